@@ -1,0 +1,197 @@
+#include "core/lexical_cast.h"
+
+#include <limits>
+#include <type_traits>
+
+namespace Qor {
+
+namespace {
+
+int digit_value(char c)
+{
+	if(c>='0' && c<='9')
+		return c-'0';
+	if(c>='a' && c<='f')
+		return c-'a'+10;
+	if(c>='A' && c<='F')
+		return c-'A'+10;
+	return -1;
+}
+
+template<typename T>
+T parse_integer(const std::string& text, int base)
+{
+	constexpr bool is_signed = std::is_signed_v<T>;
+	constexpr int bits = std::numeric_limits<std::make_unsigned_t<T>>::digits;
+
+	if(text.empty())
+		throw lexical_error("conversion of '' to integer");
+	if(!is_signed && text[0]=='-')
+		throw lexical_error(format("conversion of '%s' to unsigned integer", text));
+
+	std::string::size_type i = 0;
+	bool negative = false;
+	if(text[0]=='-' || text[0]=='+')
+	{
+		negative = (text[0]=='-');
+		++i;
+	}
+	if(i==text.size())
+		throw lexical_error(format("conversion of '%s' to integer", text));
+
+	if(base==0)
+	{
+		if(text[i]!='0')
+			base = 10;
+		else if(i+1==text.size())
+			return 0;
+		else if(text[i+1]=='x' || text[i+1]=='X')
+		{
+			base = 16;
+			i += 2;
+		}
+		else if(text[i+1]=='b' || text[i+1]=='B')
+		{
+			base = 2;
+			i += 2;
+		}
+		else
+		{
+			base = 8;
+			++i;
+		}
+	}
+
+	T result = 0;
+	const T tbase = static_cast<T>(base);
+	for(; i<text.size(); ++i)
+	{
+		int digit = digit_value(text[i]);
+		if(digit<0 || digit>=base)
+			throw lexical_error(format("conversion of '%s' to integer (base-%d)", text, static_cast<T>(base)));
+		// Wrapping arithmetic in the unsigned type; the division check catches overflow.
+		using U = std::make_unsigned_t<T>;
+		T next = static_cast<T>(static_cast<U>(static_cast<U>(result)*static_cast<U>(base)+static_cast<U>(digit)));
+		if(next/tbase!=result)
+			throw lexical_error(format("conversion of '%s' to %d-bit integer", text, static_cast<T>(bits)));
+		result = next;
+	}
+	return (negative ? static_cast<T>(-result) : result);
+}
+
+template<typename T>
+void read_integer(const ConversionBuffer& buf, T& value)
+{
+	const std::string& text = buf.get();
+	value = parse_integer<T>(text, buf.get_spec().base);
+}
+
+template<typename T>
+void read_float(const ConversionBuffer& buf, T& value)
+{
+	const std::string& text = buf.get();
+	if(text.empty())
+		throw lexical_error("conversion of '' to floating-point");
+
+	std::string::size_type i = 0;
+	bool negative = false;
+	if(text[0]=='-' || text[0]=='+')
+	{
+		negative = (text[0]=='-');
+		++i;
+	}
+	if(i==text.size())
+		throw lexical_error(format("conversion of '%s' to floating-point", text));
+
+	long double a = 0;
+	long long x = 0;
+	bool point = false;
+	for(; i<text.size(); ++i)
+	{
+		char c = text[i];
+		if(c>='0' && c<='9')
+		{
+			a = a*10+(c-'0');
+			if(point)
+				--x;
+		}
+		else if(c=='.')
+		{
+			if(point)
+				throw lexical_error(format("conversion of '%s' to floating-point", text));
+			point = true;
+		}
+		else if(c=='e' || c=='E')
+		{
+			x += parse_integer<int>(text.substr(i+1), 10);
+			break;
+		}
+		else
+			throw lexical_error(format("conversion of '%s' to floating-point", text));
+	}
+
+	// One operation per unit of the exponent; stop once the value can no longer change.
+	for(; x>0 && a!=0 && a<=std::numeric_limits<long double>::max(); --x)
+		a *= 10;
+	for(; x<0 && a!=0; ++x)
+		a /= 10;
+
+	if(negative)
+		a = -a;
+	value = static_cast<T>(a);
+}
+
+} // namespace
+
+void operator>>(const ConversionBuffer& buf, std::string& value)
+{
+	const std::string& text = buf.get();
+	if(buf.get_spec().kind==FormatSpec::NUMERIC)
+		throw format_mismatch("string conversion with numeric format");
+	value = text;
+}
+
+void operator>>(const ConversionBuffer& buf, bool& value)
+{
+	const std::string& text = buf.get();
+	if(text=="1" || text=="on" || text=="yes" || text=="true")
+		value = true;
+	else if(text=="0" || text=="off" || text=="no" || text=="false")
+		value = false;
+	else if(text.empty())
+		throw lexical_error("conversion of '' to boolean");
+	else
+		throw lexical_error(format("conversion of '%s' to boolean", text));
+}
+
+void operator>>(const ConversionBuffer& buf, char& value)
+{
+	const std::string& text = buf.get();
+	if(buf.get_spec().kind==FormatSpec::NUMERIC)
+	{
+		value = static_cast<char>(parse_integer<signed char>(text, buf.get_spec().base));
+		return;
+	}
+	if(text.empty())
+		throw lexical_error("conversion of '' to character");
+	if(text.size()>1)
+		throw lexical_error(format("conversion of '%s' to character", text));
+	value = text[0];
+}
+
+void operator>>(const ConversionBuffer& buf, signed char& value) { read_integer(buf, value); }
+void operator>>(const ConversionBuffer& buf, short& value) { read_integer(buf, value); }
+void operator>>(const ConversionBuffer& buf, int& value) { read_integer(buf, value); }
+void operator>>(const ConversionBuffer& buf, long& value) { read_integer(buf, value); }
+void operator>>(const ConversionBuffer& buf, long long& value) { read_integer(buf, value); }
+void operator>>(const ConversionBuffer& buf, unsigned char& value) { read_integer(buf, value); }
+void operator>>(const ConversionBuffer& buf, unsigned short& value) { read_integer(buf, value); }
+void operator>>(const ConversionBuffer& buf, unsigned int& value) { read_integer(buf, value); }
+void operator>>(const ConversionBuffer& buf, unsigned long& value) { read_integer(buf, value); }
+void operator>>(const ConversionBuffer& buf, unsigned long long& value) { read_integer(buf, value); }
+
+void operator>>(const ConversionBuffer& buf, float& value) { read_float(buf, value); }
+void operator>>(const ConversionBuffer& buf, double& value) { read_float(buf, value); }
+void operator>>(const ConversionBuffer& buf, long double& value) { read_float(buf, value); }
+
+} // namespace Qor

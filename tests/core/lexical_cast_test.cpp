@@ -1,0 +1,142 @@
+#include <cmath>
+#include <limits>
+#include <gtest/gtest.h>
+#include "core/lexical_cast.h"
+
+using Qor::lexical_cast;
+
+namespace {
+
+Qor::FormatSpec spec_of(const char* conversion)
+{
+	Qor::FormatSpec spec;
+	spec.parse(conversion);
+	return spec;
+}
+
+template<typename T>
+std::string error_of(const std::string& text, const Qor::FormatSpec& spec = Qor::FormatSpec())
+{
+	try
+	{
+		lexical_cast<T>(text, spec);
+	}
+	catch(const Qor::lexical_error& e)
+	{
+		return e.what();
+	}
+	return "<no error>";
+}
+
+} // namespace
+
+TEST(LexicalCast, Integers)
+{
+	const Qor::FormatSpec automatic = spec_of("i");
+	EXPECT_EQ(42, lexical_cast<int>("42"));
+	EXPECT_EQ(42, lexical_cast<int>("+42"));
+	EXPECT_EQ(-42, lexical_cast<int>("-42"));
+	EXPECT_EQ(10, lexical_cast<int>("010"));
+	EXPECT_EQ(31, lexical_cast<int>("0x1F", automatic));
+	EXPECT_EQ(31, lexical_cast<int>("0X1f", automatic));
+	EXPECT_EQ(5, lexical_cast<int>("0b101", automatic));
+	EXPECT_EQ(15, lexical_cast<int>("017", automatic));
+	EXPECT_EQ(0, lexical_cast<int>("0", automatic));
+	EXPECT_EQ(0, lexical_cast<int>("0x", automatic));
+	EXPECT_EQ(-31, lexical_cast<int>("-0x1f", automatic));
+	EXPECT_EQ(255, lexical_cast<int>("ff", spec_of("x")));
+	EXPECT_EQ(2147483647, lexical_cast<int>("2147483647"));
+	EXPECT_EQ(-2147483647, lexical_cast<int>("-2147483647"));
+	EXPECT_EQ(4294967295u, lexical_cast<unsigned>("4294967295"));
+	EXPECT_EQ(127, lexical_cast<signed char>("127"));
+	EXPECT_EQ(-127, lexical_cast<signed char>("-127"));
+	EXPECT_EQ(255, lexical_cast<unsigned char>("255"));
+	EXPECT_EQ(std::numeric_limits<unsigned long long>::max(), lexical_cast<unsigned long long>("18446744073709551615"));
+	EXPECT_EQ(-65, lexical_cast<char>("-65", spec_of("d")));
+
+	struct Case { std::string text; std::string message; };
+	const Case int_errors[] = {
+		{ "0x1F", "conversion of '0x1F' to integer (base-10)" },
+		{ " 1", "conversion of ' 1' to integer (base-10)" },
+		{ "1 ", "conversion of '1 ' to integer (base-10)" },
+		{ "2147483648", "conversion of '2147483648' to 32-bit integer" },
+		{ "-2147483648", "conversion of '-2147483648' to 32-bit integer" },
+		{ "+", "conversion of '+' to integer" },
+		{ "-", "conversion of '-' to integer" },
+		{ "", "conversion of '' to integer" },
+	};
+	for(const Case& c: int_errors)
+		EXPECT_EQ(c.message, error_of<int>(c.text)) << c.text;
+	EXPECT_EQ("conversion of '09' to integer (base-8)", error_of<int>("09", automatic));
+	EXPECT_EQ("conversion of '4294967296' to 32-bit integer", error_of<unsigned>("4294967296"));
+	EXPECT_EQ("conversion of '-1' to unsigned integer", error_of<unsigned>("-1"));
+	EXPECT_EQ("conversion of '-0' to unsigned integer", error_of<unsigned>("-0"));
+	EXPECT_EQ("conversion of '-' to unsigned integer", error_of<unsigned>("-"));
+	EXPECT_EQ("conversion of '128' to 8-bit integer", error_of<signed char>("128"));
+	EXPECT_EQ("conversion of '-128' to 8-bit integer", error_of<signed char>("-128"));
+	EXPECT_EQ("conversion of '256' to 8-bit integer", error_of<unsigned char>("256"));
+	EXPECT_EQ("conversion of '65536' to 16-bit integer", error_of<unsigned short>("65536"));
+	EXPECT_EQ("conversion of '18446744073709551616' to 64-bit integer", error_of<unsigned long>("18446744073709551616"));
+	EXPECT_EQ("conversion of '9223372036854775808' to 64-bit integer", error_of<long>("9223372036854775808"));
+}
+
+TEST(LexicalCast, BoolCharString)
+{
+	const char* truths[] = { "1", "on", "yes", "true" };
+	const char* falsehoods[] = { "0", "off", "no", "false" };
+	for(const char* t: truths)
+		EXPECT_TRUE(lexical_cast<bool>(t)) << t;
+	for(const char* f: falsehoods)
+		EXPECT_FALSE(lexical_cast<bool>(f)) << f;
+	EXPECT_EQ("conversion of 'Yes' to boolean", error_of<bool>("Yes"));
+	EXPECT_EQ("conversion of 'TRUE' to boolean", error_of<bool>("TRUE"));
+	EXPECT_EQ("conversion of '' to boolean", error_of<bool>(""));
+
+	EXPECT_EQ('A', lexical_cast<char>("A"));
+	EXPECT_EQ("conversion of 'AB' to character", error_of<char>("AB"));
+	EXPECT_EQ("conversion of '' to character", error_of<char>(""));
+
+	EXPECT_EQ("", lexical_cast<std::string>(std::string()));
+	EXPECT_EQ("any text", lexical_cast<std::string>(std::string("any text")));
+	EXPECT_THROW(lexical_cast<std::string>(std::string("x"), spec_of("d")), Qor::format_mismatch);
+
+	Qor::ConversionBuffer unfilled{ Qor::FormatSpec() };
+	int value = 7;
+	EXPECT_THROW(unfilled>>value, Qor::lexical_error);
+	EXPECT_EQ(7, value);
+}
+
+TEST(LexicalCast, FloatingPoint)
+{
+	EXPECT_EQ(1.25, lexical_cast<double>("1.25"));
+	EXPECT_EQ(-0.5, lexical_cast<double>("-.5"));
+	EXPECT_EQ(5.0, lexical_cast<double>("5."));
+	EXPECT_EQ(1000.0, lexical_cast<double>("1e3"));
+	EXPECT_EQ(0.015, lexical_cast<double>("1.5E-2"));
+	EXPECT_EQ(0.0, lexical_cast<double>("."));
+	EXPECT_EQ(0.0, lexical_cast<double>("e5"));
+	EXPECT_EQ(0.1f, lexical_cast<float>("0.1"));
+	EXPECT_TRUE(std::isinf(lexical_cast<double>("1e400")));
+	EXPECT_TRUE(std::isinf(lexical_cast<double>("-1e400")));
+
+	// Huge exponents end as soon as the value is infinite or zero.
+	EXPECT_TRUE(std::isinf(lexical_cast<long double>("1e2147483647")));
+	EXPECT_EQ(0.0L, lexical_cast<long double>("1e-2147483647"));
+	EXPECT_EQ(0.0, lexical_cast<double>("0e2147483647"));
+
+	EXPECT_EQ("conversion of '' to integer", error_of<double>("1e"));
+	EXPECT_EQ("conversion of '5.5' to integer (base-10)", error_of<double>("1e5.5"));
+	EXPECT_EQ("conversion of '1.2.3' to floating-point", error_of<double>("1.2.3"));
+	EXPECT_EQ("conversion of 'inf' to floating-point", error_of<double>("inf"));
+	EXPECT_EQ("conversion of '-' to floating-point", error_of<double>("-"));
+	EXPECT_EQ("conversion of '' to floating-point", error_of<double>(""));
+}
+
+TEST(LexicalCast, ValueToText)
+{
+	EXPECT_EQ("42", lexical_cast<std::string>(42));
+	EXPECT_EQ("0.1", lexical_cast<std::string>(0.1));
+	EXPECT_EQ("true", lexical_cast<std::string>(true));
+	EXPECT_EQ("x", lexical_cast<std::string>('x'));
+	EXPECT_EQ("ff", lexical_cast<std::string>(255, spec_of("x")));
+}
