@@ -1,0 +1,28 @@
+#ifndef QOR_GL_PRIMITIVE_TYPE_H
+#define QOR_GL_PRIMITIVE_TYPE_H
+
+#include <cstdint>
+#include "core/format.h"
+
+namespace Qor {
+namespace GL {
+
+/// The kind of primitive a batch draws.
+enum PrimitiveType: std::uint8_t
+{
+	POINTS,
+	LINES,
+	LINE_STRIP,
+	TRIANGLES,
+	TRIANGLE_STRIP,
+	TRIANGLE_FAN,
+	PATCHES
+};
+
+void operator>>(const ConversionBuffer& buf, PrimitiveType& type);
+void operator<<(ConversionBuffer& buf, PrimitiveType type);
+
+} // namespace GL
+} // namespace Qor
+
+#endif
