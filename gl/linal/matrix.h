@@ -84,20 +84,23 @@ public:
 template<typename T, unsigned R, unsigned K, unsigned C>
 inline Matrix<T, R, C> operator*(const Matrix<T, R, K>& a, const Matrix<T, K, C>& b)
 {
-	// Column c of the product is the sum of a's columns weighted by b's column c;
-	// the inner loop runs down a column so that it vectorises.
+	// Column c of the product is the sum of a's columns weighted by b's column c.
+	// Accumulating in a local column keeps the loop free of aliasing, so it vectorises.
 	Matrix<T, R, C> p;
 	const T* ad = a.data();
 	const T* bd = b.data();
-	T* pd = p.data();
+#pragma GCC unroll 4
 	for(unsigned c=0; c<C; ++c)
 	{
-		T* col = pd+c*R;
+		T col[R];
 		for(unsigned r=0; r<R; ++r)
 			col[r] = ad[r]*bd[c*K];
+#pragma GCC unroll 4
 		for(unsigned k=1; k<K; ++k)
 			for(unsigned r=0; r<R; ++r)
 				col[r] += ad[k*R+r]*bd[c*K+k];
+		for(unsigned r=0; r<R; ++r)
+			p.data()[c*R+r] = col[r];
 	}
 	return p;
 }
@@ -149,54 +152,67 @@ Matrix<T, R, C>& Matrix<T, R, C>::invert()
 {
 	static_assert(R==C, "only square matrices have an inverse");
 	constexpr unsigned N = R;
-	Matrix a = *this;
-	Matrix inv = identity();
 
+	// Row-major working copies, so that every row operation runs over contiguous memory.
+	T a[N][N];
+	T inv[N][N];
+	for(unsigned r=0; r<N; ++r)
+		for(unsigned c=0; c<N; ++c)
+		{
+			a[r][c] = (*this)(r, c);
+			inv[r][c] = (r==c ? T(1) : T(0));
+		}
+
+#pragma GCC unroll 4
 	for(unsigned c=0; c<N; ++c)
 	{
 		unsigned p = c;
 		for(unsigned r=c+1; r<N; ++r)
-			if(std::abs(a(r, c))>std::abs(a(p, c)))
+			if(std::abs(a[r][c])>std::abs(a[p][c]))
 				p = r;
-		const T pivot = a(p, c);
+		const T pivot = a[p][c];
 		if(pivot==T(0))
 			throw not_invertible();
 
-		if(p!=c)
-			for(unsigned j=0; j<N; ++j)
-			{
-				std::swap(a(p, j), a(c, j));
-				std::swap(inv(p, j), inv(c, j));
-			}
+		// Swapping a row with itself is harmless and saves a branch.
+		for(unsigned j=0; j<N; ++j)
+		{
+			std::swap(a[p][j], a[c][j]);
+			std::swap(inv[p][j], inv[c][j]);
+		}
 
 		for(unsigned r=c+1; r<N; ++r)
 		{
-			const T f = a(r, c)/pivot;
-			// Column c of this row becomes zero; columns left of it already are.
-			a(r, c) = T(0);
-			for(unsigned j=c+1; j<N; ++j)
-				a(r, j) -= f*a(c, j);
+			const T f = a[r][c]/pivot;
+			// Columns up to c of this row are zero from here on and are not read again.
 			for(unsigned j=0; j<N; ++j)
-				inv(r, j) -= f*inv(c, j);
+			{
+				a[r][j] -= f*a[c][j];
+				inv[r][j] -= f*inv[c][j];
+			}
 		}
 
-		a(c, c) = T(1);
-		for(unsigned j=c+1; j<N; ++j)
-			a(c, j) /= pivot;
 		for(unsigned j=0; j<N; ++j)
-			inv(c, j) /= pivot;
+		{
+			a[c][j] /= pivot;
+			inv[c][j] /= pivot;
+		}
 	}
 
-	// a is now unit upper triangular; only inv changes from here on.
-	for(unsigned c=N; c-->1; )
+	// a is now upper triangular with a unit diagonal; only inv changes from here on.
+#pragma GCC unroll 4
+	for(unsigned c=N-1; c>0; --c)
 		for(unsigned r=0; r<c; ++r)
 		{
-			const T f = a(r, c);
+			const T f = a[r][c];
 			for(unsigned j=0; j<N; ++j)
-				inv(r, j) -= f*inv(c, j);
+				inv[r][j] -= f*inv[c][j];
 		}
 
-	return *this = inv;
+	for(unsigned r=0; r<N; ++r)
+		for(unsigned c=0; c<N; ++c)
+			(*this)(r, c) = inv[r][c];
+	return *this;
 }
 
 /// The inverse of a square matrix; not_invertible when it is singular.
