@@ -1,6 +1,5 @@
 #include "gl/frame_format.h"
 #include <stdexcept>
-#include "gl/error.h"
 
 namespace Qor {
 namespace GL {
@@ -26,35 +25,29 @@ FrameFormat& FrameFormat::set_samples(unsigned n)
 int FrameFormat::index(FrameAttachment a) const
 {
 	for(unsigned i=0; i<count; ++i)
-		if(get_kind(attachments[i])==get_kind(a))
+		if(get_kind(items[i])==get_kind(a))
 			return i;
 	return -1;
 }
 
 FrameFormat operator,(const FrameFormat& f, FrameAttachment a)
 {
-	if(f.count>=FrameFormat::MAX_ATTACHMENTS)
-		throw invalid_operation("FrameFormat::operator,");
 	FrameFormat r = f;
-	r.attachments[r.count++] = a;
+	r.push(a, "FrameFormat::operator,");
 	return r;
 }
 
 FrameFormat operator,(const FrameFormat& f, PixelFormat pf)
 {
-	if(f.empty())
-		throw invalid_operation("FrameFormat::operator,");
 	FrameFormat r = f;
-	r.attachments[r.count-1] = make_typed_attachment(r.attachments[r.count-1], pf);
+	r.replace_last([pf](FrameAttachment a){ return make_typed_attachment(a, pf); }, "FrameFormat::operator,");
 	return r;
 }
 
 FrameFormat operator,(const FrameFormat& f, unsigned n)
 {
-	if(f.empty())
-		throw invalid_operation("FrameFormat::operator,");
 	FrameFormat r = f;
-	r.attachments[r.count-1] = make_indexed_attachment(r.attachments[r.count-1], n);
+	r.replace_last([n](FrameAttachment a){ return make_indexed_attachment(a, n); }, "FrameFormat::operator,");
 	return r;
 }
 

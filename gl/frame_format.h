@@ -2,6 +2,7 @@
 #define QOR_GL_FRAME_FORMAT_H
 
 #include <cstdint>
+#include "gl/detail/small_list.h"
 #include "gl/pixel_format.h"
 
 namespace Qor {
@@ -24,31 +25,27 @@ enum FrameAttachment: std::uint16_t
 };
 
 /// Up to seven attachments and a sample count (0 and 1 both mean single-sampled).
-class FrameFormat
+class FrameFormat: public Internal::SmallList<FrameAttachment, 7>
 {
 public:
 	static constexpr unsigned MAX_ATTACHMENTS = 7;
 
 private:
-	std::uint8_t count = 0;
 	std::uint8_t samples = 0;
-	FrameAttachment attachments[MAX_ATTACHMENTS] = { };
 
 public:
 	/// No attachments, 0 samples.
 	FrameFormat() = default;
 	/// One attachment, 1 sample.
-	FrameFormat(FrameAttachment a): count(1), samples(1) { attachments[0] = a; }
+	FrameFormat(FrameAttachment a): SmallList(a), samples(1) { }
 
 	/// Sets the sample count (its low 8 bits).
 	FrameFormat& set_samples(unsigned n);
-
-	unsigned size() const { return count; }
-	bool empty() const { return count==0; }
 	unsigned get_samples() const { return samples; }
-	FrameAttachment operator[](unsigned i) const { return attachments[i]; }
-	const FrameAttachment* begin() const { return attachments; }
-	const FrameAttachment* end() const { return attachments+count; }
+
+	/// Same attachments and same sample count.
+	bool operator==(const FrameFormat& other) const { return samples==other.samples && SmallList::operator==(other); }
+	bool operator!=(const FrameFormat& other) const { return !(*this==other); }
 
 	/// Position of the first attachment of a's kind, whatever its pixels; -1 when there is none.
 	int index(FrameAttachment a) const;

@@ -1,7 +1,6 @@
 #include "gl/vertex_format.h"
 #include <stdexcept>
 #include <string>
-#include "gl/error.h"
 
 namespace Qor {
 namespace GL {
@@ -246,40 +245,24 @@ int VertexFormat::offset(VertexAttribute a) const
 	return -1;
 }
 
-bool VertexFormat::operator==(const VertexFormat& other) const
-{
-	if(count!=other.count)
-		return false;
-	for(unsigned i=0; i<count; ++i)
-		if(attributes[i]!=other.attributes[i])
-			return false;
-	return true;
-}
-
 VertexFormat operator,(const VertexFormat& f, VertexAttribute a)
 {
-	if(f.count>=VertexFormat::MAX_ATTRIBUTES)
-		throw invalid_operation("VertexFormat::operator,");
 	VertexFormat r = f;
-	r.attributes[r.count++] = a;
+	r.push(a, "VertexFormat::operator,");
 	return r;
 }
 
 VertexFormat operator,(const VertexFormat& f, DataType type)
 {
-	if(f.empty())
-		throw invalid_operation("VertexFormat::operator,");
 	VertexFormat r = f;
-	r.attributes[r.count-1] = make_typed_attribute(r.attributes[r.count-1], type);
+	r.replace_last([type](VertexAttribute a){ return make_typed_attribute(a, type); }, "VertexFormat::operator,");
 	return r;
 }
 
 VertexFormat operator,(const VertexFormat& f, unsigned n)
 {
-	if(f.empty())
-		throw invalid_operation("VertexFormat::operator,");
 	VertexFormat r = f;
-	r.attributes[r.count-1] = make_indexed_attribute(r.attributes[r.count-1], n);
+	r.replace_last([n](VertexAttribute a){ return make_indexed_attribute(a, n); }, "VertexFormat::operator,");
 	return r;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include "core/format.h"
 #include "gl/data_type.h"
+#include "gl/detail/small_list.h"
 
 namespace Qor {
 namespace GL {
@@ -85,24 +86,13 @@ void operator>>(const ConversionBuffer& buf, VertexAttribute& a);
 void operator<<(ConversionBuffer& buf, VertexAttribute a);
 
 /// The attributes of one vertex layout, packed in order without gaps.
-class VertexFormat
+class VertexFormat: public Internal::SmallList<VertexAttribute, 15>
 {
 public:
 	static constexpr unsigned MAX_ATTRIBUTES = 15;
 
-private:
-	std::uint8_t count = 0;
-	VertexAttribute attributes[MAX_ATTRIBUTES] = { };
-
-public:
 	VertexFormat() = default;
-	VertexFormat(VertexAttribute a): count(1) { attributes[0] = a; }
-
-	unsigned size() const { return count; }
-	bool empty() const { return count==0; }
-	VertexAttribute operator[](unsigned i) const { return attributes[i]; }
-	const VertexAttribute* begin() const { return attributes; }
-	const VertexAttribute* end() const { return attributes+count; }
+	VertexFormat(VertexAttribute a): SmallList(a) { }
 
 	/// Bytes of one vertex.
 	unsigned stride() const;
@@ -112,9 +102,6 @@ public:
 	component type and at least a's components; -1 otherwise.
 	*/
 	int offset(VertexAttribute a) const;
-
-	bool operator==(const VertexFormat& other) const;
-	bool operator!=(const VertexFormat& other) const { return !(*this==other); }
 
 	/// A copy with a appended; invalid_operation when 15 are there already.
 	friend VertexFormat operator,(const VertexFormat& f, VertexAttribute a);

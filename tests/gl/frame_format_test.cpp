@@ -96,6 +96,10 @@ TEST(FrameFormat, Building)
 	EXPECT_EQ(1, f.index(make_indexed_attachment(COLOR_ATTACHMENT, 1)));
 	EXPECT_EQ(-1, f.index(STENCIL_ATTACHMENT));
 	EXPECT_EQ(1u, f.get_samples());
+
+	EXPECT_EQ(f, (COLOR_ATTACHMENT, RGBA16F, COLOR_ATTACHMENT, 1u, DEPTH_ATTACHMENT, DEPTH_COMPONENT24));
+	EXPECT_NE(f, FrameFormat(f).set_samples(4));
+	EXPECT_NE(f, (COLOR_ATTACHMENT, RGBA16F, COLOR_ATTACHMENT, 1u, DEPTH_ATTACHMENT));
 }
 
 TEST(FrameFormat, Limits)
