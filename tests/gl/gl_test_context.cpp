@@ -1,6 +1,7 @@
 #include "tests/gl/gl_test_context.h"
 #include <cstdlib>
 #include <string>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -56,6 +57,10 @@ private:
 		if(pid==0)
 		{
 			close(fds[0]);
+			// Quiet: the server reports every display number it finds taken.
+			int null = open("/dev/null", O_WRONLY);
+			if(null>=0)
+				dup2(null, 2);
 			std::string fd = std::to_string(fds[1]);
 			execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "64x64x24", "-noreset",
 				"-nolisten", "tcp", static_cast<char*>(nullptr));
