@@ -2,11 +2,13 @@
 #define QOR_GL_PIXEL_FORMAT_H
 
 #include <cstdint>
-#include "core/format.h"
 #include "gl/component_swizzle.h"
 #include "gl/data_type.h"
 
 namespace Qor {
+
+class ConversionBuffer;
+
 namespace GL {
 
 /**

@@ -2,9 +2,11 @@
 #define QOR_GL_PRIMITIVE_TYPE_H
 
 #include <cstdint>
-#include "core/format.h"
 
 namespace Qor {
+
+class ConversionBuffer;
+
 namespace GL {
 
 /// The kind of primitive a batch draws.

@@ -1,4 +1,5 @@
 #include "gl/tag.h"
+#include "core/format.h"
 
 namespace Qor {
 namespace GL {

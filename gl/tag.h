@@ -3,9 +3,11 @@
 
 #include <cstdint>
 #include <string>
-#include "core/format.h"
 
 namespace Qor {
+
+class ConversionBuffer;
+
 namespace GL {
 
 /**

@@ -1,6 +1,7 @@
 #include "gl/vertex_format.h"
 #include <stdexcept>
 #include <string>
+#include "core/format.h"
 
 namespace Qor {
 namespace GL {

@@ -2,11 +2,13 @@
 #define QOR_GL_VERTEX_FORMAT_H
 
 #include <cstdint>
-#include "core/format.h"
 #include "gl/data_type.h"
 #include "gl/detail/small_list.h"
 
 namespace Qor {
+
+class ConversionBuffer;
+
 namespace GL {
 
 /**

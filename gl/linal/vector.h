@@ -72,6 +72,9 @@ public:
 			(*this)[i] = values[i];
 	}
 
+	/// A literal 0 would otherwise be taken for a null pointer.
+	Vector(int) = delete;
+
 	/// N components from memory.
 	explicit Vector(const T* p): VectorComponents<T, N>()
 	{
