@@ -112,6 +112,7 @@ inline Vector<T, R> operator*(const Matrix<T, R, C>& m, const Vector<T, C>& v)
 	const T* md = m.data();
 	for(unsigned r=0; r<R; ++r)
 		sums[r] = md[r]*v[0];
+#pragma GCC unroll 4
 	for(unsigned c=1; c<C; ++c)
 		for(unsigned r=0; r<R; ++r)
 			sums[r] += md[c*R+r]*v[c];

@@ -55,7 +55,10 @@ private:
 		&VectorComponents::z, &VectorComponents::w };
 };
 
-/// A fixed-size vector of N components of type T.
+/**
+A fixed-size vector of N components of type T.  Loops over the components are
+unrolled, so that every index is a constant and the member lookups fold away.
+*/
 template<typename T, unsigned N>
 class Vector: public VectorComponents<T, N>
 {
@@ -68,6 +71,7 @@ public:
 	constexpr Vector(Args... args): VectorComponents<T, N>()
 	{
 		const T values[N] = { static_cast<T>(args)... };
+#pragma GCC unroll 4
 		for(unsigned i=0; i<N; ++i)
 			(*this)[i] = values[i];
 	}
@@ -78,6 +82,7 @@ public:
 	/// N components from memory.
 	explicit Vector(const T* p): VectorComponents<T, N>()
 	{
+#pragma GCC unroll 4
 		for(unsigned i=0; i<N; ++i)
 			(*this)[i] = p[i];
 	}
@@ -86,6 +91,7 @@ public:
 	template<unsigned M, typename = std::enable_if_t<M+1==N>>
 	constexpr Vector(const Vector<T, M>& v, T last): VectorComponents<T, N>()
 	{
+#pragma GCC unroll 4
 		for(unsigned i=0; i<M; ++i)
 			(*this)[i] = v[i];
 		(*this)[M] = last;
@@ -95,6 +101,7 @@ public:
 
 	Vector& operator+=(const Vector& v)
 	{
+#pragma GCC unroll 4
 		for(unsigned i=0; i<N; ++i)
 			(*this)[i] += v[i];
 		return *this;
@@ -102,6 +109,7 @@ public:
 
 	Vector& operator-=(const Vector& v)
 	{
+#pragma GCC unroll 4
 		for(unsigned i=0; i<N; ++i)
 			(*this)[i] -= v[i];
 		return *this;
@@ -109,6 +117,7 @@ public:
 
 	Vector& operator*=(T s)
 	{
+#pragma GCC unroll 4
 		for(unsigned i=0; i<N; ++i)
 			(*this)[i] *= s;
 		return *this;
@@ -116,6 +125,7 @@ public:
 
 	Vector& operator/=(T s)
 	{
+#pragma GCC unroll 4
 		for(unsigned i=0; i<N; ++i)
 			(*this)[i] /= s;
 		return *this;
@@ -136,6 +146,7 @@ template<typename T, unsigned N>
 inline Vector<T, N> operator-(const Vector<T, N>& v)
 {
 	Vector<T, N> r;
+#pragma GCC unroll 4
 	for(unsigned i=0; i<N; ++i)
 		r[i] = -v[i];
 	return r;
@@ -154,6 +165,7 @@ inline Vector<T, N> operator/(Vector<T, N> v, T s) { return v /= s; }
 template<typename T, unsigned N>
 inline bool operator==(const Vector<T, N>& a, const Vector<T, N>& b)
 {
+#pragma GCC unroll 4
 	for(unsigned i=0; i<N; ++i)
 		if(!(a[i]==b[i]))
 			return false;
@@ -167,6 +179,7 @@ template<typename T, unsigned N>
 inline T dot(const Vector<T, N>& a, const Vector<T, N>& b)
 {
 	T sum = a[0]*b[0];
+#pragma GCC unroll 4
 	for(unsigned i=1; i<N; ++i)
 		sum += a[i]*b[i];
 	return sum;
