@@ -8,7 +8,7 @@ namespace GL {
 
 namespace {
 
-using NameTable::Name;
+using Internal::Name;
 
 const Name<PixelComponents> component_names[] =
 {
@@ -104,22 +104,22 @@ PixelComponents get_visible_components(PixelComponents stored, ComponentSwizzle 
 
 void operator>>(const ConversionBuffer& buf, PixelComponents& comp)
 {
-	NameTable::read_name(buf, comp, component_names, "PixelComponents");
+	Internal::read_name(buf, comp, component_names, "PixelComponents");
 }
 
 void operator<<(ConversionBuffer& buf, PixelComponents comp)
 {
-	NameTable::write_name(buf, comp, component_names, "PixelComponents");
+	Internal::write_name(buf, comp, component_names, "PixelComponents");
 }
 
 void operator>>(const ConversionBuffer& buf, PixelFormat& fmt)
 {
-	NameTable::read_name(buf, fmt, format_names, "PixelFormat");
+	Internal::read_name(buf, fmt, format_names, "PixelFormat");
 }
 
 void operator<<(ConversionBuffer& buf, PixelFormat fmt)
 {
-	NameTable::write_name(buf, fmt, format_names, "PixelFormat");
+	Internal::write_name(buf, fmt, format_names, "PixelFormat");
 }
 
 } // namespace GL

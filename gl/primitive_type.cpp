@@ -6,7 +6,7 @@ namespace GL {
 
 namespace {
 
-const NameTable::Name<PrimitiveType> primitive_names[] =
+const Internal::Name<PrimitiveType> primitive_names[] =
 {
 	{ POINTS, "POINTS" },
 	{ LINES, "LINES" },
@@ -21,12 +21,12 @@ const NameTable::Name<PrimitiveType> primitive_names[] =
 
 void operator>>(const ConversionBuffer& buf, PrimitiveType& type)
 {
-	NameTable::read_name(buf, type, primitive_names, "PrimitiveType");
+	Internal::read_name(buf, type, primitive_names, "PrimitiveType");
 }
 
 void operator<<(ConversionBuffer& buf, PrimitiveType type)
 {
-	NameTable::write_name(buf, type, primitive_names, "PrimitiveType");
+	Internal::write_name(buf, type, primitive_names, "PrimitiveType");
 }
 
 } // namespace GL

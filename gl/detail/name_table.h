@@ -7,7 +7,7 @@
 
 namespace Qor {
 namespace GL {
-namespace NameTable {
+namespace Internal {
 
 /// One row of an enumeration's text names.
 template<typename E>
@@ -41,7 +41,7 @@ void write_name(ConversionBuffer& buf, E value, const Name<E> (&names)[N], const
 	buf.set_result(format("%s(%#x)", type_name, static_cast<unsigned>(value)));
 }
 
-} // namespace NameTable
+} // namespace Internal
 } // namespace GL
 } // namespace Qor
 
