@@ -113,6 +113,14 @@ TEST(LinAlMatrix, Inverse)
 	Matrix<float, 2, 2> sw = Matrix<float, 2, 2>::from_rows(swap_rows);
 	const float swap_inverse[] = { -0.125f, 0.25f,  0.5f, 0 };
 	EXPECT_EQ((Matrix<float, 2, 2>::from_rows(swap_inverse)), invert(sw));
+
+	// A tiny pivot left in place would swamp the other row: the largest one must be taken.
+	const float tiny_rows[] = { 1e-8f, 1,  1, 1 };
+	Matrix<float, 2, 2> tiny = invert(Matrix<float, 2, 2>::from_rows(tiny_rows));
+	EXPECT_NEAR(-1.0f, tiny(0, 0), 1e-6f);
+	EXPECT_NEAR(1.0f, tiny(0, 1), 1e-6f);
+	EXPECT_NEAR(1.0f, tiny(1, 0), 1e-6f);
+	EXPECT_NEAR(0.0f, tiny(1, 1), 1e-6f);
 }
 
 TEST(LinAlMatrix, Singular)
