@@ -121,6 +121,8 @@ SeekOffset Memory::seek(SeekOffset offset, SeekType type)
 	if(__builtin_add_overflow(base, offset, &target) || target<0 || target>end-begin)
 		throw bad_seek(offset, type);
 
+	// Slices over this stream must learn that the position moved.
+	signal_flush_required.emit();
 	position = begin+target;
 	set_eof_flag(false);
 	return target;
