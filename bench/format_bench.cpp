@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 #include "core/format.h"
 #include "core/lexical_cast.h"
-#include "bench/ratio_reporter.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -67,5 +67,6 @@ int main(int argc, char** argv)
 {
 	return QorBench::run_with_ratios(argc, argv, {
 		{ "format / snprintf", "format_qor", "format_snprintf" },
-		{ "lexical_cast<double> / strtod", "parse_qor", "parse_strtod" } });
+		{ "lexical_cast<double> / strtod", "parse_qor", "parse_strtod" },
+	});
 }

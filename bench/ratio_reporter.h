@@ -4,13 +4,12 @@
 #include <cstdio>
 #include <map>
 #include <string>
-#include <utility>
 #include <vector>
 #include <benchmark/benchmark.h>
 
 namespace QorBench {
 
-/// Console output followed by the time of one benchmark divided by another's, for each pair.
+/// After the usual console report, prints ours divided by theirs for each registered pair.
 class RatioReporter: public benchmark::ConsoleReporter
 {
 public:
@@ -18,7 +17,7 @@ public:
 	{
 		std::string label;
 		std::string ours;
-		std::string reference;
+		std::string theirs;
 	};
 
 private:
@@ -39,12 +38,12 @@ public:
 	{
 		ConsoleReporter::Finalize();
 		for(const Pair& p: pairs)
-			if(times.count(p.ours) && times.count(p.reference) && times[p.reference]>0)
-				std::printf("%-32s %.2f\n", p.label.c_str(), times[p.ours]/times[p.reference]);
+			if(times.count(p.ours) && times.count(p.theirs) && times[p.theirs]>0)
+				std::printf("%-40s %.2f\n", p.label.c_str(), times[p.ours]/times[p.theirs]);
 	}
 };
 
-/// Runs the registered benchmarks and prints the ratios.
+/// Runs the registered benchmarks with a RatioReporter over the pairs.
 inline int run_with_ratios(int argc, char** argv, std::vector<RatioReporter::Pair> pairs)
 {
 	benchmark::Initialize(&argc, argv);
