@@ -68,6 +68,18 @@ const SwizzlePair swizzle_pairs[] =
 	{ BGR, RGBA_TO_RGB, BGRA }
 };
 
+// Looks comp up in the from column of the swizzle's rows and gives the to column.
+PixelComponents translate_components(PixelComponents comp, ComponentSwizzle swiz,
+	PixelComponents SwizzlePair::*from, PixelComponents SwizzlePair::*to)
+{
+	if(swiz==NO_SWIZZLE)
+		return comp;
+	for(const SwizzlePair& p: swizzle_pairs)
+		if(p.*from==comp && p.swizzle==swiz)
+			return p.*to;
+	throw std::invalid_argument("swizzle_components");
+}
+
 } // namespace
 
 PixelFormat make_pixelformat(PixelComponents comp, DataType type, bool srgb)
@@ -84,22 +96,12 @@ PixelFormat make_pixelformat(PixelComponents comp, DataType type, bool srgb)
 
 PixelComponents swizzle_components(PixelComponents visible, ComponentSwizzle swiz)
 {
-	if(swiz==NO_SWIZZLE)
-		return visible;
-	for(const SwizzlePair& p: swizzle_pairs)
-		if(p.visible==visible && p.swizzle==swiz)
-			return p.stored;
-	throw std::invalid_argument("swizzle_components");
+	return translate_components(visible, swiz, &SwizzlePair::visible, &SwizzlePair::stored);
 }
 
 PixelComponents get_visible_components(PixelComponents stored, ComponentSwizzle swiz)
 {
-	if(swiz==NO_SWIZZLE)
-		return stored;
-	for(const SwizzlePair& p: swizzle_pairs)
-		if(p.stored==stored && p.swizzle==swiz)
-			return p.visible;
-	throw std::invalid_argument("swizzle_components");
+	return translate_components(stored, swiz, &SwizzlePair::stored, &SwizzlePair::visible);
 }
 
 void operator>>(const ConversionBuffer& buf, PixelComponents& comp)
