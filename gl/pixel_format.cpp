@@ -94,6 +94,15 @@ PixelFormat make_pixelformat(PixelComponents comp, DataType type, bool srgb)
 	return static_cast<PixelFormat>(code);
 }
 
+PixelComponents pixelformat_from_graphics(Graphics::PixelFormat fmt)
+{
+	// Image codes 1 to 8: LUMINANCE, LUMINANCE_ALPHA, RGB, RGBA, RGBX, BGR, BGRA, BGRX.
+	static const PixelComponents components[] = { LUMINANCE, LUMINANCE_ALPHA, RGB, RGBA, RGBA, BGR, BGRA, BGRA };
+	if(fmt<1 || fmt>8)
+		throw std::invalid_argument("pixelformat_from_graphics");
+	return components[fmt-1];
+}
+
 PixelComponents swizzle_components(PixelComponents visible, ComponentSwizzle swiz)
 {
 	return translate_components(visible, swiz, &SwizzlePair::visible, &SwizzlePair::stored);

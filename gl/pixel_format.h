@@ -9,6 +9,10 @@ namespace Qor {
 
 class ConversionBuffer;
 
+namespace Graphics {
+enum PixelFormat: std::uint32_t;
+}
+
 namespace GL {
 
 /**
@@ -73,6 +77,12 @@ inline bool is_srgb(PixelFormat f) { return f&0x8000; }
 
 /// The format with the given components whose components are of the given scalar type.
 PixelFormat make_pixelformat(PixelComponents comp, DataType type, bool srgb = false);
+
+/**
+The components of an image's pixel format; an unused fourth byte (RGBX, BGRX)
+becomes alpha.  std::invalid_argument for COLOR_INDEX and unknown codes.
+*/
+PixelComponents pixelformat_from_graphics(Graphics::PixelFormat fmt);
 
 /// The components to store so that they appear as visible through the swizzle.
 PixelComponents swizzle_components(PixelComponents visible, ComponentSwizzle swiz);

@@ -162,3 +162,14 @@ TEST(PixelComponents, Swizzles)
 	EXPECT_EQ("swizzle_components", error_text<std::invalid_argument>([]{ get_visible_components(BGR, RGB_TO_BGR); }));
 	EXPECT_EQ("swizzle_components", error_text<std::invalid_argument>([]{ get_visible_components(RED, RGBA_TO_RGB); }));
 }
+
+TEST(PixelComponents, FromImageFormats)
+{
+	// Image codes 0 to 8: COLOR_INDEX, LUMINANCE, LUMINANCE_ALPHA, RGB, RGBA, RGBX, BGR, BGRA, BGRX.
+	const PixelComponents expected[] = { LUMINANCE, LUMINANCE_ALPHA, RGB, RGBA, RGBA, BGR, BGRA, BGRA };
+	for(unsigned code=1; code<=8; ++code)
+		EXPECT_EQ(expected[code-1], pixelformat_from_graphics(static_cast<Qor::Graphics::PixelFormat>(code))) << code;
+	for(unsigned code: { 0u, 9u, 0xFFFFFFFFu })
+		EXPECT_EQ("pixelformat_from_graphics",
+			error_text<std::invalid_argument>([&]{ pixelformat_from_graphics(static_cast<Qor::Graphics::PixelFormat>(code)); }));
+}
