@@ -3,7 +3,8 @@
 namespace Qor {
 namespace StringCodec {
 
-void Ascii::Encoder::encode_char(unichar ch, std::string& out)
+template<>
+void StatelessCodec<Ascii>::Encoder::encode_char(unichar ch, std::string& out)
 {
 	if(ch>=0 && ch<0x80)
 		out += static_cast<char>(ch);
@@ -11,7 +12,8 @@ void Ascii::Encoder::encode_char(unichar ch, std::string& out)
 		error(ch, out, "ASCII");
 }
 
-void Ascii::Encoder::transliterate(unichar ch, std::string& out)
+template<>
+void StatelessCodec<Ascii>::Encoder::transliterate(unichar ch, std::string& out)
 {
 	// Latin-1 letters U+00C0 to U+00FF by their base letters; U+00D7 and U+00F7 are x and /.
 	static const char* const latin1[64] = {
@@ -26,7 +28,8 @@ void Ascii::Encoder::transliterate(unichar ch, std::string& out)
 		out += '?';
 }
 
-unichar Ascii::Decoder::decode_char(const std::string& bytes, std::string::const_iterator& i)
+template<>
+unichar StatelessCodec<Ascii>::Decoder::decode_char(const std::string& bytes, std::string::const_iterator& i)
 {
 	if(i==bytes.end())
 		return -1;

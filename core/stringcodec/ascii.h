@@ -1,36 +1,23 @@
 #ifndef QOR_CORE_STRINGCODEC_ASCII_H
 #define QOR_CORE_STRINGCODEC_ASCII_H
 
-#include "core/stringcodec/codec.h"
+#include "core/stringcodec/stateless_codec.h"
 
 namespace Qor {
 namespace StringCodec {
 
 /// US-ASCII, seven bits per character; transliteration spells Latin-1 letters in ASCII.
-class Ascii: public StandardCodec<Ascii>
+class Ascii: public StatelessCodec<Ascii>
 {
 public:
-	class Encoder: public Codec::Encoder
-	{
-	public:
-		explicit Encoder(ErrorMode mode = DEFAULT): Codec::Encoder(mode) { }
-
-		void encode_char(unichar ch, std::string& out) override;
-		void transliterate(unichar ch, std::string& out) override;
-	};
-
-	class Decoder: public Codec::Decoder
-	{
-	public:
-		explicit Decoder(ErrorMode mode = DEFAULT): Codec::Decoder(mode) { }
-
-		unichar decode_char(const std::string& bytes, std::string::const_iterator& i) override;
-	};
-
-	explicit Ascii(ErrorMode mode = DEFAULT): StandardCodec<Ascii>(mode) { }
+	explicit Ascii(ErrorMode mode = DEFAULT): StatelessCodec<Ascii>(mode) { }
 
 	const char* get_name() const override { return "ASCII"; }
 };
+
+template<> void StatelessCodec<Ascii>::Encoder::encode_char(unichar ch, std::string& out);
+template<> void StatelessCodec<Ascii>::Encoder::transliterate(unichar ch, std::string& out);
+template<> unichar StatelessCodec<Ascii>::Decoder::decode_char(const std::string& bytes, std::string::const_iterator& i);
 
 } // namespace StringCodec
 } // namespace Qor

@@ -15,23 +15,24 @@ const Detail::ByteTable table(letters);
 
 } // namespace
 
-void Iso646Fi::Encoder::encode_char(unichar ch, std::string& out)
+template<>
+void StatelessCodec<Iso646Fi>::Encoder::encode_char(unichar ch, std::string& out)
 {
-	int byte = table.find_byte(ch);
+	int byte = table.encode(ch, 0x7F);
 	if(byte>=0)
 		out += static_cast<char>(byte);
-	else if(ch>=0 && ch<0x80 && !table.is_displaced(ch))
-		out += static_cast<char>(ch);
 	else
 		error(ch, out, "ISO-646-FI");
 }
 
-void Iso646Fi::Encoder::transliterate(unichar, std::string& out)
+template<>
+void StatelessCodec<Iso646Fi>::Encoder::transliterate(unichar, std::string& out)
 {
 	out += '?';
 }
 
-unichar Iso646Fi::Decoder::decode_char(const std::string& bytes, std::string::const_iterator& i)
+template<>
+unichar StatelessCodec<Iso646Fi>::Decoder::decode_char(const std::string& bytes, std::string::const_iterator& i)
 {
 	if(i==bytes.end())
 		return -1;
@@ -39,8 +40,7 @@ unichar Iso646Fi::Decoder::decode_char(const std::string& bytes, std::string::co
 	unsigned char byte = *i++;
 	if(byte>=0x80)
 		return error(begin, i, "undefined ISO-646-FI character");
-	unichar code = table.find_code(byte);
-	return code>=0 ? code : byte;
+	return table.decode(byte);
 }
 
 } // namespace StringCodec

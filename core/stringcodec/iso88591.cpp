@@ -3,7 +3,8 @@
 namespace Qor {
 namespace StringCodec {
 
-void Iso88591::Encoder::encode_char(unichar ch, std::string& out)
+template<>
+void StatelessCodec<Iso88591>::Encoder::encode_char(unichar ch, std::string& out)
 {
 	if(ch>=0 && ch<=0xFF)
 		out += static_cast<char>(ch);
@@ -11,12 +12,14 @@ void Iso88591::Encoder::encode_char(unichar ch, std::string& out)
 		error(ch, out, "ISO-8859-1");
 }
 
-void Iso88591::Encoder::transliterate(unichar, std::string& out)
+template<>
+void StatelessCodec<Iso88591>::Encoder::transliterate(unichar, std::string& out)
 {
 	out += '?';
 }
 
-unichar Iso88591::Decoder::decode_char(const std::string& bytes, std::string::const_iterator& i)
+template<>
+unichar StatelessCodec<Iso88591>::Decoder::decode_char(const std::string& bytes, std::string::const_iterator& i)
 {
 	if(i==bytes.end())
 		return -1;

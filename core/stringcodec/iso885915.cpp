@@ -15,29 +15,28 @@ const Detail::ByteTable table(changes);
 
 } // namespace
 
-void Iso885915::Encoder::encode_char(unichar ch, std::string& out)
+template<>
+void StatelessCodec<Iso885915>::Encoder::encode_char(unichar ch, std::string& out)
 {
-	int byte = table.find_byte(ch);
+	int byte = table.encode(ch, 0xFF);
 	if(byte>=0)
 		out += static_cast<char>(byte);
-	else if(ch>=0 && ch<=0xFF && !table.is_displaced(ch))
-		out += static_cast<char>(ch);
 	else
 		error(ch, out, "ISO-8859-15");
 }
 
-void Iso885915::Encoder::transliterate(unichar, std::string& out)
+template<>
+void StatelessCodec<Iso885915>::Encoder::transliterate(unichar, std::string& out)
 {
 	out += '?';
 }
 
-unichar Iso885915::Decoder::decode_char(const std::string& bytes, std::string::const_iterator& i)
+template<>
+unichar StatelessCodec<Iso885915>::Decoder::decode_char(const std::string& bytes, std::string::const_iterator& i)
 {
 	if(i==bytes.end())
 		return -1;
-	unsigned char byte = *i++;
-	unichar code = table.find_code(byte);
-	return code>=0 ? code : byte;
+	return table.decode(*i++);
 }
 
 } // namespace StringCodec

@@ -3,7 +3,8 @@
 namespace Qor {
 namespace StringCodec {
 
-void JisX0201::Encoder::encode_char(unichar ch, std::string& out)
+template<>
+void StatelessCodec<JisX0201>::Encoder::encode_char(unichar ch, std::string& out)
 {
 	if(ch>=0 && ch<0x80 && ch!=0x5C && ch!=0x7E)
 		out += static_cast<char>(ch);
@@ -17,12 +18,14 @@ void JisX0201::Encoder::encode_char(unichar ch, std::string& out)
 		error(ch, out, "JIS X 0201");
 }
 
-void JisX0201::Encoder::transliterate(unichar, std::string& out)
+template<>
+void StatelessCodec<JisX0201>::Encoder::transliterate(unichar, std::string& out)
 {
 	out += '?';
 }
 
-unichar JisX0201::Decoder::decode_char(const std::string& bytes, std::string::const_iterator& i)
+template<>
+unichar StatelessCodec<JisX0201>::Decoder::decode_char(const std::string& bytes, std::string::const_iterator& i)
 {
 	if(i==bytes.end())
 		return -1;

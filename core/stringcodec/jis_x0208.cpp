@@ -50,7 +50,8 @@ bool find_jis_x0208(unichar ch, char& first, char& second)
 
 } // namespace Detail
 
-void JisX0208::Encoder::encode_char(unichar ch, std::string& out)
+template<>
+void StatelessCodec<JisX0208>::Encoder::encode_char(unichar ch, std::string& out)
 {
 	char first, second;
 	if(Detail::find_jis_x0208(ch, first, second))
@@ -62,13 +63,15 @@ void JisX0208::Encoder::encode_char(unichar ch, std::string& out)
 		error(ch, out, "JIS X 0208");
 }
 
-void JisX0208::Encoder::transliterate(unichar, std::string& out)
+template<>
+void StatelessCodec<JisX0208>::Encoder::transliterate(unichar, std::string& out)
 {
 	// The full-width question mark, ku 1 ten 9.
 	out += "!)";
 }
 
-unichar JisX0208::Decoder::decode_char(const std::string& bytes, std::string::const_iterator& i)
+template<>
+unichar StatelessCodec<JisX0208>::Decoder::decode_char(const std::string& bytes, std::string::const_iterator& i)
 {
 	if(i==bytes.end())
 		return -1;

@@ -4,7 +4,8 @@
 namespace Qor {
 namespace StringCodec {
 
-void Utf8::Encoder::encode_char(unichar ch, std::string& out)
+template<>
+void StatelessCodec<Utf8>::Encoder::encode_char(unichar ch, std::string& out)
 {
 	std::uint32_t c = static_cast<std::uint32_t>(ch);
 	if(!Detail::is_encodable(c))
@@ -32,12 +33,14 @@ void Utf8::Encoder::encode_char(unichar ch, std::string& out)
 	}
 }
 
-void Utf8::Encoder::transliterate(unichar, std::string& out)
+template<>
+void StatelessCodec<Utf8>::Encoder::transliterate(unichar, std::string& out)
 {
 	out += "\xEF\xBF\xBD";
 }
 
-unichar Utf8::Decoder::decode_char(const std::string& bytes, std::string::const_iterator& i)
+template<>
+unichar StatelessCodec<Utf8>::Decoder::decode_char(const std::string& bytes, std::string::const_iterator& i)
 {
 	if(i==bytes.end())
 		return -1;

@@ -20,34 +20,34 @@ const Detail::ByteTable table(high_controls);
 
 } // namespace
 
-void Windows1252::Encoder::encode_char(unichar ch, std::string& out)
+template<>
+void StatelessCodec<Windows1252>::Encoder::encode_char(unichar ch, std::string& out)
 {
-	int byte = table.find_byte(ch);
+	// The C1 controls have no place: their bytes hold other characters or nothing.
+	int byte = (ch>=0x80 && ch<0xA0) ? -1 : table.encode(ch, 0xFF);
 	if(byte>=0)
 		out += static_cast<char>(byte);
-	else if((ch>=0 && ch<0x80) || (ch>=0xA0 && ch<=0xFF))
-		out += static_cast<char>(ch);
 	else
 		error(ch, out, "Windows-1252");
 }
 
-void Windows1252::Encoder::transliterate(unichar, std::string& out)
+template<>
+void StatelessCodec<Windows1252>::Encoder::transliterate(unichar, std::string& out)
 {
 	out += '?';
 }
 
-unichar Windows1252::Decoder::decode_char(const std::string& bytes, std::string::const_iterator& i)
+template<>
+unichar StatelessCodec<Windows1252>::Decoder::decode_char(const std::string& bytes, std::string::const_iterator& i)
 {
 	if(i==bytes.end())
 		return -1;
 	auto begin = i;
 	unsigned char byte = *i++;
-	unichar code = table.find_code(byte);
-	if(code>=0)
-		return code;
-	if(byte>=0x80 && byte<0xA0)
+	unichar code = table.decode(byte);
+	if(code>=0x80 && code<0xA0)
 		return error(begin, i, "undefined Windows-1252 character");
-	return byte;
+	return code;
 }
 
 } // namespace StringCodec

@@ -4,28 +4,25 @@ namespace Qor {
 namespace StringCodec {
 namespace Detail {
 
-unichar ByteTable::find_code(unsigned char byte) const
+unichar ByteTable::decode(unsigned char byte) const
 {
 	for(std::size_t i=0; i<size; ++i)
 		if(pairs[i].byte==byte)
 			return pairs[i].code;
-	return -1;
+	return byte;
 }
 
-int ByteTable::find_byte(unichar code) const
+int ByteTable::encode(unichar code, unichar last) const
 {
 	for(std::size_t i=0; i<size; ++i)
 		if(pairs[i].code==code)
 			return pairs[i].byte;
-	return -1;
-}
-
-bool ByteTable::is_displaced(unichar code) const
-{
+	if(code<0 || code>last)
+		return -1;
 	for(std::size_t i=0; i<size; ++i)
 		if(pairs[i].byte==code)
-			return true;
-	return false;
+			return -1;
+	return code;
 }
 
 } // namespace Detail

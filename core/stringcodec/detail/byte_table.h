@@ -26,12 +26,11 @@ public:
 	template<std::size_t N>
 	constexpr ByteTable(const BytePair (&p)[N]): pairs(p), size(N) { }
 
-	/// The code point of a byte in the table, else -1.
-	unichar find_code(unsigned char byte) const;
-	/// The byte of a code point in the table, else -1.
-	int find_byte(unichar code) const;
-	/// Whether a code point is the byte of some pair: a character the table displaced.
-	bool is_displaced(unichar code) const;
+	/// The code point of a byte in the table, else the byte's own value.
+	unichar decode(unsigned char byte) const;
+	/** The byte of a code point in the table, else the code point's own value when it is at most last
+	and not the byte of a pair (a character the table displaced), else -1. */
+	int encode(unichar code, unichar last) const;
 };
 
 } // namespace Detail

@@ -50,15 +50,8 @@ TEST(Iso2022Jp, EncoderErrors)
 	EXPECT_EQ(to_hex(Iso2022Jp::Encoder(TRANSLITERATE).encode(ustring{ 0x3042, 0x20AC, 0xA5, 0x20AC })),
 		"1B 24 42 24 22 1B 28 42 3F 1B 28 4A 5C 3F 1B 28 42");
 	EXPECT_EQ(to_hex(Iso2022Jp::Encoder(IGNORE).encode(ustring{ 0x3042, 0xFF3C, 'a' })), "1B 24 42 24 22 1B 28 42 61");
-	try
-	{
-		Iso2022Jp::Encoder().encode(ustring{ 0xE9 });
-		FAIL();
-	}
-	catch(const invalid_character& e)
-	{
-		EXPECT_STREQ(e.what(), "U+00E9 (ISO-2022-JP)");
-	}
+	Iso2022Jp::Encoder enc;
+	EXPECT_EQ(Qor::Test::encode_error(enc, ustring{ 0xE9 }), "U+00E9 (ISO-2022-JP)");
 }
 
 TEST(Iso2022Jp, Decoder)
@@ -94,15 +87,8 @@ TEST(Iso2022Jp, Decoder)
 	// Sub-decoders follow the decoder's mode.
 	EXPECT_EQ(Iso2022Jp::Decoder(TRANSLITERATE).decode(from_hex("E4 1B 24 42 28 41 1B 28 42 61")), (ustring{ 0xFFFD, 0xFFFD, 'a' }));
 	EXPECT_EQ(Iso2022Jp::Decoder(IGNORE).decode(from_hex("1B 24 42 21 7F 24 22")), ustring(1, 0x3042));
-	try
-	{
-		Iso2022Jp::Decoder().decode(from_hex("1B 28 4A E0"));
-		FAIL();
-	}
-	catch(const invalid_sequence& e)
-	{
-		EXPECT_STREQ(e.what(), "E0 (undefined JIS X 0201 character)");
-	}
+	Iso2022Jp::Decoder throwing;
+	EXPECT_EQ(Qor::Test::decode_error(throwing, from_hex("1B 28 4A E0")), "E0 (undefined JIS X 0201 character)");
 }
 
 TEST(Iso2022Jp, DetectAcceptsTextEndingWithAnEscapeSequence)

@@ -58,8 +58,8 @@ TEST(JisX0208, Errors)
 {
 	struct Row { const char* bytes; const char* message; ustring transliterated; };
 	const Row rows[] = {
-		{ "30 21", nullptr, { 0x4E9C } },
-		{ "74 26", nullptr, { 0x7199 } },
+		{ "30 21", "", { 0x4E9C } },
+		{ "74 26", "", { 0x7199 } },
 		{ "30", "30 (incomplete JIS X 0208 character)", { 0xFFFD } },
 		{ "21 7F", "21 7F (invalid JIS X 0208 ku-ten)", { 0xFFFD } },
 		{ "20 21 30 21", "20 21 (invalid JIS X 0208 ku-ten)", { 0xFFFD, 0x4E9C } },
@@ -71,31 +71,15 @@ TEST(JisX0208, Errors)
 	{
 		const std::string bytes = from_hex(r.bytes);
 		EXPECT_EQ(JisX0208::Decoder(TRANSLITERATE).decode(bytes), r.transliterated) << r.bytes;
-		if(!r.message)
-			continue;
-		try
-		{
-			JisX0208::Decoder().decode(bytes);
-			ADD_FAILURE() << r.bytes;
-		}
-		catch(const invalid_sequence& e)
-		{
-			EXPECT_STREQ(e.what(), r.message);
-		}
+		JisX0208::Decoder dec;
+		EXPECT_EQ(Qor::Test::decode_error(dec, bytes), r.message);
 	}
 
 	std::string out;
 	JisX0208::Encoder(TRANSLITERATE).encode_char('A', out);
 	EXPECT_EQ(out, "!)");
-	try
-	{
-		JisX0208::Encoder().encode_char('A', out);
-		FAIL();
-	}
-	catch(const invalid_character& e)
-	{
-		EXPECT_STREQ(e.what(), "U+0041 (JIS X 0208)");
-	}
+	JisX0208::Encoder enc;
+	EXPECT_EQ(Qor::Test::encode_error(enc, ustring(1, 'A')), "U+0041 (JIS X 0208)");
 	EXPECT_STREQ(JisX0208().get_name(), "JIS X 0208");
 }
 

@@ -173,31 +173,15 @@ TEST(SingleByteCodecs, Messages)
 	{
 		EXPECT_STREQ(r.codec->get_name(), r.name);
 		std::unique_ptr<Codec::Encoder> enc(r.codec->create_encoder());
-		std::string out;
-		try
-		{
-			enc->encode_char(r.refused, out);
-			ADD_FAILURE() << r.name;
-		}
-		catch(const invalid_character& e)
-		{
-			EXPECT_STREQ(e.what(), r.encode_error);
-		}
+		EXPECT_EQ(Qor::Test::encode_error(*enc, ustring(1, r.refused)), r.encode_error);
 		std::unique_ptr<Codec::Encoder> trans(r.codec->create_encoder(TRANSLITERATE));
+		std::string out;
 		trans->encode_char(0x20AC+0x10000, out);
 		EXPECT_EQ(out, "?") << r.name;
 		if(!r.bytes)
 			continue;
 		std::unique_ptr<Codec::Decoder> dec(r.codec->create_decoder());
-		try
-		{
-			dec->decode(from_hex(r.bytes)+"a");
-			ADD_FAILURE() << r.name;
-		}
-		catch(const invalid_sequence& e)
-		{
-			EXPECT_STREQ(e.what(), r.message);
-		}
+		EXPECT_EQ(Qor::Test::decode_error(*dec, from_hex(r.bytes)+"a"), r.message);
 		std::unique_ptr<Codec::Decoder> trans_dec(r.codec->create_decoder(TRANSLITERATE));
 		EXPECT_EQ(trans_dec->decode(from_hex(r.bytes)+"a"), (ustring{ 0xFFFD, 'a' })) << r.name;
 		EXPECT_FALSE(r.codec->detect("a"+from_hex(r.bytes)));

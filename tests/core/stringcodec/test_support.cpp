@@ -5,6 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <unistd.h>
+#include "core/format.h"
 #include "tests/core/stringcodec/test_support.h"
 
 namespace Qor {
@@ -75,6 +76,56 @@ std::string to_hex(const std::string& bytes)
 		result += digits[b&15];
 	}
 	return result;
+}
+
+std::string decode_error(StringCodec::Codec::Decoder& dec, const std::string& bytes)
+{
+	try
+	{
+		dec.decode(bytes);
+	}
+	catch(const StringCodec::invalid_sequence& e)
+	{
+		return e.what();
+	}
+	return std::string();
+}
+
+std::string encode_error(StringCodec::Codec::Encoder& enc, const StringCodec::ustring& text)
+{
+	try
+	{
+		enc.encode(text);
+	}
+	catch(const StringCodec::invalid_character& e)
+	{
+		return e.what();
+	}
+	return std::string();
+}
+
+std::string decode_summary(StringCodec::Codec::Decoder& dec, const std::string& bytes)
+{
+	std::string result;
+	try
+	{
+		for(StringCodec::unichar ch: dec.decode(bytes))
+			result += (result.empty() ? "" : " ")+format("%x", ch);
+	}
+	catch(const StringCodec::invalid_sequence&)
+	{
+		return "!";
+	}
+	return result+".";
+}
+
+std::string python_decode_lines(const std::string& python_codec)
+{
+	return format(
+		"import sys\n"
+		"for line in sys.stdin:\n"
+		"    try: print(' '.join('%%x' %% ord(c) for c in bytes.fromhex(line).decode('%s')) + '.')\n"
+		"    except UnicodeDecodeError: print('!')\n", python_codec);
 }
 
 std::string run_filter(const std::string& command, const std::string& input)

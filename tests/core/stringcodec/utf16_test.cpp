@@ -58,17 +58,10 @@ TEST(Utf16, EncoderErrors)
 	};
 	for(const Row& r: rows)
 		EXPECT_EQ(to_hex(Utf16::Encoder(r.mode, r.order).encode(r.text)), r.bytes);
-	EXPECT_EQ(Utf16().create_decoder()->decode(Utf16::Encoder(TRANSLITERATE, 2).encode(ustring{ 0xD800, 'A' })),
+	EXPECT_EQ(Utf16::Decoder().decode(Utf16::Encoder(TRANSLITERATE, 2).encode(ustring{ 0xD800, 'A' })),
 		(ustring{ 0xFFFD, 'A' }));
-	try
-	{
-		Utf16::Encoder(THROW, 2).encode(ustring(1, 0xFFFE));
-		FAIL();
-	}
-	catch(const invalid_character& e)
-	{
-		EXPECT_STREQ(e.what(), "U+FFFE (UTF-16-LE)");
-	}
+	Utf16::Encoder enc(THROW, 2);
+	EXPECT_EQ(Qor::Test::encode_error(enc, ustring(1, 0xFFFE)), "U+FFFE (UTF-16-LE)");
 }
 
 TEST(Utf16, Decoder)
@@ -112,21 +105,9 @@ TEST(Utf16, DecoderErrors)
 	{
 		const std::string bytes = from_hex(r.bytes);
 		EXPECT_EQ(Utf16::Decoder(TRANSLITERATE).decode(bytes), r.transliterated) << r.bytes;
-		try
-		{
-			Utf16::Decoder().decode(bytes);
-			ADD_FAILURE() << r.bytes;
-		}
-		catch(const invalid_sequence& e)
-		{
-			EXPECT_STREQ(e.what(), r.message);
-		}
+		Utf16::Decoder dec;
+		EXPECT_EQ(Qor::Test::decode_error(dec, bytes), r.message);
 	}
-}
-
-std::string python_hex_lines(const std::string& program, const std::string& input)
-{
-	return Qor::Test::run_python("import sys\n"+program, input);
 }
 
 // python3's utf-16-be and utf-16-le: our encoders add only the mark; our decoders accept and reject alike.
@@ -142,7 +123,8 @@ TEST(Utf16, AgreesWithPython)
 	for(int order: { 1, 2 })
 	{
 		const char* name = (order==1 ? "utf-16-be" : "utf-16-le");
-		std::string expected = python_hex_lines(Qor::format(
+		std::string expected = Qor::Test::run_python(Qor::format(
+			"import sys\n"
 			"sys.stdout.buffer.write(b''.join(chr(int(l, 16)).encode('%s') for l in sys.stdin))\n", name), codes);
 		std::string ours = Utf16::Encoder(THROW, order).encode(text);
 		ASSERT_GE(ours.size(), 2U);
@@ -164,25 +146,13 @@ TEST(Utf16, AgreesWithPython)
 	for(int order: { 1, 2 })
 	{
 		const char* name = (order==1 ? "utf-16-be" : "utf-16-le");
-		std::istringstream results(python_hex_lines(Qor::format(
-			"for line in sys.stdin:\n"
-			"    try: print(' '.join('%%x' %% ord(c) for c in bytes.fromhex(line).decode('%s')) + '.')\n"
-			"    except UnicodeDecodeError: print('!')\n", name), input));
+		std::istringstream results(Qor::Test::run_python(Qor::Test::python_decode_lines(name), input));
 		for(const std::string& s: inputs)
 		{
-			std::string line, ours;
+			std::string line;
 			ASSERT_TRUE(std::getline(results, line));
-			try
-			{
-				for(unichar ch: Utf16::Decoder(THROW, order).decode(s))
-					ours += (ours.empty() ? "" : " ")+Qor::format("%x", ch);
-				ours += '.';
-			}
-			catch(const invalid_sequence&)
-			{
-				ours = "!";
-			}
-			EXPECT_EQ(ours, line) << name << ' ' << to_hex(s);
+			Utf16::Decoder dec(THROW, order);
+			EXPECT_EQ(Qor::Test::decode_summary(dec, s), line) << name << ' ' << to_hex(s);
 		}
 	}
 }

@@ -39,15 +39,8 @@ TEST(Utf8, EncoderRefusesByMode)
 		EXPECT_EQ(to_hex(out), "78 EF BF BD");
 		EXPECT_THROW(Utf8::Encoder(THROW).encode_char(ch, out), invalid_character);
 	}
-	try
-	{
-		Utf8::Encoder().encode(ustring{ 'a', 0xD800 });
-		FAIL();
-	}
-	catch(const invalid_character& e)
-	{
-		EXPECT_EQ(std::string(e.what()), "U+D800 (UTF-8)");
-	}
+	Utf8::Encoder enc;
+	EXPECT_EQ(Qor::Test::encode_error(enc, ustring{ 'a', 0xD800 }), "U+D800 (UTF-8)");
 }
 
 // Each row: the input, the THROW message, and the results of TRANSLITERATE and IGNORE.
@@ -78,15 +71,8 @@ TEST(Utf8, DecoderRejectsByMode)
 	for(const Row& r: rows)
 	{
 		const std::string bytes = from_hex(r.bytes);
-		try
-		{
-			Utf8::Decoder(THROW).decode(bytes);
-			ADD_FAILURE() << r.bytes;
-		}
-		catch(const invalid_sequence& e)
-		{
-			EXPECT_EQ(std::string(e.what()), r.message);
-		}
+		Utf8::Decoder dec(THROW);
+		EXPECT_EQ(Qor::Test::decode_error(dec, bytes), r.message);
 		EXPECT_EQ(Utf8::Decoder(TRANSLITERATE).decode(bytes), r.transliterated) << r.bytes;
 		EXPECT_EQ(Utf8::Decoder(IGNORE).decode(bytes), r.ignored) << r.bytes;
 	}
@@ -142,33 +128,16 @@ TEST(Utf8, DecoderAgreesWithPython)
 	std::string input;
 	for(const std::string& s: inputs)
 		input += to_hex(s)+"\n";
-	const std::string program =
-		"import sys\n"
-		"for line in sys.stdin:\n"
-		"    try:\n"
-		"        t = bytes.fromhex(line).decode('utf-8')\n"
-		"        print(' '.join('%x' % ord(c) for c in t) + '.')\n"
-		"    except UnicodeDecodeError:\n"
-		"        print('!')\n";
-	std::istringstream results(Qor::Test::run_python(program, input));
+	std::istringstream results(Qor::Test::run_python(Qor::Test::python_decode_lines("utf-8"), input));
 
 	unsigned compared = 0;
 	for(const std::string& s: inputs)
 	{
 		std::string line;
 		ASSERT_TRUE(std::getline(results, line));
-		std::string ours;
+		Utf8::Decoder dec;
+		std::string ours = Qor::Test::decode_summary(dec, s);
 		bool noncharacter = false;
-		try
-		{
-			for(unichar ch: Utf8::Decoder().decode(s))
-				ours += (ours.empty() ? "" : " ")+Qor::format("%x", ch);
-			ours += '.';
-		}
-		catch(const invalid_sequence&)
-		{
-			ours = "!";
-		}
 		if(line!="!")
 		{
 			std::istringstream chars(line.substr(0, line.size()-1));
