@@ -64,15 +64,14 @@ TEST(SingleByteCodecs, AgreeWithPython)
 {
 	const std::string program = Qor::format(
 		"import sys\n"
-		"name = sys.stdin.read().strip()\n"
-		"def dec(b):\n"
+		"def dec(b, name):\n"
 		"    try: return ord(bytes([b]).decode(name))\n"
 		"    except UnicodeDecodeError: return -1\n"
-		"def enc(c):\n"
+		"def enc(c, name):\n"
 		"    try: return chr(c).encode(name)[0]\n"
 		"    except UnicodeEncodeError: return -1\n"
-		"print(*[dec(b) for b in range(256)])\n"
-		"print(*[enc(c) for c in range(%d)])\n", last_code+1);
+		"for name in sys.stdin.read().split():\n"
+		"    print(*[dec(b, name) for b in range(256)], *[enc(c, name) for c in range(%d)])\n", last_code+1);
 	struct Row { const char* python; std::shared_ptr<Codec> codec; };
 	const Row rows[] = {
 		{ "ascii", std::make_shared<Ascii>() },
@@ -80,9 +79,15 @@ TEST(SingleByteCodecs, AgreeWithPython)
 		{ "iso8859_15", std::make_shared<Iso885915>() },
 		{ "cp1252", std::make_shared<Windows1252>() },
 	};
+	std::string names;
+	for(const Row& r: rows)
+		names += std::string(r.python)+"\n";
+	std::istringstream lines(Qor::Test::run_python(program, names));
 	for(const Row& r: rows)
 	{
-		std::vector<int> expected = read_numbers(Qor::Test::run_python(program, r.python));
+		std::string line;
+		ASSERT_TRUE(std::getline(lines, line));
+		std::vector<int> expected = read_numbers(line);
 		ASSERT_EQ(expected.size(), 256U+last_code+1) << r.python;
 		std::vector<unichar> decoded = decode_each_byte(*r.codec);
 		std::vector<int> encoded = encode_each_code(*r.codec);
