@@ -61,7 +61,10 @@ void Window::init()
 		options.fullscreen_monitor = display.get_desktop_mode().monitor;
 
 	::Display *dpy = display.get_private().display;
-	priv->wm_delete_window = XInternAtom(dpy, "WM_DELETE_WINDOW", True);
+	/* Created if missing: on a server where no window manager has run yet it
+	does not exist, and a window without the protocol would be killed when a
+	later window manager closes it. */
+	priv->wm_delete_window = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
 
 	XSetWindowAttributes attributes = { };
 	attributes.event_mask = event_mask;
