@@ -149,6 +149,8 @@ void Display::read_monitors()
 		return;
 
 	XRRScreenResources *res = XRRGetScreenResources(display, priv->root_window);
+	if(!res)
+		return;
 	RROutput randr_primary = XRRGetOutputPrimary(display, priv->root_window);
 	Atom edid_atom = XInternAtom(display, "EDID", True);
 
@@ -161,6 +163,8 @@ void Display::read_monitors()
 	for(int i=0; i<res->noutput; ++i)
 	{
 		XRROutputInfo *output = XRRGetOutputInfo(display, res, res->outputs[i]);
+		if(!output)
+			continue;
 		XRRCrtcInfo *crtc = (output->crtc ? XRRGetCrtcInfo(display, res, output->crtc) : nullptr);
 
 		OutputReport report;
@@ -243,16 +247,24 @@ void Display::set_mode(const VideoMode &requested, bool exclusive)
 
 	::Display *display = priv->display;
 	XRRScreenResources *res = XRRGetScreenResources(display, priv->root_window);
+	if(!res)
+		throw unsupported_video_mode(requested);
 	RROutput output_id = priv->outputs[monitor.index];
 	XRROutputInfo *output = XRRGetOutputInfo(display, res, output_id);
+	if(!output)
+	{
+		XRRFreeScreenResources(res);
+		throw unsupported_video_mode(requested);
+	}
 
 	RRCrtc crtc = output->crtc;
 	for(int i=0; (!crtc && i<res->ncrtc); ++i)
 	{
 		XRRCrtcInfo *info = XRRGetCrtcInfo(display, res, res->crtcs[i]);
-		if(!info->noutput)
+		if(info && !info->noutput)
 			crtc = res->crtcs[i];
-		XRRFreeCrtcInfo(info);
+		if(info)
+			XRRFreeCrtcInfo(info);
 	}
 	if(!crtc)
 	{
@@ -272,9 +284,10 @@ void Display::set_mode(const VideoMode &requested, bool exclusive)
 			if(&other==&monitor)
 				continue;
 			XRROutputInfo *other_output = XRRGetOutputInfo(display, res, priv->outputs[other.index]);
-			if(other_output->crtc)
+			if(other_output && other_output->crtc)
 				XRRSetCrtcConfig(display, res, other_output->crtc, CurrentTime, 0, 0, None, RR_Rotate_0, nullptr, 0);
-			XRRFreeOutputInfo(other_output);
+			if(other_output)
+				XRRFreeOutputInfo(other_output);
 			other.current_settings = Monitor::Settings();
 		}
 	}

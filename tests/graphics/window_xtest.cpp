@@ -212,3 +212,43 @@ TEST(WindowTest, HandledEventTypes)
 		EXPECT_EQ(window.handle_event(event), c.handled) << c.type;
 	}
 }
+
+TEST(WindowTest, ReparentedWindowReportsFramePosition)
+{
+	G::Display display;
+	G::Window window(display, G::WindowOptions());
+	Recorder record(window);
+	window.show();
+	settle(display);
+
+	// Play window manager: a frame at 100, 50 holding the window.
+	RawConnection raw;
+	::Window frame = XCreateSimpleWindow(raw, raw.root(), 100, 50, 700, 520, 0, 0, 0);
+	XMapWindow(raw, frame);
+	XAddToSaveSet(raw, x_window(window));
+	XReparentWindow(raw, x_window(window), frame, 5, 20);
+	XSync(raw, False);
+	settle(display);
+
+	// The server's own report gives the offset inside the frame.
+	XMoveWindow(raw, x_window(window), 8, 24);
+	XSync(raw, False);
+	settle(display);
+	ASSERT_EQ(record.moves, (std::vector<std::pair<int, int>>{ { 100, 50 } }));
+
+	// After moving the frame a window manager sends the window's root position.
+	XEvent moved = { };
+	moved.xconfigure.type = ConfigureNotify;
+	moved.xconfigure.event = x_window(window);
+	moved.xconfigure.window = x_window(window);
+	moved.xconfigure.x = 305;
+	moved.xconfigure.y = 220;
+	moved.xconfigure.width = 640;
+	moved.xconfigure.height = 480;
+	XSendEvent(raw, x_window(window), False, StructureNotifyMask, &moved);
+	XSync(raw, False);
+	settle(display);
+	EXPECT_EQ(record.moves.back(), (std::pair<int, int>(297, 196)));
+	EXPECT_EQ(window.get_options().x, 297);
+	EXPECT_TRUE(record.resizes.empty());
+}
