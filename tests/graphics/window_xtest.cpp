@@ -80,6 +80,11 @@ TEST(WindowTest, ShowResizeAndClose)
 	::Display *dpy = x_connection(display);
 	EXPECT_EQ(attributes_of(dpy, x_window(window)).map_state, IsViewable);
 
+	window.show_cursor(false);
+	window.show_cursor(false);
+	window.show_cursor(true);
+	EXPECT_NO_THROW(settle(display));
+
 	// A size on the way to the requested one is not reported.
 	XResizeWindow(dpy, x_window(window), 700, 500);
 	G::WindowOptions options = window.get_options();
@@ -151,6 +156,13 @@ TEST(WindowTest, FullScreen)
 	EXPECT_EQ(y, int(desktop.height/2));
 	RawConnection raw;
 	EXPECT_EQ(XGrabPointer(raw, raw.root(), False, 0, GrabModeAsync, GrabModeAsync, None, None, CurrentTime), AlreadyGrabbed);
+
+	// The pointer entering the window gave it the focus.
+	settle(display);
+	::Window focus;
+	int revert;
+	XGetInputFocus(dpy, &focus, &revert);
+	EXPECT_EQ(focus, x_window(window));
 
 	// Back to a window.
 	options = window.get_options();
