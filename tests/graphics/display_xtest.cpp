@@ -1,7 +1,6 @@
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <gtest/gtest.h>
@@ -30,22 +29,20 @@ std::vector<XrandrOutput> xrandr_outputs()
 	std::vector<XrandrOutput> outputs;
 	if(!pipe)
 		return outputs;
-	const std::regex output_line("^(\\S+) (connected|disconnected) .*");
-	const std::regex mode_line("^  (\\d+x\\d+) \\(0x[0-9a-f]+\\).*");
 	char buffer[1024];
 	while(fgets(buffer, sizeof(buffer), pipe.get()))
 	{
-		std::string line(buffer);
-		if(!line.empty() && line.back()=='\n')
-			line.pop_back();
-		std::smatch m;
-		if(std::regex_match(line, m, output_line))
-			outputs.push_back(XrandrOutput{ m[1], { }, "" });
-		else if(!outputs.empty() && std::regex_match(line, m, mode_line))
+		std::istringstream line(buffer);
+		std::string first, second;
+		line >> first >> second;
+		if(buffer[0]!=' ' && buffer[0]!='\t' && (second=="connected" || second=="disconnected"))
+			outputs.push_back(XrandrOutput{ first, { }, "" });
+		// Mode lines: two spaces, WxH, then the mode id in parentheses.
+		else if(!outputs.empty() && buffer[0]==' ' && buffer[2]!=' ' && second.compare(0, 3, "(0x")==0)
 		{
-			outputs.back().modes.push_back(m[1]);
-			if(line.find("*current")!=std::string::npos)
-				outputs.back().current = m[1];
+			outputs.back().modes.push_back(first);
+			if(std::string(buffer).find("*current")!=std::string::npos)
+				outputs.back().current = first;
 		}
 	}
 	return outputs;
@@ -129,17 +126,24 @@ protected:
 		XRRScreenResources *res = XRRGetScreenResources(raw, raw.root());
 		ASSERT_GE(res->noutput, 1);
 		output = res->outputs[0];
-		XRRModeInfo info = { };
 		char name[] = "1024x768_qor";
-		info.name = name;
-		info.nameLength = sizeof(name)-1;
-		info.width = 1024;
-		info.height = 768;
-		info.dotClock = 65000000;
-		info.hTotal = 1344;
-		info.vTotal = 806;
-		added = XRRCreateMode(raw, raw.root(), &info);
-		XRRAddOutputMode(raw, output, added);
+		// The server keeps the mode after an earlier test in this process made it.
+		for(int i=0; i<res->nmode; ++i)
+			if(std::string(res->modes[i].name, res->modes[i].nameLength)==name)
+				added = res->modes[i].id;
+		if(!added)
+		{
+			XRRModeInfo info = { };
+			info.name = name;
+			info.nameLength = sizeof(name)-1;
+			info.width = 1024;
+			info.height = 768;
+			info.dotClock = 65000000;
+			info.hTotal = 1344;
+			info.vTotal = 806;
+			added = XRRCreateMode(raw, raw.root(), &info);
+			XRRAddOutputMode(raw, output, added);
+		}
 		XSync(raw, False);
 		original = crtc_mode(res);
 		XRRFreeScreenResources(res);
