@@ -185,7 +185,7 @@ void Display::read_monitors()
 			report.y = crtc->y;
 		}
 		if(res->outputs[i]==randr_primary)
-			primary_output = i;
+			primary_output = outputs.size();
 
 		for(int j=0; j<output->nmode; ++j)
 		{

@@ -85,7 +85,17 @@ void Window::init()
 		set_size_hints(dpy, priv->window, options);
 
 	display.add_window(*this);
-	Display::check_error();
+	try
+	{
+		Display::check_error();
+	}
+	catch(...)
+	{
+		// No destructor runs for a half-built window; the registry must not keep it.
+		display.remove_window(*this);
+		XDestroyWindow(dpy, priv->window);
+		throw;
+	}
 
 	const std::string &name = application_name();
 	if(!name.empty())

@@ -264,3 +264,26 @@ TEST(WindowTest, ReparentedWindowReportsFramePosition)
 	EXPECT_EQ(window.get_options().x, 297);
 	EXPECT_TRUE(record.resizes.empty());
 }
+
+TEST(WindowTest, PendingErrorFailsConstructionCleanly)
+{
+	G::Display display;
+	RawConnection raw;
+	testing::internal::CaptureStderr();
+	XMapWindow(raw, 0x7654321);
+	XSync(raw, False);
+	testing::internal::GetCapturedStderr();
+
+	EXPECT_THROW(G::Window(display, G::WindowOptions()), std::runtime_error);
+	EXPECT_TRUE(display.get_private().windows.empty());
+
+	// The window that was given up is gone.
+	EXPECT_NO_THROW(settle(display));
+	::Window root, parent;
+	::Window *children = nullptr;
+	unsigned n = 0;
+	XQueryTree(raw, raw.root(), &root, &parent, &children, &n);
+	if(children)
+		XFree(children);
+	EXPECT_EQ(n, 0u);
+}
