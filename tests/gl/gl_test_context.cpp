@@ -1,11 +1,4 @@
 #include "tests/gl/gl_test_context.h"
-#include <cstdlib>
-#include <string>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <X11/Xlib.h>
 #include <GL/glx.h>
 
@@ -13,79 +6,37 @@ namespace QorTest {
 
 namespace {
 
-class Server
+class Connection
 {
 public:
-	pid_t pid = -1;
 	Display* display = nullptr;
 	GLXContext context = nullptr;
 	GLXPbuffer pbuffer = 0;
 	std::string error;
 
-	Server()
+	Connection()
 	{
-		error = start();
+		error = open();
 	}
 
-	~Server()
+	~Connection()
 	{
-		if(display)
-		{
-			glXMakeContextCurrent(display, None, None, nullptr);
-			if(context)
-				glXDestroyContext(display, context);
-			if(pbuffer)
-				glXDestroyPbuffer(display, pbuffer);
-			XCloseDisplay(display);
-		}
-		if(pid>0)
-		{
-			kill(pid, SIGTERM);
-			waitpid(pid, nullptr, 0);
-		}
+		if(!display)
+			return;
+		glXMakeContextCurrent(display, None, None, nullptr);
+		if(context)
+			glXDestroyContext(display, context);
+		if(pbuffer)
+			glXDestroyPbuffer(display, pbuffer);
+		XCloseDisplay(display);
 	}
 
 private:
-	std::string start()
+	std::string open()
 	{
-		int fds[2];
-		if(pipe(fds)!=0)
-			return "pipe failed";
-		pid = fork();
-		if(pid<0)
-			return "fork failed";
-		if(pid==0)
-		{
-			close(fds[0]);
-			// Quiet: the server reports every display number it finds taken.
-			int null = open("/dev/null", O_WRONLY);
-			if(null>=0)
-				dup2(null, 2);
-			std::string fd = std::to_string(fds[1]);
-			execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "64x64x24", "-noreset",
-				"-nolisten", "tcp", static_cast<char*>(nullptr));
-			_exit(127);
-		}
-		close(fds[1]);
-
-		// The server writes its display number and a line feed once it accepts clients.
-		std::string number;
-		pollfd pfd = { fds[0], POLLIN, 0 };
-		while(number.empty() || number.back()!='\n')
-		{
-			char c;
-			if(poll(&pfd, 1, 20000)<=0 || read(fds[0], &c, 1)!=1)
-				break;
-			number += c;
-		}
-		close(fds[0]);
-		if(number.empty() || number.back()!='\n')
-			return "Xvfb did not start";
-		number.pop_back();
-
-		display = XOpenDisplay((":"+number).c_str());
+		display = XOpenDisplay(nullptr);
 		if(!display)
-			return "cannot open display :"+number;
+			return "cannot open the X display";
 
 		const int attribs[] = { GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT, None };
 		int n_configs = 0;
@@ -106,22 +57,22 @@ private:
 	}
 };
 
-Server& server()
+Connection& connection()
 {
-	static Server s;
-	return s;
+	static Connection c;
+	return c;
 }
 
 } // namespace
 
 bool GLTestContext::available()
 {
-	return server().error.empty();
+	return connection().error.empty();
 }
 
 const std::string& GLTestContext::get_error()
 {
-	return server().error;
+	return connection().error;
 }
 
 void* GLTestContext::get_proc(const char* name)

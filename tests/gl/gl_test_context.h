@@ -6,8 +6,8 @@
 namespace QorTest {
 
 /**
-A private Xvfb server and a current GLX context on a pbuffer, shared by every
-test of the executable.  Started on first use and torn down at exit.
+A current GLX context on a small pbuffer of the test's X server ($DISPLAY),
+made on first use and released at exit.
 */
 class GLTestContext
 {
