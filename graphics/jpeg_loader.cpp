@@ -5,6 +5,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 #include "core/io/seekable.h"
+#include "graphics/detail/decoder_error.h"
 
 namespace Qor {
 namespace Graphics {
@@ -195,25 +196,14 @@ bool JpegLoader::detect(const std::string& signature)
 		static_cast<unsigned char>(signature[1])==0xD8 && static_cast<unsigned char>(signature[2])==0xFF;
 }
 
-void JpegLoader::throw_error()
-{
-	if(priv->stream_error)
-	{
-		std::exception_ptr error = priv->stream_error;
-		priv->stream_error = nullptr;
-		std::rethrow_exception(error);
-	}
-	throw bad_image_data(priv->message);
-}
-
 void JpegLoader::load_headers_(Image& image)
 {
 	if(!read_jpeg_header(*priv))
-		throw_error();
+		Detail::throw_decoder_error(priv->stream_error, priv->message);
 	// Refuse oversized pictures before the decoder allocates for them.
 	set_header(image, RGB, priv->cinfo.image_width, priv->cinfo.image_height, std::uint64_t(priv->cinfo.image_width)*3);
 	if(!start_jpeg_decompress(*priv))
-		throw_error();
+		Detail::throw_decoder_error(priv->stream_error, priv->message);
 
 	const jpeg_decompress_struct& cinfo = priv->cinfo;
 	set_header(image, RGB, cinfo.output_width, cinfo.output_height, std::uint64_t(cinfo.output_width)*cinfo.output_components);
@@ -222,7 +212,7 @@ void JpegLoader::load_headers_(Image& image)
 void JpegLoader::load_pixels_(Image& image)
 {
 	if(!read_jpeg_rows(*priv, get_pixels(image), image.get_height(), image.get_stride()))
-		throw_error();
+		Detail::throw_decoder_error(priv->stream_error, priv->message);
 }
 
 } // namespace Graphics

@@ -27,9 +27,6 @@ public:
 protected:
 	void load_headers_(Image& image) override;
 	void load_pixels_(Image& image) override;
-
-private:
-	[[noreturn]] void throw_error();
 };
 
 } // namespace Graphics

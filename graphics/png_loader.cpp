@@ -4,6 +4,7 @@
 #include <vector>
 #include <png.h>
 #include "core/io/base.h"
+#include "graphics/detail/decoder_error.h"
 
 namespace Qor {
 namespace Graphics {
@@ -131,22 +132,11 @@ bool PngLoader::detect(const std::string& signature)
 	return !png_sig_cmp(reinterpret_cast<png_const_bytep>(signature.data()), 0, signature.size());
 }
 
-void PngLoader::throw_error()
-{
-	if(priv->stream_error)
-	{
-		std::exception_ptr error = priv->stream_error;
-		priv->stream_error = nullptr;
-		std::rethrow_exception(error);
-	}
-	throw bad_image_data(priv->message);
-}
-
 void PngLoader::load_headers_(Image& image)
 {
 	PngHeader header = { };
 	if(!read_png_header(*priv, header))
-		throw_error();
+		Detail::throw_decoder_error(priv->stream_error, priv->message);
 
 	if(header.depth!=8)
 		throw unsupported_image_format("depth!=8");
@@ -185,7 +175,7 @@ void PngLoader::load_pixels_(Image& image)
 		ok = read_png_rows(*priv, data, height, stride);
 
 	if(!ok)
-		throw_error();
+		Detail::throw_decoder_error(priv->stream_error, priv->message);
 }
 
 } // namespace Graphics

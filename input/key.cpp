@@ -136,6 +136,16 @@ bool find_name(const std::array<const char*, N>& names, const std::string& text,
 	return false;
 }
 
+/// Reads a name of the table into an enumeration; lexical_error naming the type otherwise.
+template<typename E, std::size_t N>
+void read_name(const ConversionBuffer& buf, const std::array<const char*, N>& names, const char* type_name, E& value)
+{
+	unsigned code;
+	if(!find_name(names, buf.get(), code))
+		throw lexical_error(format("conversion of '%s' to %s", buf.get(), type_name));
+	value = static_cast<E>(code);
+}
+
 /// The name of a code, or the type's hexadecimal fallback.
 template<std::size_t N>
 std::string code_name(const std::array<const char*, N>& names, unsigned code, const char* fallback)
@@ -182,10 +192,7 @@ void operator<<(ConversionBuffer& buf, Key key)
 
 void operator>>(const ConversionBuffer& buf, Key& key)
 {
-	unsigned code;
-	if(!find_name(key_tables.names, buf.get(), code))
-		throw lexical_error(format("conversion of '%s' to Key", buf.get()));
-	key = static_cast<Key>(code);
+	read_name(buf, key_tables.names, "Key", key);
 }
 
 void operator<<(ConversionBuffer& buf, MouseButton button)
@@ -195,10 +202,7 @@ void operator<<(ConversionBuffer& buf, MouseButton button)
 
 void operator>>(const ConversionBuffer& buf, MouseButton& button)
 {
-	unsigned code;
-	if(!find_name(button_names, buf.get(), code))
-		throw lexical_error(format("conversion of '%s' to MouseButton", buf.get()));
-	button = static_cast<MouseButton>(code);
+	read_name(buf, button_names, "MouseButton", button);
 }
 
 void operator<<(ConversionBuffer& buf, MouseAxis axis)
@@ -208,10 +212,7 @@ void operator<<(ConversionBuffer& buf, MouseAxis axis)
 
 void operator>>(const ConversionBuffer& buf, MouseAxis& axis)
 {
-	unsigned code;
-	if(!find_name(axis_names, buf.get(), code))
-		throw lexical_error(format("conversion of '%s' to MouseAxis", buf.get()));
-	axis = static_cast<MouseAxis>(code);
+	read_name(buf, axis_names, "MouseAxis", axis);
 }
 
 } // namespace Input

@@ -8,6 +8,24 @@
 using namespace Qor::Graphics;
 using namespace QorTest;
 
+namespace {
+
+/// A PNG loader over a fixture held in memory.
+struct FixtureLoader
+{
+	std::string bytes;
+	Qor::IO::Memory mem;
+	PngLoader loader;
+
+	explicit FixtureLoader(const char* name):
+		bytes(read_fixture(name)),
+		mem(bytes.data(), bytes.size()),
+		loader(mem)
+	{ }
+};
+
+} // namespace
+
 TEST(ImageTest, DefaultAndCopyWithoutData)
 {
 	Image empty;
@@ -16,11 +34,9 @@ TEST(ImageTest, DefaultAndCopyWithoutData)
 	EXPECT_EQ(empty.get_stride(), 0u);
 	EXPECT_EQ(empty.get_pixels(), nullptr);
 
-	std::string png = read_fixture("rgba.png");
-	Qor::IO::Memory mem(png.data(), png.size());
-	PngLoader loader(mem);
+	FixtureLoader rgba("rgba.png");
 	Image headers;
-	headers.load_headers(loader);
+	headers.load_headers(rgba.loader);
 	Image copy(headers);
 	EXPECT_EQ(copy.get_format(), RGBA);
 	EXPECT_EQ(copy.get_width(), 7u);
@@ -31,13 +47,11 @@ TEST(ImageTest, DefaultAndCopyWithoutData)
 
 TEST(ImageTest, LoadIntoCallersBufferThenCopyOwns)
 {
-	std::string png = read_fixture("rgb.png");
-	Qor::IO::Memory mem(png.data(), png.size());
-	PngLoader loader(mem);
+	FixtureLoader rgb("rgb.png");
 	Image image;
-	image.load_headers(loader);
+	image.load_headers(rgb.loader);
 	std::vector<char> buffer(image.get_stride()*image.get_height());
-	image.load_into(loader, buffer.data());
+	image.load_into(rgb.loader, buffer.data());
 	EXPECT_EQ(image.get_pixels(), buffer.data());
 	EXPECT_EQ(std::string(buffer.begin(), buffer.end()), read_fixture("rgb.ref"));
 
@@ -58,12 +72,10 @@ TEST(ImageTest, LoadIntoCallersBufferThenCopyOwns)
 
 TEST(ImageTest, LoadIntoOnFreshLoaderKeepsCallersBufferUntouched)
 {
-	std::string png = read_fixture("rgb.png");
-	Qor::IO::Memory mem(png.data(), png.size());
-	PngLoader loader(mem);
+	FixtureLoader rgb("rgb.png");
 	Image image;
 	std::vector<char> buffer(105, 'z');
-	image.load_into(loader, buffer.data());
+	image.load_into(rgb.loader, buffer.data());
 	EXPECT_NE(image.get_pixels(), buffer.data());
 	EXPECT_EQ(pixels(image), read_fixture("rgb.ref"));
 	EXPECT_EQ(std::string(buffer.begin(), buffer.end()), std::string(105, 'z'));
@@ -71,19 +83,17 @@ TEST(ImageTest, LoadIntoOnFreshLoaderKeepsCallersBufferUntouched)
 
 TEST(ImageTest, LoaderPhasesRunOnce)
 {
-	std::string png = read_fixture("rgb.png");
-	Qor::IO::Memory mem(png.data(), png.size());
-	PngLoader loader(mem);
+	FixtureLoader first("rgb.png");
 	Image image;
-	image.load(loader);
-	EXPECT_EQ(loader.get_state(), 2);
-	EXPECT_EQ(error_of<std::logic_error>([&]{ image.load(loader); }), "already loaded");
-	EXPECT_EQ(error_of<std::logic_error>([&]{ image.load_headers(loader); }), "headers already loaded");
+	image.load(first.loader);
+	EXPECT_EQ(first.loader.get_state(), 2);
+	EXPECT_EQ(error_of<std::logic_error>([&]{ image.load(first.loader); }), "already loaded");
+	EXPECT_EQ(error_of<std::logic_error>([&]{ image.load_headers(first.loader); }), "headers already loaded");
 
-	Qor::IO::Memory mem2(png.data(), png.size());
-	PngLoader loader2(mem2);
-	image.load_headers(loader2);
-	EXPECT_EQ(error_of<std::logic_error>([&]{ image.load_headers(loader2); }), "headers already loaded");
-	image.load(loader2);
+	FixtureLoader second("rgb.png");
+	image.load_headers(second.loader);
+	EXPECT_EQ(second.loader.get_state(), 1);
+	EXPECT_EQ(error_of<std::logic_error>([&]{ image.load_headers(second.loader); }), "headers already loaded");
+	image.load(second.loader);
 	EXPECT_EQ(pixels(image), read_fixture("rgb.ref"));
 }
