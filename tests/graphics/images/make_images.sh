@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Makes the image fixtures and their reference pixels from picture.ppm with
 # ImageMagick 6 and djpeg.  References are raw pixels, bottom row first.
-#   tests/graphics/images/make_images.sh
+#   tests/graphics/images/make_images.sh [OUTPUT_DIR]
+# Without OUTPUT_DIR the files are written beside this script.
 set -euo pipefail
-cd "$(dirname "$0")"
+here=$(cd "$(dirname "$0")" && pwd)
+out=$(mkdir -p "${1:-$here}" && cd "${1:-$here}" && pwd)
+cd "$out"
+[ "$out" = "$here" ] || cp "$here/picture.ppm" .
 im=convert-im6.q16
 
 # The picture with an alpha channel: its own grey level as opacity.
