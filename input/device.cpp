@@ -1,6 +1,7 @@
 #include "input/device.h"
 #include <map>
 #include "core/exceptions.h"
+#include "core/format.h"
 
 namespace Qor {
 namespace Input {

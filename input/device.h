@@ -4,10 +4,12 @@
 #include <string>
 #include <vector>
 #include <sigc++/signal.h>
-#include "core/format.h"
 #include "core/non_copyable.h"
 
 namespace Qor {
+
+class ConversionBuffer;
+
 namespace Input {
 
 enum DeviceType: unsigned

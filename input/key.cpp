@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <utility>
 #include <vector>
+#include "core/format.h"
 
 namespace Qor {
 namespace Input {

@@ -1,9 +1,10 @@
 #ifndef QOR_INPUT_KEY_H
 #define QOR_INPUT_KEY_H
 
-#include "core/format.h"
-
 namespace Qor {
+
+class ConversionBuffer;
+
 namespace Input {
 
 /// Key codes of the system, independent of the window system; every code fits in a byte.
