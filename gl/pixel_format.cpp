@@ -2,6 +2,7 @@
 #include <stdexcept>
 #include "core/format.h"
 #include "gl/detail/name_table.h"
+#include "graphics/image.h"
 
 namespace Qor {
 namespace GL {
@@ -101,6 +102,11 @@ PixelComponents pixelformat_from_graphics(Graphics::PixelFormat fmt)
 	if(fmt<1 || fmt>8)
 		throw std::invalid_argument("pixelformat_from_graphics");
 	return components[fmt-1];
+}
+
+PixelFormat pixelformat_from_image(const Graphics::Image& image, bool srgb)
+{
+	return make_pixelformat(pixelformat_from_graphics(image.get_format()), UNSIGNED_BYTE, srgb);
 }
 
 PixelComponents swizzle_components(PixelComponents visible, ComponentSwizzle swiz)

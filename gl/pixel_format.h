@@ -10,6 +10,7 @@ namespace Qor {
 class ConversionBuffer;
 
 namespace Graphics {
+class Image;
 enum PixelFormat: std::uint32_t;
 }
 
@@ -83,6 +84,9 @@ The components of an image's pixel format; an unused fourth byte (RGBX, BGRX)
 becomes alpha.  std::invalid_argument for COLOR_INDEX and unknown codes.
 */
 PixelComponents pixelformat_from_graphics(Graphics::PixelFormat fmt);
+
+/// The format of a texture made from the image: its components in unsigned bytes.
+PixelFormat pixelformat_from_image(const Graphics::Image& image, bool srgb);
 
 /// The components to store so that they appear as visible through the swizzle.
 PixelComponents swizzle_components(PixelComponents visible, ComponentSwizzle swiz);

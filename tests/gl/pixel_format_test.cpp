@@ -5,6 +5,7 @@
 #include "core/lexical_cast.h"
 #include "gl/backends/opengl/pixel_format_backend.h"
 #include "gl/pixel_format.h"
+#include "graphics/image.h"
 #include "tests/gl/error_text.h"
 
 using namespace Qor::GL;
@@ -172,4 +173,31 @@ TEST(PixelComponents, FromImageFormats)
 	for(unsigned code: { 0u, 9u, 0xFFFFFFFFu })
 		EXPECT_EQ("pixelformat_from_graphics",
 			error_text<std::invalid_argument>([&]{ pixelformat_from_graphics(static_cast<Qor::Graphics::PixelFormat>(code)); }));
+}
+
+TEST(PixelFormat, FromImageFiles)
+{
+	// The image loaders' own fixtures, made by ImageMagick.
+	struct Row { const char* file; bool srgb; PixelFormat expected; };
+	const Row rows[] =
+	{
+		{ "rgb.png", false, RGB8 },
+		{ "rgb.png", true, SRGB8 },
+		{ "rgba.png", true, SRGB8_ALPHA8 },
+		{ "gray.png", false, LUMINANCE8 },
+		{ "gray_alpha.png", false, LUMINANCE8_ALPHA8 },
+		{ "photo.jpg", false, RGB8 },
+		{ "rgb24.bmp", false, BGR8 },
+		{ "rgb32.bmp", false, BGRA8 }
+	};
+	for(const Row& r: rows)
+	{
+		Qor::Graphics::Image image;
+		image.load_file(std::string(QOR_TEST_IMAGES)+"/"+r.file);
+		EXPECT_EQ(r.expected, pixelformat_from_image(image, r.srgb)) << r.file;
+	}
+
+	Qor::Graphics::Image palette;
+	palette.load_file(std::string(QOR_TEST_IMAGES)+"/palette8.bmp");
+	EXPECT_EQ("pixelformat_from_graphics", error_text<std::invalid_argument>([&]{ pixelformat_from_image(palette, false); }));
 }
