@@ -229,6 +229,12 @@ Statement TextParser::parse_statement(const Token& first, unsigned depth)
 		if(is_special(token, "}"))
 			break;
 		st.sub.push_back(parse_statement(token, depth+1));
+		if(!st.sub.back().valid)
+		{
+			// A block cut off by the end of the input; the loader's error must still say where.
+			st.sub.back().source = src;
+			st.sub.back().line = in.get_line();
+		}
 		if(at_end())
 			return st;
 	}
