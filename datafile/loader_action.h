@@ -65,6 +65,15 @@ T read_member(L& loader, const Source& source, unsigned i)
 
 } // namespace Detail
 
+/// Runs D::run on the arguments of a statement or of an argument store alike.
+template<typename D>
+class ConvertingAction: public LoaderAction
+{
+public:
+	void execute(Loader& ldr, const Statement& st) const override { static_cast<const D*>(this)->run(ldr, st.args); }
+	void execute(Loader& ldr, const ArgumentStore& store) const override { static_cast<const D*>(this)->run(ldr, store); }
+};
+
 /// Calls a member function of the loader without arguments.
 template<typename L>
 class LoaderFunc0: public LoaderAction
@@ -85,8 +94,10 @@ public:
 
 /// Calls a member function of the loader with one converted argument (or all of them for a vector).
 template<typename L, typename A>
-class LoaderFunc1: public LoaderAction
+class LoaderFunc1: public ConvertingAction<LoaderFunc1<L, A>>
 {
+	friend class ConvertingAction<LoaderFunc1<L, A>>;
+
 public:
 	using Func = void (L::*)(A);
 
@@ -96,8 +107,6 @@ private:
 public:
 	explicit LoaderFunc1(Func f): func(f) { }
 
-	void execute(Loader& ldr, const Statement& st) const override { run(ldr, st.args); }
-	void execute(Loader& ldr, const ArgumentStore& store) const override { run(ldr, store); }
 	std::string get_signature() const override { return LoaderArgumentOf<A>::signature(); }
 
 private:
@@ -111,8 +120,10 @@ private:
 
 /// Calls a member function of the loader with several converted arguments.
 template<typename L, typename... Args>
-class LoaderFuncN: public LoaderAction
+class LoaderFuncN: public ConvertingAction<LoaderFuncN<L, Args...>>
 {
+	friend class ConvertingAction<LoaderFuncN<L, Args...>>;
+
 public:
 	using Func = void (L::*)(Args...);
 
@@ -122,8 +133,6 @@ private:
 public:
 	explicit LoaderFuncN(Func f): func(f) { }
 
-	void execute(Loader& ldr, const Statement& st) const override { run(ldr, st.args); }
-	void execute(Loader& ldr, const ArgumentStore& store) const override { run(ldr, store); }
 	std::string get_signature() const override { return Detail::signature_of<Args...>(); }
 
 private:
@@ -138,8 +147,10 @@ private:
 
 /// Calls a member function of the loader with a value fixed at registration, then the converted arguments.
 template<typename L, typename B, typename... Args>
-class LoaderFuncNBound1: public LoaderAction
+class LoaderFuncNBound1: public ConvertingAction<LoaderFuncNBound1<L, B, Args...>>
 {
+	friend class ConvertingAction<LoaderFuncNBound1<L, B, Args...>>;
+
 public:
 	using Func = void (L::*)(B, Args...);
 	using Bound = std::remove_cv_t<std::remove_reference_t<B>>;
@@ -151,8 +162,6 @@ private:
 public:
 	LoaderFuncNBound1(Func f, const Bound& b): func(f), bound(b) { }
 
-	void execute(Loader& ldr, const Statement& st) const override { run(ldr, st.args); }
-	void execute(Loader& ldr, const ArgumentStore& store) const override { run(ldr, store); }
 	std::string get_signature() const override { return Detail::signature_of<Args...>(); }
 
 private:
@@ -167,8 +176,10 @@ private:
 
 /// Stores the converted argument into a member of the loaded object.
 template<typename O, typename T>
-class LoadValue1: public LoaderAction
+class LoadValue1: public ConvertingAction<LoadValue1<O, T>>
 {
+	friend class ConvertingAction<LoadValue1<O, T>>;
+
 public:
 	using Pointer = T O::*;
 
@@ -178,8 +189,6 @@ private:
 public:
 	explicit LoadValue1(Pointer p): ptr(p) { }
 
-	void execute(Loader& ldr, const Statement& st) const override { run(ldr, st.args); }
-	void execute(Loader& ldr, const ArgumentStore& store) const override { run(ldr, store); }
 	std::string get_signature() const override { return LoaderArgument<T>::signature(); }
 
 private:
@@ -193,8 +202,10 @@ private:
 
 /// Stores two converted arguments into two members of the loaded object.
 template<typename O, typename T1, typename T2>
-class LoadValue2: public LoaderAction
+class LoadValue2: public ConvertingAction<LoadValue2<O, T1, T2>>
 {
+	friend class ConvertingAction<LoadValue2<O, T1, T2>>;
+
 public:
 	using Pointer1 = T1 O::*;
 	using Pointer2 = T2 O::*;
@@ -206,8 +217,6 @@ private:
 public:
 	LoadValue2(Pointer1 p1, Pointer2 p2): ptr1(p1), ptr2(p2) { }
 
-	void execute(Loader& ldr, const Statement& st) const override { run(ldr, st.args); }
-	void execute(Loader& ldr, const ArgumentStore& store) const override { run(ldr, store); }
 	std::string get_signature() const override
 	{
 		return LoaderArgument<T1>::signature()+LoaderArgument<T2>::signature();
