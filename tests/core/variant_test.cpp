@@ -46,7 +46,8 @@ TEST(Variant, CopyMoveAndLifetime)
 
 		small_copy = moved;
 		EXPECT_EQ(2, counted.use_count());
-		small_copy = small_copy;
+		Qor::Variant& same = small_copy;
+		small_copy = same;
 		EXPECT_EQ(std::string(64, 'x'), small_copy.value<std::string>());
 		small = 5;
 		EXPECT_EQ(1, counted.use_count());
