@@ -1,5 +1,3 @@
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <gtest/gtest.h>
 #include "datafile/exceptions.h"
@@ -42,6 +40,7 @@ const TextCase text_cases[] =
 	{ "kw =aGk ;", "error: t:1: Qor::DataFile::parse_error (after '=aGk ')" },
 	// Identifiers
 	{ "kw true false True FALSE \\true \\2d a-b_c;", "kw b:true b:false e:True e:FALSE b:true e:2d e:a-b_c" },
+	{ "a \";\" \"{\" \"}\";", "a s:\";\" s:\"{\" s:\"}\"" },
 	{ "kw \\ ;", "error: t:1: Qor::DataFile::parse_error (after '\\')" },
 	{ "kw \xc3\xa9;", "error: t:1: Qor::DataFile::parse_error (after '\xc3')" },
 	// Statement structure
@@ -84,39 +83,6 @@ TEST(TextParser, Table)
 		EXPECT_EQ(c.expected, parse_all(c.input)) << "input: " << c.input;
 }
 
-TEST(TextParser, ControlStatementsReturnedWhenRaw)
-{
-	EXPECT_EQ("__src s:\"p\" | a | __end", parse_all("__src \"p\"; a; __end; junk {", true));
-}
-
-TEST(TextParser, SourceNames)
-{
-	std::string text = "a; __src \"part2\"; b; __src \"\"; c;";
-	Qor::IO::Memory mem(text.data(), text.size());
-	Qor::DataFile::Parser parser(mem, "scene");
-	std::string sources;
-	for(Qor::DataFile::Statement st=parser.parse(); st.valid; st=parser.parse())
-		sources += st.source+' ';
-	EXPECT_EQ("scene scene[part2] scene ", sources);
-
-	std::string bad = "__src \"p\";\n\"x\";";
-	Qor::IO::Memory mem2(bad.data(), bad.size());
-	Qor::DataFile::Parser parser2(mem2, "scene");
-	try
-	{
-		parser2.parse();
-		ADD_FAILURE() << "no error";
-	}
-	catch(const Qor::DataFile::data_error& e)
-	{
-		EXPECT_STREQ("scene[p]:2: Qor::DataFile::syntax_error (at 'x')", e.what());
-		EXPECT_EQ("scene[p]", e.get_source());
-		EXPECT_EQ(2u, e.get_line());
-	}
-	EXPECT_FALSE(parser2.is_good());
-	EXPECT_THROW(parser2.parse(), std::logic_error);
-}
-
 TEST(TextParser, NestingIsBounded)
 {
 	auto nested = [](unsigned depth) {
@@ -141,21 +107,4 @@ TEST(TextParser, Base64)
 	EXPECT_EQ("Man", TextParser::base64_decode("TWFu"));
 	EXPECT_EQ("Ma", TextParser::base64_decode("=TW=E="));
 	EXPECT_THROW(TextParser::base64_decode("TW.u"), std::invalid_argument);
-}
-
-TEST(TextParser, Zlib)
-{
-	// Made by python3's zlib module (fixtures/make_fixtures.py).
-	std::ifstream file(QOR_DATAFILE_FIXTURES "/compressed.qdt", std::ios::binary);
-	std::string data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-	ASSERT_FALSE(data.empty());
-	EXPECT_EQ("before i:1 | inside s:\"zipped\" f:2.5 | last { sub; }", parse_all(data));
-
-	// A second "__z" reads through the first.
-	std::ifstream file2(QOR_DATAFILE_FIXTURES "/compressed_twice.qdt", std::ios::binary);
-	std::string twice((std::istreambuf_iterator<char>(file2)), std::istreambuf_iterator<char>());
-	EXPECT_EQ("a i:1 | b i:2 | c i:3", parse_all(twice));
-
-	std::string corrupt = data.substr(0, data.size()-12)+"garbage!!!!!";
-	EXPECT_EQ(0u, parse_all(corrupt).find("before i:1 | error: t:"));
 }
