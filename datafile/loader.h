@@ -31,7 +31,6 @@ public:
 
 private:
 	class Hooks;
-	friend class Hooks;
 
 	ActionMap local_actions;
 	ActionMap* actions = nullptr;
