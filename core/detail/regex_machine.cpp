@@ -1,5 +1,4 @@
 #include "core/detail/regex_machine.h"
-#include <algorithm>
 #include <cstring>
 #include "core/detail/regex_code.h"
 #include "core/exceptions.h"
@@ -11,15 +10,30 @@ namespace {
 
 const std::size_t UNSET = static_cast<std::size_t>(-1);
 
+bool has_byte(const unsigned char* mask, unsigned c)
+{
+	return (mask[c>>3]>>(c&7))&1;
+}
+
 } // namespace
 
-void RegexMachine::Step::clear()
+RegexMachine::Step::Step(std::pmr::memory_resource* m):
+	states(m),
+	arena(m),
+	pcs(16, m)
+{ }
+
+void RegexMachine::Step::reset(std::size_t p)
 {
+	pos = p;
 	states.clear();
 	arena.clear();
-	std::fill(table.begin(), table.end(), 0);
-	std::fill(pcs.begin(), pcs.end(), PcEntry());
 	n_pcs = 0;
+	if(++stamp==0)
+	{
+		pcs.assign(pcs.size(), PcEntry());
+		stamp = 1;
+	}
 }
 
 RegexMachine::RegexMachine(const std::string& c, std::uint32_t n, const std::string& s):
@@ -27,40 +41,186 @@ RegexMachine::RegexMachine(const std::string& c, std::uint32_t n, const std::str
 	subject(s),
 	n_groups(n),
 	stride(2*static_cast<std::size_t>(n)),
-	work(stride),
-	best(stride)
+	memory(buffer, sizeof(buffer)),
+	steps{ Step(&memory), Step(&memory) },
+	records(3*stride, &memory)
 {
-	for(Step& step: steps)
+	work = records.data();
+	best = work+stride;
+}
+
+void RegexMachine::find_starts()
+{
+	// A short walk over the paths from the first instruction to their first byte test; paths
+	// through "^" lead nowhere from a later start.  Anything unusual means any byte may start.
+	const unsigned LIMIT = 64;
+	std::size_t pending[LIMIT];
+	std::size_t seen[LIMIT];
+	unsigned n_pending = 0;
+	unsigned n_seen = 0;
+	auto push = [&](std::size_t pc) {
+		for(unsigned i=0; i<n_seen; ++i)
+			if(seen[i]==pc)
+				return true;
+		if(n_seen==LIMIT)
+			return false;
+		seen[n_seen++] = pc;
+		pending[n_pending++] = pc;
+		return true;
+	};
+	auto add_bytes = [&](unsigned lo, unsigned hi, const unsigned char* mask, bool invert) {
+		unsigned char set[32] = { };
+		if(mask)
+			std::memcpy(set, mask, sizeof(set));
+		else
+			for(unsigned v=lo; v<=hi; ++v)
+				set[v>>3] |= 1<<(v&7);
+		for(unsigned i=0; i<32; ++i)
+			starts.bytes[i] |= (invert ? ~set[i] : set[i]);
+	};
+
+	const unsigned char* program = reinterpret_cast<const unsigned char*>(code.data());
+	const std::size_t size = code.size();
+	unsigned budget = 1024;
+	push(0);
+	while(n_pending>0)
 	{
-		step.table.assign(16, 0);
-		step.pcs.assign(16, PcEntry());
+		std::size_t pc = pending[--n_pending];
+		bool invert = false;
+		bool path_open = true;
+		while(path_open && pc<size)
+		{
+			if(--budget==0)
+			{
+				starts.anywhere = true;
+				return;
+			}
+			switch(program[pc])
+			{
+			case JUMP:
+				pc += 3+read_i16(code, pc+1);
+				break;
+			case ND_JUMP:
+				if(!push(pc+3+read_i16(code, pc+1)))
+				{
+					starts.anywhere = true;
+					return;
+				}
+				pc += 3;
+				break;
+			case GROUP_BEGIN:
+				pc += 3;
+				break;
+			case GROUP_END:
+				// A match without a byte: it can start anywhere.
+				if(read_u16(code, pc+1)==0)
+				{
+					starts.anywhere = true;
+					return;
+				}
+				pc += 3;
+				break;
+			case NEGATE:
+				invert = true;
+				++pc;
+				break;
+			case MATCH_BEGIN:
+			case MATCH_END:
+				// Neither holds at a start after the first byte and before the end.
+				path_open = invert;
+				invert = false;
+				++pc;
+				break;
+			case MATCH_CHAR:
+				add_bytes(program[pc+1], program[pc+1], nullptr, invert);
+				path_open = false;
+				break;
+			case MATCH_RANGE:
+				add_bytes(program[pc+1], program[pc+2], nullptr, invert);
+				path_open = false;
+				break;
+			case MATCH_MASK:
+				add_bytes(0, 0, program+pc+1, invert);
+				path_open = false;
+				break;
+			case MATCH_ANY:
+				add_bytes(0, 255, nullptr, invert);
+				path_open = false;
+				break;
+			default:
+				starts.anywhere = true;
+				return;
+			}
+		}
 	}
+	for(unsigned i=0; i<32; ++i)
+		if(starts.bytes[i])
+		{
+			starts.n_bytes += __builtin_popcount(starts.bytes[i]);
+			starts.single = static_cast<unsigned char>(8*i+__builtin_ctz(starts.bytes[i]));
+		}
+}
+
+bool RegexMachine::can_start(std::size_t pos) const
+{
+	return pos==0 || starts.anywhere || has_byte(starts.bytes, static_cast<unsigned char>(subject[pos]));
+}
+
+std::size_t RegexMachine::next_start(std::size_t pos) const
+{
+	const std::size_t n = subject.size();
+	if(pos>=n || starts.anywhere)
+		return pos;
+	if(starts.n_bytes==1)
+	{
+		const void* hit = std::memchr(subject.data()+pos, starts.single, n-pos);
+		return hit ? static_cast<const char*>(hit)-subject.data() : n;
+	}
+	while(pos<n && !can_start(pos))
+		++pos;
+	return pos;
 }
 
 RegMatch RegexMachine::run()
 {
 	const std::size_t n = subject.size();
-	std::vector<std::size_t> fresh(stride, 0);
+	find_starts();
+	std::size_t* fresh = best+stride;
 	for(std::size_t g=0; g<n_groups; ++g)
+	{
+		fresh[2*g] = 0;
 		fresh[2*g+1] = UNSET;
+	}
 
-	for(std::size_t pos=0; pos<=n; ++pos)
+	std::size_t pos = 0;
+	steps[0].reset(0);
+	while(true)
 	{
 		Step& current = steps[pos&1];
 		Step& next = steps[(pos+1)&1];
-		next.clear();
-		process(current, 0, pos, next);
-		// A new start comes last, so that its paths meet those of earlier starts already in place.
+		next.reset(pos+1);
+		process(current, 0, next);
+		// A new start comes last, so that paths of earlier starts are in place to cover its own.
 		// Once something has matched, a later start cannot win.
-		if(!found && pos<n)
+		if(!found && pos<n && can_start(pos))
 		{
 			const std::size_t first = current.states.size();
 			fresh[0] = pos;
-			add(current, 0, fresh.data());
-			process(current, first, pos, next);
+			add(current, 0, fresh);
+			process(current, first, next);
 		}
-		if(next.states.empty() && (found || pos+1>=n))
+		if(pos==n || (next.states.empty() && found))
 			break;
+		if(next.states.empty())
+		{
+			// Nothing alive: go straight to the next byte at which a match can start.
+			pos = next_start(pos+1);
+			if(pos>=n)
+				break;
+			steps[pos&1].reset(pos);
+		}
+		else
+			++pos;
 	}
 
 	if(!found)
@@ -76,17 +236,18 @@ RegMatch RegexMachine::run()
 	return RegMatch(subject, std::move(groups));
 }
 
-void RegexMachine::process(Step& current, std::size_t first, std::size_t pos, Step& next)
+void RegexMachine::process(Step& current, std::size_t first, Step& next)
 {
 	for(std::size_t i=first; i<current.states.size(); ++i)
 	{
 		const State state = current.states[i];
-		const std::size_t* record = current.arena.data()+state.rec;
-		// A path from an earlier start at the same place has the same future with a better match.
-		if(record[0]>find_pc(current, state.pc).min_begin || (found && record[0]>best[0]))
+		if(state.dropped)
 			continue;
-		std::memcpy(work.data(), record, stride*sizeof(std::size_t));
-		execute(state.pc, pos, current, next);
+		const std::size_t* record = current.arena.data()+state.rec;
+		if(found && record[0]>best[0])
+			continue;
+		std::memcpy(work, record, stride*sizeof(std::size_t));
+		execute(state.pc, current.pos, current, next);
 	}
 }
 
@@ -94,8 +255,7 @@ void RegexMachine::execute(std::size_t pc, std::size_t pos, Step& current, Step&
 {
 	const unsigned char* program = reinterpret_cast<const unsigned char*>(code.data());
 	const std::size_t size = code.size();
-	const std::size_t n = subject.size();
-	const bool at_end = (pos==n);
+	const bool at_end = (pos==subject.size());
 	const unsigned c = (at_end ? 0 : static_cast<unsigned char>(subject[pos]));
 	bool invert = false;
 	while(pc<size)
@@ -108,7 +268,7 @@ void RegexMachine::execute(std::size_t pc, std::size_t pos, Step& current, Step&
 			pc += 3+read_i16(code, pc+1);
 			continue;
 		case ND_JUMP:
-			add(current, pc+3+read_i16(code, pc+1), work.data());
+			add(current, pc+3+read_i16(code, pc+1), work);
 			pc += 3;
 			continue;
 		case GROUP_BEGIN:
@@ -149,7 +309,7 @@ void RegexMachine::execute(std::size_t pc, std::size_t pos, Step& current, Step&
 			length = 3;
 			break;
 		case MATCH_MASK:
-			pass = (program[pc+1+(c>>3)]>>(c&7))&1;
+			pass = has_byte(program+pc+1, c);
 			length = 33;
 			break;
 		case MATCH_ANY:
@@ -161,15 +321,15 @@ void RegexMachine::execute(std::size_t pc, std::size_t pos, Step& current, Step&
 		}
 		// A byte test: at the end of the subject there is no byte and the path goes no further.
 		if(!at_end && pass!=invert)
-			add(next, pc+length, work.data());
+			add(next, pc+length, work);
 		return;
 	}
 }
 
 void RegexMachine::offer_match()
 {
-	if(!found || better(work.data(), best.data()))
-		best = work;
+	if(!found || better(work, best))
+		std::memcpy(best, work, stride*sizeof(std::size_t));
 	found = true;
 }
 
@@ -191,77 +351,93 @@ bool RegexMachine::better(const std::size_t* a, const std::size_t* b) const
 	return false;
 }
 
-std::uint32_t RegexMachine::hash(std::size_t pc, const std::size_t* record) const
+bool RegexMachine::covers(const std::size_t* a, const std::size_t* b, std::size_t pos) const
 {
-	std::uint64_t h = pc*0x9E3779B97F4A7C15ULL;
-	for(std::size_t i=0; i<stride; ++i)
-		h = (h^record[i])*0xFF51AFD7ED558CCDULL;
-	return static_cast<std::uint32_t>(h>>32);
+	// True when, for every way on from pos, the match a leads to is at least as good as b's.
+	// Group 0 has begun and ends only with the match itself: the earlier start is better.
+	if(a[0]!=b[0])
+		return a[0]<b[0];
+	for(std::size_t i=2; i<stride; i+=2)
+	{
+		const bool a_matched = (a[i+1]!=UNSET);
+		const bool b_matched = (b[i+1]!=UNSET);
+		if(a_matched && b_matched)
+		{
+			// Both are settled: the first difference decides for good.
+			if(a[i]!=b[i] || a[i+1]!=b[i+1])
+				return a[i]<b[i] || (a[i]==b[i] && a[i+1]>b[i+1]);
+		}
+		else if(!a_matched && !b_matched)
+		{
+			// If the group ends before it begins again, the earlier begin wins; otherwise they tie.
+			if(a[i]>b[i])
+				return false;
+		}
+		else
+			// A settled group beats anything b's can become only if it begins before all of them.
+			return a_matched && a[i]<b[i] && a[i]<pos;
+	}
+	return true;
 }
 
 RegexMachine::PcEntry& RegexMachine::find_pc(Step& step, std::size_t pc)
 {
 	std::size_t mask = step.pcs.size()-1;
 	std::size_t slot = (pc*0x9E3779B97F4A7C15ULL>>40)&mask;
-	for(; step.pcs[slot].pc_plus_1; slot=(slot+1)&mask)
+	for(; step.pcs[slot].stamp==step.stamp; slot=(slot+1)&mask)
 		if(step.pcs[slot].pc_plus_1==pc+1)
 			return step.pcs[slot];
 
 	if(2*(step.n_pcs+1)>step.pcs.size())
 	{
-		std::vector<PcEntry> old(2*step.pcs.size());
+		std::pmr::vector<PcEntry> old(2*step.pcs.size(), step.pcs.get_allocator());
 		old.swap(step.pcs);
 		mask = step.pcs.size()-1;
 		for(const PcEntry& e: old)
-			if(e.pc_plus_1)
+			if(e.stamp==step.stamp)
 			{
 				std::size_t s = ((e.pc_plus_1-1)*0x9E3779B97F4A7C15ULL>>40)&mask;
-				while(step.pcs[s].pc_plus_1)
+				while(step.pcs[s].stamp==step.stamp)
 					s = (s+1)&mask;
 				step.pcs[s] = e;
 			}
 		return find_pc(step, pc);
 	}
 	++step.n_pcs;
-	step.pcs[slot].pc_plus_1 = static_cast<std::uint32_t>(pc+1);
+	step.pcs[slot] = { static_cast<std::uint32_t>(pc+1), step.stamp, 0 };
 	return step.pcs[slot];
 }
 
 void RegexMachine::add(Step& step, std::size_t pc, const std::size_t* record)
 {
 	PcEntry& entry = find_pc(step, pc);
-	if(record[0]>entry.min_begin)
-		return;
-	entry.min_begin = record[0];
-
-	const std::uint32_t h = hash(pc, record);
-	const std::size_t mask = step.table.size()-1;
-	std::size_t slot = h&mask;
-	for(; step.table[slot]; slot=(slot+1)&mask)
+	for(std::uint32_t i=entry.head; i; i=step.states[i-1].next_same_pc)
 	{
-		const State& other = step.states[step.table[slot]-1];
-		if(other.hash==h && other.pc==pc &&
-			std::memcmp(step.arena.data()+other.rec, record, stride*sizeof(std::size_t))==0)
+		const State& other = step.states[i-1];
+		if(covers(step.arena.data()+other.rec, record, step.pos))
 			return;
 	}
-	step.states.push_back({ static_cast<std::uint32_t>(pc), h, step.arena.size() });
-	step.arena.insert(step.arena.end(), record, record+stride);
-	step.table[slot] = static_cast<std::uint32_t>(step.states.size());
-	if(step.states.size()*2>step.table.size())
-		grow_table(step);
-}
-
-void RegexMachine::grow_table(Step& step)
-{
-	step.table.assign(step.table.size()*2, 0);
-	const std::size_t mask = step.table.size()-1;
-	for(std::size_t i=0; i<step.states.size(); ++i)
+	// Drop what the new path covers, and unlink it from the chain.
+	std::uint32_t previous = 0;
+	for(std::uint32_t i=entry.head; i; )
 	{
-		std::size_t slot = step.states[i].hash&mask;
-		while(step.table[slot])
-			slot = (slot+1)&mask;
-		step.table[slot] = static_cast<std::uint32_t>(i+1);
+		State& other = step.states[i-1];
+		const std::uint32_t following = other.next_same_pc;
+		if(covers(record, step.arena.data()+other.rec, step.pos))
+		{
+			other.dropped = true;
+			if(previous)
+				step.states[previous-1].next_same_pc = following;
+			else
+				entry.head = following;
+		}
+		else
+			previous = i;
+		i = following;
 	}
+	step.states.push_back({ static_cast<std::uint32_t>(pc), entry.head, false, step.arena.size() });
+	step.arena.insert(step.arena.end(), record, record+stride);
+	entry.head = static_cast<std::uint32_t>(step.states.size());
 }
 
 } // namespace Detail

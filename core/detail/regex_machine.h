@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory_resource>
 #include <string>
 #include <vector>
 #include "core/reg_match.h"
@@ -13,39 +14,55 @@ namespace Detail {
 /**
 Runs a regex program over one subject.  All paths through the program advance together, one byte
 a step; each path is a state of program counter and capture record.  Paths from every start
-offset run side by side, told apart by where group 0 begins, so a search is one pass.  Whether a
-path can still match depends only on its counter and position, never on its captures; so of the
-paths at one counter only those of the earliest start are kept, and two with the same record are
-one.  That bounds the work of a step and cuts loops that come back without consuming.
+offset run side by side, told apart by where group 0 begins, so a search is one pass.
+
+Whether a path goes on to match depends only on its counter and position, never on its captures.
+So of two paths at the same counter and position, one whose record can only end up at least as
+good as the other's, whatever happens next, makes the other redundant: it is dropped.  An earlier
+start always wins this way, and equal records are one; that keeps the work of a step bounded by
+the program and cuts loops that come back without consuming.
 */
 class RegexMachine
 {
 private:
-	/// A path waiting at pc with its capture record at offset rec of its step's arena.
+	/// A path waiting at pc, its capture record at offset rec of its step's arena.
 	struct State
 	{
 		std::uint32_t pc;
-		std::uint32_t hash;
+		std::uint32_t next_same_pc;   // index+1 in the step's states, 0 at the end of the chain
+		bool dropped;
 		std::size_t rec;
 	};
 
-	/// The earliest start of the paths at one program counter.
+	/// The chain of states at one pc; valid in its step while stamp matches the step's.
 	struct PcEntry
 	{
 		std::uint32_t pc_plus_1 = 0;
-		std::size_t min_begin = static_cast<std::size_t>(-1);
+		std::uint32_t stamp = 0;
+		std::uint32_t head = 0;
 	};
 
-	/// The distinct states of one position, found through a table on (pc, record) and one on pc.
+	/// The states of one position.
 	struct Step
 	{
-		std::vector<State> states;
-		std::vector<std::size_t> arena;
-		std::vector<std::uint32_t> table;
-		std::vector<PcEntry> pcs;
+		std::size_t pos = 0;
+		std::pmr::vector<State> states;
+		std::pmr::vector<std::size_t> arena;
+		std::pmr::vector<PcEntry> pcs;
 		std::size_t n_pcs = 0;
+		std::uint32_t stamp = 1;
 
-		void clear();
+		explicit Step(std::pmr::memory_resource* memory);
+		void reset(std::size_t p);
+	};
+
+	/// Bytes at which a match can start after the subject's first byte.
+	struct Starts
+	{
+		bool anywhere = false;
+		unsigned n_bytes = 0;
+		unsigned char single = 0;
+		unsigned char bytes[32] = { };
 	};
 
 	const std::string& code;
@@ -53,10 +70,15 @@ private:
 	const std::size_t n_groups;
 	// A record is begin and end for each group; end is UNSET while the group has not matched.
 	const std::size_t stride;
+	// Short runs fit in this buffer and need no heap allocation; longer ones continue on the heap.
+	alignas(std::max_align_t) unsigned char buffer[4096];
+	std::pmr::monotonic_buffer_resource memory;
 	Step steps[2];
-	std::vector<std::size_t> work;
-	std::vector<std::size_t> best;
+	std::pmr::vector<std::size_t> records;   // work, best and fresh records
+	std::size_t* work;
+	std::size_t* best;
 	bool found = false;
+	Starts starts;
 
 public:
 	RegexMachine(const std::string& code, std::uint32_t n_groups, const std::string& subject);
@@ -64,14 +86,16 @@ public:
 	RegMatch run();
 
 private:
-	void process(Step& current, std::size_t first, std::size_t pos, Step& next);
+	void find_starts();
+	bool can_start(std::size_t pos) const;
+	std::size_t next_start(std::size_t pos) const;
+	void process(Step& current, std::size_t first, Step& next);
 	void execute(std::size_t pc, std::size_t pos, Step& current, Step& next);
-	PcEntry& find_pc(Step& step, std::size_t pc);
 	void add(Step& step, std::size_t pc, const std::size_t* record);
-	void grow_table(Step& step);
+	PcEntry& find_pc(Step& step, std::size_t pc);
 	void offer_match();
 	bool better(const std::size_t* a, const std::size_t* b) const;
-	std::uint32_t hash(std::size_t pc, const std::size_t* record) const;
+	bool covers(const std::size_t* a, const std::size_t* b, std::size_t pos) const;
 };
 
 } // namespace Detail

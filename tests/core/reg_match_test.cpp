@@ -155,11 +155,12 @@ class PatternMaker
 {
 private:
 	std::mt19937& rng;
+	bool anchors;
 
 	unsigned pick(unsigned n) { return rng()%n; }
 
 public:
-	explicit PatternMaker(std::mt19937& r): rng(r) { }
+	PatternMaker(std::mt19937& r, bool with_anchors): rng(r), anchors(with_anchors) { }
 
 	std::string expression(int depth, bool& nullable)
 	{
@@ -197,6 +198,11 @@ public:
 		bool atom_nullable = false;
 		if(depth>0 && pick(4)==0)
 			out = "("+expression(depth-1, atom_nullable)+")";
+		else if(anchors && pick(8)==0)
+		{
+			out = (pick(2) ? "^" : "$");
+			atom_nullable = true;
+		}
 		else
 			out = atoms[pick(5)];
 
@@ -247,7 +253,7 @@ std::string random_subject(std::mt19937& rng)
 TEST(RegMatch, AgreesWithPosixRegexec)
 {
 	std::mt19937 rng(20261214);
-	PatternMaker maker(rng);
+	PatternMaker maker(rng, false);
 	int compared = 0;
 	int failures = 0;
 	for(int i=0; i<50000 && failures<10; ++i)
@@ -282,4 +288,182 @@ TEST(RegMatch, AgreesWithPosixRegexec)
 	}
 	EXPECT_EQ(0, failures);
 	EXPECT_EQ(150000, compared);
+}
+
+namespace {
+
+/// The program's bytes, read back from its listing.
+std::string program_of(const Regex& re)
+{
+	std::string code;
+	const std::string listing = re.dump();
+	std::size_t start = 0;
+	while(start<listing.size())
+	{
+		const std::size_t nl = listing.find('\n', start);
+		const std::string line = listing.substr(start, nl-start);
+		start = nl+1;
+		const std::size_t colon = line.find(':');
+		if(line.compare(0, 15, std::string(15, ' '))==0 || colon==std::string::npos)
+			continue;
+		for(std::size_t i=colon+1; i+2<line.size() && line[i]==' ' && isxdigit(line[i+1]) && isxdigit(line[i+2]); i+=3)
+			code += static_cast<char>(std::stoi(line.substr(i+1, 2), nullptr, 16));
+	}
+	return code;
+}
+
+struct Capture
+{
+	bool matched = false;
+	std::size_t begin = 0;
+	std::size_t end = 0;
+};
+using Record = std::vector<Capture>;
+
+bool better(const Record& a, const Record& b)
+{
+	for(std::size_t g=0; g<a.size(); ++g)
+	{
+		if(a[g].matched!=b[g].matched)
+			return a[g].matched;
+		if(!a[g].matched)
+			continue;
+		if(a[g].begin!=b[g].begin)
+			return a[g].begin<b[g].begin;
+		if(a[g].end!=b[g].end)
+			return a[g].end>b[g].end;
+	}
+	return false;
+}
+
+/// The matcher in its plainest form: one start offset at a time, every path a thread of its own.
+/// Returns false when the threads grow beyond a limit.
+bool reference_match(const std::string& code, unsigned n_groups, const std::string& subject, Strings& result)
+{
+	result.clear();
+	const std::size_t n = subject.size();
+	auto u16 = [&](std::size_t pc) { return static_cast<unsigned char>(code[pc])|static_cast<unsigned char>(code[pc+1])<<8; };
+	for(std::size_t s=0; s<n; ++s)
+	{
+		std::vector<std::pair<std::size_t, Record>> threads{ { 0, Record(n_groups) } };
+		bool found = false;
+		Record best;
+		for(std::size_t p=s; p<=n && !threads.empty(); ++p)
+		{
+			const unsigned c = (p<n ? static_cast<unsigned char>(subject[p]) : 256);
+			std::vector<std::pair<std::size_t, Record>> alive;
+			for(std::size_t t=0; t<threads.size(); ++t)
+			{
+				if(threads.size()>100000)
+					return false;
+				std::size_t pc = threads[t].first;
+				Record rec = threads[t].second;
+				bool invert = false;
+				while(pc<code.size())
+				{
+					const unsigned char op = code[pc];
+					const std::size_t next = pc+(op==8 ? 2 : op==10 ? 33 : (op>=5 && op!=9) ? 1 : 3);
+					if(op==1 || op==2)
+					{
+						const std::size_t target = next+static_cast<std::int16_t>(u16(pc+1));
+						if(op==2)
+							threads.push_back({ target, rec });
+						pc = (op==1 ? target : next);
+						continue;
+					}
+					if(op==3 || op==4)
+					{
+						Capture& g = rec[u16(pc+1)];
+						if(!g.matched && op==3)
+							g.begin = p;
+						else if(!g.matched)
+						{
+							g.matched = true;
+							g.end = p;
+						}
+						if(op==4 && u16(pc+1)==0)
+						{
+							if(!found || better(rec, best))
+								best = rec;
+							found = true;
+						}
+						pc = next;
+						continue;
+					}
+					if(op==5)
+					{
+						invert = true;
+						pc = next;
+						continue;
+					}
+					bool pass;
+					switch(op)
+					{
+					case 6: pass = (p==0); break;
+					case 7: pass = (p==n); break;
+					case 8: pass = (c==static_cast<unsigned char>(code[pc+1])); break;
+					case 9: pass = (c>=static_cast<unsigned char>(code[pc+1]) && c<=static_cast<unsigned char>(code[pc+2])); break;
+					case 10: pass = (c<256 && (static_cast<unsigned char>(code[pc+1+c/8])>>(c%8))&1); break;
+					default: pass = true; break;
+					}
+					if(pass==invert)
+						break;
+					invert = false;
+					if(op>=8)
+					{
+						if(p<n)
+							alive.push_back({ next, rec });
+						break;
+					}
+					pc = next;
+				}
+			}
+			threads.swap(alive);
+		}
+		if(found)
+		{
+			for(const Capture& g: best)
+				result.push_back(g.matched ? std::to_string(g.begin)+","+std::to_string(g.end) : "-");
+			return true;
+		}
+	}
+	return true;
+}
+
+} // namespace
+
+// Every capture against the matcher in its plainest form, on patterns with anchors and groups.
+TEST(RegMatch, CapturesAgreeWithPlainMatcher)
+{
+	std::mt19937 rng(1412);
+	PatternMaker maker(rng, true);
+	int compared = 0;
+	int failures = 0;
+	for(int i=0; i<20000 && failures<10; ++i)
+	{
+		bool nullable;
+		const std::string pattern = maker.expression(3, nullable);
+		const Regex re(pattern);
+		const std::string code = program_of(re);
+		unsigned n_groups = 1;
+		for(char ch: pattern)
+			n_groups += (ch=='(');
+		for(int k=0; k<3; ++k)
+		{
+			const std::string subject = random_subject(rng);
+			Strings expected;
+			if(!reference_match(code, n_groups, subject, expected))
+				continue;
+			const Strings actual = spans(re.match(subject), subject);
+			if(actual!=expected)
+			{
+				ADD_FAILURE() << "\"" << pattern << "\" on \"" << subject << "\": " << ::testing::PrintToString(actual)
+					<< ", plainly " << ::testing::PrintToString(expected);
+				++failures;
+			}
+			++compared;
+		}
+	}
+	EXPECT_EQ(0, failures);
+	EXPECT_GT(compared, 50000);
 }
