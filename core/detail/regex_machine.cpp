@@ -9,6 +9,8 @@ namespace Detail {
 namespace {
 
 const std::size_t UNSET = static_cast<std::size_t>(-1);
+// Programs up to this size index their pc table directly instead of hashing.
+const std::size_t DIRECT_PCS = 256;
 
 bool has_byte(const unsigned char* mask, unsigned c)
 {
@@ -20,8 +22,15 @@ bool has_byte(const unsigned char* mask, unsigned c)
 RegexMachine::Step::Step(std::pmr::memory_resource* m):
 	states(m),
 	arena(m),
-	pcs(16, m)
+	pcs(m)
 { }
+
+void RegexMachine::Step::prepare(std::size_t code_size, std::size_t stride)
+{
+	states.reserve(8);
+	arena.reserve(8*stride);
+	pcs.resize(code_size<=DIRECT_PCS ? code_size : 16);
+}
 
 void RegexMachine::Step::reset(std::size_t p)
 {
@@ -181,6 +190,74 @@ std::size_t RegexMachine::next_start(std::size_t pos) const
 	return pos;
 }
 
+bool RegexMachine::is_linear() const
+{
+	for(std::size_t pc=0; pc<code.size(); )
+	{
+		const unsigned char op = code[pc];
+		const std::size_t length = regex_op_length(op);
+		if(op==JUMP || op==ND_JUMP || length==0)
+			return false;
+		pc += length;
+	}
+	return true;
+}
+
+bool RegexMachine::run_linear(std::size_t start)
+{
+	const unsigned char* program = reinterpret_cast<const unsigned char*>(code.data());
+	const std::size_t size = code.size();
+	const std::size_t n = subject.size();
+	std::size_t pos = start;
+	bool invert = false;
+	for(std::size_t pc=0; pc<size; )
+	{
+		const unsigned char op = program[pc];
+		bool pass;
+		switch(op)
+		{
+		case GROUP_BEGIN:
+		case GROUP_END:
+		{
+			const unsigned g = read_u16(code, pc+1);
+			if(g>=n_groups)
+				throw internal_error("invalid group in regex bytecode");
+			if(work[2*g+1]==UNSET)
+				work[2*g+(op==GROUP_END)] = pos;
+			if(g==0 && op==GROUP_END)
+				return true;
+			pc += 3;
+			continue;
+		}
+		case NEGATE:
+			invert = true;
+			++pc;
+			continue;
+		case MATCH_BEGIN: pass = (pos==0); break;
+		case MATCH_END: pass = (pos==n); break;
+		default:
+			if(pos==n)
+				return false;
+			{
+				const unsigned c = static_cast<unsigned char>(subject[pos]);
+				switch(op)
+				{
+				case MATCH_CHAR: pass = (c==program[pc+1]); break;
+				case MATCH_RANGE: pass = (c>=program[pc+1] && c<=program[pc+2]); break;
+				case MATCH_MASK: pass = has_byte(program+pc+1, c); break;
+				default: pass = true; break;
+				}
+			}
+			++pos;
+		}
+		if(pass==invert)
+			return false;
+		invert = false;
+		pc += regex_op_length(op);
+	}
+	return false;
+}
+
 RegMatch RegexMachine::run()
 {
 	const std::size_t n = subject.size();
@@ -192,6 +269,23 @@ RegMatch RegexMachine::run()
 		fresh[2*g+1] = UNSET;
 	}
 
+	if(is_linear())
+	{
+		// One path from each start: the first start whose path matches has the result.
+		for(std::size_t pos=0; pos<n && !found; pos=next_start(pos+1))
+		{
+			std::memcpy(work, fresh, stride*sizeof(std::size_t));
+			if(run_linear(pos))
+			{
+				std::memcpy(best, work, stride*sizeof(std::size_t));
+				found = true;
+			}
+		}
+		return result();
+	}
+
+	for(Step& step: steps)
+		step.prepare(code.size(), stride);
 	std::size_t pos = 0;
 	steps[0].reset(0);
 	while(true)
@@ -223,6 +317,11 @@ RegMatch RegexMachine::run()
 			++pos;
 	}
 
+	return result();
+}
+
+RegMatch RegexMachine::result() const
+{
 	if(!found)
 		return RegMatch();
 	std::vector<RegMatch::Group> groups(n_groups);
@@ -382,6 +481,13 @@ bool RegexMachine::covers(const std::size_t* a, const std::size_t* b, std::size_
 
 RegexMachine::PcEntry& RegexMachine::find_pc(Step& step, std::size_t pc)
 {
+	if(code.size()<=DIRECT_PCS)
+	{
+		PcEntry& e = step.pcs[pc];
+		if(e.stamp!=step.stamp)
+			e = { static_cast<std::uint32_t>(pc+1), step.stamp, 0 };
+		return e;
+	}
 	std::size_t mask = step.pcs.size()-1;
 	std::size_t slot = (pc*0x9E3779B97F4A7C15ULL>>40)&mask;
 	for(; step.pcs[slot].stamp==step.stamp; slot=(slot+1)&mask)
@@ -410,6 +516,9 @@ RegexMachine::PcEntry& RegexMachine::find_pc(Step& step, std::size_t pc)
 
 void RegexMachine::add(Step& step, std::size_t pc, const std::size_t* record)
 {
+	// A path that runs off the end of the program ends without a match.
+	if(pc>=code.size())
+		return;
 	PcEntry& entry = find_pc(step, pc);
 	for(std::uint32_t i=entry.head; i; i=step.states[i-1].next_same_pc)
 	{
@@ -435,8 +544,10 @@ void RegexMachine::add(Step& step, std::size_t pc, const std::size_t* record)
 			previous = i;
 		i = following;
 	}
-	step.states.push_back({ static_cast<std::uint32_t>(pc), entry.head, false, step.arena.size() });
-	step.arena.insert(step.arena.end(), record, record+stride);
+	const std::size_t rec = step.arena.size();
+	step.states.push_back({ static_cast<std::uint32_t>(pc), entry.head, false, rec });
+	step.arena.resize(rec+stride);
+	std::memcpy(step.arena.data()+rec, record, stride*sizeof(std::size_t));
 	entry.head = static_cast<std::uint32_t>(step.states.size());
 }
 

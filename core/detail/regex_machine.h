@@ -37,9 +37,9 @@ private:
 	/// The chain of states at one pc; valid in its step while stamp matches the step's.
 	struct PcEntry
 	{
-		std::uint32_t pc_plus_1 = 0;
-		std::uint32_t stamp = 0;
-		std::uint32_t head = 0;
+		std::uint32_t pc_plus_1;
+		std::uint32_t stamp;
+		std::uint32_t head;
 	};
 
 	/// The states of one position.
@@ -53,6 +53,7 @@ private:
 		std::uint32_t stamp = 1;
 
 		explicit Step(std::pmr::memory_resource* memory);
+		void prepare(std::size_t code_size, std::size_t stride);
 		void reset(std::size_t p);
 	};
 
@@ -71,7 +72,7 @@ private:
 	// A record is begin and end for each group; end is UNSET while the group has not matched.
 	const std::size_t stride;
 	// Short runs fit in this buffer and need no heap allocation; longer ones continue on the heap.
-	alignas(std::max_align_t) unsigned char buffer[4096];
+	alignas(std::max_align_t) unsigned char buffer[8192];
 	std::pmr::monotonic_buffer_resource memory;
 	Step steps[2];
 	std::pmr::vector<std::size_t> records;   // work, best and fresh records
@@ -86,6 +87,9 @@ public:
 	RegMatch run();
 
 private:
+	bool is_linear() const;
+	bool run_linear(std::size_t start);
+	RegMatch result() const;
 	void find_starts();
 	bool can_start(std::size_t pos) const;
 	std::size_t next_start(std::size_t pos) const;
