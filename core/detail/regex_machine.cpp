@@ -78,6 +78,18 @@ void RegexMachine::find_starts()
 		return true;
 	};
 	auto add_bytes = [&](unsigned lo, unsigned hi, const unsigned char* mask, bool invert) {
+		// Count single bytes as they come, so that a set of one byte is known without a scan.
+		if(!mask && !invert && lo==hi)
+		{
+			if(!has_byte(starts.bytes, lo))
+			{
+				starts.bytes[lo>>3] |= 1<<(lo&7);
+				starts.single = static_cast<unsigned char>(lo);
+				++starts.n_bytes;
+			}
+			return;
+		}
+		starts.n_bytes = 2;
 		unsigned char set[32] = { };
 		if(mask)
 			std::memcpy(set, mask, sizeof(set));
@@ -162,12 +174,6 @@ void RegexMachine::find_starts()
 			}
 		}
 	}
-	for(unsigned i=0; i<32; ++i)
-		if(starts.bytes[i])
-		{
-			starts.n_bytes += __builtin_popcount(starts.bytes[i]);
-			starts.single = static_cast<unsigned char>(8*i+__builtin_ctz(starts.bytes[i]));
-		}
 }
 
 bool RegexMachine::can_start(std::size_t pos) const
@@ -190,24 +196,71 @@ std::size_t RegexMachine::next_start(std::size_t pos) const
 	return pos;
 }
 
-bool RegexMachine::is_linear() const
+int RegexMachine::survives(std::size_t pc, std::size_t pos) const
 {
-	for(std::size_t pc=0; pc<code.size(); )
+	const unsigned char* program = reinterpret_cast<const unsigned char*>(code.data());
+	const std::size_t size = code.size();
+	bool invert = false;
+	for(unsigned guard=0; guard<64 && pc<size; ++guard)
 	{
-		const unsigned char op = code[pc];
-		const std::size_t length = regex_op_length(op);
-		if(op==JUMP || op==ND_JUMP || length==0)
-			return false;
-		pc += length;
+		const unsigned char op = program[pc];
+		bool pass;
+		switch(op)
+		{
+		case JUMP:
+			pc += 3+read_i16(code, pc+1);
+			continue;
+		case GROUP_BEGIN:
+			pc += 3;
+			continue;
+		case GROUP_END:
+			// The way ends in a match here.
+			if(read_u16(code, pc+1)==0)
+				return 1;
+			pc += 3;
+			continue;
+		case NEGATE:
+			invert = true;
+			++pc;
+			continue;
+		case MATCH_BEGIN:
+		case MATCH_END:
+			if((op==MATCH_BEGIN ? pos==0 : pos==subject.size())==invert)
+				return 0;
+			invert = false;
+			++pc;
+			continue;
+		case MATCH_CHAR: case MATCH_RANGE: case MATCH_MASK: case MATCH_ANY:
+			if(!test_byte(op, pc, pos, pass))
+				return 0;
+			return pass!=invert;
+		default:
+			return -1;
+		}
+	}
+	return pc>=size ? 0 : -1;
+}
+
+bool RegexMachine::test_byte(unsigned char op, std::size_t pc, std::size_t pos, bool& pass) const
+{
+	if(pos==subject.size())
+		return false;
+	const unsigned char* program = reinterpret_cast<const unsigned char*>(code.data());
+	const unsigned c = static_cast<unsigned char>(subject[pos]);
+	switch(op)
+	{
+	case MATCH_CHAR: pass = (c==program[pc+1]); break;
+	case MATCH_RANGE: pass = (c>=program[pc+1] && c<=program[pc+2]); break;
+	case MATCH_MASK: pass = has_byte(program+pc+1, c); break;
+	default: pass = true; break;
 	}
 	return true;
 }
 
-bool RegexMachine::run_linear(std::size_t start)
+int RegexMachine::run_single(std::size_t start, std::size_t& budget)
 {
 	const unsigned char* program = reinterpret_cast<const unsigned char*>(code.data());
 	const std::size_t size = code.size();
-	const std::size_t n = subject.size();
 	std::size_t pos = start;
 	bool invert = false;
 	for(std::size_t pc=0; pc<size; )
@@ -216,6 +269,22 @@ bool RegexMachine::run_linear(std::size_t start)
 		bool pass;
 		switch(op)
 		{
+		case JUMP:
+			pc += 3+read_i16(code, pc+1);
+			continue;
+		case ND_JUMP:
+		{
+			// Go on only where the next byte leaves a single way.
+			const std::size_t target = pc+3+read_i16(code, pc+1);
+			const int jump = survives(target, pos);
+			const int stay = survives(pc+3, pos);
+			if(jump<0 || stay<0 || (jump && stay))
+				return -1;
+			if(!jump && !stay)
+				return 0;
+			pc = (jump ? target : pc+3);
+			continue;
+		}
 		case GROUP_BEGIN:
 		case GROUP_END:
 		{
@@ -225,7 +294,7 @@ bool RegexMachine::run_linear(std::size_t start)
 			if(work[2*g+1]==UNSET)
 				work[2*g+(op==GROUP_END)] = pos;
 			if(g==0 && op==GROUP_END)
-				return true;
+				return 1;
 			pc += 3;
 			continue;
 		}
@@ -234,28 +303,23 @@ bool RegexMachine::run_linear(std::size_t start)
 			++pc;
 			continue;
 		case MATCH_BEGIN: pass = (pos==0); break;
-		case MATCH_END: pass = (pos==n); break;
-		default:
-			if(pos==n)
-				return false;
-			{
-				const unsigned c = static_cast<unsigned char>(subject[pos]);
-				switch(op)
-				{
-				case MATCH_CHAR: pass = (c==program[pc+1]); break;
-				case MATCH_RANGE: pass = (c>=program[pc+1] && c<=program[pc+2]); break;
-				case MATCH_MASK: pass = has_byte(program+pc+1, c); break;
-				default: pass = true; break;
-				}
-			}
+		case MATCH_END: pass = (pos==subject.size()); break;
+		case MATCH_CHAR: case MATCH_RANGE: case MATCH_MASK: case MATCH_ANY:
+			if(!test_byte(op, pc, pos, pass))
+				return 0;
+			if(budget--==0)
+				return -1;
 			++pos;
+			break;
+		default:
+			throw internal_error("invalid instruction in regex bytecode");
 		}
 		if(pass==invert)
-			return false;
+			return 0;
 		invert = false;
 		pc += regex_op_length(op);
 	}
-	return false;
+	return 0;
 }
 
 RegMatch RegexMachine::run()
@@ -269,18 +333,21 @@ RegMatch RegexMachine::run()
 		fresh[2*g+1] = UNSET;
 	}
 
-	if(is_linear())
+	// Most patterns of the system leave one way on at every byte: follow that one path from each
+	// start in turn, the plain algorithm with a single thread.  Where two ways stay open, or the
+	// starts cost too much together, run all paths at once instead.
+	std::size_t budget = 4*n+64;
+	int outcome = 0;
+	for(std::size_t pos=0; pos<n && outcome==0; pos=next_start(pos+1))
 	{
-		// One path from each start: the first start whose path matches has the result.
-		for(std::size_t pos=0; pos<n && !found; pos=next_start(pos+1))
-		{
-			std::memcpy(work, fresh, stride*sizeof(std::size_t));
-			if(run_linear(pos))
-			{
-				std::memcpy(best, work, stride*sizeof(std::size_t));
-				found = true;
-			}
-		}
+		std::memcpy(work, fresh, stride*sizeof(std::size_t));
+		outcome = run_single(pos, budget);
+	}
+	if(outcome>=0)
+	{
+		found = (outcome==1);
+		if(found)
+			std::memcpy(best, work, stride*sizeof(std::size_t));
 		return result();
 	}
 

@@ -12,9 +12,12 @@ namespace Qor {
 namespace Detail {
 
 /**
-Runs a regex program over one subject.  All paths through the program advance together, one byte
-a step; each path is a state of program counter and capture record.  Paths from every start
-offset run side by side, told apart by where group 0 begins, so a search is one pass.
+Runs a regex program over one subject.
+
+Most patterns leave one way on at every byte; those follow a single path from each start in turn
+(run_single).  When two ways stay open, or the starts together cost more than a few passes, all
+paths advance together instead, one byte a step, each a state of program counter and capture
+record; paths from every start run side by side, told apart by where group 0 begins.
 
 Whether a path goes on to match depends only on its counter and position, never on its captures.
 So of two paths at the same counter and position, one whose record can only end up at least as
@@ -61,7 +64,7 @@ private:
 	struct Starts
 	{
 		bool anywhere = false;
-		unsigned n_bytes = 0;
+		unsigned n_bytes = 0;   // exact up to 1; more than one byte counts as 2
 		unsigned char single = 0;
 		unsigned char bytes[32] = { };
 	};
@@ -87,8 +90,9 @@ public:
 	RegMatch run();
 
 private:
-	bool is_linear() const;
-	bool run_linear(std::size_t start);
+	int survives(std::size_t pc, std::size_t pos) const;
+	bool test_byte(unsigned char op, std::size_t pc, std::size_t pos, bool& pass) const;
+	int run_single(std::size_t start, std::size_t& budget);
 	RegMatch result() const;
 	void find_starts();
 	bool can_start(std::size_t pos) const;

@@ -145,6 +145,9 @@ TEST(RegMatch, EqualPathsMerge)
 	EXPECT_EQ((Strings{ "0,200001", "0,1" }), spans(Regex("(a|a|a)*b").match(subject), subject));
 	EXPECT_EQ((Strings{ "0,200000" }), spans(Regex("a*a*a*a*a*").match(subject), subject));
 	EXPECT_EQ((Strings{}), spans(Regex("(a|aa)*c").match(std::string(20000, 'a')), ""));
+	// A search that fails late from every start must not cost the square of the length.
+	EXPECT_EQ((Strings{}), spans(Regex("a+c").match(subject), subject));
+	EXPECT_EQ((Strings{ "199999,200001", "199999,200000" }), spans(Regex("(a)b").match(subject), subject));
 }
 
 namespace {
