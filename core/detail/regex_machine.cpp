@@ -287,17 +287,10 @@ int RegexMachine::run_single(std::size_t start, std::size_t& budget)
 		}
 		case GROUP_BEGIN:
 		case GROUP_END:
-		{
-			const unsigned g = read_u16(code, pc+1);
-			if(g>=n_groups)
-				throw internal_error("invalid group in regex bytecode");
-			if(work[2*g+1]==UNSET)
-				work[2*g+(op==GROUP_END)] = pos;
-			if(g==0 && op==GROUP_END)
+			if(set_group(op, pc, pos))
 				return 1;
 			pc += 3;
 			continue;
-		}
 		case NEGATE:
 			invert = true;
 			++pc;
@@ -422,13 +415,11 @@ void RegexMachine::execute(std::size_t pc, std::size_t pos, Step& current, Step&
 	const unsigned char* program = reinterpret_cast<const unsigned char*>(code.data());
 	const std::size_t size = code.size();
 	const bool at_end = (pos==subject.size());
-	const unsigned c = (at_end ? 0 : static_cast<unsigned char>(subject[pos]));
 	bool invert = false;
 	while(pc<size)
 	{
-		bool pass;
-		std::size_t length;
-		switch(program[pc])
+		const unsigned char op = program[pc];
+		switch(op)
 		{
 		case JUMP:
 			pc += 3+read_i16(code, pc+1);
@@ -439,57 +430,47 @@ void RegexMachine::execute(std::size_t pc, std::size_t pos, Step& current, Step&
 			continue;
 		case GROUP_BEGIN:
 		case GROUP_END:
-		{
-			const unsigned g = read_u16(code, pc+1);
-			if(g>=n_groups)
-				throw internal_error("invalid group in regex bytecode");
-			if(work[2*g+1]==UNSET)
-			{
-				if(program[pc]==GROUP_BEGIN)
-					work[2*g] = pos;
-				else
-					work[2*g+1] = pos;
-			}
-			if(g==0 && program[pc]==GROUP_END)
+			if(set_group(op, pc, pos))
 				offer_match();
 			pc += 3;
 			continue;
-		}
 		case NEGATE:
 			invert = true;
 			++pc;
 			continue;
 		case MATCH_BEGIN:
 		case MATCH_END:
-			if((program[pc]==MATCH_BEGIN ? pos==0 : at_end)==invert)
+			if((op==MATCH_BEGIN ? pos==0 : at_end)==invert)
 				return;
 			invert = false;
 			++pc;
 			continue;
 		case MATCH_CHAR:
-			pass = (c==program[pc+1]);
-			length = 2;
-			break;
 		case MATCH_RANGE:
-			pass = (c>=program[pc+1] && c<=program[pc+2]);
-			length = 3;
-			break;
 		case MATCH_MASK:
-			pass = has_byte(program+pc+1, c);
-			length = 33;
-			break;
 		case MATCH_ANY:
-			pass = true;
-			length = 1;
-			break;
+		{
+			// At the end of the subject there is no byte and the path goes no further.
+			bool pass;
+			if(test_byte(op, pc, pos, pass) && pass!=invert)
+				add(next, pc+regex_op_length(op), work);
+			return;
+		}
 		default:
 			throw internal_error("invalid instruction in regex bytecode");
 		}
-		// A byte test: at the end of the subject there is no byte and the path goes no further.
-		if(!at_end && pass!=invert)
-			add(next, pc+length, work);
-		return;
 	}
+}
+
+bool RegexMachine::set_group(unsigned char op, std::size_t pc, std::size_t pos)
+{
+	const unsigned g = read_u16(code, pc+1);
+	if(g>=n_groups)
+		throw internal_error("invalid group in regex bytecode");
+	// A group's capture is settled by the first pass that completes it.
+	if(work[2*g+1]==UNSET)
+		work[2*g+(op==GROUP_END)] = pos;
+	return g==0 && op==GROUP_END;
 }
 
 void RegexMachine::offer_match()

@@ -91,7 +91,10 @@ public:
 
 private:
 	int survives(std::size_t pc, std::size_t pos) const;
+	/// Whether there is a byte at pos; if so, pass tells whether the test at pc accepts it.
 	bool test_byte(unsigned char op, std::size_t pc, std::size_t pos, bool& pass) const;
+	/// Records a group's begin or end in the work record; true when group 0 ended, a match.
+	bool set_group(unsigned char op, std::size_t pc, std::size_t pos);
 	int run_single(std::size_t start, std::size_t& budget);
 	RegMatch result() const;
 	void find_starts();
