@@ -32,23 +32,19 @@ int FrameFormat::index(FrameAttachment a) const
 
 FrameFormat operator,(const FrameFormat& f, FrameAttachment a)
 {
-	FrameFormat r = f;
-	r.push(a, "FrameFormat::operator,");
-	return r;
+	return FrameFormat::pushed(f, a, "FrameFormat::operator,");
 }
 
 FrameFormat operator,(const FrameFormat& f, PixelFormat pf)
 {
-	FrameFormat r = f;
-	r.replace_last([pf](FrameAttachment a){ return make_typed_attachment(a, pf); }, "FrameFormat::operator,");
-	return r;
+	auto retype = [pf](FrameAttachment a){ return make_typed_attachment(a, pf); };
+	return FrameFormat::with_last(f, retype, "FrameFormat::operator,");
 }
 
 FrameFormat operator,(const FrameFormat& f, unsigned n)
 {
-	FrameFormat r = f;
-	r.replace_last([n](FrameAttachment a){ return make_indexed_attachment(a, n); }, "FrameFormat::operator,");
-	return r;
+	auto index = [n](FrameAttachment a){ return make_indexed_attachment(a, n); };
+	return FrameFormat::with_last(f, index, "FrameFormat::operator,");
 }
 
 FrameAttachment make_typed_attachment(FrameAttachment a, PixelFormat pf)

@@ -248,23 +248,19 @@ int VertexFormat::offset(VertexAttribute a) const
 
 VertexFormat operator,(const VertexFormat& f, VertexAttribute a)
 {
-	VertexFormat r = f;
-	r.push(a, "VertexFormat::operator,");
-	return r;
+	return VertexFormat::pushed(f, a, "VertexFormat::operator,");
 }
 
 VertexFormat operator,(const VertexFormat& f, DataType type)
 {
-	VertexFormat r = f;
-	r.replace_last([type](VertexAttribute a){ return make_typed_attribute(a, type); }, "VertexFormat::operator,");
-	return r;
+	auto retype = [type](VertexAttribute a){ return make_typed_attribute(a, type); };
+	return VertexFormat::with_last(f, retype, "VertexFormat::operator,");
 }
 
 VertexFormat operator,(const VertexFormat& f, unsigned n)
 {
-	VertexFormat r = f;
-	r.replace_last([n](VertexAttribute a){ return make_indexed_attribute(a, n); }, "VertexFormat::operator,");
-	return r;
+	auto index = [n](VertexAttribute a){ return make_indexed_attribute(a, n); };
+	return VertexFormat::with_last(f, index, "VertexFormat::operator,");
 }
 
 } // namespace GL

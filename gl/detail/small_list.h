@@ -36,6 +36,24 @@ protected:
 		items[count-1] = f(items[count-1]);
 	}
 
+	/// A copy of the derived list d with item pushed.
+	template<typename Derived>
+	static Derived pushed(const Derived& d, T item, const char* caller)
+	{
+		Derived r = d;
+		r.push(item, caller);
+		return r;
+	}
+
+	/// A copy of the derived list d with its last item replaced by f(last).
+	template<typename Derived, typename F>
+	static Derived with_last(const Derived& d, F f, const char* caller)
+	{
+		Derived r = d;
+		r.replace_last(f, caller);
+		return r;
+	}
+
 public:
 	unsigned size() const { return count; }
 	bool empty() const { return count==0; }
