@@ -2,10 +2,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
-#include <map>
 #include <benchmark/benchmark.h>
 #include "core/format.h"
 #include "core/lexical_cast.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -61,42 +61,12 @@ BENCHMARK(format_snprintf);
 BENCHMARK(parse_qor);
 BENCHMARK(parse_strtod);
 
-/// Prints ours divided by the C library's for each pair after the run.
-class RatioReporter: public benchmark::ConsoleReporter
-{
-private:
-	std::map<std::string, double> times;
-
-public:
-	void ReportRuns(const std::vector<Run>& runs) override
-	{
-		for(const Run& r: runs)
-			times[r.benchmark_name()] = r.GetAdjustedCPUTime();
-		ConsoleReporter::ReportRuns(runs);
-	}
-
-	void Finalize() override
-	{
-		ConsoleReporter::Finalize();
-		print_ratio("format / snprintf", "format_qor", "format_snprintf");
-		print_ratio("lexical_cast<double> / strtod", "parse_qor", "parse_strtod");
-	}
-
-private:
-	void print_ratio(const char* label, const std::string& ours, const std::string& theirs)
-	{
-		if(times.count(ours) && times.count(theirs) && times[theirs]>0)
-			std::printf("%-32s %.2f\n", label, times[ours]/times[theirs]);
-	}
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-	benchmark::Initialize(&argc, argv);
-	RatioReporter reporter;
-	benchmark::RunSpecifiedBenchmarks(&reporter);
-	benchmark::Shutdown();
-	return 0;
+	return QorBench::run_with_ratios(argc, argv, {
+		{ "format / snprintf", "format_qor", "format_snprintf" },
+		{ "lexical_cast<double> / strtod", "parse_qor", "parse_strtod" },
+	});
 }
