@@ -71,11 +71,12 @@ int Application::run(int argc, char** argv, void* data, void (*callback)(void*))
 		return 126;
 	}
 
-	// With no arguments at all there is no argv[0] either.
-	set_startup_info((argv && argc>0) ? argv[0] : nullptr, data);
-
 	try
 	{
+		// With no arguments at all there is no argv[0] either.  A failure to resolve the
+		// program's path (a removed working directory) is reported like any other.
+		set_startup_info((argv && argc>0) ? argv[0] : nullptr, data);
+
 		try
 		{
 			app = starter->create_app(argc, argv);

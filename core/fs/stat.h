@@ -63,6 +63,8 @@ public:
 	std::int64_t get_alloc_size() const { return alloc_size; }
 	/// Whole seconds only.
 	const Time::TimeStamp& get_modify_time() const { return mtime; }
+	/// Null for a missing object.
+	const OwnerInfo* get_owner_info() const { return owner_info.get(); }
 	/// Both names are looked up on the first call of either; unshared Stats only.
 	const std::string& get_owner() const;
 	const std::string& get_group() const;

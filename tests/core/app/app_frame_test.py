@@ -3,6 +3,7 @@
 
 usage: app_frame_test.py SCENARIO_APP NULL_ARGV0_APP UNREGISTERED_APP
 """
+import errno
 import os
 import shutil
 import subprocess
@@ -30,11 +31,12 @@ def report(type_name, *lines):
 failures = 0
 
 
-def check(name, args, status, stdout="", stderr="", program=scenario_app, scenario="", env=None, cwd=None):
+def check(name, args, status, stdout="", stderr="", program=scenario_app, scenario="", env=None, cwd=None,
+          preexec=None):
     global failures
     full_env = dict(os.environ, APP_SCENARIO=scenario)
     full_env.update(env or {})
-    run = subprocess.run(args, executable=program, env=full_env, cwd=cwd, capture_output=True)
+    run = subprocess.run(args, executable=program, env=full_env, cwd=cwd, capture_output=True, preexec_fn=preexec)
     got = (run.returncode, run.stdout.decode(), run.stderr.decode())
     want = (status, stdout, stderr)
     if got != want:
@@ -81,6 +83,10 @@ try:
     check("not along PATH", ["nothere"], 0, "%s/nothere\nnothere\n\n" % tmp,
           scenario="info", env={"PATH": "/nonexistent"}, cwd=tmp)
     check("empty name", [""], 0, "%s/application\napplication\n\n" % tmp, scenario="info", cwd=tmp)
+    gone = os.path.join(tmp, "gone")
+    os.mkdir(gone)
+    check("removed working directory", [""], 124, cwd=gone, preexec=lambda: os.rmdir(gone),
+          stderr=report("Qor::system_error", "getcwd: " + os.strerror(errno.ENOENT)))
     check("no arguments", ["ignored"], 0, "callback 42\ndata 42\n%s/application\napplication\n\n" % tmp,
           program=null_argv0_app, scenario="info", cwd=tmp)
 

@@ -19,6 +19,7 @@ TEST_F(StatTest, Missing)
 		EXPECT_EQ(0, st.get_modify_time().raw());
 		EXPECT_EQ("", st.get_owner());
 		EXPECT_EQ("", st.get_group());
+		EXPECT_EQ(nullptr, st.get_owner_info());
 		EXPECT_FALSE(exists(Path(name)));
 	}
 }
@@ -26,6 +27,7 @@ TEST_F(StatTest, Missing)
 TEST_F(StatTest, ThroughRegularFile)
 {
 	make_file("f");
+	std::string reason = python("os.strerror(int(a[0]))", { std::to_string(ENOTDIR) });
 	struct Case { Stat (*call)(const Path&); const char* prefix; };
 	for(Case c: { Case{ stat, "stat(./f/x): " }, Case{ lstat, "lstat(./f/x): " } })
 	{
@@ -36,7 +38,7 @@ TEST_F(StatTest, ThroughRegularFile)
 		}
 		catch(const Qor::system_error& e)
 		{
-			EXPECT_EQ(std::string(c.prefix)+python("os.strerror(int(a[0]))", { std::to_string(ENOTDIR) }), e.what());
+			EXPECT_EQ(c.prefix+reason, e.what());
 			EXPECT_EQ(ENOTDIR, e.get_error_code());
 		}
 	}
@@ -58,6 +60,9 @@ TEST_F(StatTest, AgainstPython)
 		EXPECT_EQ(expected, Qor::format("%d %d %d %s %s", s->get_size(), s->get_alloc_size(),
 			s->get_modify_time().raw()/1000000, s->get_owner(), s->get_group()));
 		EXPECT_EQ(0, s->get_modify_time().raw()%1000000);
+		ASSERT_NE(nullptr, s->get_owner_info());
+		EXPECT_EQ(::getuid(), s->get_owner_info()->uid);
+		EXPECT_EQ(::getgid(), s->get_owner_info()->gid);
 	}
 
 	make_dir("d");
