@@ -69,13 +69,13 @@ File::~File()
 
 void File::set_block(bool block)
 {
-	mode = (block ? mode&~NON_BLOCKING : mode|NON_BLOCKING);
+	mode = with_bits(mode, NON_BLOCKING, !block);
 	sys_set_blocking(handle, block);
 }
 
 void File::set_inherit(bool inherit)
 {
-	mode = (inherit ? mode|INHERITABLE : mode&~INHERITABLE);
+	mode = with_bits(mode, INHERITABLE, inherit);
 	sys_set_inherit(handle, inherit);
 }
 

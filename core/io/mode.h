@@ -22,6 +22,9 @@ inline Mode operator|(Mode m, Mode n) { return static_cast<Mode>(static_cast<int
 inline Mode operator&(Mode m, Mode n) { return static_cast<Mode>(static_cast<int>(m)&static_cast<int>(n)); }
 inline Mode operator~(Mode m) { return static_cast<Mode>(~static_cast<int>(m)); }
 
+/// m with the bits set when on is true and cleared otherwise.
+inline Mode with_bits(Mode m, Mode bits, bool on) { return on ? m|bits : m&~bits; }
+
 enum SeekType: int
 {
 	SEEK_FROM_START = 0,

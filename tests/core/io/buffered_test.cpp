@@ -11,38 +11,14 @@ using namespace Qor::IO;
 
 namespace {
 
-/// Records every write it gets; takes at most `room` bytes in total.
-class WriteLog: public Base
-{
-public:
-	std::vector<std::string> writes;
-	std::size_t room = static_cast<std::size_t>(-1);
-
-	WriteLog() { mode = WRITE; }
-
-	void set_block(bool) override { }
-	void set_inherit(bool) override { }
-	const Handle& get_handle(Mode) override { throw Qor::unsupported("WriteLog::get_handle"); }
-
-protected:
-	std::size_t do_read(char*, std::size_t) override { return 0; }
-
-	std::size_t do_write(const char* buf, std::size_t size) override
-	{
-		size = std::min(size, room);
-		room -= size;
-		writes.emplace_back(buf, size);
-		return size;
-	}
-};
-
+using IOTest::Sink;
 using Writes = std::vector<std::string>;
 
 } // namespace
 
 TEST(Buffered, SmallWritesGatherLargeOnesBypass)
 {
-	WriteLog below;
+	Sink below;
 	Buffered buf(below, 4);
 	EXPECT_EQ(3u, buf.write("abc"));
 	EXPECT_EQ(Writes(), below.writes);
@@ -65,7 +41,7 @@ TEST(Buffered, SmallWritesGatherLargeOnesBypass)
 
 TEST(Buffered, ShortFlushIsAnErrorExceptInTheDestructor)
 {
-	WriteLog below;
+	Sink below;
 	below.room = 2;
 	{
 		Buffered buf(below, 8);

@@ -1,12 +1,17 @@
 #ifndef QOR_TESTS_CORE_IO_IO_TEST_UTILS_H
 #define QOR_TESTS_CORE_IO_IO_TEST_UTILS_H
 
+#include <algorithm>
 #include <cstdlib>
+#include <stdexcept>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <gtest/gtest.h>
+#include "core/exceptions.h"
+#include "core/io/base.h"
 
 namespace IOTest {
 
@@ -43,6 +48,35 @@ inline void write_file(const std::string& path, const std::string& data)
 	std::ofstream out(path, std::ios::binary);
 	out<<data;
 }
+
+/// A writable stream that records every write it gets, takes at most `room` bytes in total,
+/// and throws "disk full" when told to.
+class Sink: public Qor::IO::Base
+{
+public:
+	std::vector<std::string> writes;
+	std::size_t room = static_cast<std::size_t>(-1);
+	bool throws = false;
+
+	Sink() { mode = Qor::IO::WRITE; }
+
+	void set_block(bool) override { }
+	void set_inherit(bool) override { }
+	const Qor::IO::Handle& get_handle(Qor::IO::Mode) override { throw Qor::unsupported("Sink::get_handle"); }
+
+protected:
+	std::size_t do_read(char*, std::size_t) override { return 0; }
+
+	std::size_t do_write(const char* buf, std::size_t size) override
+	{
+		if(throws)
+			throw std::runtime_error("disk full");
+		size = std::min(size, room);
+		room -= size;
+		writes.emplace_back(buf, size);
+		return size;
+	}
+};
 
 /// Runs f and expects an exception of type E whose what() is text.
 template<typename E, typename F>

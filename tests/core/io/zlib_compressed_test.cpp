@@ -70,30 +70,6 @@ std::string inflate_all(Base& below, std::size_t chunk = 777)
 	return out;
 }
 
-/// Takes up to `room` bytes, then nothing; or throws, when told to.
-class Sink: public Base
-{
-public:
-	std::size_t room = 0;
-	bool throws = false;
-
-	Sink() { mode = WRITE; }
-	void set_block(bool) override { }
-	void set_inherit(bool) override { }
-	const Handle& get_handle(Mode) override { throw Qor::unsupported("Sink::get_handle"); }
-
-protected:
-	std::size_t do_read(char*, std::size_t) override { return 0; }
-	std::size_t do_write(const char*, std::size_t size) override
-	{
-		if(throws)
-			throw std::runtime_error("disk full");
-		size = std::min(size, room);
-		room -= size;
-		return size;
-	}
-};
-
 } // namespace
 
 TEST(ZlibCompressed, HelloRoundTrip)
@@ -231,7 +207,8 @@ TEST(ZlibCompressed, DirectionAndUnsupported)
 TEST(ZlibCompressed, StreamBelowThatTakesNothing)
 {
 	const std::string data = sample(500000);
-	Sink below;
+	IOTest::Sink below;
+	below.room = 0;
 	{
 		ZlibCompressed z(below);
 		std::size_t n = z.write(data);
