@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include "core/exceptions.h"
 #include "core/fs/stat.h"
+#include "core/regex.h"
 
 namespace Qor {
 namespace FS {
@@ -105,6 +106,12 @@ Path getcwd()
 std::vector<std::string> list_files(const Path& dir)
 {
 	return list_entries(dir, [](const std::string&){ return true; });
+}
+
+std::vector<std::string> list_filtered(const Path& dir, const std::string& regex)
+{
+	Regex re(regex);
+	return list_entries(dir, [&re](const std::string& name){ return static_cast<bool>(re.match(name)); });
 }
 
 } // namespace FS

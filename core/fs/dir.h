@@ -31,6 +31,8 @@ Path getcwd();
 
 /// Entry names in directory order, without "." and "..".
 std::vector<std::string> list_files(const Path& dir);
+/// The entry names in which the regular expression finds a match.
+std::vector<std::string> list_filtered(const Path& dir, const std::string& regex);
 
 } // namespace FS
 } // namespace Qor

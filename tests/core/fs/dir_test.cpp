@@ -2,6 +2,7 @@
 #include "core/exceptions.h"
 #include "core/fs/dir.h"
 #include "core/fs/stat.h"
+#include "core/regex.h"
 #include "tests/core/fs/temp_dir.h"
 
 using namespace Qor::FS;
@@ -30,6 +31,11 @@ TEST_F(DirTest, Listings)
 		make_file(name);
 	// readdir order, the same that python lists.
 	EXPECT_EQ(python("\"/\".join(os.listdir(\".\"))"), joined(list_files(Path("."))));
+	EXPECT_EQ(python("\"/\".join(n for n in os.listdir(\".\") if n.endswith(\".qdc\"))"),
+		joined(list_filtered(Path("."), "\\.qdc$")));
+	EXPECT_EQ(Strings{ "a.qdc.bak" }, list_filtered(Path(dir), "^a.*k"));
+
+	EXPECT_THROW(list_filtered(Path("missing"), "(a"), Qor::bad_regex);
 	try
 	{
 		list_files(Path("a.qdc"));
