@@ -61,6 +61,7 @@ public:
 	void process_control_statement(const Statement& st) override;
 	const StatementKey* peek(unsigned level) override;
 	bool parse_and_load(unsigned level, Loader& loader, const LoaderAction& action) override;
+	bool has_lines() const override { return false; }
 
 	static DecodedFloat decode_float(std::uint64_t bits, const FloatLayout& layout);
 	static std::uint64_t encode_float(const DecodedFloat& value, const FloatLayout& layout);

@@ -63,7 +63,7 @@ Statement Parser::parse(bool raw)
 		catch(const exception& e)
 		{
 			good = false;
-			throw data_error(src, in.get_line(), e);
+			throw data_error(src, (mode->has_lines() ? in.get_line() : 0), e);
 		}
 
 		if(raw || !st.control)
