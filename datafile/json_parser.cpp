@@ -112,10 +112,6 @@ Statement JsonParser::parse_statement(const Token& first, bool member, const str
 	bool taken = false;
 	while(true)
 	{
-		// A statement cut off by the end of the input is returned as far as it was read.
-		if(taken && !in.has_data())
-			return st;
-
 		Token token;
 		if(!taken)
 		{
@@ -126,7 +122,13 @@ Statement JsonParser::parse_statement(const Token& first, bool member, const str
 			st.line = in.get_line();
 		}
 		else
+		{
 			token = read_token();
+			// A statement cut off by the end of the input is returned as far as it was read;
+			// the top level then finds the end where a ',' or its bracket is due.
+			if(is_special(token, ""))
+				return st;
+		}
 
 		switch(expect)
 		{

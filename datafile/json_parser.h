@@ -36,6 +36,7 @@ public:
 	JsonParser(Input& i, const std::string& s): ParserMode(i, s) { }
 
 	Statement parse() override;
+	bool expects_more() const override { return state!=FINISHED; }
 
 	State get_state() const { return state; }
 

@@ -73,6 +73,11 @@ Statement Parser::parse(bool raw)
 	}
 }
 
+bool Parser::has_data() const
+{
+	return !ended && (in.has_data() || mode->expects_more());
+}
+
 const StatementKey* Parser::peek(unsigned level)
 {
 	while(good)

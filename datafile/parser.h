@@ -52,8 +52,9 @@ public:
 	bool parse_and_load(unsigned level, Loader& loader, const LoaderAction& action);
 
 	bool is_good() const { return good; }
-	/// Whether more statements may follow: false once the data has ended, whatever the stream holds.
-	bool has_data() const { return !ended && in.has_data(); }
+	/// Whether more statements may follow: false once the data has ended, whatever the stream holds;
+	/// true while a syntax is unfinished, so that reading on reports a cut-off stream.
+	bool has_data() const;
 
 	/// The current source name, as statements and errors carry it.
 	const std::string& get_source() const { return src; }
