@@ -77,6 +77,10 @@ TEST(BinaryParser, Arguments)
 		{ "7F 06 01 6B 00 00 "+N+"06 02 01 05 00 06 01 06 00", "k { n i:5; k { k; }; }" },
 		// A second definition of an id replaces the first for later statements.
 		{ N+"01 07 00 7F 01 01 6E 01 73 00 01 02 68 69 00", "n i:7 | n s:\"hi\"" },
+		// Control statements act once a definition declares them.
+		{ N+"01 05 00 7F 09 06 5F 5F 74 65 78 74 00 00 09 00 61 20 31 3B", "n i:5 | a i:1" },
+		{ N+"7F 09 05 5F 5F 65 6E 64 00 00 01 05 00 09 00 01 06 00", "n i:5" },
+		{ N+"7F 09 05 5F 5F 62 69 6E 00 00 01 05 00 09 00 0A 0A 01 06 00", "n i:5 | error: t: Qor::key_error (int(1))" },
 		// A section that ends where an id is due, and one that holds nothing.
 		{ N+"01 05 00", "n i:5" },
 		{ "", "" },

@@ -123,6 +123,8 @@ TEST_F(Forms, SameStatementsInEveryForm)
 	std::string rich = parse_all(read("rich.qdt"));
 	EXPECT_EQ(std::string::npos, rich.find("error")) << rich;
 	EXPECT_EQ(rich, parse_all(read("rich.qdb")));
+	// In the binary form compressed data starts right after the "__z" statement.
+	EXPECT_EQ(rich, parse_all(read("zipped.qdb")));
 }
 
 // Direct loading from the binary form gives a loader what statement loading gives it.
@@ -131,6 +133,7 @@ TEST_F(Forms, DirectLoadingMatchesStatements)
 	std::string text = parse_all(read("rich.qdt"));
 	EXPECT_EQ(text, record(read("rich.qdt"), rich_keywords));
 	EXPECT_EQ(text, record(read("rich.qdb"), rich_keywords));
+	EXPECT_EQ(text, record(read("zipped.qdb"), rich_keywords));
 
 	std::string common = parse_all(read("common.qdt"));
 	EXPECT_EQ(common, record(read("common.qdb"), common_keywords));
