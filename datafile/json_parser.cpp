@@ -1,6 +1,7 @@
 #include "datafile/json_parser.h"
 #include <stdexcept>
 #include "core/stringcodec/utf8.h"
+#include "datafile/detail/char_classes.h"
 #include "datafile/exceptions.h"
 #include "datafile/input.h"
 
@@ -11,9 +12,7 @@ namespace DataFile {
 
 namespace {
 
-bool is_space(int c) { return c==' ' || (c>='\t' && c<='\r'); }
-bool is_digit(int c) { return c>='0' && c<='9'; }
-bool is_alpha(int c) { return (c>='a' && c<='z') || (c>='A' && c<='Z'); }
+using namespace Detail;
 
 /// Structure is punctuation only: a quoted "]" is a string like any other.
 bool is_special(const Token& t, const char* text)
@@ -96,18 +95,18 @@ Statement JsonParser::parse_statement(const Token& first, bool member, const str
 		NAME,
 		COLON,
 		VALUE,
-		ARRAY_FIRST,
-		ARRAY_NEXT,
-		ARRAY_ELEMENT,
-		OBJECT_FIRST,
-		OBJECT_NEXT,
-		OBJECT_MEMBER
+		FIRST_CHILD,
+		CHILD,
+		AFTER_CHILD
 	};
 
 	Statement st;
 	Expect expect = (member ? NAME : VALUE);
 	if(!member)
 		st.keyword = parent+"[]";
+	// The children of an object are members, those of an array elements.
+	bool members = false;
+	const char* close = "";
 
 	bool taken = false;
 	while(true)
@@ -144,10 +143,12 @@ Statement JsonParser::parse_statement(const Token& first, bool member, const str
 			expect = VALUE;
 			break;
 		case VALUE:
-			if(is_special(token, "["))
-				expect = ARRAY_FIRST;
-			else if(is_special(token, "{"))
-				expect = OBJECT_FIRST;
+			if(is_special(token, "[") || is_special(token, "{"))
+			{
+				members = (token.text=="{");
+				close = (members ? "}" : "]");
+				expect = FIRST_CHILD;
+			}
 			else if(token.kind!=Token::SPECIAL)
 			{
 				st.append_from_token(token);
@@ -156,33 +157,20 @@ Statement JsonParser::parse_statement(const Token& first, bool member, const str
 			else
 				throw syntax_error(token.text);
 			break;
-		case ARRAY_FIRST:
-		case ARRAY_ELEMENT:
-			if(expect==ARRAY_FIRST && is_special(token, "]"))
+		case FIRST_CHILD:
+		case CHILD:
+			// An element must follow every ',': a trailing comma is an error.
+			if(expect==FIRST_CHILD && is_special(token, close))
 				return st;
-			st.sub.push_back(parse_statement(token, false, st.keyword, depth+1));
-			expect = ARRAY_NEXT;
+			st.sub.push_back(parse_statement(token, members, (members ? string() : st.keyword), depth+1));
+			expect = AFTER_CHILD;
 			break;
-		case ARRAY_NEXT:
-			if(is_special(token, "]"))
+		case AFTER_CHILD:
+			if(is_special(token, close))
 				return st;
 			if(!is_special(token, ","))
 				throw syntax_error(token.text);
-			expect = ARRAY_ELEMENT;
-			break;
-		case OBJECT_FIRST:
-		case OBJECT_MEMBER:
-			if(expect==OBJECT_FIRST && is_special(token, "}"))
-				return st;
-			st.sub.push_back(parse_statement(token, true, string(), depth+1));
-			expect = OBJECT_NEXT;
-			break;
-		case OBJECT_NEXT:
-			if(is_special(token, "}"))
-				return st;
-			if(!is_special(token, ","))
-				throw syntax_error(token.text);
-			expect = OBJECT_MEMBER;
+			expect = CHILD;
 			break;
 		}
 	}
