@@ -22,13 +22,9 @@ bool is_special(const Token& t, const char* text)
 
 int hex_value(StringCodec::unichar c)
 {
-	if(c>='0' && c<='9')
-		return c-'0';
-	if(c>='a' && c<='f')
-		return c-'a'+10;
-	if(c>='A' && c<='F')
-		return c-'A'+10;
-	return -1;
+	if(!is_xdigit(c))
+		return -1;
+	return (is_digit(c) ? c-'0' : (c|0x20)-'a'+10);
 }
 
 enum NumberState
