@@ -8,6 +8,7 @@
 #include "datafile/builtin_source.h"
 #include "datafile/collection.h"
 #include "datafile/exceptions.h"
+#include "tests/datafile/fixture_files.h"
 #include "tests/datafile/toy_items.h"
 #include "tests/datafile/toy_loaders.h"
 
@@ -17,6 +18,7 @@ using QorTest::Item;
 using QorTest::Items;
 using QorTest::Part;
 using QorTest::Tool;
+using QorTest::read_all;
 
 namespace {
 
@@ -31,15 +33,6 @@ std::string error_of(const std::function<void()>& func)
 		return e.what();
 	}
 	return "no error";
-}
-
-std::string read_all(Qor::IO::Base& in)
-{
-	std::string result;
-	char buf[64];
-	while(std::size_t n = in.read(buf, sizeof(buf)))
-		result.append(buf, n);
-	return result;
 }
 
 } // namespace
