@@ -7,6 +7,7 @@
 #include "core/io/seekable.h"
 #include "datafile/builtin_source.h"
 #include "datafile/collection.h"
+#include "datafile/dynamic_object_loader.h"
 #include "datafile/exceptions.h"
 #include "tests/datafile/fixture_files.h"
 #include "tests/datafile/toy_items.h"
@@ -364,4 +365,39 @@ TEST(Collection, LoadAndGatherItems)
 	names.clear();
 	coll.gather_items(nullptr, &names, parts, false);
 	EXPECT_EQ((std::vector<std::string>{ "a.part", "b.part", "made.part", "s.part" }), names);
+}
+
+namespace {
+
+class ItemLoader: public DynamicObjectLoader<Item, Items>
+{
+public:
+	explicit ItemLoader(Items& c): DynamicObjectLoader<Item, Items>(&c) { }
+
+protected:
+	const TypeRegistry& get_type_registry() const override
+	{
+		static TypeRegistry registry;
+		static bool registered = (registry.add_type<Part>("part"), true);
+		(void)registered;
+		return registry;
+	}
+};
+
+} // namespace
+
+TEST(Collection, TakesObjectsOfDynamicLoaders)
+{
+	Items coll;
+	std::string notified;
+	coll.add_type<Part>().add_base<Item>().add_notify([&notified](const std::string& name, Part&) { notified = name; });
+	coll.add("base.part", std::make_unique<Part>());
+	ItemLoader loader(coll);
+	EXPECT_EQ("", QorTest::load_text(loader, "type part; size 6; needs \"base.part\";"));
+	loader.store_object(coll, "dyn");
+	EXPECT_EQ("dyn", notified);
+	Part& p = coll.get<Part>("dyn");
+	EXPECT_EQ(6, p.size);
+	EXPECT_EQ(&coll.get<Part>("base.part"), p.needs);
+	EXPECT_EQ(&p, &coll.get<Item>("dyn"));
 }
