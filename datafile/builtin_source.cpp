@@ -25,11 +25,7 @@ bool BuiltinSource::is_loadable(const CollectionItemTypeBase&, const string& nam
 
 vector<string> BuiltinSource::get_names(const CollectionItemTypeBase& type) const
 {
-	vector<string> names;
-	for(const auto& o: objects)
-		if(type.match_name(o.first))
-			names.push_back(o.first);
-	return names;
+	return matching_names(objects, type);
 }
 
 void BuiltinSource::load(Collection& coll, const CollectionItemTypeBase& type, const string& name) const

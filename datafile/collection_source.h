@@ -39,6 +39,17 @@ protected:
 	/// Parses a stream under a source name and hands it to the type's load_item.
 	static void load_stream(Collection& coll, const CollectionItemTypeBase& type, const std::string& name,
 		IO::Base& stream, const std::string& source_name);
+
+	/// The keys of a name-ordered map that the type's match_name accepts.
+	template<typename Map, typename Type>
+	static std::vector<std::string> matching_names(const Map& map, const Type& type)
+	{
+		std::vector<std::string> names;
+		for(const auto& entry: map)
+			if(type.match_name(entry.first))
+				names.push_back(entry.first);
+		return names;
+	}
 };
 
 } // namespace DataFile

@@ -31,11 +31,7 @@ bool DirectorySource::is_loadable(const CollectionItemTypeBase&, const string& n
 
 vector<string> DirectorySource::get_names(const CollectionItemTypeBase& type) const
 {
-	vector<string> names;
-	for(const auto& f: files)
-		if(type.match_name(f.first))
-			names.push_back(f.first);
-	return names;
+	return matching_names(files, type);
 }
 
 void DirectorySource::load(Collection& coll, const CollectionItemTypeBase& type, const string& name) const

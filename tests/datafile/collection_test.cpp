@@ -14,29 +14,13 @@
 #include "tests/datafile/toy_loaders.h"
 
 using namespace Qor::DataFile;
+using QorTest::error_of;
 using QorTest::Gadget;
 using QorTest::Item;
 using QorTest::Items;
 using QorTest::Part;
 using QorTest::Tool;
 using QorTest::read_all;
-
-namespace {
-
-std::string error_of(const std::function<void()>& func)
-{
-	try
-	{
-		func();
-	}
-	catch(const std::exception& e)
-	{
-		return e.what();
-	}
-	return "no error";
-}
-
-} // namespace
 
 TEST(Collection, LoadsOnFirstRequestAndKeepsTheItem)
 {

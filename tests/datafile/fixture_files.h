@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <stdexcept>
 #include <string>
@@ -59,6 +60,20 @@ inline std::string read_all(Qor::IO::Base& in)
 	while(std::size_t n = in.read(buf, sizeof(buf)))
 		result.append(buf, n);
 	return result;
+}
+
+/// The text of the exception that func raises, or "no error".
+inline std::string error_of(const std::function<void()>& func)
+{
+	try
+	{
+		func();
+	}
+	catch(const std::exception& e)
+	{
+		return e.what();
+	}
+	return "no error";
 }
 
 inline bool have_python()

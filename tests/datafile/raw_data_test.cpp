@@ -16,22 +16,10 @@
 #include "tests/datafile/toy_items.h"
 
 using namespace Qor::DataFile;
+using QorTest::error_of;
 using QorTest::fixture;
 
 namespace {
-
-std::string error_of(const std::function<void()>& func)
-{
-	try
-	{
-		func();
-	}
-	catch(const std::exception& e)
-	{
-		return e.what();
-	}
-	return "no error";
-}
 
 std::string all_bytes()
 {
