@@ -1,3 +1,7 @@
+// The types need the whole Collection and Collection's templates need the types: collection.h
+// includes this header between the two, so a direct include goes through it first.
+#include "datafile/collection.h"
+
 #ifndef QOR_DATAFILE_COLLECTION_ITEM_TYPE_H
 #define QOR_DATAFILE_COLLECTION_ITEM_TYPE_H
 
@@ -10,7 +14,6 @@
 #include "core/exceptions.h"
 #include "core/non_copyable.h"
 #include "core/variant.h"
-#include "datafile/collection.h"
 #include "datafile/loader_action.h"
 #include "datafile/loader_argument.h"
 
