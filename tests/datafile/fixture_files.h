@@ -87,7 +87,7 @@ inline bool have_python()
 inline std::string fixture(const std::string& name)
 {
 	static TempDir dir;
-	static const bool written = std::system(("python3 " QOR_DATAFILE_WRITE_FIXTURE " " QOR_DATAFILE_FIXTURE_SPEC " "+dir.path()).c_str())==0;
+	static const bool written = std::system(("python3 " QOR_DATAFILE_WRITE_FIXTURE " " QOR_DATAFILE_FIXTURE_LIST " "+dir.path()).c_str())==0;
 	if(!written)
 		throw std::runtime_error("write_fixture.py failed");
 	return dir.path(name);

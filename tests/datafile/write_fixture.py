@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Writes the pack files and raw data blobs of the collection tests from a JSON description.
 
-write_fixture.py SPEC.json OUTDIR
-    SPEC maps each file name to {"pack": PACK} or {"raw": RAW}.
+write_fixture.py FIXTURES.json OUTDIR
+    FIXTURES maps each file name to {"pack": PACK} or {"raw": RAW}.
 
     PACK is an object:
       "files": list of {"name": str, "data": str (optional), "slice": [offset, length] (optional),
@@ -38,20 +38,20 @@ def index_text(files, base):
     return "\n".join(lines) + "\n"
 
 
-def write_pack(spec, out):
-    files = [dict(f) for f in spec["files"]]
+def write_pack(desc, out):
+    files = [dict(f) for f in desc["files"]]
     cursor = 0
     for f in files:
         if "data" in f and "slice" not in f:
             f["slice"] = [cursor, len(f["data"].encode())]
             cursor += len(f["data"].encode())
-    if spec.get("index_only"):
+    if desc.get("index_only"):
         with open(out, "wb") as fh:
-            fh.write(index_text(files, spec.get("base_offset")).encode())
+            fh.write(index_text(files, desc.get("base_offset")).encode())
         return
 
-    if "base_offset" in spec:
-        base = spec["base_offset"]
+    if "base_offset" in desc:
+        base = desc["base_offset"]
     else:
         base = (len(index_text(files, 0)) // 256 + 1) * 256
     index = (index_text(files, base) + "__end;\n").encode()
@@ -81,8 +81,8 @@ def write_raw(out, size, flags, data, compress):
 
 def main():
     with open(sys.argv[1]) as fh:
-        spec = json.load(fh)
-    for name, what in spec.items():
+        desc = json.load(fh)
+    for name, what in desc.items():
         out = os.path.join(sys.argv[2], name)
         if "pack" in what:
             write_pack(what["pack"], out)
