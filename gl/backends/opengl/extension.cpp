@@ -60,7 +60,7 @@ void read_driver_list(NameList &list)
 
 } // namespace
 
-RequiredExtension::RequiredExtension(Extension &ext)
+RequiredExtension::RequiredExtension(const Extension &ext)
 {
 	if(ext.get_support_level()<1)
 		throw unsupported_extension(ext.get_name());

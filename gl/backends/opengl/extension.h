@@ -32,8 +32,8 @@ public:
 private:
 	const char *name;
 	InitFunc init_func;
-	bool initialised;
-	int support_level;
+	mutable bool initialised;
+	mutable int support_level;
 
 public:
 	constexpr Extension(const char *n, InitFunc i): name(n), init_func(i), initialised(false), support_level(0) { }
@@ -42,7 +42,7 @@ public:
 
 	/** Runs the init function once; a throwing init is tried again at the
 	next query. */
-	int get_support_level()
+	int get_support_level() const
 	{
 		if(!initialised)
 		{
@@ -52,7 +52,7 @@ public:
 		return support_level;
 	}
 
-	explicit operator bool() { return get_support_level()>0; }
+	explicit operator bool() const { return get_support_level()>0; }
 };
 
 /** Demands an extension: its construction throws unsupported_extension
@@ -60,7 +60,7 @@ when the extension is not supported.  Hold one as a function-local static. */
 class RequiredExtension
 {
 public:
-	explicit RequiredExtension(Extension &);
+	explicit RequiredExtension(const Extension &);
 };
 
 /** Whether the current device's OpenGL version is at least core. */
