@@ -1,0 +1,112 @@
+// The device's reading of version texts and limits that Mesa never reports,
+// given by the test's own glGetString and glGetIntegerv.
+#include <gtest/gtest.h>
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include "gl/device.h"
+#include "gl/error.h"
+#include "graphics/display.h"
+#include "graphics/window.h"
+#include "tests/gl/fake_driver.h"
+#include "tests/gl/own_process.h"
+#include "tests/gl/print_version.h"
+#include "tests/gl/scoped_env.h"
+
+using namespace Qor::GL;
+using QorTest::FakeDriver;
+using QorTest::ScopedEnv;
+namespace G = Qor::Graphics;
+
+namespace {
+
+// An explicit version: the newest-version request reads GL_VERSION itself.
+G::GLOptions core_33()
+{
+	G::GLOptions options = OpenGLDevice::create_default_options();
+	options.gl_version.major = 3;
+	options.gl_version.minor = 3;
+	return options;
+}
+
+FakeDriver::Text fake(const char *text)
+{
+	FakeDriver::Text t;
+	t.active = true;
+	t.null = !text;
+	t.value = (text ? text : "");
+	return t;
+}
+
+class FakeDriverTest: public testing::Test
+{
+protected:
+	G::Display display;
+	G::Window window{display, 64, 64};
+
+	void SetUp() override { FakeDriver::reset(); }
+	void TearDown() override { FakeDriver::reset(); }
+};
+
+} // namespace
+
+TEST_F(FakeDriverTest, VersionTexts)
+{
+	struct Case { const char *text; const char *forced; Version expected; };
+	const Case cases[] = {
+		{ "4.6.0 NVIDIA 535.54", "", Version(4, 6) },
+		{ "4.6.0 NVIDIA 535.54", "3.3", Version(3, 3) },
+		{ "3.3 Mesa 22.3.6", "4.6", Version(3, 3) },
+		{ "OpenGL ES 3.2 Mesa 22.3.6", "", Version(3, 2) },
+		{ "OpenGL ES ", "", Version(0, 0) },
+		{ "4 Vendor", "", Version(4, 0) },
+		{ nullptr, "", Version(0, 0) },
+		{ nullptr, "3.3", Version(0, 0) },
+	};
+	for(const Case &c: cases)
+	{
+		SCOPED_TRACE(c.text ? c.text : "(null)");
+		FakeDriver::version = fake(c.text);
+		ScopedEnv force("QORGL_FORCE_VERSION", c.forced);
+		EXPECT_EQ(c.expected, Device(window, core_33()).get_info().api_version);
+	}
+}
+
+TEST_F(FakeDriverTest, GlslVersionOfOpenGLES)
+{
+	QOR_SKIP_UNLESS_OWN_PROCESS();
+	FakeDriver::glsl_version = fake("OpenGL ES GLSL ES 3.20");
+	Device device(window, core_33());
+	EXPECT_EQ(Version(3, 20), device.get_info().glsl_features.glsl_version);
+}
+
+TEST_F(FakeDriverTest, MissingGlslVersionFailsUntilTheDriverGivesOne)
+{
+	QOR_SKIP_UNLESS_OWN_PROCESS();
+	FakeDriver::glsl_version = fake(nullptr);
+	try
+	{
+		Device device(window, core_33());
+		ADD_FAILURE() << "a device without a GLSL version";
+	}
+	catch(const std::runtime_error &e)
+	{
+		EXPECT_STREQ("GLSL version not available", e.what());
+	}
+	EXPECT_THROW(Device::get_current(), invalid_operation);
+
+	FakeDriver::glsl_version = fake("4.10 - Build 31.0");
+	Device device(window, core_33());
+	EXPECT_EQ(Version(4, 10), get_glsl_version());
+	FakeDriver::glsl_version = fake("1.10");
+	EXPECT_EQ(Version(4, 10), Device(window, core_33()).get_info().glsl_features.glsl_version);
+}
+
+TEST_F(FakeDriverTest, StorageBufferBindingsSizeTheTableNotTheShaderRange)
+{
+	FakeDriver::integers[GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS] = 96;
+	Device device(window, core_33());
+	ASSERT_TRUE(device.get_info().api_version>=Version(4, 3));
+	EXPECT_EQ(96U, device.get_info().limits.max_storage_buffer_bindings);
+	EXPECT_EQ(96U, device.bound_storage_buffers.size());
+	EXPECT_EQ(8U, device.get_info().glsl_features.storage_buffer_binding_range);
+}
