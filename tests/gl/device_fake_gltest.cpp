@@ -5,6 +5,7 @@
 #include <GL/glext.h>
 #include "gl/device.h"
 #include "gl/error.h"
+#include "gl/extensions/all_extensions.h"
 #include "graphics/display.h"
 #include "graphics/window.h"
 #include "tests/gl/fake_driver.h"
@@ -109,4 +110,52 @@ TEST_F(FakeDriverTest, StorageBufferBindingsSizeTheTableNotTheShaderRange)
 	EXPECT_EQ(96U, device.get_info().limits.max_storage_buffer_bindings);
 	EXPECT_EQ(96U, device.bound_storage_buffers.size());
 	EXPECT_EQ(8U, device.get_info().glsl_features.storage_buffer_binding_range);
+}
+
+TEST_F(FakeDriverTest, Version46GrantsEveryUnitUnlessDisabled)
+{
+	QOR_SKIP_UNLESS_OWN_PROCESS();
+	ScopedEnv disable("QORGL_DISABLE_EXTENSIONS", "GL_ARB_gl_spirv GL_QOR_texture1D");
+	FakeDriver::version = fake("4.6.0 Fake");
+	Device device(window, core_33());
+	for(Extension *ext: all_extensions)
+	{
+		const std::string name = ext->get_name();
+		EXPECT_EQ(name=="GL_ARB_gl_spirv" || name=="GL_QOR_texture1D" ? 0 : 2, ext->get_support_level()) << name;
+	}
+	EXPECT_EQ(nullptr, glSpecializeShader);
+	EXPECT_EQ(nullptr, Qor::GL::glTexImage1D);  // <GL/gl.h> declares a global one too
+	EXPECT_NE(nullptr, glTextureStorage2D);
+}
+
+// A 3.3 driver that lists nothing: exactly the units whose core version is
+// above 3.3 are missing.
+TEST_F(FakeDriverTest, Version33WithoutExtensionList)
+{
+	QOR_SKIP_UNLESS_OWN_PROCESS();
+	FakeDriver::version = fake("3.3 Fake");
+	FakeDriver::integers[GL_NUM_EXTENSIONS] = 0;
+	Device device(window, core_33());
+	ASSERT_TRUE(get_listed_extensions().empty());
+
+	const std::set<std::string> above_33 = {
+		"GL_ARB_buffer_storage", "GL_ARB_clip_control", "GL_ARB_compute_shader", "GL_ARB_direct_state_access",
+		"GL_ARB_enhanced_layouts", "GL_ARB_ES2_compatibility", "GL_ARB_explicit_uniform_location",
+		"GL_ARB_get_texture_sub_image", "GL_ARB_gl_spirv", "GL_ARB_gpu_shader5", "GL_ARB_gpu_shader_fp64",
+		"GL_ARB_internalformat_query", "GL_ARB_internalformat_query2", "GL_ARB_program_interface_query",
+		"GL_ARB_separate_shader_objects", "GL_ARB_shader_image_load_store", "GL_ARB_shader_storage_buffer_object",
+		"GL_ARB_tessellation_shader", "GL_ARB_texture_storage", "GL_ARB_texture_storage_multisample",
+		"GL_ARB_vertex_attrib_binding", "GL_EXT_texture_filter_anisotropic",
+	};
+	for(Extension *ext: all_extensions)
+		EXPECT_EQ(above_33.count(ext->get_name()) ? 0 : 2, ext->get_support_level()) << ext->get_name();
+
+	const SL::Features &f = device.get_info().glsl_features;
+	EXPECT_TRUE(f.arb_explicit_attrib_location && f.arb_uniform_buffer_object && f.ext_gpu_shader4 && f.ext_texture_array);
+	EXPECT_FALSE(f.arb_enhanced_layouts || f.arb_explicit_uniform_location || f.arb_gpu_shader5
+		|| f.arb_separate_shader_objects || f.arb_shader_storage_buffer_object);
+	const DeviceLimits &l = device.get_info().limits;
+	EXPECT_EQ(8U, l.max_storage_texture_bindings);
+	EXPECT_EQ(8U, l.max_storage_buffer_bindings);
+	EXPECT_EQ(1.0f, l.max_anisotropy);
 }
