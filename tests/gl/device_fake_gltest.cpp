@@ -159,3 +159,50 @@ TEST_F(FakeDriverTest, Version33WithoutExtensionList)
 	EXPECT_EQ(8U, l.max_storage_buffer_bindings);
 	EXPECT_EQ(1.0f, l.max_anisotropy);
 }
+
+// A 1.5 driver whose single extension string lists the old ARB extensions:
+// level 1 loads their own names, the shader objects' renamed ones included.
+TEST_F(FakeDriverTest, Version15LoadsArbNames)
+{
+	QOR_SKIP_UNLESS_OWN_PROCESS();
+	FakeDriver::version = fake("1.5 Fake");
+	FakeDriver::glsl_version = fake("1.10");
+	G::GLOptions legacy;
+	legacy.doublebuffer = true;
+	Device device(window, legacy);
+	ASSERT_EQ(Version(1, 5), device.get_info().api_version);
+	ASSERT_TRUE(is_listed("GL_ARB_shader_objects"));
+	ASSERT_TRUE(is_listed("GL_ARB_vertex_shader"));
+
+	EXPECT_EQ(1, GL_ARB_shader_objects.get_support_level());
+	EXPECT_EQ(1, GL_ARB_vertex_shader.get_support_level());
+	EXPECT_EQ(2, GL_OES_mapbuffer.get_support_level());
+	EXPECT_EQ(2, GL_QOR_texture1D.get_support_level());
+	EXPECT_EQ(0, GL_QOR_primitive_restart.get_support_level());
+	// The umbrella gives the core names below their version.
+	ASSERT_TRUE(is_listed("GL_ARB_framebuffer_object"));
+	EXPECT_EQ(2, GL_EXT_framebuffer_object.get_support_level());
+	EXPECT_EQ(get_proc_address("glGenFramebuffers"), reinterpret_cast<void (*)()>(glGenFramebuffers));
+
+	struct Slot { void (*slot)(); const char *name; };
+	const Slot slots[] = {
+		{ reinterpret_cast<void (*)()>(glCreateProgram), "glCreateProgramObjectARB" },
+		{ reinterpret_cast<void (*)()>(glDeleteProgram), "glDeleteObjectARB" },
+		{ reinterpret_cast<void (*)()>(glDeleteShader), "glDeleteObjectARB" },
+		{ reinterpret_cast<void (*)()>(glGetProgramiv), "glGetObjectParameterivARB" },
+		{ reinterpret_cast<void (*)()>(glGetShaderInfoLog), "glGetInfoLogARB" },
+		{ reinterpret_cast<void (*)()>(glUniform1f), "glUniform1fARB" },
+		{ reinterpret_cast<void (*)()>(glVertexAttribPointer), "glVertexAttribPointerARB" },
+	};
+	for(const Slot &s: slots)
+		EXPECT_EQ(get_proc_address(s.name), s.slot) << s.name;
+
+	// Only the old object query knows the object type.
+	GLuint program = glCreateProgram();
+	ASSERT_NE(0U, program);
+	GLint type = 0;
+	glGetProgramiv(program, GL_OBJECT_TYPE_ARB, &type);
+	EXPECT_EQ(GL_PROGRAM_OBJECT_ARB, type);
+	glDeleteProgram(program);
+	EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+}
