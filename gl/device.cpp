@@ -1,4 +1,5 @@
 #include "gl/device.h"
+#include <algorithm>
 #include "core/environment.h"
 #include "gl/backends/opengl/gl_api.h"
 #include "gl/error.h"
