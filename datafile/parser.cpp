@@ -1,0 +1,130 @@
+#include "datafile/parser.h"
+#include <stdexcept>
+#include "core/exceptions.h"
+#include "core/format.h"
+#include "datafile/exceptions.h"
+#include "datafile/parser_mode.h"
+#include "datafile/text_parser.h"
+
+using namespace std;
+
+namespace Qor {
+namespace DataFile {
+
+namespace {
+
+bool is_control_keyword(const string& keyword)
+{
+	return !keyword.compare(0, 2, "__");
+}
+
+/// Stands for a syntax this build cannot read; every statement fails with a data error.
+class UnsupportedMode: public ParserMode
+{
+private:
+	string form;
+
+public:
+	UnsupportedMode(Input& i, const string& s, const string& f): ParserMode(i, s), form(f) { }
+
+	Statement parse() override { throw unsupported(format("Parser: %s form", form)); }
+};
+
+} // namespace
+
+Parser::Parser(IO::Base& stream, const string& source):
+	in(stream),
+	main_src(source),
+	src(source)
+{
+	int first = in.peek();
+	if(first=='[' || first=='{')
+		mode = make_unique<UnsupportedMode>(in, src, "JSON");
+	else
+		mode = make_unique<TextParser>(in, src);
+}
+
+Parser::~Parser() = default;
+
+Statement Parser::parse(bool raw)
+{
+	if(!good)
+		throw logic_error("Parser::parse() !good");
+
+	while(true)
+	{
+		Statement st;
+		try
+		{
+			st = mode->parse();
+			if(st.valid && is_control_keyword(st.keyword))
+			{
+				st.control = true;
+				process_control_statement(st);
+			}
+		}
+		catch(const data_error&)
+		{
+			good = false;
+			throw;
+		}
+		catch(const exception& e)
+		{
+			good = false;
+			throw data_error(src, in.get_line(), e);
+		}
+
+		if(raw || !st.control)
+			return st;
+		if(!good)
+			return Statement();
+	}
+}
+
+const StatementKey* Parser::peek(unsigned level)
+{
+	while(good)
+	{
+		const StatementKey* key = mode->peek(level);
+		if(!key || !is_control_keyword(key->keyword))
+			return key;
+
+		Statement st = mode->parse();
+		st.control = true;
+		process_control_statement(st);
+	}
+	return nullptr;
+}
+
+bool Parser::parse_and_load(unsigned level, Loader& loader, const LoaderAction& action)
+{
+	peek(level);
+	if(!good)
+		return false;
+	return mode->parse_and_load(level, loader, action);
+}
+
+void Parser::process_control_statement(const Statement& st)
+{
+	if(st.keyword=="__bin")
+		mode = make_unique<UnsupportedMode>(in, src, "binary");
+	else if(st.keyword=="__text")
+		mode = make_unique<TextParser>(in, src);
+	else if(st.keyword=="__z")
+		in.enable_zlib();
+	else if(st.keyword=="__src")
+	{
+		// The one string argument is required; a missing one reads as an empty holder.
+		if(st.args.empty())
+			throw type_mismatch(typeid(string), typeid(void));
+		const string& s = st.args.front().value.value<string>();
+		src = (s.empty() ? main_src : format("%s[%s]", main_src, s));
+	}
+	else if(st.keyword=="__end")
+		good = false;
+	else
+		mode->process_control_statement(st);
+}
+
+} // namespace DataFile
+} // namespace Qor

@@ -1,0 +1,64 @@
+#ifndef QOR_DATAFILE_PARSER_H
+#define QOR_DATAFILE_PARSER_H
+
+#include <memory>
+#include <string>
+#include "core/non_copyable.h"
+#include "datafile/input.h"
+#include "datafile/statement.h"
+#include "datafile/statement_key.h"
+
+namespace Qor {
+namespace IO {
+class Base;
+}
+
+namespace DataFile {
+
+class Loader;
+class LoaderAction;
+class ParserMode;
+
+/**
+Reads the statements of one stream.  The syntax follows the first byte and the control
+statements ("__bin", "__text", "__z", "__src", "__end"), which the parser handles itself.
+Every error while a statement is read leaves as a data_error with the source and line, and the
+parser is then no longer good.
+*/
+class Parser: private NonCopyable
+{
+private:
+	Input in;
+	std::string main_src;
+	std::string src;
+	bool good = true;
+	std::unique_ptr<ParserMode> mode;
+
+public:
+	/// The stream is not owned.
+	Parser(IO::Base& stream, const std::string& source);
+	~Parser();
+
+	/// The next statement; an empty one when the data has ended.  With raw true control
+	/// statements are returned after being handled, otherwise only ordinary statements.
+	Statement parse(bool raw = false);
+
+	/// The key of the next statement at a nesting level, when the syntax can look ahead.
+	const StatementKey* peek(unsigned level);
+
+	/// Loads the next statement at a nesting level directly with the action.
+	bool parse_and_load(unsigned level, Loader& loader, const LoaderAction& action);
+
+	bool is_good() const { return good; }
+	bool has_data() const { return in.has_data(); }
+
+	/// The current source name, as statements and errors carry it.
+	const std::string& get_source() const { return src; }
+
+	void process_control_statement(const Statement& st);
+};
+
+} // namespace DataFile
+} // namespace Qor
+
+#endif

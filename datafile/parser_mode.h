@@ -1,0 +1,42 @@
+#ifndef QOR_DATAFILE_PARSER_MODE_H
+#define QOR_DATAFILE_PARSER_MODE_H
+
+#include <string>
+#include "core/non_copyable.h"
+#include "datafile/statement.h"
+#include "datafile/statement_key.h"
+
+namespace Qor {
+namespace DataFile {
+
+class Input;
+class Loader;
+class LoaderAction;
+
+/// One syntax of data files (text, JSON or binary), reading statements from the parser's input.
+class ParserMode: private NonCopyable
+{
+protected:
+	Input& in;
+	/// The parser's current source; a later "__src" shows here at once.
+	const std::string& src;
+
+	ParserMode(Input& i, const std::string& s): in(i), src(s) { }
+
+public:
+	virtual ~ParserMode() = default;
+
+	/// The next statement with its substatements; an empty statement at the end.
+	virtual Statement parse() = 0;
+	/// Control statements that the parser itself does not handle.
+	virtual void process_control_statement(const Statement&) { }
+	/// The key of the next statement at a nesting level, for modes that can look ahead.
+	virtual const StatementKey* peek(unsigned) { return nullptr; }
+	/// Reads the arguments of the looked-ahead statement and runs the action on them.
+	virtual bool parse_and_load(unsigned, Loader&, const LoaderAction&) { return false; }
+};
+
+} // namespace DataFile
+} // namespace Qor
+
+#endif

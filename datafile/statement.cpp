@@ -1,0 +1,66 @@
+#include "datafile/statement.h"
+#include <cstdint>
+#include <stdexcept>
+#include "core/format.h"
+#include "core/lexical_cast.h"
+
+using namespace std;
+
+namespace Qor {
+namespace DataFile {
+
+Statement::Statement(const string& kw):
+	keyword(kw),
+	valid(true),
+	control(!kw.compare(0, 2, "__"))
+{ }
+
+string Statement::get_signature() const
+{
+	string result;
+	result.reserve(args.size());
+	for(const Value& a: args)
+		result += a.sig;
+	return result;
+}
+
+string Statement::get_location() const
+{
+	if(!line)
+		return source;
+	return format("%s:%d", source, line);
+}
+
+Statement& Statement::append_from_token(const Token& token)
+{
+	switch(token.kind)
+	{
+	case Token::INTEGER:
+		{
+			FormatSpec spec;
+			spec.base = 0;
+			args.emplace_back('i', lexical_cast<int64_t>(token.text, spec));
+			break;
+		}
+	case Token::FLOAT:
+		args.emplace_back('f', lexical_cast<double>(token.text));
+		break;
+	case Token::STRING:
+		args.emplace_back('s', token.text);
+		break;
+	case Token::IDENTIFIER:
+		if(token.text=="true")
+			args.emplace_back('b', true);
+		else if(token.text=="false")
+			args.emplace_back('b', false);
+		else
+			args.emplace_back('e', Symbol(token.text));
+		break;
+	default:
+		throw invalid_argument("Statement::append_from_token");
+	}
+	return *this;
+}
+
+} // namespace DataFile
+} // namespace Qor

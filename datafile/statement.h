@@ -1,0 +1,45 @@
+#ifndef QOR_DATAFILE_STATEMENT_H
+#define QOR_DATAFILE_STATEMENT_H
+
+#include <cstdint>
+#include <list>
+#include <string>
+#include <vector>
+#include "datafile/symbol.h"
+#include "datafile/token.h"
+#include "datafile/value.h"
+
+namespace Qor {
+namespace DataFile {
+
+/// A keyword with its arguments and substatements, as any data-file form delivers it.
+struct Statement
+{
+	std::string keyword;
+	std::vector<Value> args;
+	/// False for the empty statement that marks the end of the data.
+	bool valid = false;
+	/// The keyword begins with "__".
+	bool control = false;
+	std::string source;
+	/// 0 when the form has no lines.
+	std::uint32_t line = 0;
+	std::list<Statement> sub;
+
+	Statement() = default;
+	explicit Statement(const std::string& kw);
+
+	/// The letters of the arguments, in order.
+	std::string get_signature() const;
+
+	/// "source:line", or the bare source without a line.
+	std::string get_location() const;
+
+	/// Appends the argument that a token of the text or JSON form stands for.
+	Statement& append_from_token(const Token& token);
+};
+
+} // namespace DataFile
+} // namespace Qor
+
+#endif

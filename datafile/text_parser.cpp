@@ -1,0 +1,343 @@
+#include "datafile/text_parser.h"
+#include <stdexcept>
+#include "core/string_utils.h"
+#include "datafile/exceptions.h"
+#include "datafile/input.h"
+
+using namespace std;
+
+namespace Qor {
+namespace DataFile {
+
+namespace {
+
+// Character classes of the C locale, independent of the process's locale.
+bool is_space(int c) { return c==' ' || (c>='\t' && c<='\r'); }
+bool is_digit(int c) { return c>='0' && c<='9'; }
+bool is_alpha(int c) { return (c>='a' && c<='z') || (c>='A' && c<='Z'); }
+bool is_alnum(int c) { return is_alpha(c) || is_digit(c); }
+bool is_xdigit(int c) { return is_digit(c) || (c>='a' && c<='f') || (c>='A' && c<='F'); }
+
+/// A byte after which a token that may end there is complete.
+bool ends_token(int c) { return is_space(c) || c==';' || c=='{' || c=='}' || c=='/'; }
+
+enum State
+{
+	ZERO,
+	SIGN,
+	DECIMAL,
+	HEX,
+	OCTAL,
+	FRACTION,
+	EXPONENT_START,
+	EXPONENT_SIGN,
+	EXPONENT,
+	STRING,
+	STRING_ESCAPE,
+	STRING_END,
+	BASE64,
+	BASE64_END,
+	IDENTIFIER,
+	NO_STATE
+};
+
+bool may_end(State s)
+{
+	switch(s)
+	{
+	case ZERO: case DECIMAL: case HEX: case OCTAL: case FRACTION: case EXPONENT:
+	case STRING_END: case BASE64_END: case IDENTIFIER:
+		return true;
+	default:
+		return false;
+	}
+}
+
+State start_state(int c)
+{
+	if(c=='0') return ZERO;
+	if(c=='+' || c=='-') return SIGN;
+	if(c=='.') return FRACTION;
+	if(c=='"') return STRING;
+	if(c=='=') return BASE64;
+	if(is_digit(c)) return DECIMAL;
+	if(is_alpha(c) || c=='_' || c=='\\') return IDENTIFIER;
+	return NO_STATE;
+}
+
+State next_state(State s, int c)
+{
+	switch(s)
+	{
+	case SIGN:
+		if(c=='0') return ZERO;
+		if(is_digit(c)) return DECIMAL;
+		if(c=='.') return FRACTION;
+		break;
+	case ZERO:
+		if(c=='x') return HEX;
+		if(is_digit(c)) return OCTAL;
+		if(c=='.') return FRACTION;
+		break;
+	case DECIMAL:
+		if(is_digit(c)) return DECIMAL;
+		if(c=='.') return FRACTION;
+		if(c=='e' || c=='E') return EXPONENT_START;
+		break;
+	case HEX:
+		if(is_xdigit(c)) return HEX;
+		break;
+	case OCTAL:
+		if(c>='0' && c<='7') return OCTAL;
+		break;
+	case FRACTION:
+		if(is_digit(c)) return FRACTION;
+		if(c=='e' || c=='E') return EXPONENT_START;
+		break;
+	case EXPONENT_START:
+		if(c=='+' || c=='-') return EXPONENT_SIGN;
+		if(is_digit(c)) return EXPONENT;
+		break;
+	case EXPONENT_SIGN:
+	case EXPONENT:
+		if(is_digit(c)) return EXPONENT;
+		break;
+	case STRING:
+		if(c=='\\') return STRING_ESCAPE;
+		if(c=='"') return STRING_END;
+		return STRING;
+	case STRING_ESCAPE:
+		return STRING;
+	case BASE64:
+		if(is_alnum(c) || c=='+' || c=='/') return BASE64;
+		if(c=='=') return BASE64_END;
+		break;
+	case BASE64_END:
+		if(c=='=') return BASE64_END;
+		break;
+	case IDENTIFIER:
+		if(is_alnum(c) || c=='_' || c=='-') return IDENTIFIER;
+		break;
+	default:
+		break;
+	}
+	return NO_STATE;
+}
+
+int base64_value(char c)
+{
+	if(c>='A' && c<='Z') return c-'A';
+	if(c>='a' && c<='z') return c-'a'+26;
+	if(c>='0' && c<='9') return c-'0'+52;
+	if(c=='+') return 62;
+	if(c=='/') return 63;
+	return -1;
+}
+
+bool is_special(const Token& token, const char* text)
+{
+	return token.kind==Token::SPECIAL && token.text==text;
+}
+
+bool is_end(const Token& token)
+{
+	return token.kind==Token::SPECIAL && token.text.empty();
+}
+
+/// The token text for a syntax error; an empty string must not read as the end of the input.
+string error_text(const Token& token)
+{
+	if(token.kind==Token::STRING && token.text.empty())
+		return "\"\"";
+	return token.text;
+}
+
+} // namespace
+
+string TextParser::base64_decode(const string& text)
+{
+	string result;
+	unsigned accumulator = 0;
+	unsigned bits = 0;
+	for(char c: text)
+	{
+		if(c=='=')
+			continue;
+		int v = base64_value(c);
+		if(v<0)
+			throw invalid_argument("TextParser::base64_decode");
+		accumulator = (accumulator<<6)|v;
+		bits += 6;
+		if(bits>=8)
+		{
+			bits -= 8;
+			result += static_cast<char>(accumulator>>bits);
+			accumulator &= (1U<<bits)-1;
+		}
+	}
+	return result;
+}
+
+Statement TextParser::parse()
+{
+	return parse_statement(read_token(), 0);
+}
+
+bool TextParser::at_end()
+{
+	return in.peek()<0;
+}
+
+Statement TextParser::parse_statement(const Token& first, unsigned depth)
+{
+	if(is_end(first))
+		return Statement();
+	if(first.kind!=Token::IDENTIFIER)
+		throw syntax_error(error_text(first));
+
+	Statement st(first.text);
+	st.source = src;
+	st.line = in.get_line();
+	if(at_end())
+		return st;
+
+	while(true)
+	{
+		Token token = read_token();
+		if(is_special(token, ";"))
+		{
+			look_past_end();
+			return st;
+		}
+		if(is_special(token, "{"))
+			break;
+		if(token.kind==Token::SPECIAL)
+			throw syntax_error(token.text);
+		st.append_from_token(token);
+		if(at_end())
+			return st;
+	}
+
+	if(depth>=MAX_DEPTH)
+		throw syntax_error("{");
+	if(at_end())
+		return st;
+
+	while(true)
+	{
+		Token token = read_token();
+		if(is_special(token, "}"))
+			break;
+		st.sub.push_back(parse_statement(token, depth+1));
+		if(!st.sub.back().valid)
+		{
+			// A block cut off by the end of the input; the loader's error must still say where.
+			st.sub.back().source = src;
+			st.sub.back().line = in.get_line();
+		}
+		if(at_end())
+			return st;
+	}
+
+	if(at_end())
+		return st;
+	Token token = read_token();
+	if(!is_special(token, ";"))
+		throw syntax_error(error_text(token));
+	look_past_end();
+	return st;
+}
+
+void TextParser::look_past_end()
+{
+	// The byte after the ';' is read now, before a "__z" switches the stream.
+	in.peek();
+}
+
+void TextParser::skip_space_and_comments()
+{
+	while(true)
+	{
+		int c = in.peek();
+		if(is_space(c))
+			in.get();
+		else if(c=='/')
+		{
+			in.get();
+			int next = in.peek();
+			if(next=='/')
+			{
+				for(c=in.get(); c!='\n'; c=in.get())
+					if(c<0)
+						throw parse_error(string());
+			}
+			else if(next=='*')
+			{
+				// The opener's '*' may also close: "/*/" is a whole comment.
+				int prev = 0;
+				for(c=in.get(); !(prev=='*' && c=='/'); c=in.get())
+				{
+					if(c<0)
+						throw parse_error(string());
+					prev = c;
+				}
+			}
+			else
+				throw parse_error("/");
+		}
+		else
+			return;
+	}
+}
+
+Token TextParser::read_token()
+{
+	skip_space_and_comments();
+
+	int c = in.get();
+	if(c<0)
+		return Token(Token::SPECIAL, string());
+	if(c=='{' || c=='}' || c==';')
+		return Token(Token::SPECIAL, string(1, static_cast<char>(c)));
+
+	string text(1, static_cast<char>(c));
+	State state = start_state(c);
+	if(state==NO_STATE)
+		throw parse_error(text);
+
+	while(true)
+	{
+		if(may_end(state) && ends_token(in.peek()))
+			break;
+
+		c = in.get();
+		if(c<0)
+			return Token(Token::SPECIAL, string());
+		text += static_cast<char>(c);
+		state = next_state(state, c);
+		if(state==NO_STATE)
+			throw parse_error(text);
+	}
+
+	switch(state)
+	{
+	case ZERO: case DECIMAL: case HEX: case OCTAL:
+		return Token(Token::INTEGER, text);
+	case FRACTION: case EXPONENT:
+		return Token(Token::FLOAT, text);
+	case STRING_END:
+		return Token(Token::STRING, c_unescape(text.substr(1, text.size()-2)));
+	case BASE64_END:
+		return Token(Token::STRING, base64_decode(text));
+	default:
+		// A lone backslash would make an identifier with no text at all.
+		if(text=="\\")
+			throw parse_error(text);
+		if(text[0]=='\\')
+			text.erase(0, 1);
+		return Token(Token::IDENTIFIER, text);
+	}
+}
+
+} // namespace DataFile
+} // namespace Qor

@@ -1,0 +1,36 @@
+#ifndef QOR_DATAFILE_TEXT_PARSER_H
+#define QOR_DATAFILE_TEXT_PARSER_H
+
+#include <string>
+#include "datafile/parser_mode.h"
+#include "datafile/token.h"
+
+namespace Qor {
+namespace DataFile {
+
+/// The human-written syntax: keyword, arguments, an optional block in braces and a semicolon.
+class TextParser: public ParserMode
+{
+public:
+	/// Blocks nested deeper than this are refused, so that no file can exhaust the stack.
+	static constexpr unsigned MAX_DEPTH = 1000;
+
+	TextParser(Input& i, const std::string& s): ParserMode(i, s) { }
+
+	Statement parse() override;
+
+	/// Decodes base64 text; '=' characters are skipped wherever they are.
+	static std::string base64_decode(const std::string& text);
+
+private:
+	Statement parse_statement(const Token& first, unsigned depth);
+	Token read_token();
+	void skip_space_and_comments();
+	bool at_end();
+	void look_past_end();
+};
+
+} // namespace DataFile
+} // namespace Qor
+
+#endif

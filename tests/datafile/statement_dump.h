@@ -1,0 +1,73 @@
+#ifndef QOR_TESTS_DATAFILE_STATEMENT_DUMP_H
+#define QOR_TESTS_DATAFILE_STATEMENT_DUMP_H
+
+#include <string>
+#include "core/format.h"
+#include "core/io/memory.h"
+#include "core/string_utils.h"
+#include "datafile/parser.h"
+#include "datafile/statement.h"
+
+namespace QorTest {
+
+/// One line per statement: keyword, typed arguments and the substatements in braces.
+inline std::string dump(const Qor::DataFile::Statement& st)
+{
+	using namespace Qor::DataFile;
+	if(!st.valid)
+		return "<end>";
+	std::string out = st.keyword;
+	for(const Value& v: st.args)
+	{
+		out += ' ';
+		out += v.sig;
+		out += ':';
+		switch(v.sig)
+		{
+		case 'i': out += Qor::format("%d", v.value.value<std::int64_t>()); break;
+		case 'f': out += Qor::format("%g", v.value.value<double>()); break;
+		case 's': out += '"'+Qor::c_escape(v.value.value<std::string>(), true)+'"'; break;
+		case 'b': out += (v.value.value<bool>() ? "true" : "false"); break;
+		case 'e': out += v.value.value<Symbol>().name; break;
+		}
+	}
+	if(!st.sub.empty())
+	{
+		out += " {";
+		for(const Statement& s: st.sub)
+			out += ' '+dump(s)+';';
+		out += " }";
+	}
+	return out;
+}
+
+/// The statements of a text up to its end, joined by " | ", then "error: " and the text of an exception.
+inline std::string parse_all(const std::string& text, bool raw = false)
+{
+	Qor::IO::Memory mem(text.data(), text.size());
+	Qor::DataFile::Parser parser(mem, "t");
+	std::string out;
+	try
+	{
+		while(parser.is_good() && parser.has_data())
+		{
+			Qor::DataFile::Statement st = parser.parse(raw);
+			if(!st.valid)
+				break;
+			if(!out.empty())
+				out += " | ";
+			out += dump(st);
+		}
+	}
+	catch(const std::exception& e)
+	{
+		if(!out.empty())
+			out += " | ";
+		out += std::string("error: ")+e.what();
+	}
+	return out;
+}
+
+} // namespace QorTest
+
+#endif

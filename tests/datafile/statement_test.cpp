@@ -1,0 +1,73 @@
+#include <cstdint>
+#include <string>
+#include <gtest/gtest.h>
+#include "core/exceptions.h"
+#include "datafile/statement.h"
+
+using namespace Qor::DataFile;
+
+TEST(Statement, Keywords)
+{
+	const std::pair<const char*, bool> cases[] =
+	{
+		{ "__src", true }, { "__", true }, { "_src", false }, { "x__", false }, { "_", false }, { "", false },
+	};
+	for(const auto& c: cases)
+	{
+		Statement st(c.first);
+		EXPECT_TRUE(st.valid);
+		EXPECT_EQ(c.second, st.control) << c.first;
+	}
+	EXPECT_FALSE(Statement().valid);
+}
+
+TEST(Statement, Location)
+{
+	Statement st("kw");
+	st.source = "scene";
+	EXPECT_EQ("scene", st.get_location());
+	st.line = 12;
+	EXPECT_EQ("scene:12", st.get_location());
+}
+
+TEST(Statement, AppendFromToken)
+{
+	Statement st("kw");
+	st.append_from_token(Token(Token::INTEGER, "1"))
+		.append_from_token(Token(Token::STRING, "s"))
+		.append_from_token(Token(Token::FLOAT, "2.5"))
+		.append_from_token(Token(Token::IDENTIFIER, "name"))
+		.append_from_token(Token(Token::IDENTIFIER, "true"))
+		.append_from_token(Token(Token::IDENTIFIER, "False"))
+		.append_from_token(Token(Token::INTEGER, "-0x10"))
+		.append_from_token(Token(Token::INTEGER, "0b101"));
+	EXPECT_EQ("isfebeii", st.get_signature());
+	EXPECT_EQ(1, st.args[0].value.value<std::int64_t>());
+	EXPECT_EQ("s", st.args[1].value.value<std::string>());
+	EXPECT_EQ(2.5, st.args[2].value.value<double>());
+	EXPECT_EQ("name", st.args[3].value.value<Symbol>().name);
+	EXPECT_TRUE(st.args[4].value.value<bool>());
+	EXPECT_EQ("False", st.args[5].value.value<Symbol>().name);
+	EXPECT_EQ(-16, st.args[6].value.value<std::int64_t>());
+	EXPECT_EQ(5, st.args[7].value.value<std::int64_t>());
+
+	// The holder never converts.
+	EXPECT_THROW(st.args[0].value.value<double>(), Qor::type_mismatch);
+
+	EXPECT_THROW(st.append_from_token(Token(Token::INTEGER, "08")), Qor::lexical_error);
+	EXPECT_THROW(st.append_from_token(Token(Token::INTEGER, "99999999999999999999")), Qor::lexical_error);
+	EXPECT_THROW(st.append_from_token(Token(Token::SPECIAL, ";")), std::invalid_argument);
+	EXPECT_EQ(8u, st.args.size());
+}
+
+TEST(Statement, DeepCopy)
+{
+	Statement st("a");
+	st.args.emplace_back('s', std::string("text"));
+	st.sub.emplace_back("b");
+	Statement copy = st;
+	st.args[0].value.value<std::string>() = "changed";
+	st.sub.front().keyword = "c";
+	EXPECT_EQ("text", copy.args[0].value.value<std::string>());
+	EXPECT_EQ("b", copy.sub.front().keyword);
+}
