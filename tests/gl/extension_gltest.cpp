@@ -2,6 +2,9 @@
 // older versions that Mesa is told to report.  Each test needs a process of
 // its own: levels and lists are decided once per process.
 #include <gtest/gtest.h>
+#include "core/lexical_cast.h"
+#include "gl/backends/opengl/data_type_backend.h"
+#include "gl/backends/opengl/pixel_format_backend.h"
 #include "gl/device.h"
 #include "gl/extensions/all_extensions.h"
 #include "graphics/display.h"
@@ -154,4 +157,24 @@ TEST_F(ExtensionTest, ExtNamesWithoutTheUmbrellaOnAnOldDriver)
 	glBindFramebuffer(GL_FRAMEBUFFER, 0);
 	glDeleteFramebuffers(1, &fbo);
 	EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+}
+
+TEST_F(ExtensionTest, FormatsAndTypesRequireTheirExtensions)
+{
+	ScopedEnv disable("QORGL_DISABLE_EXTENSIONS", "GL_ARB_gpu_shader_fp64 GL_EXT_texture_sRGB");
+	Device device(window);
+
+	for(PixelFormat fmt: { R8, RG32F, RGBA8, RGB16F, DEPTH_COMPONENT24, DEPTH_COMPONENT32F, STENCIL_INDEX8 })
+		EXPECT_NO_THROW(require_pixelformat(fmt)) << Qor::lexical_cast<std::string>(fmt);
+	// Blue-first and luminance formats are stored through a swizzle, never as themselves.
+	EXPECT_THROW(require_pixelformat(BGRA8), std::invalid_argument);
+	EXPECT_THROW(require_pixelformat(LUMINANCE8), std::invalid_argument);
+	for(int i=0; i<2; ++i)
+		EXPECT_THROW(require_pixelformat(SRGB8_ALPHA8), unsupported_extension);
+
+	EXPECT_NO_THROW(require_type(FLOAT));
+	EXPECT_NO_THROW(require_type(FLOAT_MAT2));
+	EXPECT_NO_THROW(require_type(FLOAT_MAT3x4));
+	EXPECT_THROW(require_type(DOUBLE), unsupported_extension);
+	EXPECT_THROW(require_type(DOUBLE_MAT4), unsupported_extension);
 }
