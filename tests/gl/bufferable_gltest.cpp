@@ -45,9 +45,26 @@ public:
 	}
 };
 
+/// Links the members into one chain in the given order.
+void chain(Buffer& buffer, std::initializer_list<Bufferable*> members)
+{
+	Bufferable* last = nullptr;
+	for(Bufferable* m: members)
+	{
+		m->use_buffer(&buffer, last);
+		last = m;
+	}
+}
+
 void make_storage(Buffer& buffer, const Bufferable& chain)
 {
 	buffer.storage(chain.get_required_buffer_size(false), STATIC);
+}
+
+void refresh(std::initializer_list<Bufferable*> members)
+{
+	for(Bufferable* m: members)
+		m->refresh(0);
 }
 
 /// The buffer's bytes as a string, one character per byte (0 shown as '.').
@@ -68,9 +85,7 @@ TEST_F(BufferableTest, ChainOffsetsAndRemoval)
 	auto b = std::make_unique<Block>(20, 'b');
 	EXPECT_EQ(nullptr, a.get_buffer());
 	EXPECT_EQ(0u, a.get_dirty());
-	a.use_buffer(&buffer);
-	b->use_buffer(&buffer, &a);
-	c.use_buffer(&buffer, b.get());
+	chain(buffer, { &a, b.get(), &c });
 	EXPECT_EQ(0u, a.get_offset());
 	EXPECT_EQ(10u, b->get_offset());
 	EXPECT_EQ(30u, c.get_offset());
@@ -99,8 +114,7 @@ TEST_F(BufferableTest, JoinInTheMiddle)
 {
 	Buffer buffer;
 	Block a(10, 'a'), b(20, 'b'), c(5, 'c');
-	a.use_buffer(&buffer);
-	b.use_buffer(&buffer, &a);
+	chain(buffer, { &a, &b });
 	c.use_buffer(&buffer, &a);
 	EXPECT_EQ(0u, a.get_offset());
 	EXPECT_EQ(10u, c.get_offset());
@@ -108,9 +122,7 @@ TEST_F(BufferableTest, JoinInTheMiddle)
 	EXPECT_EQ(35u, b.get_required_buffer_size(false));
 
 	make_storage(buffer, a);
-	a.refresh(0);
-	b.refresh(0);
-	c.refresh(0);
+	refresh({ &a, &b, &c });
 	EXPECT_EQ("aaaaaaaaaacccccbbbbbbbbbbbbbbbbbbbb", text_of(buffer));
 
 	// Growing the newcomer moves what follows it.
@@ -124,8 +136,7 @@ TEST_F(BufferableTest, AlignedOffsets)
 {
 	Block a(100, 'a', 256), b(40, 'b', 256);
 	Buffer buffer;
-	a.use_buffer(&buffer);
-	b.use_buffer(&buffer, &a);
+	chain(buffer, { &a, &b });
 	EXPECT_EQ(256u, b.get_offset());
 	EXPECT_EQ(296u, a.get_required_buffer_size(false));
 	EXPECT_EQ(512u, a.get_required_buffer_size(true));
@@ -181,8 +192,7 @@ TEST_F(BufferableTest, ChainEndsCannotWrap)
 	buffer.storage(64, STATIC);
 	Block huge(8, 'h'), tail(8, 't');
 	huge.claimed_size = std::numeric_limits<std::uint64_t>::max()-3;
-	huge.use_buffer(&buffer);
-	tail.use_buffer(&buffer, &huge);
+	chain(buffer, { &huge, &tail });
 	// The tail's end stays beyond the buffer instead of wrapping to its start.
 	EXPECT_EQ(std::numeric_limits<std::uint64_t>::max()-3, tail.get_offset());
 	EXPECT_EQ(std::numeric_limits<std::uint64_t>::max(), tail.get_required_buffer_size(false));
@@ -210,9 +220,7 @@ TEST_F(BufferableTest, AsyncUpdaterCopiesDirtyMembers)
 {
 	Buffer buffer;
 	Block a(2, 'a'), b(3, 'b'), c(4, 'c');
-	a.use_buffer(&buffer);
-	b.use_buffer(&buffer, &a);
-	c.use_buffer(&buffer, &b);
+	chain(buffer, { &a, &b, &c });
 	make_storage(buffer, a);
 	a.refresh(0);
 	a.fill('A');
@@ -241,8 +249,7 @@ TEST_F(BufferableTest, AsyncUpdaterBeyondTheBuffer)
 	Buffer buffer;
 	buffer.storage(8, STATIC);
 	Block a(4, 'a'), b(5, 'b');
-	a.use_buffer(&buffer);
-	b.use_buffer(&buffer, &a);
+	chain(buffer, { &a, &b });
 	EXPECT_EQ("Buffer::sub_data_async", error_text<std::out_of_range>([&]{ a.create_async_updater(); }));
 	EXPECT_FALSE(buffer.is_mapped());
 }
@@ -252,9 +259,7 @@ TEST_F(BufferableTest, MovedMemberKeepsItsPlace)
 	Buffer buffer;
 	auto a = std::make_unique<Block>(10, 'a');
 	Block b(20, 'b'), c(30, 'c');
-	a->use_buffer(&buffer);
-	b.use_buffer(&buffer, a.get());
-	c.use_buffer(&buffer, &b);
+	chain(buffer, { a.get(), &b, &c });
 	make_storage(buffer, *a);
 
 	Block moved(std::move(b));
@@ -277,13 +282,9 @@ TEST_F(BufferableTest, ChangeBufferMovesTheWholeChain)
 {
 	Buffer first, second;
 	Block a(4, 'a'), b(4, 'b'), c(4, 'c');
-	a.use_buffer(&first);
-	b.use_buffer(&first, &a);
-	c.use_buffer(&first, &b);
+	chain(first, { &a, &b, &c });
 	make_storage(first, a);
-	a.refresh(0);
-	b.refresh(0);
-	c.refresh(0);
+	refresh({ &a, &b, &c });
 
 	b.change_buffer(&second);
 	for(const Block* m: { &a, &b, &c })
@@ -293,8 +294,6 @@ TEST_F(BufferableTest, ChangeBufferMovesTheWholeChain)
 	}
 	EXPECT_EQ(8u, c.get_offset());
 	make_storage(second, a);
-	a.refresh(0);
-	b.refresh(0);
-	c.refresh(0);
+	refresh({ &a, &b, &c });
 	EXPECT_EQ("aaaabbbbcccc", text_of(second));
 }
