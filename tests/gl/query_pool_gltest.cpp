@@ -1,5 +1,7 @@
 // Occlusion query pools against the GL driver.
 #include "gl/extensions/arb_occlusion_query.h"
+#include "gl/extensions/arb_shader_objects.h"
+#include "gl/extensions/arb_vertex_array_object.h"
 #include "gl/query_pool.h"
 #include "tests/gl/error_text.h"
 #include "tests/gl/gl_device_test.h"
@@ -27,6 +29,47 @@ void run_empty_queries(const QueryPool& pool)
 		glBeginQuery(pool.get_gl_type(), pool.get_query(i));
 		glEndQuery(pool.get_gl_type());
 	}
+}
+
+GLuint compile(GLenum stage, const char* source)
+{
+	GLuint shader = glCreateShader(stage);
+	glShaderSource(shader, 1, &source, nullptr);
+	glCompileShader(shader);
+	return shader;
+}
+
+/// Draws one triangle over the whole window.
+void draw_covering_triangle()
+{
+	// Asking for the units loads their entry points.
+	ASSERT_TRUE(GL_ARB_shader_objects && GL_ARB_vertex_array_object);
+	const GLuint program = glCreateProgram();
+	const GLuint shaders[] =
+	{
+		compile(GL_VERTEX_SHADER, "#version 330 core\n"
+			"void main() { gl_Position = vec4(float(gl_VertexID&1)*4.0-1.0, float(gl_VertexID>>1)*4.0-1.0, 0.0, 1.0); }\n"),
+		compile(GL_FRAGMENT_SHADER, "#version 330 core\nout vec4 color;\nvoid main() { color = vec4(1.0); }\n")
+	};
+	for(GLuint s: shaders)
+		glAttachShader(program, s);
+	glLinkProgram(program);
+	GLint linked = 0;
+	glGetProgramiv(program, GL_LINK_STATUS, &linked);
+	ASSERT_TRUE(linked);
+
+	GLuint vertex_array = 0;
+	glGenVertexArrays(1, &vertex_array);
+	glBindVertexArray(vertex_array);
+	glUseProgram(program);
+	glViewport(0, 0, 64, 64);
+	glDrawArrays(GL_TRIANGLES, 0, 3);
+	glUseProgram(0);
+	glBindVertexArray(0);
+	glDeleteVertexArrays(1, &vertex_array);
+	for(GLuint s: shaders)
+		glDeleteShader(s);
+	glDeleteProgram(program);
 }
 
 } // namespace
@@ -76,6 +119,18 @@ TEST_F(QueryPoolTest, ResultsAreCheckedByIndex)
 
 	EXPECT_EQ("get_gl_query_type",
 		error_text<std::invalid_argument>([&]{ QueryPool(static_cast<QueryType>(1), 1); }));
+}
+
+TEST_F(QueryPoolTest, DrawnSamplesPass)
+{
+	QueryPool pool(OCCLUSION_QUERY, 2);
+	glBeginQuery(pool.get_gl_type(), pool.get_query(1));
+	draw_covering_triangle();
+	glEndQuery(pool.get_gl_type());
+	glBeginQuery(pool.get_gl_type(), pool.get_query(0));
+	glEndQuery(pool.get_gl_type());
+	EXPECT_EQ(0u, pool.get_result(0));
+	EXPECT_EQ(1u, pool.get_result(1));
 }
 
 TEST_F(QueryPoolTest, MoveTakesTheNames)
