@@ -1,9 +1,9 @@
 #include "graphics/display.h"
 #include <cstdio>
 #include <stdexcept>
-#include <unistd.h>
 #include <X11/Xatom.h>
 #include "core/format.h"
+#include "core/io/console.h"
 #include "graphics/detail/display_private.h"
 #include "graphics/detail/window_private.h"
 #include "graphics/error_dialog.h"
@@ -19,16 +19,15 @@ namespace {
 std::string x_error_message;
 bool x_error_stored = false;
 
-void write_error(const std::string &text)
+// Called from the X library's error handler: nothing may unwind through it.
+void write_error(const std::string &text) noexcept
 {
-	std::size_t done = 0;
-	while(done<text.size())
+	try
 	{
-		ssize_t n = ::write(2, text.data()+done, text.size()-done);
-		if(n<=0)
-			break;
-		done += n;
+		IO::Console::instance(2).write(text.data(), text.size());
 	}
+	catch(...)
+	{ }
 }
 
 int x_error_handler(::Display *display, XErrorEvent *event)

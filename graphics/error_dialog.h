@@ -2,7 +2,7 @@
 #define QOR_GRAPHICS_ERROR_DIALOG_H
 
 #include <exception>
-#include "core/non_copyable.h"
+#include "core/error_reporter.h"
 
 namespace Qor {
 namespace Graphics {
@@ -11,17 +11,17 @@ class Display;
 
 /** The display's reporter of uncaught exceptions.  X11 has no dialog to
 show, so it leaves the report to the application frame. */
-class ErrorDialog: public NonCopyable
+class ErrorDialog: public Debug::ErrorReporter
 {
 private:
 	Display *display;
 
 public:
 	explicit ErrorDialog(Display &d): display(&d) { }
-	virtual ~ErrorDialog() = default;
+	~ErrorDialog() override = default;
 
 	Display &get_display() const { return *display; }
-	virtual bool report_uncaught_exception(const std::exception &) { return false; }
+	bool report_uncaught_exception(const std::exception &) override { return false; }
 };
 
 } // namespace Graphics

@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include "graphics/detail/display_private.h"
 #include "graphics/detail/window_private.h"
+#include "core/application.h"
 #include "graphics/display.h"
 
 namespace Qor {
@@ -25,13 +26,6 @@ void set_size_hints(::Display *display, ::Window window, const WindowOptions &op
 		hints.min_height = hints.max_height = options.height;
 	}
 	XSetWMNormalHints(display, window, &hints);
-}
-
-// The application's name titles new windows; none is known to this library yet.
-const std::string &application_name()
-{
-	static const std::string name;
-	return name;
 }
 
 } // namespace
@@ -97,7 +91,7 @@ void Window::init()
 		throw;
 	}
 
-	const std::string &name = application_name();
+	const std::string &name = Application::get_name();
 	if(!name.empty())
 		set_title(name);
 }

@@ -1,0 +1,1 @@
+// A program that links the frame's main but registers no application class.
