@@ -26,6 +26,9 @@ flags the loaders use.
 class Texture: public OpenGLTexture, public Resource
 {
 public:
+	/// Loads a texture file whose "type" statement names the kind.
+	class GenericLoader;
+
 	/// The statements every texture kind understands.
 	class Loader: public DataFile::CollectionObjectLoader<Texture>
 	{
