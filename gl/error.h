@@ -21,6 +21,13 @@ public:
 	explicit incompatible_data(const std::string& what): std::logic_error(what) { }
 };
 
+/// A framebuffer that cannot be drawn into; the message says why.
+class framebuffer_incomplete: public std::runtime_error
+{
+public:
+	explicit framebuffer_incomplete(const std::string& what): std::runtime_error(what) { }
+};
+
 } // namespace GL
 } // namespace Qor
 
