@@ -1,7 +1,7 @@
 #include "gl/backends/opengl/opengl_framebuffer.h"
 #include "core/format.h"
 #include "gl/backends/opengl/frame_format_backend.h"
-#include "gl/backends/opengl/opengl_texture_cube.h"
+#include "gl/backends/opengl/texture_cube_face_backend.h"
 #include "gl/backends/opengl/pixel_format_backend.h"
 #include "gl/error.h"
 #include "gl/extensions/arb_direct_state_access.h"

@@ -1,7 +1,7 @@
 #include "gl/backends/opengl/opengl_texture_cube.h"
-#include <stdexcept>
 #include "gl/backends/opengl/data_type_backend.h"
 #include "gl/backends/opengl/pixel_format_backend.h"
+#include "gl/backends/opengl/texture_cube_face_backend.h"
 #include "gl/extensions/arb_direct_state_access.h"
 #include "gl/extensions/arb_seamless_cube_map.h"
 #include "gl/extensions/arb_texture_cube_map.h"
@@ -78,13 +78,6 @@ void OpenGLTextureCube::sub_image(TextureCubeFace face, unsigned level, int x, i
 		bind_scratch();
 		glTexSubImage2D(get_gl_cube_face(face), level, x, y, w, h, comp, type, data);
 	}
-}
-
-unsigned get_gl_cube_face(TextureCubeFace face)
-{
-	if(static_cast<unsigned>(face)>5)
-		throw std::invalid_argument("get_gl_cube_face");
-	return GL_TEXTURE_CUBE_MAP_POSITIVE_X+face;
 }
 
 } // namespace GL

@@ -32,9 +32,6 @@ private:
 	const TextureCube& self() const;
 };
 
-/// The GL face target; std::invalid_argument "get_gl_cube_face" above 5.
-unsigned get_gl_cube_face(TextureCubeFace face);
-
 } // namespace GL
 } // namespace Qor
 
