@@ -8,7 +8,7 @@
 #include "gl/error.h"
 #include "gl/texture_2d_array.h"
 #include "gl/texture_3d.h"
-#include "graphics/image.h"
+#include "tests/gl/gl_images.h"
 #include "tests/gl/test_device.h"
 
 using namespace Qor::GL;
@@ -21,13 +21,6 @@ class Texture3DTest: public testing::Test
 protected:
 	void SetUp() override { QorTest::test_device(); }
 };
-
-Qor::Graphics::Image image_file(const std::string& name)
-{
-	Qor::Graphics::Image img;
-	img.load_file(std::string(QOR_TEST_GL_IMAGES "/")+name);
-	return img;
-}
 
 // Level 0 of a texture as GL holds it, RGBA8.
 Bytes read_back(const Texture3D& tex, unsigned level = 0)
@@ -113,7 +106,7 @@ TEST_F(Texture3DTest, StorageIsFixedOnce)
 TEST_F(Texture3DTest, StripImageBecomesSlices)
 {
 	Texture3D volume;
-	volume.image(image_file("strip_64x256.png"), 0);
+	volume.image(QorTest::gl_image("strip_64x256.png"), 0);
 	EXPECT_EQ(64U, volume.get_width());
 	EXPECT_EQ(64U, volume.get_height());
 	EXPECT_EQ(4U, volume.get_depth());
@@ -125,14 +118,14 @@ TEST_F(Texture3DTest, StripImageBecomesSlices)
 		EXPECT_EQ(0, std::memcmp(expected[z], &pixels[z*64*64*4+(63*64+63)*4], 4)) << "slice " << z;
 
 	Texture2DArray layers;
-	layers.image(image_file("strip_64x256.png"), 1);
+	layers.image(QorTest::gl_image("strip_64x256.png"), 1);
 	EXPECT_EQ(4U, layers.get_depth());
 	EXPECT_EQ(1U, layers.get_n_levels());
 
 	Texture3D other;
 	try
 	{
-		other.image(image_file("strip_64x200.png"), 0);
+		other.image(QorTest::gl_image("strip_64x200.png"), 0);
 		ADD_FAILURE() << "a strip of unequal slices was taken";
 	}
 	catch(const incompatible_data& e)
@@ -157,7 +150,7 @@ TEST_F(Texture3DTest, StripOfWidthZeroIsRefused)
 TEST_F(Texture3DTest, LayerUploads)
 {
 	Texture2DArray layers;
-	EXPECT_THROW(layers.layer_image(0, 0, image_file("layer_4.png")), invalid_operation);
+	EXPECT_THROW(layers.layer_image(0, 0, QorTest::gl_image("layer_4.png")), invalid_operation);
 	layers.storage(RGBA8, 4, 4, 10, 1);
 	Bytes data(4*4*4, 7);
 	try
@@ -171,7 +164,7 @@ TEST_F(Texture3DTest, LayerUploads)
 	}
 	EXPECT_THROW(layers.layer_image(1, 0, data.data()), std::out_of_range);
 	layers.layer_image(0, 9, data.data());
-	layers.layer_image(0, 3, image_file("layer_4.png"));
+	layers.layer_image(0, 3, QorTest::gl_image("layer_4.png"));
 
 	const Bytes pixels = read_back(layers);
 	const std::size_t layer_bytes = 4*4*4;
@@ -180,13 +173,13 @@ TEST_F(Texture3DTest, LayerUploads)
 	EXPECT_EQ(0, std::memcmp(red, &pixels[3*layer_bytes], 4));
 	EXPECT_EQ(0, pixels[2*layer_bytes]);
 
-	EXPECT_THROW(layers.layer_image(0, 0, image_file("layer_5x4.png")), incompatible_data);
-	EXPECT_THROW(layers.layer_image(0, 0, image_file("layer_4_rgb.png")), incompatible_data);
+	EXPECT_THROW(layers.layer_image(0, 0, QorTest::gl_image("layer_5x4.png")), incompatible_data);
+	EXPECT_THROW(layers.layer_image(0, 0, QorTest::gl_image("layer_4_rgb.png")), incompatible_data);
 }
 
 TEST_F(Texture3DTest, SrgbArrayTakesImagesLikeLinearOne)
 {
 	Texture2DArray srgb;
 	srgb.storage(SRGB8_ALPHA8, 4, 4, 2, 1);
-	srgb.layer_image(0, 0, image_file("layer_4.png"));
+	srgb.layer_image(0, 0, QorTest::gl_image("layer_4.png"));
 }

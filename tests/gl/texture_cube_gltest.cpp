@@ -9,7 +9,7 @@
 #include "gl/backends/opengl/gl_api.h"
 #include "gl/error.h"
 #include "gl/texture_cube.h"
-#include "graphics/image.h"
+#include "tests/gl/gl_images.h"
 #include "tests/gl/own_process.h"
 #include "tests/gl/test_device.h"
 
@@ -23,13 +23,6 @@ class TextureCubeTest: public testing::Test
 protected:
 	void SetUp() override { QorTest::test_device(); }
 };
-
-Qor::Graphics::Image image_file(const std::string& name)
-{
-	Qor::Graphics::Image img;
-	img.load_file(std::string(QOR_TEST_GL_IMAGES "/")+name);
-	return img;
-}
 
 // One face of one level as GL holds it, RGBA8.
 Bytes read_face(const TextureCube& cube, unsigned face, unsigned level = 0)
@@ -107,7 +100,7 @@ TEST_F(TextureCubeTest, DataSizeAndTexelDirection)
 TEST_F(TextureCubeTest, StackedImageFillsFacesBottomFirst)
 {
 	TextureCube cube;
-	cube.image(image_file("cube_128x768.png"), 0);
+	cube.image(QorTest::gl_image("cube_128x768.png"), 0);
 	EXPECT_EQ(128U, cube.get_size());
 	EXPECT_EQ(8U, cube.get_n_levels());
 	const unsigned char colours[6][4] = { { 255, 0, 0, 255 }, { 0, 255, 0, 255 }, { 0, 0, 255, 255 },
@@ -120,13 +113,13 @@ TEST_F(TextureCubeTest, StackedImageFillsFacesBottomFirst)
 	}
 
 	// Again into the filled cube; another size or pixel format does not fit.
-	cube.image(image_file("cube_128x768.png"), 3);
+	cube.image(QorTest::gl_image("cube_128x768.png"), 3);
 	EXPECT_EQ(8U, cube.get_n_levels());
 	for(const char* name: { "cube_256x1536.png", "cube_128x768_rgb.png", "cube_128x640.png" })
 	{
 		try
 		{
-			cube.image(image_file(name), 0);
+			cube.image(QorTest::gl_image(name), 0);
 			ADD_FAILURE() << name << " was taken";
 		}
 		catch(const incompatible_data& e)
@@ -135,7 +128,7 @@ TEST_F(TextureCubeTest, StackedImageFillsFacesBottomFirst)
 		}
 	}
 	TextureCube empty;
-	EXPECT_THROW(empty.image(image_file("cube_128x640.png"), 0), incompatible_data);
+	EXPECT_THROW(empty.image(QorTest::gl_image("cube_128x640.png"), 0), incompatible_data);
 	EXPECT_EQ(0U, empty.get_size());
 }
 
@@ -144,19 +137,19 @@ TEST_F(TextureCubeTest, FaceImagesFixFormatAndSize)
 	TextureCube cube;
 	try
 	{
-		cube.image(POSITIVE_Y, image_file("face_128x100.png"));
+		cube.image(POSITIVE_Y, QorTest::gl_image("face_128x100.png"));
 		ADD_FAILURE() << "a face that is not square was taken";
 	}
 	catch(const incompatible_data& e)
 	{
 		EXPECT_STREQ("TextureCube::image", e.what());
 	}
-	cube.image(NEGATIVE_Y, image_file("face_128.png"));
+	cube.image(NEGATIVE_Y, QorTest::gl_image("face_128.png"));
 	EXPECT_EQ(128U, cube.get_size());
 	EXPECT_EQ(RGBA8, cube.get_format());
 	const Bytes pixels = read_face(cube, NEGATIVE_Y);
 	EXPECT_EQ(255, pixels[2]);
-	EXPECT_THROW(cube.image(POSITIVE_X, image_file("layer_4.png")), incompatible_data);
+	EXPECT_THROW(cube.image(POSITIVE_X, QorTest::gl_image("layer_4.png")), incompatible_data);
 }
 
 TEST_F(TextureCubeTest, LevelDataLiesFaceAfterFace)
