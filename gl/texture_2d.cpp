@@ -200,7 +200,8 @@ void Texture2D::AsyncLoader::begin_transfer()
 			throw incompatible_data("Texture2D::load");
 		capacity = raw_data->get_size();
 	}
-	texture.allocate();
+	if(!texture.id)
+		texture.allocate();
 	transfer = AsyncTransfer(texture, 0, 0, 0, texture.width, texture.height, capacity);
 }
 

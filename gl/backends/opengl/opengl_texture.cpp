@@ -48,7 +48,13 @@ OpenGLTexture::OpenGLTexture(OpenGLTexture&& other):
 
 OpenGLTexture::~OpenGLTexture()
 {
-	delete_name();
+	// A destructor must not throw; without a device there is no binding to drop.
+	try
+	{
+		delete_name();
+	}
+	catch(...)
+	{ }
 }
 
 void OpenGLTexture::create()
@@ -129,6 +135,12 @@ void OpenGLTexture::delete_name()
 	GLuint name = id;
 	glDeleteTextures(1, &name);
 	id = 0;
+}
+
+void OpenGLTexture::set_unpack_alignment()
+{
+	// Each context starts with an alignment of 4, which would skip bytes between tight rows.
+	glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 }
 
 void OpenGLTexture::require_swizzle()

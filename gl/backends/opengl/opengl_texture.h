@@ -41,6 +41,9 @@ protected:
 	/// Deletes the GL name, dropping the scratch binding first.
 	void delete_name();
 
+	/// Uploads read tightly packed rows.
+	static void set_unpack_alignment();
+
 	/// unsupported_extension without GL_ARB_texture_swizzle.
 	static void require_swizzle();
 

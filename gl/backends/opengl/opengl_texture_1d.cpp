@@ -52,6 +52,7 @@ void OpenGLTexture1D::sub_image(unsigned level, unsigned x, unsigned w, const vo
 {
 	const GLenum comp = get_gl_components(get_components(storage_fmt));
 	const GLenum type = get_gl_type(get_component_type(storage_fmt));
+	set_unpack_alignment();
 	if(GL_ARB_direct_state_access)
 		glTextureSubImage1D(id, level, x, w, comp, type, data);
 	else

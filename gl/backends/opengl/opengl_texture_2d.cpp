@@ -56,6 +56,7 @@ void OpenGLTexture2D::sub_image(unsigned level, unsigned x, unsigned y, unsigned
 {
 	const GLenum comp = get_gl_components(get_components(storage_fmt));
 	const GLenum type = get_gl_type(get_component_type(storage_fmt));
+	set_unpack_alignment();
 	if(GL_ARB_direct_state_access)
 		glTextureSubImage2D(id, level, x, y, w, h, comp, type, data);
 	else
