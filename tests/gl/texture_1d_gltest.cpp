@@ -17,11 +17,7 @@ using Bytes = std::vector<unsigned char>;
 
 namespace {
 
-class Texture1DTest: public testing::Test
-{
-protected:
-	void SetUp() override { QorTest::test_device(); }
-};
+using Texture1DTest = QorTest::DeviceTest;
 
 Bytes read_back(const Texture1D& tex, unsigned level)
 {

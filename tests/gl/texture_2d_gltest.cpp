@@ -18,11 +18,7 @@ using Bytes = std::vector<unsigned char>;
 
 namespace {
 
-class Texture2DTest: public testing::Test
-{
-protected:
-	void SetUp() override { QorTest::test_device(); }
-};
+using Texture2DTest = QorTest::DeviceTest;
 
 Bytes read_back(const Texture2D& tex, unsigned level, unsigned w, unsigned h)
 {

@@ -92,13 +92,11 @@ Bytes read_back(const Texture2D& tex, unsigned level = 0)
 	return pixels;
 }
 
-class TextureLoaderTest: public testing::Test
+class TextureLoaderTest: public QorTest::DeviceTest
 {
 protected:
 	Files files;
 	ResourceManager manager;
-
-	void SetUp() override { QorTest::test_device(); }
 
 	void load(Texture2D& tex, const std::string& text, bool with_collection = true)
 	{

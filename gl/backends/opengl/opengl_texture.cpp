@@ -1,4 +1,6 @@
 #include "gl/backends/opengl/opengl_texture.h"
+#include "gl/backends/opengl/data_type_backend.h"
+#include "gl/backends/opengl/pixel_format_backend.h"
 #include "gl/device.h"
 #include "gl/error.h"
 #include "gl/graphics_api.h"
@@ -94,6 +96,12 @@ void OpenGLTexture::apply_swizzle() const
 		glTextureParameteriv(id, GL_TEXTURE_SWIZZLE_RGBA, values);
 	else
 		glTexParameteriv(target, GL_TEXTURE_SWIZZLE_RGBA, values);
+}
+
+OpenGLTexture::UploadFormat OpenGLTexture::get_upload_format() const
+{
+	const PixelFormat stored = static_cast<const Texture*>(this)->get_storage_format();
+	return { get_gl_components(get_components(stored)), get_gl_type(get_component_type(stored)) };
 }
 
 void OpenGLTexture::bind_scratch() const
