@@ -12,6 +12,9 @@ unsigned get_gl_type(DataType type);
 /// The data type of a GL type enumeration; std::invalid_argument for an unknown one.
 DataType from_gl_type(unsigned gl_type);
 
+/// Requires the extensions a shader variable of the type needs (non-square matrices, doubles).
+void require_type(DataType type);
+
 } // namespace GL
 } // namespace Qor
 

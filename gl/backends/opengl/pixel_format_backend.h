@@ -14,6 +14,10 @@ unsigned get_gl_components(PixelComponents comp);
 /// GL internal format; std::invalid_argument for a code without one.
 unsigned get_gl_pixelformat(PixelFormat fmt);
 
+/// Requires the extensions the format needs as a texture; unsupported_extension when one is missing,
+/// std::invalid_argument for a code with no such entry.
+void require_pixelformat(PixelFormat fmt);
+
 } // namespace GL
 } // namespace Qor
 
