@@ -1,0 +1,27 @@
+#ifndef QOR_GL_ERROR_H
+#define QOR_GL_ERROR_H
+
+#include <stdexcept>
+#include <string>
+
+namespace Qor {
+namespace GL {
+
+/// A call that the object's current state forbids; the message names the class and method.
+class invalid_operation: public std::logic_error
+{
+public:
+	explicit invalid_operation(const std::string& what): std::logic_error(what) { }
+};
+
+/// Data that does not fit what the object has already fixed; the message names the class and method.
+class incompatible_data: public std::logic_error
+{
+public:
+	explicit incompatible_data(const std::string& what): std::logic_error(what) { }
+};
+
+} // namespace GL
+} // namespace Qor
+
+#endif
