@@ -1,0 +1,39 @@
+#ifndef QOR_GL_SL_FEATURES_H
+#define QOR_GL_SL_FEATURES_H
+
+#include <cstdint>
+#include "gl/graphics_api.h"
+#include "gl/version.h"
+
+namespace Qor {
+namespace GL {
+namespace SL {
+
+/** What the shader compiler's output may use: the target API, the GLSL
+version, nine extension features and the sizes of the id and binding ranges. */
+struct Features
+{
+	GraphicsApi target_api = OPENGL;
+	/** The minor number holds two decimal digits: GLSL 1.10 is 1.10. */
+	Version glsl_version;
+	bool arb_enhanced_layouts = false;
+	bool arb_explicit_attrib_location = false;
+	bool arb_explicit_uniform_location = false;
+	bool arb_gpu_shader5 = false;
+	bool arb_separate_shader_objects = false;
+	bool arb_uniform_buffer_object = false;
+	bool arb_shader_storage_buffer_object = false;
+	bool ext_gpu_shader4 = false;
+	bool ext_texture_array = false;
+	std::uint32_t constant_id_range = 0x80000000U;
+	std::uint32_t uniform_binding_range = 24;
+	std::uint32_t texture_binding_range = 16;
+	std::uint32_t storage_texture_binding_range = 8;
+	std::uint32_t storage_buffer_binding_range = 8;
+};
+
+} // namespace SL
+} // namespace GL
+} // namespace Qor
+
+#endif
