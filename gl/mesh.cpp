@@ -286,6 +286,8 @@ Mesh::Loader::Loader(Mesh& m, bool gl):
 
 void Mesh::Loader::batch(PrimitiveType type)
 {
+	// The index check after the last statement names the source.
+	source = get_source();
 	Batch b(type);
 	Batch::Loader ldr(b);
 	load_sub(ldr);
@@ -327,7 +329,7 @@ void Mesh::Loader::finish()
 	std::size_t count = obj.get_vertex_count();
 	for(const Batch& b: obj.batches)
 		if(b.size() && b.get_max_index()>=count)
-			throw DataFile::data_error(get_source(), 0,
+			throw DataFile::data_error(source, 0,
 				format("index %d is past the last of %d vertices", b.get_max_index(), count));
 }
 

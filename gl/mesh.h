@@ -29,6 +29,7 @@ public:
 	{
 	private:
 		bool allow_gl_calls = true;
+		std::string source;
 
 	public:
 		explicit Loader(Mesh&, bool allow_gl_calls = true);

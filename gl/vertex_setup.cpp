@@ -71,7 +71,7 @@ void VertexSetup::set_index_buffer(const Buffer* buffer, DataType type)
 	dirty |= INDEX_BUFFER;
 }
 
-void VertexSetup::refresh()
+void VertexSetup::refresh() const
 {
 	update(dirty);
 	dirty = 0;

@@ -28,7 +28,7 @@ public:
 	};
 
 private:
-	unsigned dirty = 0;
+	mutable unsigned dirty = 0;
 	const VertexArray* vertex_array = nullptr;
 	VertexFormat vertex_format;
 	const VertexArray* inst_array = nullptr;
@@ -47,7 +47,7 @@ public:
 	void set_instance_array(const VertexArray&);
 	void set_index_buffer(const Buffer*, DataType);
 	/// Pushes the recorded changes.
-	void refresh();
+	void refresh() const;
 	/// Drops the arrays and the index buffer, keeping the formats.
 	void unload();
 

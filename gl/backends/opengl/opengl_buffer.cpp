@@ -1,5 +1,6 @@
 #include "gl/backends/opengl/opengl_buffer.h"
 #include "gl/device.h"
+#include "gl/extensions/arb_direct_state_access.h"
 #include "gl/extensions/arb_map_buffer_range.h"
 #include "gl/extensions/arb_vertex_buffer_object.h"
 #include "gl/extensions/oes_mapbuffer.h"
@@ -10,7 +11,10 @@ namespace GL {
 OpenGLBuffer::OpenGLBuffer()
 {
 	static RequiredExtension _ext(GL_ARB_vertex_buffer_object);
-	glGenBuffers(1, &id);
+	if(GL_ARB_direct_state_access)
+		glCreateBuffers(1, &id);
+	else
+		glGenBuffers(1, &id);
 }
 
 OpenGLBuffer::OpenGLBuffer(OpenGLBuffer&& other):
