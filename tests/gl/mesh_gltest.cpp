@@ -5,13 +5,16 @@
 #include "datafile/exceptions.h"
 #include "gl/backends/opengl/gl_api.h"
 #include "gl/error.h"
+#include "gl/extensions/arb_direct_state_access.h"
 #include "gl/extensions/arb_shader_objects.h"
 #include "gl/mesh.h"
 #include "gl/renderer.h"
 #include "tests/gl/fake_resource_manager.h"
 #include "tests/gl/gl_device_fixture.h"
 #include "tests/gl/load_text.h"
+#include "tests/gl/own_process.h"
 #include "tests/gl/recording_renderer.h"
+#include "tests/gl/scoped_env.h"
 
 using namespace Qor::GL;
 using QorTest::ManagerLog;
@@ -263,11 +266,14 @@ TEST_F(MeshTest, StepwiseLoading)
 	EXPECT_TRUE(mesh.is_loaded());
 }
 
-TEST_F(MeshTest, DrawsPixels)
+namespace {
+
+// A loaded mesh drawn through raw GL fills the viewport except where its triangles leave a gap.
+void draw_and_check_pixels(Renderer& renderer)
 {
-	// A loaded mesh drawn through raw GL fills the viewport except where its triangles leave a gap.
 	Mesh mesh;
-	load(mesh, "vertices VERTEX3 { vertex -1 -1 0; vertex 1 -1 0; vertex -1 1 0; vertex 1 1 0; vertex 0 0 0; };"
+	Mesh::Loader loader(mesh);
+	QorTest::load_text(loader, "vertices VERTEX3 { vertex -1 -1 0; vertex 1 -1 0; vertex -1 1 0; vertex 1 1 0; vertex 0 0 0; };"
 		"batch TRIANGLE_STRIP { indices 0 1 2; };"
 		"batch TRIANGLE_STRIP { indices 1 4 3; };"
 		"winding COUNTERCLOCKWISE;");
@@ -314,4 +320,29 @@ TEST_F(MeshTest, DrawsPixels)
 	glDeleteProgram(prog);
 	glDeleteShader(vs);
 	glDeleteShader(fs);
+	RendererLog::draw_for_real = false;
+
+	// Unloading detaches the buffers from the vertex array object.
+	mesh.unload();
+	EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+}
+
+} // namespace
+
+TEST_F(MeshTest, DrawsPixels)
+{
+	draw_and_check_pixels(renderer);
+}
+
+TEST(MeshNoDirectStateAccess, DrawsPixels)
+{
+	QOR_SKIP_UNLESS_OWN_PROCESS();
+	QorTest::ScopedEnv env("QORGL_DISABLE_EXTENSIONS", "GL_ARB_direct_state_access GL_ARB_vertex_attrib_binding");
+	Qor::Graphics::Display display;
+	Qor::Graphics::Window window(display, 64, 64);
+	window.show();
+	Device device(window);
+	ASSERT_FALSE(GL_ARB_direct_state_access);
+	Renderer renderer;
+	draw_and_check_pixels(renderer);
 }
