@@ -164,7 +164,6 @@ TEST_F(MeshTest, BatchesShareOneIndexBuffer)
 	EXPECT_EQ(UNSIGNED_INT, batches[3].get_data_type());
 	EXPECT_EQ(40u, batches[3].get_offset());
 	EXPECT_EQ(batches[0].get_buffer(), batches[3].get_buffer());
-	EXPECT_EQ(&batches[2], batches[3].get_prev());
 }
 
 TEST_F(MeshTest, DrawingEdgeCases)

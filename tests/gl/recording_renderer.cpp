@@ -30,16 +30,17 @@ void draw_batch(const Batch& batch, unsigned instances)
 	const VertexSetup& setup = *current_setup;
 	if(setup.get_dirty())
 		setup.refresh();
+	// Uploading changes only the dirty state of the data, which the renderer treats as mutable.
 	if(setup.get_vertex_array())
-		setup.get_vertex_array()->refresh(0);
+		const_cast<VertexArray*>(setup.get_vertex_array())->refresh(0);
 	if(setup.get_instance_array())
-		setup.get_instance_array()->refresh(0);
-	batch.refresh(0);
+		const_cast<VertexArray*>(setup.get_instance_array())->refresh(0);
+	const_cast<Batch&>(batch).refresh(0);
 
 	unsigned index_size = get_type_size(batch.get_data_type());
 	unsigned count = batch.get_data_size()/index_size;
 	RendererLog::calls.push_back(format("%s %d %d %d %d", (instances ? format("instanced %d", instances) : std::string("draw")),
-		batch.get_gl_primitive_type(), count, batch.get_gl_index_type(), batch.get_offset()));
+		batch.get_gl_prim_type(), count, batch.get_gl_index_type(), batch.get_offset()));
 
 	if(RendererLog::draw_for_real)
 	{
@@ -49,7 +50,7 @@ void draw_batch(const Batch& batch, unsigned instances)
 			glEnable(GL_PRIMITIVE_RESTART);
 			glPrimitiveRestartIndex(setup.get_index_type()==UNSIGNED_INT ? 0xFFFFFFFFu : 0xFFFFu);
 		}
-		glDrawElements(batch.get_gl_primitive_type(), count, batch.get_gl_index_type(),
+		glDrawElements(batch.get_gl_prim_type(), count, batch.get_gl_index_type(),
 			reinterpret_cast<const void*>(static_cast<std::uintptr_t>(batch.get_offset())));
 		glBindVertexArray(0);
 	}
