@@ -1,4 +1,5 @@
 #include "datafile/input.h"
+#include <algorithm>
 #include "core/io/base.h"
 #include "core/io/zlib_compressed.h"
 
@@ -19,6 +20,25 @@ Input::~Input()
 int Input::read_byte()
 {
 	return stream->get();
+}
+
+std::size_t Input::read(char* buf, std::size_t size)
+{
+	std::size_t done = 0;
+	if(size && lookahead>=0)
+	{
+		buf[done++] = static_cast<char>(lookahead);
+		lookahead = -1;
+	}
+	while(done<size)
+	{
+		std::size_t n = stream->read(buf+done, size-done);
+		if(!n)
+			break;
+		done += n;
+	}
+	line += std::count(buf, buf+done, '\n');
+	return done;
 }
 
 bool Input::has_data() const

@@ -1,6 +1,7 @@
 #ifndef QOR_DATAFILE_INPUT_H
 #define QOR_DATAFILE_INPUT_H
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 #include "core/non_copyable.h"
@@ -47,6 +48,9 @@ public:
 			lookahead = read_byte();
 		return lookahead;
 	}
+
+	/// Up to size bytes into buf, fewer only at the end of the input.
+	std::size_t read(char* buf, std::size_t size);
 
 	/// Whether a byte is buffered or the stream has not reported its end.
 	bool has_data() const;

@@ -3,6 +3,8 @@
 #include "core/exceptions.h"
 #include "core/format.h"
 #include "datafile/exceptions.h"
+#include "datafile/binary_parser.h"
+#include "datafile/json_parser.h"
 #include "datafile/parser_mode.h"
 #include "datafile/text_parser.h"
 
@@ -18,18 +20,6 @@ bool is_control_keyword(const string& keyword)
 	return !keyword.compare(0, 2, "__");
 }
 
-/// Stands for a syntax this build cannot read; every statement fails with a data error.
-class UnsupportedMode: public ParserMode
-{
-private:
-	string form;
-
-public:
-	UnsupportedMode(Input& i, const string& s, const string& f): ParserMode(i, s), form(f) { }
-
-	Statement parse() override { throw unsupported(format("Parser: %s form", form)); }
-};
-
 } // namespace
 
 Parser::Parser(IO::Base& stream, const string& source):
@@ -39,7 +29,7 @@ Parser::Parser(IO::Base& stream, const string& source):
 {
 	int first = in.peek();
 	if(first=='[' || first=='{')
-		mode = make_unique<UnsupportedMode>(in, src, "JSON");
+		mode = make_unique<JsonParser>(in, src);
 	else
 		mode = make_unique<TextParser>(in, src);
 }
@@ -57,7 +47,9 @@ Statement Parser::parse(bool raw)
 		try
 		{
 			st = mode->parse();
-			if(st.valid && is_control_keyword(st.keyword))
+			if(!st.valid)
+				ended = true;
+			else if(is_control_keyword(st.keyword))
 			{
 				st.control = true;
 				process_control_statement(st);
@@ -71,7 +63,7 @@ Statement Parser::parse(bool raw)
 		catch(const exception& e)
 		{
 			good = false;
-			throw data_error(src, in.get_line(), e);
+			throw data_error(src, (mode->has_lines() ? in.get_line() : 0), e);
 		}
 
 		if(raw || !st.control)
@@ -79,6 +71,11 @@ Statement Parser::parse(bool raw)
 		if(!good)
 			return Statement();
 	}
+}
+
+bool Parser::has_data() const
+{
+	return !ended && (in.has_data() || mode->expects_more());
 }
 
 const StatementKey* Parser::peek(unsigned level)
@@ -107,7 +104,11 @@ bool Parser::parse_and_load(unsigned level, Loader& loader, const LoaderAction& 
 void Parser::process_control_statement(const Statement& st)
 {
 	if(st.keyword=="__bin")
-		mode = make_unique<UnsupportedMode>(in, src, "binary");
+	{
+		mode = make_unique<BinaryParser>(in, src);
+		while(in.peek()=='\n')
+			in.get();
+	}
 	else if(st.keyword=="__text")
 		mode = make_unique<TextParser>(in, src);
 	else if(st.keyword=="__z")

@@ -32,6 +32,8 @@ private:
 	std::string main_src;
 	std::string src;
 	bool good = true;
+	/// The mode reported the end of the data; a closed JSON value may still have bytes after it.
+	bool ended = false;
 	std::unique_ptr<ParserMode> mode;
 
 public:
@@ -50,7 +52,9 @@ public:
 	bool parse_and_load(unsigned level, Loader& loader, const LoaderAction& action);
 
 	bool is_good() const { return good; }
-	bool has_data() const { return in.has_data(); }
+	/// Whether more statements may follow: false once the data has ended, whatever the stream holds;
+	/// true while a syntax is unfinished, so that reading on reports a cut-off stream.
+	bool has_data() const;
 
 	/// The current source name, as statements and errors carry it.
 	const std::string& get_source() const { return src; }

@@ -34,6 +34,10 @@ public:
 	virtual const StatementKey* peek(unsigned) { return nullptr; }
 	/// Reads the arguments of the looked-ahead statement and runs the action on them.
 	virtual bool parse_and_load(unsigned, Loader&, const LoaderAction&) { return false; }
+	/// Whether the syntax still needs input to be complete, even when the stream has ended.
+	virtual bool expects_more() const { return false; }
+	/// Whether line numbers mean anything in this syntax; errors name line 0 otherwise.
+	virtual bool has_lines() const { return true; }
 };
 
 } // namespace DataFile

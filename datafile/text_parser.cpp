@@ -1,6 +1,7 @@
 #include "datafile/text_parser.h"
 #include <stdexcept>
 #include "core/string_utils.h"
+#include "datafile/detail/char_classes.h"
 #include "datafile/exceptions.h"
 #include "datafile/input.h"
 
@@ -11,12 +12,7 @@ namespace DataFile {
 
 namespace {
 
-// Character classes of the C locale, independent of the process's locale.
-bool is_space(int c) { return c==' ' || (c>='\t' && c<='\r'); }
-bool is_digit(int c) { return c>='0' && c<='9'; }
-bool is_alpha(int c) { return (c>='a' && c<='z') || (c>='A' && c<='Z'); }
-bool is_alnum(int c) { return is_alpha(c) || is_digit(c); }
-bool is_xdigit(int c) { return is_digit(c) || (c>='a' && c<='f') || (c>='A' && c<='F'); }
+using namespace Detail;
 
 /// A byte after which a token that may end there is complete.
 bool ends_token(int c) { return is_space(c) || c==';' || c=='{' || c=='}' || c=='/'; }

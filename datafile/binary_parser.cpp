@@ -1,0 +1,363 @@
+#include "datafile/binary_parser.h"
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include "core/exceptions.h"
+#include "datafile/argument_store.h"
+#include "datafile/exceptions.h"
+#include "datafile/input.h"
+#include "datafile/loader_action.h"
+
+using namespace std;
+
+namespace Qor {
+namespace DataFile {
+
+namespace {
+
+/// Nine bytes hold the 63 value bits a writer uses; one more is tolerated, never an endless run.
+const unsigned MAX_INT_BYTES = 10;
+/// Long strings grow by this much at a time, so that a length alone reserves nothing.
+const size_t STRING_CHUNK = 65536;
+
+int32_t low32(int64_t value)
+{
+	return static_cast<int32_t>(static_cast<uint32_t>(value));
+}
+
+/// The argument at index of a definition statement, which the stream may have declared with fewer.
+template<typename T>
+const T& definition_arg(const Statement& st, unsigned index)
+{
+	if(index>=st.args.size())
+		throw type_mismatch(typeid(T), typeid(void));
+	return st.args[index].value.value<T>();
+}
+
+} // namespace
+
+BinaryParser::FloatLayout::FloatLayout(unsigned precision):
+	exponent_bits(static_cast<unsigned>(log(precision)*4.3281-7)),
+	mantissa_bits(precision-exponent_bits-1)
+{ }
+
+BinaryParser::BinaryParser(Input& i, const string& s):
+	ParserMode(i, s)
+{
+	definitions[-1] = make_shared<StatementInfo>("__kwd", "iss");
+	definitions[-2] = make_shared<StatementInfo>("__str", "is");
+	definitions[-3] = make_shared<StatementInfo>("__flt", "i");
+}
+
+BinaryParser::~BinaryParser() = default;
+
+Statement BinaryParser::parse()
+{
+	shared_ptr<const StatementInfo> info = move(peeked);
+	peeked.reset();
+	if(!info)
+	{
+		info = read_id();
+		if(!info)
+			return Statement();
+	}
+
+	int32_t noted = (nesting.empty() ? 0 : nesting.back());
+	Statement st = parse_statement(info, nesting.size());
+	if(noted)
+		nesting.back() = noted-1;
+	return st;
+}
+
+Statement BinaryParser::parse_statement(const shared_ptr<const StatementInfo>& info, unsigned depth)
+{
+	if(depth>=MAX_DEPTH)
+		malformed("nesting too deep");
+
+	Statement st(info->key.keyword);
+	st.source = src;
+	for(char c: info->key.signature)
+	{
+		if(c=='i')
+			st.args.emplace_back('i', read_int());
+		else if(c=='f')
+			st.args.emplace_back('f', read_float());
+		else if(c=='s')
+			st.args.emplace_back('s', read_string());
+		else if(c=='b')
+			st.args.emplace_back('b', read_bool());
+		else if(c=='e')
+			st.args.emplace_back('e', Symbol(read_symbol()));
+	}
+
+	for(int32_t n=read_count(); n>0; --n)
+	{
+		shared_ptr<const StatementInfo> sub = read_id();
+		if(!sub)
+			malformed("end of input inside a statement");
+		st.sub.push_back(parse_statement(sub, depth+1));
+	}
+	return st;
+}
+
+void BinaryParser::process_control_statement(const Statement& st)
+{
+	if(st.keyword.size()!=5)
+		return;
+
+	if(st.keyword=="__kwd")
+	{
+		int32_t id = low32(definition_arg<int64_t>(st, 0));
+		const string& keyword = definition_arg<string>(st, 1);
+		const string& signature = definition_arg<string>(st, 2);
+		if(id<1 || signature.find_first_not_of("befis")!=string::npos)
+			throw bad_definition("__kwd");
+		definitions[id] = make_shared<StatementInfo>(keyword, signature);
+	}
+	else if(st.keyword=="__str")
+	{
+		int32_t index = low32(definition_arg<int64_t>(st, 0));
+		const string& text = definition_arg<string>(st, 1);
+		if(index<1)
+			throw bad_definition("__str");
+		strings[index] = text;
+	}
+	else if(st.keyword=="__flt")
+	{
+		// Wider floats do not fit the 64-bit reader, narrower ones have no exponent left.
+		int32_t bits = low32(definition_arg<int64_t>(st, 0));
+		if(bits<8 || bits>64)
+			throw bad_definition("__flt");
+		float_precision = bits;
+	}
+}
+
+const StatementKey* BinaryParser::peek(unsigned level)
+{
+	if(nesting.size()<level)
+		throw nesting_error("bad level");
+
+	// Substatements that a loader left unread.
+	while(nesting.size()>level)
+	{
+		while(nesting.back()>0)
+			if(!parse().valid)
+				malformed("end of input inside a statement");
+		peeked.reset();
+		nesting.pop_back();
+	}
+
+	if(!nesting.empty() && nesting.back()==0)
+	{
+		peeked.reset();
+		return nullptr;
+	}
+
+	if(!peeked)
+		peeked = read_id();
+	return (peeked ? &peeked->key : nullptr);
+}
+
+bool BinaryParser::parse_and_load(unsigned level, Loader& loader, const LoaderAction& action)
+{
+	if(!peeked && !peek(level))
+		return false;
+
+	shared_ptr<const StatementInfo> info = peeked;
+	ArgumentStore store(*info);
+	const string& signature = info->key.signature;
+	for(unsigned j=0; j<signature.size(); ++j)
+	{
+		char c = signature[j];
+		if(c=='i')
+			store.set(j, read_int());
+		else if(c=='f')
+			store.set(j, read_float());
+		else if(c=='s')
+			store.get_string(j) = read_string();
+		else if(c=='b')
+			store.set(j, read_bool());
+		else if(c=='e')
+			store.get_string(j) = read_symbol();
+	}
+
+	if(!nesting.empty())
+		--nesting.back();
+	int32_t count = read_count();
+	if(nesting.size()>=MAX_DEPTH)
+		malformed("nesting too deep");
+	nesting.push_back(count);
+	peeked.reset();
+
+	action.execute(loader, store);
+	return true;
+}
+
+shared_ptr<const StatementInfo> BinaryParser::read_id()
+{
+	// An id cut off by the end of the input ends the section like a missing one.
+	int64_t value;
+	if(!read_varint(value) || in.peek()<0)
+		return nullptr;
+
+	int32_t id = low32(value);
+	auto i = definitions.find(id);
+	if(i==definitions.end())
+		throw key_error(static_cast<int>(id));
+	return i->second;
+}
+
+int32_t BinaryParser::read_count()
+{
+	int32_t count = low32(read_int());
+	if(count<0)
+		malformed("negative substatement count");
+	return count;
+}
+
+int64_t BinaryParser::read_int()
+{
+	int64_t value;
+	if(!read_varint(value))
+		malformed("end of input inside a statement");
+	return value;
+}
+
+bool BinaryParser::read_varint(int64_t& value)
+{
+	uint64_t acc = 0;
+	unsigned count = 0;
+	while(true)
+	{
+		if(count==MAX_INT_BYTES*7)
+			malformed("integer too long");
+		int c = in.get();
+		if(c<0)
+			return false;
+		acc = (acc<<7) | (c&0x7F);
+		count += 7;
+		if(!(c&0x80))
+			break;
+	}
+	// Sign-extend from the top bit read; ten bytes already fill all 64 bits.
+	uint64_t sign = uint64_t(1)<<(min(count, 64U)-1);
+	value = static_cast<int64_t>((acc^sign)-sign);
+	return true;
+}
+
+double BinaryParser::read_float()
+{
+	uint64_t bits = 0;
+	for(int32_t n=0; n<float_precision; n+=8)
+	{
+		int c = in.get();
+		if(c<0)
+			malformed("end of input inside a statement");
+		bits = (bits<<8) | c;
+	}
+
+	static const FloatLayout double_layout(64);
+	uint64_t result = encode_float(decode_float(bits, FloatLayout(float_precision)), double_layout);
+	double value;
+	memcpy(&value, &result, sizeof(value));
+	return value;
+}
+
+bool BinaryParser::read_bool()
+{
+	int c = in.get();
+	if(c<0)
+		malformed("end of input inside a statement");
+	return c!=0;
+}
+
+string BinaryParser::read_string()
+{
+	int32_t length = low32(read_int());
+	if(length<0)
+		return lookup_string(0U-static_cast<uint32_t>(length));
+
+	string result;
+	for(size_t left=length; left; )
+	{
+		size_t n = min(left, STRING_CHUNK);
+		size_t done = result.size();
+		result.resize(done+n);
+		if(in.read(&result[done], n)!=n)
+			malformed("end of input inside a string");
+		left -= n;
+	}
+	return result;
+}
+
+string BinaryParser::read_symbol()
+{
+	return lookup_string(static_cast<uint32_t>(read_int()));
+}
+
+const string& BinaryParser::lookup_string(uint32_t index) const
+{
+	auto i = strings.find(index);
+	if(i==strings.end())
+		throw key_error(static_cast<unsigned>(index));
+	return i->second;
+}
+
+void BinaryParser::malformed(const string& what) const
+{
+	throw data_error(src, 0, what);
+}
+
+BinaryParser::DecodedFloat BinaryParser::decode_float(uint64_t bits, const FloatLayout& layout)
+{
+	unsigned e_bits = layout.exponent_bits;
+	unsigned m_bits = layout.mantissa_bits;
+	uint64_t e_max = (uint64_t(1)<<e_bits)-1;
+	uint64_t field = (bits>>m_bits)&e_max;
+
+	DecodedFloat result;
+	// Spare bits above the sign count as sign bits too.
+	result.negative = (e_bits+m_bits<64 && (bits>>(e_bits+m_bits))!=0);
+	result.infinity = (field==e_max);
+	result.exponent = static_cast<int>(field)-static_cast<int>((uint64_t(1)<<(e_bits-1))-1);
+	if(field && field!=e_max)
+	{
+		uint64_t m_mask = (uint64_t(1)<<m_bits)-1;
+		result.mantissa = ((uint64_t(1)<<m_bits) | (bits&m_mask))<<(63-m_bits);
+	}
+	return result;
+}
+
+uint64_t BinaryParser::encode_float(const DecodedFloat& value, const FloatLayout& layout)
+{
+	unsigned e_bits = layout.exponent_bits;
+	unsigned m_bits = layout.mantissa_bits;
+	int64_t e_max = (int64_t(1)<<e_bits)-1;
+	uint64_t sign = (value.negative ? uint64_t(1)<<(e_bits+m_bits) : 0);
+
+	uint64_t mantissa = value.mantissa;
+	int64_t exponent = value.exponent;
+	if(m_bits<63)
+	{
+		// Round half up in magnitude to M+1 bits; a carry out of the top raises the exponent.
+		uint64_t half = uint64_t(1)<<(62-m_bits);
+		uint64_t rounded = mantissa+half;
+		if(rounded<mantissa)
+		{
+			rounded = uint64_t(1)<<63;
+			++exponent;
+		}
+		mantissa = rounded&~((half<<1)-1);
+	}
+
+	int64_t biased = exponent+(e_max>>1);
+	if(value.infinity || biased>=e_max)
+		return sign | (static_cast<uint64_t>(e_max)<<m_bits);
+	if(!mantissa || biased<=0)
+		return 0;
+	uint64_t m_mask = (uint64_t(1)<<m_bits)-1;
+	return sign | (static_cast<uint64_t>(biased)<<m_bits) | ((mantissa>>(63-m_bits))&m_mask);
+}
+
+} // namespace DataFile
+} // namespace Qor

@@ -1,0 +1,19 @@
+#ifndef QOR_DATAFILE_DETAIL_CHAR_CLASSES_H
+#define QOR_DATAFILE_DETAIL_CHAR_CLASSES_H
+
+namespace Qor {
+namespace DataFile {
+namespace Detail {
+
+// Character classes of the C locale, independent of the process's locale.
+inline bool is_space(int c) { return c==' ' || (c>='\t' && c<='\r'); }
+inline bool is_digit(int c) { return c>='0' && c<='9'; }
+inline bool is_alpha(int c) { return (c>='a' && c<='z') || (c>='A' && c<='Z'); }
+inline bool is_alnum(int c) { return is_alpha(c) || is_digit(c); }
+inline bool is_xdigit(int c) { return is_digit(c) || (c>='a' && c<='f') || (c>='A' && c<='F'); }
+
+} // namespace Detail
+} // namespace DataFile
+} // namespace Qor
+
+#endif

@@ -1,0 +1,171 @@
+// The three forms of the same content, written by python3 (fixtures/write_forms.py) with its
+// json and struct modules as the outside reference.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <gtest/gtest.h>
+#include "core/format.h"
+#include "core/io/memory.h"
+#include "datafile/parser.h"
+#include "tests/datafile/recorder.h"
+#include "tests/datafile/statement_dump.h"
+
+using namespace Qor::DataFile;
+using QorTest::parse_all;
+
+namespace {
+
+class Forms: public testing::Test
+{
+protected:
+	static std::string dir;
+
+	static void SetUpTestSuite()
+	{
+		char tmpl[] = "/tmp/qor-forms-XXXXXX";
+		ASSERT_TRUE(mkdtemp(tmpl));
+		dir = tmpl;
+		std::string cmd = "python3 " QOR_DATAFILE_FIXTURES "/write_forms.py "+dir;
+		ASSERT_EQ(0, std::system(cmd.c_str()));
+	}
+
+	static void TearDownTestSuite()
+	{
+		std::system(("rm -rf "+dir).c_str());
+	}
+
+	static std::string read(const std::string& name)
+	{
+		std::ifstream file(dir+"/"+name, std::ios::binary);
+		std::string data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+		EXPECT_FALSE(data.empty()) << name;
+		return data;
+	}
+
+	/// Loads every statement through a loader: directly from the binary form, else statement by statement.
+	static std::string record(const std::string& data, const std::vector<std::string>& keywords)
+	{
+		Qor::IO::Memory mem(data.data(), data.size());
+		Parser parser(mem, "t");
+		QorTest::Recorder rec(keywords);
+		try
+		{
+			rec.load(parser);
+		}
+		catch(const std::exception& e)
+		{
+			return rec.out+" | error: "+e.what();
+		}
+		return rec.out;
+	}
+};
+
+std::string Forms::dir;
+
+std::string hex(const void* data, std::size_t size)
+{
+	std::string out;
+	for(std::size_t i=0; i<size; ++i)
+		out += Qor::format("%02x", static_cast<const unsigned char*>(data)[i]);
+	return out;
+}
+
+std::string double_hex(double x)
+{
+	std::uint64_t bits;
+	std::memcpy(&bits, &x, 8);
+	return Qor::format("%016x", bits);
+}
+
+/// One line per statement: depth, keyword, then letter:value with strings in hex and floats as bits.
+void flat_dump(const Statement& st, unsigned depth, std::string& out)
+{
+	out += Qor::format("%d %s", depth, st.keyword);
+	for(const Value& v: st.args)
+	{
+		out += Qor::format(" %c:", v.sig);
+		switch(v.sig)
+		{
+		case 'i': out += Qor::format("%d", v.value.value<std::int64_t>()); break;
+		case 'f': out += double_hex(v.value.value<double>()); break;
+		case 'b': out += (v.value.value<bool>() ? "1" : "0"); break;
+		case 's': out += hex(v.value.value<std::string>().data(), v.value.value<std::string>().size()); break;
+		case 'e': out += hex(v.value.value<Symbol>().name.data(), v.value.value<Symbol>().name.size()); break;
+		}
+	}
+	out += '\n';
+	for(const Statement& s: st.sub)
+		flat_dump(s, depth+1, out);
+}
+
+const std::vector<std::string> common_keywords =
+{
+	"name", "count", "negative", "big", "small", "ratio", "scale", "on", "off", "empty", "quoted",
+	"nothing", "block", "x", "y", "inner", "deep", "bare"
+};
+
+const std::vector<std::string> rich_keywords = { "vertex", "normal", "texcoord", "material", "tree", "leaf", "ints" };
+
+} // namespace
+
+TEST_F(Forms, SameStatementsInEveryForm)
+{
+	std::string text = parse_all(read("common.qdt"));
+	EXPECT_EQ(std::string::npos, text.find("error")) << text;
+	EXPECT_EQ(0u, text.find("name s:\"kaleidoscope\" | count i:42 | negative i:-65 | big i:4611686018427387903"));
+	EXPECT_EQ(text, parse_all(read("common.qdb")));
+	EXPECT_EQ(text, parse_all(read("common.json")));
+
+	std::string rich = parse_all(read("rich.qdt"));
+	EXPECT_EQ(std::string::npos, rich.find("error")) << rich;
+	EXPECT_EQ(rich, parse_all(read("rich.qdb")));
+	// In the binary form compressed data starts right after the "__z" statement.
+	EXPECT_EQ(rich, parse_all(read("zipped.qdb")));
+}
+
+// Direct loading from the binary form gives a loader what statement loading gives it.
+TEST_F(Forms, DirectLoadingMatchesStatements)
+{
+	std::string text = parse_all(read("rich.qdt"));
+	EXPECT_EQ(text, record(read("rich.qdt"), rich_keywords));
+	EXPECT_EQ(text, record(read("rich.qdb"), rich_keywords));
+	EXPECT_EQ(text, record(read("zipped.qdb"), rich_keywords));
+
+	std::string common = parse_all(read("common.qdt"));
+	EXPECT_EQ(common, record(read("common.qdb"), common_keywords));
+	EXPECT_EQ(common, record(read("common.json"), common_keywords));
+}
+
+// Every float statement carries, as a string, the bits of the double python's struct reads from
+// the same bytes (zero for subnormals, infinity for NaN patterns).
+TEST_F(Forms, FloatsMatchStruct)
+{
+	std::string data = read("floats.qdb");
+	Qor::IO::Memory mem(data.data(), data.size());
+	Parser parser(mem, "floats");
+	unsigned n = 0;
+	for(Statement st=parser.parse(); st.valid; st=parser.parse())
+	{
+		ASSERT_EQ("fs", st.get_signature());
+		EXPECT_EQ(st.args[1].value.value<std::string>(), double_hex(st.args[0].value.value<double>())) << "statement " << n;
+		++n;
+	}
+	EXPECT_EQ(3u*312, n);
+}
+
+TEST_F(Forms, JsonMapsAsPythonWroteIt)
+{
+	std::string data = read("jsonmap.json");
+	Qor::IO::Memory mem(data.data(), data.size());
+	Parser parser(mem, "map");
+	std::string out;
+	for(Statement st=parser.parse(); st.valid; st=parser.parse())
+		flat_dump(st, 0, out);
+	EXPECT_EQ(read("jsonmap.expected"), out);
+	// The file ends in a line feed after the value; that is the end of the data, too.
+	EXPECT_FALSE(parser.has_data());
+}
