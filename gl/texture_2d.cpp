@@ -93,7 +93,7 @@ void Texture2D::image(const Graphics::Image& img, unsigned n_levels)
 	}
 }
 
-std::unique_ptr<Resource::AsyncLoader> Texture2D::load(IO::Seekable& io, const Resources*)
+std::unique_ptr<Resource::AsyncLoader> Texture2D::load(IO::Seekable& io, Resources*)
 {
 	return std::make_unique<AsyncLoader>(*this, io);
 }
