@@ -18,6 +18,16 @@ int digit_value(char c)
 	return -1;
 }
 
+/// Position after one leading sign; a sign with nothing behind it is no number.
+std::string::size_type skip_sign(const std::string& text, bool& negative, const char* what)
+{
+	negative = (text[0]=='-');
+	std::string::size_type i = (negative || text[0]=='+' ? 1 : 0);
+	if(i==text.size())
+		throw lexical_error(format("conversion of '%s' to %s", text, what));
+	return i;
+}
+
 template<typename T>
 T parse_integer(const std::string& text, int base)
 {
@@ -29,15 +39,8 @@ T parse_integer(const std::string& text, int base)
 	if(!is_signed && text[0]=='-')
 		throw lexical_error(format("conversion of '%s' to unsigned integer", text));
 
-	std::string::size_type i = 0;
 	bool negative = false;
-	if(text[0]=='-' || text[0]=='+')
-	{
-		negative = (text[0]=='-');
-		++i;
-	}
-	if(i==text.size())
-		throw lexical_error(format("conversion of '%s' to integer", text));
+	std::string::size_type i = skip_sign(text, negative, "integer");
 
 	if(base==0)
 	{
@@ -93,15 +96,8 @@ void read_float(const ConversionBuffer& buf, T& value)
 	if(text.empty())
 		throw lexical_error("conversion of '' to floating-point");
 
-	std::string::size_type i = 0;
 	bool negative = false;
-	if(text[0]=='-' || text[0]=='+')
-	{
-		negative = (text[0]=='-');
-		++i;
-	}
-	if(i==text.size())
-		throw lexical_error(format("conversion of '%s' to floating-point", text));
+	std::string::size_type i = skip_sign(text, negative, "floating-point");
 
 	long double a = 0;
 	long long x = 0;

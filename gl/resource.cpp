@@ -25,7 +25,7 @@ void Resource::drop_manager() noexcept
 {
 	if(!manager)
 		return;
-	// Called from destructors, which must not throw; the manager's tables are its own concern.
+	// Destructors call this, and they must not throw.
 	try
 	{
 		manager->remove_resource(*this);
@@ -36,32 +36,23 @@ void Resource::drop_manager() noexcept
 	managed = nullptr;
 }
 
-void Resource::set_manager(ResourceManager* mgr)
+bool Resource::is_loaded() const
+{
+	return manager ? manager->is_resource_loaded(*this) : true;
+}
+
+void Resource::set_manager(ResourceManager* m)
 {
 	if(manager)
 		manager->remove_resource(*this);
-	manager = mgr;
-	managed = nullptr;
+	manager = m;
 	if(manager)
 	{
-		try
-		{
-			manager->add_resource(*this);
-			managed = &manager->get_managed_resource(*this);
-		}
-		catch(...)
-		{
-			// Not registered: the destructor must not ask the manager to remove it.
-			manager = nullptr;
-			managed = nullptr;
-			throw;
-		}
+		manager->add_resource(*this);
+		managed = &manager->get_managed_resource(*this);
 	}
-}
-
-bool Resource::is_loaded() const
-{
-	return !manager || manager->is_resource_loaded(*this);
+	else
+		managed = nullptr;
 }
 
 } // namespace GL

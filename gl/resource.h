@@ -17,20 +17,21 @@ namespace GL {
 class Resources;
 
 /**
-A GPU object whose data a resource manager may load later, in steps, and
-unload again.  Without a manager every hook does nothing and the resource
-counts as loaded.
+A GPU object whose data a resource manager may load in steps and unload
+again.  Without a manager every hook does nothing and the resource counts as
+loaded.
 */
 class Resource: public NonCopyable
 {
 public:
-	/// Loads a resource's data in steps, some of which need the GL thread.
+	/// Stepwise loader; needs_sync tells whether the next step must run on the GL thread.
 	class AsyncLoader
 	{
+	protected:
+		AsyncLoader() = default;
 	public:
 		virtual ~AsyncLoader() = default;
 
-		/// Whether the next step must run on the thread that owns the GL context.
 		virtual bool needs_sync() const = 0;
 		/// Runs the next step; true when the last one is done.
 		virtual bool process() = 0;
@@ -41,30 +42,24 @@ protected:
 	ResourceManager::ManagedResource* managed = nullptr;
 
 	Resource() = default;
-	/// Takes over the other's registration; the other is left unmanaged.
-	Resource(Resource&& other);
+	Resource(Resource&&);
 
 	/** Leaves the manager without throwing; the destructors of the concrete
 	resources call it first, while the whole object still exists. */
 	void drop_manager() noexcept;
-
 public:
 	virtual ~Resource();
 
-	/// Leaves the current manager, if any, and joins the new one, if not null.
-	void set_manager(ResourceManager* mgr);
-	ResourceManager* get_manager() const { return manager; }
-
 	virtual int get_load_priority() const { return 0; }
-	/** A loader reading the resource's data from the stream; null when the
-	class cannot load in steps. */
-	virtual std::unique_ptr<AsyncLoader> load(IO::Seekable& io, const Resources* resources) = 0;
-	/// True without a manager, else the manager's answer.
+	/// A loader reading the resource's data from the stream, or null when it cannot load in steps.
+	virtual std::unique_ptr<AsyncLoader> load(IO::Seekable&, Resources*) = 0;
 	virtual bool is_loaded() const;
-	/// Bytes of GPU memory the data occupies.
 	virtual std::uint64_t get_data_size() const = 0;
-	/// Frees the GPU data and keeps the description.
+	/// Frees the GPU data but keeps the description.
 	virtual void unload() = 0;
+
+	void set_manager(ResourceManager*);
+	ResourceManager* get_manager() const { return manager; }
 };
 
 } // namespace GL

@@ -46,7 +46,7 @@ public:
 	/// incompatible_data "Texture1D::image" for an image of more or fewer than one row.
 	void image(const Graphics::Image& img, unsigned levels) override;
 
-	std::unique_ptr<Resource::AsyncLoader> load(IO::Seekable&, const Resources*) override { return nullptr; }
+	std::unique_ptr<Resource::AsyncLoader> load(IO::Seekable&, Resources*) override { return nullptr; }
 	std::uint64_t get_data_size() const override;
 	void unload() override { }
 

@@ -93,7 +93,7 @@ void Texture2D::image(const Graphics::Image& img, unsigned n_levels)
 	}
 }
 
-std::unique_ptr<Resource::AsyncLoader> Texture2D::load(IO::Seekable& io, const Resources*)
+std::unique_ptr<Resource::AsyncLoader> Texture2D::load(IO::Seekable& io, Resources*)
 {
 	return std::make_unique<AsyncLoader>(*this, io);
 }
@@ -200,7 +200,8 @@ void Texture2D::AsyncLoader::begin_transfer()
 			throw incompatible_data("Texture2D::load");
 		capacity = raw_data->get_size();
 	}
-	texture.allocate();
+	if(!texture.id)
+		texture.allocate();
 	transfer = AsyncTransfer(texture, 0, 0, 0, texture.width, texture.height, capacity);
 }
 

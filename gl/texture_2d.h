@@ -73,7 +73,7 @@ public:
 	void image(unsigned level, const void* data, std::size_t size) override;
 	void image(const Graphics::Image& img, unsigned levels) override;
 
-	std::unique_ptr<Resource::AsyncLoader> load(IO::Seekable& io, const Resources* resources) override;
+	std::unique_ptr<Resource::AsyncLoader> load(IO::Seekable& io, Resources* resources) override;
 
 	unsigned get_width() const { return width; }
 	unsigned get_height() const { return height; }

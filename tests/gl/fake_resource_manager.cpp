@@ -1,137 +1,84 @@
-// The test build of the resource manager: entries in a table per manager, no thread.
+// The resource manager calls a resource makes, kept in one table for every manager.
 #include "tests/gl/fake_resource_manager.h"
 #include <map>
 #include <memory>
-#include <stdexcept>
 #include "core/exceptions.h"
-#include "core/io/seekable.h"
-#include "datafile/collection.h"
 #include "gl/error.h"
+#include "gl/resource.h"
 
-using Qor::GL::Resource;
-using Qor::GL::ResourceManager;
+namespace QorTest {
+
+std::vector<std::string> ManagerLog::calls;
+Qor::DataFile::Collection* ManagerLog::collection = nullptr;
+std::string ManagerLog::location;
 
 namespace {
 
-struct Fake
-{
-	QorTest::ManagerRecord record;
-	std::map<const Resource*, ResourceManager::ManagedResource> entries;
-};
-
-std::map<const ResourceManager*, Fake>& fakes()
-{
-	static std::map<const ResourceManager*, Fake> all;
-	return all;
-}
-
-ResourceManager::ManagedResource& entry(const ResourceManager* m, const Resource& r)
-{
-	auto& entries = fakes()[m].entries;
-	auto i = entries.find(&r);
-	if(i==entries.end())
-		throw Qor::key_error(static_cast<const void*>(&r));
-	return i->second;
-}
+std::map<const Qor::GL::Resource*, std::unique_ptr<Qor::GL::ResourceManager::ManagedResource>> entries;
 
 } // namespace
 
+void ManagerLog::set_loaded(const Qor::GL::Resource& r, bool loaded)
+{
+	entries.at(&r)->loaded = loaded;
+}
+
+} // namespace QorTest
+
 namespace Qor {
 namespace GL {
+
+using QorTest::ManagerLog;
+using QorTest::entries;
 
 void ResourceManager::add_resource(Resource& r)
 {
 	if(r.get_manager()!=this)
 		throw invalid_operation("ResourceManager::add_resource");
-	Fake& f = fakes()[this];
-	if(f.entries.count(&r))
-		throw key_error(static_cast<const void*>(&r));
-	f.entries[&r].resource = &r;
-	f.record.calls.push_back("add_resource");
+	ManagerLog::calls.push_back("add");
+	auto entry = std::make_unique<ManagedResource>();
+	entry->resource = &r;
+	entries[&r] = std::move(entry);
 }
 
 void ResourceManager::remove_resource(Resource& r)
 {
-	entry(this, r);
-	fakes()[this].entries.erase(&r);
-	fakes()[this].record.calls.push_back("remove_resource");
+	ManagerLog::calls.push_back("remove");
+	if(!entries.erase(&r))
+		throw key_error(std::string("resource"));
 }
 
-void ResourceManager::move_resource(Resource& old_res, Resource& new_res)
+void ResourceManager::move_resource(Resource& from, Resource& to)
 {
-	if(new_res.get_manager()!=this)
-		throw invalid_operation("ResourceManager::move_resource");
-	ManagedResource moved = entry(this, old_res);
-	moved.resource = &new_res;
-	Fake& f = fakes()[this];
-	f.entries.erase(&old_res);
-	f.entries[&new_res] = moved;
-	f.record.calls.push_back("move_resource");
+	ManagerLog::calls.push_back("move");
+	auto entry = std::move(entries.at(&from));
+	entries.erase(&from);
+	entry->resource = &to;
+	entries[&to] = std::move(entry);
 }
 
-ResourceManager::ManagedResource& ResourceManager::get_managed_resource(Resource& r)
+ResourceManager::ManagedResource& ResourceManager::get_managed_resource(const Resource& r)
 {
-	return entry(this, r);
+	return *entries.at(&r);
 }
 
-bool ResourceManager::is_resource_loaded(const Resource& r) const
+bool ResourceManager::is_resource_loaded(const Resource& r)
 {
-	auto& entries = fakes()[this].entries;
 	auto i = entries.find(&r);
-	return i!=entries.end() && i->second.state==ManagedResource::LOADED;
+	return i!=entries.end() && i->second->loaded;
 }
 
-void ResourceManager::set_resource_location(Resource& r, const DataFile::Collection& coll, const std::string& name)
+void ResourceManager::set_resource_location(Resource&, DataFile::Collection& coll, const std::string& name)
 {
-	entry(this, r);
-	QorTest::ManagerRecord& rec = fakes()[this].record;
-	rec.collection = &coll;
-	rec.location = name;
-	rec.calls.push_back("set_resource_location");
+	ManagerLog::calls.push_back("location");
+	ManagerLog::collection = &coll;
+	ManagerLog::location = name;
 }
 
 void ResourceManager::resource_used(const Resource&)
 {
-	fakes()[this].record.calls.push_back("resource_used");
+	ManagerLog::calls.push_back("used");
 }
 
 } // namespace GL
 } // namespace Qor
-
-namespace QorTest {
-
-ManagerRecord& record_of(const ResourceManager& manager)
-{
-	return fakes()[&manager].record;
-}
-
-void load_resource(ResourceManager& manager, Resource& resource)
-{
-	ManagerRecord& rec = record_of(manager);
-	ResourceManager::ManagedResource& e = manager.get_managed_resource(resource);
-	if(!rec.collection)
-		throw std::runtime_error("no location");
-	std::unique_ptr<Qor::IO::Seekable> io = rec.collection->open_raw(rec.location);
-	if(!io)
-		throw std::runtime_error(rec.location+": open failed");
-	rec.sync_steps.clear();
-	e.state = ResourceManager::ManagedResource::LOADING;
-	try
-	{
-		std::unique_ptr<Resource::AsyncLoader> loader = resource.load(*io, nullptr);
-		if(!loader)
-			throw std::logic_error("no loader created");
-		do
-			rec.sync_steps.push_back(loader->needs_sync());
-		while(!loader->process());
-	}
-	catch(...)
-	{
-		resource.unload();
-		e.state = ResourceManager::ManagedResource::NOT_LOADED;
-		throw;
-	}
-	e.state = ResourceManager::ManagedResource::LOADED;
-}
-
-} // namespace QorTest

@@ -3,27 +3,33 @@
 
 #include <string>
 #include <vector>
-#include "gl/resource.h"
+#include "gl/resource_manager.h"
+
+namespace Qor {
+namespace GL {
+
+/// The test build's entry: only a state, loaded or not.
+struct ResourceManager::ManagedResource
+{
+	const Resource* resource = nullptr;
+	bool loaded = false;
+};
+
+} // namespace GL
+} // namespace Qor
 
 namespace QorTest {
 
-/** What the test build of Qor::GL::ResourceManager records of one manager:
-the calls it received, in order, and the locations it was given. */
-struct ManagerRecord
+/// The calls made of the test build of ResourceManager, such as "add", "used".
+struct ManagerLog
 {
-	std::vector<std::string> calls;
-	const Qor::DataFile::Collection* collection = nullptr;
-	std::string location;
-	/// needs_sync before each step of the last load.
-	std::vector<bool> sync_steps;
+	static std::vector<std::string> calls;
+	/// The location last given with set_resource_location.
+	static Qor::DataFile::Collection* collection;
+	static std::string location;
+	/// Marks a resource loaded, as the manager does after the last step.
+	static void set_loaded(const Qor::GL::Resource&, bool);
 };
-
-ManagerRecord& record_of(const Qor::GL::ResourceManager& manager);
-
-/** Loads a managed resource from its recorded location as the manager's
-loading protocol does: each step runs after needs_sync says on which side it
-belongs; a failing step unloads the resource and the error passes on. */
-void load_resource(Qor::GL::ResourceManager& manager, Qor::GL::Resource& resource);
 
 } // namespace QorTest
 

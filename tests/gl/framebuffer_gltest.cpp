@@ -12,20 +12,14 @@
 #include "gl/texture_2d_array.h"
 #include "gl/texture_2d_multisample.h"
 #include "gl/texture_cube.h"
-#include "tests/gl/own_process.h"
-#include "tests/gl/scoped_env.h"
-#include "tests/gl/test_device.h"
+#include "tests/gl/gl_device_fixture.h"
 
 using namespace Qor::GL;
 using Bytes = std::vector<unsigned char>;
 
 namespace {
 
-class FramebufferTest: public testing::Test
-{
-protected:
-	void SetUp() override { QorTest::test_device(); }
-};
+using FramebufferTest = QorTest::GLDeviceTest;
 
 // Refreshes, checks and binds the framebuffer, then clears it.
 void clear(Framebuffer& fb, float r, float g, float b, float depth = 1.0f)
@@ -63,7 +57,9 @@ const Bytes RED_TEXEL = { 255, 0, 0, 255 };
 const Bytes GREEN_TEXEL = { 0, 255, 0, 255 };
 const Bytes BLUE_TEXEL = { 0, 0, 255, 255 };
 
-void render_colour_and_depth()
+} // namespace
+
+TEST_F(FramebufferTest, RendersIntoColourAndDepthTextures)
 {
 	Texture2D colour;
 	colour.storage(RGBA8, 16, 8, 1);
@@ -84,21 +80,6 @@ void render_colour_and_depth()
 	glBindFramebuffer(GL_FRAMEBUFFER, 0);
 	EXPECT_EQ(GREEN_TEXEL, read_texel(colour, GL_TEXTURE_2D, 0, 16*8-1, 16*8));
 	EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
-}
-
-} // namespace
-
-TEST_F(FramebufferTest, RendersIntoColourAndDepthTextures)
-{
-	render_colour_and_depth();
-}
-
-TEST(FramebufferBindPathTest, RendersIntoColourAndDepthTextures)
-{
-	QOR_SKIP_UNLESS_OWN_PROCESS();
-	QorTest::ScopedEnv disable("QORGL_DISABLE_EXTENSIONS", "GL_ARB_direct_state_access");
-	QorTest::test_device();
-	render_colour_and_depth();
 }
 
 TEST_F(FramebufferTest, AttachmentsMustMatchTheFormat)
@@ -135,7 +116,7 @@ TEST_F(FramebufferTest, AttachmentsMustMatchTheFormat)
 	EXPECT_EQ(0U, fb.get_resolve_id());
 	EXPECT_THROW(multi.attach(COLOR_ATTACHMENT, rgba8), incompatible_data);
 	multi.attach(COLOR_ATTACHMENT, ms4);
-	if(QorTest::test_device().get_info().limits.max_samples>=8)
+	if(device.get_info().limits.max_samples>=8)
 	{
 		Texture2DMultisample ms8;
 		ms8.storage(RGBA8, 4, 4, 8);

@@ -1,4 +1,5 @@
 // Registration of resources with a manager, against the test build of the manager.
+#include <stdexcept>
 #include <gtest/gtest.h>
 #include "core/exceptions.h"
 #include "gl/error.h"
@@ -6,7 +7,7 @@
 #include "tests/gl/fake_resource_manager.h"
 
 using namespace Qor::GL;
-using QorTest::record_of;
+using QorTest::ManagerLog;
 using Calls = std::vector<std::string>;
 
 namespace {
@@ -18,7 +19,7 @@ public:
 	TestResource(TestResource&& other): Resource(std::move(other)) { }
 	~TestResource() { drop_manager(); }
 
-	std::unique_ptr<AsyncLoader> load(Qor::IO::Seekable&, const Resources*) override { return nullptr; }
+	std::unique_ptr<AsyncLoader> load(Qor::IO::Seekable&, Resources*) override { return nullptr; }
 	std::uint64_t get_data_size() const override { return 0; }
 	void unload() override { }
 };
@@ -27,23 +28,24 @@ public:
 
 TEST(Resource, UnmanagedIsLoadedAndCallsNothing)
 {
-	ResourceManager manager;
+	ManagerLog::calls.clear();
 	TestResource res;
 	EXPECT_TRUE(res.is_loaded());
 	EXPECT_EQ(0, res.get_load_priority());
 	res.set_manager(nullptr);
 	EXPECT_TRUE(res.is_loaded());
-	EXPECT_TRUE(record_of(manager).calls.empty());
+	EXPECT_TRUE(ManagerLog::calls.empty());
 }
 
 TEST(Resource, ManagerDecidesLoadedState)
 {
+	ManagerLog::calls.clear();
 	ResourceManager manager;
 	{
 		TestResource res;
 		res.set_manager(&manager);
 		EXPECT_FALSE(res.is_loaded());
-		manager.get_managed_resource(res).state = ResourceManager::ManagedResource::LOADED;
+		ManagerLog::set_loaded(res, true);
 		EXPECT_TRUE(res.is_loaded());
 
 		// Joining the same manager again makes a fresh entry.
@@ -51,13 +53,14 @@ TEST(Resource, ManagerDecidesLoadedState)
 		EXPECT_FALSE(res.is_loaded());
 		res.set_manager(nullptr);
 		EXPECT_TRUE(res.is_loaded());
-		EXPECT_THROW(manager.get_managed_resource(res), Qor::key_error);
+		EXPECT_THROW(manager.get_managed_resource(res), std::out_of_range);
 	}
-	EXPECT_EQ((Calls{ "add_resource", "remove_resource", "add_resource", "remove_resource" }), record_of(manager).calls);
+	EXPECT_EQ((Calls{ "add", "remove", "add", "remove" }), ManagerLog::calls);
 }
 
 TEST(Resource, DestructorAndMoveEndRegistration)
 {
+	ManagerLog::calls.clear();
 	ResourceManager manager;
 	{
 		TestResource first;
@@ -66,8 +69,8 @@ TEST(Resource, DestructorAndMoveEndRegistration)
 		EXPECT_EQ(nullptr, first.get_manager());
 		EXPECT_EQ(&manager, second.get_manager());
 		EXPECT_EQ(&second, manager.get_managed_resource(second).resource);
-		EXPECT_THROW(manager.get_managed_resource(first), Qor::key_error);
+		EXPECT_THROW(manager.get_managed_resource(first), std::out_of_range);
 	}
 	// The moved-from resource leaves without a call; the moved-to one is removed.
-	EXPECT_EQ((Calls{ "add_resource", "move_resource", "remove_resource" }), record_of(manager).calls);
+	EXPECT_EQ((Calls{ "add", "move", "remove" }), ManagerLog::calls);
 }

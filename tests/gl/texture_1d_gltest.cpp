@@ -10,18 +10,14 @@
 #include "gl/texture_2d.h"
 #include "gl/texture_1d.h"
 #include "graphics/image.h"
-#include "tests/gl/test_device.h"
+#include "tests/gl/gl_device_fixture.h"
 
 using namespace Qor::GL;
 using Bytes = std::vector<unsigned char>;
 
 namespace {
 
-class Texture1DTest: public testing::Test
-{
-protected:
-	void SetUp() override { QorTest::test_device(); }
-};
+using Texture1DTest = QorTest::GLDeviceTest;
 
 Bytes read_back(const Texture1D& tex, unsigned level)
 {
@@ -132,8 +128,7 @@ TEST_F(Texture1DTest, Images)
 
 TEST_F(Texture1DTest, ScratchBindingChangesTarget)
 {
-	Device& device = QorTest::test_device();
-	Texture2D flat;
+		Texture2D flat;
 	flat.storage(RGBA8, 4, 4, 1);
 	Texture1D row;
 	row.storage(R8, 4, 1);

@@ -11,18 +11,14 @@
 #include "gl/extensions/arb_direct_state_access.h"
 #include "gl/texture_2d.h"
 #include "graphics/image.h"
-#include "tests/gl/test_device.h"
+#include "tests/gl/gl_device_fixture.h"
 
 using namespace Qor::GL;
 using Bytes = std::vector<unsigned char>;
 
 namespace {
 
-class Texture2DTest: public testing::Test
-{
-protected:
-	void SetUp() override { QorTest::test_device(); }
-};
+using Texture2DTest = QorTest::GLDeviceTest;
 
 Bytes read_back(const Texture2D& tex, unsigned level, unsigned w, unsigned h)
 {
@@ -207,8 +203,7 @@ TEST_F(Texture2DTest, DataSizeAndUnload)
 
 TEST_F(Texture2DTest, UnloadDropsScratchBinding)
 {
-	Device& device = QorTest::test_device();
-	Texture2D tex;
+		Texture2D tex;
 	tex.storage(RGBA8, 4, 4, 1);
 	// Direct state access binds nothing; the bind path leaves the texture scratch-bound.
 	const bool bound = (device.scratch_texture==&tex);

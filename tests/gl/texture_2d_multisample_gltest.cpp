@@ -5,13 +5,14 @@
 #include "gl/error.h"
 #include "gl/texture_2d_multisample.h"
 #include "graphics/image.h"
-#include "tests/gl/test_device.h"
+#include "tests/gl/gl_device_fixture.h"
 
 using namespace Qor::GL;
+using Texture2DMultisampleTest = QorTest::GLDeviceTest;
 
-TEST(Texture2DMultisample, Storage)
+TEST_F(Texture2DMultisampleTest, Storage)
 {
-	const unsigned max = QorTest::test_device().get_info().limits.max_samples;
+	const unsigned max = device.get_info().limits.max_samples;
 	Texture2DMultisample tex;
 	EXPECT_EQ(0U, tex.get_data_size());
 	const struct { unsigned w, h, samples; } refused[] = { { 1920, 1080, max*2 }, { 1920, 1080, 0 }, { 0, 1080, 4 }, { 1920, 0, max+1 } };
@@ -41,9 +42,8 @@ TEST(Texture2DMultisample, Storage)
 	EXPECT_EQ(4096U, small.get_data_size());
 }
 
-TEST(Texture2DMultisample, UploadsRefused)
+TEST_F(Texture2DMultisampleTest, UploadsRefused)
 {
-	QorTest::test_device();
 	Qor::Graphics::Image img;
 	img.load_file(QOR_TEST_IMAGES "/rgba.png");
 	const char data[16] = { };

@@ -9,18 +9,14 @@
 #include "gl/texture_2d_array.h"
 #include "gl/texture_3d.h"
 #include "tests/gl/gl_images.h"
-#include "tests/gl/test_device.h"
+#include "tests/gl/gl_device_fixture.h"
 
 using namespace Qor::GL;
 using Bytes = std::vector<unsigned char>;
 
 namespace {
 
-class Texture3DTest: public testing::Test
-{
-protected:
-	void SetUp() override { QorTest::test_device(); }
-};
+using Texture3DTest = QorTest::GLDeviceTest;
 
 // Level 0 of a texture as GL holds it, RGBA8.
 Bytes read_back(const Texture3D& tex, unsigned level = 0)

@@ -11,18 +11,14 @@
 #include "gl/texture_cube.h"
 #include "tests/gl/gl_images.h"
 #include "tests/gl/own_process.h"
-#include "tests/gl/test_device.h"
+#include "tests/gl/gl_device_fixture.h"
 
 using namespace Qor::GL;
 using Bytes = std::vector<unsigned char>;
 
 namespace {
 
-class TextureCubeTest: public testing::Test
-{
-protected:
-	void SetUp() override { QorTest::test_device(); }
-};
+using TextureCubeTest = QorTest::GLDeviceTest;
 
 // One face of one level as GL holds it, RGBA8.
 Bytes read_face(const TextureCube& cube, unsigned face, unsigned level = 0)

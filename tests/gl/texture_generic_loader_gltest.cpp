@@ -16,7 +16,7 @@
 #include "gl/texture_3d.h"
 #include "gl/texture_cube.h"
 #include "gl/texture_generic_loader.h"
-#include "tests/gl/test_device.h"
+#include "tests/gl/gl_device_fixture.h"
 
 using namespace Qor::GL;
 
@@ -37,14 +37,13 @@ public:
 	}
 };
 
-class GenericLoaderTest: public testing::Test
+class GenericLoaderTest: public QorTest::GLDeviceTest
 {
 protected:
 	Files files;
 
 	void SetUp() override
 	{
-		QorTest::test_device();
 		for(const char* name: { "layer_4.png", "face_128.png" })
 		{
 			std::ifstream in(std::string(QOR_TEST_GL_IMAGES "/")+name, std::ios::binary);

@@ -15,10 +15,11 @@
 #include "gl/error.h"
 #include "gl/texture_2d.h"
 #include "tests/gl/fake_resource_manager.h"
-#include "tests/gl/test_device.h"
+#include "tests/gl/gl_device_fixture.h"
 
 using namespace Qor::GL;
 using Bytes = std::vector<unsigned char>;
+using QorTest::ManagerLog;
 
 namespace {
 
@@ -92,13 +93,11 @@ Bytes read_back(const Texture2D& tex, unsigned level = 0)
 	return pixels;
 }
 
-class TextureLoaderTest: public testing::Test
+class TextureLoaderTest: public QorTest::GLDeviceTest
 {
 protected:
 	Files files;
 	ResourceManager manager;
-
-	void SetUp() override { QorTest::test_device(); }
 
 	void load(Texture2D& tex, const std::string& text, bool with_collection = true)
 	{
@@ -130,17 +129,37 @@ protected:
 		return std::string();
 	}
 
-	std::string async_error(Texture2D& tex)
+	struct LoadResult
 	{
+		/// needs_sync before each step that ran.
+		std::vector<bool> sides;
+		std::string error;
+	};
+
+	// Runs the loader from the recorded location as the manager does; a failed step unloads.
+	LoadResult load_managed(Texture2D& tex)
+	{
+		LoadResult result;
+		std::unique_ptr<Qor::IO::Seekable> io = ManagerLog::collection->open_raw(ManagerLog::location);
+		if(!io)
+		{
+			result.error = "open failed";
+			return result;
+		}
 		try
 		{
-			QorTest::load_resource(manager, tex);
+			std::unique_ptr<Resource::AsyncLoader> loader = tex.load(*io, nullptr);
+			do
+				result.sides.push_back(loader->needs_sync());
+			while(!loader->process());
+			ManagerLog::set_loaded(tex, true);
 		}
 		catch(const std::exception& e)
 		{
-			return e.what();
+			tex.unload();
+			result.error = e.what();
 		}
-		return std::string();
+		return result;
 	}
 };
 
@@ -255,13 +274,14 @@ TEST_F(TextureLoaderTest, AsyncImage)
 		Texture2D tex;
 		tex.set_manager(&manager);
 		load(tex, std::string("external_image \"")+c.file+"\";");
-		EXPECT_EQ(c.file, QorTest::record_of(manager).location);
+		EXPECT_EQ(c.file, ManagerLog::location);
 		EXPECT_EQ(0U, tex.get_width());
 		EXPECT_FALSE(tex.is_loaded());
 
-		QorTest::load_resource(manager, tex);
+		const LoadResult result = load_managed(tex);
+		EXPECT_EQ("", result.error);
 		EXPECT_TRUE(tex.is_loaded());
-		EXPECT_EQ((std::vector<bool>{ false, true, false, true }), QorTest::record_of(manager).sync_steps);
+		EXPECT_EQ((std::vector<bool>{ false, true, false, true }), result.sides);
 		EXPECT_EQ(bytes(read_file(c.ref)), read_back(tex));
 	}
 }
@@ -279,7 +299,7 @@ TEST_F(TextureLoaderTest, AsyncRawData)
 		// A managed texture allocates when its data arrives.
 		EXPECT_EQ(2U, tex.get_width());
 		EXPECT_EQ(0U, tex.get_id());
-		QorTest::load_resource(manager, tex);
+		EXPECT_EQ("", load_managed(tex).error);
 		EXPECT_EQ(bytes(quad_pixels), read_back(tex));
 	}
 }
@@ -301,8 +321,9 @@ TEST_F(TextureLoaderTest, AsyncMismatchFailsInFirstGLStep)
 		Texture2D tex;
 		tex.set_manager(&manager);
 		load(tex, c.text);
-		EXPECT_EQ(c.error, async_error(tex));
-		EXPECT_EQ(2U, QorTest::record_of(manager).sync_steps.size());
+		const LoadResult result = load_managed(tex);
+		EXPECT_EQ(c.error, result.error);
+		EXPECT_EQ(2U, result.sides.size());
 		EXPECT_EQ(0U, tex.get_id());
 		EXPECT_FALSE(tex.is_loaded());
 	}

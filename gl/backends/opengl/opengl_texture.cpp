@@ -1,4 +1,6 @@
 #include "gl/backends/opengl/opengl_texture.h"
+#include "gl/backends/opengl/data_type_backend.h"
+#include "gl/backends/opengl/pixel_format_backend.h"
 #include "gl/device.h"
 #include "gl/error.h"
 #include "gl/graphics_api.h"
@@ -48,7 +50,13 @@ OpenGLTexture::OpenGLTexture(OpenGLTexture&& other):
 
 OpenGLTexture::~OpenGLTexture()
 {
-	delete_name();
+	// A destructor must not throw; without a device there is no binding to drop.
+	try
+	{
+		delete_name();
+	}
+	catch(...)
+	{ }
 }
 
 void OpenGLTexture::create()
@@ -90,6 +98,12 @@ void OpenGLTexture::apply_swizzle() const
 		glTexParameteriv(target, GL_TEXTURE_SWIZZLE_RGBA, values);
 }
 
+OpenGLTexture::UploadFormat OpenGLTexture::get_upload_format() const
+{
+	const PixelFormat stored = static_cast<const Texture*>(this)->get_storage_format();
+	return { get_gl_components(get_components(stored)), get_gl_type(get_component_type(stored)) };
+}
+
 void OpenGLTexture::bind_scratch() const
 {
 	static RequiredExtension multitexture(GL_ARB_multitexture);
@@ -129,6 +143,12 @@ void OpenGLTexture::delete_name()
 	GLuint name = id;
 	glDeleteTextures(1, &name);
 	id = 0;
+}
+
+void OpenGLTexture::set_unpack_alignment()
+{
+	// Each context starts with an alignment of 4, which would skip bytes between tight rows.
+	glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 }
 
 void OpenGLTexture::require_swizzle()

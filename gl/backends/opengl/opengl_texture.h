@@ -16,6 +16,13 @@ texture unit 0.
 class OpenGLTexture: public NonCopyable
 {
 protected:
+	/// GL components and type (GLenums) of pixel data in the stored format.
+	struct UploadFormat
+	{
+		std::uint32_t components;
+		std::uint32_t type;
+	};
+
 	/// The GL name; 0 while none exists.
 	std::uint32_t id = 0;
 	/// The GL texture target (a GLenum).
@@ -34,12 +41,16 @@ protected:
 	void set_parameter(std::uint32_t pname, int value) const;
 	/// Sends the texture's swizzle; without direct state access the texture must be scratch-bound.
 	void apply_swizzle() const;
+	UploadFormat get_upload_format() const;
 	/// Makes this texture the one bound for editing, unless it is already.
 	void bind_scratch() const;
 	/// Drops the scratch binding when this texture holds it.
 	void release_scratch() const;
 	/// Deletes the GL name, dropping the scratch binding first.
 	void delete_name();
+
+	/// Uploads read tightly packed rows.
+	static void set_unpack_alignment();
 
 	/// unsupported_extension without GL_ARB_texture_swizzle.
 	static void require_swizzle();

@@ -1,5 +1,4 @@
 #include "gl/backends/opengl/opengl_texture_1d.h"
-#include "gl/backends/opengl/data_type_backend.h"
 #include "gl/backends/opengl/pixel_format_backend.h"
 #include "gl/extensions/arb_direct_state_access.h"
 #include "gl/extensions/arb_texture_storage.h"
@@ -40,24 +39,23 @@ void OpenGLTexture1D::allocate()
 	{
 		bind_scratch();
 		glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, levels-1);
-		const GLenum comp = get_gl_components(get_components(storage_fmt));
-		const GLenum type = get_gl_type(get_component_type(storage_fmt));
+		const UploadFormat up = get_upload_format();
 		for(unsigned i=0; i<levels; ++i)
-			glTexImage1D(target, i, fmt, width>>i, 0, comp, type, nullptr);
+			glTexImage1D(target, i, fmt, width>>i, 0, up.components, up.type, nullptr);
 	}
 	apply_swizzle();
 }
 
 void OpenGLTexture1D::sub_image(unsigned level, unsigned x, unsigned w, const void* data)
 {
-	const GLenum comp = get_gl_components(get_components(storage_fmt));
-	const GLenum type = get_gl_type(get_component_type(storage_fmt));
+	const UploadFormat up = get_upload_format();
+	set_unpack_alignment();
 	if(GL_ARB_direct_state_access)
-		glTextureSubImage1D(id, level, x, w, comp, type, data);
+		glTextureSubImage1D(id, level, x, w, up.components, up.type, data);
 	else
 	{
 		bind_scratch();
-		glTexSubImage1D(target, level, x, w, comp, type, data);
+		glTexSubImage1D(target, level, x, w, up.components, up.type, data);
 	}
 }
 

@@ -1,6 +1,5 @@
 #include "gl/backends/opengl/opengl_texture_2d.h"
 #include <vector>
-#include "gl/backends/opengl/data_type_backend.h"
 #include "gl/backends/opengl/pixel_format_backend.h"
 #include "gl/buffer.h"
 #include "gl/extensions/arb_direct_state_access.h"
@@ -41,12 +40,11 @@ void OpenGLTexture2D::allocate()
 	{
 		bind_scratch();
 		glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, levels-1);
-		const GLenum comp = get_gl_components(get_components(storage_fmt));
-		const GLenum type = get_gl_type(get_component_type(storage_fmt));
+		const UploadFormat up = get_upload_format();
 		for(unsigned i=0; i<levels; ++i)
 		{
 			const Texture2D::LevelSize size = tex.get_level_size(i);
-			glTexImage2D(target, i, fmt, size.width, size.height, 0, comp, type, nullptr);
+			glTexImage2D(target, i, fmt, size.width, size.height, 0, up.components, up.type, nullptr);
 		}
 	}
 	apply_swizzle();
@@ -54,14 +52,14 @@ void OpenGLTexture2D::allocate()
 
 void OpenGLTexture2D::sub_image(unsigned level, unsigned x, unsigned y, unsigned w, unsigned h, const void* data)
 {
-	const GLenum comp = get_gl_components(get_components(storage_fmt));
-	const GLenum type = get_gl_type(get_component_type(storage_fmt));
+	const UploadFormat up = get_upload_format();
+	set_unpack_alignment();
 	if(GL_ARB_direct_state_access)
-		glTextureSubImage2D(id, level, x, y, w, h, comp, type, data);
+		glTextureSubImage2D(id, level, x, y, w, h, up.components, up.type, data);
 	else
 	{
 		bind_scratch();
-		glTexSubImage2D(target, level, x, y, w, h, comp, type, data);
+		glTexSubImage2D(target, level, x, y, w, h, up.components, up.type, data);
 	}
 }
 
@@ -70,25 +68,24 @@ void OpenGLTexture2D::get_image(unsigned level, unsigned x, unsigned y, unsigned
 {
 	const std::size_t size = std::size_t(w)*h*get_pixel_size(storage_fmt);
 	std::vector<char> buffer(size);
-	const GLenum comp = get_gl_components(get_components(storage_fmt));
-	const GLenum type = get_gl_type(get_component_type(storage_fmt));
+	const UploadFormat up = get_upload_format();
 	// Rows of the buffer are tightly packed; the default pack alignment of 4 would overrun it.
 	glPixelStorei(GL_PACK_ALIGNMENT, 1);
 	const Texture2D::LevelSize whole = self().get_level_size(level);
 	if(x==0 && y==0 && w==whole.width && h==whole.height)
 	{
 		if(GL_ARB_direct_state_access)
-			glGetTextureImage(id, level, comp, type, size, buffer.data());
+			glGetTextureImage(id, level, up.components, up.type, size, buffer.data());
 		else
 		{
 			bind_scratch();
-			glGetTexImage(target, level, comp, type, buffer.data());
+			glGetTexImage(target, level, up.components, up.type, buffer.data());
 		}
 	}
 	else
 	{
 		static RequiredExtension sub_image_ext(GL_ARB_get_texture_sub_image);
-		glGetTextureSubImage(id, level, x, y, 0, w, h, 1, comp, type, size, buffer.data());
+		glGetTextureSubImage(id, level, x, y, 0, w, h, 1, up.components, up.type, size, buffer.data());
 	}
 	callback(buffer.data());
 }

@@ -1,5 +1,4 @@
 #include "gl/backends/opengl/opengl_texture_3d.h"
-#include "gl/backends/opengl/data_type_backend.h"
 #include "gl/backends/opengl/pixel_format_backend.h"
 #include "gl/extensions/arb_direct_state_access.h"
 #include "gl/extensions/arb_texture_storage.h"
@@ -49,12 +48,11 @@ void OpenGLTexture3D::allocate()
 	{
 		static RequiredExtension texture3d(GL_EXT_texture3D);
 		bind_scratch();
-		const GLenum comp = get_gl_components(get_components(storage_fmt));
-		const GLenum type = get_gl_type(get_component_type(storage_fmt));
+		const UploadFormat up = get_upload_format();
 		for(unsigned i=0; i<levels; ++i)
 		{
 			const Texture3D::LevelSize ls = tex.get_level_size(i);
-			glTexImage3D(target, i, fmt, ls.width, ls.height, ls.depth, 0, comp, type, nullptr);
+			glTexImage3D(target, i, fmt, ls.width, ls.height, ls.depth, 0, up.components, up.type, nullptr);
 		}
 		glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, levels-1);
 	}
@@ -63,15 +61,15 @@ void OpenGLTexture3D::allocate()
 
 void OpenGLTexture3D::sub_image(unsigned level, int x, int y, int z, unsigned w, unsigned h, unsigned d, const void* data)
 {
-	const GLenum comp = get_gl_components(get_components(storage_fmt));
-	const GLenum type = get_gl_type(get_component_type(storage_fmt));
+	const UploadFormat up = get_upload_format();
+	set_unpack_alignment();
 	if(GL_ARB_direct_state_access)
-		glTextureSubImage3D(id, level, x, y, z, w, h, d, comp, type, data);
+		glTextureSubImage3D(id, level, x, y, z, w, h, d, up.components, up.type, data);
 	else
 	{
 		static RequiredExtension texture3d(GL_EXT_texture3D);
 		bind_scratch();
-		glTexSubImage3D(target, level, x, y, z, w, h, d, comp, type, data);
+		glTexSubImage3D(target, level, x, y, z, w, h, d, up.components, up.type, data);
 	}
 }
 

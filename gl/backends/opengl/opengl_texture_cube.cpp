@@ -1,5 +1,4 @@
 #include "gl/backends/opengl/opengl_texture_cube.h"
-#include "gl/backends/opengl/data_type_backend.h"
 #include "gl/backends/opengl/pixel_format_backend.h"
 #include "gl/backends/opengl/texture_cube_face_backend.h"
 #include "gl/extensions/arb_direct_state_access.h"
@@ -57,11 +56,10 @@ void OpenGLTextureCube::allocate()
 	else
 	{
 		bind_scratch();
-		const GLenum comp = get_gl_components(get_components(storage_fmt));
-		const GLenum type = get_gl_type(get_component_type(storage_fmt));
+		const UploadFormat up = get_upload_format();
 		for(unsigned i=0; i<levels; ++i)
 			for(unsigned j=0; j<6; ++j)
-				glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X+j, i, fmt, size>>i, size>>i, 0, comp, type, nullptr);
+				glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X+j, i, fmt, size>>i, size>>i, 0, up.components, up.type, nullptr);
 		glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, levels-1);
 	}
 	apply_swizzle();
@@ -69,14 +67,14 @@ void OpenGLTextureCube::allocate()
 
 void OpenGLTextureCube::sub_image(TextureCubeFace face, unsigned level, int x, int y, unsigned w, unsigned h, const void* data)
 {
-	const GLenum comp = get_gl_components(get_components(storage_fmt));
-	const GLenum type = get_gl_type(get_component_type(storage_fmt));
+	const UploadFormat up = get_upload_format();
+	set_unpack_alignment();
 	if(GL_ARB_direct_state_access)
-		glTextureSubImage3D(id, level, x, y, face, w, h, 1, comp, type, data);
+		glTextureSubImage3D(id, level, x, y, face, w, h, 1, up.components, up.type, data);
 	else
 	{
 		bind_scratch();
-		glTexSubImage2D(get_gl_cube_face(face), level, x, y, w, h, comp, type, data);
+		glTexSubImage2D(get_gl_cube_face(face), level, x, y, w, h, up.components, up.type, data);
 	}
 }
 
