@@ -1,0 +1,190 @@
+#include "gl/batch.h"
+#include <cstring>
+#include <stdexcept>
+#include "gl/error.h"
+
+namespace Qor {
+namespace GL {
+
+Batch::Batch(PrimitiveType type):
+	OpenGLBatch(type),
+	prim_type(type)
+{
+	set_index_type(UNSIGNED_SHORT);
+}
+
+void Batch::set_patch_size(unsigned n)
+{
+	if(prim_type!=PATCHES)
+		throw invalid_operation("Batch::set_patch_size");
+	if(!n)
+		throw std::invalid_argument("Batch::set_patch_size");
+	patch_size = n;
+}
+
+void Batch::set_data_type(DataType type)
+{
+	if(type==index_type)
+		return;
+	if(type!=UNSIGNED_SHORT && type!=UNSIGNED_INT)
+		throw std::invalid_argument("Batch::set_data_type");
+
+	std::size_t n = size();
+	if(type==UNSIGNED_SHORT)
+	{
+		if(max_index>0xFFFE)
+			throw invalid_operation("Batch::set_data_type");
+		for(std::size_t i=0; i<n; ++i)
+		{
+			std::uint32_t v;
+			std::memcpy(&v, &data[i*4], 4);
+			std::uint16_t s = v;
+			std::memcpy(&data[i*2], &s, 2);
+		}
+		data.resize(n*2);
+	}
+	else
+	{
+		data.resize(n*4);
+		for(std::size_t i=n; i-->0; )
+		{
+			std::uint16_t s;
+			std::memcpy(&s, &data[i*2], 2);
+			std::uint32_t v = (s==0xFFFF ? 0xFFFFFFFFu : s);
+			std::memcpy(&data[i*4], &v, 4);
+		}
+	}
+
+	index_type = type;
+	set_index_type(type);
+	end_change();
+}
+
+void Batch::append_raw(unsigned index)
+{
+	std::size_t pos = data.size();
+	if(index_type==UNSIGNED_INT)
+	{
+		std::uint32_t v = index;
+		data.resize(pos+4);
+		std::memcpy(&data[pos], &v, 4);
+	}
+	else
+	{
+		std::uint16_t v = index;
+		data.resize(pos+2);
+		std::memcpy(&data[pos], &v, 2);
+	}
+}
+
+void Batch::append_index(unsigned index)
+{
+	if(data.empty())
+		max_index = index;
+	else if(index>max_index)
+		max_index = index;
+	if(index_type==UNSIGNED_SHORT && max_index>=0xFFFF)
+		set_data_type(UNSIGNED_INT);
+	append_raw(index);
+}
+
+void Batch::end_change()
+{
+	update_offsets();
+	mark_dirty();
+}
+
+Batch& Batch::append(unsigned index)
+{
+	append_index(index);
+	end_change();
+	return *this;
+}
+
+Batch& Batch::append(const std::vector<unsigned>& indices)
+{
+	data.reserve(data.size()+indices.size()*get_type_size(index_type));
+	for(unsigned i: indices)
+		append_index(i);
+	end_change();
+	return *this;
+}
+
+bool Batch::can_append(PrimitiveType type) const
+{
+	if(type!=prim_type)
+		return false;
+	if(prim_type==LINE_STRIP || prim_type==TRIANGLE_FAN)
+		return check_restart(false);
+	return true;
+}
+
+Batch& Batch::append(const Batch& other)
+{
+	if(other.prim_type!=prim_type)
+		throw std::invalid_argument("Batch::append");
+	if(prim_type==LINE_STRIP || prim_type==TRIANGLE_FAN)
+		check_restart(true);
+	if(other.data.empty())
+		return *this;
+
+	if(prim_type!=POINTS && prim_type!=LINES && prim_type!=TRIANGLES)
+	{
+		if(check_restart(false))
+			append_raw(index_type==UNSIGNED_INT ? 0xFFFFFFFFu : 0xFFFFu);
+		else if(prim_type==TRIANGLE_STRIP && !data.empty())
+		{
+			append_index(get_index(size()-1));
+			append_index(other.get_index(0));
+			if(size()%2)
+				append_index(other.get_index(0));
+		}
+	}
+
+	// The other batch's own restart indices stay restarts at this batch's width.
+	unsigned other_restart = (other.index_type==UNSIGNED_INT ? 0xFFFFFFFFu : 0xFFFFu);
+	std::size_t n = other.size();
+	for(std::size_t i=0; i<n; ++i)
+	{
+		unsigned index = other.get_index(i);
+		if(index==other_restart)
+			append_raw(index_type==UNSIGNED_INT ? 0xFFFFFFFFu : 0xFFFFu);
+		else
+			append_index(index);
+	}
+	end_change();
+	return *this;
+}
+
+unsigned Batch::get_index(std::size_t i) const
+{
+	if(index_type==UNSIGNED_INT)
+	{
+		std::uint32_t v;
+		std::memcpy(&v, &data[i*4], 4);
+		return v;
+	}
+	std::uint16_t v;
+	std::memcpy(&v, &data[i*2], 2);
+	return v;
+}
+
+Batch::Loader::Loader(Batch& b):
+	ObjectLoader<Batch>(b)
+{
+	add("indices", &Loader::indices);
+	add("patch_size", &Loader::patch_size);
+}
+
+void Batch::Loader::indices(const std::vector<unsigned>& list)
+{
+	obj.append(list);
+}
+
+void Batch::Loader::patch_size(unsigned n)
+{
+	obj.set_patch_size(n);
+}
+
+} // namespace GL
+} // namespace Qor
