@@ -4,17 +4,18 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
 #include <utility>
+#include <vector>
 #include <gtest/gtest.h>
-#include "core/io/memory.h"
 #include "core/io/seekable.h"
 #include "datafile/builtin_source.h"
 #include "datafile/collection.h"
-#include "gl/builtin_files.h"
 #include "gl/detail/builtin_table.h"
 #include "gl/resources.h"
 #include "graphics/image.h"
-#include "graphics/image_loader.h"
 
 using namespace Qor;
 using Qor::GL::Detail::BuiltinFile;
