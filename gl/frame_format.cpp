@@ -4,18 +4,6 @@
 namespace Qor {
 namespace GL {
 
-namespace {
-
-const unsigned DEPTH_KIND = 62;
-const unsigned STENCIL_KIND = 63;
-
-unsigned get_kind(FrameAttachment a)
-{
-	return a>>10;
-}
-
-} // namespace
-
 FrameFormat& FrameFormat::set_samples(unsigned n)
 {
 	samples = n&0xFF;
@@ -25,7 +13,7 @@ FrameFormat& FrameFormat::set_samples(unsigned n)
 int FrameFormat::index(FrameAttachment a) const
 {
 	for(unsigned i=0; i<count; ++i)
-		if(get_kind(items[i])==get_kind(a))
+		if(get_attachment_kind(items[i])==get_attachment_kind(a))
 			return i;
 	return -1;
 }
@@ -50,7 +38,7 @@ FrameFormat operator,(const FrameFormat& f, unsigned n)
 FrameAttachment make_typed_attachment(FrameAttachment a, PixelFormat pf)
 {
 	const PixelComponents comp = get_components(pf);
-	const unsigned kind = get_kind(a);
+	const unsigned kind = get_attachment_kind(a);
 	bool accepted;
 	if(kind==DEPTH_KIND)
 		accepted = (comp==DEPTH_COMPONENT);
@@ -72,7 +60,7 @@ FrameAttachment make_typed_attachment(FrameAttachment a, PixelFormat pf)
 
 FrameAttachment make_indexed_attachment(FrameAttachment a, unsigned n)
 {
-	if(get_kind(a)!=0)
+	if(get_attachment_kind(a)!=0)
 		throw std::invalid_argument("make_indexed_attachment");
 	if(n>61)
 		throw std::out_of_range("make_indexed_attachment");
@@ -81,7 +69,7 @@ FrameAttachment make_indexed_attachment(FrameAttachment a, unsigned n)
 
 PixelFormat get_attachment_pixelformat(FrameAttachment a)
 {
-	const unsigned kind = get_kind(a);
+	const unsigned kind = get_attachment_kind(a);
 	PixelComponents comp;
 	if(kind==DEPTH_KIND)
 		comp = DEPTH_COMPONENT;

@@ -24,6 +24,13 @@ enum FrameAttachment: std::uint16_t
 	STENCIL_ATTACHMENT = 0xFC11
 };
 
+/// Kinds of attachment past the colour attachments 0 to 61.
+constexpr unsigned DEPTH_KIND = 62;
+constexpr unsigned STENCIL_KIND = 63;
+
+/// The attachment's kind: a colour attachment's number, DEPTH_KIND or STENCIL_KIND.
+inline unsigned get_attachment_kind(FrameAttachment a) { return a>>10; }
+
 /// Up to seven attachments and a sample count (0 and 1 both mean single-sampled).
 class FrameFormat: public Internal::SmallList<FrameAttachment, 7>
 {

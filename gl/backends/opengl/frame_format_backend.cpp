@@ -4,21 +4,9 @@
 namespace Qor {
 namespace GL {
 
-namespace {
-
-constexpr unsigned DEPTH_KIND = 62;
-constexpr unsigned STENCIL_KIND = 63;
-
-unsigned get_kind(FrameAttachment a)
-{
-	return a>>10;
-}
-
-} // namespace
-
 unsigned get_gl_attachment(FrameAttachment a)
 {
-	const unsigned kind = get_kind(a);
+	const unsigned kind = get_attachment_kind(a);
 	if(kind==DEPTH_KIND)
 		return GL_DEPTH_ATTACHMENT;
 	if(kind==STENCIL_KIND)
@@ -31,7 +19,7 @@ unsigned get_gl_buffer_bits(const FrameFormat& format)
 	unsigned bits = 0;
 	for(FrameAttachment a: format)
 	{
-		const unsigned kind = get_kind(a);
+		const unsigned kind = get_attachment_kind(a);
 		if(kind==DEPTH_KIND)
 			bits |= GL_DEPTH_BUFFER_BIT;
 		else if(kind==STENCIL_KIND)
