@@ -92,10 +92,18 @@ OggDecoder::OggDecoder(IO::Seekable& stream):
 {
 	ov_callbacks callbacks = { &Private::read, &Private::seek, nullptr, &Private::tell };
 	int ret = ov_open_callbacks(priv.get(), &priv->file, nullptr, 0, callbacks);
+	// A failed open has cleared its state already.
+	priv->opened = (ret>=0);
 	priv->rethrow();
 	if(ret<0)
 		throw ogg_error("ov_open_callbacks", ret);
-	priv->opened = true;
+
+	// Opening a chain leaves the library in its last link; decoding starts with the first.
+	if(ov_streams(&priv->file)>1)
+	{
+		ov_pcm_seek(&priv->file, 0);
+		priv->rethrow();
+	}
 
 	vorbis_info* info = ov_info(&priv->file, -1);
 	if(!info || info->rate<=0 || info->rate>max_rate)
@@ -106,12 +114,6 @@ OggDecoder::OggDecoder(IO::Seekable& stream):
 	ogg_int64_t total = ov_pcm_total(&priv->file, 0);
 	priv->rethrow();
 
-	// Opening a chain leaves the library in its last link; decoding starts with the first.
-	if(ov_streams(&priv->file)>1)
-	{
-		ov_pcm_seek(&priv->file, 0);
-		priv->rethrow();
-	}
 	size = (total<0 ? 0 : static_cast<unsigned>(total)*get_unit_size(format));
 }
 
@@ -135,6 +137,9 @@ void OggDecoder::seek(unsigned offset)
 
 unsigned OggDecoder::read(char* buffer, unsigned sz)
 {
+	// The library would read a request for nothing as the end of the stream.
+	if(!sz)
+		return 0;
 	int bitstream = 0;
 	long ret = ov_read(&priv->file, buffer, sz>INT_MAX ? INT_MAX : sz, 0, 2, 1, &bitstream);
 	priv->rethrow();

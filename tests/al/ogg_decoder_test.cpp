@@ -157,12 +157,22 @@ TEST(OggDecoderTest, SoundKeepsTheFirstStreamOfAChain)
 {
 	ScratchDir dir;
 	std::string first = QorTest::make_ogg(dir, 44100, 1, 1.0);
-	std::string second = QorTest::make_ogg(dir, 44100, 1, 2.0, 660.0);
+	std::string second = QorTest::make_ogg(dir, 22050, 2, 2.0, 660.0);
 	std::string ref = oggdec(dir, first);
 	std::string chain = first+second;
 
 	IO::Memory mem(chain.data(), chain.size());
-	EXPECT_EQ(SoundDecoder::open_io(mem)->get_size(), 88200u);
+	std::unique_ptr<SoundDecoder> decoder = SoundDecoder::open_io(mem);
+	EXPECT_EQ(decoder->get_size(), 88200u);
+	EXPECT_EQ(decoder->get_format(), MONO16);
+	EXPECT_EQ(decoder->get_frequency(), 44100u);
+	std::string head(ref.size(), 0);
+	head.resize(decoder->read(head.data(), head.size()));
+	EXPECT_EQ(head, ref.substr(0, head.size()));
+	char c;
+	EXPECT_EQ(decoder->read(&c, 0), 0u);
+	EXPECT_FALSE(decoder->eof());
+	decoder.reset();
 
 	Sound sound;
 	mem.seek(0, IO::SEEK_FROM_START);
