@@ -1,0 +1,38 @@
+#ifndef QOR_AL_OGG_DECODER_H
+#define QOR_AL_OGG_DECODER_H
+
+#include <memory>
+#include <string>
+#include "al/sound_decoder.h"
+
+namespace Qor {
+namespace AL {
+
+/// Ogg Vorbis into signed 16-bit little-endian PCM, reading from one of our streams.
+class OggDecoder: public SoundDecoder
+{
+private:
+	struct Private;
+
+	std::unique_ptr<Private> priv;
+
+public:
+	/// ogg_error from "ov_open_callbacks" for data that is not Ogg Vorbis; unsupported_sound for a
+	/// sample rate of 0 or above 384000 Hz; std::invalid_argument "create_format" for more than two channels.
+	explicit OggDecoder(IO::Seekable& stream);
+	~OggDecoder() override;
+
+	/// Whether the first bytes are those of an Ogg stream.
+	static bool detect(const std::string& signature);
+
+	void rewind() override;
+	void seek(unsigned offset) override;
+	using SoundDecoder::seek;
+	/// ogg_error from "ov_read" on damaged data, leaving eof as it was.
+	unsigned read(char* buffer, unsigned size) override;
+};
+
+} // namespace AL
+} // namespace Qor
+
+#endif

@@ -1,0 +1,53 @@
+#ifndef QOR_AL_STREAMER_H
+#define QOR_AL_STREAMER_H
+
+#include <deque>
+#include <memory>
+#include "core/time_delta.h"
+
+namespace Qor {
+namespace AL {
+
+class Buffer;
+class SoundDecoder;
+class Source;
+
+/// Plays a long sound through a source, keeping up to four one-second-sized buffers queued;
+/// the owner calls tick once per frame. Owns neither the source nor the decoder.
+class Streamer
+{
+private:
+	Source& source;
+	SoundDecoder* decoder = nullptr;
+	std::deque<std::unique_ptr<Buffer>> buffers;
+	unsigned played = 0;
+	// Buffers were queued on a drained source and not started yet.
+	bool start_pending = false;
+
+public:
+	explicit Streamer(Source& source);
+	Streamer(const Streamer&) = delete;
+	Streamer& operator=(const Streamer&) = delete;
+	/// Stops the source and detaches and deletes the queued buffers.
+	~Streamer();
+
+	/// Streams the decoder from where it stands; keep it alive until the streamer drops it.
+	void play(SoundDecoder& decoder);
+	/// Drops the decoder and stops the source; the queued buffers go in the next tick.
+	void stop();
+	/// Unqueues finished buffers, refills the queue and starts the source when needed.
+	void tick();
+
+	/// Time played since the last play; 0 without a decoder.
+	Time::TimeDelta get_position() const;
+
+private:
+	void unqueue_processed();
+	void refill(unsigned queued);
+	void start_if_idle();
+};
+
+} // namespace AL
+} // namespace Qor
+
+#endif

@@ -1,0 +1,282 @@
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+#include <gtest/gtest.h>
+#include "al/exceptions.h"
+#include "al/ogg_decoder.h"
+#include "al/sound.h"
+#include "al/sound_decoder.h"
+#include "core/io/memory.h"
+#include "ogg_fixtures.h"
+
+using namespace Qor;
+using namespace Qor::AL;
+using QorTest::ScratchDir;
+
+namespace {
+
+std::string decode_all(SoundDecoder& decoder, unsigned step = 4096)
+{
+	std::string pcm;
+	std::vector<char> buf(step);
+	while(unsigned n = decoder.read(buf.data(), step))
+		pcm.append(buf.data(), n);
+	return pcm;
+}
+
+std::string oggdec(const ScratchDir& dir, const std::string& ogg)
+{
+	QorTest::write_file(dir/"ref.ogg", ogg);
+	QorTest::run("oggdec -Q -R -b 16 -e 0 -s 1 -o "+dir/"ref.raw"+" "+dir/"ref.ogg");
+	return QorTest::read_file(dir/"ref.raw");
+}
+
+// Ogg's page checksum: CRC-32, polynomial 0x04C11DB7, not reflected, starting at 0.
+std::uint32_t ogg_crc(const std::string& page)
+{
+	std::uint32_t crc = 0;
+	for(unsigned char c: page)
+	{
+		crc ^= static_cast<std::uint32_t>(c)<<24;
+		for(int i = 0; i<8; ++i)
+			crc = (crc&0x80000000u) ? (crc<<1)^0x04C11DB7u : crc<<1;
+	}
+	return crc;
+}
+
+/// The first page (the identification header) with another sample rate and a fixed checksum.
+std::string with_rate(std::string ogg, std::uint32_t rate)
+{
+	unsigned n_segs = static_cast<unsigned char>(ogg[26]);
+	unsigned page_size = 27+n_segs;
+	for(unsigned i = 0; i<n_segs; ++i)
+		page_size += static_cast<unsigned char>(ogg[27+i]);
+	unsigned rate_pos = 27+n_segs+12;
+	for(unsigned i = 0; i<4; ++i)
+		ogg[rate_pos+i] = static_cast<char>(rate>>(8*i));
+	for(unsigned i = 0; i<4; ++i)
+		ogg[22+i] = 0;
+	std::uint32_t crc = ogg_crc(ogg.substr(0, page_size));
+	for(unsigned i = 0; i<4; ++i)
+		ogg[22+i] = static_cast<char>(crc>>(8*i));
+	return ogg;
+}
+
+template<typename E, typename F>
+std::string error_text(F f)
+{
+	try
+	{
+		f();
+	}
+	catch(const E& e)
+	{
+		return e.what();
+	}
+	return "(no error)";
+}
+
+/// Memory whose reads fail on demand, as a broken file would.
+class FailingMemory: public IO::Memory
+{
+public:
+	bool failing = false;
+
+	explicit FailingMemory(const std::string& data): Memory(data.data(), data.size()) { }
+
+protected:
+	std::size_t do_read(char* buf, std::size_t size) override
+	{
+		if(failing)
+			throw std::runtime_error("disk on fire");
+		return Memory::do_read(buf, size);
+	}
+};
+
+} // namespace
+
+TEST(OggDecoderTest, ChannelCountsGiveFormats)
+{
+	ScratchDir dir;
+	struct Row { unsigned channels; unsigned format; unsigned unit; };
+	const Row rows[] = { { 1, MONO16, 2 }, { 2, STEREO16, 4 } };
+	for(const Row& r: rows)
+	{
+		std::string ogg = QorTest::make_ogg(dir, 22050, r.channels, 0.5);
+		IO::Memory mem(ogg.data(), ogg.size());
+		std::unique_ptr<SoundDecoder> decoder = SoundDecoder::open_io(mem);
+		EXPECT_EQ(decoder->get_format(), r.format) << r.channels;
+		EXPECT_EQ(get_unit_size(decoder->get_format()), r.unit);
+		EXPECT_EQ(decoder->get_frequency(), 22050u);
+		EXPECT_EQ(decoder->get_size(), 11025u*r.unit);
+	}
+
+	std::string six = QorTest::make_ogg(dir, 22050, 6, 0.2);
+	IO::Memory mem(six.data(), six.size());
+	EXPECT_EQ(error_text<std::invalid_argument>([&]{ SoundDecoder::open_io(mem); }), "create_format");
+}
+
+TEST(OggDecoderTest, DecodesAsTheReferenceDecoder)
+{
+	ScratchDir dir;
+	std::string ogg = QorTest::make_ogg(dir, 44100, 2, 10.0);
+	std::string ref = oggdec(dir, ogg);
+	ASSERT_EQ(ref.size(), 441000u*4);
+
+	IO::Memory mem(ogg.data(), ogg.size());
+	std::unique_ptr<SoundDecoder> decoder = SoundDecoder::open_io(mem);
+	EXPECT_EQ(decoder->get_size(), ref.size());
+	std::string pcm = decode_all(*decoder, 10000);
+	EXPECT_TRUE(pcm==ref) << "decoded " << pcm.size() << " bytes, reference " << ref.size();
+	EXPECT_TRUE(decoder->eof());
+	char c;
+	EXPECT_EQ(decoder->read(&c, 1), 0u);
+
+	// Seeking keeps eof; 1.5 s at 44100 Hz stereo is byte 264600.
+	decoder->seek(Time::TimeDelta(1500000));
+	EXPECT_TRUE(decoder->eof());
+	std::string after = decode_all(*decoder);
+	EXPECT_TRUE(after==ref.substr(264600)) << after.size();
+
+	// An offset inside a frame goes to that frame.
+	decoder->seek(264603u);
+	std::string part(400, 0);
+	part.resize(decoder->read(part.data(), part.size()));
+	EXPECT_EQ(part, ref.substr(264600, part.size()));
+
+	decoder->rewind();
+	part.resize(400);
+	part.resize(decoder->read(part.data(), part.size()));
+	EXPECT_EQ(part, ref.substr(0, part.size()));
+}
+
+TEST(OggDecoderTest, SoundKeepsTheFirstStreamOfAChain)
+{
+	ScratchDir dir;
+	std::string first = QorTest::make_ogg(dir, 44100, 1, 1.0);
+	std::string second = QorTest::make_ogg(dir, 22050, 2, 2.0, 660.0);
+	std::string ref = oggdec(dir, first);
+	std::string chain = first+second;
+
+	IO::Memory mem(chain.data(), chain.size());
+	std::unique_ptr<SoundDecoder> decoder = SoundDecoder::open_io(mem);
+	EXPECT_EQ(decoder->get_size(), 88200u);
+	EXPECT_EQ(decoder->get_format(), MONO16);
+	EXPECT_EQ(decoder->get_frequency(), 44100u);
+	std::string head(ref.size(), 0);
+	head.resize(decoder->read(head.data(), head.size()));
+	EXPECT_EQ(head, ref.substr(0, head.size()));
+	char c;
+	EXPECT_EQ(decoder->read(&c, 0), 0u);
+	EXPECT_FALSE(decoder->eof());
+	decoder.reset();
+
+	Sound sound;
+	mem.seek(0, IO::SEEK_FROM_START);
+	sound.load_io(mem);
+	EXPECT_EQ(sound.get_format(), MONO16);
+	EXPECT_EQ(sound.get_frequency(), 44100u);
+	ASSERT_EQ(sound.get_size(), ref.size());
+	std::string got(sound.get_data(), sound.get_size());
+	EXPECT_EQ(std::mismatch(got.begin(), got.end(), ref.begin()).first-got.begin(), got.size());
+}
+
+TEST(OggDecoderTest, Errors)
+{
+	ScratchDir dir;
+	std::string ogg = QorTest::make_ogg(dir, 44100, 2, 10.0);
+	// Damage a page well after the start; the library reports the hole when it meets it.
+	std::string damaged = ogg;
+	for(std::size_t i = ogg.size()*6/10; i<ogg.size()*6/10+64; ++i)
+		damaged[i] ^= 0x5A;
+	const std::string wave("RIFF\x24\x08\0\0WAVEfmt ", 16);
+
+	struct Row { std::string name; std::string data; std::string error; };
+	const Row rows[] =
+	{
+		{ "wave", wave, "52 49 46 46 24 08 00 00" },
+		{ "short", "abc", "61 62 63" },
+		{ "only signature", "OggS", "ov_open_callbacks: " },
+		{ "not vorbis", "OggS"+std::string(60, '\0'), "ov_open_callbacks: " },
+		{ "rate too high", with_rate(ogg, 384001), "unsupported sample rate 384001" },
+		{ "damaged page", damaged, "ov_read: Missing or corrupt data" }
+	};
+	for(const Row& r: rows)
+	{
+		SCOPED_TRACE(r.name);
+		IO::Memory mem(r.data.data(), r.data.size());
+		std::string error;
+		std::unique_ptr<SoundDecoder> decoder;
+		try
+		{
+			decoder = SoundDecoder::open_io(mem);
+			decode_all(*decoder);
+		}
+		catch(const std::runtime_error& e)
+		{
+			error = e.what();
+			if(r.error.back()==' ')
+				EXPECT_NE(dynamic_cast<const ogg_error*>(&e), nullptr);
+			else if(r.name!="damaged page")
+				EXPECT_NE(dynamic_cast<const unsupported_sound*>(&e), nullptr);
+		}
+		EXPECT_EQ(error.substr(0, r.error.size()), r.error) << error;
+		if(decoder)
+			EXPECT_FALSE(decoder->eof());
+		if(r.name=="wave")
+			EXPECT_EQ(mem.tell(), 0);
+	}
+
+	// The highest rate accepted still opens.
+	std::string edge = with_rate(ogg, 384000);
+	IO::Memory mem(edge.data(), edge.size());
+	EXPECT_EQ(SoundDecoder::open_io(mem)->get_frequency(), 384000u);
+}
+
+TEST(OggDecoderTest, ErrorTexts)
+{
+	const std::pair<int, const char*> rows[] =
+	{
+		{ -1, "No data available" }, { -3, "Missing or corrupt data" }, { -128, "Read error" },
+		{ -129, "Internal inconsistency" }, { -130, "Not implemented" }, { -131, "Invalid argument" },
+		{ -132, "Not Vorbis data" }, { -133, "Corrupt Vorbis header" }, { -134, "Unsupported version" },
+		{ -135, "Unknown error (-135)" }, { -136, "Unknown error (-136)" }, { -137, "Bad link" },
+		{ -138, "Stream is not seekable" }, { 7, "Unknown error (7)" }
+	};
+	for(const auto& r: rows)
+		EXPECT_EQ(std::string(ogg_error("ov_read", r.first).what()), std::string("ov_read: ")+r.second);
+}
+
+TEST(OggDecoderTest, StreamErrorsPassThroughTheLibrary)
+{
+	ScratchDir dir;
+	std::string ogg = QorTest::make_ogg(dir, 44100, 2, 2.0);
+
+	FailingMemory mem(ogg);
+	std::unique_ptr<SoundDecoder> decoder = SoundDecoder::open_io(mem);
+	std::string buf(100000, 0);
+	EXPECT_GT(decoder->read(buf.data(), buf.size()), 0u);
+
+	// The stream's own error comes out, not the library's "Read error".
+	mem.failing = true;
+	EXPECT_EQ(error_text<std::runtime_error>([&]{ decode_all(*decoder); }), "disk on fire");
+	EXPECT_EQ(error_text<std::runtime_error>([&]{ decoder->seek(1000u); decode_all(*decoder); }), "disk on fire");
+
+	mem.seek(0, IO::SEEK_FROM_START);
+	EXPECT_EQ(error_text<std::runtime_error>([&]{ OggDecoder other(mem); }), "disk on fire");
+}
+
+TEST(OggDecoderTest, OpenFileOwnsTheFile)
+{
+	ScratchDir dir;
+	std::string ogg = QorTest::make_ogg(dir, 8000, 1, 0.25);
+	QorTest::write_file(dir/"a.ogg", ogg);
+	std::unique_ptr<SoundDecoder> decoder = SoundDecoder::open_file(dir/"a.ogg");
+	EXPECT_EQ(decode_all(*decoder), oggdec(dir, ogg));
+
+	QorTest::write_file(dir/"b.wav", "RIFF\x24\x08");
+	EXPECT_EQ(error_text<unsupported_sound>([&]{ SoundDecoder::open_file(dir/"b.wav"); }), "52 49 46 46 24 08");
+}

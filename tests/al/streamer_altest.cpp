@@ -1,0 +1,180 @@
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <AL/al.h>
+#include <gtest/gtest.h>
+#include "al/exceptions.h"
+#include "al/source.h"
+#include "al/sound_decoder.h"
+#include "al/streamer.h"
+#include "core/io/memory.h"
+#include "al_test_context.h"
+#include "ogg_fixtures.h"
+
+using namespace Qor;
+using namespace Qor::AL;
+
+namespace {
+
+/// An Ogg clip in memory with its decoder.
+struct Clip
+{
+	std::string ogg;
+	IO::Memory mem;
+	std::unique_ptr<SoundDecoder> decoder;
+
+	Clip(const QorTest::ScratchDir& dir, unsigned rate, unsigned channels, double seconds):
+		ogg(QorTest::make_ogg(dir, rate, channels, seconds)),
+		mem(ogg.data(), ogg.size()),
+		decoder(SoundDecoder::open_io(mem))
+	{ }
+};
+
+class StreamerTest: public testing::Test
+{
+protected:
+	QorTest::ScratchDir dir;
+
+	void SetUp() override
+	{
+		QorTest::ALTestContext::get();
+		alGetError();
+	}
+
+	void TearDown() override
+	{
+		EXPECT_EQ(alGetError(), AL_NO_ERROR);
+	}
+};
+
+} // namespace
+
+TEST_F(StreamerTest, ChunksAreAboutASecondOfFrames)
+{
+	struct Row { unsigned rate; unsigned chunk; };
+	const Row rows[] = { { 44100, 44096 }, { 48000, 48000 } };
+	for(const Row& r: rows)
+	{
+		SCOPED_TRACE(r.rate);
+		Clip clip(dir, r.rate, 2, 1.5);
+		Source source;
+		Streamer streamer(source);
+		streamer.play(*clip.decoder);
+		EXPECT_EQ(source.get_n_queued_buffers(), 4u);
+		EXPECT_EQ(source.get_state(), INITIAL);
+
+		// Four whole chunks were taken from the decoder: it continues at byte 4 chunks.
+		std::string next(64, 0);
+		next.resize(clip.decoder->read(next.data(), next.size()));
+		clip.decoder->seek(4*r.chunk);
+		std::string expected(64, 0);
+		expected.resize(clip.decoder->read(expected.data(), expected.size()));
+		EXPECT_EQ(next, expected);
+		clip.decoder->seek(4*r.chunk-16);
+		expected.resize(64);
+		expected.resize(clip.decoder->read(expected.data(), expected.size()));
+		EXPECT_NE(next, expected);
+	}
+}
+
+TEST_F(StreamerTest, StartsOnTheNextTickAndStaysPaused)
+{
+	Clip clip(dir, 44100, 2, 3.0);
+	Source source;
+	Streamer streamer(source);
+	streamer.play(*clip.decoder);
+	EXPECT_EQ(source.get_state(), INITIAL);
+	EXPECT_EQ(streamer.get_position(), Time::zero);
+	streamer.tick();
+	EXPECT_EQ(source.get_state(), PLAYING);
+	EXPECT_EQ(source.get_n_queued_buffers(), 4u);
+
+	source.pause();
+	for(int i = 0; i<3; ++i)
+	{
+		streamer.tick();
+		EXPECT_EQ(source.get_state(), PAUSED);
+		EXPECT_EQ(source.get_n_queued_buffers(), 4u);
+	}
+}
+
+TEST_F(StreamerTest, DestructionWithQueuedBuffersIsClean)
+{
+	Clip clip(dir, 44100, 1, 3.0);
+	Source source;
+	{
+		Streamer streamer(source);
+		streamer.play(*clip.decoder);
+		streamer.tick();
+		ASSERT_EQ(source.get_n_queued_buffers(), 4u);
+	}
+	EXPECT_EQ(source.get_state(), STOPPED);
+	EXPECT_EQ(source.get_n_queued_buffers(), 0u);
+}
+
+TEST_F(StreamerTest, ShortClipsStartWithoutTheDecoder)
+{
+	// A clip shorter than a chunk, and one of exactly two chunks (2 x 44096 bytes of mono).
+	struct Row { double seconds; unsigned n_buffers; };
+	const Row rows[] = { { 0.1, 1 }, { 88192.0/88200, 2 } };
+	for(const Row& r: rows)
+	{
+		SCOPED_TRACE(r.seconds);
+		Clip clip(dir, 44100, 1, r.seconds);
+		Source source;
+		Streamer streamer(source);
+		streamer.play(*clip.decoder);
+		EXPECT_TRUE(clip.decoder->eof());
+		EXPECT_EQ(source.get_n_queued_buffers(), r.n_buffers);
+		EXPECT_EQ(source.get_state(), INITIAL);
+		EXPECT_EQ(streamer.get_position(), Time::zero);
+		streamer.tick();
+		EXPECT_EQ(source.get_state(), PLAYING);
+	}
+}
+
+TEST_F(StreamerTest, StopForgetsUnstartedBuffers)
+{
+	Clip clip(dir, 44100, 1, 0.1);
+	Source source;
+	Streamer streamer(source);
+	streamer.play(*clip.decoder);
+	streamer.stop();
+	streamer.tick();
+	EXPECT_NE(source.get_state(), PLAYING);
+}
+
+TEST_F(StreamerTest, DecoderErrorsLeaveTheStreamerUsable)
+{
+	Clip clip(dir, 44100, 2, 10.0);
+	std::string damaged = clip.ogg;
+	for(std::size_t i = damaged.size()*6/10; i<damaged.size()*6/10+64; ++i)
+		damaged[i] ^= 0x5A;
+	IO::Memory mem(damaged.data(), damaged.size());
+	std::unique_ptr<SoundDecoder> decoder = SoundDecoder::open_io(mem);
+
+	Source source;
+	Streamer streamer(source);
+	bool failed = false;
+	streamer.play(*decoder);
+	for(int i = 0; i<40 && !failed; ++i)
+	{
+		try
+		{
+			// Pretend the queue played out so that every tick reads.
+			source.stop();
+			streamer.tick();
+		}
+		catch(const ogg_error& e)
+		{
+			EXPECT_STREQ(e.what(), "ov_read: Missing or corrupt data");
+			failed = true;
+		}
+	}
+	ASSERT_TRUE(failed);
+	// The decoder stays set; the next tick reads past the hole.
+	source.stop();
+	streamer.tick();
+	EXPECT_GT(source.get_n_queued_buffers(), 0u);
+}

@@ -1,0 +1,197 @@
+#include <cfloat>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+#include <gtest/gtest.h>
+#include "demoscene/sequencer.h"
+#include "recording_action.h"
+
+using namespace Qor;
+using namespace Qor::DemoScene;
+using QorTest::RecordingAction;
+using Log = std::vector<std::string>;
+
+namespace {
+
+const Time::TimeDelta beat_at_120(500000);
+
+class SequencerTest: public testing::Test
+{
+protected:
+	Log log;
+	Sequencer sequencer{ 120.0f };
+	RecordingAction s{ "S", log };
+	RecordingAction a{ "A", log };
+	RecordingAction b{ "B", log };
+	unsigned n_finished = 0;
+
+	SequencerTest()
+	{
+		sequencer.signal_finished.connect([this]{ ++n_finished; });
+	}
+
+	Log take()
+	{
+		Log l;
+		l.swap(log);
+		return l;
+	}
+};
+
+template<typename E, typename F>
+std::string error_of(F f)
+{
+	try
+	{
+		f();
+	}
+	catch(const E& e)
+	{
+		return e.what();
+	}
+	return "(no error)";
+}
+
+} // namespace
+
+TEST_F(SequencerTest, TickIsCutWhereWindowsMeet)
+{
+	sequencer.add_static_action(s);
+	sequencer.add_action(b, 4, 8);
+	sequencer.add_action(a, 0, 4);
+
+	// The first tick starts the timeline, then advances it by its own time.
+	sequencer.tick(Time::zero);
+	EXPECT_EQ(take(), (Log{ "S start(0,3.40282e+38)", "S beat(0)", "S tick(0,1)", "A start(0,4)", "A beat(0)", "A tick(0,0)",
+		"S tick(0,0)", "A tick(0,0)" }));
+	sequencer.tick(beat_at_120*3.5);
+	EXPECT_EQ(take(), (Log{ "S beat(3)", "S tick(3.5,3.5)", "A beat(3)", "A tick(3.5,3.5)" }));
+
+	sequencer.tick(beat_at_120*1.5);
+	EXPECT_EQ(take(), (Log{
+		"S beat(4)", "S tick(4,0.5)",
+		"A beat(4)", "A tick(4,0.5)", "A end(4)",
+		"B start(4,4)", "B beat(4)", "B tick(4,0)",
+		"S beat(5)", "S tick(5,1)",
+		"B beat(5)", "B tick(5,1)" }));
+	EXPECT_EQ(sequencer.get_current_beat(), 5.0f);
+	EXPECT_EQ(n_finished, 0u);
+
+	// Past the last end: the step that reaches it and the enclosing one both report.
+	sequencer.tick(beat_at_120*4);
+	EXPECT_EQ(take(), (Log{ "S beat(8)", "S tick(8,3)", "B beat(8)", "B tick(8,3)", "B end(8)", "S beat(9)", "S tick(9,1)" }));
+	EXPECT_EQ(n_finished, 2u);
+
+	// Nothing is left: later ticks do nothing.
+	sequencer.tick(beat_at_120);
+	EXPECT_TRUE(log.empty());
+	EXPECT_EQ(sequencer.get_current_beat(), 9.0f);
+}
+
+TEST_F(SequencerTest, WindowsOfNoLengthAndEqualStarts)
+{
+	sequencer.add_action(a, 2, 2);
+	sequencer.add_action(b, 1, 3);
+	RecordingAction c("C", log);
+	sequencer.add_action(c, 1, 2);
+	sequencer.tick(Time::zero);
+	EXPECT_TRUE(take().empty());
+
+	sequencer.tick(beat_at_120*2);
+	EXPECT_EQ(take(), (Log{
+		"B start(1,2)", "B beat(1)", "B tick(1,0)",
+		"C start(1,1)", "C beat(1)", "C tick(1,0)",
+		"B beat(2)", "B tick(2,1)",
+		"C beat(2)", "C tick(2,1)", "C end(2)",
+		"A start(2,0)", "A beat(2)", "A tick(2,0)", "A end(2)" }));
+}
+
+TEST_F(SequencerTest, FinishedOnTheFirstTickWithoutTimedActions)
+{
+	sequencer.add_static_action(s);
+	sequencer.tick(beat_at_120);
+	EXPECT_EQ(take(), (Log{ "S start(0,3.40282e+38)", "S beat(0)", "S tick(0,1)" }));
+	EXPECT_EQ(n_finished, 1u);
+	sequencer.tick(beat_at_120);
+	EXPECT_TRUE(log.empty());
+	EXPECT_EQ(n_finished, 1u);
+}
+
+TEST_F(SequencerTest, Seek)
+{
+	sequencer.add_static_action(s);
+	sequencer.add_action(a, 1, 2);
+	sequencer.add_action(b, 3, 6);
+
+	// Before the first tick only the start point moves.
+	sequencer.seek(0);
+	sequencer.seek(2.5f);
+	EXPECT_TRUE(log.empty());
+	EXPECT_EQ(sequencer.get_current_beat(), 2.5f);
+	EXPECT_EQ(error_of<std::logic_error>([&]{ sequencer.seek(2); }), "Sequencer::seek");
+
+	sequencer.tick(Time::zero);
+	EXPECT_EQ(take(), (Log{ "S start(0,3.40282e+38)", "S beat(0)", "S tick(0,1)",
+		"S beat(1)", "S tick(1,1)", "A start(1,1)", "A beat(1)", "A tick(1,0)",
+		"S beat(2)", "S tick(2,1)", "A beat(2)", "A tick(2,1)", "A end(2)",
+		"S tick(2.5,0.5)", "S tick(2.5,0)" }));
+
+	// Once started, a seek runs the steps in between.
+	sequencer.seek(2.5f);
+	EXPECT_EQ(take(), (Log{ "S tick(2.5,0)" }));
+	sequencer.seek(4);
+	EXPECT_EQ(take(), (Log{ "S beat(3)", "S tick(3,0.5)", "B start(3,3)", "B beat(3)", "B tick(3,0)",
+		"S beat(4)", "S tick(4,1)", "B beat(4)", "B tick(4,1)" }));
+	EXPECT_EQ(error_of<std::logic_error>([&]{ sequencer.seek(3.5f); }), "Sequencer::seek");
+	EXPECT_EQ(sequencer.get_current_beat(), 4.0f);
+	EXPECT_TRUE(log.empty());
+}
+
+TEST_F(SequencerTest, AddActionChecks)
+{
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	struct Row { float start, end; bool ok; };
+	const Row rows[] = { { -0.5f, 1, false }, { 3, 2, false }, { nan, 1, false }, { 1, nan, false }, { 3, 3, true }, { 0, 0, true } };
+	for(const Row& r: rows)
+	{
+		SCOPED_TRACE(testing::Message() << r.start << "," << r.end);
+		std::string error = error_of<std::invalid_argument>([&]{ sequencer.add_action(a, r.start, r.end); });
+		EXPECT_EQ(error, r.ok ? "(no error)" : "Sequencer::add_action");
+	}
+
+	// Two windows of the same action are scheduled apart; after the first tick nothing is added.
+	sequencer.tick(Time::zero);
+	EXPECT_EQ(take(), (Log{ "A start(0,0)", "A beat(0)", "A tick(0,0)", "A end(0)" }));
+	EXPECT_EQ(error_of<std::logic_error>([&]{ sequencer.add_action(b, 5, 6); }), "Sequencer::add_action");
+	sequencer.tick(beat_at_120*3);
+	EXPECT_EQ(take(), (Log{ "A start(3,0)", "A beat(3)", "A tick(3,0)", "A end(3)" }));
+	EXPECT_EQ(n_finished, 1u);
+}
+
+TEST_F(SequencerTest, Tempo)
+{
+	struct Row { float bpm; long long usec; };
+	const Row rows[] = { { 120, 500000 }, { 60, 1000000 }, { 7, 8571429 }, { 60000000, 1 }, { 0.5f, 120000000 } };
+	for(const Row& r: rows)
+	{
+		sequencer.set_bpm(r.bpm);
+		EXPECT_EQ(sequencer.get_beat_duration().raw(), r.usec) << r.bpm;
+	}
+
+	const float bad[] = { 0.0f, -120.0f, INFINITY, -INFINITY, NAN, 1e9f, 1e-30f };
+	for(float bpm: bad)
+	{
+		EXPECT_EQ(error_of<std::invalid_argument>([&]{ sequencer.set_bpm(bpm); }), "Sequencer::set_bpm") << bpm;
+		EXPECT_EQ(error_of<std::invalid_argument>([&]{ Sequencer other(bpm); }), "Sequencer::set_bpm") << bpm;
+	}
+
+	sequencer.set_bpm(120);
+	sequencer.add_action(a, 0, 10);
+	sequencer.tick(Time::zero);
+	sequencer.tick(Time::TimeDelta(250000));
+	EXPECT_EQ(sequencer.get_current_beat(), 0.5f);
+	sequencer.tick(Time::TimeDelta(500000));
+	EXPECT_EQ(sequencer.get_current_beat(), 1.5f);
+}
