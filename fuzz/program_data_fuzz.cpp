@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <vector>
 #include "core/io/memory.h"
@@ -63,7 +64,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 	ProgramData copy;
 	copy.copy_uniforms(moved);
 	check(copy);
-	if(copy.get_values()!=moved.get_values() || !store.get_values().empty())
+	if(!store.get_values().empty() || copy.get_uniform_tags()!=moved.get_uniform_tags())
 		std::abort();
+	// The copy's bytes are in tag order, the original's in creation order.
+	for(Qor::GL::Tag tag: moved.get_uniform_tags())
+	{
+		const ProgramData::UniformRecord* a = moved.find_uniform(tag);
+		const ProgramData::UniformRecord* b = copy.find_uniform(tag);
+		if(a->type!=b->type || a->array_size!=b->array_size
+			|| std::memcmp(moved.get_values().data()+a->data_offset, copy.get_values().data()+b->data_offset, a->data_size))
+			std::abort();
+	}
 	return 0;
 }

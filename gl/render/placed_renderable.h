@@ -7,7 +7,7 @@
 namespace Qor {
 namespace GL {
 
-namespace Detail {
+namespace Internal {
 
 /* Renderable and Placeable both have get_matrix () const with other return
 types, so no one class can override both; this one answers the renderable's
@@ -21,10 +21,10 @@ public:
 	const Matrix* get_matrix() const final { return get_placement(); }
 };
 
-} // namespace Detail
+} // namespace Internal
 
 /// A renderable placed in the world by its matrix, so that culling and sorting see it where it is.
-class PlacedRenderable: public Detail::PlacementHook, public Placeable
+class PlacedRenderable: public Internal::PlacementHook, public Placeable
 {
 protected:
 	PlacedRenderable() = default;
