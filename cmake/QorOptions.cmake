@@ -5,6 +5,11 @@ add_compile_options(-Wall -Wextra)
 if(QOR_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC's vptr check rejects a legal pointer-to-member call through the base of a derived loader
+    # (LoaderAction on a GL loader); clang, which builds the fuzz targets, still checks it.
+    add_compile_options(-fno-sanitize=vptr)
+  endif()
 endif()
 
 if(QOR_FUZZ)

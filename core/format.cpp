@@ -6,6 +6,26 @@
 
 namespace Qor {
 
+namespace {
+
+// Far above any real field, low enough that a typo cannot ask for gigabytes of padding or digits.
+const int max_field = 4096;
+
+/// Reads the decimal digits at i into a width or precision; more than max_field is refused.
+int parse_field(const char*& i, const char* conversion)
+{
+	int value = 0;
+	for(; std::isdigit(static_cast<unsigned char>(*i)); ++i)
+	{
+		value = value*10+(*i-'0');
+		if(value>max_field)
+			throw format_error(conversion);
+	}
+	return value;
+}
+
+} // namespace
+
 void FormatSpec::parse(const char* conversion)
 {
 	const char* i = conversion;
@@ -31,16 +51,10 @@ void FormatSpec::parse(const char* conversion)
 	if(align==LEFT)
 		fill = ' ';
 
-	width = 0;
-	for(; std::isdigit(static_cast<unsigned char>(*i)); ++i)
-		width = width*10+(*i-'0');
+	width = parse_field(i, conversion);
 
 	if(*i=='.')
-	{
-		precision = 0;
-		for(++i; std::isdigit(static_cast<unsigned char>(*i)); ++i)
-			precision = precision*10+(*i-'0');
-	}
+		precision = parse_field(++i, conversion);
 
 	kind = NUMERIC;
 	switch(*i)

@@ -71,7 +71,8 @@ struct FormatSpec
 
 	FormatSpec() = default;
 
-	/// Parses a conversion text such as "-8.3f" (a leading '%' is skipped).
+	/// Parses a conversion text such as "-8.3f" (a leading '%' is skipped); a width or precision
+	/// above 4096 is refused with format_error, like any other malformed conversion.
 	void parse(const char* conversion);
 
 	/// Configures a standard stream so that its inserters follow this spec.

@@ -254,7 +254,9 @@ std::string int_to_str(unsigned long long magnitude, bool negative, const Format
 
 	// Digits go backwards into one scratch buffer: 64 binary digits, a sign and a prefix at most,
 	// or the field width when that is larger.
-	std::string::size_type size = std::max<std::string::size_type>(67, spec.width>0 ? spec.width : 0);
+	// A negative width (a spec filled in by hand) counts as none.
+	std::string::size_type width = (spec.width>0 ? spec.width : 0);
+	std::string::size_type size = std::max<std::string::size_type>(67, width);
 	std::string scratch(size, '\0');
 	std::string::size_type pos = size;
 
@@ -282,7 +284,7 @@ std::string int_to_str(unsigned long long magnitude, bool negative, const Format
 	if(spec.fill=='0')
 	{
 		std::string::size_type used = (sign ? 1 : 0)+prefix_len+n_digits;
-		for(; used<static_cast<std::string::size_type>(spec.width); ++used)
+		for(; used<width; ++used)
 			scratch[--pos] = '0';
 	}
 	for(std::string::size_type i=prefix_len; i-->0; )

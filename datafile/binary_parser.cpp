@@ -1,6 +1,7 @@
 #include "datafile/binary_parser.h"
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include "core/exceptions.h"
 #include "datafile/argument_store.h"
@@ -72,7 +73,7 @@ Statement BinaryParser::parse()
 Statement BinaryParser::parse_statement(const shared_ptr<const StatementInfo>& info, unsigned depth)
 {
 	if(depth>=MAX_DEPTH)
-		malformed("nesting too deep");
+		too_deep();
 
 	Statement st(info->key.keyword);
 	st.source = src;
@@ -185,7 +186,7 @@ bool BinaryParser::parse_and_load(unsigned level, Loader& loader, const LoaderAc
 		--nesting.back();
 	int32_t count = read_count();
 	if(nesting.size()>=MAX_DEPTH)
-		malformed("nesting too deep");
+		too_deep();
 	nesting.push_back(count);
 	peeked.reset();
 
@@ -209,10 +210,12 @@ shared_ptr<const StatementInfo> BinaryParser::read_id()
 
 int32_t BinaryParser::read_count()
 {
-	int32_t count = low32(read_int());
+	int64_t count = read_int();
 	if(count<0)
 		malformed("negative substatement count");
-	return count;
+	if(count>INT32_MAX)
+		malformed("substatement count out of range");
+	return static_cast<int32_t>(count);
 }
 
 int64_t BinaryParser::read_int()
@@ -273,7 +276,11 @@ bool BinaryParser::read_bool()
 
 string BinaryParser::read_string()
 {
-	int32_t length = low32(read_int());
+	// A length beyond 32 bits is a corrupted one, not a shorter string or a table reference.
+	int64_t value = read_int();
+	if(value<INT32_MIN || value>INT32_MAX)
+		malformed("string length out of range");
+	int32_t length = static_cast<int32_t>(value);
 	if(length<0)
 		return lookup_string(0U-static_cast<uint32_t>(length));
 

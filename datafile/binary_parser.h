@@ -23,9 +23,6 @@ read, and a statement cut off by the end of the input is a data_error.
 class BinaryParser: public ParserMode
 {
 public:
-	/// Statements nested deeper than this are refused, so that no file can exhaust the stack.
-	static constexpr unsigned MAX_DEPTH = 1000;
-
 	/// Exponent and mantissa widths of a float precision.
 	struct FloatLayout
 	{

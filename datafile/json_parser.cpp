@@ -84,7 +84,7 @@ Statement JsonParser::parse()
 Statement JsonParser::parse_statement(const Token& first, bool member, const string& parent, unsigned depth)
 {
 	if(depth>=MAX_DEPTH)
-		throw syntax_error(first.text);
+		too_deep();
 
 	enum Expect
 	{

@@ -17,9 +17,6 @@ to at most one argument.  Once the top-level value is closed nothing more is rea
 class JsonParser: public ParserMode
 {
 public:
-	/// Values nested deeper than this are refused, so that no file can exhaust the stack.
-	static constexpr unsigned MAX_DEPTH = 1000;
-
 	enum State
 	{
 		START,

@@ -240,26 +240,38 @@ void Loader::load_direct(Parser& parser, unsigned level)
 	Restore<unsigned> set_level(cur_level, level);
 	Restore<const Statement*> set_st(cur_st, nullptr);
 
-	while(parser.is_good() && parser.has_data())
+	try
 	{
-		const StatementKey* key = parser.peek(level);
-		if(!key)
-			break;
+		while(parser.is_good() && parser.has_data())
+		{
+			const StatementKey* key = parser.peek(level);
+			if(!key)
+				break;
 
-		if(const LoaderAction* act = find_action(*key))
-		{
-			Restore<bool> set_direct(direct, true);
-			if(!parser.parse_and_load(level, *this, *act))
-				throw logic_error("direct load failed");
+			if(const LoaderAction* act = find_action(*key))
+			{
+				Restore<bool> set_direct(direct, true);
+				if(!parser.parse_and_load(level, *this, *act))
+					throw logic_error("direct load failed");
+			}
+			else if(Loader* aux = find_auxiliary_loader(*key))
+			{
+				// The rest of this level stays with the auxiliary loader.
+				aux->load_direct(parser, level);
+				return;
+			}
+			else
+				throw_no_action(*key);
 		}
-		else if(Loader* aux = find_auxiliary_loader(*key))
-		{
-			// The rest of this level stays with the auxiliary loader.
-			aux->load_direct(parser, level);
-			return;
-		}
-		else
-			throw_no_action(*key);
+	}
+	catch(const data_error&)
+	{
+		throw;
+	}
+	catch(const exception& e)
+	{
+		// Binary statements have no lines; the source alone says where.
+		throw data_error(parser.get_source(), 0, e);
 	}
 }
 

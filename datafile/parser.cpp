@@ -55,15 +55,9 @@ Statement Parser::parse(bool raw)
 				process_control_statement(st);
 			}
 		}
-		catch(const data_error&)
+		catch(...)
 		{
-			good = false;
-			throw;
-		}
-		catch(const exception& e)
-		{
-			good = false;
-			throw data_error(src, (mode->has_lines() ? in.get_line() : 0), e);
+			fail();
 		}
 
 		if(raw || !st.control)
@@ -80,17 +74,29 @@ bool Parser::has_data() const
 
 const StatementKey* Parser::peek(unsigned level)
 {
-	while(good)
+	try
 	{
-		const StatementKey* key = mode->peek(level);
-		if(!key || !is_control_keyword(key->keyword))
-			return key;
+		while(good)
+		{
+			const StatementKey* key = mode->peek(level);
+			if(!key || !is_control_keyword(key->keyword))
+				return key;
 
-		Statement st = mode->parse();
-		st.control = true;
-		process_control_statement(st);
+			Statement st = mode->parse();
+			st.control = true;
+			process_control_statement(st);
+		}
+		return nullptr;
 	}
-	return nullptr;
+	catch(const nesting_error&)
+	{
+		// A level that is not open is the caller's mistake; the data is still fine.
+		throw;
+	}
+	catch(...)
+	{
+		fail();
+	}
 }
 
 bool Parser::parse_and_load(unsigned level, Loader& loader, const LoaderAction& action)
@@ -98,7 +104,35 @@ bool Parser::parse_and_load(unsigned level, Loader& loader, const LoaderAction& 
 	peek(level);
 	if(!good)
 		return false;
-	return mode->parse_and_load(level, loader, action);
+	try
+	{
+		return mode->parse_and_load(level, loader, action);
+	}
+	catch(const nesting_error&)
+	{
+		throw;
+	}
+	catch(...)
+	{
+		fail();
+	}
+}
+
+void Parser::fail()
+{
+	good = false;
+	try
+	{
+		throw;
+	}
+	catch(const data_error&)
+	{
+		throw;
+	}
+	catch(const exception& e)
+	{
+		throw data_error(src, (mode->has_lines() ? in.get_line() : 0), e);
+	}
 }
 
 void Parser::process_control_statement(const Statement& st)

@@ -22,8 +22,9 @@ class ParserMode;
 /**
 Reads the statements of one stream.  The syntax follows the first byte and the control
 statements ("__bin", "__text", "__z", "__src", "__end"), which the parser handles itself.
-Every error while a statement is read leaves as a data_error with the source and line, and the
-parser is then no longer good.
+Every error while a statement is read, looked at or loaded directly leaves as a data_error with
+the source and line, and the parser is then no longer good; only nesting_error, for a level that
+is not open, reaches the caller as it is.
 */
 class Parser: private NonCopyable
 {
@@ -60,6 +61,10 @@ public:
 	const std::string& get_source() const { return src; }
 
 	void process_control_statement(const Statement& st);
+
+private:
+	/// Rethrows the exception being handled with the current source and line, unless it has one.
+	[[noreturn]] void fail();
 };
 
 } // namespace DataFile

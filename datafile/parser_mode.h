@@ -16,12 +16,20 @@ class LoaderAction;
 /// One syntax of data files (text, JSON or binary), reading statements from the parser's input.
 class ParserMode: private NonCopyable
 {
+public:
+	/// Statements nested deeper than this are refused in every syntax, so that no file can
+	/// exhaust the stack.
+	static constexpr unsigned MAX_DEPTH = 1000;
+
 protected:
 	Input& in;
 	/// The parser's current source; a later "__src" shows here at once.
 	const std::string& src;
 
 	ParserMode(Input& i, const std::string& s): in(i), src(s) { }
+
+	/// data_error "nesting too deep" at the current source and line.
+	[[noreturn]] void too_deep() const;
 
 public:
 	virtual ~ParserMode() = default;

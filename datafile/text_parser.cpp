@@ -215,7 +215,7 @@ Statement TextParser::parse_statement(const Token& first, unsigned depth)
 	}
 
 	if(depth>=MAX_DEPTH)
-		throw syntax_error("{");
+		too_deep();
 	if(at_end())
 		return st;
 

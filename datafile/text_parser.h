@@ -12,9 +12,6 @@ namespace DataFile {
 class TextParser: public ParserMode
 {
 public:
-	/// Blocks nested deeper than this are refused, so that no file can exhaust the stack.
-	static constexpr unsigned MAX_DEPTH = 1000;
-
 	TextParser(Input& i, const std::string& s): ParserMode(i, s) { }
 
 	Statement parse() override;

@@ -15,17 +15,24 @@ void ImageLoader::load(Image& image)
 {
 	if(state==2)
 		throw std::logic_error("already loaded");
-	if(state==0)
-		load_headers_(image);
-	// The headers are in place from here on, whatever happens to the pixels.
-	state = std::max(state, 1);
-
-	if(!image.data)
+	try
 	{
-		image.owned_data = new char[std::size_t(image.stride)*image.height];
-		image.data = image.owned_data;
+		if(state==0)
+			load_headers_(image);
+		// The headers are in place from here on, whatever happens to the pixels.
+		state = std::max(state, 1);
+
+		if(!image.data)
+		{
+			image.owned_data = new char[std::size_t(image.stride)*image.height];
+			image.data = image.owned_data;
+		}
+		load_pixels_(image);
 	}
-	load_pixels_(image);
+	catch(...)
+	{
+		rethrow_with_file_name();
+	}
 	state = 2;
 }
 
@@ -33,15 +40,43 @@ void ImageLoader::load_headers(Image& image)
 {
 	if(state!=0)
 		throw std::logic_error("headers already loaded");
-	load_headers_(image);
+	try
+	{
+		load_headers_(image);
+	}
+	catch(...)
+	{
+		rethrow_with_file_name();
+	}
 	state = 1;
+}
+
+void ImageLoader::rethrow_with_file_name() const
+{
+	// Among a hundred textures, the message must say which file is broken.
+	try
+	{
+		throw;
+	}
+	catch(const bad_image_data& e)
+	{
+		if(file_name.empty())
+			throw;
+		throw bad_image_data(format("%s: %s", file_name, e.what()));
+	}
+	catch(const unsupported_image_format& e)
+	{
+		if(file_name.empty())
+			throw;
+		throw unsupported_image_format(format("%s: %s", file_name, e.what()));
+	}
 }
 
 void ImageLoader::set_header(Image& image, PixelFormat format, std::uint64_t width, std::uint64_t height, std::uint64_t stride)
 {
 	// Sizes come from the file: bound them before anything is allocated from them.
 	if(width>max_side || height>max_side || stride>max_bytes || stride*height>max_bytes)
-		throw bad_image_data("image too large");
+		throw bad_image_data(Qor::format("image too large (%dx%d)", width, height));
 	image.format = format;
 	image.width = width;
 	image.height = height;
@@ -117,6 +152,7 @@ std::unique_ptr<ImageLoader> ImageLoader::open_file(const std::string& file_name
 		throw unsupported_image_format(format("%s: %s", file_name, e.what()));
 	}
 	loader->source = std::move(file);
+	loader->file_name = file_name;
 	return loader;
 }
 

@@ -68,7 +68,11 @@ public:
 
 private:
 	std::unique_ptr<IO::Base> source;
+	/// Set by open_file; errors of the decoders then name the file.
+	std::string file_name;
 	int state = 0;
+
+	[[noreturn]] void rethrow_with_file_name() const;
 
 protected:
 	ImageLoader() = default;
@@ -92,7 +96,7 @@ protected:
 	/// Decodes into the image's pixels (stride times height bytes), bottom row first.
 	virtual void load_pixels_(Image& image) = 0;
 
-	/// Sets the header fields of the image; bad_image_data "image too large" beyond the limits.
+	/// Sets the header fields of the image; bad_image_data "image too large (WxH)" beyond the limits.
 	static void set_header(Image& image, PixelFormat format, std::uint64_t width, std::uint64_t height, std::uint64_t stride);
 
 	static char* get_pixels(Image& image) { return image.data; }
@@ -101,7 +105,7 @@ public:
 	/// A loader for the stream, which must outlive it; the stream is rewound to offset 0.
 	static std::unique_ptr<ImageLoader> open_io(IO::Seekable& stream);
 
-	/// A loader that owns the file stream it reads.
+	/// A loader that owns the file stream it reads; its errors name the file.
 	static std::unique_ptr<ImageLoader> open_file(const std::string& file_name);
 
 	/// Whether a registered format accepts the bytes.

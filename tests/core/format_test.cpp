@@ -144,6 +144,33 @@ TEST(Format, LongDoubleExtremes)
 	EXPECT_EQ("1.18973e+4932", format("%g", std::numeric_limits<long double>::max()));
 }
 
+TEST(Format, FieldLimits)
+{
+	// Hostile widths and precisions: overflowing, wrapping negative, or asking for gigabytes.
+	const struct { const char* fmt; const char* message; } refused[] = {
+		{ "%02920022029d", "02920022029d" },
+		{ "%5778484775d", "5778484775d" },
+		{ "%.5778484775f", ".5778484775f" },
+		{ "%2000000000d", "2000000000d" },
+		{ "%4097s", "4097s" },
+		{ "%.4097g", ".4097g" },
+	};
+	for(const auto& r: refused)
+		EXPECT_EQ(r.message, format_error_text(r.fmt, 5)) << r.fmt;
+	EXPECT_EQ("04.811058547s", format_error_text("%04.811058547s", 2.5));
+	Qor::FormatSpec spec;
+	EXPECT_THROW(spec.parse("99999999999i"), Qor::format_error);
+
+	EXPECT_EQ(4096u, format("%4096d", 5).size());
+	EXPECT_EQ(4098u, format("%.4096f", 2.5).size());
+
+	// A spec filled in by hand with a negative width pads nothing.
+	spec = Qor::FormatSpec();
+	spec.width = -5;
+	spec.fill = '0';
+	EXPECT_EQ("-7", Qor::int_to_str(7, true, spec));
+}
+
 TEST(Format, ConversionBufferAndSpec)
 {
 	Qor::ConversionBuffer buf{ Qor::FormatSpec() };

@@ -175,6 +175,14 @@ TEST(BinaryParser, Errors)
 		{ S+"03 05 61 62", "t: end of input inside a string" },
 		// A length of 2^31-1 with nothing behind it reserves nothing.
 		{ S+"03 87 FF FF FF 7F", "t: end of input inside a string" },
+		// Lengths and counts beyond 32 bits are corrupted, not cut to a shorter string, a table
+		// reference or another count.
+		{ S+"03 90 80 80 80 05 61 62 63 64 65 00", "t: string length out of range" },
+		{ S+"03 90 80 80 80 00 00", "t: string length out of range" },
+		{ S+"03 88 80 80 80 00 00", "t: string length out of range" },
+		{ S+"03 8F FF FF FF 7F 00", "t: string length out of range" },
+		{ S+"03 F7 FF FF FF 7F 00", "t: string length out of range" },
+		{ N+"01 05 90 80 80 80 01 01 06 00", "t: substatement count out of range" },
 	};
 	for(const auto& c: cases)
 	{
@@ -296,7 +304,7 @@ TEST(DirectLoading, AuxiliaryLoaderKeepsTheLevel)
 	First first(t);
 	Second second(t);
 	first.add_auxiliary_loader(second);
-	EXPECT_EQ("n", load_bin(first, N+M+"01 01 00 07 02 00 07 03 00 01 04 00"));
+	EXPECT_EQ("b: Qor::DataFile::unknown_keyword (n)", load_bin(first, N+M+"01 01 00 07 02 00 07 03 00 01 04 00"));
 	EXPECT_EQ("first1 second2 second3 ", t.log);
 
 	// Statement by statement every one is dispatched afresh.
@@ -306,6 +314,45 @@ TEST(DirectLoading, AuxiliaryLoaderKeepsTheLevel)
 	first2.add_auxiliary_loader(second2);
 	EXPECT_EQ("", QorTest::load_text(first2, "n 1; m 2; n 4;"));
 	EXPECT_EQ("first1 second2 first4 ", t2.log);
+}
+
+// Direct loading reports its errors with the source as statement-by-statement parsing does.
+TEST(DirectLoading, ErrorsCarryTheSource)
+{
+	const std::string SRC_KWD = "7F 09 05 5F 5F 73 72 63 01 73 00 ";
+	const std::pair<std::string, const char*> cases[] =
+	{
+		{ "09 00", "b: Qor::key_error (int(9))" },
+		{ NEST+"05 01 09 00", "b: Qor::key_error (int(9))" },
+		{ SRC_KWD+"09 02 70 32 00 0A 00", "b[p2]: Qor::key_error (int(10))" },
+		{ M+"07 02 00", "b: Qor::DataFile::unknown_keyword (m)" },
+		{ NEST+M+"05 01 07 02 00", "b: Qor::DataFile::unknown_keyword (m)" },
+		{ "7E 00 01 61 00", "b: Qor::DataFile::bad_definition (__str)" },
+	};
+	for(const auto& c: cases)
+	{
+		Thing t;
+		Thing::Loader ldr(t);
+		EXPECT_EQ(c.second, load_bin(ldr, N+c.first)) << c.first;
+	}
+
+	QorTest::Recorder rec({ "s" });
+	EXPECT_EQ("t: Qor::key_error (unsigned int(2))", QorTest::load_text(rec, bin(S+"03 7E 00")));
+
+	std::string data = bin("09 00");
+	Qor::IO::Memory mem(data.data(), data.size());
+	Parser parser(mem, "t");
+	parser.parse(true);
+	try
+	{
+		parser.peek(0);
+		ADD_FAILURE() << "no error";
+	}
+	catch(const data_error& e)
+	{
+		EXPECT_EQ("t", e.get_source());
+	}
+	EXPECT_FALSE(parser.is_good());
 }
 
 TEST(DirectLoading, Levels)

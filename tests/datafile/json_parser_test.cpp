@@ -65,6 +65,22 @@ TEST(JsonParser, Mapping)
 		EXPECT_EQ(c.second, parse_all(c.first)) << c.first;
 }
 
+// The same limit and the same words as the other forms.
+TEST(JsonParser, NestingIsBounded)
+{
+	// Only the error, not the statements before it.
+	auto error_of_nested = [](unsigned depth) {
+		std::string out = parse_all(std::string(depth, '[')+std::string(depth, ']'));
+		std::string::size_type pos = out.find("error: ");
+		return (pos==std::string::npos ? std::string() : out.substr(pos));
+	};
+	// The outermost array holds the top-level statements and is no level of its own.
+	unsigned max = JsonParser::MAX_DEPTH+1;
+	EXPECT_EQ("", error_of_nested(max)) << "the deepest allowed nesting must load";
+	EXPECT_EQ("error: t:1: nesting too deep", error_of_nested(max+1));
+	EXPECT_EQ("error: t:1: nesting too deep", error_of_nested(1000000));
+}
+
 TEST(JsonParser, SourcesAndLines)
 {
 	std::string text = "{\n\"a\": 1,\n\"__src\": \"part\",\n\"b\":\n  [2],\n\"c\": 3,\n}";

@@ -96,9 +96,9 @@ TEST(TextParser, NestingIsBounded)
 	};
 	unsigned max = Qor::DataFile::TextParser::MAX_DEPTH;
 	EXPECT_EQ(std::string::npos, parse_all(nested(max)).find("error")) << "the deepest allowed nesting must load";
-	EXPECT_EQ("error: t:1: Qor::DataFile::syntax_error (at '{')", parse_all(nested(max+1)));
+	EXPECT_EQ("error: t:1: nesting too deep", parse_all(nested(max+1)));
 	// Far deeper than any stack would hold as recursion.
-	EXPECT_EQ("error: t:1: Qor::DataFile::syntax_error (at '{')", parse_all(nested(1000000)));
+	EXPECT_EQ("error: t:1: nesting too deep", parse_all(nested(1000000)));
 }
 
 TEST(TextParser, Base64)

@@ -131,9 +131,9 @@ TEST(BmpLoaderTest, BadHeadersAreRefused)
 		{ with([](BmpHeader& h){ h.planes = 2; }), "color_planes!=1" },
 		{ with([](BmpHeader& h){ h.width = 0; }), "bad image width" },
 		{ with([](BmpHeader& h){ h.width = -3; }), "bad image width" },
-		{ with([](BmpHeader& h){ h.height = INT_MIN; }), "image too large" },
-		{ with([](BmpHeader& h){ h.width = 32769; h.height = 1; }), "image too large" },
-		{ with([](BmpHeader& h){ h.width = 30000; h.height = 30000; }), "image too large" },
+		{ with([](BmpHeader& h){ h.height = INT_MIN; }), "image too large (3x2147483648)" },
+		{ with([](BmpHeader& h){ h.width = 32769; h.height = 1; }), "image too large (32769x1)" },
+		{ with([](BmpHeader& h){ h.width = 30000; h.height = 30000; }), "image too large (30000x30000)" },
 		// An offset inside the headers must not turn into a skip of almost 4 GiB.
 		{ with([](BmpHeader& h){ h.data_offset = 20; }), "premature end of file" },
 	};

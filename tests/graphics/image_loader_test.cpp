@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "core/io/exceptions.h"
+#include "tests/core/io/io_test_utils.h"
 #include "graphics/image_loader.h"
 #include "image_test_support.h"
 
@@ -69,6 +70,45 @@ TEST(ImageLoaderTest, FilesThroughTheRegistry)
 	std::string path = image_path("picture.ppm");
 	EXPECT_EQ(error_of<unsupported_image_format>([&]{ Image().load_file(path); }), path+": 50 33 0A 37 20 35 0A 32");
 	EXPECT_THROW(Image().load_file(image_path("missing.png")), Qor::IO::file_not_found);
+}
+
+// Errors of a file keep the decoder's own text and type and name the file in front of it.
+TEST(ImageLoaderTest, FileErrorsNameTheFile)
+{
+	auto with_u32 = [](std::string bytes, std::size_t offset, std::uint32_t value) {
+		const char little_endian[4] = { char(value), char(value>>8), char(value>>16), char(value>>24) };
+		return bytes.replace(offset, 4, little_endian, 4);
+	};
+	const std::string bmp = read_fixture("rgb24.bmp");
+	struct Case { const char* name; std::string bytes; const char* message; };
+	const Case cases[] =
+	{
+		{ "cut.png", read_fixture("rgb.png").substr(0, 60), nullptr },
+		{ "cut.jpg", read_fixture("photo.jpg").substr(0, 400), "Premature end of input file" },
+		{ "zero.bmp", with_u32(bmp, 18, 0), "bad image width" },
+		{ "huge.bmp", with_u32(with_u32(bmp, 18, 30000), 22, 30000), "image too large (30000x30000)" },
+	};
+	IOTest::TempDir dir;
+	for(const Case& c: cases)
+	{
+		std::string unnamed = error_of<bad_image_data>([&]{ decode(c.bytes); });
+		if(c.message)
+		{
+			EXPECT_EQ(c.message, unnamed) << c.name;
+		}
+		std::string path = dir/c.name;
+		IOTest::write_file(path, c.bytes);
+		EXPECT_EQ(path+": "+unnamed, error_of<bad_image_data>([&]{ Image().load_file(path); })) << c.name;
+
+		// The headers alone, where they already fail.
+		std::unique_ptr<ImageLoader> loader = ImageLoader::open_file(path);
+		Image image;
+		std::string headers = error_of<bad_image_data>([&]{ image.load_headers(*loader); });
+		EXPECT_TRUE(headers=="no exception" || headers==path+": "+unnamed) << headers;
+	}
+
+	std::string path = image_path("depth16.png");
+	EXPECT_EQ(path+": depth!=8", error_of<unsupported_image_format>([&]{ Image().load_file(path); }));
 }
 
 TEST(ImageLoaderTest, DetectSignature)

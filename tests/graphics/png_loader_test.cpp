@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <zlib.h>
+#include "core/format.h"
 #include "graphics/image_loader.h"
 #include "graphics/png_loader.h"
 #include "image_test_support.h"
@@ -148,6 +149,6 @@ TEST(PngLoaderTest, OversizedHeaderIsRefusedBeforeAllocating)
 		for(int i=0; i<4; ++i)
 			ihdr += char(crc>>(24-8*i));
 		std::string bytes = png.substr(0, 12)+ihdr+png.substr(33);
-		EXPECT_EQ(error_of<bad_image_data>([&]{ decode(bytes); }), "image too large") << c.width << "x" << c.height;
+		EXPECT_EQ(error_of<bad_image_data>([&]{ decode(bytes); }), Qor::format("image too large (%dx%d)", c.width, c.height));
 	}
 }
