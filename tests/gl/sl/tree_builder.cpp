@@ -1,5 +1,7 @@
 #include "tests/gl/sl/tree_builder.h"
 #include <cctype>
+#include <initializer_list>
+#include <stdexcept>
 
 namespace Qor {
 namespace GL {
@@ -59,6 +61,15 @@ Types::Types()
 	make_image(sampler3D, "sampler3D", ImageTypeDeclaration::THREE, float_type);
 	make_image(image2D, "image2D", ImageTypeDeclaration::TWO, float_type);
 	image2D.sampled = false;
+}
+
+TypeDeclaration& Types::get(const std::string& name)
+{
+	for(TypeDeclaration* t: std::initializer_list<TypeDeclaration*>{ &bool_type, &int_type, &uint_type, &float_type, &vec2, &vec3, &vec4, &uvec2, &mat4,
+		&void_type, &sampler1D, &sampler2D, &sampler2DShadow, &sampler2DArray, &samplerCube, &sampler3D, &image2D })
+		if(t->name==name)
+			return *t;
+	throw std::out_of_range(name);
 }
 
 ExprPtr ref(const std::string& name, VariableDeclaration* declaration, TypeDeclaration* type)

@@ -28,6 +28,9 @@ struct Types
 	ImageTypeDeclaration sampler1D, sampler2D, sampler2DShadow, sampler2DArray, samplerCube, sampler3D, image2D;
 
 	Types();
+
+	/** The type of that name; std::out_of_range when there is none. */
+	TypeDeclaration& get(const std::string& name);
 };
 
 ExprPtr ref(const std::string& name, VariableDeclaration* declaration = nullptr, TypeDeclaration* type = nullptr);
