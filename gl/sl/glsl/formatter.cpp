@@ -103,13 +103,15 @@ void Formatter::append_uncounted(const std::string& text)
 
 void Formatter::set_source(int source, int line)
 {
+	// Generated code has no lines to point at; the source code after it does.
+	if(source==0)
+	{
+		source_index = 0;
+		source_line = line;
+		return;
+	}
 	if(source==source_index)
 	{
-		if(source==0)
-		{
-			source_line = line;
-			return;
-		}
 		if(line==source_line)
 			return;
 		if(line==source_line+1)

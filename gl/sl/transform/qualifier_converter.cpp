@@ -58,7 +58,10 @@ bool QualifierConverter::convert_location(VariableDeclaration& var, const Layout
 	{
 		if(supports_attribute_locations())
 			return true;
-		if(check_extension(&Features::ext_gpu_shader4))
+		/* From GLSL 1.30 on, outputs are bound to colour numbers through the
+		API without the extension; asking for it there only makes compilers
+		that lack it refuse the shader. */
+		if((!is_es() && check_version(Version(1, 30))) || check_extension(&Features::ext_gpu_shader4))
 			stage->locations[var.name] = q.value;
 		else if(q.value!=0)
 			add_error("EXT_gpu_shader4 required for multiple fragment shader outputs");

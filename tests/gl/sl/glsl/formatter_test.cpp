@@ -143,6 +143,7 @@ TEST(FormatterTest, LinesFollowTheSource)
 		// Generated code never gets a directive; source code after it always does.
 		{ OPENGL, Version(4, 60), 0, 5, 0, 50, "#version 460\n\na;\nb;" },
 		{ OPENGL, Version(4, 60), 0, 5, 1, 6, "#version 460\n\na;\n#line 6 1\nb;" },
+		{ OPENGL, Version(4, 60), 1, 6, 0, 50, "#version 460\n\n#line 6 1\na;\nb;" },
 		// Built-in and internal statements are left out.
 		{ OPENGL, Version(4, 60), -1, 5, 1, 6, "#version 460\n\n#line 6 1\nb;" },
 		{ OPENGL, Version(4, 60), 1, 6, -2, 7, "#version 460\n\n#line 6 1\na;" }

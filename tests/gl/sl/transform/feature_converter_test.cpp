@@ -270,7 +270,7 @@ TEST(QualifierConverterTest, QualifiersFitTheTarget)
 		bool gpu_shader4;
 		Stage::Type type;
 		const char* interface;
-		const char* type_member;
+		const char* type_name;
 		const char* qualifier;
 		int value;
 		const char* expected;
@@ -280,39 +280,47 @@ TEST(QualifierConverterTest, QualifiersFitTheTarget)
 	};
 	const Row rows[] =
 	{
-		{ OPENGL, Version(1, 20), false, Stage::VERTEX, "in", "vec4", "location", 1, "attribute vec4 v;", "", Version(1, 10), "locations v=1" },
-		{ OPENGL, Version(3, 30), false, Stage::VERTEX, "in", "vec4", "location", 1, "layout(location=1) in vec4 v;", "", Version(3, 30), "" },
-		{ OPENGL_ES, Version(3, 0), false, Stage::VERTEX, "in", "vec4", "location", 1, "layout(location=1) in vec4 v;", "", Version(3, 0), "" },
-		{ OPENGL, Version(1, 30), false, Stage::FRAGMENT, "out", "vec4", "location", 0, "out vec4 v;", "", Version(1, 30), "" },
-		{ OPENGL, Version(1, 30), false, Stage::FRAGMENT, "out", "vec4", "location", 1, "out vec4 v;", "EXT_gpu_shader4 required for multiple fragment shader outputs\n", Version(1, 30), "" },
-		{ OPENGL, Version(1, 30), true, Stage::FRAGMENT, "out", "vec4", "location", 1, "out vec4 v;", "", Version(1, 30), "locations v=1" },
-		{ OPENGL, Version(3, 30), false, Stage::FRAGMENT, "in", "vec4", "location", 2, "in vec4 v;", "", Version(1, 30), "" },
-		{ OPENGL, Version(4, 10), false, Stage::FRAGMENT, "in", "vec4", "location", 2, "layout(location=2) in vec4 v;", "", Version(4, 10), "" },
-		{ OPENGL, Version(4, 10), false, Stage::FRAGMENT, "uniform", "vec4", "location", 2, "uniform vec4 v;", "", Version(1, 10), "" },
-		{ OPENGL, Version(4, 30), false, Stage::FRAGMENT, "uniform", "vec4", "location", 2, "layout(location=2) uniform vec4 v;", "", Version(4, 30), "" },
-		{ OPENGL, Version(4, 10), false, Stage::FRAGMENT, "uniform", "sampler2D", "binding", 2, "uniform sampler2D v;", "", Version(1, 10), "textures v=2" },
-		{ OPENGL, Version(4, 20), false, Stage::FRAGMENT, "uniform", "sampler2D", "binding", 2, "layout(binding=2) uniform sampler2D v;", "", Version(4, 20), "" },
-		{ OPENGL, Version(4, 10), false, Stage::FRAGMENT, "uniform", "vec4", "binding", 2, "uniform vec4 v;", "", Version(1, 10), "" },
-		{ OPENGL, Version(1, 40), false, Stage::FRAGMENT, "uniform", "vec4", "std140", -1, "layout(std140) uniform vec4 v;", "", Version(1, 40), "" },
-		{ OPENGL, Version(1, 30), false, Stage::FRAGMENT, "uniform", "vec4", "std140", -1, "layout(std140) uniform vec4 v;", "Layout qualifiers require GLSL 1.40\n", Version(1, 10), "" },
+		{ OPENGL, Version(1, 20), false, Stage::VERTEX, "in", "vec4", "location", 1, "", "", Version(1, 10), "locations v=1" },
+		{ OPENGL, Version(3, 30), false, Stage::VERTEX, "in", "vec4", "location", 1, "layout(location=1)", "", Version(3, 30), "" },
+		{ OPENGL_ES, Version(3, 0), false, Stage::VERTEX, "in", "vec4", "location", 1, "layout(location=1)", "", Version(3, 0), "" },
+		// From 1.30 on the API binds outputs to colours, without the extension.
+		{ OPENGL, Version(1, 30), false, Stage::FRAGMENT, "out", "vec4", "location", 0, "", "", Version(1, 30), "locations v=0" },
+		{ OPENGL, Version(1, 30), true, Stage::FRAGMENT, "out", "vec4", "location", 1, "", "", Version(1, 30), "locations v=1" },
+		{ OPENGL, Version(1, 20), false, Stage::FRAGMENT, "out", "vec4", "location", 0, "", "", Version(1, 10), "" },
+		{ OPENGL, Version(1, 20), false, Stage::FRAGMENT, "out", "vec4", "location", 1, "", "EXT_gpu_shader4 required for multiple fragment shader outputs\n", Version(1, 10), "" },
+		{ OPENGL, Version(1, 20), true, Stage::FRAGMENT, "out", "vec4", "location", 1, "", "", Version(1, 10), "locations v=1" },
+		{ OPENGL, Version(3, 30), false, Stage::FRAGMENT, "in", "vec4", "location", 2, "", "", Version(1, 10), "" },
+		{ OPENGL, Version(4, 10), false, Stage::FRAGMENT, "in", "vec4", "location", 2, "layout(location=2)", "", Version(4, 10), "" },
+		{ OPENGL, Version(4, 10), false, Stage::FRAGMENT, "uniform", "vec4", "location", 2, "", "", Version(1, 10), "" },
+		{ OPENGL, Version(4, 30), false, Stage::FRAGMENT, "uniform", "vec4", "location", 2, "layout(location=2)", "", Version(4, 30), "" },
+		{ OPENGL, Version(4, 10), false, Stage::FRAGMENT, "uniform", "sampler2D", "binding", 2, "", "", Version(1, 10), "textures v=2" },
+		{ OPENGL, Version(4, 20), false, Stage::FRAGMENT, "uniform", "sampler2D", "binding", 2, "layout(binding=2)", "", Version(4, 20), "" },
+		{ OPENGL, Version(4, 10), false, Stage::FRAGMENT, "uniform", "vec4", "binding", 2, "", "", Version(1, 10), "" },
+		{ OPENGL, Version(1, 40), false, Stage::FRAGMENT, "uniform", "vec4", "std140", -1, "layout(std140)", "", Version(1, 40), "" },
+		{ OPENGL, Version(1, 30), false, Stage::FRAGMENT, "uniform", "vec4", "std140", -1, "layout(std140)", "Layout qualifiers require GLSL 1.40\n", Version(1, 10), "" },
 		// GLSL ES has no version 1.40: its layouts came with 3.00.
-		{ OPENGL_ES, Version(3, 0), false, Stage::FRAGMENT, "uniform", "vec4", "std140", -1, "layout(std140) uniform vec4 v;", "", Version(3, 0), "" },
-		{ OPENGL_ES, Version(1, 0), false, Stage::FRAGMENT, "uniform", "vec4", "std140", -1, "layout(std140) uniform vec4 v;", "Layout qualifiers require GLSL 1.40\n", Version(1, 0), "" }
+		{ OPENGL_ES, Version(3, 0), false, Stage::FRAGMENT, "uniform", "vec4", "std140", -1, "layout(std140)", "", Version(3, 0), "" },
+		{ OPENGL_ES, Version(1, 0), false, Stage::FRAGMENT, "uniform", "vec4", "std140", -1, "layout(std140)", "Layout qualifiers require GLSL 1.40\n", Version(1, 0), "" }
 	};
 	for(const Row& row: rows)
 	{
 		Types types;
 		Stage stage = make_stage(row.type, row.api);
-		NodePtr<VariableDeclaration> var = variable(types.get(row.type_member), "v", row.interface);
+		NodePtr<VariableDeclaration> var = variable(types.get(row.type_name), "v", row.interface);
 		var->layout = (row.value>=0 ? layout(row.qualifier, row.value) : layout(row.qualifier));
-		append(stage.content, std::move(var));
+		VariableDeclaration* v = append(stage.content, std::move(var));
 		Features features = target(row.api, row.target_version);
 		features.ext_gpu_shader4 = row.gpu_shader4;
-		StructuralFeatureConverter().apply(stage, features);
 		QualifierConverter().apply(stage, features);
 
 		std::string what = std::string(row.interface)+" "+row.qualifier+" "+std::to_string(row.target_version.major)+"."+std::to_string(row.target_version.minor);
-		EXPECT_EQ(last_line(stage), row.expected) << what;
+		std::string layout_text;
+		if(v->layout)
+			for(const Layout::Qualifier& q: v->layout->qualifiers)
+				layout_text += (layout_text.empty() ? "layout(" : ", ")+q.name+(q.has_value ? format("=%d", q.value) : std::string());
+		if(!layout_text.empty())
+			layout_text += ")";
+		EXPECT_EQ(layout_text, row.expected) << what;
 		EXPECT_EQ(error_text(stage), row.errors) << what;
 		EXPECT_TRUE(stage.required_features.glsl_version==row.required) << what;
 		std::string entries;
@@ -321,7 +329,7 @@ TEST(QualifierConverterTest, QualifiersFitTheTarget)
 		for(const auto& e: stage.texture_bindings)
 			entries += format("textures %s=%d", e.first, e.second);
 		EXPECT_EQ(entries, row.map_entry) << what;
-		EXPECT_EQ(stage.required_features.ext_gpu_shader4, row.gpu_shader4 && row.value==1 && row.type==Stage::FRAGMENT);
+		EXPECT_EQ(stage.required_features.ext_gpu_shader4, row.gpu_shader4 && row.target_version<Version(1, 30)) << what;
 	}
 }
 
