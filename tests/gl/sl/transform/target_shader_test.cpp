@@ -199,6 +199,7 @@ TEST(TargetShaderTest, OldTargetsGetTheOldSpelling)
 		"#line 12 1\n"
 		"    return;\n"
 		"  }\n"
+		"#line 13 1\n"
 		"  gl_Position.x = -gl_Position.x;\n"
 		"  gl_Position.z = gl_Position.z*2.0-gl_Position.w;\n"
 		"}");
