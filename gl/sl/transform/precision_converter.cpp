@@ -1,0 +1,82 @@
+#include "gl/sl/transform/precision_converter.h"
+#include "gl/sl/stage.h"
+
+namespace Qor {
+namespace GL {
+namespace SL {
+
+void PrecisionConverter::apply(Stage& s)
+{
+	stage = &s;
+	stage->content.visit(*this);
+	NodeRemover().apply(*stage, nodes_to_remove);
+}
+
+bool PrecisionConverter::is_es() const
+{
+	return stage->required_features.target_api==OPENGL_ES;
+}
+
+void PrecisionConverter::visit(Block& block)
+{
+	bool top_level = (&block==&stage->content);
+	for(auto i=block.body.begin(); i!=block.body.end(); ++i)
+	{
+		if(top_level)
+			insert_point = i;
+		(*i)->visit(*this);
+	}
+}
+
+void PrecisionConverter::visit(Precision& precision)
+{
+	if(is_es())
+		have_default.insert(precision.type);
+	else
+		nodes_to_remove.insert(&precision);
+}
+
+void PrecisionConverter::visit(VariableDeclaration& var)
+{
+	if(!is_es())
+	{
+		var.precision.clear();
+		return;
+	}
+
+	std::string precision = (stage->type==Stage::FRAGMENT ? "mediump" : "highp");
+	std::string type_name;
+	for(TypeDeclaration* type=var.type_declaration; type && type_name.empty(); )
+	{
+		if(ImageTypeDeclaration* image = dynamic_cast<ImageTypeDeclaration*>(type))
+		{
+			precision = "lowp";
+			type_name = (image->base_image ? image->base_image->name : image->name);
+		}
+		else if(BasicTypeDeclaration* basic = dynamic_cast<BasicTypeDeclaration*>(type))
+		{
+			if(basic->kind==BasicTypeDeclaration::INT || basic->kind==BasicTypeDeclaration::FLOAT)
+				// Unsigned integers take the default of int; "uint" is no precision type.
+				type_name = (basic->kind==BasicTypeDeclaration::INT ? "int" : "float");
+			else if(basic->kind==BasicTypeDeclaration::ALIAS || basic->kind==BasicTypeDeclaration::VECTOR ||
+				basic->kind==BasicTypeDeclaration::MATRIX || basic->kind==BasicTypeDeclaration::ARRAY)
+				type = basic->base_type;
+			else
+				return;
+		}
+		else
+			return;
+	}
+
+	if(type_name.empty() || have_default.count(type_name))
+		return;
+	NodePtr<Precision> statement(new Precision);
+	statement->precision = precision;
+	statement->type = type_name;
+	stage->content.body.insert(insert_point, std::move(statement));
+	have_default.insert(type_name);
+}
+
+} // namespace SL
+} // namespace GL
+} // namespace Qor

@@ -1,0 +1,39 @@
+#ifndef QOR_GL_SL_TRANSFORM_PRECISION_CONVERTER_H
+#define QOR_GL_SL_TRANSFORM_PRECISION_CONVERTER_H
+
+#include <set>
+#include <string>
+#include "gl/sl/visitor.h"
+
+namespace Qor {
+namespace GL {
+namespace SL {
+
+/** Makes precision qualifiers fit the stage's target API: OpenGL ES gets a
+default precision statement for each scalar and image type used without
+one, every other API loses all precision statements and qualifiers. */
+class PrecisionConverter: private TraversingVisitor
+{
+private:
+	Stage* stage = nullptr;
+	std::set<std::string> have_default;
+	NodeList<Statement>::iterator insert_point;
+	std::set<Node*> nodes_to_remove;
+
+public:
+	void apply(Stage&);
+
+private:
+	using TraversingVisitor::visit;
+	bool is_es() const;
+
+	void visit(Block&) override;
+	void visit(Precision&) override;
+	void visit(VariableDeclaration&) override;
+};
+
+} // namespace SL
+} // namespace GL
+} // namespace Qor
+
+#endif

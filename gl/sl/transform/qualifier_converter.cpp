@@ -1,0 +1,106 @@
+#include "gl/sl/transform/qualifier_converter.h"
+#include "gl/sl/syntax_utils.h"
+
+namespace Qor {
+namespace GL {
+namespace SL {
+
+void QualifierConverter::apply()
+{
+	stage->content.visit(*this);
+}
+
+void QualifierConverter::visit(VariableDeclaration& var)
+{
+	if(var.layout)
+		convert_layout(var);
+	convert_sampling(var);
+	record_clip_distances(var);
+	TraversingVisitor::visit(var);
+}
+
+void QualifierConverter::convert_layout(VariableDeclaration& var)
+{
+	std::vector<Layout::Qualifier>& qualifiers = var.layout->qualifiers;
+	for(auto i=qualifiers.begin(); i!=qualifiers.end(); )
+	{
+		bool keep = true;
+		if(i->name=="location")
+			keep = convert_location(var, *i);
+		else if(i->name=="binding")
+			keep = convert_binding(var, *i);
+		i = (keep ? i+1 : qualifiers.erase(i));
+	}
+
+	if(qualifiers.empty())
+		var.layout = nullptr;
+	/* The layout syntax came with GLSL 1.40 and GLSL ES 3.00; an ES target
+	must not be given a desktop version number. */
+	else if(!check_version(Version(3, 0), Version(1, 40)))
+		add_error("Layout qualifiers require GLSL 1.40");
+}
+
+bool QualifierConverter::convert_location(VariableDeclaration& var, const Layout::Qualifier& q)
+{
+	if(var.block_declaration)
+		return supports_block_locations();
+
+	bool vertex_input = (var.interface=="in" && stage->type==Stage::VERTEX);
+	bool fragment_output = (var.interface=="out" && stage->type==Stage::FRAGMENT);
+	if(vertex_input)
+	{
+		if(supports_attribute_locations())
+			return true;
+		stage->locations[var.name] = q.value;
+		return false;
+	}
+	if(fragment_output)
+	{
+		if(supports_attribute_locations())
+			return true;
+		/* From GLSL 1.30 on, outputs are bound to colour numbers through the
+		API without the extension; asking for it there only makes compilers
+		that lack it refuse the shader. */
+		if((!is_es() && check_version(Version(1, 30))) || check_extension(&Features::ext_gpu_shader4))
+			stage->locations[var.name] = q.value;
+		else if(q.value!=0)
+			add_error("EXT_gpu_shader4 required for multiple fragment shader outputs");
+		return false;
+	}
+	if(var.interface=="in" || var.interface=="out")
+		return supports_varying_locations();
+	if(var.interface=="uniform")
+		return supports_uniform_locations();
+	return true;
+}
+
+bool QualifierConverter::convert_binding(VariableDeclaration& var, const Layout::Qualifier& q)
+{
+	if(supports_binding())
+		return true;
+	if(var.block_declaration)
+		stage->uniform_block_bindings[var.block_declaration->block_name] = q.value;
+	else if(dynamic_cast<ImageTypeDeclaration*>(get_ultimate_base_type(var.type_declaration)))
+		stage->texture_bindings[var.name] = q.value;
+	return false;
+}
+
+void QualifierConverter::convert_sampling(VariableDeclaration& var)
+{
+	if(var.sampling=="centroid" && !supports_centroid_sampling())
+		var.sampling.clear();
+	else if(var.sampling=="sample" && !supports_sample_sampling())
+		var.sampling.clear();
+}
+
+void QualifierConverter::record_clip_distances(VariableDeclaration& var)
+{
+	if(var.name!="gl_ClipDistance")
+		return;
+	if(const Literal* size = dynamic_cast<const Literal*>(var.array_size.get()))
+		stage->n_clip_distances = size->value.value<int>();
+}
+
+} // namespace SL
+} // namespace GL
+} // namespace Qor

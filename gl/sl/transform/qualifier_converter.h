@@ -1,0 +1,36 @@
+#ifndef QOR_GL_SL_TRANSFORM_QUALIFIER_CONVERTER_H
+#define QOR_GL_SL_TRANSFORM_QUALIFIER_CONVERTER_H
+
+#include "gl/sl/transform/feature_converter.h"
+
+namespace Qor {
+namespace GL {
+namespace SL {
+
+/** Removes the layout and sampling qualifiers that the target cannot
+express; explicit locations and bindings it removes go to the stage's maps
+for the program code to apply.  Also records the clip distance count. */
+class QualifierConverter: private FeatureConverter
+{
+public:
+	using FeatureConverter::apply;
+
+private:
+	using TraversingVisitor::visit;
+	void apply() override;
+
+	void visit(VariableDeclaration&) override;
+
+	void convert_layout(VariableDeclaration&);
+	/** Whether the qualifier stays. */
+	bool convert_location(VariableDeclaration&, const Layout::Qualifier&);
+	bool convert_binding(VariableDeclaration&, const Layout::Qualifier&);
+	void convert_sampling(VariableDeclaration&);
+	void record_clip_distances(VariableDeclaration&);
+};
+
+} // namespace SL
+} // namespace GL
+} // namespace Qor
+
+#endif

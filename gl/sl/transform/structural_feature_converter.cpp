@@ -1,0 +1,291 @@
+#include "gl/sl/transform/structural_feature_converter.h"
+#include "core/format.h"
+#include "gl/sl/operator.h"
+#include "gl/sl/syntax_utils.h"
+
+namespace Qor {
+namespace GL {
+namespace SL {
+
+namespace {
+
+/** A version that no target reaches: the API lacks the feature. */
+const Version NEVER(0xFFFF, 0);
+
+struct FunctionVersion
+{
+	const char* name;
+	/** The name is a prefix of a family of functions. */
+	bool prefix;
+	Version es;
+	Version other;
+};
+
+const FunctionVersion function_versions[] =
+{
+	{ "textureSize", false, Version(3, 0), Version(1, 30) },
+	{ "textureQueryLevels", false, NEVER, Version(4, 30) },
+	{ "textureQueryLod", false, NEVER, Version(4, 0) },
+	{ "bitfield", true, Version(3, 10), Version(4, 0) },
+	{ "texelFetch", true, Version(3, 0), Version(1, 30) },
+	{ "textureGather", true, Version(3, 10), Version(4, 0) }
+};
+
+bool begins_with(const std::string& text, const std::string& prefix)
+{
+	return !text.compare(0, prefix.size(), prefix);
+}
+
+const char* dimension_name(ImageTypeDeclaration::Dimensions d)
+{
+	switch(d)
+	{
+	case ImageTypeDeclaration::ONE: return "1D";
+	case ImageTypeDeclaration::TWO: return "2D";
+	case ImageTypeDeclaration::THREE: return "3D";
+	default: return "Cube";
+	}
+}
+
+} // namespace
+
+void StructuralFeatureConverter::apply()
+{
+	if(!supports_stage(stage->type))
+	{
+		add_error(format("Stage %s is not supported", Stage::get_stage_name(stage->type)));
+		return;
+	}
+
+	stage->content.visit(*this);
+	NodeRemover().apply(*stage, nodes_to_remove);
+}
+
+void StructuralFeatureConverter::visit(Block& block)
+{
+	bool top_level = (&block==&stage->content);
+	for(auto i=block.body.begin(); i!=block.body.end(); ++i)
+	{
+		if(top_level)
+		{
+			insert_point = i;
+			in_builtin = ((*i)->source<0);
+		}
+		(*i)->visit(*this);
+	}
+}
+
+void StructuralFeatureConverter::visit(NodePtr<Expression>& expr)
+{
+	replacement = nullptr;
+	take_first_component = false;
+	if(!in_builtin)
+		check_type(expr->type);
+	expr->visit(*this);
+	if(replacement)
+		expr = std::move(replacement);
+	else if(take_first_component)
+	{
+		// The old shadow functions return a vector; the source expects its first component.
+		NodePtr<Swizzle> swizzle(new Swizzle);
+		swizzle->source = expr->source;
+		swizzle->line = expr->line;
+		swizzle->oper = &Operator::get_operator(".", Operator::POSTFIX);
+		swizzle->type = expr->type;
+		swizzle->component_group = "x";
+		swizzle->count = 1;
+		swizzle->left = std::move(expr);
+		expr = std::move(swizzle);
+	}
+	take_first_component = false;
+}
+
+void StructuralFeatureConverter::visit(VariableDeclaration& var)
+{
+	if(!in_builtin)
+		check_type(var.type_declaration);
+
+	if(var.block_declaration)
+	{
+		bool push_constant = has_layout_qualifier(var.layout.get(), "push_constant") && features.target_api!=VULKAN;
+		if(push_constant || !supports_interface_blocks(var.interface))
+			convert_interface_block(var);
+	}
+
+	if(var.interface=="in" || var.interface=="out")
+	{
+		// A built-in output such as gl_FragDepth is not the colour output.
+		bool colour_output = (stage->type==Stage::FRAGMENT && var.interface=="out" && !in_builtin);
+		if(!supports_unified_interface_syntax() && colour_output)
+		{
+			frag_out = &var;
+			nodes_to_remove.insert(&var);
+		}
+	}
+
+	TraversingVisitor::visit(var);
+}
+
+void StructuralFeatureConverter::convert_interface_block(VariableDeclaration& var)
+{
+	if(var.name.find(' ')==std::string::npos)
+	{
+		add_error("ARB_uniform_buffer_object required for interface block instances");
+		return;
+	}
+
+	StructDeclaration& strct = *var.block_declaration;
+	for(NodePtr<Statement>& s: strct.members.body)
+		if(VariableDeclaration* member = dynamic_cast<VariableDeclaration*>(s.get()))
+			member->interface = var.interface;
+	strct.members.variables.clear();
+	stage->content.body.splice(insert_point, strct.members.body);
+	nodes_to_remove.insert(&var);
+	nodes_to_remove.insert(&strct);
+}
+
+void StructuralFeatureConverter::visit(VariableReference& var)
+{
+	if(frag_out && var.declaration==frag_out && !supports_unified_interface_syntax())
+	{
+		var.name = "gl_FragColor";
+		var.declaration = nullptr;
+	}
+	refers_to_removed = nodes_to_remove.count(var.declaration);
+}
+
+void StructuralFeatureConverter::visit(MemberAccess& access)
+{
+	refers_to_removed = false;
+	visit(access.left);
+	if(refers_to_removed)
+	{
+		NodePtr<VariableReference> ref(new VariableReference);
+		ref->name = access.member;
+		replacement = std::move(ref);
+	}
+}
+
+void StructuralFeatureConverter::visit(Assignment& assign)
+{
+	visit(assign.left);
+	visit(assign.right);
+	if(frag_out && assign.target.declaration==frag_out && !supports_unified_interface_syntax())
+		assign.target.declaration = nullptr;
+}
+
+void StructuralFeatureConverter::visit(FunctionCall& call)
+{
+	bool shadow_result = false;
+	if(call.declaration && call.declaration->source==-1 && !in_builtin)
+	{
+		check_builtin_call(call);
+		shadow_result = take_first_component;
+	}
+	TraversingVisitor::visit(call);
+	take_first_component = shadow_result;
+}
+
+void StructuralFeatureConverter::check_builtin_call(FunctionCall& call)
+{
+	take_first_component = false;
+	if(!check_function_version(call.name))
+		return;
+	if(call.name=="textureQueryLevels" || call.name=="textureQueryLod" || begins_with(call.name, "bitfield"))
+		return;
+	if(!begins_with(call.name, "texture") || call.arguments.empty())
+		return;
+	const ImageTypeDeclaration* image = dynamic_cast<const ImageTypeDeclaration*>(call.arguments.front()->type);
+	if(!image || supports_unified_interface_syntax())
+		return;
+
+	std::string variant = call.name.substr(7);
+	if(variant!="" && variant!="Proj" && variant!="Lod" && variant!="ProjLod")
+	{
+		require(call.name, Version(3, 0), Version(1, 30));
+		return;
+	}
+	// Before the generic family, explicit levels of detail are for vertex stages only.
+	if(stage->type!=Stage::VERTEX && (variant=="Lod" || variant=="ProjLod"))
+	{
+		require(call.name, Version(3, 0), Version(1, 30));
+		return;
+	}
+	rename_texture_function(call, *image);
+}
+
+bool StructuralFeatureConverter::check_function_version(const std::string& name)
+{
+	for(const FunctionVersion& f: function_versions)
+		if(f.prefix ? begins_with(name, f.name) : name==f.name)
+			return require(name, f.es, f.other);
+	return true;
+}
+
+void StructuralFeatureConverter::rename_texture_function(FunctionCall& call, const ImageTypeDeclaration& image)
+{
+	std::string name = (image.shadow ? "shadow" : "texture");
+	name += dimension_name(image.dimensions);
+	if(image.array)
+	{
+		name += "Array";
+		if(image.dimensions==ImageTypeDeclaration::ONE || image.dimensions==ImageTypeDeclaration::TWO)
+			check_extension(&Features::ext_texture_array);
+	}
+	call.name = name+call.name.substr(7);
+	take_first_component = image.shadow;
+}
+
+void StructuralFeatureConverter::check_type(TypeDeclaration* type)
+{
+	type = get_ultimate_base_type(type);
+	if(const ImageTypeDeclaration* image = dynamic_cast<const ImageTypeDeclaration*>(type))
+		check_image_type(*image);
+	else if(const BasicTypeDeclaration* basic = dynamic_cast<const BasicTypeDeclaration*>(type))
+	{
+		if(basic->kind==BasicTypeDeclaration::INT && !basic->sign)
+			require(basic->name, Version(3, 0), Version(1, 30));
+	}
+}
+
+void StructuralFeatureConverter::check_image_type(const ImageTypeDeclaration& image)
+{
+	const std::string& name = (image.base_image ? image.base_image->name : image.name);
+	bool cube = (image.dimensions==ImageTypeDeclaration::CUBE);
+	if(is_es() && image.dimensions==ImageTypeDeclaration::ONE)
+		report(name, format("%s is not supported by GLSL ES", name));
+	else if(!image.sampled)
+		require(name, Version(3, 10), Version(4, 20));
+	else if(image.multisample)
+		require(name, Version(3, image.array ? 20 : 10), Version(1, 50));
+	else if(cube && image.array)
+		require(name, Version(3, 20), Version(4, 0));
+	else if(image.array)
+		require(name, Version(3, 0), Version(1, 30), &Features::ext_texture_array);
+	else if(image.dimensions==ImageTypeDeclaration::THREE || image.shadow)
+		require(name, Version(3, 0), Version(1, cube ? 30 : 10));
+}
+
+bool StructuralFeatureConverter::require(const std::string& what, const Version& es, const Version& other, bool Features::*fallback)
+{
+	if(check_version(es, other))
+		return true;
+	if(fallback && !is_es() && check_extension(fallback))
+		return true;
+	const Version& version = (is_es() ? es : other);
+	if(version==NEVER)
+		report(what, format("%s is not supported by GLSL%s", what, (is_es() ? " ES" : "")));
+	else
+		report(what, format("%s requires GLSL %d.%02d", what, version.major, version.minor));
+	return false;
+}
+
+void StructuralFeatureConverter::report(const std::string& what, const std::string& message)
+{
+	if(reported.insert(what).second)
+		add_error(message);
+}
+
+} // namespace SL
+} // namespace GL
+} // namespace Qor

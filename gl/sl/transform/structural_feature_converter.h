@@ -1,0 +1,60 @@
+#ifndef QOR_GL_SL_TRANSFORM_STRUCTURAL_FEATURE_CONVERTER_H
+#define QOR_GL_SL_TRANSFORM_STRUCTURAL_FEATURE_CONVERTER_H
+
+#include <set>
+#include <string>
+#include "gl/sl/transform/feature_converter.h"
+
+namespace Qor {
+namespace GL {
+namespace SL {
+
+/** Rewrites what an older target spells differently: texture function names,
+interface blocks it cannot declare and the declared fragment output.  What
+the target cannot express at all becomes an error diagnostic.  The driver
+resolves the stage again afterwards: new references carry no links. */
+class StructuralFeatureConverter: public FeatureConverter
+{
+private:
+	VariableDeclaration* frag_out = nullptr;
+	NodeList<Statement>::iterator insert_point;
+	std::set<Node*> nodes_to_remove;
+	NodePtr<Expression> replacement;
+	bool refers_to_removed = false;
+	/** The call just visited returns a vector where the source expects a scalar. */
+	bool take_first_component = false;
+	/** The top-level statement being visited is built-in code. */
+	bool in_builtin = false;
+	/** Names already reported, so that each is reported once. */
+	std::set<std::string> reported;
+
+public:
+	using FeatureConverter::apply;
+
+private:
+	using TraversingVisitor::visit;
+	void apply() override;
+
+	void visit(Block&) override;
+	void visit(NodePtr<Expression>&) override;
+	void visit(VariableDeclaration&) override;
+	void visit(VariableReference&) override;
+	void visit(MemberAccess&) override;
+	void visit(Assignment&) override;
+	void visit(FunctionCall&) override;
+
+	void convert_interface_block(VariableDeclaration&);
+	void check_builtin_call(FunctionCall&);
+	bool check_function_version(const std::string& name);
+	void rename_texture_function(FunctionCall&, const ImageTypeDeclaration&);
+	void check_type(TypeDeclaration*);
+	void check_image_type(const ImageTypeDeclaration&);
+	bool require(const std::string& what, const Version& es, const Version& other, bool Features::*fallback = nullptr);
+	void report(const std::string& what, const std::string& message);
+};
+
+} // namespace SL
+} // namespace GL
+} // namespace Qor
+
+#endif

@@ -1,0 +1,62 @@
+#include "gl/sl/transform/precision_converter.h"
+#include <gtest/gtest.h>
+#include "tests/gl/sl/transform/converter_fixture.h"
+
+using namespace Qor::GL;
+using namespace Qor::GL::SL;
+using namespace Qor::GL::SL::Tree;
+
+namespace {
+
+Stage precision_stage(Types& types, Stage::Type type, GraphicsApi api, bool float_default)
+{
+	Stage stage = make_stage(type, api);
+	append(stage.content, variable(types.bool_type, "flag", "uniform"));
+	if(float_default)
+	{
+		NodePtr<Precision> precision(new Precision);
+		precision->precision = "highp";
+		precision->type = "float";
+		append(stage.content, std::move(precision));
+	}
+	append(stage.content, variable(types.sampler2D, "tex", "uniform"));
+	append(stage.content, variable(types.vec4, "color", "uniform"))->precision = "mediump";
+	append(stage.content, variable(types.float_type, "scale"));
+	FunctionDeclaration* main = append(stage.content, function(types.void_type, "main"));
+	append(main->body, variable(types.uvec2, "n"));
+	return stage;
+}
+
+} // namespace
+
+TEST(PrecisionConverterTest, DefaultsForEsAndNoneElsewhere)
+{
+	struct Row
+	{
+		Stage::Type type;
+		GraphicsApi api;
+		bool float_default;
+		const char* expected;
+	};
+	const Row rows[] =
+	{
+		{ Stage::FRAGMENT, OPENGL_ES, false,
+			"\nuniform bool flag;\nprecision lowp sampler2D;\nuniform sampler2D tex;\nprecision mediump float;\nuniform mediump vec4 color;\n"
+			"float scale;\nprecision mediump int;\nvoid main()\n{\n  uvec2 n;\n}" },
+		{ Stage::VERTEX, OPENGL_ES, false,
+			"\nuniform bool flag;\nprecision lowp sampler2D;\nuniform sampler2D tex;\nprecision highp float;\nuniform mediump vec4 color;\n"
+			"float scale;\nprecision highp int;\nvoid main()\n{\n  uvec2 n;\n}" },
+		{ Stage::FRAGMENT, OPENGL_ES, true,
+			"\nuniform bool flag;\nprecision highp float;\nprecision lowp sampler2D;\nuniform sampler2D tex;\nuniform mediump vec4 color;\n"
+			"float scale;\nprecision mediump int;\nvoid main()\n{\n  uvec2 n;\n}" },
+		{ Stage::FRAGMENT, OPENGL, true,
+			"\nuniform bool flag;\nuniform sampler2D tex;\nuniform vec4 color;\nfloat scale;\nvoid main()\n{\n  uvec2 n;\n}" }
+	};
+	for(const Row& row: rows)
+	{
+		Types types;
+		Stage stage = precision_stage(types, row.type, row.api, row.float_default);
+		PrecisionConverter().apply(stage);
+		EXPECT_EQ(Formatter().apply(stage), row.expected);
+	}
+}
