@@ -3,7 +3,8 @@ include_directories(${PROJECT_SOURCE_DIR})
 add_compile_options(-Wall -Wextra)
 
 if(QOR_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # -O1 keeps reports exact enough while the suite runs several times faster than at -O0.
+  add_compile_options(-O1 -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # GCC's vptr check rejects a legal pointer-to-member call through the base of a derived loader
