@@ -155,7 +155,7 @@ namespace DataFile {
 template<typename T>
 auto& Collection::add_type()
 {
-	using Type = std::conditional_t<Detail::is_loadable_item<T>, LoadableCollectionItemType<T>, CollectionItemType<T>>;
+	using Type = std::conditional_t<Internal::is_loadable_item<T>, LoadableCollectionItemType<T>, CollectionItemType<T>>;
 	auto type = std::make_unique<Type>();
 	Type& ref = *type;
 	types.push_back(std::move(type));

@@ -87,7 +87,7 @@ public:
 	}
 };
 
-namespace Detail {
+namespace Internal {
 
 template<typename T, typename = void>
 constexpr bool has_loader = false;
@@ -112,7 +112,7 @@ struct LoaderCollectionType<L, std::void_t<typename L::CollectionType>>
 	using Type = typename L::CollectionType;
 };
 
-} // namespace Detail
+} // namespace Internal
 
 /// The item type of class T, with an optional creator and notify callbacks.
 template<typename T>
@@ -242,7 +242,7 @@ private:
 	static typename T::Loader make_loader(T& item, Collection& coll)
 	{
 		using L = typename T::Loader;
-		using C = typename Detail::LoaderCollectionType<L>::Type;
+		using C = typename Internal::LoaderCollectionType<L>::Type;
 		if constexpr(std::is_constructible_v<L, T&, C&>)
 			return L(item, dynamic_cast<C&>(coll));
 		else
