@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 #include "core/io/seekable.h"
 #include "datafile/builtin_source.h"
-#include "datafile/collection.h"
+#include "datafile/collection_item_type.h"
 #include "gl/detail/builtin_table.h"
 #include "gl/resources.h"
 #include "graphics/image.h"
