@@ -144,7 +144,7 @@ void operator<<(ConversionBuffer& buf, long double value);
 void operator<<(ConversionBuffer& buf, const std::string& value);
 void operator<<(ConversionBuffer& buf, const char* value);
 
-namespace Detail {
+namespace Internal {
 
 template<typename T, typename = void>
 struct HasOstreamInserter: std::false_type { };
@@ -157,11 +157,11 @@ template<typename T>
 constexpr bool uses_stream_inserter = HasOstreamInserter<T>::value && !std::is_arithmetic_v<T> &&
 	!std::is_enum_v<T> && !std::is_pointer_v<T> && !std::is_array_v<T> && !std::is_convertible_v<T, std::string>;
 
-} // namespace Detail
+} // namespace Internal
 
 /// Types with only a standard stream inserter are printed through it, under the buffer's spec.
 template<typename T>
-std::enable_if_t<Detail::uses_stream_inserter<T>> operator<<(ConversionBuffer& buf, const T& value)
+std::enable_if_t<Internal::uses_stream_inserter<T>> operator<<(ConversionBuffer& buf, const T& value)
 {
 	std::ostringstream ss;
 	buf.get_spec().apply(ss);
