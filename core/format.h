@@ -91,12 +91,13 @@ public:
 	explicit ConversionBuffer(const FormatSpec& spec);
 
 	/// A buffer for reading: holds the input text.
-	ConversionBuffer(const std::string& input, const FormatSpec& spec);
+	ConversionBuffer(std::string input, const FormatSpec& spec);
 
 	const FormatSpec& get_spec() const { return spec; }
 
 	/// Stores a converted text, filled to the spec's width.
 	void set_result(const std::string& result);
+	void set_result(std::string&& result);
 
 	/// The stored text; lexical_error "conversion not performed" when nothing was stored.
 	const std::string& get() const;
