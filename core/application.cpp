@@ -110,7 +110,7 @@ void Application::report_uncaught(const std::exception& e)
 	std::string what = e.what();
 	std::vector<std::string> lines = split(what, '\n');
 	std::string report = "An uncaught exception occurred.\n";
-	report += format("  type:   %s\n", Detail::readable_type_name(typeid(e)));
+	report += format("  type:   %s\n", Internal::readable_type_name(typeid(e)));
 	if(lines.size()<=1)
 		report += format("  what(): %s\n", what);
 	else

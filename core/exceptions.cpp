@@ -6,7 +6,7 @@
 
 namespace Qor {
 
-namespace Detail {
+namespace Internal {
 
 std::string readable_type_name(const std::type_info& type)
 {
@@ -16,11 +16,11 @@ std::string readable_type_name(const std::type_info& type)
 	return Debug::demangle(name);
 }
 
-} // namespace Detail
+} // namespace Internal
 
 type_mismatch::type_mismatch(const std::type_info& expected, const std::type_info& actual):
 	std::runtime_error(format("expected: %s\nactual: %s",
-		Detail::readable_type_name(expected), Detail::readable_type_name(actual)))
+		Internal::readable_type_name(expected), Internal::readable_type_name(actual)))
 { }
 
 namespace {

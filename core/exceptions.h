@@ -45,7 +45,7 @@ public:
 	type_mismatch(const std::type_info& expected, const std::type_info& actual);
 };
 
-namespace Detail {
+namespace Internal {
 
 /// Run-time name of a type, demangled, without the leading '*' some names carry.
 std::string readable_type_name(const std::type_info& type);
@@ -63,7 +63,7 @@ std::string key_text(const K& key)
 	}
 }
 
-} // namespace Detail
+} // namespace Internal
 
 /// A missing key: a string key c-escaped in quotes, another key as its type and value.
 class key_error: public std::runtime_error
@@ -79,9 +79,9 @@ private:
 	static std::string make_message(const K& key)
 	{
 		if constexpr(std::is_convertible_v<const K&, std::string>)
-			return format("\"%s\"", c_escape(Detail::key_text(key), true));
+			return format("\"%s\"", c_escape(Internal::key_text(key), true));
 		else
-			return format("%s(%s)", Detail::readable_type_name(typeid(K)), Detail::key_text(key));
+			return format("%s(%s)", Internal::readable_type_name(typeid(K)), Internal::key_text(key));
 	}
 };
 

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 #include <ostream>
+#include <utility>
 
 namespace Qor {
 
@@ -121,11 +122,21 @@ ConversionBuffer::ConversionBuffer(const FormatSpec& s):
 	spec(s)
 { }
 
-ConversionBuffer::ConversionBuffer(const std::string& input, const FormatSpec& s):
+ConversionBuffer::ConversionBuffer(std::string input, const FormatSpec& s):
 	spec(s),
 	filled(true),
-	text(input)
+	text(std::move(input))
 { }
+
+void ConversionBuffer::set_result(std::string&& result)
+{
+	// The common case, a text at least as wide as the field, is taken over without a copy.
+	std::string::size_type width = (spec.width>0 ? spec.width : 0);
+	if(result.size()<width)
+		return set_result(static_cast<const std::string&>(result));
+	filled = true;
+	text = std::move(result);
+}
 
 void ConversionBuffer::set_result(const std::string& result)
 {

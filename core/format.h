@@ -92,12 +92,13 @@ public:
 	explicit ConversionBuffer(const FormatSpec& spec);
 
 	/// A buffer for reading: holds the input text.
-	ConversionBuffer(const std::string& input, const FormatSpec& spec);
+	ConversionBuffer(std::string input, const FormatSpec& spec);
 
 	const FormatSpec& get_spec() const { return spec; }
 
 	/// Stores a converted text, filled to the spec's width.
 	void set_result(const std::string& result);
+	void set_result(std::string&& result);
 
 	/// The stored text; lexical_error "conversion not performed" when nothing was stored.
 	const std::string& get() const;
@@ -145,7 +146,7 @@ void operator<<(ConversionBuffer& buf, long double value);
 void operator<<(ConversionBuffer& buf, const std::string& value);
 void operator<<(ConversionBuffer& buf, const char* value);
 
-namespace Detail {
+namespace Internal {
 
 template<typename T, typename = void>
 struct HasOstreamInserter: std::false_type { };
@@ -158,11 +159,11 @@ template<typename T>
 constexpr bool uses_stream_inserter = HasOstreamInserter<T>::value && !std::is_arithmetic_v<T> &&
 	!std::is_enum_v<T> && !std::is_pointer_v<T> && !std::is_array_v<T> && !std::is_convertible_v<T, std::string>;
 
-} // namespace Detail
+} // namespace Internal
 
 /// Types with only a standard stream inserter are printed through it, under the buffer's spec.
 template<typename T>
-std::enable_if_t<Detail::uses_stream_inserter<T>> operator<<(ConversionBuffer& buf, const T& value)
+std::enable_if_t<Internal::uses_stream_inserter<T>> operator<<(ConversionBuffer& buf, const T& value)
 {
 	std::ostringstream ss;
 	buf.get_spec().apply(ss);

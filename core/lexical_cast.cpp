@@ -99,6 +99,10 @@ void read_float(const ConversionBuffer& buf, T& value)
 	bool negative = false;
 	std::string::size_type i = skip_sign(text, negative, "floating-point");
 
+	// While the digits fit in 64 bits, a*10+digit is exact in the extended type too, so an
+	// integer accumulator gives the same value without a floating-point step per digit.
+	unsigned long long u = 0;
+	bool in_integer = true;
 	long double a = 0;
 	long long x = 0;
 	bool point = false;
@@ -107,7 +111,17 @@ void read_float(const ConversionBuffer& buf, T& value)
 		char c = text[i];
 		if(c>='0' && c<='9')
 		{
-			a = a*10+(c-'0');
+			if(in_integer && u<=(std::numeric_limits<unsigned long long>::max()-9)/10)
+				u = u*10+(c-'0');
+			else
+			{
+				if(in_integer)
+				{
+					a = static_cast<long double>(u);
+					in_integer = false;
+				}
+				a = a*10+(c-'0');
+			}
 			if(point)
 				--x;
 		}
@@ -125,6 +139,9 @@ void read_float(const ConversionBuffer& buf, T& value)
 		else
 			throw lexical_error(format("conversion of '%s' to floating-point", text));
 	}
+
+	if(in_integer)
+		a = static_cast<long double>(u);
 
 	// One operation per unit of the exponent; stop once the value can no longer change.
 	for(; x>0 && a!=0 && a<=std::numeric_limits<long double>::max(); --x)

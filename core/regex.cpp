@@ -20,7 +20,7 @@ std::string error_text(const std::string& reason, const std::string& pattern, st
 
 std::string instruction_text(const std::string& code, std::size_t pos)
 {
-	using namespace Detail;
+	using namespace Internal;
 	const unsigned char op = code[pos];
 	switch(op)
 	{
@@ -64,7 +64,7 @@ bad_regex::bad_regex(const std::string& reason, const std::string& pattern, std:
 
 Regex::Regex(const std::string& pattern)
 {
-	Detail::RegexCompiler compiler(pattern);
+	Internal::RegexCompiler compiler(pattern);
 	code = compiler.compile();
 	n_groups = compiler.get_n_groups();
 }
@@ -73,7 +73,7 @@ RegMatch Regex::match(const std::string& subject) const
 {
 	if(subject.empty())
 		return RegMatch();
-	return Detail::RegexMachine(code, n_groups, subject).run();
+	return Internal::RegexMachine(code, n_groups, subject).run();
 }
 
 std::string Regex::dump() const
@@ -81,7 +81,7 @@ std::string Regex::dump() const
 	std::string result;
 	for(std::size_t pos=0; pos<code.size(); )
 	{
-		std::size_t length = Detail::regex_op_length(code[pos]);
+		std::size_t length = Internal::regex_op_length(code[pos]);
 		std::string text;
 		if(length==0 || pos+length>code.size())
 		{

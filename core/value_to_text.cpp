@@ -1,10 +1,13 @@
 #include "core/format.h"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
+#include <memory>
 #include <stdexcept>
 #include <type_traits>
+#include <utility>
 
 namespace Qor {
 
@@ -32,11 +35,12 @@ void integer_to_buffer(ConversionBuffer& buf, T value)
 	buf.set_result(int_to_str(magnitude, negative, spec));
 }
 
-void text_to_buffer(ConversionBuffer& buf, const std::string& value)
+template<typename S>
+void text_to_buffer(ConversionBuffer& buf, S&& value)
 {
 	if(buf.get_spec().kind==FormatSpec::NUMERIC)
 		throw format_mismatch("string conversion with numeric format");
-	buf.set_result(value);
+	buf.set_result(std::forward<S>(value));
 }
 
 struct DigitPlan
@@ -84,9 +88,21 @@ void scale(long double a, FormatSpec::FloatMode mode, int& e, long double& m)
 	}
 }
 
+/// 10 to the n as powl computes it; the common exponents come from a table filled by powl itself.
+long double power_of_ten(int n)
+{
+	static const auto table = [] {
+		std::array<long double, 48> t;
+		for(int i=0; i<static_cast<int>(t.size()); ++i)
+			t[i] = powl(10.0L, i);
+		return t;
+	}();
+	return (n>=0 && n<static_cast<int>(table.size()) ? table[n] : powl(10.0L, n));
+}
+
 long double round_at(long double m, int n)
 {
-	return m+5/powl(10.0L, n);
+	return m+5/power_of_ten(n);
 }
 
 DigitPlan plan_digits(const FormatSpec& spec, long double a, long double m, int& e, long double& v)
@@ -208,7 +224,11 @@ void float_to_buffer(ConversionBuffer& buf, long double value)
 		}
 		else
 		{
-			int d = static_cast<int>(v);
+			// The integer part by comparison: truncating a long double switches the x87
+			// rounding mode twice per digit. v is never negative here.
+			int d = 0;
+			while(v>=d+1)
+				++d;
 			text += static_cast<char>('0'+d);
 			v = (v-d)*10;
 		}
@@ -240,7 +260,8 @@ void float_to_buffer(ConversionBuffer& buf, long double value)
 	if(spec.fill=='0' && sign_len+static_cast<int>(text.size())<spec.width)
 		text.insert(0, spec.width-sign_len-text.size(), '0');
 
-	buf.set_result(sign+text);
+	text.insert(0, sign);
+	buf.set_result(std::move(text));
 }
 
 } // namespace
@@ -254,10 +275,16 @@ std::string int_to_str(unsigned long long magnitude, bool negative, const Format
 
 	// Digits go backwards into one scratch buffer: 64 binary digits, a sign and a prefix at most,
 	// or the field width when that is larger.
-	// A negative width (a spec filled in by hand) counts as none.
-	std::string::size_type width = (spec.width>0 ? spec.width : 0);
-	std::string::size_type size = std::max<std::string::size_type>(67, width);
-	std::string scratch(size, '\0');
+	// A negative width (a spec filled in by hand) counts as none; the usual case stays on the stack.
+	std::string::size_type size = std::max<std::string::size_type>(67, spec.width>0 ? spec.width : 0);
+	char local[67];
+	std::unique_ptr<char[]> wide;
+	char* scratch = local;
+	if(size>sizeof(local))
+	{
+		wide.reset(new char[size]);
+		scratch = wide.get();
+	}
 	std::string::size_type pos = size;
 
 	do
@@ -292,7 +319,7 @@ std::string int_to_str(unsigned long long magnitude, bool negative, const Format
 	if(sign)
 		scratch[--pos] = sign;
 
-	return scratch.substr(pos);
+	return std::string(scratch+pos, size-pos);
 }
 
 void operator<<(ConversionBuffer& buf, char value)

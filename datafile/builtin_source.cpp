@@ -1,7 +1,7 @@
 #include "datafile/builtin_source.h"
 #include <cstring>
 #include "core/io/memory.h"
-#include "datafile/collection.h"
+#include "datafile/collection_item_type.h"
 
 using namespace std;
 

@@ -1,6 +1,7 @@
 #include "datafile/collection.h"
 #include <algorithm>
 #include "core/io/seekable.h"
+#include "datafile/collection_item_type.h"
 #include "datafile/collection_source.h"
 
 using namespace std;

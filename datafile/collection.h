@@ -32,6 +32,10 @@ type's creator, or asks each source in turn to load it, or takes it from the fal
 Items are held through shared pointers typed with the class they were added as and stay until
 the collection is destroyed.  Derived collections register their item types and sources in
 their constructors.
+
+The member templates that work with item types (add_type, add, get, find, get_type, extract) are
+defined in datafile/collection_item_type.h, which includes this header: code that stores or looks
+up items includes that one.
 */
 class Collection: private NonCopyable
 {
@@ -143,65 +147,6 @@ private:
 	/// std::runtime_error naming the cycle when name is being loaded already.
 	void check_cycle(const std::string& name) const;
 };
-
-} // namespace DataFile
-} // namespace Qor
-
-#include "datafile/collection_item_type.h"
-
-namespace Qor {
-namespace DataFile {
-
-template<typename T>
-auto& Collection::add_type()
-{
-	using Type = std::conditional_t<Detail::is_loadable_item<T>, LoadableCollectionItemType<T>, CollectionItemType<T>>;
-	auto type = std::make_unique<Type>();
-	Type& ref = *type;
-	types.push_back(std::move(type));
-	return ref;
-}
-
-template<typename T>
-void Collection::add(const std::string& name, std::unique_ptr<T> item)
-{
-	if(!item)
-		throw std::invalid_argument("Collection::add(item)");
-	Variant holder(std::shared_ptr<T>(std::move(item)));
-	add_item(name, get_type<T>(name), holder);
-}
-
-template<typename T>
-const CollectionItemTypeBase* Collection::get_type(const std::string& name) const
-{
-	for(const auto& t: types)
-		if(dynamic_cast<const CollectionItemType<T>*>(t.get()))
-			return t.get();
-
-	const CollectionItemTypeBase* last = nullptr;
-	for(const auto& t: types)
-		if(t->template get_extractor<T>())
-		{
-			if(!name.empty() && t->match_name(name))
-				return t.get();
-			last = t.get();
-		}
-	return last;
-}
-
-template<typename T>
-T* Collection::extract(const Variant& holder) const
-{
-	if(holder.check_type<std::shared_ptr<T>>())
-		return holder.value<std::shared_ptr<T>>().get();
-
-	if(const CollectionItemTypeBase* type = find_type_for_item(holder))
-		if(const auto* extractor = type->template get_extractor<T>())
-			if(T* item = extractor->extract(holder))
-				return item;
-
-	throw type_mismatch(typeid(std::shared_ptr<T>), holder.type());
-}
 
 } // namespace DataFile
 } // namespace Qor

@@ -1,7 +1,3 @@
-// The types need the whole Collection and Collection's templates need the types: collection.h
-// includes this header between the two, so a direct include goes through it first.
-#include "datafile/collection.h"
-
 #ifndef QOR_DATAFILE_COLLECTION_ITEM_TYPE_H
 #define QOR_DATAFILE_COLLECTION_ITEM_TYPE_H
 
@@ -14,6 +10,7 @@
 #include "core/exceptions.h"
 #include "core/non_copyable.h"
 #include "core/variant.h"
+#include "datafile/collection.h"
 #include "datafile/loader_action.h"
 #include "datafile/loader_argument.h"
 
@@ -87,7 +84,7 @@ public:
 	}
 };
 
-namespace Detail {
+namespace Internal {
 
 template<typename T, typename = void>
 constexpr bool has_loader = false;
@@ -112,7 +109,7 @@ struct LoaderCollectionType<L, std::void_t<typename L::CollectionType>>
 	using Type = typename L::CollectionType;
 };
 
-} // namespace Detail
+} // namespace Internal
 
 /// The item type of class T, with an optional creator and notify callbacks.
 template<typename T>
@@ -242,7 +239,7 @@ private:
 	static typename T::Loader make_loader(T& item, Collection& coll)
 	{
 		using L = typename T::Loader;
-		using C = typename Detail::LoaderCollectionType<L>::Type;
+		using C = typename Internal::LoaderCollectionType<L>::Type;
 		if constexpr(std::is_constructible_v<L, T&, C&>)
 			return L(item, dynamic_cast<C&>(coll));
 		else
@@ -264,6 +261,59 @@ private:
 		coll.add(name, std::move(item));
 	}
 };
+
+// Collection's templates that need the item types.
+
+template<typename T>
+auto& Collection::add_type()
+{
+	using Type = std::conditional_t<Internal::is_loadable_item<T>, LoadableCollectionItemType<T>, CollectionItemType<T>>;
+	auto type = std::make_unique<Type>();
+	Type& ref = *type;
+	types.push_back(std::move(type));
+	return ref;
+}
+
+template<typename T>
+void Collection::add(const std::string& name, std::unique_ptr<T> item)
+{
+	if(!item)
+		throw std::invalid_argument("Collection::add(item)");
+	Variant holder(std::shared_ptr<T>(std::move(item)));
+	add_item(name, get_type<T>(name), holder);
+}
+
+template<typename T>
+const CollectionItemTypeBase* Collection::get_type(const std::string& name) const
+{
+	for(const auto& t: types)
+		if(dynamic_cast<const CollectionItemType<T>*>(t.get()))
+			return t.get();
+
+	const CollectionItemTypeBase* last = nullptr;
+	for(const auto& t: types)
+		if(t->template get_extractor<T>())
+		{
+			if(!name.empty() && t->match_name(name))
+				return t.get();
+			last = t.get();
+		}
+	return last;
+}
+
+template<typename T>
+T* Collection::extract(const Variant& holder) const
+{
+	if(holder.check_type<std::shared_ptr<T>>())
+		return holder.value<std::shared_ptr<T>>().get();
+
+	if(const CollectionItemTypeBase* type = find_type_for_item(holder))
+		if(const auto* extractor = type->template get_extractor<T>())
+			if(T* item = extractor->extract(holder))
+				return item;
+
+	throw type_mismatch(typeid(std::shared_ptr<T>), holder.type());
+}
 
 } // namespace DataFile
 } // namespace Qor

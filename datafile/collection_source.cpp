@@ -1,5 +1,5 @@
 #include "datafile/collection_source.h"
-#include "datafile/collection.h"
+#include "datafile/collection_item_type.h"
 #include "datafile/parser.h"
 
 namespace Qor {

@@ -1,7 +1,7 @@
 #include "datafile/directory_source.h"
 #include "core/fs/dir.h"
 #include "core/io/buffered_file.h"
-#include "datafile/collection.h"
+#include "datafile/collection_item_type.h"
 
 using namespace std;
 

@@ -32,7 +32,7 @@ data_error::data_error(const string& src, unsigned ln, const string& message):
 { }
 
 data_error::data_error(const string& src, unsigned ln, const exception& cause):
-	runtime_error(locate(src, ln, format("%s (%s)", Qor::Detail::readable_type_name(typeid(cause)), cause.what()))),
+	runtime_error(locate(src, ln, format("%s (%s)", Qor::Internal::readable_type_name(typeid(cause)), cause.what()))),
 	source(src),
 	line(ln)
 { }
@@ -56,7 +56,7 @@ invalid_signature::invalid_signature(const string& keyword, const string& signat
 { }
 
 no_collection::no_collection(const type_info& type):
-	runtime_error(Qor::Detail::readable_type_name(type))
+	runtime_error(Qor::Internal::readable_type_name(type))
 { }
 
 } // namespace DataFile

@@ -12,7 +12,7 @@ namespace DataFile {
 
 namespace {
 
-using namespace Detail;
+using namespace Internal;
 
 /// Structure is punctuation only: a quoted "]" is a string like any other.
 bool is_special(const Token& t, const char* text)

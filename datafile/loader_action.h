@@ -31,7 +31,7 @@ public:
 	virtual std::string get_signature() const { return "*"; }
 };
 
-namespace Detail {
+namespace Internal {
 
 template<typename... Args>
 std::string signature_of()
@@ -63,7 +63,7 @@ T read_member(L& loader, const Source& source, unsigned i)
 		return LoaderArgument<T>::read(source, i);
 }
 
-} // namespace Detail
+} // namespace Internal
 
 /// Runs D::run on the arguments of a statement or of an argument store alike.
 template<typename D>
@@ -133,14 +133,14 @@ private:
 public:
 	explicit LoaderFuncN(Func f): func(f) { }
 
-	std::string get_signature() const override { return Detail::signature_of<Args...>(); }
+	std::string get_signature() const override { return Internal::signature_of<Args...>(); }
 
 private:
 	template<typename Source>
 	void run(Loader& ldr, const Source& source) const
 	{
 		L& l = dynamic_cast<L&>(ldr);
-		Detail::call_converted<Args...>([&l, this](auto&&... a) { (l.*func)(std::forward<decltype(a)>(a)...); },
+		Internal::call_converted<Args...>([&l, this](auto&&... a) { (l.*func)(std::forward<decltype(a)>(a)...); },
 			source, std::index_sequence_for<Args...>());
 	}
 };
@@ -162,14 +162,14 @@ private:
 public:
 	LoaderFuncNBound1(Func f, const Bound& b): func(f), bound(b) { }
 
-	std::string get_signature() const override { return Detail::signature_of<Args...>(); }
+	std::string get_signature() const override { return Internal::signature_of<Args...>(); }
 
 private:
 	template<typename Source>
 	void run(Loader& ldr, const Source& source) const
 	{
 		L& l = dynamic_cast<L&>(ldr);
-		Detail::call_converted<Args...>([&l, this](auto&&... a) { (l.*func)(bound, std::forward<decltype(a)>(a)...); },
+		Internal::call_converted<Args...>([&l, this](auto&&... a) { (l.*func)(bound, std::forward<decltype(a)>(a)...); },
 			source, std::index_sequence_for<Args...>());
 	}
 };
@@ -196,7 +196,7 @@ private:
 	void run(Loader& ldr, const Source& source) const
 	{
 		auto& l = dynamic_cast<typename O::Loader&>(ldr);
-		l.get_object().*ptr = Detail::read_member<T>(l, source, 0);
+		l.get_object().*ptr = Internal::read_member<T>(l, source, 0);
 	}
 };
 
@@ -227,8 +227,8 @@ private:
 	void run(Loader& ldr, const Source& source) const
 	{
 		auto& l = dynamic_cast<typename O::Loader&>(ldr);
-		T1 v1 = Detail::read_member<T1>(l, source, 0);
-		T2 v2 = Detail::read_member<T2>(l, source, 1);
+		T1 v1 = Internal::read_member<T1>(l, source, 0);
+		T2 v2 = Internal::read_member<T2>(l, source, 1);
 		l.get_object().*ptr1 = std::move(v1);
 		l.get_object().*ptr2 = std::move(v2);
 	}

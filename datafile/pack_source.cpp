@@ -3,7 +3,7 @@
 #include "core/io/buffered_file.h"
 #include "core/io/slice.h"
 #include "core/regex.h"
-#include "datafile/collection.h"
+#include "datafile/collection_item_type.h"
 #include "datafile/exceptions.h"
 #include "datafile/parser.h"
 

@@ -12,7 +12,7 @@ namespace DataFile {
 
 namespace {
 
-using namespace Detail;
+using namespace Internal;
 
 /// A byte after which a token that may end there is complete.
 bool ends_token(int c) { return is_space(c) || c==';' || c=='{' || c=='}' || c=='/'; }

@@ -6,7 +6,7 @@
 #include <string>
 #include "core/io/memory.h"
 #include "core/io/seekable.h"
-#include "datafile/collection.h"
+#include "datafile/collection_item_type.h"
 #include "datafile/collection_object_loader.h"
 #include "datafile/pack_source.h"
 

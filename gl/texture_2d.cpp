@@ -25,6 +25,31 @@ std::vector<char> pack_rows(const Graphics::Image& img, std::size_t row_size)
 
 } // namespace
 
+class Texture2D::AsyncLoader: public Resource::AsyncLoader
+{
+private:
+	Texture2D& texture;
+	IO::Seekable& io;
+	AsyncTransfer transfer;
+	std::unique_ptr<Graphics::Image> image;
+	std::unique_ptr<Graphics::ImageLoader> image_loader;
+	std::unique_ptr<DataFile::RawData> raw_data;
+	int step = 0;
+
+public:
+	/// Picks the raw-data or the image road by the stream's first bytes.
+	AsyncLoader(Texture2D& texture, IO::Seekable& io);
+	~AsyncLoader() override;
+
+	bool needs_sync() const override { return step&1; }
+	bool process() override;
+
+private:
+	void begin_transfer();
+	void fill_buffer();
+	void end_transfer();
+};
+
 Texture2D::~Texture2D()
 {
 	drop_manager();

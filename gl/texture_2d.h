@@ -7,15 +7,6 @@
 
 namespace Qor {
 
-namespace DataFile {
-class RawData;
-}
-
-namespace Graphics {
-class Image;
-class ImageLoader;
-}
-
 namespace GL {
 
 /**
@@ -84,31 +75,6 @@ private:
 	/** The storage tests: true when they defined the storage now, false for
 	an accepted repeat. */
 	bool define_storage(PixelFormat fmt, unsigned width, unsigned height, unsigned levels);
-};
-
-class Texture2D::AsyncLoader: public Resource::AsyncLoader
-{
-private:
-	Texture2D& texture;
-	IO::Seekable& io;
-	AsyncTransfer transfer;
-	std::unique_ptr<Graphics::Image> image;
-	std::unique_ptr<Graphics::ImageLoader> image_loader;
-	std::unique_ptr<DataFile::RawData> raw_data;
-	int step = 0;
-
-public:
-	/// Picks the raw-data or the image road by the stream's first bytes.
-	AsyncLoader(Texture2D& texture, IO::Seekable& io);
-	~AsyncLoader();
-
-	bool needs_sync() const override { return step&1; }
-	bool process() override;
-
-private:
-	void begin_transfer();
-	void fill_buffer();
-	void end_transfer();
 };
 
 } // namespace GL

@@ -1,5 +1,6 @@
 #include "gl/texture_cube_face.h"
 #include "core/exceptions.h"
+#include "core/format.h"
 
 namespace Qor {
 namespace GL {

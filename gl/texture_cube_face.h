@@ -1,14 +1,17 @@
 #ifndef QOR_GL_TEXTURE_CUBE_FACE_H
 #define QOR_GL_TEXTURE_CUBE_FACE_H
 
-#include "core/format.h"
+#include <cstdint>
 #include "gl/linal/vector.h"
 
 namespace Qor {
+
+class ConversionBuffer;
+
 namespace GL {
 
 /// The six faces of a cube map, in the order of their GL face targets.
-enum TextureCubeFace
+enum TextureCubeFace: std::uint32_t
 {
 	POSITIVE_X = 0,
 	NEGATIVE_X = 1,

@@ -1,5 +1,5 @@
 #include "gl/texture_generic_loader.h"
-#include "datafile/collection.h"
+#include "datafile/collection_item_type.h"
 #include "gl/texture_1d.h"
 #include "gl/texture_2d.h"
 #include "gl/texture_2d_array.h"

@@ -1,5 +1,6 @@
 #include "graphics/display.h"
 #include <cstdio>
+#include <exception>
 #include <stdexcept>
 #include <X11/Xatom.h>
 #include "core/format.h"
@@ -18,6 +19,8 @@ namespace {
 // One error state for the process: the X library calls the handler without a context.
 std::string x_error_message;
 bool x_error_stored = false;
+// A failure inside the handler itself, rethrown by the next check after the X call.
+std::exception_ptr x_handler_failure;
 
 // Called from the X library's error handler: nothing may unwind through it.
 void write_error(const std::string &text) noexcept
@@ -30,7 +33,7 @@ void write_error(const std::string &text) noexcept
 	{ }
 }
 
-int x_error_handler(::Display *display, XErrorEvent *event)
+void record_x_error(::Display *display, const XErrorEvent *event)
 {
 	char error_text[128];
 	XGetErrorText(display, event->error_code, error_text, sizeof(error_text));
@@ -50,7 +53,20 @@ int x_error_handler(::Display *display, XErrorEvent *event)
 	}
 	else
 		write_error(format("Discarding error: %s\n", message));
+}
 
+// Xlib's C frames are below: nothing may unwind through them.
+int x_error_handler(::Display *display, XErrorEvent *event) noexcept
+{
+	try
+	{
+		record_x_error(display, event);
+	}
+	catch(...)
+	{
+		if(!x_handler_failure)
+			x_handler_failure = std::current_exception();
+	}
 	return 0;
 }
 
@@ -104,6 +120,12 @@ unsupported_video_mode::unsupported_video_mode(const VideoMode &mode):
 
 bool Display::Private::take_error(std::string &message)
 {
+	if(x_handler_failure)
+	{
+		std::exception_ptr failure = x_handler_failure;
+		x_handler_failure = nullptr;
+		std::rethrow_exception(failure);
+	}
 	if(!x_error_stored)
 		return false;
 	x_error_stored = false;

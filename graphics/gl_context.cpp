@@ -91,7 +91,7 @@ GLContext::GLContext(Window &w, const GLOptions &options):
 	int minor = 0;
 	glXQueryVersion(dpy, &major, &minor);
 	if(major>1 || minor>=1)
-		priv->extensions = Detail::split_extensions(glXQueryExtensionsString(dpy, DefaultScreen(dpy)));
+		priv->extensions = Internal::split_extensions(glXQueryExtensionsString(dpy, DefaultScreen(dpy)));
 
 	try
 	{
@@ -143,7 +143,7 @@ GLOptions::Version query_latest_version(::Display *dpy, GLXFBConfig config, GLXW
 	glXDestroyContext(dpy, temporary);
 	if(!text)
 		throw unsupported_gl_mode(options);
-	return Detail::parse_gl_version(version_text, options);
+	return Internal::parse_gl_version(version_text, options);
 }
 
 } // namespace
@@ -151,7 +151,7 @@ GLOptions::Version query_latest_version(::Display *dpy, GLXFBConfig config, GLXW
 void GLContext::create_glx13(const GLOptions &options)
 {
 	::Display *dpy = display.get_private().display;
-	std::vector<int> fb_attributes = Detail::fb_config_attributes(options);
+	std::vector<int> fb_attributes = Internal::fb_config_attributes(options);
 	int n_configs = 0;
 	GLXFBConfig *configs = glXChooseFBConfig(dpy, DefaultScreen(dpy), fb_attributes.data(), &n_configs);
 	if(!configs || n_configs<1)
@@ -187,7 +187,7 @@ void GLContext::create_glx13(const GLOptions &options)
 		// A refused version comes as an X error; catch it here rather than at the next tick.
 		XSync(dpy, False);
 		Display::check_error();
-		std::vector<int> attributes = Detail::context_attributes(options, version.major, version.minor);
+		std::vector<int> attributes = Internal::context_attributes(options, version.major, version.minor);
 		priv->context = create_context(dpy, config, nullptr, True, attributes.data());
 		XSync(dpy, False);
 		std::string error;
@@ -210,7 +210,7 @@ void GLContext::create_glx11(const GLOptions &options)
 		throw unsupported_gl_mode(options);
 
 	::Display *dpy = display.get_private().display;
-	std::vector<int> attributes = Detail::visual_attributes(options);
+	std::vector<int> attributes = Internal::visual_attributes(options);
 	XVisualInfo *visual = glXChooseVisual(dpy, DefaultScreen(dpy), attributes.data());
 	if(!visual)
 		throw unsupported_gl_mode(options);

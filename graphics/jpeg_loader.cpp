@@ -199,11 +199,11 @@ bool JpegLoader::detect(const std::string& signature)
 void JpegLoader::load_headers_(Image& image)
 {
 	if(!read_jpeg_header(*priv))
-		Detail::throw_decoder_error(priv->stream_error, priv->message);
+		Internal::throw_decoder_error(priv->stream_error, priv->message);
 	// Refuse oversized pictures before the decoder allocates for them.
 	set_header(image, RGB, priv->cinfo.image_width, priv->cinfo.image_height, std::uint64_t(priv->cinfo.image_width)*3);
 	if(!start_jpeg_decompress(*priv))
-		Detail::throw_decoder_error(priv->stream_error, priv->message);
+		Internal::throw_decoder_error(priv->stream_error, priv->message);
 
 	const jpeg_decompress_struct& cinfo = priv->cinfo;
 	set_header(image, RGB, cinfo.output_width, cinfo.output_height, std::uint64_t(cinfo.output_width)*cinfo.output_components);
@@ -212,7 +212,7 @@ void JpegLoader::load_headers_(Image& image)
 void JpegLoader::load_pixels_(Image& image)
 {
 	if(!read_jpeg_rows(*priv, get_pixels(image), image.get_height(), image.get_stride()))
-		Detail::throw_decoder_error(priv->stream_error, priv->message);
+		Internal::throw_decoder_error(priv->stream_error, priv->message);
 }
 
 } // namespace Graphics

@@ -136,7 +136,7 @@ void PngLoader::load_headers_(Image& image)
 {
 	PngHeader header = { };
 	if(!read_png_header(*priv, header))
-		Detail::throw_decoder_error(priv->stream_error, priv->message);
+		Internal::throw_decoder_error(priv->stream_error, priv->message);
 
 	if(header.depth!=8)
 		throw unsupported_image_format("depth!=8");
@@ -175,7 +175,7 @@ void PngLoader::load_pixels_(Image& image)
 		ok = read_png_rows(*priv, data, height, stride);
 
 	if(!ok)
-		Detail::throw_decoder_error(priv->stream_error, priv->message);
+		Internal::throw_decoder_error(priv->stream_error, priv->message);
 }
 
 } // namespace Graphics

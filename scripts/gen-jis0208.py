@@ -32,7 +32,7 @@ def source(cells):
         '',
         'namespace Qor {',
         'namespace StringCodec {',
-        'namespace Detail {',
+        'namespace Internal {',
         '',
         'const std::uint16_t jis_x0208_grid[94*94] = {',
     ]
@@ -43,7 +43,7 @@ def source(cells):
     lines += [
         '};',
         '',
-        '} // namespace Detail',
+        '} // namespace Internal',
         '} // namespace StringCodec',
         '} // namespace Qor',
         '',

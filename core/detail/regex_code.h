@@ -6,7 +6,7 @@
 #include <string>
 
 namespace Qor {
-namespace Detail {
+namespace Internal {
 
 /// Instruction codes of compiled regex programs; operands are little-endian.
 enum RegexOp: unsigned char
@@ -47,7 +47,7 @@ inline int read_i16(const std::string& code, std::size_t pos)
 	return static_cast<std::int16_t>(static_cast<std::uint16_t>(read_u16(code, pos)));
 }
 
-} // namespace Detail
+} // namespace Internal
 } // namespace Qor
 
 #endif

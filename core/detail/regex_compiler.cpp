@@ -4,7 +4,7 @@
 #include "core/regex.h"
 
 namespace Qor {
-namespace Detail {
+namespace Internal {
 
 namespace {
 
@@ -373,5 +373,5 @@ void RegexCompiler::append_repeated(std::string& out, const std::string& atom, u
 	}
 }
 
-} // namespace Detail
+} // namespace Internal
 } // namespace Qor

@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace Qor {
-namespace Detail {
+namespace Internal {
 
 /// Turns a pattern into regex bytecode (see RegexOp), throwing bad_regex on errors.
 class RegexCompiler
@@ -46,7 +46,7 @@ private:
 	void append_repeated(std::string& out, const std::string& atom, unsigned min, unsigned max, std::size_t op_pos) const;
 };
 
-} // namespace Detail
+} // namespace Internal
 } // namespace Qor
 
 #endif

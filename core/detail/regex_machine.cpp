@@ -4,7 +4,7 @@
 #include "core/exceptions.h"
 
 namespace Qor {
-namespace Detail {
+namespace Internal {
 
 namespace {
 
@@ -599,5 +599,5 @@ void RegexMachine::add(Step& step, std::size_t pc, const std::size_t* record)
 	entry.head = static_cast<std::uint32_t>(step.states.size());
 }
 
-} // namespace Detail
+} // namespace Internal
 } // namespace Qor

@@ -9,7 +9,7 @@
 #include "core/reg_match.h"
 
 namespace Qor {
-namespace Detail {
+namespace Internal {
 
 /**
 Runs a regex program over one subject.
@@ -109,7 +109,7 @@ private:
 	bool covers(const std::size_t* a, const std::size_t* b, std::size_t pos) const;
 };
 
-} // namespace Detail
+} // namespace Internal
 } // namespace Qor
 
 #endif

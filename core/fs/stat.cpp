@@ -34,9 +34,9 @@ void Stat::fill_names() const
 	if(!owner_info)
 		return;
 	if(owner.empty())
-		owner = Detail::user_name(owner_info->uid);
+		owner = Internal::user_name(owner_info->uid);
 	if(group.empty())
-		group = Detail::group_name(owner_info->gid);
+		group = Internal::group_name(owner_info->gid);
 }
 
 const std::string& Stat::get_owner() const
@@ -68,7 +68,7 @@ FileType file_type(mode_t mode)
 
 } // namespace
 
-namespace Detail {
+namespace Internal {
 
 Stat status(const Path& path, bool follow)
 {
@@ -122,16 +122,16 @@ std::string group_name(std::uint32_t gid)
 	return account_name<group>(static_cast<gid_t>(gid), ::getgrgid_r, [](const group& g){ return std::string(g.gr_name); });
 }
 
-} // namespace Detail
+} // namespace Internal
 
 Stat stat(const Path& path)
 {
-	return Detail::status(path, true);
+	return Internal::status(path, true);
 }
 
 Stat lstat(const Path& path)
 {
-	return Detail::status(path, false);
+	return Internal::status(path, false);
 }
 
 bool exists(const Path& path)

@@ -20,12 +20,12 @@ enum FileType
 
 class Stat;
 
-namespace Detail {
+namespace Internal {
 
 /// stat64, or lstat64 when follow is false.
 Stat status(const Path& path, bool follow);
 
-} // namespace Detail
+} // namespace Internal
 
 /// The status of one file-system object; a missing object has every field zero or empty.
 class Stat
@@ -47,7 +47,7 @@ private:
 	mutable std::string group;
 	std::unique_ptr<OwnerInfo> owner_info;
 
-	friend Stat Detail::status(const Path&, bool);
+	friend Stat Internal::status(const Path&, bool);
 
 public:
 	Stat() = default;
@@ -80,13 +80,13 @@ Stat lstat(const Path& path);
 /// A dangling link does not exist.
 bool exists(const Path& path);
 
-namespace Detail {
+namespace Internal {
 
 /// The account's name, "None" for uid -1, else the decimal number.
 std::string user_name(std::uint32_t uid);
 std::string group_name(std::uint32_t gid);
 
-} // namespace Detail
+} // namespace Internal
 
 } // namespace FS
 } // namespace Qor

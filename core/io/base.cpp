@@ -49,10 +49,9 @@ void Base::set_eof()
 	signal_end_of_file.emit();
 }
 
-void Base::check_access(Mode m) const
+void Base::throw_invalid_access(Mode m)
 {
-	if(!(mode&m))
-		throw invalid_access(m);
+	throw invalid_access(m);
 }
 
 bool Base::getline_bytewise(std::string& line, std::size_t* consumed)

@@ -92,10 +92,18 @@ protected:
 	void set_eof_flag(bool e) { eof_flag = e; }
 
 	/// Throws invalid_access when the mode has none of the bits of m.
-	void check_access(Mode m) const;
+	void check_access(Mode m) const
+	{
+		if(!(mode&m))
+			throw_invalid_access(m);
+	}
 
 	/// The line reading rules of getline over get; consumed, when given, receives the bytes taken.
 	bool getline_bytewise(std::string& line, std::size_t* consumed);
+
+private:
+	// Out of line, so that the check on every transfer stays a test and a branch.
+	[[noreturn]] static void throw_invalid_access(Mode m);
 };
 
 } // namespace IO

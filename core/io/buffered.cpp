@@ -141,7 +141,7 @@ std::size_t Buffered::do_read(char* data, std::size_t size)
 	return held+got;
 }
 
-int Buffered::get()
+int Buffered::get_slow()
 {
 	check_access(READ);
 	set_op(READ);

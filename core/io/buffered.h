@@ -40,7 +40,13 @@ protected:
 public:
 	std::size_t put(char c) override;
 	bool getline(std::string& line) override;
-	int get() override;
+	int get() override
+	{
+		// Read-ahead left over from a read: no direction change and the access was checked then.
+		if(cur_op==READ && begin<end)
+			return static_cast<unsigned char>(*begin++);
+		return get_slow();
+	}
 
 	/// getline that also tells how many bytes the line took, its terminator included.
 	bool getline(std::string& line, std::size_t& consumed);
@@ -54,6 +60,7 @@ public:
 	Mode get_current_op() const { return cur_op; }
 
 private:
+	int get_slow();
 	void set_op(Mode op);
 	void update_eof();
 };

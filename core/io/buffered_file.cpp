@@ -60,14 +60,6 @@ std::size_t BufferedFile::do_read(char* buf, std::size_t size)
 	return ret;
 }
 
-int BufferedFile::get()
-{
-	int c = buffer.get();
-	if(c>=0)
-		++position;
-	return c;
-}
-
 bool BufferedFile::getline(std::string& line)
 {
 	std::size_t consumed = 0;

@@ -30,7 +30,13 @@ protected:
 public:
 	std::size_t put(char c) override;
 	bool getline(std::string& line) override;
-	int get() override;
+	int get() override
+	{
+		int c = buffer.get();
+		if(c>=0)
+			++position;
+		return c;
+	}
 
 	const Handle& get_handle(Mode) override;
 

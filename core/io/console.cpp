@@ -5,7 +5,6 @@
 #include <termios.h>
 #include <unistd.h>
 #include "core/exceptions.h"
-#include "core/io/handle_ops.h"
 
 namespace Qor {
 namespace IO {
@@ -49,39 +48,6 @@ Console& Console::instance(int n)
 	case 2: return err;
 	default: throw std::invalid_argument("Console::instance");
 	}
-}
-
-void Console::set_block(bool block)
-{
-	mode = with_bits(mode, NON_BLOCKING, !block);
-	sys_set_blocking(handle, block);
-}
-
-void Console::set_inherit(bool inherit)
-{
-	mode = with_bits(mode, INHERITABLE, inherit);
-	sys_set_inherit(handle, inherit);
-}
-
-std::size_t Console::do_write(const char* buf, std::size_t size)
-{
-	check_access(WRITE);
-	return sys_write(handle, buf, size);
-}
-
-std::size_t Console::do_read(char* buf, std::size_t size)
-{
-	check_access(READ);
-	std::size_t ret = sys_read(handle, buf, size);
-	if(ret==0)
-		set_eof();
-	return ret;
-}
-
-const Handle& Console::get_handle(Mode m)
-{
-	check_access(m);
-	return handle;
 }
 
 void Console::set_local_echo(bool echo)

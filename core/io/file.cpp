@@ -67,41 +67,16 @@ File::~File()
 	sys_close(handle);
 }
 
-void File::set_block(bool block)
-{
-	mode = with_bits(mode, NON_BLOCKING, !block);
-	sys_set_blocking(handle, block);
-}
-
-void File::set_inherit(bool inherit)
-{
-	mode = with_bits(mode, INHERITABLE, inherit);
-	sys_set_inherit(handle, inherit);
-}
-
 std::size_t File::do_write(const char* buf, std::size_t size)
 {
 	check_access(WRITE);
-	if(size==0)
-		return 0;
-	return sys_write(handle, buf, size);
+	return (size ? DescriptorStream::do_write(buf, size) : 0);
 }
 
 std::size_t File::do_read(char* buf, std::size_t size)
 {
 	check_access(READ);
-	if(size==0)
-		return 0;
-	std::size_t ret = sys_read(handle, buf, size);
-	if(ret==0)
-		set_eof();
-	return ret;
-}
-
-const Handle& File::get_handle(Mode m)
-{
-	check_access(m);
-	return handle;
+	return (size ? DescriptorStream::do_read(buf, size) : 0);
 }
 
 SeekOffset File::seek(SeekOffset offset, SeekType type)

@@ -2,7 +2,7 @@
 #define QOR_CORE_IO_FILE_H
 
 #include <string>
-#include "core/io/seekable.h"
+#include "core/io/detail/descriptor_stream.h"
 
 namespace Qor {
 namespace IO {
@@ -20,11 +20,8 @@ inline CreateMode operator|(CreateMode m, CreateMode n)
 { return static_cast<CreateMode>(static_cast<int>(m)|static_cast<int>(n)); }
 
 /// A seekable stream over one file descriptor, open from construction to destruction.
-class File: public Seekable
+class File: public Internal::DescriptorStream<Seekable>
 {
-private:
-	Handle handle;
-
 public:
 	/// Opens the path; file_not_found, file_already_exists or system_error "open(path)" on failure.
 	File(const std::string& path, Mode mode = READ, CreateMode create = CREATE|TRUNCATE);
@@ -32,16 +29,12 @@ public:
 	/// Emits signal_flush_required so layers above write out, then closes the descriptor.
 	~File() override;
 
-	void set_block(bool block) override;
-	void set_inherit(bool inherit) override;
-
 protected:
+	/// Transfers of 0 bytes return 0 without a system call.
 	std::size_t do_write(const char* buf, std::size_t size) override;
 	std::size_t do_read(char* buf, std::size_t size) override;
 
 public:
-	const Handle& get_handle(Mode m) override;
-
 	SeekOffset seek(SeekOffset offset, SeekType type) override;
 	SeekOffset tell() const override;
 

@@ -1,5 +1,6 @@
 #include "core/io/zlib_compressed.h"
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <zlib.h>
 #include "core/exceptions.h"
@@ -171,24 +172,33 @@ std::size_t ZlibCompressed::do_read(char* buf, std::size_t size)
 		if(out_pending)
 		{
 			std::size_t len = std::min(out_pending, size-delivered);
-			std::memcpy(buf+delivered, out_buffer.get(), len);
-			std::memmove(out_buffer.get(), out_buffer.get()+len, out_pending-len);
+			std::memcpy(buf+delivered, out_buffer.get()+out_start, len);
 			out_pending -= len;
+			out_start = (out_pending ? out_start+len : 0);
 			delivered += len;
 			continue;
 		}
 
 		if(z.avail_in && !stream_end)
 		{
-			z.next_out = out_buffer.get();
-			z.avail_out = buffer_size;
+			// A request of a buffer or more is inflated straight into the caller's memory.
+			std::size_t wanted = size-delivered;
+			bool direct = wanted>=buffer_size;
+			unsigned char* dest = (direct ? reinterpret_cast<unsigned char*>(buf+delivered) : out_buffer.get());
+			uInt room = (direct ? static_cast<uInt>(std::min<std::size_t>(wanted, UINT_MAX)) : buffer_size);
+			z.next_out = dest;
+			z.avail_out = room;
 			int ret = inflate(&z, Z_NO_FLUSH);
 			if(ret==Z_STREAM_END)
 				stream_end = true;
 			else if(ret!=Z_OK && ret!=Z_BUF_ERROR)
 				throw zlib_error("inflate", ret);
-			out_pending = buffer_size-z.avail_out;
-			if(out_pending)
+			std::size_t produced = room-z.avail_out;
+			if(direct)
+				delivered += produced;
+			else
+				out_pending = produced;
+			if(produced)
 				continue;
 		}
 

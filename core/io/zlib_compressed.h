@@ -36,6 +36,8 @@ private:
 	std::unique_ptr<unsigned char[]> in_buffer;
 	std::unique_ptr<unsigned char[]> out_buffer;
 	std::size_t out_pending = 0;
+	// Where pending inflated bytes start, so that a short read does not move the rest.
+	std::size_t out_start = 0;
 	bool stream_end = false;
 
 public:

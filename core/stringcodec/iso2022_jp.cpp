@@ -45,7 +45,7 @@ void Iso2022Jp::Encoder::encode_char(unichar ch, std::string& out)
 	else
 	{
 		char first, second;
-		if(!Detail::find_jis_x0208(ch, first, second))
+		if(!Internal::find_jis_x0208(ch, first, second))
 			return error(ch, out, "ISO-2022-JP");
 		if(mode!=JIS_X0208)
 			switch_mode(JIS_X0208, out);

@@ -6,12 +6,12 @@ namespace StringCodec {
 
 namespace {
 
-const Detail::BytePair letters[] = {
+const Internal::BytePair letters[] = {
 	{ 0xC4, 0x5B }, { 0xD6, 0x5C }, { 0xC5, 0x5D }, { 0xDC, 0x5E }, { 0xE9, 0x60 },
 	{ 0xE4, 0x7B }, { 0xF6, 0x7C }, { 0xE5, 0x7D }, { 0xFC, 0x7E }
 };
 
-const Detail::ByteTable table(letters);
+const Internal::ByteTable table(letters);
 
 } // namespace
 

@@ -6,12 +6,12 @@ namespace StringCodec {
 
 namespace {
 
-const Detail::BytePair changes[] = {
+const Internal::BytePair changes[] = {
 	{ 0x20AC, 0xA4 }, { 0x0160, 0xA6 }, { 0x0161, 0xA8 }, { 0x017D, 0xB4 },
 	{ 0x017E, 0xB8 }, { 0x0152, 0xBC }, { 0x0153, 0xBD }, { 0x0178, 0xBE }
 };
 
-const Detail::ByteTable table(changes);
+const Internal::ByteTable table(changes);
 
 } // namespace
 

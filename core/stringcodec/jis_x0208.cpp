@@ -6,7 +6,7 @@
 namespace Qor {
 namespace StringCodec {
 
-namespace Detail {
+namespace Internal {
 
 namespace {
 
@@ -48,13 +48,13 @@ bool find_jis_x0208(unichar ch, char& first, char& second)
 	return true;
 }
 
-} // namespace Detail
+} // namespace Internal
 
 template<>
 void StatelessCodec<JisX0208>::Encoder::encode_char(unichar ch, std::string& out)
 {
 	char first, second;
-	if(Detail::find_jis_x0208(ch, first, second))
+	if(Internal::find_jis_x0208(ch, first, second))
 	{
 		out += first;
 		out += second;
@@ -85,7 +85,7 @@ unichar StatelessCodec<JisX0208>::Decoder::decode_char(const std::string& bytes,
 	int ten = static_cast<unsigned char>(*i++)-0x20;
 	if(ku<1 || ku>94 || ten<1 || ten>94)
 		return error(begin, i, "invalid JIS X 0208 ku-ten");
-	unichar code = Detail::jis_x0208_grid[(ku-1)*94+ten-1];
+	unichar code = Internal::jis_x0208_grid[(ku-1)*94+ten-1];
 	if(!code)
 		return error(begin, i, "undefined JIS X 0208 character");
 	return code;

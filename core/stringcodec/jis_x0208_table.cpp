@@ -3,7 +3,7 @@
 
 namespace Qor {
 namespace StringCodec {
-namespace Detail {
+namespace Internal {
 
 const std::uint16_t jis_x0208_grid[94*94] = {
 	// ku 1
@@ -854,6 +854,6 @@ const std::uint16_t jis_x0208_grid[94*94] = {
 	0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000,
 };
 
-} // namespace Detail
+} // namespace Internal
 } // namespace StringCodec
 } // namespace Qor

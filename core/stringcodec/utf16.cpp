@@ -29,7 +29,7 @@ Utf16::Encoder::Encoder(ErrorMode mode, int order):
 void Utf16::Encoder::encode_char(unichar ch, std::string& out)
 {
 	std::uint32_t c = static_cast<std::uint32_t>(ch);
-	if(!Detail::is_encodable(c))
+	if(!Internal::is_encodable(c))
 		return error(ch, out, byte_order==LITTLE_ENDIAN_ORDER ? "UTF-16-LE" : "UTF-16-BE");
 
 	write_mark(out);

@@ -8,7 +8,7 @@ template<>
 void StatelessCodec<Utf8>::Encoder::encode_char(unichar ch, std::string& out)
 {
 	std::uint32_t c = static_cast<std::uint32_t>(ch);
-	if(!Detail::is_encodable(c))
+	if(!Internal::is_encodable(c))
 		return error(ch, out, "UTF-8");
 
 	if(c<0x80)
@@ -67,7 +67,7 @@ unichar StatelessCodec<Utf8>::Decoder::decode_char(const std::string& bytes, std
 
 	if(value<0x80 || (value>>(5*length-4))==0 || length==8)
 		return error(begin, i, "denormalized UTF-8 sequence");
-	if(!Detail::is_encodable(value))
+	if(!Internal::is_encodable(value))
 		return error(begin, i, "undefined UTF-8 character");
 	return static_cast<unichar>(value);
 }

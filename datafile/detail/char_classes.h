@@ -3,7 +3,7 @@
 
 namespace Qor {
 namespace DataFile {
-namespace Detail {
+namespace Internal {
 
 // Character classes of the C locale, independent of the process's locale.
 inline bool is_space(int c) { return c==' ' || (c>='\t' && c<='\r'); }
@@ -12,7 +12,7 @@ inline bool is_alpha(int c) { return (c>='a' && c<='z') || (c>='A' && c<='Z'); }
 inline bool is_alnum(int c) { return is_alpha(c) || is_digit(c); }
 inline bool is_xdigit(int c) { return is_digit(c) || (c>='a' && c<='f') || (c>='A' && c<='F'); }
 
-} // namespace Detail
+} // namespace Internal
 } // namespace DataFile
 } // namespace Qor
 

@@ -7,7 +7,7 @@ namespace GL {
 
 namespace {
 
-void add_files(DataFile::BuiltinSource& source, const Detail::BuiltinFile* files)
+void add_files(DataFile::BuiltinSource& source, const Internal::BuiltinFile* files)
 {
 	for(; files->name; ++files)
 		source.add_object(files->name, files->data, files->size);
@@ -17,12 +17,12 @@ void add_files(DataFile::BuiltinSource& source, const Detail::BuiltinFile* files
 
 void init_builtin_data(DataFile::BuiltinSource& source)
 {
-	add_files(source, Detail::builtin_data_files);
+	add_files(source, Internal::builtin_data_files);
 }
 
 void init_shaderlib(DataFile::BuiltinSource& source)
 {
-	add_files(source, Detail::shaderlib_files);
+	add_files(source, Internal::shaderlib_files);
 }
 
 } // namespace GL

@@ -5,7 +5,7 @@
 
 namespace Qor {
 namespace GL {
-namespace Detail {
+namespace Internal {
 
 /// One file compiled into the program; data[size] is a zero byte outside the file.
 struct BuiltinFile
@@ -20,7 +20,7 @@ struct BuiltinFile
 extern const BuiltinFile builtin_data_files[];
 extern const BuiltinFile shaderlib_files[];
 
-} // namespace Detail
+} // namespace Internal
 } // namespace GL
 } // namespace Qor
 

@@ -3,7 +3,7 @@
 
 namespace Qor {
 namespace Graphics {
-namespace Detail {
+namespace Internal {
 
 void throw_decoder_error(std::exception_ptr& stream_error, const char* message)
 {
@@ -16,6 +16,6 @@ void throw_decoder_error(std::exception_ptr& stream_error, const char* message)
 	throw bad_image_data(message);
 }
 
-} // namespace Detail
+} // namespace Internal
 } // namespace Graphics
 } // namespace Qor

@@ -20,7 +20,8 @@ struct Display::Private
 	std::map<::Window, Graphics::Window *> windows;
 
 	/** Takes the stored X error without throwing it.  Returns false when
-	none was stored. */
+	none was stored.  A failure of the error handler itself (out of memory
+	while it built the message) is rethrown here, after the X call. */
 	static bool take_error(std::string &message);
 };
 

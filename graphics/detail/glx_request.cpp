@@ -6,7 +6,7 @@
 
 namespace Qor {
 namespace Graphics {
-namespace Detail {
+namespace Internal {
 
 std::vector<int> fb_config_attributes(const GLOptions &options)
 {
@@ -70,6 +70,6 @@ GLOptions::Version parse_gl_version(const std::string &text, const GLOptions &op
 	return version;
 }
 
-} // namespace Detail
+} // namespace Internal
 } // namespace Graphics
 } // namespace Qor

@@ -8,7 +8,7 @@
 
 namespace Qor {
 namespace Graphics {
-namespace Detail {
+namespace Internal {
 
 /* Attribute lists for the GLX calls that create a context, each ending with
 None. */
@@ -24,7 +24,7 @@ Profile) Mesa 22.3.6".  Throws unsupported_gl_mode of the options when the
 text has no minor version. */
 GLOptions::Version parse_gl_version(const std::string &, const GLOptions &);
 
-} // namespace Detail
+} // namespace Internal
 } // namespace Graphics
 } // namespace Qor
 

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <gtest/gtest.h>
 #include "core/format.h"
@@ -108,6 +109,17 @@ TEST(Format, Integers)
 		{ "65|200", format("%s|%s", static_cast<signed char>(65), static_cast<unsigned char>(200)) },
 		{ "true|false|1|0|1| true", format("%s|%s|%d|%c|%x|%5s", true, false, true, false, true, true) },
 	});
+
+	// Fields around the 67 characters that the longest plain integer text takes, against printf.
+	for(const char* flags: { "", "0", "-", "+0" })
+		for(int width: { 20, 66, 67, 68, 100 })
+			for(long long value: { 0LL, -42LL, std::numeric_limits<long long>::min() })
+			{
+				std::string fmt = std::string("%")+flags+std::to_string(width)+"d";
+				char expected[128];
+				std::snprintf(expected, sizeof(expected), (std::string("%")+flags+std::to_string(width)+"lld").c_str(), value);
+				EXPECT_EQ(expected, format(fmt, value)) << fmt;
+			}
 }
 
 TEST(Format, FloatingPoint)

@@ -1,5 +1,8 @@
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <string>
+#include <vector>
 #include <gtest/gtest.h>
 #include "core/lexical_cast.h"
 
@@ -26,6 +29,34 @@ std::string error_of(const std::string& text, const Qor::FormatSpec& spec = Qor:
 		return e.what();
 	}
 	return "<no error>";
+}
+
+/// The floating-point parse done the plain way, one extended-precision step per digit and per
+/// unit of the exponent, for comparing with the optimised one on well-formed texts.
+long double stepwise_parse(const std::string& text)
+{
+	std::size_t i = (text[0]=='-' || text[0]=='+' ? 1 : 0);
+	long double a = 0;
+	long long x = 0;
+	bool point = false;
+	for(; i<text.size() && text[i]!='e'; ++i)
+	{
+		if(text[i]=='.')
+			point = true;
+		else
+		{
+			a = a*10+(text[i]-'0');
+			if(point)
+				--x;
+		}
+	}
+	if(i<text.size())
+		x += std::stoi(text.substr(i+1));
+	for(; x>0 && a!=0 && a<=std::numeric_limits<long double>::max(); --x)
+		a *= 10;
+	for(; x<0 && a!=0; ++x)
+		a /= 10;
+	return (text[0]=='-' ? -a : a);
 }
 
 } // namespace
@@ -130,6 +161,37 @@ TEST(LexicalCast, FloatingPoint)
 	EXPECT_EQ("conversion of 'inf' to floating-point", error_of<double>("inf"));
 	EXPECT_EQ("conversion of '-' to floating-point", error_of<double>("-"));
 	EXPECT_EQ("conversion of '' to floating-point", error_of<double>(""));
+}
+
+TEST(LexicalCast, LongMantissasMatchTheStepwiseParse)
+{
+	// Mantissas around and beyond 64 bits, where the parse leaves its integer accumulator.
+	std::vector<std::string> texts = { "18446744073709551606", "18446744073709551615", "18446744073709551616",
+		"1844674407370955161", "184467440737095516159", "99999999999999999999999", "0.1234567890123456789012345",
+		"-3.14159265358979323846264338327950288", "12345678901234567890.123e-5", "1e19", "00000000000000000000001" };
+	unsigned x = 1;
+	for(int n=0; n<500; ++n)
+	{
+		std::string t;
+		unsigned len = 1+(x>>16)%32;
+		for(unsigned k=0; k<len; ++k)
+		{
+			x = x*1103515245+12345;
+			t += static_cast<char>('0'+(x>>16)%10);
+		}
+		if(n%3==0)
+			t.insert((x>>8)%t.size(), ".");
+		if(n%4==0)
+			t += "e"+std::to_string(static_cast<int>((x>>4)%60)-30);
+		texts.push_back(t);
+	}
+	for(const std::string& t: texts)
+	{
+		long double ours = lexical_cast<long double>(t);
+		long double plain = stepwise_parse(t);
+		EXPECT_EQ(0, std::memcmp(&ours, &plain, 10)) << t;
+		EXPECT_EQ(static_cast<double>(plain), lexical_cast<double>(t)) << t;
+	}
 }
 
 TEST(LexicalCast, ValueToText)

@@ -6,7 +6,7 @@
 #include "core/exceptions.h"
 #include "core/io/seekable.h"
 #include "datafile/builtin_source.h"
-#include "datafile/collection.h"
+#include "datafile/collection_item_type.h"
 #include "datafile/dynamic_object_loader.h"
 #include "datafile/exceptions.h"
 #include "tests/datafile/fixture_files.h"

@@ -2,7 +2,7 @@
 #define QOR_TESTS_DATAFILE_TOY_ITEMS_H
 
 #include <string>
-#include "datafile/collection.h"
+#include "datafile/collection_item_type.h"
 #include "datafile/collection_object_loader.h"
 
 namespace QorTest {

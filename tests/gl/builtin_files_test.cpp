@@ -12,13 +12,13 @@
 #include <gtest/gtest.h>
 #include "core/io/seekable.h"
 #include "datafile/builtin_source.h"
-#include "datafile/collection.h"
+#include "datafile/collection_item_type.h"
 #include "gl/detail/builtin_table.h"
 #include "gl/resources.h"
 #include "graphics/image.h"
 
 using namespace Qor;
-using Qor::GL::Detail::BuiltinFile;
+using Qor::GL::Internal::BuiltinFile;
 
 namespace {
 
@@ -56,16 +56,16 @@ TEST(BuiltinFilesTest, TablesHoldTheFilesInRegistrationOrder)
 		"_linear_clamp_v.samp", "_linear_clamp_shadow.samp", "_nearest_clamp.samp",
 		"_placeholder.png", "_mip_clamp.samp" };
 	std::vector<std::string> names;
-	for(const BuiltinFile* f: table_entries(GL::Detail::builtin_data_files))
+	for(const BuiltinFile* f: table_entries(GL::Internal::builtin_data_files))
 		names.push_back(f->name);
 	EXPECT_EQ(expected, names);
-	EXPECT_TRUE(table_entries(GL::Detail::shaderlib_files).empty());
+	EXPECT_TRUE(table_entries(GL::Internal::shaderlib_files).empty());
 }
 
 // The embedded bytes are the files of gl/builtin/, each followed by a zero the size leaves out.
 TEST(BuiltinFilesTest, EmbeddedBytesEqualTheSourceFiles)
 {
-	for(const auto* table: { GL::Detail::builtin_data_files, GL::Detail::shaderlib_files })
+	for(const auto* table: { GL::Internal::builtin_data_files, GL::Internal::shaderlib_files })
 		for(const BuiltinFile* f: table_entries(table))
 		{
 			SCOPED_TRACE(f->name);
@@ -87,7 +87,7 @@ TEST(BuiltinFilesTest, SourceIsMadeAndFilledOnce)
 	DataFile::BuiltinSource& first = GL::Resources::get_builtins();
 	const char other[] = "filter LINEAR;\n";
 	std::pair<const char*, std::size_t> saved;
-	for(const BuiltinFile* f: table_entries(GL::Detail::builtin_data_files))
+	for(const BuiltinFile* f: table_entries(GL::Internal::builtin_data_files))
 		if(!std::strcmp(f->name, "_nearest.samp"))
 			saved = { f->data, f->size };
 	first.add_object("_nearest.samp", other, sizeof(other)-1);

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include "core/io/memory.h"
 #include "datafile/builtin_source.h"
-#include "datafile/collection.h"
+#include "datafile/collection_item_type.h"
 #include "datafile/exceptions.h"
 #include "datafile/parser.h"
 #include "gl/texture_1d.h"

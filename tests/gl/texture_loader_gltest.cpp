@@ -9,7 +9,7 @@
 #include <zlib.h>
 #include "core/io/memory.h"
 #include "datafile/builtin_source.h"
-#include "datafile/collection.h"
+#include "datafile/collection_item_type.h"
 #include "datafile/exceptions.h"
 #include "datafile/parser.h"
 #include "gl/error.h"

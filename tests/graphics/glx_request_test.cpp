@@ -39,30 +39,30 @@ TEST(UnsupportedGLMode, Message)
 TEST(GLXRequest, FrameBufferAndVisualAttributes)
 {
 	GLOptions plain;
-	EXPECT_EQ(Detail::fb_config_attributes(plain), (std::vector<int>{
+	EXPECT_EQ(Internal::fb_config_attributes(plain), (std::vector<int>{
 		GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_DEPTH_SIZE, 1, GLX_DOUBLEBUFFER, 0, None }));
-	EXPECT_EQ(Detail::visual_attributes(plain), (std::vector<int>{ GLX_RGBA, GLX_DEPTH_SIZE, 1, None }));
+	EXPECT_EQ(Internal::visual_attributes(plain), (std::vector<int>{ GLX_RGBA, GLX_DEPTH_SIZE, 1, None }));
 
 	GLOptions full;
 	full.alpha = true;
 	full.stencil = true;
 	full.doublebuffer = true;
 	full.multisample = 4;
-	EXPECT_EQ(Detail::fb_config_attributes(full), (std::vector<int>{
+	EXPECT_EQ(Internal::fb_config_attributes(full), (std::vector<int>{
 		GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_DEPTH_SIZE, 1, GLX_ALPHA_SIZE, 1,
 		GLX_STENCIL_SIZE, 1, GLX_DOUBLEBUFFER, 1, 100000, 1, 100001, 4, None }));
-	EXPECT_EQ(Detail::visual_attributes(full), (std::vector<int>{
+	EXPECT_EQ(Internal::visual_attributes(full), (std::vector<int>{
 		GLX_RGBA, GLX_DEPTH_SIZE, 1, GLX_ALPHA_SIZE, 1, GLX_STENCIL_SIZE, 1, GLX_DOUBLEBUFFER, 100000, 1, 100001, 4, None }));
 }
 
 TEST(GLXRequest, ContextAttributes)
 {
-	EXPECT_EQ(Detail::context_attributes(options(true, true, 0, 0), 0, 0), (std::vector<int>{
+	EXPECT_EQ(Internal::context_attributes(options(true, true, 0, 0), 0, 0), (std::vector<int>{
 		GLX_RENDER_TYPE, GLX_RGBA_TYPE, GLX_CONTEXT_PROFILE_MASK_ARB, GLX_CONTEXT_CORE_PROFILE_BIT_ARB, None }));
 
 	GLOptions o = options(true, true, GLOptions::LATEST, 0);
 	o.forward_compatible = true;
-	EXPECT_EQ(Detail::context_attributes(o, 4, 5), (std::vector<int>{
+	EXPECT_EQ(Internal::context_attributes(o, 4, 5), (std::vector<int>{
 		GLX_RENDER_TYPE, GLX_RGBA_TYPE, GLX_CONTEXT_FLAGS_ARB, GLX_CONTEXT_FORWARD_COMPATIBLE_BIT_ARB,
 		GLX_CONTEXT_PROFILE_MASK_ARB, GLX_CONTEXT_CORE_PROFILE_BIT_ARB,
 		GLX_CONTEXT_MAJOR_VERSION_ARB, 4, GLX_CONTEXT_MINOR_VERSION_ARB, 5, None }));
@@ -80,18 +80,18 @@ TEST(GLXRequest, VersionText)
 	GLOptions o = options(true, true, GLOptions::LATEST, 0);
 	for(const Case &c: cases)
 	{
-		GLOptions::Version v = Detail::parse_gl_version(c.text, o);
+		GLOptions::Version v = Internal::parse_gl_version(c.text, o);
 		EXPECT_EQ(v.major, c.major) << c.text;
 		EXPECT_EQ(v.minor, c.minor) << c.text;
 	}
 
-	EXPECT_THROW(Detail::parse_gl_version("4 (Core Profile)", o), unsupported_gl_mode);
-	EXPECT_THROW(Detail::parse_gl_version("", o), unsupported_gl_mode);
-	EXPECT_THROW(Detail::parse_gl_version("x.y Mesa", o), Qor::lexical_error);
+	EXPECT_THROW(Internal::parse_gl_version("4 (Core Profile)", o), unsupported_gl_mode);
+	EXPECT_THROW(Internal::parse_gl_version("", o), unsupported_gl_mode);
+	EXPECT_THROW(Internal::parse_gl_version("x.y Mesa", o), Qor::lexical_error);
 }
 
 TEST(GLXRequest, ExtensionNames)
 {
-	EXPECT_EQ(Detail::split_extensions(" GLX_ARB_a\tGLX_EXT_b\r\nGLX_ARB_a  "), (std::set<std::string>{ "GLX_ARB_a", "GLX_EXT_b" }));
-	EXPECT_TRUE(Detail::split_extensions(nullptr).empty());
+	EXPECT_EQ(Internal::split_extensions(" GLX_ARB_a\tGLX_EXT_b\r\nGLX_ARB_a  "), (std::set<std::string>{ "GLX_ARB_a", "GLX_EXT_b" }));
+	EXPECT_TRUE(Internal::split_extensions(nullptr).empty());
 }

@@ -2,7 +2,7 @@
 
 namespace Qor {
 namespace StringCodec {
-namespace Detail {
+namespace Internal {
 
 unichar ByteTable::decode(unsigned char byte) const
 {
@@ -25,6 +25,6 @@ int ByteTable::encode(unichar code, unichar last) const
 	return code;
 }
 
-} // namespace Detail
+} // namespace Internal
 } // namespace StringCodec
 } // namespace Qor

@@ -6,7 +6,7 @@
 
 namespace Qor {
 namespace StringCodec {
-namespace Detail {
+namespace Internal {
 
 /// One place where a single-byte code page departs from its base.
 struct BytePair
@@ -33,7 +33,7 @@ public:
 	int encode(unichar code, unichar last) const;
 };
 
-} // namespace Detail
+} // namespace Internal
 } // namespace StringCodec
 } // namespace Qor
 

@@ -80,11 +80,11 @@ TEST_F(StatTest, AgainstPython)
 
 TEST(StatNames, Accounts)
 {
-	EXPECT_EQ("None", Detail::user_name(static_cast<std::uint32_t>(-1)));
-	EXPECT_EQ("None", Detail::group_name(static_cast<std::uint32_t>(-1)));
-	EXPECT_EQ("root", Detail::user_name(0));
-	EXPECT_EQ("root", Detail::group_name(0));
+	EXPECT_EQ("None", Internal::user_name(static_cast<std::uint32_t>(-1)));
+	EXPECT_EQ("None", Internal::group_name(static_cast<std::uint32_t>(-1)));
+	EXPECT_EQ("root", Internal::user_name(0));
+	EXPECT_EQ("root", Internal::group_name(0));
 	// Far above any account this machine has.
-	EXPECT_EQ("3987654321", Detail::user_name(3987654321u));
-	EXPECT_EQ("987654", Detail::group_name(987654));
+	EXPECT_EQ("3987654321", Internal::user_name(3987654321u));
+	EXPECT_EQ("987654", Internal::group_name(987654));
 }

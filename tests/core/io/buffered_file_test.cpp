@@ -77,6 +77,32 @@ TEST(BufferedFile, WriteAfterReadLandsAtTheLogicalPosition)
 	EXPECT_EQ(expect, read_file(dir/"f"));
 }
 
+TEST(BufferedFile, GetAcrossRefillsAndDirectionChanges)
+{
+	IOTest::TempDir dir;
+	const std::string data = pattern(20000);
+	write_file(dir/"f", data);
+	{
+		BufferedFile f(dir/"f", READ_WRITE, CREATE);
+		std::string got;
+		for(int c; (c = f.get())>=0; )
+			got += static_cast<char>(c);
+		EXPECT_EQ(data, got);
+		EXPECT_EQ(20000, f.tell());
+		EXPECT_TRUE(f.eof());
+
+		// A write between two gets must neither see stale read-ahead nor land after it.
+		EXPECT_EQ(8190, f.seek(8190, SEEK_FROM_START));
+		EXPECT_EQ(data[8190], f.get());
+		EXPECT_EQ(1u, f.put('#'));
+		EXPECT_EQ(data[8192], f.get());
+		EXPECT_EQ(8193, f.tell());
+	}
+	std::string expect = data;
+	expect[8191] = '#';
+	EXPECT_EQ(expect, read_file(dir/"f"));
+}
+
 TEST(BufferedFile, LinesAndPositions)
 {
 	IOTest::TempDir dir;

@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -139,6 +140,33 @@ TEST(ZlibCompressed, WeReadWhatOutsideImplementationWrites)
 		BufferedFile in(dir/how);
 		EXPECT_EQ(data, inflate_all(in)) << how;
 	}
+}
+
+TEST(ZlibCompressed, ReadsOfAnySizeDeliverTheSameBytes)
+{
+	const std::string data = sample(200000);
+	const std::string packed = compress_with_zlib(data);
+	for(std::size_t chunk: { 1, 1023, 1024, 4096, 65536, 300000 })
+	{
+		Memory mem(packed.data(), packed.size());
+		EXPECT_EQ(data, inflate_all(mem, chunk)) << chunk;
+	}
+
+	// Small reads leave inflated bytes pending; a large read must deliver those first.
+	Memory mem(packed.data(), packed.size());
+	ZlibCompressed z(mem, READ);
+	const std::size_t sizes[] = { 1, 5000, 300, 1024, 7, 65536, 2 };
+	std::string out;
+	std::string buf(65536, '\0');
+	for(std::size_t i=0; ; ++i)
+	{
+		std::size_t n = z.read(&buf[0], sizes[i%std::size(sizes)]);
+		if(!n)
+			break;
+		out.append(buf, 0, n);
+	}
+	EXPECT_EQ(data, out);
+	EXPECT_TRUE(z.eof());
 }
 
 TEST(ZlibCompressed, FlushOfTheStreamBelowWritesOutEverything)

@@ -106,7 +106,7 @@ TEST(Iso2022Jp, CrossDecodesWithPython)
 {
 	ustring jis;
 	for(unsigned cell=0; cell<94*94; ++cell)
-		if(unichar code = Qor::StringCodec::Detail::jis_x0208_grid[cell])
+		if(unichar code = Qor::StringCodec::Internal::jis_x0208_grid[cell])
 			if(code!=0x5C)
 				jis += code;
 	std::mt19937 rng(2022);
