@@ -30,6 +30,12 @@ struct Features
 	std::uint32_t texture_binding_range = 16;
 	std::uint32_t storage_texture_binding_range = 8;
 	std::uint32_t storage_buffer_binding_range = 8;
+
+	/** The features of an API at a given API version; std::invalid_argument
+	for an unknown API. */
+	static Features from_api_version(GraphicsApi, const Version&);
+	/** OpenGL 4.6, OpenGL ES 3.2 or Vulkan 1.2. */
+	static Features latest(GraphicsApi);
 };
 
 } // namespace SL

@@ -362,7 +362,7 @@ NodePtr<Statement> Parser::parse_global_declaration()
 		}
 		NodePtr<Statement> var = parse_variable_declaration();
 		static_cast<VariableDeclaration&>(*var).layout = std::move(layout);
-		return var;
+		return std::move(var);
 	}
 	else if(token=="precision")
 		return parse_precision();
@@ -416,7 +416,7 @@ NodePtr<Statement> Parser::parse_import()
 		add_stage_types(&imported.shared);
 	}
 
-	return import;
+	return std::move(import);
 }
 
 NodePtr<Statement> Parser::parse_precision()
@@ -428,7 +428,7 @@ NodePtr<Statement> Parser::parse_precision()
 		throw parse_error(tokenizer.get_location(), precision->precision, "a precision qualifier");
 	precision->type = expect_type();
 	tokenizer.expect(";");
-	return precision;
+	return std::move(precision);
 }
 
 NodePtr<Layout> Parser::parse_layout()
@@ -469,7 +469,7 @@ NodePtr<Statement> Parser::parse_interface_layout(Layout& layout)
 	iface->layout.line = layout.line;
 	iface->layout.qualifiers = layout.qualifiers;
 	tokenizer.expect(";");
-	return iface;
+	return std::move(iface);
 }
 
 NodePtr<Statement> Parser::parse_type_declaration()
@@ -490,7 +490,7 @@ NodePtr<Statement> Parser::parse_type_declaration()
 	}
 	tokenizer.expect(";");
 	declare_type(type.get());
-	return type;
+	return std::move(type);
 }
 
 void Parser::parse_basic_type(BasicTypeDeclaration& type)
@@ -565,7 +565,7 @@ NodePtr<Statement> Parser::parse_struct_declaration()
 	parse_block(strct->members, true, &Parser::parse_variable_declaration);
 	tokenizer.expect(";");
 	declare_type(strct.get());
-	return strct;
+	return std::move(strct);
 }
 
 NodePtr<Statement> Parser::parse_interface_block(NodePtr<Layout> layout)
@@ -608,7 +608,7 @@ NodePtr<Statement> Parser::parse_interface_block(NodePtr<Layout> layout)
 	if(layout)
 		var->layout = std::move(layout);
 	pending_declaration = std::move(var);
-	return strct;
+	return std::move(strct);
 }
 
 NodePtr<Statement> Parser::parse_block_member()
@@ -618,7 +618,7 @@ NodePtr<Statement> Parser::parse_block_member()
 		layout = parse_layout();
 	NodePtr<Statement> var = parse_variable_declaration();
 	static_cast<VariableDeclaration&>(*var).layout = std::move(layout);
-	return var;
+	return std::move(var);
 }
 
 NodePtr<Statement> Parser::parse_variable_declaration()
@@ -657,7 +657,7 @@ NodePtr<Statement> Parser::parse_variable_declaration()
 		var->init_expression = parse_expression();
 
 	tokenizer.expect(";");
-	return var;
+	return std::move(var);
 }
 
 NodePtr<Statement> Parser::parse_function_declaration()
@@ -695,7 +695,7 @@ NodePtr<Statement> Parser::parse_function_declaration()
 	else
 		throw parse_error(tokenizer.get_location(), token, "'{' or ';'");
 
-	return func;
+	return std::move(func);
 }
 
 void Parser::parse_block(Block& block, bool require_braces, NodePtr<Statement> (Parser::*parse_item)())

@@ -30,7 +30,7 @@ bool is_expression_end(const std::string& token)
 // The first row for the token, skipping postfix rows before an operand and prefix rows after one.
 const Operator* find_operator(const std::string& token, bool have_operand)
 {
-	for(const Operator* op = Operator::get_table(); op->type; ++op)
+	for(const Operator* op = Operator::operators; op->type; ++op)
 	{
 		if(op->type==(have_operand ? Operator::PREFIX : Operator::POSTFIX))
 			continue;
@@ -73,7 +73,7 @@ NodePtr<Statement> Parser::parse_statement()
 	NodePtr<ExpressionStatement> expr = create_node<ExpressionStatement>();
 	expr->expression = parse_expression();
 	tokenizer.expect(";");
-	return expr;
+	return std::move(expr);
 }
 
 NodePtr<Statement> Parser::parse_jump()
@@ -81,7 +81,7 @@ NodePtr<Statement> Parser::parse_jump()
 	NodePtr<Jump> jump = create_node<Jump>();
 	jump->keyword = tokenizer.parse_token();
 	tokenizer.expect(";");
-	return jump;
+	return std::move(jump);
 }
 
 NodePtr<Statement> Parser::parse_conditional()
@@ -94,7 +94,7 @@ NodePtr<Statement> Parser::parse_conditional()
 	parse_block(cond->body, false, &Parser::parse_statement);
 	if(check("else"))
 		parse_block(cond->else_body, false, &Parser::parse_statement);
-	return cond;
+	return std::move(cond);
 }
 
 NodePtr<Statement> Parser::parse_for()
@@ -121,7 +121,7 @@ NodePtr<Statement> Parser::parse_for()
 		loop->loop_expression = parse_expression();
 	tokenizer.expect(")");
 	parse_block(loop->body, false, &Parser::parse_statement);
-	return loop;
+	return std::move(loop);
 }
 
 NodePtr<Statement> Parser::parse_while()
@@ -132,7 +132,7 @@ NodePtr<Statement> Parser::parse_while()
 	loop->condition = parse_expression();
 	tokenizer.expect(")");
 	parse_block(loop->body, false, &Parser::parse_statement);
-	return loop;
+	return std::move(loop);
 }
 
 NodePtr<Statement> Parser::parse_passthrough()
@@ -146,7 +146,7 @@ NodePtr<Statement> Parser::parse_passthrough()
 		tokenizer.expect("]");
 	}
 	tokenizer.expect(";");
-	return pass;
+	return std::move(pass);
 }
 
 NodePtr<Statement> Parser::parse_return()
@@ -156,7 +156,7 @@ NodePtr<Statement> Parser::parse_return()
 	if(tokenizer.peek_token()!=";")
 		ret->expression = parse_expression();
 	tokenizer.expect(";");
-	return ret;
+	return std::move(ret);
 }
 
 NodePtr<Expression> Parser::parse_expression(const Operator* outer)
@@ -267,7 +267,7 @@ NodePtr<Expression> Parser::parse_binary(NodePtr<Expression> left, const Operato
 	}
 	else
 		binary->right = parse_expression(&oper);
-	return binary;
+	return std::move(binary);
 }
 
 NodePtr<Expression> Parser::parse_ternary(NodePtr<Expression> condition, const Operator& oper)
@@ -279,7 +279,7 @@ NodePtr<Expression> Parser::parse_ternary(NodePtr<Expression> condition, const O
 	ternary->true_expr = parse_expression(&oper);
 	tokenizer.expect(":");
 	ternary->false_expr = parse_expression(&oper);
-	return ternary;
+	return std::move(ternary);
 }
 
 NodePtr<Expression> Parser::parse_function_call(const VariableReference& callee)
@@ -296,7 +296,7 @@ NodePtr<Expression> Parser::parse_function_call(const VariableReference& callee)
 		call->arguments.push_back(parse_expression());
 	}
 	tokenizer.expect(")");
-	return call;
+	return std::move(call);
 }
 
 NodePtr<Expression> Parser::parse_literal()
@@ -337,7 +337,7 @@ NodePtr<Expression> Parser::parse_literal()
 		}
 	}
 
-	return literal;
+	return std::move(literal);
 }
 
 } // namespace SL

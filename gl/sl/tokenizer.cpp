@@ -32,7 +32,7 @@ bool is_space(char c)
 bool continues_operator(const std::string& taken, char c)
 {
 	std::size_t len = taken.size();
-	for(const Operator* op = Operator::get_table(); op->type; ++op)
+	for(const Operator* op = Operator::operators; op->type; ++op)
 		if(!std::strncmp(op->token, taken.c_str(), len) && op->token[len]==c)
 			return true;
 	return false;

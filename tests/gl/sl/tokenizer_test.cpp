@@ -56,7 +56,7 @@ TEST(TokenizerTest, SplitsTextIntoTokens)
 		{ ".5", ".|5|" },
 		{ "-1", "-|1|" },
 		{ "1..2", "1.|.|2|" },
-		{ "a&&b||c^^d!=e==f", "a|&&|b|||||c|^^|d|!=|e|==|f|" },
+		{ "a&&b||c^^d!=e==f", "a|&&|b||||c|^^|d|!=|e|==|f|" },
 		{ "{[(;,)]}", "{|[|(|;|,|)|]|}|" },
 		{ "\"a\\\"b\" c", "\"a\\\"b\"|c|" },
 		{ "\"a\\\\\" b\"", "\"a\\\\\" b\"|" },
@@ -80,7 +80,8 @@ TEST(TokenizerTest, EndOfInputRepeats)
 {
 	Tokenizer tok;
 	EXPECT_EQ("", tok.parse_token());
-	tok.begin("/* */", "t");
+	const std::string text = "/* */";
+	tok.begin(text, "t");
 	EXPECT_EQ("", tok.parse_token());
 	EXPECT_EQ("", tok.parse_token());
 	EXPECT_EQ("", tok.peek_token(3));
@@ -89,7 +90,8 @@ TEST(TokenizerTest, EndOfInputRepeats)
 TEST(TokenizerTest, PeekingKeepsOrderAndMovesTheLine)
 {
 	Tokenizer tok;
-	tok.begin("a\nb\n\nc", "t");
+	const std::string text = "a\nb\n\nc";
+	tok.begin(text, "t");
 	EXPECT_EQ("c", tok.peek_token(2));
 	EXPECT_EQ(4, tok.get_location().line);
 	EXPECT_FALSE(tok.get_progress());
@@ -120,10 +122,12 @@ TEST(TokenizerTest, DirectiveLinesGoToTheSignal)
 			line += t+" ";
 		seen.push_back(line);
 	});
-	tok.begin("#first 1\na /* x */ # b\n  /* c */ #second /\n#\nz", "t");
+	const std::string text1 = "#first 1\na /* x */ # b\n";
+	const std::string text2 = "#first 1\n  /* c */ #second /\n#\nz";
+	tok.begin(text1, "t");
 	EXPECT_EQ("a", tok.parse_token());
 	EXPECT_THROW(tok.parse_token(), syntax_error);
-	tok.begin("#first 1\n  /* c */ #second /\n#\nz", "t");
+	tok.begin(text2, "t");
 	EXPECT_EQ("z", tok.parse_token());
 	const std::vector<std::string> expected = { "first 1 ", "first 1 ", "second / ", "" };
 	EXPECT_EQ(expected, seen);
@@ -140,7 +144,8 @@ TEST(TokenizerTest, LineDirectiveNumbersTheNextLine)
 		loc.line = 10;
 		tok.set_location(loc);
 	});
-	tok.begin("#line\na\n#line\n\nb\nc", "t");
+	const std::string text = "#line\na\n#line\n\nb\nc";
+	tok.begin(text, "t");
 	EXPECT_EQ("a", tok.parse_token());
 	EXPECT_EQ(10, tok.get_location().line);
 	EXPECT_EQ("b", tok.parse_token());
@@ -158,7 +163,8 @@ TEST(TokenizerTest, DirectiveErrorRestoresTheText)
 		tok.parse_token();
 		throw invalid_shader_source(tok.get_location(), "bad");
 	});
-	tok.begin("a\n#x y\nb", "t");
+	const std::string text = "a\n#x y\nb";
+	tok.begin(text, "t");
 	EXPECT_EQ("a", tok.peek_token(0));
 	EXPECT_THROW(tok.peek_token(1), invalid_shader_source);
 	EXPECT_EQ("a", tok.parse_token());

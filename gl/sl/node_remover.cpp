@@ -1,0 +1,127 @@
+#include "gl/sl/visitor.h"
+#include "core/format.h"
+#include "gl/sl/stage.h"
+
+namespace Qor {
+namespace GL {
+namespace SL {
+
+namespace {
+
+/** Erases the key only when it still names the node. */
+template<typename T>
+void erase_if_names(std::map<std::string, T*>& map, const std::string& key, const Node* node)
+{
+	auto i = map.find(key);
+	if(i!=map.end() && i->second==node)
+		map.erase(i);
+}
+
+} // namespace
+
+void NodeRemover::apply(Stage& s, const std::set<Node*>& nodes)
+{
+	stage = &s;
+	to_remove = &nodes;
+	s.content.visit(*this);
+}
+
+void NodeRemover::visit(Block& block)
+{
+	Block* saved = current_block;
+	current_block = &block;
+	try
+	{
+		for(auto i=block.body.begin(); i!=block.body.end(); )
+		{
+			(*i)->visit(*this);
+			if(removing(i->get()))
+				i = block.body.erase(i);
+			else
+				++i;
+		}
+	}
+	catch(...)
+	{
+		current_block = saved;
+		throw;
+	}
+	current_block = saved;
+}
+
+void NodeRemover::remove_type(TypeDeclaration& type)
+{
+	erase_if_names(stage->types, type.name, &type);
+}
+
+void NodeRemover::visit(BasicTypeDeclaration& type)
+{
+	if(removing(&type))
+		remove_type(type);
+}
+
+void NodeRemover::visit(ImageTypeDeclaration& type)
+{
+	if(removing(&type))
+		remove_type(type);
+}
+
+void NodeRemover::remove_interface_block(VariableDeclaration& var, StructDeclaration& block)
+{
+	erase_if_names(stage->interface_blocks, format("%s %s", var.interface, block.block_name), &var);
+	erase_if_names(stage->interface_blocks, var.name, &var);
+}
+
+void NodeRemover::visit(StructDeclaration& strct)
+{
+	// Members are never removed on their own.
+	if(!removing(&strct))
+		return;
+	remove_type(strct);
+	if(VariableDeclaration* var = strct.block_declaration)
+	{
+		remove_interface_block(*var, strct);
+		var->block_declaration = nullptr;
+	}
+}
+
+void NodeRemover::visit(VariableDeclaration& var)
+{
+	if(removing(&var))
+	{
+		if(current_block)
+			erase_if_names(current_block->variables, var.name, &var);
+		if(StructDeclaration* block = var.block_declaration)
+		{
+			remove_interface_block(var, *block);
+			block->block_declaration = nullptr;
+		}
+		stage->locations.erase(var.name);
+		if(var.linked_declaration)
+			var.linked_declaration->linked_declaration = nullptr;
+	}
+	else if(var.init_expression && removing(var.init_expression.get()))
+		var.init_expression = nullptr;
+}
+
+void NodeRemover::visit(FunctionDeclaration& func)
+{
+	if(removing(&func))
+	{
+		erase_if_names(stage->functions, func.name, &func);
+		if(!func.signature.empty())
+			erase_if_names(stage->functions, func.name+func.signature, &func);
+	}
+	TraversingVisitor::visit(func);
+}
+
+void NodeRemover::visit(Iteration& iter)
+{
+	if(iter.init_statement && removing(iter.init_statement.get()))
+		iter.init_statement = nullptr;
+	TraversingVisitor::visit(iter);
+}
+
+} // namespace SL
+} // namespace GL
+} // namespace Qor

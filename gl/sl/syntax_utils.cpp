@@ -1,0 +1,122 @@
+#include "gl/sl/syntax_utils.h"
+#include <algorithm>
+#include <functional>
+#include "core/format.h"
+
+namespace Qor {
+namespace GL {
+namespace SL {
+
+namespace {
+
+const unsigned ANY_INDEX = 63;
+const std::uint8_t KIND_MASK = 0xC0;
+
+bool declared_up_from(const Block* block, const std::string& name)
+{
+	for(; block; block=block->parent)
+		if(block->variables.count(name))
+			return true;
+	return false;
+}
+
+bool steps_overlap(std::uint8_t a, std::uint8_t b)
+{
+	unsigned kind_a = a&KIND_MASK;
+	unsigned kind_b = b&KIND_MASK;
+	unsigned index_a = a&ANY_INDEX;
+	unsigned index_b = b&ANY_INDEX;
+	if(kind_a!=Assignment::Target::SWIZZLE && kind_b!=Assignment::Target::SWIZZLE)
+		return kind_a==kind_b && (index_a==ANY_INDEX || index_b==ANY_INDEX || index_a==index_b);
+	if(kind_a==kind_b)
+		return index_a&index_b;
+	unsigned mask = (kind_a==Assignment::Target::SWIZZLE ? index_a : index_b);
+	unsigned other_kind = (kind_a==Assignment::Target::SWIZZLE ? kind_b : kind_a);
+	unsigned other_index = (kind_a==Assignment::Target::SWIZZLE ? index_b : index_a);
+	// A constant subscript of a vector selects one component.
+	if(other_kind==Assignment::Target::ARRAY && other_index<4)
+		return mask&(1U<<other_index);
+	return true;
+}
+
+} // namespace
+
+std::string get_unused_variable_name(const Block& block, const std::string& base)
+{
+	std::string candidate = base;
+	for(unsigned counter=1; declared_up_from(&block, candidate); ++counter)
+		candidate = base+format("_%d", counter);
+	return candidate;
+}
+
+TypeDeclaration* get_ultimate_base_type(TypeDeclaration* type)
+{
+	while(BasicTypeDeclaration* basic = dynamic_cast<BasicTypeDeclaration*>(type))
+	{
+		if(!basic->base_type)
+			return basic;
+		type = basic->base_type;
+	}
+	return type;
+}
+
+bool has_layout_qualifier(const Layout* layout, const std::string& name)
+{
+	if(!layout)
+		return false;
+	return std::any_of(layout->qualifiers.begin(), layout->qualifiers.end(),
+		[&name](const Layout::Qualifier& q){ return q.name==name; });
+}
+
+int get_layout_value(const Layout* layout, const std::string& name, int default_value)
+{
+	if(layout)
+		for(const Layout::Qualifier& q: layout->qualifiers)
+			if(q.name==name)
+				return q.value;
+	return default_value;
+}
+
+void add_layout_qualifier(NodePtr<Layout>& layout, const Layout::Qualifier& qualifier)
+{
+	if(!layout)
+		layout = NodePtr<Layout>(new Layout);
+	layout->qualifiers.push_back(qualifier);
+}
+
+
+void Assignment::Target::add_to_chain(ChainType kind, unsigned index)
+{
+	if(chain_len<7)
+		chain[chain_len] = kind|std::min(index, ANY_INDEX);
+	++chain_len;
+}
+
+bool Assignment::Target::operator<(const Target& other) const
+{
+	if(declaration!=other.declaration)
+		return std::less<Statement*>()(declaration, other.declaration);
+	for(unsigned i=0; i<7; ++i)
+	{
+		if(i==chain_len || i==other.chain_len)
+			return chain_len<other.chain_len;
+		if(chain[i]!=other.chain[i])
+			return chain[i]<other.chain[i];
+	}
+	return chain_len<other.chain_len;
+}
+
+bool targets_overlap(const Assignment::Target& a, const Assignment::Target& b)
+{
+	if(a.declaration!=b.declaration)
+		return false;
+	unsigned n = std::min<unsigned>({ a.chain_len, b.chain_len, 7 });
+	for(unsigned i=0; i<n; ++i)
+		if(!steps_overlap(a.chain[i], b.chain[i]))
+			return false;
+	return true;
+}
+
+} // namespace SL
+} // namespace GL
+} // namespace Qor

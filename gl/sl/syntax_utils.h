@@ -1,0 +1,36 @@
+#ifndef QOR_GL_SL_SYNTAX_UTILS_H
+#define QOR_GL_SL_SYNTAX_UTILS_H
+
+#include <string>
+#include "gl/sl/syntax.h"
+
+namespace Qor {
+namespace GL {
+namespace SL {
+
+/** A name that neither the block nor any block up its parent chain declares:
+the base, else the base with "_1", "_2" and so on. */
+std::string get_unused_variable_name(const Block&, const std::string& base);
+
+/** Follows alias and element types to the first type that is not a basic
+type, or to the last basic type of the chain. */
+TypeDeclaration* get_ultimate_base_type(TypeDeclaration*);
+
+/** A null layout has no qualifiers. */
+bool has_layout_qualifier(const Layout*, const std::string& name);
+/** The value of the first qualifier of that name, even one written without
+a value. */
+int get_layout_value(const Layout*, const std::string& name, int default_value = 0);
+/** Appends a copy, creating the layout when there is none; an existing
+qualifier of the same name stays. */
+void add_layout_qualifier(NodePtr<Layout>&, const Layout::Qualifier&);
+
+/** Whether two targets may name the same storage; false means they
+certainly do not. */
+bool targets_overlap(const Assignment::Target&, const Assignment::Target&);
+
+} // namespace SL
+} // namespace GL
+} // namespace Qor
+
+#endif

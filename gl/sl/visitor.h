@@ -1,0 +1,129 @@
+#ifndef QOR_GL_SL_VISITOR_H
+#define QOR_GL_SL_VISITOR_H
+
+#include <set>
+#include "gl/sl/syntax.h"
+
+namespace Qor {
+namespace GL {
+namespace SL {
+
+struct Stage;
+
+/** One operation per concrete node class, each doing nothing by default.  An
+Assignment reaches only visit(Assignment&). */
+class NodeVisitor
+{
+protected:
+	NodeVisitor() = default;
+
+public:
+	virtual ~NodeVisitor() = default;
+
+	virtual void visit(Block&) { }
+	virtual void visit(Literal&) { }
+	virtual void visit(VariableReference&) { }
+	virtual void visit(MemberAccess&) { }
+	virtual void visit(Swizzle&) { }
+	virtual void visit(UnaryExpression&) { }
+	virtual void visit(BinaryExpression&) { }
+	virtual void visit(Assignment&) { }
+	virtual void visit(TernaryExpression&) { }
+	virtual void visit(FunctionCall&) { }
+	virtual void visit(ExpressionStatement&) { }
+	virtual void visit(Import&) { }
+	virtual void visit(Precision&) { }
+	virtual void visit(Layout&) { }
+	virtual void visit(InterfaceLayout&) { }
+	virtual void visit(BasicTypeDeclaration&) { }
+	virtual void visit(ImageTypeDeclaration&) { }
+	virtual void visit(StructDeclaration&) { }
+	virtual void visit(VariableDeclaration&) { }
+	virtual void visit(FunctionDeclaration&) { }
+	virtual void visit(Conditional&) { }
+	virtual void visit(Iteration&) { }
+	virtual void visit(Passthrough&) { }
+	virtual void visit(Return&) { }
+	virtual void visit(Jump&) { }
+};
+
+/** Walks the whole tree below a node in a fixed order and tracks the
+innermost block.  Expression children go through visit(NodePtr<Expression>&),
+so a pass can replace them in place. */
+class TraversingVisitor: public NodeVisitor
+{
+protected:
+	Block* current_block = nullptr;
+
+	TraversingVisitor() = default;
+
+public:
+	using NodeVisitor::visit;
+	void visit(Block&) override;
+	void visit(MemberAccess&) override;
+	void visit(Swizzle&) override;
+	void visit(UnaryExpression&) override;
+	void visit(BinaryExpression&) override;
+	void visit(Assignment&) override;
+	void visit(TernaryExpression&) override;
+	void visit(FunctionCall&) override;
+	void visit(ExpressionStatement&) override;
+	void visit(InterfaceLayout&) override;
+	void visit(StructDeclaration&) override;
+	void visit(VariableDeclaration&) override;
+	void visit(FunctionDeclaration&) override;
+	void visit(Conditional&) override;
+	void visit(Iteration&) override;
+	void visit(Passthrough&) override;
+	void visit(Return&) override;
+
+	/** Called when the traversal enters a block. */
+	virtual void enter(Block&) { }
+	virtual void visit(NodePtr<Expression>&);
+};
+
+/** Deletes a set of nodes from a stage and erases the stage's map entries
+that name them. */
+class NodeRemover: private TraversingVisitor
+{
+private:
+	Stage* stage = nullptr;
+	const std::set<Node*>* to_remove = nullptr;
+
+public:
+	void apply(Stage&, const std::set<Node*>&);
+
+private:
+	void visit(Block&) override;
+	void visit(BasicTypeDeclaration&) override;
+	void visit(ImageTypeDeclaration&) override;
+	void visit(StructDeclaration&) override;
+	void visit(VariableDeclaration&) override;
+	void visit(FunctionDeclaration&) override;
+	void visit(Iteration&) override;
+
+	bool removing(Node* n) const { return to_remove->count(n); }
+	void remove_type(TypeDeclaration&);
+	void remove_interface_block(VariableDeclaration&, StructDeclaration&);
+};
+
+/** Moves the statements of a set that follow an anchor in its block to just
+before the anchor, keeping their order. */
+class NodeReorderer: private TraversingVisitor
+{
+private:
+	Node* anchor = nullptr;
+	const std::set<Node*>* to_move = nullptr;
+
+public:
+	void apply(Stage&, Node& anchor, const std::set<Node*>&);
+
+private:
+	void visit(Block&) override;
+};
+
+} // namespace SL
+} // namespace GL
+} // namespace Qor
+
+#endif
