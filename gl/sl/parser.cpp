@@ -192,15 +192,6 @@ void Parser::declare_type(TypeDeclaration* type)
 		stage_types.insert(type->name);
 }
 
-template<typename T>
-NodePtr<T> Parser::create_node()
-{
-	NodePtr<T> node(new T);
-	node->source = current_source;
-	node->line = tokenizer.get_location().line;
-	return node;
-}
-
 void Parser::enter_nesting()
 {
 	if(++nesting>Detail::max_nesting)
@@ -337,8 +328,12 @@ void Parser::skip_after_error()
 		}
 		catch(const invalid_shader_source& e)
 		{
-			errors.push_back(e.what());
-			if(tokenizer.get_remaining()==remaining)
+			// A character the tokenizer refuses stays in place: it was reported already
+			// when it ended the item, and nothing can be read past it.
+			bool stuck = (tokenizer.get_remaining()==remaining);
+			if(!stuck || errors.empty() || errors.back()!=e.what())
+				errors.push_back(e.what());
+			if(stuck)
 				throw parse_stopped();
 		}
 	}

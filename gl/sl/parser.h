@@ -71,8 +71,15 @@ private:
 	bool is_type(const std::string&) const;
 	static bool is_identifier(const std::string&);
 
+	/** A node stamped with the current source and line. */
 	template<typename T>
-	NodePtr<T> create_node();
+	NodePtr<T> create_node()
+	{
+		NodePtr<T> node(new T);
+		node->source = current_source;
+		node->line = tokenizer.get_location().line;
+		return node;
+	}
 	NodePtr<Statement> parse_with_recovery(NodePtr<Statement> (Parser::*)());
 	void skip_after_error();
 	void enter_nesting();
