@@ -217,6 +217,9 @@ void ExpressionResolver::read_matrix_columns(FunctionCall& call, BasicTypeDeclar
 	{
 		auto* temp = new VariableDeclaration;
 		temp->type = matrix->name;
+		// Linked at once: the resolve loop does not run the type pass again
+		// after an expression pass.
+		temp->type_declaration = matrix;
 		temp->name = get_unused_variable_name(*statement_block, "_temp");
 		temp->init_expression = std::move(arg);
 		statement_block->body.emplace(current_statement, temp);
