@@ -10,6 +10,9 @@ void LocationCounter::visit(BasicTypeDeclaration& basic)
 {
 	if(basic.kind==BasicTypeDeclaration::MATRIX)
 		count = basic.size&0xFFFF;
+	else if(basic.kind==BasicTypeDeclaration::ARRAY && basic.base_type)
+		// Each element takes what its type takes; the declaration counts the elements.
+		basic.base_type->visit(*this);
 	else
 		count = 1;
 }

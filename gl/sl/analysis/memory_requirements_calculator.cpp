@@ -100,7 +100,8 @@ void MemoryRequirementsCalculator::visit(StructDeclaration& strct)
 	alignment = max_alignment;
 	if(extended(strct.extended_alignment))
 		alignment = saturate(round_up(alignment, 16));
-	size = saturate(round_up(end, alignment));
+	// A block ends with its last member, as drivers report its data size.
+	size = saturate(strct.block_name.empty() ? round_up(end, alignment) : end);
 
 	rule = saved;
 }

@@ -89,6 +89,10 @@ private:
 	Rule rule = BY_FLAGS;
 
 public:
+	/** A rule other than BY_FLAGS measures the members of a block of that
+	layout one by one. */
+	explicit MemoryRequirementsCalculator(Rule r = BY_FLAGS): rule(r) { }
+
 	using NodeVisitor::visit;
 	void visit(BasicTypeDeclaration&) override;
 	void visit(StructDeclaration&) override;
