@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+#include "gl/sl/syntax_utils.h"
+
+using namespace Qor::GL::SL;
+using Target = Assignment::Target;
+
+TEST(SyntaxUtilsTest, UnusedVariableName)
+{
+	VariableDeclaration decl;
+	Block parent;
+	Block block;
+	Block sibling;
+	block.parent = &parent;
+	sibling.parent = &parent;
+	block.variables["tmp"] = &decl;
+	parent.variables["tmp_1"] = &decl;
+	EXPECT_EQ("tmp_2", get_unused_variable_name(block, "tmp"));
+	EXPECT_EQ("tmp_1_1", get_unused_variable_name(sibling, "tmp_1"));
+	EXPECT_EQ("tmp", get_unused_variable_name(sibling, "tmp"));
+	EXPECT_EQ("color", get_unused_variable_name(block, "color"));
+}
+
+TEST(SyntaxUtilsTest, UltimateBaseType)
+{
+	StructDeclaration light;
+	BasicTypeDeclaration array;
+	array.kind = BasicTypeDeclaration::ARRAY;
+	array.base_type = &light;
+	BasicTypeDeclaration alias;
+	alias.base_type = &array;
+	BasicTypeDeclaration float_type;
+	float_type.kind = BasicTypeDeclaration::FLOAT;
+	BasicTypeDeclaration float_alias;
+	float_alias.base_type = &float_type;
+
+	EXPECT_EQ(&light, get_ultimate_base_type(&alias));
+	EXPECT_EQ(&float_type, get_ultimate_base_type(&float_alias));
+	EXPECT_EQ(&float_type, get_ultimate_base_type(&float_type));
+	EXPECT_EQ(&light, get_ultimate_base_type(&light));
+	EXPECT_EQ(nullptr, get_ultimate_base_type(nullptr));
+}
+
+TEST(SyntaxUtilsTest, LayoutQualifiers)
+{
+	NodePtr<Layout> layout;
+	EXPECT_FALSE(has_layout_qualifier(layout.get(), "location"));
+	EXPECT_EQ(-1, get_layout_value(layout.get(), "location", -1));
+
+	add_layout_qualifier(layout, { "location", false, 7 });
+	ASSERT_NE(nullptr, layout);
+	EXPECT_EQ(1U, layout->qualifiers.size());
+	EXPECT_EQ(0, layout->source);
+	EXPECT_EQ(1, layout->line);
+	// The stored value counts even without "=".
+	EXPECT_EQ(7, get_layout_value(layout.get(), "location", -1));
+
+	add_layout_qualifier(layout, { "location", true, 9 });
+	EXPECT_EQ(2U, layout->qualifiers.size());
+	EXPECT_EQ(7, get_layout_value(layout.get(), "location", -1));
+	EXPECT_TRUE(has_layout_qualifier(layout.get(), "location"));
+	EXPECT_FALSE(has_layout_qualifier(layout.get(), "Location"));
+	EXPECT_EQ(-1, get_layout_value(layout.get(), "binding", -1));
+}
+
+TEST(SyntaxUtilsTest, ChainSteps)
+{
+	VariableDeclaration var;
+	Target nine(&var);
+	for(unsigned i=0; i<9; ++i)
+		nine.add_to_chain(Target::MEMBER, i);
+	EXPECT_EQ(9, nine.chain_len);
+	for(unsigned i=0; i<7; ++i)
+		EXPECT_EQ(0x40+i, nine.chain[i]);
+
+	Target eight(&var);
+	for(unsigned i=0; i<8; ++i)
+		eight.add_to_chain(Target::MEMBER, i);
+	EXPECT_TRUE(eight<nine);
+	EXPECT_FALSE(nine<eight);
+	EXPECT_FALSE(nine<nine);
+
+	Target array(&var);
+	array.add_to_chain(Target::ARRAY, 70);
+	EXPECT_EQ(0xC0+63, array.chain[0]);
+
+	// A prefix orders before the longer chain; the entry value decides otherwise.
+	Target empty(&var);
+	EXPECT_TRUE(empty<array);
+	EXPECT_FALSE(array<empty);
+	EXPECT_TRUE(nine<array);
+}
+
+TEST(SyntaxUtilsTest, TargetsOverlap)
+{
+	VariableDeclaration var;
+	VariableDeclaration other_var;
+	struct Step
+	{
+		Target::ChainType kind;
+		unsigned index;
+	};
+	struct Case
+	{
+		const char* what;
+		std::vector<Step> a;
+		std::vector<Step> b;
+		bool overlap;
+	};
+	const Case cases[] =
+	{
+		{ "members 1 and 2", { { Target::MEMBER, 1 } }, { { Target::MEMBER, 2 } }, false },
+		{ "same member", { { Target::MEMBER, 1 } }, { { Target::MEMBER, 1 } }, true },
+		{ "any element and element 2", { { Target::ARRAY, 63 } }, { { Target::ARRAY, 2 } }, true },
+		{ "elements 1 and 2", { { Target::ARRAY, 1 } }, { { Target::ARRAY, 2 } }, false },
+		{ "xy and element 2", { { Target::SWIZZLE, 3 } }, { { Target::ARRAY, 2 } }, false },
+		{ "xy and element 1", { { Target::SWIZZLE, 3 } }, { { Target::ARRAY, 1 } }, true },
+		{ "element 1 and xy", { { Target::ARRAY, 1 } }, { { Target::SWIZZLE, 3 } }, true },
+		{ "xy and zw", { { Target::SWIZZLE, 3 } }, { { Target::SWIZZLE, 12 } }, false },
+		{ "xy and yz", { { Target::SWIZZLE, 3 } }, { { Target::SWIZZLE, 6 } }, true },
+		{ "xy and any element", { { Target::SWIZZLE, 3 } }, { { Target::ARRAY, 63 } }, true },
+		{ "member and element", { { Target::MEMBER, 0 } }, { { Target::ARRAY, 0 } }, false },
+		{ "whole variable", { }, { { Target::MEMBER, 3 }, { Target::ARRAY, 1 } }, true },
+		{ "differing deeper", { { Target::ARRAY, 63 }, { Target::MEMBER, 0 } }, { { Target::ARRAY, 4 }, { Target::MEMBER, 1 } }, false },
+	};
+	for(const Case& c: cases)
+	{
+		SCOPED_TRACE(c.what);
+		Target a(&var);
+		Target b(&var);
+		for(const Step& s: c.a)
+			a.add_to_chain(s.kind, s.index);
+		for(const Step& s: c.b)
+			b.add_to_chain(s.kind, s.index);
+		EXPECT_EQ(c.overlap, targets_overlap(a, b));
+		EXPECT_EQ(c.overlap, targets_overlap(b, a));
+		b.declaration = &other_var;
+		EXPECT_FALSE(targets_overlap(a, b));
+	}
+}
