@@ -1,5 +1,6 @@
-#include <cstdio>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <gtest/gtest.h>
 #include "core/format.h"
 #include "core/string_utils.h"
@@ -25,27 +26,14 @@ std::vector<FunctionCall*> get_calls(Stage& stage, const std::string& name)
 	return calls;
 }
 
-std::string read_command(const std::string& command)
-{
-	std::string output;
-	if(FILE* pipe = popen(command.c_str(), "r"))
-	{
-		char buf[4096];
-		while(std::size_t n = std::fread(buf, 1, sizeof(buf), pipe))
-			output.append(buf, n);
-		pclose(pipe);
-	}
-	return output;
-}
-
 }
 
 TEST(FunctionResolver, EveryBuiltinOverloadIsCalledByItsOwnKey)
 {
-	std::string path = "/tmp/qor_calls_"+std::to_string(getpid())+".glsl";
-	read_command(format("python3 %s/scripts/gen-builtin-glsl.py --calls %s", QOR_SOURCE_DIR, path));
-	std::string text = read_command("cat "+path);
-	std::remove(path.c_str());
+	std::ifstream in(QOR_BUILTIN_CALLS);
+	std::ostringstream buffer;
+	buffer << in.rdbuf();
+	std::string text = buffer.str();
 	ASSERT_FALSE(text.empty());
 
 	ResolvedSource src(text);
