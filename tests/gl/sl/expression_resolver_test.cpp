@@ -87,22 +87,9 @@ struct GlslangLine
 	std::vector<std::string> conversions;
 };
 
-std::map<int, GlslangLine> run_glslang(const std::string& text)
+std::map<int, GlslangLine> read_glslang_tree(const std::string& text)
 {
-	char path[] = "/tmp/qor_typing_XXXXXX.frag";
-	int fd = mkstemps(path, 5);
-	FILE* file = fdopen(fd, "w");
-	std::fputs(text.c_str(), file);
-	std::fclose(file);
-	std::string output;
-	if(FILE* pipe = popen(format("glslangValidator -i %s", path).c_str(), "r"))
-	{
-		char buf[4096];
-		while(std::size_t n = std::fread(buf, 1, sizeof(buf), pipe))
-			output.append(buf, n);
-		pclose(pipe);
-	}
-	std::remove(path);
+	std::string output = run_glslang("-i", text);
 
 	std::map<int, GlslangLine> lines;
 	static const std::regex node_line("^0:([0-9]+)( +)(.*)\\( temp (.*)\\)$");
@@ -161,7 +148,7 @@ TEST(ExpressionResolver, TypesAndConversionsAgreeWithGlslang)
 	// The version (or stage pragma), three lines of uniforms, "void main", "{"
 	// and the locals come first.
 	const int first_line = 8;
-	std::map<int, GlslangLine> oracle = run_glslang(format("#version 450\n%svoid main()\n{\n%s%s}\n", uniforms, locals, glslang_body));
+	std::map<int, GlslangLine> oracle = read_glslang_tree(format("#version 450\n%svoid main()\n{\n%s%s}\n", uniforms, locals, glslang_body));
 	ASSERT_FALSE(oracle.empty()) << "glslangValidator gave no intermediate tree";
 
 	for(std::size_t n=0; n<exprs.size(); ++n)

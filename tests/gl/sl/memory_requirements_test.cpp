@@ -25,20 +25,7 @@ struct BlockLayout
 
 std::map<std::string, BlockLayout> glslang_layouts(const std::string& text)
 {
-	char path[] = "/tmp/qor_layout_XXXXXX.frag";
-	int fd = mkstemps(path, 5);
-	FILE* file = fdopen(fd, "w");
-	std::fputs(text.c_str(), file);
-	std::fclose(file);
-	std::string output;
-	if(FILE* pipe = popen(format("glslangValidator -l -q %s", path).c_str(), "r"))
-	{
-		char buf[4096];
-		while(std::size_t n = std::fread(buf, 1, sizeof(buf), pipe))
-			output.append(buf, n);
-		pclose(pipe);
-	}
-	std::remove(path);
+	std::string output = run_glslang("-l -q", text);
 
 	std::map<std::string, BlockLayout> layouts;
 	static const std::regex member_line("^([A-Z])\\.([a-z0-9]+)(\\.[a-z]+)?: offset ([0-9]+),.*");

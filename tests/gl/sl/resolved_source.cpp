@@ -1,4 +1,6 @@
 #include "tests/gl/sl/resolved_source.h"
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include "core/format.h"
 #include "gl/sl/analysis/resolve.h"
@@ -98,6 +100,27 @@ bool ResolvedSource::is_fixpoint(Stage::Type type)
 	changed |= FunctionResolver().apply(stage);
 	changed |= ExpressionResolver().apply(stage);
 	return !changed;
+}
+
+std::string run_glslang(const std::string& options, const std::string& text)
+{
+	char path[] = "/tmp/qor_glslang_XXXXXX.frag";
+	int fd = mkstemps(path, 5);
+	if(fd<0)
+		return std::string();
+	FILE* file = fdopen(fd, "w");
+	std::fputs(text.c_str(), file);
+	std::fclose(file);
+	std::string output;
+	if(FILE* pipe = popen(format("glslangValidator %s %s", options, path).c_str(), "r"))
+	{
+		char buf[4096];
+		while(std::size_t n = std::fread(buf, 1, sizeof(buf), pipe))
+			output.append(buf, n);
+		pclose(pipe);
+	}
+	std::remove(path);
+	return output;
 }
 
 std::string glslang_type_text(const TypeDeclaration* type)

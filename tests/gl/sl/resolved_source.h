@@ -45,6 +45,10 @@ public:
 	bool is_fixpoint(Stage::Type = Stage::SHARED);
 };
 
+/** The output of glslangValidator with the options over a fragment shader
+of the text. */
+std::string run_glslang(const std::string& options, const std::string& text);
+
 /** The type as glslang's intermediate tree writes it, such as
 "3-component vector of float"; empty for none. */
 std::string glslang_type_text(const TypeDeclaration*);
