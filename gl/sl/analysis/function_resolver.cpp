@@ -60,10 +60,11 @@ void FunctionResolver::visit(FunctionDeclaration& func)
 		changed = true;
 	}
 
-	std::string key = func.name+func.signature;
-	FunctionDeclaration*& entry = stage->functions[key];
+	auto slot = stage->functions.emplace(func.name+func.signature, nullptr).first;
+	const std::string& key = slot->first;
+	FunctionDeclaration*& entry = slot->second;
 	FunctionDeclaration* earlier = entry;
-	std::vector<FunctionDeclaration*>& listed = declarations[key];
+	std::vector<FunctionDeclaration*>& listed = declarations[&entry];
 
 	if(func.definition==&func)
 	{
@@ -108,7 +109,7 @@ FunctionDeclaration* FunctionResolver::find_overload(const FunctionCall& call) c
 		append(types, ",", get_key_type_name(*arg->type));
 	}
 
-	auto i = stage->functions.find(format("%s(%s)", call.name, types));
+	auto i = stage->functions.find(call.name+"("+types+")");
 	if(i!=stage->functions.end() && i->second)
 		return i->second;
 

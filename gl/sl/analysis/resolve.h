@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 #include "gl/sl/stage.h"
@@ -159,7 +160,9 @@ class FunctionResolver: private TraversingVisitor
 {
 private:
 	Stage* stage = nullptr;
-	std::map<std::string, std::vector<FunctionDeclaration*>> declarations;
+	/** The declarations met under each key, by the key's entry in the
+	stage's function map, which stays put. */
+	std::unordered_map<const FunctionDeclaration* const*, std::vector<FunctionDeclaration*>> declarations;
 	bool changed = false;
 
 public:
