@@ -52,7 +52,7 @@ std::vector<const BuiltinFile*> table_entries(const BuiltinFile* table)
 TEST(BuiltinFilesTest, TablesHoldTheFilesInRegistrationOrder)
 {
 	const std::vector<std::string> expected = {
-		"_occluder.mesh", "_linear_clamp.samp", "_fullscreen_quad.mesh", "_nearest.samp",
+		"_occluder.mesh", "_builtin.glsl", "_linear_clamp.samp", "_fullscreen_quad.mesh", "_nearest.samp",
 		"_linear_clamp_v.samp", "_linear_clamp_shadow.samp", "_nearest_clamp.samp",
 		"_placeholder.png", "_mip_clamp.samp" };
 	std::vector<std::string> names;

@@ -1,0 +1,50 @@
+#include <cstring>
+#include "gl/sl/analysis/reflect.h"
+#include "gl/sl/operator.h"
+
+namespace Qor {
+namespace GL {
+namespace SL {
+
+std::set<Node*> AssignmentCollector::apply(Node& node)
+{
+	node.visit(*this);
+	return assigned;
+}
+
+void AssignmentCollector::visit(VariableReference& ref)
+{
+	if(in_target && ref.declaration)
+		assigned.insert(ref.declaration);
+}
+
+void AssignmentCollector::visit(UnaryExpression& unary)
+{
+	bool saved = in_target;
+	const char* token = (unary.oper ? unary.oper->token : "");
+	in_target = (!std::strcmp(token, "++") || !std::strcmp(token, "--"));
+	TraversingVisitor::visit(unary);
+	in_target = saved;
+}
+
+void AssignmentCollector::visit(BinaryExpression& binary)
+{
+	TraversingVisitor::visit(binary.left);
+	bool saved = in_target;
+	in_target = false;
+	TraversingVisitor::visit(binary.right);
+	in_target = saved;
+}
+
+void AssignmentCollector::visit(Assignment& assign)
+{
+	bool saved = in_target;
+	in_target = true;
+	TraversingVisitor::visit(assign.left);
+	in_target = saved;
+	TraversingVisitor::visit(assign.right);
+}
+
+} // namespace SL
+} // namespace GL
+} // namespace Qor

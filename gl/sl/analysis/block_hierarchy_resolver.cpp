@@ -1,0 +1,16 @@
+#include "gl/sl/analysis/resolve.h"
+
+namespace Qor {
+namespace GL {
+namespace SL {
+
+void BlockHierarchyResolver::enter(Block& block)
+{
+	if(block.parent!=current_block)
+		changed = true;
+	block.parent = current_block;
+}
+
+} // namespace SL
+} // namespace GL
+} // namespace Qor

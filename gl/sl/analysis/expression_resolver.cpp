@@ -1,0 +1,552 @@
+#include <cstring>
+#include "gl/sl/analysis/detail/basic_type.h"
+#include "gl/sl/analysis/reflect.h"
+#include "gl/sl/analysis/resolve.h"
+#include "gl/sl/operator.h"
+
+namespace Qor {
+namespace GL {
+namespace SL {
+
+namespace {
+
+using Detail::basic;
+
+bool is_scalar(const BasicTypeDeclaration& type)
+{
+	return type.kind==BasicTypeDeclaration::BOOL || type.kind==BasicTypeDeclaration::INT || type.kind==BasicTypeDeclaration::FLOAT;
+}
+
+/** 1 for a scalar int, the size of a vector, else 0. */
+unsigned shift_count(const BasicTypeDeclaration& type)
+{
+	if(type.kind==BasicTypeDeclaration::INT)
+		return 1;
+	if(type.kind==BasicTypeDeclaration::VECTOR)
+		return type.size;
+	return 0;
+}
+
+unsigned columns(const BasicTypeDeclaration& type)
+{
+	return (type.kind==BasicTypeDeclaration::VECTOR ? type.size : type.size&0xFFFF);
+}
+
+unsigned rows(const BasicTypeDeclaration& type)
+{
+	return (type.kind==BasicTypeDeclaration::VECTOR ? type.size : type.size>>16);
+}
+
+}
+
+bool ExpressionResolver::apply(Stage& s)
+{
+	stage = &s;
+	changed = false;
+	s.content.visit(*this);
+	return changed;
+}
+
+BasicTypeDeclaration* ExpressionResolver::find_type(BasicTypeDeclaration::Kind kind, unsigned size, bool sign) const
+{
+	for(BasicTypeDeclaration* t: basic_types)
+		if(t->kind==kind && t->size==size && t->sign==sign)
+			return t;
+	return nullptr;
+}
+
+BasicTypeDeclaration* ExpressionResolver::find_type(BasicTypeDeclaration& element, BasicTypeDeclaration::Kind kind, unsigned size) const
+{
+	for(BasicTypeDeclaration* t: basic_types)
+		if(t->kind==kind && t->size==size && get_element_type(*t)==&element)
+			return t;
+	return nullptr;
+}
+
+BasicTypeDeclaration* ExpressionResolver::find_shaped_type(BasicTypeDeclaration& element, BasicTypeDeclaration& shape) const
+{
+	if(is_vector_or_matrix(shape))
+		return find_type(element, shape.kind, shape.size);
+	return &element;
+}
+
+void ExpressionResolver::set_result(Expression& expr, TypeDeclaration* type, bool lvalue)
+{
+	if(!type)
+		return;
+	if(expr.type!=type || expr.lvalue!=lvalue)
+		changed = true;
+	expr.type = type;
+	expr.lvalue = lvalue;
+}
+
+void ExpressionResolver::convert_to(NodePtr<Expression>& expr, TypeDeclaration& type)
+{
+	auto* call = new FunctionCall;
+	call->oper = &Operator::get_operator("(", Operator::POSTFIX);
+	call->name = type.name;
+	call->constructor = true;
+	call->type = &type;
+	call->arguments.push_back(std::move(expr));
+	expr = NodePtr<Expression>(call);
+}
+
+void ExpressionResolver::visit(Block& block)
+{
+	Block* saved_block = current_block;
+	Position saved_statement = current_statement;
+	Block* saved_statement_block = statement_block;
+	bool saved_header = in_loop_header;
+
+	current_block = &block;
+	statement_block = &block;
+	in_loop_header = false;
+	for(auto i=block.body.begin(); i!=block.body.end(); ++i)
+	{
+		current_statement = i;
+		(*i)->visit(*this);
+	}
+
+	current_block = saved_block;
+	current_statement = saved_statement;
+	statement_block = saved_statement_block;
+	in_loop_header = saved_header;
+}
+
+void ExpressionResolver::visit(BasicTypeDeclaration& type)
+{
+	basic_types.push_back(&type);
+}
+
+void ExpressionResolver::visit(FunctionDeclaration& func)
+{
+	FunctionDeclaration* saved = current_function;
+	current_function = &func;
+	TraversingVisitor::visit(func);
+	current_function = saved;
+}
+
+void ExpressionResolver::visit(Iteration& iter)
+{
+	// The initializer runs once before the loop, so temporaries may go before
+	// the loop statement; the condition and loop expression run every time.
+	Block* saved_block = current_block;
+	bool saved_header = in_loop_header;
+	current_block = &iter.body;
+	if(iter.init_statement)
+		iter.init_statement->visit(*this);
+	in_loop_header = true;
+	if(iter.condition)
+		visit(iter.condition);
+	in_loop_header = saved_header;
+	iter.body.visit(*this);
+	in_loop_header = true;
+	if(iter.loop_expression)
+		visit(iter.loop_expression);
+	in_loop_header = saved_header;
+	current_block = saved_block;
+}
+
+void ExpressionResolver::visit(Literal& literal)
+{
+	BasicTypeDeclaration* type = nullptr;
+	if(literal.value.check_type<bool>())
+		type = find_type(BasicTypeDeclaration::BOOL, 1, true);
+	else if(literal.value.check_type<int>())
+		type = find_type(BasicTypeDeclaration::INT, 32, true);
+	else if(literal.value.check_type<unsigned>())
+		type = find_type(BasicTypeDeclaration::INT, 32, false);
+	else if(literal.value.check_type<float>())
+		type = find_type(BasicTypeDeclaration::FLOAT, 32, true);
+	set_result(literal, type, false);
+}
+
+void ExpressionResolver::visit(VariableReference& ref)
+{
+	if(ref.declaration)
+		set_result(ref, ref.declaration->type_declaration, true);
+}
+
+void ExpressionResolver::visit(MemberAccess& access)
+{
+	TraversingVisitor::visit(access);
+	if(access.declaration)
+		set_result(access, access.declaration->type_declaration, access.left->lvalue);
+}
+
+void ExpressionResolver::visit(Swizzle& swizzle)
+{
+	TraversingVisitor::visit(swizzle);
+	BasicTypeDeclaration* left = basic(swizzle.left->type);
+	if(!left)
+		return;
+	BasicTypeDeclaration* element = get_element_type(*left);
+	if(!element)
+		return;
+	if(swizzle.count==1)
+		set_result(swizzle, element, swizzle.left->lvalue);
+	else if(left->kind==BasicTypeDeclaration::VECTOR)
+		set_result(swizzle, find_type(*element, BasicTypeDeclaration::VECTOR, swizzle.count), swizzle.left->lvalue);
+}
+
+void ExpressionResolver::visit(UnaryExpression& unary)
+{
+	TraversingVisitor::visit(unary);
+	BasicTypeDeclaration* type = basic(unary.expression->type);
+	if(!type || !unary.oper)
+		return;
+
+	char op = unary.oper->token[0];
+	if(op=='!')
+	{
+		if(type->kind!=BasicTypeDeclaration::BOOL)
+			return;
+	}
+	else if(op=='~')
+	{
+		if(type->kind!=BasicTypeDeclaration::INT)
+			return;
+	}
+	else if(op=='+' || op=='-')
+	{
+		BasicTypeDeclaration* element = get_element_type(*type);
+		if(!element || !is_integer_or_float(*element))
+			return;
+	}
+	else
+		return;
+
+	set_result(unary, type, unary.expression->lvalue);
+}
+
+void ExpressionResolver::visit(BinaryExpression& binary)
+{
+	TraversingVisitor::visit(binary);
+	resolve_binary(binary, false);
+}
+
+void ExpressionResolver::visit(Assignment& assign)
+{
+	TraversingVisitor::visit(assign);
+	if(assign.oper && std::strcmp(assign.oper->token, "="))
+	{
+		resolve_binary(assign, true);
+		return;
+	}
+
+	TypeDeclaration* left = assign.left->type;
+	TypeDeclaration* right = assign.right->type;
+	if(!left || !right)
+		return;
+	if(left==right)
+	{
+		set_result(assign, left, true);
+		return;
+	}
+	BasicTypeDeclaration* bl = basic(left);
+	BasicTypeDeclaration* br = basic(right);
+	if(!bl || !br || can_convert_implicitly(*bl, *br) || !can_convert_implicitly(*br, *bl))
+		return;
+	convert_to(assign.right, *left);
+	set_result(assign, left, true);
+}
+
+void ExpressionResolver::visit(TernaryExpression& ternary)
+{
+	TraversingVisitor::visit(ternary);
+	BasicTypeDeclaration* cond = basic(ternary.condition->type);
+	TypeDeclaration* t = ternary.true_expr->type;
+	TypeDeclaration* f = ternary.false_expr->type;
+	if(!cond || cond->kind!=BasicTypeDeclaration::BOOL || !t || !f)
+		return;
+	if(t==f)
+	{
+		set_result(ternary, t, false);
+		return;
+	}
+	BasicTypeDeclaration* bt = basic(t);
+	BasicTypeDeclaration* bf = basic(f);
+	if(!bt || !bf)
+		return;
+	if(can_convert_implicitly(*bt, *bf))
+	{
+		convert_to(ternary.true_expr, *bf);
+		set_result(ternary, bf, false);
+	}
+	else if(can_convert_implicitly(*bf, *bt))
+	{
+		convert_to(ternary.false_expr, *bt);
+		set_result(ternary, bt, false);
+	}
+}
+
+void ExpressionResolver::visit(FunctionCall& call)
+{
+	TraversingVisitor::visit(call);
+	FunctionDeclaration* decl = call.declaration;
+	if(!decl)
+	{
+		if(call.constructor)
+			visit_constructor(call);
+		return;
+	}
+
+	if(decl->parameters.size()!=call.arguments.size())
+		return;
+	std::vector<std::size_t> conversions;
+	for(std::size_t i=0; i<call.arguments.size(); ++i)
+	{
+		TypeDeclaration* arg = call.arguments[i]->type;
+		TypeDeclaration* param = decl->parameters[i]->type_declaration;
+		if(arg==param && arg)
+			continue;
+		if(!arg || !param)
+			return;
+		BasicTypeDeclaration* ba = basic(arg);
+		BasicTypeDeclaration* bp = basic(param);
+		auto* image = dynamic_cast<ImageTypeDeclaration*>(arg);
+		if(ba && bp && can_convert_implicitly(*ba, *bp) && !can_convert_implicitly(*bp, *ba))
+			conversions.push_back(i);
+		else if(!image || image->base_image!=param)
+			return;
+	}
+
+	for(std::size_t i: conversions)
+		convert_to(call.arguments[i], *decl->parameters[i]->type_declaration);
+	set_result(call, decl->return_type_declaration, false);
+}
+
+void ExpressionResolver::convert_initializer(NodePtr<Expression>& expr, TypeDeclaration* type)
+{
+	if(!expr)
+		return;
+	BasicTypeDeclaration* target = basic(type);
+	BasicTypeDeclaration* source = basic(expr->type);
+	if(target && source && target!=source && !can_convert_implicitly(*target, *source) && can_convert_implicitly(*source, *target))
+		convert_to(expr, *target);
+}
+
+void ExpressionResolver::visit(VariableDeclaration& var)
+{
+	TraversingVisitor::visit(var);
+	convert_initializer(var.init_expression, var.type_declaration);
+}
+
+void ExpressionResolver::visit(Return& ret)
+{
+	TraversingVisitor::visit(ret);
+	if(current_function)
+		convert_initializer(ret.expression, current_function->return_type_declaration);
+}
+
+void ExpressionResolver::resolve_binary(BinaryExpression& binary, bool assign)
+{
+	if(!binary.oper)
+		return;
+	const char* token = binary.oper->token;
+	char op = token[0];
+	char op2 = token[1];
+
+	BasicTypeDeclaration* left = basic(binary.left->type);
+	BasicTypeDeclaration* right = basic(binary.right->type);
+	if(!left || !right)
+		return;
+
+	if(op=='[')
+	{
+		if((is_vector_or_matrix(*left) || left->kind==BasicTypeDeclaration::ARRAY) && right->kind==BasicTypeDeclaration::INT)
+			set_result(binary, left->base_type, binary.left->lvalue);
+		return;
+	}
+	if(left->kind==BasicTypeDeclaration::ARRAY || right->kind==BasicTypeDeclaration::ARRAY)
+		return;
+
+	BasicTypeDeclaration* el = get_element_type(*left);
+	BasicTypeDeclaration* er = get_element_type(*right);
+	if(!el || !er)
+		return;
+
+	int c = (left==right ? 3 : can_convert_implicitly(*left, *right) ? 1 : can_convert_implicitly(*right, *left) ? 2 : 0);
+	if(assign && c==1 && el==er)
+		return;
+	int e = (el==er ? 3 : can_convert_implicitly(*el, *er) ? 1 : can_convert_implicitly(*er, *el) ? 2 : 0);
+	if(e==0 || (assign && e==1) || (assign && e==2 && c==1))
+		return;
+
+	bool relational = ((op=='<' || op=='>') && op2!=op);
+	bool equality = ((op=='=' || op=='!') && op2=='=');
+	if(relational || equality)
+	{
+		if(relational && (!is_integer_or_float(*el) || !is_integer_or_float(*er)))
+			return;
+		if(c==0 || assign)
+			return;
+		if(c==1)
+			convert_to(binary.left, *right);
+		else if(c==2)
+			convert_to(binary.right, *left);
+		set_result(binary, find_type(BasicTypeDeclaration::BOOL, 1, true), false);
+	}
+	else if(op2=='&' || op2=='|' || op2=='^')
+	{
+		if(left->kind!=BasicTypeDeclaration::BOOL || right->kind!=BasicTypeDeclaration::BOOL)
+			return;
+		set_result(binary, left, assign);
+	}
+	else if((op=='%' || op=='&' || op=='|' || op=='^') && !op2)
+	{
+		if(left->kind!=BasicTypeDeclaration::INT || right->kind!=BasicTypeDeclaration::INT)
+			return;
+		if(c==1)
+		{
+			convert_to(binary.left, *right);
+			set_result(binary, right, assign);
+		}
+		else if(c==2)
+		{
+			convert_to(binary.right, *left);
+			set_result(binary, left, assign);
+		}
+		else if(c==3)
+			set_result(binary, left, assign);
+	}
+	else if((op=='<' || op=='>') && op2==op)
+	{
+		if(el->kind!=BasicTypeDeclaration::INT || er->kind!=BasicTypeDeclaration::INT)
+			return;
+		resolve_shift(binary, *el, *er, e, assign);
+	}
+	else if(op=='+' || op=='-' || op=='*' || op=='/')
+	{
+		if(!is_integer_or_float(*el) || !is_integer_or_float(*er))
+			return;
+		resolve_arithmetic(binary, assign, c, e);
+	}
+}
+
+void ExpressionResolver::resolve_shift(BinaryExpression& binary, BasicTypeDeclaration& el, BasicTypeDeclaration& er, int e, bool assign)
+{
+	BasicTypeDeclaration* left = basic(binary.left->type);
+	BasicTypeDeclaration* right = basic(binary.right->type);
+	unsigned lc = shift_count(*left);
+	unsigned rc = shift_count(*right);
+	if(!lc || (lc==1 && rc!=1) || (lc>1 && rc>1 && lc!=rc) || !rc)
+		return;
+
+	if(lc>1 && rc==1)
+	{
+		BasicTypeDeclaration* widened = find_type(er, BasicTypeDeclaration::VECTOR, lc);
+		if(!widened)
+			return;
+		convert_to(binary.right, *widened);
+		right = widened;
+	}
+
+	if(e==1)
+	{
+		BasicTypeDeclaration* converted = find_shaped_type(er, *left);
+		if(!converted)
+			return;
+		convert_to(binary.left, *converted);
+		left = converted;
+	}
+	else if(e==2)
+	{
+		BasicTypeDeclaration* converted = find_shaped_type(el, *right);
+		if(!converted)
+			return;
+		convert_to(binary.right, *converted);
+	}
+	set_result(binary, left, assign);
+}
+
+void ExpressionResolver::resolve_arithmetic(BinaryExpression& binary, bool assign, int c, int e)
+{
+	BasicTypeDeclaration* left = basic(binary.left->type);
+	BasicTypeDeclaration* right = basic(binary.right->type);
+	BasicTypeDeclaration* el = get_element_type(*left);
+	BasicTypeDeclaration* er = get_element_type(*right);
+	char op = binary.oper->token[0];
+	BasicTypeDeclaration* result = nullptr;
+
+	if(op=='*' && is_vector_or_matrix(*left) && is_vector_or_matrix(*right) &&
+		(left->kind==BasicTypeDeclaration::MATRIX || right->kind==BasicTypeDeclaration::MATRIX))
+	{
+		// Linear algebra.
+		if(columns(*left)!=rows(*right))
+			return;
+		BasicTypeDeclaration* element = (e==1 ? er : el);
+		if(left->kind==BasicTypeDeclaration::VECTOR)
+			result = find_type(*element, BasicTypeDeclaration::VECTOR, columns(*right));
+		else if(right->kind==BasicTypeDeclaration::VECTOR)
+			result = find_type(*element, BasicTypeDeclaration::VECTOR, rows(*left));
+		else
+			result = find_type(*element, BasicTypeDeclaration::MATRIX, columns(*right)|(rows(*left)<<16));
+		if(!result || (assign && result!=left))
+			return;
+		if(c==1)
+			convert_to(binary.left, *right);
+		else if(c==2)
+			convert_to(binary.right, *left);
+		else if(e==1 || e==2)
+		{
+			NodePtr<Expression>& side = (e==1 ? binary.left : binary.right);
+			BasicTypeDeclaration* converted = find_shaped_type(*(e==1 ? er : el), *(e==1 ? left : right));
+			if(!converted)
+				return;
+			convert_to(side, *converted);
+		}
+	}
+	else if(c!=0)
+	{
+		if(c==1)
+		{
+			if(assign)
+				return;
+			convert_to(binary.left, *right);
+			result = right;
+		}
+		else
+		{
+			if(c==2)
+				convert_to(binary.right, *left);
+			result = left;
+		}
+	}
+	else if(is_scalar(*left) && is_vector_or_matrix(*right))
+	{
+		if(assign)
+			return;
+		result = right;
+		if(e==2)
+		{
+			result = find_type(*el, right->kind, right->size);
+			if(!result)
+				return;
+			convert_to(binary.right, *result);
+		}
+		else if(e==1)
+			convert_to(binary.left, *er);
+	}
+	else if(is_vector_or_matrix(*left) && is_scalar(*right))
+	{
+		result = left;
+		if(e==1)
+		{
+			result = find_type(*er, left->kind, left->size);
+			if(!result)
+				return;
+			convert_to(binary.left, *result);
+		}
+		else if(e==2)
+			convert_to(binary.right, *el);
+	}
+	else
+		return;
+
+	set_result(binary, result, assign);
+}
+
+} // namespace SL
+} // namespace GL
+} // namespace Qor

@@ -1,0 +1,148 @@
+#include "core/format.h"
+#include "core/string_utils.h"
+#include "gl/sl/analysis/reflect.h"
+#include "gl/sl/analysis/resolve.h"
+
+namespace Qor {
+namespace GL {
+namespace SL {
+
+namespace {
+
+/** An argument type names its declared image type when it is a format-qualified one. */
+const std::string& get_key_type_name(const TypeDeclaration& type)
+{
+	const auto* image = dynamic_cast<const ImageTypeDeclaration*>(&type);
+	return (image && image->base_image ? image->base_image->name : type.name);
+}
+
+bool accepts(const FunctionDeclaration& func, const FunctionCall& call)
+{
+	if(func.parameters.size()!=call.arguments.size())
+		return false;
+	for(std::size_t i=0; i<call.arguments.size(); ++i)
+	{
+		TypeDeclaration* arg = call.arguments[i]->type;
+		TypeDeclaration* param = func.parameters[i]->type_declaration;
+		if(arg==param)
+			continue;
+		auto* ba = dynamic_cast<BasicTypeDeclaration*>(arg);
+		auto* bp = dynamic_cast<BasicTypeDeclaration*>(param);
+		if(!ba || !bp || !can_convert_implicitly(*ba, *bp))
+			return false;
+	}
+	return true;
+}
+
+}
+
+bool FunctionResolver::apply(Stage& s)
+{
+	stage = &s;
+	s.functions.clear();
+	changed = false;
+	s.content.visit(*this);
+	return changed;
+}
+
+void FunctionResolver::visit(FunctionDeclaration& func)
+{
+	if(func.signature.empty())
+	{
+		std::string types;
+		for(const auto& param: func.parameters)
+		{
+			if(!param->type_declaration)
+				return;
+			append(types, ",", param->type_declaration->name);
+		}
+		func.signature = format("(%s)", types);
+		changed = true;
+	}
+
+	auto slot = stage->functions.emplace(func.name+func.signature, nullptr).first;
+	const std::string& key = slot->first;
+	FunctionDeclaration*& entry = slot->second;
+	FunctionDeclaration* earlier = entry;
+	std::vector<FunctionDeclaration*>& listed = declarations[&entry];
+
+	if(func.definition==&func)
+	{
+		if(earlier && earlier->definition && earlier->definition!=&func)
+		{
+			if(!func.is_override)
+				stage->diagnostics.emplace_back(Diagnostic::WARN, func.source, func.line,
+					format("Overriding function '%s' without the override keyword is deprecated", key));
+			if(!earlier->definition->is_virtual)
+				stage->diagnostics.emplace_back(Diagnostic::WARN, func.source, func.line,
+					format("Overriding function '%s' not declared as virtual is deprecated", key));
+		}
+		entry = &func;
+		for(FunctionDeclaration* other: listed)
+		{
+			if(other->definition!=&func)
+				changed = true;
+			other->definition = &func;
+			other->body.body.clear();
+			other->body.variables.clear();
+		}
+	}
+	else if(!earlier)
+		entry = &func;
+	else if(func.definition!=earlier->definition)
+	{
+		func.definition = earlier->definition;
+		changed = true;
+	}
+
+	listed.push_back(&func);
+	TraversingVisitor::visit(func);
+}
+
+FunctionDeclaration* FunctionResolver::find_overload(const FunctionCall& call) const
+{
+	std::string types;
+	for(const auto& arg: call.arguments)
+	{
+		if(!arg->type)
+			return nullptr;
+		append(types, ",", get_key_type_name(*arg->type));
+	}
+
+	auto i = stage->functions.find(call.name+"("+types+")");
+	if(i!=stage->functions.end() && i->second)
+		return i->second;
+
+	FunctionDeclaration* found = nullptr;
+	for(i=stage->functions.lower_bound(call.name+"("); (i!=stage->functions.end() && i->second && i->second->name==call.name); ++i)
+		if(accepts(*i->second, call))
+		{
+			if(found)
+				return nullptr;
+			found = i->second;
+		}
+	return found;
+}
+
+void FunctionResolver::visit(FunctionCall& call)
+{
+	FunctionDeclaration* decl = nullptr;
+	if(stage->types.count(call.name))
+	{
+		// Counted as a change so that the expression pass types the constructor.
+		if(!call.constructor)
+			changed = true;
+		call.constructor = true;
+	}
+	else
+		decl = find_overload(call);
+
+	if(decl!=call.declaration)
+		changed = true;
+	call.declaration = decl;
+	TraversingVisitor::visit(call);
+}
+
+} // namespace SL
+} // namespace GL
+} // namespace Qor

@@ -1,0 +1,182 @@
+#ifndef QOR_GL_SL_ANALYSIS_RESOLVE_H
+#define QOR_GL_SL_ANALYSIS_RESOLVE_H
+
+#include <map>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+#include "gl/sl/stage.h"
+#include "gl/sl/visitor.h"
+
+namespace Qor {
+namespace GL {
+namespace SL {
+
+/** Links every block to the block that encloses it.  Run as a visit of a
+stage's content block; changed tells whether a link moved. */
+class BlockHierarchyResolver: public TraversingVisitor
+{
+public:
+	bool changed = false;
+
+private:
+	void enter(Block&) override;
+};
+
+/** Fills the stage's type map and links every type name of a declaration to
+its type.  Turns vectors of vectors into matrices and creates the array and
+format-qualified image types that declarations need. */
+class TypeResolver: private TraversingVisitor
+{
+private:
+	using Position = NodeList<Statement>::iterator;
+
+	Stage* stage = nullptr;
+	std::map<TypeDeclaration*, TypeDeclaration*> aliases;
+	std::map<std::pair<TypeDeclaration*, bool>, TypeDeclaration*> array_types;
+	std::map<std::pair<TypeDeclaration*, std::string>, TypeDeclaration*> image_types;
+	Position type_insert_point;
+	Position block_member_insert_point;
+	VariableDeclaration* iface_block = nullptr;
+	bool changed = false;
+
+public:
+	/** Whether a type link now points to another declaration. */
+	bool apply(Stage&);
+
+private:
+	void resolve_type(TypeDeclaration*&, const std::string& name, bool array, const Layout*);
+	TypeDeclaration* get_array_type(TypeDeclaration&);
+	TypeDeclaration* get_image_type(ImageTypeDeclaration&, const std::string& format);
+
+	void visit(Block&) override;
+	void visit(BasicTypeDeclaration&) override;
+	void visit(ImageTypeDeclaration&) override;
+	void visit(StructDeclaration&) override;
+	void visit(VariableDeclaration&) override;
+	void visit(FunctionDeclaration&) override;
+};
+
+/** Builds the variable maps of the blocks and the stage's interface block
+map, links references and member accesses, records assignment targets,
+makes swizzles of component accesses and merges redeclarations. */
+class VariableResolver: private TraversingVisitor
+{
+private:
+	Stage* stage = nullptr;
+	NodePtr<Expression> replacement;
+	bool changed = false;
+	bool record_target = false;
+	/** A reference has been met on the left side of the current assignment. */
+	bool target_found = false;
+	bool self_referencing = false;
+	Assignment::Target target;
+	std::vector<VariableDeclaration*> redeclared_builtins;
+	std::set<Node*> nodes_to_remove;
+
+public:
+	bool apply(Stage&);
+
+private:
+	void enter(Block&) override;
+	void visit(NodePtr<Expression>&) override;
+	void visit(VariableReference&) override;
+	void visit(MemberAccess&) override;
+	void visit(Swizzle&) override;
+	void visit(BinaryExpression&) override;
+	void visit(Assignment&) override;
+	void visit(VariableDeclaration&) override;
+
+	void redeclare(VariableDeclaration& existing, VariableDeclaration* block, VariableDeclaration& redeclared);
+	void merge_redeclaration(VariableDeclaration& from, VariableDeclaration& into);
+};
+
+/** Gives every expression its type and lvalue flag, inserts implicit
+conversions and types constructor calls. */
+class ExpressionResolver: private TraversingVisitor
+{
+private:
+	using Position = NodeList<Statement>::iterator;
+
+	Stage* stage = nullptr;
+	std::vector<BasicTypeDeclaration*> basic_types;
+	FunctionDeclaration* current_function = nullptr;
+	/** The statement being visited and the block whose list holds it. */
+	Position current_statement;
+	Block* statement_block = nullptr;
+	/** A loop's condition or loop expression, evaluated on every iteration. */
+	bool in_loop_header = false;
+	bool changed = false;
+
+public:
+	bool apply(Stage&);
+
+private:
+	BasicTypeDeclaration* find_type(BasicTypeDeclaration::Kind, unsigned size, bool sign) const;
+	BasicTypeDeclaration* find_type(BasicTypeDeclaration& element, BasicTypeDeclaration::Kind, unsigned size) const;
+	/** The type with the given element and the shape of another type. */
+	BasicTypeDeclaration* find_shaped_type(BasicTypeDeclaration& element, BasicTypeDeclaration& shape) const;
+	void set_result(Expression&, TypeDeclaration*, bool lvalue);
+	void convert_to(NodePtr<Expression>&, TypeDeclaration&);
+	void truncate(NodePtr<Expression>&, unsigned n);
+
+	using TraversingVisitor::visit;
+	void visit(Block&) override;
+	void visit(Literal&) override;
+	void visit(VariableReference&) override;
+	void visit(MemberAccess&) override;
+	void visit(Swizzle&) override;
+	void visit(UnaryExpression&) override;
+	void visit(BinaryExpression&) override;
+	void visit(Assignment&) override;
+	void visit(TernaryExpression&) override;
+	void visit(FunctionCall&) override;
+	void visit(BasicTypeDeclaration&) override;
+	void visit(VariableDeclaration&) override;
+	void visit(FunctionDeclaration&) override;
+	void visit(Iteration&) override;
+	void visit(Return&) override;
+
+	void resolve_binary(BinaryExpression&, bool assign);
+	void resolve_shift(BinaryExpression&, BasicTypeDeclaration& el, BasicTypeDeclaration& er, int e, bool assign);
+	void resolve_arithmetic(BinaryExpression&, bool assign, int c, int e);
+	void convert_initializer(NodePtr<Expression>&, TypeDeclaration*);
+
+	/** Constructor calls. */
+	void visit_constructor(FunctionCall&);
+	void construct_basic(FunctionCall&, BasicTypeDeclaration&);
+	void construct_matrix(FunctionCall&, BasicTypeDeclaration&, unsigned total, bool all_same);
+	void convert_elements(FunctionCall&, BasicTypeDeclaration& element);
+	void read_matrix_columns(FunctionCall&, BasicTypeDeclaration& type);
+	bool regroup_columns(FunctionCall&, BasicTypeDeclaration& type);
+};
+
+/** Gives functions their signatures, builds the stage's function map, links
+prototypes and overridden definitions to the winning definition and calls to
+the overload they call. */
+class FunctionResolver: private TraversingVisitor
+{
+private:
+	Stage* stage = nullptr;
+	/** The declarations met under each key, by the key's entry in the
+	stage's function map, which stays put. */
+	std::unordered_map<const FunctionDeclaration* const*, std::vector<FunctionDeclaration*>> declarations;
+	bool changed = false;
+
+public:
+	bool apply(Stage&);
+
+private:
+	void visit(FunctionDeclaration&) override;
+	void visit(FunctionCall&) override;
+
+	FunctionDeclaration* find_overload(const FunctionCall&) const;
+};
+
+} // namespace SL
+} // namespace GL
+} // namespace Qor
+
+#endif

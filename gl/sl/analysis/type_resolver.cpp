@@ -1,0 +1,188 @@
+#include "core/format.h"
+#include "core/regex.h"
+#include "gl/sl/analysis/resolve.h"
+#include "gl/sl/syntax_utils.h"
+
+namespace Qor {
+namespace GL {
+namespace SL {
+
+bool TypeResolver::apply(Stage& s)
+{
+	stage = &s;
+	s.types.clear();
+	type_insert_point = s.content.body.begin();
+	block_member_insert_point = type_insert_point;
+	changed = false;
+	s.content.visit(*this);
+	return changed;
+}
+
+void TypeResolver::resolve_type(TypeDeclaration*& link, const std::string& name, bool array, const Layout* layout)
+{
+	static const Regex format_pattern("^(r|rg|rgba)(8|16|8_snorm|16_snorm|16f|32f)$");
+
+	TypeDeclaration* type = nullptr;
+	auto i = stage->types.find(name);
+	if(i!=stage->types.end())
+	{
+		type = i->second;
+		auto j = aliases.find(type);
+		if(j!=aliases.end())
+			type = j->second;
+	}
+
+	if(layout && type)
+		if(auto* image = dynamic_cast<ImageTypeDeclaration*>(type))
+			for(const Layout::Qualifier& q: layout->qualifiers)
+				if(format_pattern.match(q.name))
+				{
+					type = get_image_type(*image, q.name);
+					break;
+				}
+
+	if(array && type)
+		type = get_array_type(*type);
+
+	if(link!=type)
+		changed = true;
+	link = type;
+}
+
+TypeDeclaration* TypeResolver::get_array_type(TypeDeclaration& element)
+{
+	auto key = std::make_pair(&element, iface_block!=nullptr);
+	auto i = array_types.find(key);
+	if(i!=array_types.end())
+		return i->second;
+
+	auto* array = new BasicTypeDeclaration;
+	array->source = -2;
+	array->kind = BasicTypeDeclaration::ARRAY;
+	array->name = element.name+"[]";
+	array->base = element.name;
+	array->base_type = &element;
+	array->extended_alignment = key.second;
+	stage->content.body.emplace(type_insert_point, array);
+	array_types[key] = array;
+	return array;
+}
+
+TypeDeclaration* TypeResolver::get_image_type(ImageTypeDeclaration& image, const std::string& fmt)
+{
+	if(fmt.empty())
+		return &image;
+
+	auto key = std::make_pair(static_cast<TypeDeclaration*>(&image), fmt);
+	auto i = image_types.find(key);
+	if(i!=image_types.end())
+		return i->second;
+
+	auto* qualified = new ImageTypeDeclaration;
+	qualified->source = -2;
+	qualified->line = image.line;
+	qualified->name = format("%s_%s", image.name, fmt);
+	qualified->dimensions = image.dimensions;
+	qualified->array = image.array;
+	qualified->sampled = image.sampled;
+	qualified->shadow = image.shadow;
+	qualified->multisample = image.multisample;
+	qualified->base = image.base;
+	qualified->base_type = image.base_type;
+	qualified->format = fmt;
+	qualified->base_image = &image;
+	stage->content.body.emplace(type_insert_point, qualified);
+	image_types[key] = qualified;
+	return qualified;
+}
+
+void TypeResolver::visit(Block& block)
+{
+	bool top_level = (&block==&stage->content);
+	for(auto i=block.body.begin(); i!=block.body.end(); ++i)
+	{
+		if(top_level)
+			type_insert_point = i;
+		(*i)->visit(*this);
+	}
+}
+
+void TypeResolver::visit(BasicTypeDeclaration& type)
+{
+	resolve_type(type.base_type, type.base, false, nullptr);
+
+	auto* base = dynamic_cast<BasicTypeDeclaration*>(type.base_type);
+	if(type.kind==BasicTypeDeclaration::VECTOR && base && base->kind==BasicTypeDeclaration::VECTOR)
+	{
+		type.kind = BasicTypeDeclaration::MATRIX;
+		type.size |= base->size<<16;
+	}
+	else if(type.kind==BasicTypeDeclaration::ALIAS && type.base_type)
+		aliases[&type] = type.base_type;
+	else if(type.kind==BasicTypeDeclaration::ARRAY && type.base_type)
+		array_types[std::make_pair(type.base_type, type.extended_alignment)] = &type;
+
+	stage->types.emplace(type.name, &type);
+}
+
+void TypeResolver::visit(ImageTypeDeclaration& type)
+{
+	resolve_type(type.base_type, type.base, false, nullptr);
+	if(!type.format.empty() && type.base_image)
+		image_types[std::make_pair(static_cast<TypeDeclaration*>(type.base_image), type.format)] = &type;
+	stage->types.emplace(type.name, &type);
+}
+
+void TypeResolver::visit(StructDeclaration& strct)
+{
+	stage->types.emplace(strct.name, &strct);
+	if(!strct.block_name.empty())
+		block_member_insert_point = type_insert_point;
+	else
+	{
+		VariableDeclaration* saved = iface_block;
+		iface_block = strct.block_declaration;
+		strct.members.visit(*this);
+		iface_block = saved;
+	}
+}
+
+void TypeResolver::visit(VariableDeclaration& var)
+{
+	resolve_type(var.type_declaration, var.type, var.array, var.layout.get());
+
+	var.block_declaration = nullptr;
+	auto* strct = dynamic_cast<StructDeclaration*>(get_ultimate_base_type(var.type_declaration));
+	if(strct && !strct->block_name.empty())
+	{
+		var.block_declaration = strct;
+		strct->block_declaration = &var;
+		strct->extended_alignment = true;
+
+		Position saved_point = type_insert_point;
+		VariableDeclaration* saved_block = iface_block;
+		type_insert_point = block_member_insert_point;
+		iface_block = &var;
+		strct->members.visit(*this);
+		type_insert_point = saved_point;
+		iface_block = saved_block;
+	}
+
+	if(iface_block && iface_block!=&var)
+	{
+		if(var.interface==iface_block->interface)
+			var.interface.clear();
+		if(auto* member_struct = dynamic_cast<StructDeclaration*>(var.type_declaration))
+			member_struct->extended_alignment = true;
+	}
+}
+
+void TypeResolver::visit(FunctionDeclaration& func)
+{
+	resolve_type(func.return_type_declaration, func.return_type, false, nullptr);
+	TraversingVisitor::visit(func);
+}
+
+} // namespace SL
+} // namespace GL
+} // namespace Qor

@@ -1,0 +1,357 @@
+#include <cstring>
+#include "core/format.h"
+#include "gl/sl/analysis/resolve.h"
+#include "gl/sl/operator.h"
+
+namespace Qor {
+namespace GL {
+namespace SL {
+
+namespace {
+
+/** The member of a struct by name, and its position among the members. */
+VariableDeclaration* find_member(StructDeclaration& strct, const std::string& name, int* index = nullptr)
+{
+	int i = 0;
+	for(const auto& s: strct.members.body)
+	{
+		auto* member = dynamic_cast<VariableDeclaration*>(s.get());
+		if(member && member->name==name)
+		{
+			if(index)
+				*index = i;
+			return member;
+		}
+		++i;
+	}
+	return nullptr;
+}
+
+bool is_nameless_block(const VariableDeclaration& var)
+{
+	return var.name.find(' ')!=std::string::npos;
+}
+
+int get_component_index(char c)
+{
+	switch(c)
+	{
+	case 'x': case 'r': case 's': return 0;
+	case 'y': case 'g': case 't': return 1;
+	case 'z': case 'b': case 'p': return 2;
+	case 'w': case 'a': case 'q': return 3;
+	default: return -1;
+	}
+}
+
+}
+
+bool VariableResolver::apply(Stage& s)
+{
+	stage = &s;
+	s.interface_blocks.clear();
+	changed = false;
+	s.content.visit(*this);
+	for(VariableDeclaration* var: redeclared_builtins)
+		var->source = 0;
+	NodeRemover().apply(s, nodes_to_remove);
+	return changed;
+}
+
+void VariableResolver::enter(Block& block)
+{
+	block.variables.clear();
+}
+
+void VariableResolver::visit(NodePtr<Expression>& expr)
+{
+	replacement = nullptr;
+	expr->visit(*this);
+	if(replacement)
+	{
+		expr = std::move(replacement);
+		target.declaration = nullptr;
+		changed = true;
+	}
+}
+
+void VariableResolver::visit(VariableReference& ref)
+{
+	VariableDeclaration* decl = nullptr;
+	for(Block* b=current_block; (b && !decl); b=b->parent)
+	{
+		auto i = b->variables.find(ref.name);
+		if(i!=b->variables.end())
+			decl = i->second;
+	}
+
+	if(!decl)
+		for(const auto& kv: stage->interface_blocks)
+		{
+			VariableDeclaration* instance = kv.second;
+			if(!is_nameless_block(*instance) || !instance->block_declaration || !find_member(*instance->block_declaration, ref.name))
+				continue;
+
+			auto* block_ref = new VariableReference;
+			block_ref->source = ref.source;
+			block_ref->line = ref.line;
+			block_ref->name = kv.first;
+			block_ref->declaration = instance;
+
+			auto* access = new MemberAccess;
+			access->source = ref.source;
+			access->line = ref.line;
+			access->oper = &Operator::get_operator(".", Operator::POSTFIX);
+			access->left = NodePtr<Expression>(block_ref);
+			access->member = ref.name;
+			replacement = NodePtr<Expression>(access);
+			break;
+		}
+
+	if(decl!=ref.declaration)
+		changed = true;
+	ref.declaration = decl;
+
+	if(record_target)
+	{
+		if(!target_found)
+		{
+			target.declaration = decl;
+			target_found = true;
+		}
+		else
+		{
+			// Two variables on the left: no single target.
+			target.declaration = nullptr;
+			record_target = false;
+		}
+	}
+	else if(decl && target.declaration==decl)
+		self_referencing = true;
+}
+
+void VariableResolver::visit(MemberAccess& access)
+{
+	visit(access.left);
+
+	VariableDeclaration* decl = nullptr;
+	int index = -1;
+	if(auto* strct = dynamic_cast<StructDeclaration*>(access.left->type))
+	{
+		decl = find_member(*strct, access.member, &index);
+		if(decl && record_target)
+			target.add_to_chain(Assignment::Target::MEMBER, index);
+	}
+	else if(auto* basic = dynamic_cast<BasicTypeDeclaration*>(access.left->type))
+	{
+		std::size_t n = access.member.size();
+		bool scalar = (basic->kind==BasicTypeDeclaration::INT || basic->kind==BasicTypeDeclaration::FLOAT);
+		if((scalar && n==1) || (basic->kind==BasicTypeDeclaration::VECTOR && n>=1 && n<=4))
+		{
+			std::uint8_t components[4] = { };
+			bool valid = true;
+			for(std::size_t i=0; (valid && i<n); ++i)
+			{
+				int c = get_component_index(access.member[i]);
+				valid = (c>=0);
+				components[i] = c;
+			}
+			if(valid)
+			{
+				auto* swizzle = new Swizzle;
+				swizzle->source = access.source;
+				swizzle->line = access.line;
+				swizzle->oper = access.oper;
+				swizzle->left = std::move(access.left);
+				swizzle->component_group = access.member;
+				swizzle->count = n;
+				std::memcpy(swizzle->components, components, 4);
+				replacement = NodePtr<Expression>(swizzle);
+			}
+		}
+	}
+
+	if(decl!=access.declaration || index!=access.index)
+		changed = true;
+	access.declaration = decl;
+	access.index = index;
+}
+
+void VariableResolver::visit(Swizzle& swizzle)
+{
+	visit(swizzle.left);
+	if(record_target)
+	{
+		unsigned mask = 0;
+		for(unsigned i=0; (i<swizzle.count && i<4); ++i)
+			mask |= 1<<swizzle.components[i];
+		target.add_to_chain(Assignment::Target::SWIZZLE, mask);
+	}
+}
+
+void VariableResolver::visit(BinaryExpression& binary)
+{
+	if(!binary.oper || std::strcmp(binary.oper->token, "["))
+	{
+		TraversingVisitor::visit(binary);
+		return;
+	}
+
+	bool saved = record_target;
+	record_target = false;
+	visit(binary.right);
+	record_target = saved;
+	visit(binary.left);
+
+	if(record_target)
+	{
+		// A literal index selects its element; an unsigned one as well.
+		unsigned index = 63;
+		if(const auto* literal = dynamic_cast<const Literal*>(binary.right.get()))
+		{
+			if(literal->value.check_type<int>())
+			{
+				int value = literal->value.value<int>();
+				index = (value<0 ? 63 : value);
+			}
+			else if(literal->value.check_type<unsigned>())
+				index = literal->value.value<unsigned>();
+		}
+		target.add_to_chain(Assignment::Target::ARRAY, index);
+	}
+}
+
+void VariableResolver::visit(Assignment& assign)
+{
+	bool saved = record_target;
+	record_target = true;
+	target_found = false;
+	target = Assignment::Target();
+	visit(assign.left);
+
+	if(target<assign.target || assign.target<target)
+		changed = true;
+	assign.target = target;
+
+	record_target = saved;
+	self_referencing = false;
+	visit(assign.right);
+	assign.self_referencing = (self_referencing || std::strcmp(assign.oper ? assign.oper->token : "=", "="));
+}
+
+void VariableResolver::visit(VariableDeclaration& var)
+{
+	TraversingVisitor::visit(var);
+
+	VariableDeclaration* existing = nullptr;
+	VariableDeclaration* block = nullptr;
+	auto i = current_block->variables.find(var.name);
+	if(i!=current_block->variables.end())
+		existing = i->second;
+	else if(current_block==&stage->content)
+		for(const auto& kv: stage->interface_blocks)
+		{
+			VariableDeclaration* instance = kv.second;
+			if(!is_nameless_block(*instance) || !instance->block_declaration)
+				continue;
+			if((existing = find_member(*instance->block_declaration, var.name)))
+			{
+				block = instance;
+				break;
+			}
+		}
+
+	if(existing)
+	{
+		if(!current_block->parent)
+			redeclare(*existing, block, var);
+		return;
+	}
+
+	current_block->variables.emplace(var.name, &var);
+	if(var.block_declaration)
+	{
+		stage->interface_blocks.emplace(format("%s %s", var.interface, var.block_declaration->block_name), &var);
+		if(!is_nameless_block(var))
+			stage->interface_blocks.emplace(var.name, &var);
+	}
+}
+
+void VariableResolver::redeclare(VariableDeclaration& existing, VariableDeclaration* block, VariableDeclaration& var)
+{
+	const std::string& interface = (block ? block : &existing)->interface;
+	if(interface!=var.interface || existing.array!=var.array)
+		return;
+
+	if(existing.source!=-1)
+	{
+		// Only the sizing of an unsized array.
+		if(existing.array && !existing.array_size && existing.type==var.type && !var.layout && !var.init_expression)
+		{
+			existing.array_size = std::move(var.array_size);
+			nodes_to_remove.insert(&var);
+			changed = true;
+		}
+		return;
+	}
+
+	if(!var.block_declaration)
+	{
+		if(existing.block_declaration || existing.type!=var.type)
+			return;
+		merge_redeclaration(var, existing);
+		if(block)
+		{
+			redeclared_builtins.push_back(block);
+			for(const auto& s: block->block_declaration->members.body)
+				if(auto* member = dynamic_cast<VariableDeclaration*>(s.get()))
+					redeclared_builtins.push_back(member);
+		}
+		nodes_to_remove.insert(&var);
+		changed = true;
+		return;
+	}
+
+	// A redeclared built-in block: every member must match one of the original.
+	StructDeclaration* original = existing.block_declaration;
+	if(!original || original->block_name!=var.block_declaration->block_name)
+		return;
+	for(const auto& kv: var.block_declaration->members.variables)
+	{
+		VariableDeclaration* member = find_member(*original, kv.first);
+		if(!member || member->type!=kv.second->type || member->array!=kv.second->array)
+			return;
+		merge_redeclaration(*kv.second, *member);
+	}
+	redeclared_builtins.push_back(&existing);
+	nodes_to_remove.insert(&var);
+}
+
+void VariableResolver::merge_redeclaration(VariableDeclaration& from, VariableDeclaration& into)
+{
+	if(from.layout)
+	{
+		if(!into.layout)
+			into.layout = from.layout;
+		else
+			for(const Layout::Qualifier& q: from.layout->qualifiers)
+			{
+				auto i = into.layout->qualifiers.begin();
+				for(; (i!=into.layout->qualifiers.end() && i->name!=q.name); ++i) ;
+				if(i!=into.layout->qualifiers.end())
+				{
+					i->value = q.value;
+					i->has_value = q.has_value;
+				}
+				else
+					into.layout->qualifiers.push_back(q);
+			}
+	}
+	if(from.array_size)
+		into.array_size = from.array_size;
+	redeclared_builtins.push_back(&into);
+}
+
+} // namespace SL
+} // namespace GL
+} // namespace Qor

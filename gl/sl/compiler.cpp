@@ -1,0 +1,115 @@
+#include <algorithm>
+#include "core/format.h"
+#include "gl/error.h"
+#include "gl/sl/analysis/resolve.h"
+#include "gl/sl/compiler.h"
+
+namespace Qor {
+namespace GL {
+namespace SL {
+
+Compiler::Compiler(const Features& f):
+	features(f)
+{ }
+
+Compiler::~Compiler() = default;
+
+void Compiler::specialize(const std::map<std::string, int>& values)
+{
+	spec_values = values;
+	specialized = true;
+}
+
+void Compiler::compile(Mode mode)
+{
+	if(specialized && mode!=PROGRAM)
+		throw invalid_operation("Compiler::compile");
+	if(!module)
+		clear();
+
+	for(Stage& stage: module->stages)
+	{
+		generate(stage);
+		resolve(stage, RESOLVE_ALL);
+	}
+
+	compiled = true;
+}
+
+std::vector<Stage::Type> Compiler::get_stages() const
+{
+	std::vector<Stage::Type> types;
+	if(module)
+		for(const Stage& stage: module->stages)
+			types.push_back(stage.type);
+	return types;
+}
+
+const SourceMap& Compiler::get_source_map() const
+{
+	static const SourceMap empty;
+	return (module ? module->source_map : empty);
+}
+
+void Compiler::resolve(Stage& stage, unsigned mask)
+{
+	while(mask)
+	{
+		if(mask&BLOCK_HIERARCHY)
+		{
+			mask &= ~BLOCK_HIERARCHY;
+			BlockHierarchyResolver resolver;
+			stage.content.visit(resolver);
+		}
+		else if(mask&TYPES)
+		{
+			mask &= ~TYPES;
+			if(TypeResolver().apply(stage))
+				mask |= BLOCK_HIERARCHY|VARIABLES|EXPRESSIONS;
+		}
+		else if(mask&VARIABLES)
+		{
+			mask &= ~VARIABLES;
+			if(VariableResolver().apply(stage))
+				mask |= EXPRESSIONS;
+		}
+		else if(mask&FUNCTIONS)
+		{
+			mask &= ~FUNCTIONS;
+			if(FunctionResolver().apply(stage))
+				mask |= EXPRESSIONS;
+		}
+		else
+		{
+			mask &= ~EXPRESSIONS;
+			if(ExpressionResolver().apply(stage))
+				mask |= VARIABLES|FUNCTIONS;
+		}
+	}
+}
+
+bool Compiler::check_errors(Stage& stage)
+{
+	std::stable_sort(stage.diagnostics.begin(), stage.diagnostics.end());
+	return std::none_of(stage.diagnostics.begin(), stage.diagnostics.end(),
+		[](const Diagnostic& d){ return d.severity==Diagnostic::ERR; });
+}
+
+std::string Compiler::format_diagnostics() const
+{
+	std::string text;
+	for(const Stage& stage: module->stages)
+		for(const Diagnostic& d: stage.diagnostics)
+		{
+			if(d.source==-2)
+				continue;
+			if(!text.empty())
+				text += '\n';
+			text += format("%s:%d: %s", module->source_map.get_name(d.source), d.line, d.message);
+		}
+	return text;
+}
+
+} // namespace SL
+} // namespace GL
+} // namespace Qor

@@ -1,0 +1,106 @@
+#ifndef QOR_GL_SL_COMPILER_H
+#define QOR_GL_SL_COMPILER_H
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+#include "gl/sl/features.h"
+#include "gl/sl/stage.h"
+
+namespace Qor {
+namespace IO {
+class Base;
+}
+
+namespace DataFile {
+class Collection;
+}
+
+namespace GL {
+namespace SL {
+
+class ModuleCache;
+
+/** The shader compiler's entry point: one source with its imports in, one
+compile for a target, then queries of the result. */
+class Compiler
+{
+public:
+	enum Mode
+	{
+		/** Resolved, validated and optimised, still target-neutral. */
+		MODULE = 0,
+		/** GLSL for one OpenGL program; the only mode after specialize. */
+		PROGRAM = 1,
+		SPIRV = 2
+	};
+
+	/** The resolvers still to run on a stage. */
+	enum ResolveMask: unsigned
+	{
+		BLOCK_HIERARCHY = 1,
+		TYPES = 2,
+		VARIABLES = 4,
+		EXPRESSIONS = 8,
+		FUNCTIONS = 16,
+		RESOLVE_ALL = 31
+	};
+
+private:
+	Features features;
+	std::unique_ptr<Module> module;
+	/** The main source's name, then every imported module's in order of first import. */
+	std::vector<std::string> imported;
+	bool compiled = false;
+	bool specialized = false;
+	std::map<std::string, int> spec_values;
+
+public:
+	explicit Compiler(const Features&);
+	Compiler(const Compiler&) = delete;
+	Compiler& operator=(const Compiler&) = delete;
+	~Compiler();
+
+	/** Starts over with the text as the main source; imports come from the
+	built-in files. */
+	void set_source(const std::string& text, const std::string& name);
+	/** Imports come from the collection when one is given, else from the
+	built-in files. */
+	void load_source(IO::Base&, DataFile::Collection*, const std::string& name);
+	void load_source(IO::Base&, const std::string& name);
+	/** Values for specialization constants by name, applied by the next
+	compile, which must then be a PROGRAM compile. */
+	void specialize(const std::map<std::string, int>&);
+	/** invalid_shader_source when the source has errors. */
+	void compile(Mode);
+
+	/** The stage types in ascending order; after compile only those that survived. */
+	std::vector<Stage::Type> get_stages() const;
+	const SourceMap& get_source_map() const;
+
+private:
+	void clear();
+	template<typename S>
+	void load(S& source, DataFile::Collection*, const std::string& name);
+	void import_module(ModuleCache&, const std::string& name);
+	void append_module(const Module&, ModuleCache&);
+	void append_stage(const Stage&);
+	/** Puts the built-in and shared declarations in front of the stage's own. */
+	void generate(Stage&);
+
+	/** Runs resolvers until none reports a change. */
+	void resolve(Stage&, unsigned mask);
+	/** Sorts the stage's diagnostics; true when none is an error. */
+	bool check_errors(Stage&);
+	/** One "name:line: message" line per diagnostic of every stage. */
+	std::string format_diagnostics() const;
+
+	friend class CompilerTestPeer;
+};
+
+} // namespace SL
+} // namespace GL
+} // namespace Qor
+
+#endif

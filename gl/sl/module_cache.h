@@ -1,0 +1,57 @@
+#ifndef QOR_GL_SL_MODULE_CACHE_H
+#define QOR_GL_SL_MODULE_CACHE_H
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include "gl/sl/stage.h"
+
+namespace Qor {
+namespace IO {
+class Base;
+}
+
+namespace DataFile {
+class Collection;
+}
+
+namespace GL {
+namespace SL {
+
+/** Parses modules and keeps them by name, so that a module imported several
+times is parsed once.  Hands out the source indices, 1 for the first module
+parsed. */
+class ModuleCache
+{
+private:
+	DataFile::Collection* collection;
+	std::map<std::string, std::unique_ptr<Module>> modules;
+	int next_source = 1;
+	/** Keys of the modules being parsed; an import of one of them is a cycle. */
+	std::set<std::string> parsing;
+
+public:
+	/** Imports come from the collection, or from the built-in files without one. */
+	explicit ModuleCache(DataFile::Collection* = nullptr);
+	ModuleCache(const ModuleCache&);
+	ModuleCache& operator=(const ModuleCache&);
+	~ModuleCache();
+
+	Module& add_module(const std::string& text, const std::string& name);
+	Module& add_module(IO::Base&, const std::string& name);
+	/** The module of an import statement, parsed on first request. */
+	Module& get_module(const std::string& name);
+	/** Whether the module of an import statement is being parsed right now. */
+	bool is_parsing(const std::string& name) const;
+
+private:
+	template<typename S>
+	Module& parse_module(S& source, const std::string& name);
+};
+
+} // namespace SL
+} // namespace GL
+} // namespace Qor
+
+#endif

@@ -1,0 +1,123 @@
+#ifndef QOR_GL_SL_PARSER_H
+#define QOR_GL_SL_PARSER_H
+
+#include <set>
+#include <string>
+#include <vector>
+#include "gl/sl/preprocessor.h"
+#include "gl/sl/stage.h"
+#include "gl/sl/syntax.h"
+#include "gl/sl/tokenizer.h"
+
+namespace Qor {
+namespace IO {
+class Base;
+}
+
+namespace GL {
+namespace SL {
+
+class ModuleCache;
+struct Operator;
+
+/** Recursive-descent parser of one shading-language module.  Errors are
+gathered per declaration or statement; the parse ends with one exception
+that lists them all. */
+class Parser
+{
+private:
+	ModuleCache* cache;
+	std::string source_text;
+	int base_index = 0;
+	int current_source = 0;
+	Tokenizer tokenizer;
+	Preprocessor preprocessor;
+	bool allow_stage_change = false;
+	Module* module = nullptr;
+	std::vector<const Module*> imported_modules;
+	Stage* current_stage = nullptr;
+	std::set<std::string> global_types;
+	std::set<std::string> stage_types;
+	std::vector<std::string> errors;
+	NodePtr<VariableDeclaration> pending_declaration;
+	/** Levels of expressions and statements being read; bounded so that
+	the passes that recurse over the tree stay within the stack. */
+	unsigned nesting = 0;
+
+public:
+	explicit Parser(ModuleCache*);
+	Parser(const Parser&) = delete;
+	Parser& operator=(const Parser&) = delete;
+
+	void parse(Module&, const std::string& text, const std::string& name, int index);
+	void parse(Module&, IO::Base&, const std::string& name, int index);
+
+private:
+	void parse_source(const std::string& name, int index);
+	void set_required_version(const Version&);
+	void source_reference(unsigned, const std::string&);
+	void stage_change(Stage::Type);
+	void line_change(int, unsigned);
+
+	std::string expect_type();
+	std::string expect_identifier();
+	int expect_integer();
+	bool check(const std::string&);
+	static bool is_interface_qualifier(const std::string&);
+	static bool is_sampling_qualifier(const std::string&);
+	static bool is_interpolation_qualifier(const std::string&);
+	static bool is_precision_qualifier(const std::string&);
+	static bool is_qualifier(const std::string&);
+	bool is_type(const std::string&) const;
+	static bool is_identifier(const std::string&);
+
+	/** A node stamped with the current source and line. */
+	template<typename T>
+	NodePtr<T> create_node()
+	{
+		NodePtr<T> node(new T);
+		node->source = current_source;
+		node->line = tokenizer.get_location().line;
+		return node;
+	}
+	NodePtr<Statement> parse_with_recovery(NodePtr<Statement> (Parser::*)());
+	void skip_after_error();
+	void enter_nesting();
+
+	void add_stage_types(const Stage*);
+	void declare_type(TypeDeclaration*);
+
+	NodePtr<Statement> parse_global_declaration();
+	NodePtr<Statement> parse_import();
+	NodePtr<Statement> parse_precision();
+	NodePtr<Layout> parse_layout();
+	NodePtr<Statement> parse_interface_layout(Layout&);
+	NodePtr<Statement> parse_type_declaration();
+	void parse_basic_type(BasicTypeDeclaration&);
+	void parse_image_type(ImageTypeDeclaration&);
+	NodePtr<Statement> parse_struct_declaration();
+	NodePtr<Statement> parse_interface_block(NodePtr<Layout>);
+	NodePtr<Statement> parse_block_member();
+	NodePtr<Statement> parse_variable_declaration();
+	NodePtr<Statement> parse_function_declaration();
+	void parse_block(Block&, bool require_braces, NodePtr<Statement> (Parser::*)());
+
+	NodePtr<Statement> parse_statement();
+	NodePtr<Statement> parse_conditional();
+	NodePtr<Statement> parse_for();
+	NodePtr<Statement> parse_while();
+	NodePtr<Statement> parse_passthrough();
+	NodePtr<Statement> parse_return();
+	NodePtr<Statement> parse_jump();
+	NodePtr<Expression> parse_expression(const Operator* outer = nullptr);
+	NodePtr<Expression> parse_literal();
+	NodePtr<Expression> parse_function_call(const VariableReference&);
+	NodePtr<Expression> parse_binary(NodePtr<Expression>, const Operator&);
+	NodePtr<Expression> parse_ternary(NodePtr<Expression>, const Operator&);
+};
+
+} // namespace SL
+} // namespace GL
+} // namespace Qor
+
+#endif

@@ -1,0 +1,148 @@
+#include "gl/sl/preprocessor.h"
+#include <climits>
+#include <stdexcept>
+#include "core/format.h"
+#include "core/lexical_cast.h"
+#include "core/string_utils.h"
+#include "gl/sl/tokenizer.h"
+
+namespace Qor {
+namespace GL {
+namespace SL {
+
+Preprocessor::Preprocessor(Tokenizer& t):
+	tokenizer(t)
+{ }
+
+void Preprocessor::preprocess()
+{
+	const std::string& token = tokenizer.peek_token();
+	if(token.empty())
+		return;
+	else if(token=="version")
+		preprocess_version();
+	else if(token=="line")
+		preprocess_line();
+	else if(token=="pragma")
+		preprocess_pragma();
+	else if(token=="if" || token=="else" || token=="elif" || token=="undef" || token=="ifdef" ||
+		token=="endif" || token=="error" || token=="define" || token=="ifndef" || token=="extension")
+		throw invalid_shader_source(tokenizer.get_location(), "Unsupported preprocessor directive '%s'", token);
+	else
+		throw parse_error(tokenizer.get_location(), token, "a preprocessor directive");
+}
+
+// A failed conversion is a fault of the source text: it is reported at the
+// directive's line like every other error, so the parser gathers it.
+unsigned Preprocessor::parse_number()
+{
+	const std::string& token = tokenizer.parse_token();
+	try
+	{
+		return lexical_cast<unsigned>(token);
+	}
+	catch(const lexical_error& e)
+	{
+		throw invalid_shader_source(tokenizer.get_location(), e.what());
+	}
+}
+
+void Preprocessor::expect_end_of_line()
+{
+	const std::string& token = tokenizer.parse_token();
+	if(!token.empty())
+		throw parse_error(tokenizer.get_location(), token, "end of line");
+}
+
+void Preprocessor::preprocess_version()
+{
+	tokenizer.expect("version");
+	unsigned number = parse_number();
+	signal_version.emit(Version(number/100, number%100));
+	expect_end_of_line();
+}
+
+void Preprocessor::preprocess_line()
+{
+	tokenizer.expect("line");
+	unsigned line = parse_number();
+	int source = -1;
+	if(!tokenizer.peek_token().empty())
+	{
+		unsigned number = parse_number();
+		if(number>INT_MAX)
+			throw invalid_shader_source(tokenizer.get_location(), "Invalid source reference");
+		source = number;
+	}
+	expect_end_of_line();
+	signal_line.emit(source, line);
+}
+
+void Preprocessor::preprocess_pragma()
+{
+	tokenizer.expect("pragma");
+	if(tokenizer.parse_token()=="QOR")
+		preprocess_qor_pragma();
+}
+
+void Preprocessor::preprocess_qor_pragma()
+{
+	const std::string& token = tokenizer.peek_token();
+	if(token=="stage")
+		preprocess_stage();
+	else if(token=="source")
+		preprocess_source();
+	else
+		throw invalid_shader_source(tokenizer.get_location(), "Unrecognized QOR pragma '%s'", token);
+	expect_end_of_line();
+}
+
+void Preprocessor::preprocess_stage()
+{
+	tokenizer.expect("stage");
+	tokenizer.expect("(");
+	const std::string& token = tokenizer.parse_token();
+	Stage::Type type;
+	if(token=="vertex")
+		type = Stage::VERTEX;
+	else if(token=="tess_control")
+		type = Stage::TESS_CONTROL;
+	else if(token=="tess_eval")
+		type = Stage::TESS_EVAL;
+	else if(token=="geometry")
+		type = Stage::GEOMETRY;
+	else if(token=="fragment")
+		type = Stage::FRAGMENT;
+	else if(token=="compute")
+		type = Stage::COMPUTE;
+	else
+		throw parse_error(tokenizer.get_location(), token, "stage identifier");
+	tokenizer.expect(")");
+	signal_stage_change.emit(type);
+}
+
+void Preprocessor::preprocess_source()
+{
+	tokenizer.expect("source");
+	tokenizer.expect("(");
+	unsigned number = parse_number();
+	tokenizer.expect(",");
+	std::string token = tokenizer.parse_token();
+	if(token.empty() || token[0]!='"')
+		throw parse_error(tokenizer.get_location(), token, "a string literal");
+	std::string name;
+	try
+	{
+		name = c_unescape(token.size()>=2 ? token.substr(1, token.size()-2) : std::string());
+	}
+	catch(const std::invalid_argument& e)
+	{
+		throw invalid_shader_source(tokenizer.get_location(), e.what());
+	}
+	tokenizer.expect(")");
+	signal_source.emit(number, name);
+}
+
+} // namespace SL
+} // namespace GL
+} // namespace Qor

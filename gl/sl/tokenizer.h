@@ -1,0 +1,71 @@
+#ifndef QOR_GL_SL_TOKENIZER_H
+#define QOR_GL_SL_TOKENIZER_H
+
+#include <cstddef>
+#include <deque>
+#include <string>
+#include <sigc++/signal.h>
+#include "gl/sl/errors.h"
+
+namespace Qor {
+namespace GL {
+namespace SL {
+
+/** Splits shading-language text into string tokens; the empty token is the
+end of input.  A number sign that starts a line hands the rest of that line
+to whatever is connected to signal_preprocess. */
+class Tokenizer
+{
+public:
+	/** Emitted when a directive line begins; the line is then the readable text. */
+	sigc::signal<void> signal_preprocess;
+
+private:
+	const char* iter;
+	const char* source_end;
+	/** The end of the whole text, which source_end returns to after a directive. */
+	const char* text_end;
+	Location location;
+	bool progress = false;
+	bool allow_preprocess = true;
+	bool suppress_line_advance = false;
+	std::string last_token;
+	std::deque<std::string> queue;
+
+public:
+	Tokenizer();
+
+	/** Reads from text, which must stay alive and unchanged while tokens are read. */
+	void begin(const std::string& text, const std::string& name);
+	/** The next line gets the given number; line ends of the current whitespace run are not counted. */
+	void set_location(const Location&);
+
+	const std::string& parse_token();
+	/** The token index places ahead of the next one, without consuming anything. */
+	const std::string& peek_token(unsigned index = 0);
+	/** Consumes a token; parse_error unless it is the wanted one. */
+	void expect(const std::string& token);
+
+	const Location& get_location() const { return location; }
+	const std::string& get_last_token() const { return last_token; }
+	bool get_progress() const { return progress; }
+	void clear_progress() { progress = false; }
+	/** Characters left in the whole text after the read position. */
+	std::size_t get_remaining() const { return text_end-iter; }
+
+private:
+	std::string parse_raw_token();
+	void skip_comments_and_whitespace();
+	void preprocess();
+	std::string parse_identifier();
+	std::string parse_number();
+	std::string parse_string();
+	std::string parse_operator();
+	void advance_line();
+};
+
+} // namespace SL
+} // namespace GL
+} // namespace Qor
+
+#endif

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+#include "core/io/memory.h"
+#include "datafile/builtin_source.h"
+#include "datafile/collection.h"
+#include "gl/error.h"
+#include "tests/gl/sl/compiler_test_peer.h"
+
+using namespace Qor;
+using namespace Qor::GL;
+using namespace Qor::GL::SL;
+
+namespace {
+
+/** Imported modules served from memory. */
+struct ModuleFiles
+{
+	DataFile::BuiltinSource source;
+	DataFile::Collection collection;
+
+	ModuleFiles()
+	{
+		source.add_object("a.glsl", "import b;\nfloat a_shared;\n#pragma QOR stage(vertex)\n#version 330\nfloat a_vertex;\n");
+		source.add_object("b.glsl", "float b_shared;\n#pragma QOR stage(vertex)\nfloat b_vertex;\n");
+		source.add_object("c.glsl", "import b;\nfloat c_shared;\n#pragma QOR stage(fragment)\nfloat c_fragment;\n");
+		collection.add_source(source);
+	}
+};
+
+const char main_text[] = "#version 150\nimport a;\nimport c;\nfloat m_shared;\n#pragma QOR stage(vertex)\nfloat m_vertex;\nvoid main() { }\n";
+
+/** Names of the top-level variables and functions of parsed sources. */
+std::vector<std::string> get_names(const Stage& stage)
+{
+	std::vector<std::string> names;
+	for(const auto& s: stage.content.body)
+	{
+		EXPECT_FALSE(dynamic_cast<const Import*>(s.get()));
+		if(s->source<0)
+			continue;
+		if(auto* var = dynamic_cast<const VariableDeclaration*>(s.get()))
+			names.push_back(var->name);
+		else if(auto* func = dynamic_cast<const FunctionDeclaration*>(s.get()))
+			names.push_back(func->name+"()");
+	}
+	return names;
+}
+
+}
+
+TEST(Compiler, ModulesMergeOnceDepthFirst)
+{
+	ModuleFiles files;
+	IO::Memory io(main_text, sizeof(main_text)-1);
+	Compiler compiler(Features::latest(OPENGL));
+	compiler.load_source(io, &files.collection, "main.glsl");
+
+	EXPECT_EQ((std::vector<std::string>{ "main.glsl", "a", "b", "c" }), CompilerTestPeer::get_imported(compiler));
+	Module& module = CompilerTestPeer::get_module(compiler);
+	EXPECT_EQ((std::vector<std::string>{ "b_shared", "a_shared", "c_shared", "m_shared" }), get_names(module.shared));
+	ASSERT_EQ((std::vector<Stage::Type>{ Stage::VERTEX, Stage::FRAGMENT }), compiler.get_stages());
+	Stage& vertex = module.stages.front();
+	Stage& fragment = module.stages.back();
+	EXPECT_EQ((std::vector<std::string>{ "b_vertex", "a_vertex", "m_vertex", "main()" }), get_names(vertex));
+	EXPECT_EQ((std::vector<std::string>{ "c_fragment" }), get_names(fragment));
+	EXPECT_EQ(nullptr, vertex.previous);
+	EXPECT_EQ(&vertex, fragment.previous);
+	EXPECT_EQ(Version(3, 30), vertex.required_features.glsl_version);
+	EXPECT_EQ("<generated>", compiler.get_source_map().get_name(0));
+	EXPECT_EQ("main.glsl", compiler.get_source_map().get_name(1));
+	EXPECT_EQ(1, module.shared.content.body.back()->source);
+
+	// Generation puts the built-in and shared declarations in front.
+	compiler.compile(Compiler::MODULE);
+	EXPECT_EQ((std::vector<std::string>{ "b_shared", "a_shared", "c_shared", "m_shared", "b_vertex", "a_vertex", "m_vertex", "main()" }), get_names(vertex));
+	EXPECT_EQ(-1, vertex.content.body.front()->source);
+	EXPECT_EQ("void", static_cast<TypeDeclaration&>(*vertex.content.body.front()).name);
+	EXPECT_EQ(Version(3, 30), vertex.required_features.glsl_version);
+	EXPECT_EQ(Version(1, 50), fragment.required_features.glsl_version);
+	EXPECT_EQ(OPENGL, fragment.required_features.target_api);
+}
+
+TEST(Compiler, MissingImportAndSpecialization)
+{
+	Compiler missing(Features::latest(OPENGL));
+	EXPECT_THROW(missing.set_source("import nowhere;\n", "<string>"), std::runtime_error);
+
+	Compiler compiler(Features::latest(OPENGL));
+	EXPECT_TRUE(compiler.get_stages().empty());
+	compiler.set_source("float x;\n", "<string>");
+	EXPECT_TRUE(compiler.get_stages().empty());
+	EXPECT_EQ("<string>", compiler.get_source_map().get_name(1));
+	compiler.specialize({ { "N", 3 } });
+	for(Compiler::Mode mode: { Compiler::MODULE, Compiler::SPIRV })
+	{
+		try
+		{
+			compiler.compile(mode);
+			ADD_FAILURE() << "compile accepted mode " << mode;
+		}
+		catch(const invalid_operation& e)
+		{
+			EXPECT_STREQ("Compiler::compile", e.what());
+		}
+	}
+	EXPECT_NO_THROW(compiler.compile(Compiler::PROGRAM));
+	EXPECT_TRUE(compiler.get_stages().empty());
+}
+
+TEST(Compiler, DiagnosticsAreSortedAndFormatted)
+{
+	Compiler compiler(Features::latest(OPENGL));
+	compiler.set_source("#pragma QOR stage(vertex)\nvoid main() { }\n#pragma QOR stage(fragment)\nvoid main() { }\n", "<main>");
+	Module& module = CompilerTestPeer::get_module(compiler);
+	module.source_map.set_name(2, "lib");
+	Stage& vertex = module.stages.front();
+	Stage& fragment = module.stages.back();
+	vertex.diagnostics = {
+		Diagnostic(Diagnostic::ERR, 1, 9, "first"),
+		Diagnostic(Diagnostic::WARN, 2, 3, "second"),
+		Diagnostic(Diagnostic::INFO, -2, 4, "internal"),
+		Diagnostic(Diagnostic::WARN, 1, 2, "earlier line"),
+		Diagnostic(Diagnostic::INFO, -1, 5, "builtin")
+	};
+	fragment.diagnostics = { Diagnostic(Diagnostic::WARN, 0, 7, "generated") };
+
+	EXPECT_FALSE(CompilerTestPeer::check_errors(compiler, vertex));
+	EXPECT_TRUE(CompilerTestPeer::check_errors(compiler, fragment));
+	EXPECT_EQ(":5: builtin\nlib:3: second\n<main>:2: earlier line\n<main>:9: first\n<generated>:7: generated",
+		CompilerTestPeer::format_diagnostics(compiler));
+	EXPECT_EQ(-2, vertex.diagnostics.front().source);
+}

@@ -1,0 +1,28 @@
+#ifndef QOR_TESTS_GL_SL_COMPILER_TEST_PEER_H
+#define QOR_TESTS_GL_SL_COMPILER_TEST_PEER_H
+
+#include <string>
+#include <vector>
+#include "gl/sl/compiler.h"
+
+namespace Qor {
+namespace GL {
+namespace SL {
+
+/** Reaches the compiler's private steps for the tests. */
+class CompilerTestPeer
+{
+public:
+	static Module& get_module(Compiler& c) { return *c.module; }
+	static const std::vector<std::string>& get_imported(const Compiler& c) { return c.imported; }
+	static void generate(Compiler& c, Stage& s) { c.generate(s); }
+	static void resolve(Compiler& c, Stage& s, unsigned mask) { c.resolve(s, mask); }
+	static bool check_errors(Compiler& c, Stage& s) { return c.check_errors(s); }
+	static std::string format_diagnostics(const Compiler& c) { return c.format_diagnostics(); }
+};
+
+} // namespace SL
+} // namespace GL
+} // namespace Qor
+
+#endif

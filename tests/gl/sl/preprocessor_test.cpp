@@ -1,0 +1,75 @@
+// The preprocessor: what each directive reports, and the errors it raises.
+#include <string>
+#include <gtest/gtest.h>
+#include "core/format.h"
+#include "gl/sl/preprocessor.h"
+#include "gl/sl/tokenizer.h"
+
+using namespace Qor;
+using namespace Qor::GL::SL;
+
+namespace {
+
+// The signals in order, then the tokens after the directives; an error adds "!" and its text.
+std::string preprocess(const std::string& text)
+{
+	Tokenizer tok;
+	Preprocessor pre(tok);
+	std::string log;
+	tok.signal_preprocess.connect(sigc::mem_fun(pre, &Preprocessor::preprocess));
+	pre.signal_version.connect([&](const Qor::GL::Version& v){ log += format("version %d.%d;", v.major, v.minor); });
+	pre.signal_source.connect([&](unsigned n, const std::string& name){ log += format("source %d %s;", n, name); });
+	pre.signal_stage_change.connect([&](Stage::Type t){ log += format("stage %s;", Stage::get_stage_name(t)); });
+	pre.signal_line.connect([&](int s, unsigned l){ log += format("line %d %d;", s, l); });
+	tok.begin(text, "p.glsl");
+	try
+	{
+		for(std::string t = tok.parse_token(); !t.empty(); t = tok.parse_token())
+			log += t+";";
+	}
+	catch(const std::exception& e)
+	{
+		log += std::string("!")+e.what();
+	}
+	return log;
+}
+
+struct DirectiveCase
+{
+	const char* text;
+	const char* result;
+};
+
+} // namespace
+
+TEST(PreprocessorTest, Directives)
+{
+	const DirectiveCase cases[] = {
+		{ "#\nx", "x;" },
+		{ "#version 330\n", "version 3.30;" },
+		{ "#version 100\n#version 99", "version 1.0;version 0.99;" },
+		{ "#version 450 core\n", "version 4.50;!p.glsl:1: Parse error at 'core': expected end of line" },
+		{ "#line 7\n#line 8 3\n", "line -1 7;line 3 8;" },
+		{ "#line 7 3 4\n", "!p.glsl:1: Parse error at '4': expected end of line" },
+		{ "#pragma once\n#pragma\n#pragma other @ $\nx", "x;" },
+		{ "#pragma QOR stage ( geometry )", "stage geometry;" },
+		{ "#pragma QOR stage(tess_eval) x", "stage tess_eval;!p.glsl:1: Parse error at 'x': expected end of line" },
+		{ "#pragma QOR stage(shared)", "!p.glsl:1: Parse error at 'shared': expected stage identifier" },
+		{ "#pragma QOR source(2, \"a\\\"b.glsl\")", "source 2 a\"b.glsl;" },
+		{ "#pragma QOR source(2, x)", "!p.glsl:1: Parse error at 'x': expected a string literal" },
+		{ "#pragma QOR source(2, \"ab)", "!p.glsl:1: Parse error at '': expected ')'" },
+		{ "#pragma QOR other", "!p.glsl:1: Unrecognized QOR pragma 'other'" },
+		{ "#define X 1", "!p.glsl:1: Unsupported preprocessor directive 'define'" },
+		{ "#extension GL_foo : enable", "!p.glsl:1: Unsupported preprocessor directive 'extension'" },
+		{ "#include x", "!p.glsl:1: Parse error at 'include': expected a preprocessor directive" },
+		{ "#42", "!p.glsl:1: Parse error at '42': expected a preprocessor directive" },
+		// Conversion faults are source errors at the directive's line, with the converter's text.
+		{ "\n#version 3.30", "!p.glsl:2: conversion of '3.30' to integer (base-10)" },
+		{ "#version", "!p.glsl:1: conversion of '' to integer" },
+		{ "#line 99999999999", "!p.glsl:1: conversion of '99999999999' to 32-bit integer" },
+		{ "#line 1 4294967295", "!p.glsl:1: Invalid source reference" },
+		{ "#pragma QOR source(1, \"a\\q\")", "!p.glsl:1: c_unescape" },
+	};
+	for(const DirectiveCase& c: cases)
+		EXPECT_EQ(c.result, preprocess(c.text)) << c.text;
+}
