@@ -19,6 +19,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <fcntl.h>
+#include <unistd.h>
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
 #include "core/io/seekable.h"
@@ -71,6 +73,38 @@ bool reference_parse(const std::string& text, EShLanguage stage)
 	return shader.parse(GetDefaultResources(), 110, false, EShMsgDefault);
 }
 
+// The reference prints its whole built-in text when a version's tables fail to build.
+class Quiet
+{
+private:
+	int saved[2];
+
+public:
+	Quiet()
+	{
+		std::fflush(stdout);
+		std::fflush(stderr);
+		int null = open("/dev/null", O_WRONLY);
+		for(int fd = 1; fd<=2; ++fd)
+		{
+			saved[fd-1] = dup(fd);
+			dup2(null, fd);
+		}
+		close(null);
+	}
+
+	~Quiet()
+	{
+		std::fflush(stdout);
+		std::fflush(stderr);
+		for(int fd = 1; fd<=2; ++fd)
+		{
+			dup2(saved[fd-1], fd);
+			close(saved[fd-1]);
+		}
+	}
+};
+
 bool our_parse(const std::string& text)
 {
 	try
@@ -96,21 +130,31 @@ int main(int argc, char** argv)
 	Qor::GL::SL::get_builtins(Qor::GL::SL::Stage::SHARED);
 
 	std::unique_ptr<Qor::IO::Seekable> io = Qor::GL::Resources::get_builtins().open("_builtin.glsl");
-	std::string builtin_text((std::istreambuf_iterator<char>(*io)), std::istreambuf_iterator<char>());
-	const std::string trivial = "#version 460\nvoid main() { }\n";
-	double builtins = ratio(15,
-		[&]{
+	std::string builtin_text;
+	char buffer[4096];
+	while(std::size_t len = io->read(buffer, sizeof(buffer)))
+		builtin_text.append(buffer, len);
+	// Each version is new to the reference, so each of its parses builds the
+	// built-in tables of that version and stage.
+	const unsigned versions[] = { 330, 400, 410, 420, 430, 440, 450, 460 };
+	std::vector<double> ours, theirs;
+	for(EShLanguage stage: { EShLangFragment, EShLangVertex })
+	for(unsigned version: versions)
+	{
+		ours.push_back(seconds([&]{
 			Qor::GL::SL::Module module;
 			Qor::GL::SL::Parser parser(nullptr);
 			parser.parse(module, builtin_text, "<builtin>", -1);
-		},
-		[&]{
-			// Dropping the process state drops the built-in tables with it.
-			glslang::FinalizeProcess();
-			glslang::InitializeProcess();
-			reference_parse(trivial, EShLangFragment);
-		});
-	std::printf("%-50s %.2f\n", "built-in declarations / first reference parse", builtins);
+		}));
+		std::string trivial = "#version "+std::to_string(version)+"\nvoid main() { }\n";
+		bool accepted = true;
+		theirs.push_back(seconds([&]{ accepted = reference_parse(trivial, stage); }));
+		if(!accepted)
+			std::fprintf(stderr, "the reference refused version %u\n", version);
+	}
+	double builtins = median(ours)/median(theirs);
+	std::printf("%-50s %.3f (ours %.2f ms, theirs %.2f ms)\n", "built-in declarations / first reference parse", builtins,
+		median(ours)*1e3, median(theirs)*1e3);
 
 	const std::map<std::string, std::pair<EShLanguage, const char*>> stages = {
 		{ ".vert", { EShLangVertex, "vertex" } }, { ".tesc", { EShLangTessControl, "tess_control" } },
@@ -132,13 +176,18 @@ int main(int argc, char** argv)
 		const auto& stage = stages.at(std::filesystem::path(path).extension());
 		std::string text = read_file(path);
 		std::string ours_text = std::string("#pragma QOR stage(")+stage.second+")\n"+text;
-		if(!reference_parse(text, stage.first) || !our_parse(ours_text))
+		bool accepted;
+		{
+			Quiet quiet;
+			accepted = reference_parse(text, stage.first);
+		}
+		if(!accepted || !our_parse(ours_text))
 			continue;
 		log_sum += std::log(ratio(5, [&]{ our_parse(ours_text); }, [&]{ reference_parse(text, stage.first); }));
 		++n_files;
 	}
 	if(n_files)
-		std::printf("%-50s %.2f (%u files)\n", "corpus files, geometric mean", std::exp(log_sum/n_files), n_files);
+		std::printf("%-50s %.3f (%u files)\n", "corpus files, geometric mean", std::exp(log_sum/n_files), n_files);
 	else
 		std::printf("no corpus files accepted by both below %s\n", corpus.c_str());
 

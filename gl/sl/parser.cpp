@@ -60,6 +60,9 @@ void Parser::parse(Module& m, IO::Base& io, const std::string& name, int index)
 	{
 		char buffer[4096];
 		std::size_t len = io.read(buffer, sizeof(buffer));
+		// A stream that stops giving data without reaching its end must not hold the parse.
+		if(!len && !io.eof())
+			break;
 		source_text.append(buffer, len);
 	}
 	parse_source(name, index);
