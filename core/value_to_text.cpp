@@ -276,7 +276,8 @@ std::string int_to_str(unsigned long long magnitude, bool negative, const Format
 	// Digits go backwards into one scratch buffer: 64 binary digits, a sign and a prefix at most,
 	// or the field width when that is larger.
 	// A negative width (a spec filled in by hand) counts as none; the usual case stays on the stack.
-	std::string::size_type size = std::max<std::string::size_type>(67, spec.width>0 ? spec.width : 0);
+	const std::string::size_type width = (spec.width>0 ? spec.width : 0);
+	std::string::size_type size = std::max<std::string::size_type>(67, width);
 	char local[67];
 	std::unique_ptr<char[]> wide;
 	char* scratch = local;

@@ -60,6 +60,9 @@ void Parser::parse(Module& m, IO::Base& io, const std::string& name, int index)
 	{
 		char buffer[4096];
 		std::size_t len = io.read(buffer, sizeof(buffer));
+		// A stream that stops giving data without reaching its end must not hold the parse.
+		if(!len && !io.eof())
+			break;
 		source_text.append(buffer, len);
 	}
 	parse_source(name, index);
@@ -142,6 +145,7 @@ void Parser::stage_change(Stage::Type type)
 	current_stage = &stage;
 
 	stage_types.clear();
+	block_name_counters.clear();
 	add_stage_types(get_builtins(type));
 	for(const Module* m: imported_modules)
 		for(const Stage& s: m->stages)
@@ -575,8 +579,9 @@ NodePtr<Statement> Parser::parse_interface_block(NodePtr<Layout> layout)
 	strct->block_name = expect_identifier();
 	std::string first_name = format("_%s_%s", var->interface, strct->block_name);
 	strct->name = first_name;
-	for(unsigned i = 1; is_type(strct->name); ++i)
-		strct->name = format("%s_%d", first_name, i);
+	unsigned& counter = block_name_counters[first_name];
+	while(is_type(strct->name))
+		strct->name = format("%s_%d", first_name, ++counter);
 	var->type = strct->name;
 
 	parse_block(strct->members, true, &Parser::parse_block_member);

@@ -1,6 +1,7 @@
 #ifndef QOR_GL_SL_PARSER_H
 #define QOR_GL_SL_PARSER_H
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -40,6 +41,9 @@ private:
 	std::set<std::string> stage_types;
 	std::vector<std::string> errors;
 	NodePtr<VariableDeclaration> pending_declaration;
+	/** The last number given to a block struct name in this section; names
+	below it are taken, so many blocks of one name do not take quadratic time. */
+	std::map<std::string, unsigned> block_name_counters;
 	/** Levels of expressions and statements being read; bounded so that
 	the passes that recurse over the tree stay within the stack. */
 	unsigned nesting = 0;
