@@ -226,6 +226,7 @@ struct BlockStage
 		if(qualifier)
 			var->layout = layout(qualifier);
 		instance = append(stage.content, std::move(var));
+		block->block_declaration = instance;
 		append(stage.content, statement(assign("=", ref("x"), member(ref(instance_name, instance, block), "k"))));
 	}
 };

@@ -52,6 +52,7 @@ struct Program
 		NodePtr<VariableDeclaration> builtin_out = variable(*per_vertex_type, "out gl_PerVertex", "out", -1);
 		builtin_out->block_declaration = per_vertex_type;
 		VariableDeclaration* out = append(stage.content, std::move(builtin_out));
+		per_vertex_type->block_declaration = out;
 
 		NodePtr<VariableDeclaration> position_var = variable(types.vec4, "position", "in", 1, 1);
 		position_var->layout = layout("location", 0);
@@ -71,6 +72,7 @@ struct Program
 		transform_var->block_declaration = transform_type;
 		transform_var->layout = layout("binding", 0);
 		VariableDeclaration* transform_block = append(stage.content, std::move(transform_var));
+		transform_type->block_declaration = transform_block;
 		VariableDeclaration* flip = append(stage.content, variable(types.bool_type, "flip", "uniform", 1, 6));
 		VariableDeclaration* uv = append(stage.content, variable(types.vec2, "uv", "out", 1, 7));
 
