@@ -28,11 +28,14 @@ void add_qualifier(NodePtr<Layout>& layout, const char* name, int value)
 	add_layout_qualifier(layout, { name, true, value });
 }
 
-void erase_qualifier(Layout& layout, const std::string& name)
+/** Drops the layout when nothing else is left in it. */
+void erase_qualifier(NodePtr<Layout>& layout, const std::string& name)
 {
-	auto& quals = layout.qualifiers;
+	auto& quals = layout->qualifiers;
 	quals.erase(std::remove_if(quals.begin(), quals.end(),
 		[&name](const Layout::Qualifier& q){ return q.name==name; }), quals.end());
+	if(quals.empty())
+		layout = nullptr;
 }
 
 void mark_used(std::set<unsigned>& used, int first, int count)
@@ -163,7 +166,7 @@ bool LocationAllocator::record_binding(const std::string& name, NodePtr<Layout>&
 	else
 	{
 		if(set>=0 && binding<0)
-			erase_qualifier(*layout, "set");
+			erase_qualifier(layout, "set");
 		set = 0;
 	}
 
