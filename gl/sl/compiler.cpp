@@ -2,6 +2,7 @@
 #include "core/format.h"
 #include "gl/error.h"
 #include "gl/sl/analysis/resolve.h"
+#include "gl/sl/analysis/validate.h"
 #include "gl/sl/compiler.h"
 
 namespace Qor {
@@ -32,6 +33,16 @@ void Compiler::compile(Mode mode)
 		generate(stage);
 		resolve(stage, RESOLVE_ALL);
 	}
+
+	for(Stage& stage: module->stages)
+		validate(stage);
+	GlobalInterfaceValidator().apply(*module);
+	// Every stage is sorted, so the report lists them all.
+	bool ok = true;
+	for(Stage& stage: module->stages)
+		ok &= check_errors(stage);
+	if(!ok)
+		throw invalid_shader_source(format_diagnostics());
 
 	compiled = true;
 }
@@ -86,6 +97,16 @@ void Compiler::resolve(Stage& stage, unsigned mask)
 				mask |= VARIABLES|FUNCTIONS;
 		}
 	}
+}
+
+void Compiler::validate(Stage& stage)
+{
+	DeclarationValidator().apply(stage, features);
+	IdentifierValidator().apply(stage);
+	ReferenceValidator().apply(stage);
+	ExpressionValidator().apply(stage);
+	FlowControlValidator().apply(stage);
+	StageInterfaceValidator().apply(stage);
 }
 
 bool Compiler::check_errors(Stage& stage)
