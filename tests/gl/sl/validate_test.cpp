@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include "gl/sl/compiler.h"
+#include "gl/sl/analysis/validate.h"
 #include "gl/sl/errors.h"
+#include "tests/gl/sl/glslang.h"
+#include "tests/gl/sl/tree_builder.h"
 
 using namespace Qor;
 using namespace Qor::GL;
@@ -347,5 +350,146 @@ TEST(GlobalInterfaceValidator, UniformsAcrossStages)
 			"main.glsl:3: Overlapping location 0 for 'b'\nmain.glsl:2: Previously used here for 'a'" },
 		{ VS "layout(location=0) in vec4 a;\nlayout(location=0) in vec4 b;\n" MAIN,
 			"main.glsl:3: Overlapping location 0 for 'in b'\nmain.glsl:2: Previously used here for 'in a'" },
+	});
+}
+
+// What the parser and the resolvers never leave in a tree, built by hand.
+TEST(DeclarationValidator, TreesTheParserCannotWrite)
+{
+	Tree::Types types;
+	Stage stage(Stage::VERTEX);
+	FunctionDeclaration* main = Tree::append(stage.content, Tree::function(types.void_type, "main", true, 1, 2));
+	stage.functions["main()"] = main;
+	VariableDeclaration* local = Tree::append(main->body, Tree::variable(types.vec4, "c", std::string(), 1, 3));
+	local->layout = Tree::layout("location", 0);
+
+	BasicTypeDeclaration bad_matrix;
+	bad_matrix.name = "badmat";
+	bad_matrix.base = "float";
+	bad_matrix.kind = BasicTypeDeclaration::MATRIX;
+	bad_matrix.source = 1;
+	bad_matrix.line = 4;
+	BasicTypeDeclaration void_array = bad_matrix;
+	void_array.name = "void[]";
+	void_array.base = "void";
+	void_array.kind = BasicTypeDeclaration::ARRAY;
+	// Copies drop their type links.
+	Tree::append(stage.content, NodePtr<BasicTypeDeclaration>(bad_matrix.clone()))->base_type = &types.float_type;
+	Tree::append(stage.content, NodePtr<BasicTypeDeclaration>(void_array.clone()))->base_type = &types.void_type;
+
+	DeclarationValidator().apply(stage, Features::latest(OPENGL));
+	std::vector<std::string> messages;
+	for(const Diagnostic& d: stage.diagnostics)
+		messages.push_back(std::to_string(d.line)+": "+d.message);
+	EXPECT_EQ((std::vector<std::string>{
+		"3: Layout qualifier not allowed on local variable",
+		"4: Invalid base type 'float' for matrix type 'badmat'",
+		"4: Invalid base type 'void' for array type 'void[]'" }), messages);
+}
+
+TEST(ReferenceValidator, TypesLeftUnresolved)
+{
+	Tree::Types types;
+	Stage stage(Stage::VERTEX);
+	FunctionDeclaration* func = Tree::append(stage.content, Tree::function(types.float_type, "f", true, 1, 2));
+	func->return_type = "foo";
+	func->return_type_declaration = nullptr;
+	VariableDeclaration* var = Tree::append(func->body, Tree::variable(types.float_type, "x", std::string(), 1, 3));
+	var->type = "bar";
+	var->type_declaration = nullptr;
+	BasicTypeDeclaration vector;
+	vector.name = "bazvec";
+	vector.base = "baz";
+	vector.kind = BasicTypeDeclaration::VECTOR;
+	vector.source = 1;
+	vector.line = 4;
+	stage.content.body.emplace_back(vector.clone());
+
+	ReferenceValidator().apply(stage);
+	std::vector<std::string> messages;
+	for(const Diagnostic& d: stage.diagnostics)
+		messages.push_back(std::to_string(d.line)+": "+d.message);
+	EXPECT_EQ((std::vector<std::string>{
+		"2: Use of undeclared type 'foo'",
+		"3: Use of undeclared type 'bar'",
+		"4: Use of undeclared type 'baz'" }), messages);
+}
+
+namespace {
+
+/** One module of a vertex and an optional fragment section, written so that
+the same text is also plain GLSL. */
+struct Twin
+{
+	const char* vertex;
+	const char* fragment;
+	bool bad;
+};
+
+void check_twins(const std::vector<Twin>& twins)
+{
+	for(const Twin& t: twins)
+	{
+		std::string source = std::string(VS)+t.vertex;
+		std::vector<ShaderFile> files = { { ".vert", std::string("#version 450\n")+t.vertex } };
+		if(t.fragment)
+		{
+			source += std::string(FS)+t.fragment;
+			files.push_back({ ".frag", std::string("#version 450\n")+t.fragment });
+		}
+		std::string report = compile_report(source);
+		GlslangResult glslang = run_glslang(files);
+		if(t.bad)
+		{
+			EXPECT_NE("", report) << source;
+			EXPECT_NE(0, glslang.status) << source << glslang.log;
+		}
+		else
+		{
+			EXPECT_EQ("", report) << source;
+			EXPECT_EQ(0, glslang.status) << source << glslang.log;
+		}
+	}
+}
+
+}
+
+// Rules of the language that GLSL shares: glslangValidator rejects the same text.
+TEST(Validators, AgreeWithGlslang)
+{
+	check_twins({
+		{ "void main()\n{\n\tx = 1.0;\n}\n", nullptr, true },
+		{ "void main()\n{\n\tfoo();\n}\n", nullptr, true },
+		{ "void f(int i) { }\nvoid main()\n{\n\tf(1.5);\n}\n", nullptr, true },
+		{ "void main()\n{\n\tvec4 v;\n\tv = 1.0;\n}\n", nullptr, true },
+		{ "void main()\n{\n\tvec4 v = vec3(1.0);\n}\n", nullptr, true },
+		{ "void main()\n{\n\tvec4 v = true ? vec4(1.0) : vec3(1.0);\n}\n", nullptr, true },
+		{ "void main()\n{\n\tvec4 v;\n\tmat3 m;\n\tvec4 w = v*m;\n}\n", nullptr, true },
+		{ "void main()\n{\n\tvec4 v;\n\tfloat f = v[1.5];\n}\n", nullptr, true },
+		{ "void main()\n{\n\tif(1) { }\n}\n", nullptr, true },
+		{ "void main()\n{\n\tfor(int i=0; i; ++i) { }\n}\n", nullptr, true },
+		{ "void main()\n{\n\tfloat f = 1 ? 1.0 : 2.0;\n}\n", nullptr, true },
+		{ "void main()\n{\n\tvec2 v;\n\tfloat f = v.xz.x;\n}\n", nullptr, true },
+		{ "void main()\n{\n\tvec4 v;\n\tvec2 w = v.xg;\n}\n", nullptr, true },
+		{ "float f()\n{\n\treturn vec2(1.0);\n}\nvoid main() { }\n", nullptr, true },
+		{ "float f()\n{\n\treturn;\n}\nvoid main() { }\n", nullptr, true },
+		{ "void main()\n{\n\tfloat x;\n\tfloat x;\n}\n", nullptr, true },
+		{ "float f(float a);\nint f(float a);\nvoid main() { }\n", nullptr, true },
+		{ "void main()\n{\n\tfloat u;\n\t(u+1.0) = 1.0;\n}\n", nullptr, true },
+		{ "uniform float u;\nconst float c = u;\nvoid main() { }\n", nullptr, true },
+		{ "flat in vec4 p;\nvoid main() { }\n", nullptr, true },
+		{ "out bool b;\nvoid main() { }\n", nullptr, true },
+		{ "layout(location=0) out vec4 a;\nlayout(location=0) out vec4 b;\nvoid main() { }\n", nullptr, true },
+		{ "out vec4 a;\nvoid main()\n{\n\ta = vec4(1.0);\n}\n",
+			"in vec3 a;\nlayout(location=0) out vec4 c;\nvoid main()\n{\n\tc = vec4(a, 1.0);\n}\n", true },
+		{ "uniform vec4 u;\nvoid main()\n{\n\tgl_Position = u;\n}\n",
+			"uniform vec3 u;\nlayout(location=0) out vec4 c;\nvoid main()\n{\n\tc = vec4(u, 1.0);\n}\n", true },
+		// And the good twins pass both.
+		{ "layout(location=0) in vec4 pos;\nout vec4 color;\nuniform Transform { mat4 m; } t;\n"
+			"void main()\n{\n\tcolor = pos;\n\tgl_Position = t.m*pos;\n}\n",
+			"in vec4 color;\nlayout(location=0) out vec4 frag;\nuniform sampler2D tex;\n"
+			"void main()\n{\n\tfrag = color*texture(tex, color.xy);\n}\n", false },
+		{ "float f(bool b)\n{\n\tif(b)\n\t\treturn 1.0;\n\telse\n\t\treturn 2.0;\n}\n"
+			"void main()\n{\n\tfor(int i=0; i<4; ++i)\n\t\tgl_Position += vec4(f(i>1));\n}\n", nullptr, false },
 	});
 }
