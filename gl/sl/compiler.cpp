@@ -2,6 +2,7 @@
 #include "core/format.h"
 #include "gl/error.h"
 #include "gl/sl/analysis/resolve.h"
+#include "gl/sl/analysis/validate.h"
 #include "gl/sl/compiler.h"
 #include "gl/sl/transform/array_sizer.h"
 #include "gl/sl/transform/constant_id_assigner.h"
@@ -52,6 +53,16 @@ void Compiler::compile(Mode mode)
 
 	ConstantIdAssigner().apply(*module, features);
 	LocationAllocator().apply(*module, features, false);
+
+	for(Stage& stage: module->stages)
+		validate(stage);
+	GlobalInterfaceValidator().apply(*module);
+	// Every stage is sorted, so the report lists them all.
+	bool ok = true;
+	for(Stage& stage: module->stages)
+		ok &= check_errors(stage);
+	if(!ok)
+		throw invalid_shader_source(format_diagnostics());
 
 	compiled = true;
 }
@@ -106,6 +117,16 @@ void Compiler::resolve(Stage& stage, unsigned mask)
 				mask |= VARIABLES|FUNCTIONS;
 		}
 	}
+}
+
+void Compiler::validate(Stage& stage)
+{
+	DeclarationValidator().apply(stage, features);
+	IdentifierValidator().apply(stage);
+	ReferenceValidator().apply(stage);
+	ExpressionValidator().apply(stage);
+	FlowControlValidator().apply(stage);
+	StageInterfaceValidator().apply(stage);
 }
 
 bool Compiler::check_errors(Stage& stage)

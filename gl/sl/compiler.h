@@ -91,6 +91,8 @@ private:
 
 	/** Runs resolvers until none reports a change. */
 	void resolve(Stage&, unsigned mask);
+	/** Runs the per-stage validators in their order. */
+	void validate(Stage&);
 	/** Sorts the stage's diagnostics; true when none is an error. */
 	bool check_errors(Stage&);
 	/** One "name:line: message" line per diagnostic of every stage. */
