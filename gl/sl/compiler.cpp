@@ -3,6 +3,7 @@
 #include "gl/error.h"
 #include "gl/sl/errors.h"
 #include "gl/sl/analysis/resolve.h"
+#include "gl/sl/analysis/validate.h"
 #include "gl/sl/compiler.h"
 #include "gl/sl/transform/depth_range_converter.h"
 #include "gl/sl/transform/precision_converter.h"
@@ -38,6 +39,12 @@ void Compiler::compile(Mode mode)
 		generate(stage);
 		resolve(stage, RESOLVE_ALL);
 	}
+
+	for(Stage& stage: module->stages)
+		validate(stage);
+	GlobalInterfaceValidator().apply(*module);
+	// Every stage is sorted, so the report lists them all.
+	check_all_errors();
 
 	if(mode==PROGRAM)
 		DepthRangeConverter().apply(*module, features);
@@ -225,6 +232,16 @@ void Compiler::resolve(Stage& stage, unsigned mask)
 				mask |= VARIABLES|FUNCTIONS;
 		}
 	}
+}
+
+void Compiler::validate(Stage& stage)
+{
+	DeclarationValidator().apply(stage, features);
+	IdentifierValidator().apply(stage);
+	ReferenceValidator().apply(stage);
+	ExpressionValidator().apply(stage);
+	FlowControlValidator().apply(stage);
+	StageInterfaceValidator().apply(stage);
 }
 
 bool Compiler::check_errors(Stage& stage)
