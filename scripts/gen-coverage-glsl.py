@@ -3,8 +3,10 @@
 
 The sampler and shared functions and the fragment functions are called from a
 fragment stage, the image functions from a compute stage.  Arguments come from
-stage inputs so that no call can be folded away, and every result reaches an
-output.
+stage inputs, which a vertex stage passes through, so that no call can be
+folded away, and every result reaches an output.  The images have fixed
+bindings, since the nine kinds need one image unit more than OpenGL
+guarantees and allocation would run out of them.
 
 Usage: gen-coverage-glsl.py OUTPUT          write the module
        gen-coverage-glsl.py --check FILE    exit 1 unless FILE holds exactly that text
@@ -92,18 +94,22 @@ def coverage_module():
     lines = [HEADER,
              '// Calls each of the %d built-in function overloads once: %d from the fragment'
              % (len(shared) + len(fragment), len(others) + len(fragment)),
-             '// stage, the %d image functions from the compute stage.' % len(images),
-             '', '#pragma QOR stage(fragment)']
+             '// stage, the %d image functions from the compute stage.  The vertex stage' % len(images),
+             '// only feeds the fragment stage its inputs.',
+             '', '#pragma QOR stage(vertex)']
+    lines += ['layout(location=%d) in %s i_%s;' % (n, t, t) for n, t in enumerate(builtin.FLOATS)]
+    lines += ['', 'void main()', '{', '\tgl_Position = i_vec4;', '\tpassthrough;', '}',
+              '', '#pragma QOR stage(fragment)']
     lines += ['uniform %s u_%s;' % (s[0], s[0]) for s in builtin.SAMPLERS]
-    lines += ['in %s i_%s;' % (t, t) for t in builtin.FLOATS]
     lines += ['layout(location=0) out vec4 frag_color;', '', 'void main()', '{']
     lines += fragment_locals()
     lines += ['\tfloat sum = 0.0;']
     lines += call_lines(others + fragment, 'sum')
     lines += ['\tfrag_color = vec4(sum);', '}', '', '#pragma QOR stage(compute)',
               'layout(local_size_x=1) in;']
-    lines += ['layout(rgba32f) uniform %s u_%s;' % (img[0], img[0]) for img in builtin.IMAGES]
-    lines += ['buffer CoverageResult', '{', '\tfloat result;', '};', '', 'void main()', '{']
+    lines += ['layout(rgba32f, binding=%d) uniform %s u_%s;' % (n, img[0], img[0])
+              for n, img in enumerate(builtin.IMAGES)]
+    lines += ['layout(binding=0) buffer CoverageResult', '{', '\tfloat result;', '};', '', 'void main()', '{']
     lines += compute_locals(images)
     lines += ['\tfloat sum = 0.0;']
     lines += call_lines(images, 'sum')

@@ -8,9 +8,6 @@ layout(set=1) uniform sampler2D fresnel_lookup;
 layout(constant_id=auto) const bool use_image_based_lighting = false;
 
 #pragma QOR stage(fragment)
-// The world position, written by the standard vertex transform.
-in vec4 world_vertex;
-
 vec3 lambert_diffuse(vec3 base_color)
 {
 	return base_color/PI;
@@ -74,6 +71,7 @@ vec3 cooktorrance_environment(vec3 normal, vec3 look, vec3 base_color, float met
 		return (k_diff*base_color+k_spec)*ambient_color.rgb;
 }
 
+// Lights are seen from world_vertex, the output of the standard vertex transform.
 vec3 cooktorrance_lighting(vec3 normal, vec3 look, vec3 base_color, float metalness, float roughness, float occlusion)
 {
 	vec3 color = vec3(0.0);

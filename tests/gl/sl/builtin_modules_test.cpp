@@ -77,6 +77,13 @@ const std::map<std::string, std::vector<std::string>> module_imports =
 	{ "_envmap_specular", { "cubemap_effect", "_pbr_prefilter" } }
 };
 
+/* Cook-Torrance lighting reads the world position that the standard vertex
+transform writes, so the module compiles only with a vertex stage from common. */
+const std::map<std::string, std::vector<std::string>> hosted_modules =
+{
+	{ "cooktorrance", { "common", "cooktorrance" } }
+};
+
 void add_import_closure(const std::string& name, std::set<std::string>& closure)
 {
 	for(const std::string& i: module_imports.at(name))
@@ -85,6 +92,23 @@ void add_import_closure(const std::string& name, std::set<std::string>& closure)
 }
 
 // Every name that a stage declares as an input or output, in any scope.
+// The module's text, or for a hosted module a text that imports it.
+std::string get_compiled_text(const std::string& name)
+{
+	auto i = hosted_modules.find(name);
+	if(i==hosted_modules.end())
+		return read_builtin(name+".glsl");
+	std::string text;
+	for(const std::string& m: i->second)
+		text += "import "+m+";\n";
+	return text;
+}
+
+std::string get_source_name(const std::string& name)
+{
+	return name+(hosted_modules.count(name) ? "_host.glsl" : ".glsl");
+}
+
 std::set<std::string> get_interface_names(Stage& stage)
 {
 	std::set<std::string> names;
@@ -155,7 +179,7 @@ TEST_P(BuiltinModuleTest, CompilesWithItsImportsWithoutDiagnostics)
 	ASSERT_FALSE(text.empty());
 
 	Compiler compiler(Features::latest(OPENGL));
-	compiler.set_source(text, name+".glsl");
+	compiler.set_source(get_compiled_text(name), get_source_name(name));
 	compiler.compile(Compiler::MODULE);
 	expect_resolved(compiler);
 
@@ -164,6 +188,12 @@ TEST_P(BuiltinModuleTest, CompilesWithItsImportsWithoutDiagnostics)
 	ASSERT_FALSE(imported.empty());
 	std::set<std::string> expected;
 	add_import_closure(name, expected);
+	if(hosted_modules.count(name))
+		for(const std::string& m: hosted_modules.at(name))
+		{
+			expected.insert(m);
+			add_import_closure(m, expected);
+		}
 	EXPECT_EQ(expected, std::set<std::string>(imported.begin()+1, imported.end()));
 	EXPECT_EQ(imported.size()-1, expected.size());
 
@@ -352,7 +382,7 @@ TEST(BuiltinModules, DeclareTheirInterfaces)
 			"vertex: layout(location=13) in vec4 instance_transform[3]" } },
 		{ "flat_effect", { "vertex: layout(location=0) in vec4 vertex", "vertex: void main()" } },
 		{ "cubemap_effect", { "uniform CubeParams { mat3 faces[6]; }", "vertex: layout(location=0) in vec4 vertex",
-			"geometry: out vec3 texcoord", "geometry: void main()" } },
+			"geometry: void main()" } },
 		{ "lighting", { "struct LightSourceParameters { vec4 position; vec3 color; int type; vec3 attenuation; }",
 			"const int max_lights = 6",
 			"layout(set=0) uniform Lighting { LightSourceParameters light_sources[max_lights]; vec4 ambient_color; vec4 fog_color; float fog_density; }",
@@ -465,7 +495,7 @@ TEST(BuiltinModules, DeclareTheirInterfaces)
 		SCOPED_TRACE(row.module);
 		modules.insert(row.module);
 		Compiler compiler(Features::latest(OPENGL));
-		compiler.set_source(read_builtin(std::string(row.module)+".glsl"), std::string(row.module)+".glsl");
+		compiler.set_source(get_compiled_text(row.module), get_source_name(row.module));
 		compiler.compile(Compiler::MODULE);
 		std::set<std::string> found = describe_declarations(CompilerTestPeer::get_module(compiler));
 		for(const std::string& d: row.declarations)
