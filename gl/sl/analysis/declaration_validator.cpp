@@ -317,7 +317,7 @@ void DeclarationValidator::visit(VariableDeclaration& var)
 
 	if(var.array)
 	{
-		if(iface_block && iface_block->interface=="buffer" && iface_block!=&var)
+		if(iface_block && iface_block->interface=="buffer" && iface_block!=&var && iface_block->block_declaration)
 		{
 			const NodeList<Statement>& members = iface_block->block_declaration->members.body;
 			if(!var.array_size && (members.empty() || members.back().get()!=&var))

@@ -70,7 +70,9 @@ void StageInterfaceValidator::check_link(VariableDeclaration& var, VariableDecla
 		}
 	}
 
-	if(var.interpolation!=linked.interpolation)
+	// A generated input is flat because its type is an integer; the source
+	// never asked for it, so the output need not say so.
+	if(var.interpolation!=linked.interpolation && var.source!=0)
 	{
 		error(var, format("Mismatched interpolation qualifier '%s' for 'in %s'", var.interpolation, var.name));
 		add_info(linked, format("Linked to 'out %s' qualified as '%s'", linked.name, linked.interpolation));

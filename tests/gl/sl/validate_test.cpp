@@ -24,20 +24,7 @@ std::string compile_report(const std::string& text, GraphicsApi api = OPENGL)
 	}
 	catch(const invalid_shader_source& e)
 	{
-		// TEMPORARY until array sizing lands: drop built-in lines.
-		std::string out, text = e.what();
-		std::size_t start = 0;
-		while(start<=text.size())
-		{
-			std::size_t end = text.find('\n', start);
-			if(end==std::string::npos)
-				end = text.size();
-			std::string line = text.substr(start, end-start);
-			if(line[0]!=':')
-				out += (out.empty() ? "" : "\n")+line;
-			start = end+1;
-		}
-		return out;
+		return e.what();
 	}
 }
 
@@ -317,6 +304,8 @@ TEST(StageInterfaceValidator, LinksAndOverlaps)
 			"main.glsl:5: Mismatched type 'vec3' for 'in a'\nmain.glsl:2: Linked to 'out a' with type 'vec4'" },
 		{ VS "out vec4 a;\n" MAIN FS "flat in vec4 a;\nout vec4 c;\nvoid main()\n{\n\tc = a;\n}\n",
 			"main.glsl:5: Mismatched interpolation qualifier 'flat' for 'in a'\nmain.glsl:2: Linked to 'out a' qualified as ''" },
+		// Generated integer inputs are flat whatever the output says.
+		{ VS "out ivec2 k;\nvoid main()\n{\n\tk = ivec2(1);\n}\n" FS "out vec4 c;\nvoid main()\n{\n\tc = vec4(float(k[0]));\n}\n", "" },
 		{ VS "out vec4 a;\n" MAIN FS "centroid in vec4 a;\nout vec4 c;\nvoid main()\n{\n\tc = a;\n}\n",
 			"main.glsl:5: Mismatched sampling qualifier 'centroid' for 'in a'\nmain.glsl:2: Linked to 'out a' qualified as ''" },
 		{ VS "out vec4 a;\n" MAIN "#pragma QOR stage(geometry)\nlayout(points) in;\nlayout(points, max_vertices=1) out;\n"
@@ -455,7 +444,7 @@ void check_twins(const std::vector<Twin>& twins)
 }
 
 // Rules of the language that GLSL shares: glslangValidator rejects the same text.
-TEST(Validators, AgreeWithGlslang)
+TEST(Validators, AgreeWithGlslangOnNamesAndTypes)
 {
 	check_twins({
 		{ "void main()\n{\n\tx = 1.0;\n}\n", nullptr, true },
@@ -466,6 +455,12 @@ TEST(Validators, AgreeWithGlslang)
 		{ "void main()\n{\n\tvec4 v = true ? vec4(1.0) : vec3(1.0);\n}\n", nullptr, true },
 		{ "void main()\n{\n\tvec4 v;\n\tmat3 m;\n\tvec4 w = v*m;\n}\n", nullptr, true },
 		{ "void main()\n{\n\tvec4 v;\n\tfloat f = v[1.5];\n}\n", nullptr, true },
+	});
+}
+
+TEST(Validators, AgreeWithGlslangOnStatementsAndInterfaces)
+{
+	check_twins({
 		{ "void main()\n{\n\tif(1) { }\n}\n", nullptr, true },
 		{ "void main()\n{\n\tfor(int i=0; i; ++i) { }\n}\n", nullptr, true },
 		{ "void main()\n{\n\tfloat f = 1 ? 1.0 : 2.0;\n}\n", nullptr, true },
