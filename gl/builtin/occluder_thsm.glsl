@@ -4,11 +4,7 @@ import qor_interface;
 import occluder;
 
 #pragma QOR stage(vertex)
-out gl_PerVertex
-{
-	vec4 gl_Position;
-	float gl_ClipDistance[2];
-};
+out float gl_ClipDistance[2];
 
 void clipping(vec3 eye_vertex) override
 {

@@ -89,8 +89,6 @@ void Compiler::compile(Mode mode)
 		}
 	}
 
-	LocationAllocator().apply(*module, features, true);
-
 	if(mode!=MODULE)
 	{
 		for(Stage& stage: module->stages)

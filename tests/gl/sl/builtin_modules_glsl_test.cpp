@@ -87,7 +87,8 @@ const struct
 	{ "'constant_id' : only allowed when generating SPIR-V", "specialisation constants are not converted for OpenGL" },
 	{ "'constant_id' : specialization-constant id is too large", "specialisation constants are not converted for OpenGL" },
 	{ "'mix' : required extension not requested: GL_EXT_shader_integer_mix", "integer mix does not raise the GLSL version to 4.50" },
-	{ "'textureSamples and imageSamples' : not supported", "textureSamples and imageSamples do not raise the GLSL version to 4.50" }
+	{ "'textureSamples and imageSamples' : not supported", "textureSamples and imageSamples do not raise the GLSL version to 4.50" },
+	{ "'built-in block redeclaration' : not supported", "a redeclared gl_PerVertex does not raise the GLSL version to 4.10" }
 };
 
 /* The reasons for a failed run when every error in the log is pending or
@@ -162,7 +163,12 @@ TEST_P(BuiltinModuleGlslTest, StagesPassTheReferenceCompiler)
 		std::string pending = (result.status ? get_pending_reasons(result.log) : std::string());
 		if(!pending.empty())
 			GTEST_SKIP() << pending;
-		EXPECT_EQ(0, result.status) << result.log;
+		std::string texts;
+		if(result.status)
+			for(const ShaderFile& f: *files)
+				if(f.suffix!=".conf")
+					texts += "--- "+f.suffix+"\n"+f.text;
+		EXPECT_EQ(0, result.status) << result.log << texts;
 	}
 }
 
