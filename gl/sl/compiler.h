@@ -108,6 +108,8 @@ private:
 
 	/** Runs resolvers until none reports a change. */
 	void resolve(Stage&, unsigned mask);
+	/** Runs the per-stage validators in their order. */
+	void validate(Stage&);
 	/** One optimiser pass: 0 nothing more to do here, 1 optimise this stage
 	again, 2 start over from the first stage. */
 	int optimize(Stage&);
