@@ -63,7 +63,6 @@ void Compiler::compile(Mode mode)
 	for(Stage& stage: module->stages)
 		validate(stage);
 	GlobalInterfaceValidator().apply(*module);
-	// Every stage is sorted, so the report lists them all.
 	check_all_errors();
 
 	if(mode==PROGRAM)
@@ -88,6 +87,8 @@ void Compiler::compile(Mode mode)
 			resolve(stage, VARIABLES|FUNCTIONS);
 		}
 	}
+
+	LocationAllocator().apply(*module, features, true);
 
 	if(mode!=MODULE)
 	{

@@ -108,6 +108,8 @@ private:
 
 	/** Runs resolvers until none reports a change. */
 	void resolve(Stage&, unsigned mask);
+	/** Runs the per-stage validators in their order. */
+	void validate(Stage&);
 	/** One optimiser pass: 0 nothing more to do here, 1 optimise this stage
 	again, 2 start over from the first stage. */
 	int optimize(Stage&);
@@ -119,8 +121,6 @@ private:
 	Stage* find_stage(Stage::Type) const;
 	/** invalid_operation with the operation's name unless compiled. */
 	void require_compiled(const char* operation) const;
-	/** Runs the per-stage validators in their order. */
-	void validate(Stage&);
 	/** Sorts the stage's diagnostics; true when none is an error. */
 	bool check_errors(Stage&);
 	/** One "name:line: message" line per diagnostic of every stage. */

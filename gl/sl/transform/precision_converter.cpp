@@ -23,7 +23,13 @@ void PrecisionConverter::visit(Block& block)
 	for(auto i=block.body.begin(); i!=block.body.end(); ++i)
 	{
 		if(top_level)
+		{
+			/* Built-in declarations are never written out, so the types they
+			use need no default precision. */
+			if((*i)->source<0 && is_es())
+				continue;
 			insert_point = i;
+		}
 		(*i)->visit(*this);
 	}
 }

@@ -12,6 +12,18 @@ namespace {
 /** A version that no target reaches: the API lacks the feature. */
 const Version NEVER(0xFFFF, 0);
 
+/** Which overloads of a function an entry covers. */
+enum ArgumentFilter
+{
+	ANY_ARGUMENTS,
+	/** An argument of integer scalars. */
+	INTEGER_ARGUMENTS,
+	/** A boolean selector choosing between floating-point values. */
+	FLOAT_BOOL_SELECT,
+	/** A boolean selector choosing between integer or boolean values. */
+	OTHER_BOOL_SELECT
+};
+
 struct FunctionVersion
 {
 	const char* name;
@@ -19,17 +31,77 @@ struct FunctionVersion
 	bool prefix;
 	Version es;
 	Version other;
+	ArgumentFilter filter;
 };
 
 const FunctionVersion function_versions[] =
 {
-	{ "textureSize", false, Version(3, 0), Version(1, 30) },
-	{ "textureQueryLevels", false, NEVER, Version(4, 30) },
-	{ "textureQueryLod", false, NEVER, Version(4, 0) },
-	{ "bitfield", true, Version(3, 10), Version(4, 0) },
-	{ "texelFetch", true, Version(3, 0), Version(1, 30) },
-	{ "textureGather", true, Version(3, 10), Version(4, 0) }
+	{ "textureSize", false, Version(3, 0), Version(1, 30), ANY_ARGUMENTS },
+	{ "textureQueryLevels", false, NEVER, Version(4, 30), ANY_ARGUMENTS },
+	{ "textureQueryLod", false, NEVER, Version(4, 0), ANY_ARGUMENTS },
+	{ "textureSamples", false, NEVER, Version(4, 50), ANY_ARGUMENTS },
+	{ "imageSamples", false, NEVER, Version(4, 50), ANY_ARGUMENTS },
+	{ "bitfield", true, Version(3, 10), Version(4, 0), ANY_ARGUMENTS },
+	{ "bitCount", false, Version(3, 10), Version(4, 0), ANY_ARGUMENTS },
+	{ "findLSB", false, Version(3, 10), Version(4, 0), ANY_ARGUMENTS },
+	{ "findMSB", false, Version(3, 10), Version(4, 0), ANY_ARGUMENTS },
+	{ "texelFetch", true, Version(3, 0), Version(1, 30), ANY_ARGUMENTS },
+	{ "textureGather", true, Version(3, 10), Version(4, 0), ANY_ARGUMENTS },
+	{ "sinh", false, Version(3, 0), Version(1, 30), ANY_ARGUMENTS },
+	{ "cosh", false, Version(3, 0), Version(1, 30), ANY_ARGUMENTS },
+	{ "tanh", false, Version(3, 0), Version(1, 30), ANY_ARGUMENTS },
+	{ "asinh", false, Version(3, 0), Version(1, 30), ANY_ARGUMENTS },
+	{ "acosh", false, Version(3, 0), Version(1, 30), ANY_ARGUMENTS },
+	{ "atanh", false, Version(3, 0), Version(1, 30), ANY_ARGUMENTS },
+	{ "round", true, Version(3, 0), Version(1, 30), ANY_ARGUMENTS },
+	{ "trunc", false, Version(3, 0), Version(1, 30), ANY_ARGUMENTS },
+	{ "isnan", false, Version(3, 0), Version(1, 30), ANY_ARGUMENTS },
+	{ "isinf", false, Version(3, 0), Version(1, 30), ANY_ARGUMENTS },
+	{ "abs", false, Version(3, 0), Version(1, 30), INTEGER_ARGUMENTS },
+	{ "sign", false, Version(3, 0), Version(1, 30), INTEGER_ARGUMENTS },
+	{ "min", false, Version(3, 0), Version(1, 30), INTEGER_ARGUMENTS },
+	{ "max", false, Version(3, 0), Version(1, 30), INTEGER_ARGUMENTS },
+	{ "clamp", false, Version(3, 0), Version(1, 30), INTEGER_ARGUMENTS },
+	{ "mix", false, Version(3, 0), Version(1, 30), FLOAT_BOOL_SELECT },
+	{ "mix", false, Version(3, 10), Version(4, 50), OTHER_BOOL_SELECT },
+	{ "outerProduct", false, Version(3, 0), Version(1, 20), ANY_ARGUMENTS },
+	{ "transpose", false, Version(3, 0), Version(1, 20), ANY_ARGUMENTS },
+	{ "inverse", false, Version(3, 0), Version(1, 50), ANY_ARGUMENTS },
+	{ "determinant", false, Version(3, 0), Version(1, 50), ANY_ARGUMENTS },
+	{ "fma", false, Version(3, 20), Version(4, 0), ANY_ARGUMENTS },
+	{ "interpolateAt", true, Version(3, 20), Version(4, 0), ANY_ARGUMENTS },
+	// Without the extension, OpenGL ES 2.0 has no derivatives.
+	{ "dFdx", false, Version(3, 0), Version(1, 10), ANY_ARGUMENTS },
+	{ "dFdy", false, Version(3, 0), Version(1, 10), ANY_ARGUMENTS },
+	{ "fwidth", false, Version(3, 0), Version(1, 10), ANY_ARGUMENTS },
+	{ "dFdxFine", false, NEVER, Version(4, 50), ANY_ARGUMENTS },
+	{ "dFdyFine", false, NEVER, Version(4, 50), ANY_ARGUMENTS },
+	{ "fwidthFine", false, NEVER, Version(4, 50), ANY_ARGUMENTS },
+	{ "dFdxCoarse", false, NEVER, Version(4, 50), ANY_ARGUMENTS },
+	{ "dFdyCoarse", false, NEVER, Version(4, 50), ANY_ARGUMENTS },
+	{ "fwidthCoarse", false, NEVER, Version(4, 50), ANY_ARGUMENTS }
 };
+
+BasicTypeDeclaration::Kind get_scalar_kind(const Expression& expr)
+{
+	TypeDeclaration* type = get_ultimate_base_type(expr.type);
+	const BasicTypeDeclaration* basic = dynamic_cast<const BasicTypeDeclaration*>(type);
+	return (basic ? basic->kind : BasicTypeDeclaration::VOID);
+}
+
+bool matches(ArgumentFilter filter, const FunctionCall& call)
+{
+	if(filter==ANY_ARGUMENTS)
+		return true;
+	if(call.arguments.empty())
+		return false;
+	if(filter==INTEGER_ARGUMENTS)
+		return get_scalar_kind(*call.arguments.front())==BasicTypeDeclaration::INT;
+	if(get_scalar_kind(*call.arguments.back())!=BasicTypeDeclaration::BOOL)
+		return false;
+	bool float_values = (get_scalar_kind(*call.arguments.front())==BasicTypeDeclaration::FLOAT);
+	return float_values==(filter==FLOAT_BOOL_SELECT);
+}
 
 bool begins_with(const std::string& text, const std::string& prefix)
 {
@@ -189,7 +261,7 @@ void StructuralFeatureConverter::visit(FunctionCall& call)
 void StructuralFeatureConverter::check_builtin_call(FunctionCall& call)
 {
 	take_first_component = false;
-	if(!check_function_version(call.name))
+	if(!check_function_version(call))
 		return;
 	if(call.name=="textureQueryLevels" || call.name=="textureQueryLod" || begins_with(call.name, "bitfield"))
 		return;
@@ -214,10 +286,11 @@ void StructuralFeatureConverter::check_builtin_call(FunctionCall& call)
 	rename_texture_function(call, *image);
 }
 
-bool StructuralFeatureConverter::check_function_version(const std::string& name)
+bool StructuralFeatureConverter::check_function_version(const FunctionCall& call)
 {
+	const std::string& name = call.name;
 	for(const FunctionVersion& f: function_versions)
-		if(f.prefix ? begins_with(name, f.name) : name==f.name)
+		if((f.prefix ? begins_with(name, f.name) : name==f.name) && matches(f.filter, call))
 			return require(name, f.es, f.other);
 	return true;
 }
@@ -238,6 +311,9 @@ void StructuralFeatureConverter::rename_texture_function(FunctionCall& call, con
 
 void StructuralFeatureConverter::check_type(TypeDeclaration* type)
 {
+	for(BasicTypeDeclaration* basic = dynamic_cast<BasicTypeDeclaration*>(type); basic; basic = dynamic_cast<BasicTypeDeclaration*>(basic->base_type))
+		if(basic->kind==BasicTypeDeclaration::MATRIX && (basic->size&0xFFFF)!=(basic->size>>16))
+			require(basic->name, Version(3, 0), Version(1, 20));
 	type = get_ultimate_base_type(type);
 	if(const ImageTypeDeclaration* image = dynamic_cast<const ImageTypeDeclaration*>(type))
 		check_image_type(*image);
@@ -252,7 +328,7 @@ void StructuralFeatureConverter::check_image_type(const ImageTypeDeclaration& im
 {
 	const std::string& name = (image.base_image ? image.base_image->name : image.name);
 	bool cube = (image.dimensions==ImageTypeDeclaration::CUBE);
-	if(is_es() && image.dimensions==ImageTypeDeclaration::ONE)
+	if(is_es() && (image.dimensions==ImageTypeDeclaration::ONE || (!image.sampled && image.multisample)))
 		report(name, format("%s is not supported by GLSL ES", name));
 	else if(!image.sampled)
 		require(name, Version(3, 10), Version(4, 20));

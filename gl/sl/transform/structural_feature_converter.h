@@ -45,7 +45,7 @@ private:
 
 	void convert_interface_block(VariableDeclaration&);
 	void check_builtin_call(FunctionCall&);
-	bool check_function_version(const std::string& name);
+	bool check_function_version(const FunctionCall&);
 	void rename_texture_function(FunctionCall&, const ImageTypeDeclaration&);
 	void check_type(TypeDeclaration*);
 	void check_image_type(const ImageTypeDeclaration&);

@@ -133,7 +133,16 @@ TEST(StructuralFeatureConverterTest, BuiltinCallsFitTheTarget)
 		{ OPENGL_ES, Version(3, 20), Stage::FRAGMENT, "textureQueryLod", &Types::sampler2D, false, "textureQueryLod(s, p);", "textureQueryLod is not supported by GLSL ES\n", Version(1, 0) },
 		{ OPENGL, Version(3, 30), Stage::FRAGMENT, "bitfieldExtract", nullptr, false, "bitfieldExtract(s, p);", "bitfieldExtract requires GLSL 4.00\n", Version(1, 10) },
 		{ OPENGL_ES, Version(3, 10), Stage::FRAGMENT, "bitfieldExtract", nullptr, false, "bitfieldExtract(s, p);", "", Version(3, 10) },
-		{ OPENGL, Version(1, 20), Stage::FRAGMENT, "texelFetch", &Types::sampler2D, false, "texelFetch(s, p);", "texelFetch requires GLSL 1.30\n", Version(1, 10) }
+		{ OPENGL, Version(1, 20), Stage::FRAGMENT, "texelFetch", &Types::sampler2D, false, "texelFetch(s, p);", "texelFetch requires GLSL 1.30\n", Version(1, 10) },
+		// Functions newer than the oldest version raise the stage's version.
+		{ OPENGL, Version(1, 20), Stage::FRAGMENT, "outerProduct", nullptr, false, "outerProduct(s, p);", "", Version(1, 20) },
+		{ OPENGL, Version(4, 60), Stage::FRAGMENT, "dFdxFine", nullptr, false, "dFdxFine(s, p);", "", Version(4, 50) },
+		{ OPENGL_ES, Version(3, 20), Stage::FRAGMENT, "dFdxFine", nullptr, false, "dFdxFine(s, p);", "dFdxFine is not supported by GLSL ES\n", Version(1, 0) },
+		{ OPENGL_ES, Version(1, 0), Stage::FRAGMENT, "dFdx", nullptr, false, "dFdx(s, p);", "dFdx requires GLSL 3.00\n", Version(1, 0) },
+		{ OPENGL, Version(1, 10), Stage::FRAGMENT, "dFdx", nullptr, false, "dFdx(s, p);", "", Version(1, 10) },
+		// The integer overloads came later than the floating-point ones.
+		{ OPENGL, Version(1, 20), Stage::FRAGMENT, "abs", nullptr, false, "abs(s, p);", "abs requires GLSL 1.30\n", Version(1, 10) },
+		{ OPENGL, Version(1, 20), Stage::FRAGMENT, "abs", &Types::sampler2D, false, "abs(s, p);", "", Version(1, 10) }
 	};
 	for(const Row& row: rows)
 	{

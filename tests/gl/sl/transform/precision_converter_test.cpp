@@ -11,6 +11,8 @@ namespace {
 Stage precision_stage(Types& types, Stage::Type type, GraphicsApi api, bool float_default)
 {
 	Stage stage = make_stage(type, api);
+	// Built-in declarations are never written and need no precision.
+	append(stage.content, variable(types.sampler3D, "builtin_tex", "uniform", -1));
 	append(stage.content, variable(types.bool_type, "flag", "uniform"));
 	if(float_default)
 	{

@@ -1,0 +1,138 @@
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <gtest/gtest.h>
+#include "gl/sl/compiler.h"
+#include "gl/sl/errors.h"
+#include "tests/gl/sl/glslang.h"
+
+using namespace Qor::GL;
+using namespace Qor::GL::SL;
+
+namespace {
+
+struct Target
+{
+	const char* name;
+	GraphicsApi api;
+	Version version;
+};
+
+const Target targets[] =
+{
+	{ "gl20", OPENGL, Version(2, 0) },
+	{ "gl21", OPENGL, Version(2, 1) },
+	{ "gl30", OPENGL, Version(3, 0) },
+	{ "gl32", OPENGL, Version(3, 2) },
+	{ "gl33", OPENGL, Version(3, 3) },
+	{ "gl41", OPENGL, Version(4, 1) },
+	{ "gl46", OPENGL, Version(4, 6) },
+	{ "es20", OPENGL_ES, Version(2, 0) },
+	{ "es30", OPENGL_ES, Version(3, 0) },
+	{ "es32", OPENGL_ES, Version(3, 2) }
+};
+
+struct ModuleSource
+{
+	std::string name;
+	std::string text;
+};
+
+std::string read_file(const std::string& path)
+{
+	std::ifstream in(path);
+	std::ostringstream text;
+	text << in.rdbuf();
+	return text.str();
+}
+
+/** The built-in shader modules and the module that calls every built-in
+function. */
+std::vector<ModuleSource> get_modules()
+{
+	std::vector<ModuleSource> modules;
+	for(const auto& entry: std::filesystem::directory_iterator(std::string(QOR_SOURCE_DIR)+"/gl/builtin"))
+	{
+		std::string file = entry.path().filename().string();
+		if(entry.path().extension()==".glsl" && file!="_builtin.glsl")
+			modules.push_back({ entry.path().stem().string(), read_file(entry.path().string()) });
+	}
+	std::sort(modules.begin(), modules.end(), [](const ModuleSource& a, const ModuleSource& b){ return a.name<b.name; });
+	modules.push_back({ "builtin_calls", read_file(QOR_BUILTIN_CALLS) });
+	return modules;
+}
+
+/** Refused module and target pairs with a text that the report must hold. */
+std::map<std::pair<std::string, std::string>, std::string> read_refusals()
+{
+	std::map<std::pair<std::string, std::string>, std::string> refusals;
+	std::istringstream in(read_file(std::string(QOR_SOURCE_DIR)+"/tests/gl/sl/data/refused_targets.txt"));
+	std::string line;
+	while(std::getline(in, line))
+	{
+		if(line.empty() || line[0]=='#')
+			continue;
+		std::istringstream fields(line);
+		std::string module, target, reason;
+		fields >> module >> target;
+		std::getline(fields >> std::ws, reason);
+		refusals[{ module, target }] = reason;
+	}
+	return refusals;
+}
+
+const char* get_suffix(Stage::Type type)
+{
+	static const char* const suffixes[] = { "", ".vert", ".tesc", ".tese", ".geom", ".frag", ".comp" };
+	return suffixes[type];
+}
+
+} // namespace
+
+/* Every stage that a compile for a target makes passes the reference
+compiler and links with the others; or the compile is refused for a reason
+listed in the table. */
+TEST(TargetMatrix, ModulesCompileForEveryTargetOrAreRefused)
+{
+	std::vector<ModuleSource> modules = get_modules();
+	auto refusals = read_refusals();
+	for(const auto& r: refusals)
+		EXPECT_NE("gl46", r.first.second) << r.first.first << ": the latest OpenGL refuses nothing";
+
+	for(const ModuleSource& module: modules)
+		for(const Target& target: targets)
+		{
+			SCOPED_TRACE(module.name+" "+target.name);
+			auto refusal = refusals.find({ module.name, target.name });
+			Compiler compiler(Features::from_api_version(target.api, target.version));
+			compiler.set_source(module.text, module.name);
+			try
+			{
+				compiler.compile(Compiler::PROGRAM);
+			}
+			catch(const invalid_shader_source& e)
+			{
+				if(refusal==refusals.end())
+					ADD_FAILURE() << "unexpected refusal:\n" << module.name << ' ' << target.name << ' ' << e.what();
+				else
+					EXPECT_NE(std::string::npos, std::string(e.what()).find(refusal->second)) << e.what();
+				continue;
+			}
+
+			EXPECT_TRUE(refusal==refusals.end()) << "compiled although listed as refused";
+			std::vector<ShaderFile> files;
+			for(Stage::Type type: compiler.get_stages())
+				files.push_back({ get_suffix(type), compiler.get_stage_glsl(type) });
+			if(files.empty())
+				continue;
+			GlslangResult result = run_glslang(files);
+			if(result.status!=0)
+			{
+				std::string texts;
+				for(const ShaderFile& f: files)
+					texts += "--- "+f.suffix+"\n"+f.text+"\n";
+				ADD_FAILURE() << result.log << texts;
+			}
+		}
+}
