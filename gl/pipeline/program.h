@@ -64,6 +64,8 @@ public:
 	/** A default-block uniform's location, else -1; std::invalid_argument
 	for an element name ending in ']'. */
 	int get_uniform_location(const std::string&) const;
+	/** A literal is a name, not a tag. */
+	int get_uniform_location(const char* name) const { return get_uniform_location(std::string(name)); }
 	int get_uniform_location(Tag) const;
 	/** The unit of a sampler or image, else -1. */
 	int get_uniform_binding(Tag) const;

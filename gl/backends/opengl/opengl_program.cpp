@@ -5,6 +5,7 @@
 #include "gl/extensions/arb_compute_shader.h"
 #include "gl/extensions/arb_fragment_shader.h"
 #include "gl/extensions/arb_geometry_shader4.h"
+#include "gl/extensions/arb_program_interface_query.h"
 #include "gl/extensions/arb_separate_shader_objects.h"
 #include "gl/extensions/arb_shader_objects.h"
 #include "gl/extensions/arb_shader_storage_buffer_object.h"
