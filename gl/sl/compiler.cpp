@@ -3,8 +3,15 @@
 #include "gl/error.h"
 #include "gl/sl/errors.h"
 #include "gl/sl/analysis/resolve.h"
+#include "gl/sl/analysis/validate.h"
 #include "gl/sl/compiler.h"
+#include "gl/sl/transform/array_sizer.h"
+#include "gl/sl/transform/constant_id_assigner.h"
 #include "gl/sl/transform/depth_range_converter.h"
+#include "gl/sl/transform/interface_generator.h"
+#include "gl/sl/transform/layout_defaulter.h"
+#include "gl/sl/transform/location_allocator.h"
+#include "gl/sl/transform/potential_interface_collector.h"
 #include "gl/sl/transform/precision_converter.h"
 #include "gl/sl/transform/qualifier_converter.h"
 #include "gl/sl/transform/struct_organizer.h"
@@ -37,7 +44,27 @@ void Compiler::compile(Mode mode)
 	{
 		generate(stage);
 		resolve(stage, RESOLVE_ALL);
+		PotentialInterfaceCollector().apply(stage);
 	}
+
+	// Every stage's candidates are known before any interface is made.
+	for(Stage& stage: module->stages)
+	{
+		InterfaceGenerator().apply(stage);
+		resolve(stage, BLOCK_HIERARCHY|TYPES|VARIABLES);
+		LayoutDefaulter().apply(stage);
+		ArraySizer().apply(stage);
+		resolve(stage, EXPRESSIONS);
+	}
+
+	ConstantIdAssigner().apply(*module, features);
+	LocationAllocator().apply(*module, features, false);
+
+	for(Stage& stage: module->stages)
+		validate(stage);
+	GlobalInterfaceValidator().apply(*module);
+	// Every stage is sorted, so the report lists them all.
+	check_all_errors();
 
 	if(mode==PROGRAM)
 		DepthRangeConverter().apply(*module, features);
@@ -61,6 +88,8 @@ void Compiler::compile(Mode mode)
 			resolve(stage, VARIABLES|FUNCTIONS);
 		}
 	}
+
+	LocationAllocator().apply(*module, features, true);
 
 	if(mode!=MODULE)
 	{
@@ -225,6 +254,16 @@ void Compiler::resolve(Stage& stage, unsigned mask)
 				mask |= VARIABLES|FUNCTIONS;
 		}
 	}
+}
+
+void Compiler::validate(Stage& stage)
+{
+	DeclarationValidator().apply(stage, features);
+	IdentifierValidator().apply(stage);
+	ReferenceValidator().apply(stage);
+	ExpressionValidator().apply(stage);
+	FlowControlValidator().apply(stage);
+	StageInterfaceValidator().apply(stage);
 }
 
 bool Compiler::check_errors(Stage& stage)

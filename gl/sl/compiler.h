@@ -119,6 +119,8 @@ private:
 	Stage* find_stage(Stage::Type) const;
 	/** invalid_operation with the operation's name unless compiled. */
 	void require_compiled(const char* operation) const;
+	/** Runs the per-stage validators in their order. */
+	void validate(Stage&);
 	/** Sorts the stage's diagnostics; true when none is an error. */
 	bool check_errors(Stage&);
 	/** One "name:line: message" line per diagnostic of every stage. */
