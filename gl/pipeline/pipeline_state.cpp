@@ -2,13 +2,10 @@
 #include <algorithm>
 #include <stdexcept>
 #include "gl/error.h"
-#if __has_include("gl/pipeline/program.h")
 #include "core/format.h"
 #include "core/io/console.h"
 #include "gl/pipeline/program.h"
 #include "gl/pipeline/uniform_block.h"
-#define QOR_HAVE_PROGRAM 1
-#endif
 
 namespace Qor {
 namespace GL {
@@ -105,10 +102,8 @@ void PipelineState::set_resource(int binding, ResourceType type, const void* obj
 void PipelineState::set_uniform_block(int binding, const UniformBlock* block)
 {
 	const void* buffer = nullptr;
-#ifdef QOR_HAVE_PROGRAM
 	if(block)
 		buffer = block->get_buffer();
-#endif
 	BoundResource& r = get_resource(binding);
 	set_resource(binding, block ? UNIFORM_BLOCK : NO_RESOURCE, block, buffer, r.mipmap_level);
 	// The default block's values are uploaded again at every apply it is set for.
@@ -220,20 +215,18 @@ bool PipelineState::has_resource_entry(int binding) const
 
 void PipelineState::check_bound_resources() const
 {
-#ifdef QOR_HAVE_PROGRAM
 	if(!shprog)
 		return;
 	// Bindings from SPIR-V reflection carry the descriptor set above bit 20.
 	const ReflectData& rd = shprog->get_reflect_data();
 	for(const ReflectData::UniformBlockInfo& b: rd.uniform_blocks)
-		if(b.bind_point!=-1 && !has_resource_entry(b.bind_point))
+		if(b.binding!=-1 && !has_resource_entry(b.binding))
 			IO::Console::instance(2).write(format("Warning: No resource present for block binding %d:%d (%s)\n",
-				b.bind_point>>20, b.bind_point&0xFFFFF, b.name));
+				b.binding>>20, b.binding&0xFFFFF, b.name));
 	for(const ReflectData::UniformInfo& u: rd.uniforms)
 		if(u.binding>=0 && (u.type&0x70000) && !has_resource_entry(u.binding))
 			IO::Console::instance(2).write(format("Warning: No resource present for texture binding %d:%d (%s)\n",
 				u.binding>>20, u.binding&0xFFFFF, u.name));
-#endif
 }
 
 } // namespace GL

@@ -22,11 +22,8 @@
 #include "gl/pipeline/sampler.h"
 #include "gl/texture.h"
 #include "gl/vertex_setup.h"
-#if __has_include("gl/pipeline/program.h")
 #include "gl/pipeline/program.h"
 #include "gl/pipeline/uniform_block.h"
-#define QOR_HAVE_PROGRAM 1
-#endif
 
 namespace Qor {
 namespace GL {
@@ -168,16 +165,10 @@ void OpenGLPipelineState::apply_viewport_scissor() const
 
 void OpenGLPipelineState::apply_program(Device& device) const
 {
-	[[maybe_unused]] const PipelineState& s = self();
+	const PipelineState& s = self();
 	static RequiredExtension shader_objects(GL_ARB_shader_objects);
-	unsigned n_clip = 0;
-#ifdef QOR_HAVE_PROGRAM
 	glUseProgram(s.shprog ? s.shprog->get_id() : 0);
-	if(s.shprog)
-		n_clip = s.shprog->get_reflect_data().n_clip_distances;
-#else
-	glUseProgram(0);
-#endif
+	unsigned n_clip = (s.shprog ? s.shprog->get_reflect_data().n_clip_distances : 0);
 	for(unsigned i=n_clip; i<device.n_clip_distances; ++i)
 		glDisable(GL_CLIP_DISTANCE0+i);
 	for(unsigned i=device.n_clip_distances; i<n_clip; ++i)
@@ -199,7 +190,6 @@ void OpenGLPipelineState::apply_resources(Device& device) const
 		switch(r.type)
 		{
 		case PipelineState::UNIFORM_BLOCK:
-#ifdef QOR_HAVE_PROGRAM
 			{
 				const UniformBlock& block = *static_cast<const UniformBlock*>(r.object);
 				if(r.binding>=0)
@@ -216,7 +206,6 @@ void OpenGLPipelineState::apply_resources(Device& device) const
 						call.func(call.location, call.size, data+call.offset);
 				}
 			}
-#endif
 			break;
 		case PipelineState::STORAGE_BLOCK:
 			{

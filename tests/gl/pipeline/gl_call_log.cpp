@@ -1,5 +1,4 @@
 #include "tests/gl/pipeline/gl_call_log.h"
-#include <dlfcn.h>
 #include "core/format.h"
 #include "gl/extensions/all_extensions.h"
 
@@ -39,12 +38,7 @@ struct SlotWrapper<Slot, R (*)(A...)>
 
 } // namespace
 
-/// The GL library's own definition of an entry point that this executable replaces.
-template<typename F>
-F real(const char* name)
-{
-	return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
-}
+
 
 void GLCallLog::wrap_slots()
 {

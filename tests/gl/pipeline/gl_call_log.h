@@ -1,6 +1,7 @@
 #ifndef QOR_TESTS_GL_PIPELINE_GL_CALL_LOG_H
 #define QOR_TESTS_GL_PIPELINE_GL_CALL_LOG_H
 
+#include <dlfcn.h>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,13 @@ struct GLCallLog
 	static std::vector<std::string> stop() { recording = false; return calls; }
 	static void record(std::string call) { if(recording) calls.push_back(std::move(call)); }
 };
+
+/// The GL library's own definition of an entry point that the test executable replaces.
+template<typename F>
+F real(const char* name)
+{
+	return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
 
 } // namespace QorTest
 

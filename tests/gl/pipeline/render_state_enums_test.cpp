@@ -85,15 +85,23 @@ TEST(RenderStateEnumsTest, NamesRoundTripAndMapToGl)
 		{
 			EXPECT_EQ(v, c.read(c.names[v])) << c.names[v];
 			if(c.write)
+			{
 				EXPECT_EQ(c.names[v], c.write(v));
+			}
 			if(c.to_gl)
+			{
 				EXPECT_EQ(c.gl_values[v], c.to_gl(v)) << c.names[v];
+			}
 		}
 		unsigned past = c.names.size();
 		if(c.write)
+		{
 			EXPECT_EQ(Qor::format("%s(%#x)", c.type, past), c.write(past));
+		}
 		if(c.to_gl)
+		{
 			EXPECT_EQ(c.gl_func, error_text<std::invalid_argument>([&]{ c.to_gl(past); }));
+		}
 
 		// Names are whole and case-sensitive.
 		std::string lower = c.names[1];
