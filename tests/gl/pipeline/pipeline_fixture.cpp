@@ -140,6 +140,15 @@ Framebuffer& PipelineTest::make_target(const FrameFormat& format, unsigned width
 	return *target;
 }
 
+void PipelineTest::draw(const Mesh& mesh)
+{
+	Renderer uploader;
+	const_cast<Mesh&>(mesh).draw(uploader);
+	state.set_vertex_setup(&mesh.get_vertex_setup());
+	cmds.use_pipeline(&state);
+	cmds.draw(mesh.get_batches().front());
+}
+
 void PipelineTest::draw(const Mesh& mesh, const RawProgram& program)
 {
 	// The test build of the renderer gives the mesh its buffers and uploads them without drawing.

@@ -56,6 +56,8 @@ protected:
 
 	/// An off-screen target of the format, with a texture per attachment, set on the state.
 	Qor::GL::Framebuffer& make_target(const Qor::GL::FrameFormat& format, unsigned width = 16, unsigned height = 16);
+	/// With the state's own program.
+	void draw(const Qor::GL::Mesh& mesh);
 	void draw(const Qor::GL::Mesh& mesh, const RawProgram& program);
 	/// A pixel of the read buffer (colour attachment index) of the state's framebuffer, as bytes.
 	Pixel read_pixel(int x, int y, unsigned attachment = 0);
