@@ -1,8 +1,21 @@
 #include <algorithm>
 #include "core/format.h"
 #include "gl/error.h"
+#include "gl/sl/errors.h"
 #include "gl/sl/analysis/resolve.h"
+#include "gl/sl/analysis/validate.h"
 #include "gl/sl/compiler.h"
+#include "gl/sl/transform/array_sizer.h"
+#include "gl/sl/transform/constant_id_assigner.h"
+#include "gl/sl/transform/depth_range_converter.h"
+#include "gl/sl/transform/interface_generator.h"
+#include "gl/sl/transform/layout_defaulter.h"
+#include "gl/sl/transform/location_allocator.h"
+#include "gl/sl/transform/potential_interface_collector.h"
+#include "gl/sl/transform/precision_converter.h"
+#include "gl/sl/transform/qualifier_converter.h"
+#include "gl/sl/transform/struct_organizer.h"
+#include "gl/sl/transform/structural_feature_converter.h"
 
 namespace Qor {
 namespace GL {
@@ -31,9 +44,114 @@ void Compiler::compile(Mode mode)
 	{
 		generate(stage);
 		resolve(stage, RESOLVE_ALL);
+		PotentialInterfaceCollector().apply(stage);
 	}
 
+	// Every stage's candidates are known before any interface is made.
+	for(Stage& stage: module->stages)
+	{
+		InterfaceGenerator().apply(stage);
+		resolve(stage, BLOCK_HIERARCHY|TYPES|VARIABLES);
+		LayoutDefaulter().apply(stage);
+		ArraySizer().apply(stage);
+		resolve(stage, EXPRESSIONS);
+	}
+
+	ConstantIdAssigner().apply(*module, features);
+	LocationAllocator().apply(*module, features, false);
+
+	for(Stage& stage: module->stages)
+		validate(stage);
+	GlobalInterfaceValidator().apply(*module);
+	// Every stage is sorted, so the report lists them all.
+	check_all_errors();
+
+	if(mode==PROGRAM)
+		DepthRangeConverter().apply(*module, features);
+
+	for(auto i=module->stages.begin(); i!=module->stages.end(); )
+	{
+		int result = optimize(*i);
+		if(result==2)
+			i = module->stages.begin();
+		else if(result==0)
+			++i;
+	}
+
+	remove_empty_stages();
+
+	if(mode!=MODULE)
+	{
+		for(Stage& stage: module->stages)
+		{
+			StructuralFeatureConverter().apply(stage, features);
+			resolve(stage, VARIABLES|FUNCTIONS);
+		}
+	}
+
+	LocationAllocator().apply(*module, features, true);
+
+	if(mode!=MODULE)
+	{
+		for(Stage& stage: module->stages)
+		{
+			QualifierConverter().apply(stage, features);
+			PrecisionConverter().apply(stage);
+		}
+		if(mode==SPIRV)
+			for(Stage& stage: module->stages)
+			{
+				StructOrganizer organizer;
+				stage.content.visit(organizer);
+			}
+		// The converters report what the target cannot express.
+		check_all_errors();
+	}
+
+	merge_bindings();
 	compiled = true;
+}
+
+int Compiler::optimize(Stage&)
+{
+	return 0;
+}
+
+void Compiler::check_all_errors()
+{
+	bool ok = true;
+	for(Stage& stage: module->stages)
+		ok &= check_errors(stage);
+	if(!ok)
+		throw invalid_shader_source(format_diagnostics());
+}
+
+void Compiler::remove_empty_stages()
+{
+	for(auto i=module->stages.begin(); i!=module->stages.end(); )
+	{
+		if(i->functions.empty())
+			i = module->stages.erase(i);
+		else
+			++i;
+	}
+
+	Stage* previous = nullptr;
+	for(Stage& stage: module->stages)
+	{
+		stage.previous = previous;
+		previous = &stage;
+	}
+}
+
+void Compiler::merge_bindings()
+{
+	Stage& shared = module->shared;
+	for(const Stage& stage: module->stages)
+	{
+		shared.texture_bindings.insert(stage.texture_bindings.begin(), stage.texture_bindings.end());
+		shared.uniform_block_bindings.insert(stage.uniform_block_bindings.begin(), stage.uniform_block_bindings.end());
+	}
 }
 
 std::vector<Stage::Type> Compiler::get_stages() const
@@ -43,6 +161,56 @@ std::vector<Stage::Type> Compiler::get_stages() const
 		for(const Stage& stage: module->stages)
 			types.push_back(stage.type);
 	return types;
+}
+
+Stage* Compiler::find_stage(Stage::Type type) const
+{
+	if(module)
+		for(Stage& stage: module->stages)
+			if(stage.type==type)
+				return &stage;
+	return nullptr;
+}
+
+void Compiler::require_compiled(const char* operation) const
+{
+	if(!compiled)
+		throw invalid_operation(operation);
+}
+
+const std::map<std::string, std::int32_t>& Compiler::get_vertex_attributes() const
+{
+	const Stage* stage = (compiled ? find_stage(Stage::VERTEX) : nullptr);
+	if(!stage)
+		throw invalid_operation("Compiler::get_vertex_attributes");
+	return stage->locations;
+}
+
+const std::map<std::string, std::int32_t>& Compiler::get_fragment_outputs() const
+{
+	const Stage* stage = (compiled ? find_stage(Stage::FRAGMENT) : nullptr);
+	if(!stage)
+		throw invalid_operation("Compiler::get_fragment_outputs");
+	return stage->locations;
+}
+
+const std::map<std::string, std::int32_t>& Compiler::get_texture_bindings() const
+{
+	require_compiled("Compiler::get_texture_bindings");
+	return module->shared.texture_bindings;
+}
+
+const std::map<std::string, std::int32_t>& Compiler::get_uniform_block_bindings() const
+{
+	require_compiled("Compiler::get_uniform_block_bindings");
+	return module->shared.uniform_block_bindings;
+}
+
+unsigned Compiler::get_n_clip_distances() const
+{
+	require_compiled("Compiler::get_n_clip_distances");
+	const Stage* stage = find_stage(Stage::VERTEX);
+	return (stage ? stage->n_clip_distances : 0);
 }
 
 const SourceMap& Compiler::get_source_map() const
@@ -86,6 +254,16 @@ void Compiler::resolve(Stage& stage, unsigned mask)
 				mask |= VARIABLES|FUNCTIONS;
 		}
 	}
+}
+
+void Compiler::validate(Stage& stage)
+{
+	DeclarationValidator().apply(stage, features);
+	IdentifierValidator().apply(stage);
+	ReferenceValidator().apply(stage);
+	ExpressionValidator().apply(stage);
+	FlowControlValidator().apply(stage);
+	StageInterfaceValidator().apply(stage);
 }
 
 bool Compiler::check_errors(Stage& stage)

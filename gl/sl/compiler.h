@@ -1,6 +1,7 @@
 #ifndef QOR_GL_SL_COMPILER_H
 #define QOR_GL_SL_COMPILER_H
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -77,7 +78,23 @@ public:
 
 	/** The stage types in ascending order; after compile only those that survived. */
 	std::vector<Stage::Type> get_stages() const;
+	/** Locations of the vertex stage's inputs. */
+	const std::map<std::string, std::int32_t>& get_vertex_attributes() const;
+	/** Locations of the fragment stage's outputs. */
+	const std::map<std::string, std::int32_t>& get_fragment_outputs() const;
+	/** Texture bindings of the whole module; the lowest stage binding a name decides. */
+	const std::map<std::string, std::int32_t>& get_texture_bindings() const;
+	const std::map<std::string, std::int32_t>& get_uniform_block_bindings() const;
+	/** The vertex stage's clip distance count; 0 without a vertex stage. */
+	unsigned get_n_clip_distances() const;
 	const SourceMap& get_source_map() const;
+
+	/** GLSL text of one stage; key_error keyed by the stage name when the
+	module has no such stage. */
+	std::string get_stage_glsl(Stage::Type) const;
+	/** The whole module as one text with source and stage pragmas, which
+	set_source reads back. */
+	std::string get_combined_glsl() const;
 
 private:
 	void clear();
@@ -91,6 +108,19 @@ private:
 
 	/** Runs resolvers until none reports a change. */
 	void resolve(Stage&, unsigned mask);
+	/** One optimiser pass: 0 nothing more to do here, 1 optimise this stage
+	again, 2 start over from the first stage. */
+	int optimize(Stage&);
+	/** Fails the compile with every stage's diagnostics when one has an error. */
+	void check_all_errors();
+	void remove_empty_stages();
+	void merge_bindings();
+	/** The first stage of the type, or null. */
+	Stage* find_stage(Stage::Type) const;
+	/** invalid_operation with the operation's name unless compiled. */
+	void require_compiled(const char* operation) const;
+	/** Runs the per-stage validators in their order. */
+	void validate(Stage&);
 	/** Sorts the stage's diagnostics; true when none is an error. */
 	bool check_errors(Stage&);
 	/** One "name:line: message" line per diagnostic of every stage. */

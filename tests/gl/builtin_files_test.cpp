@@ -51,15 +51,26 @@ std::vector<const BuiltinFile*> table_entries(const BuiltinFile* table)
 
 TEST(BuiltinFilesTest, TablesHoldTheFilesInRegistrationOrder)
 {
-	const std::vector<std::string> expected = {
-		"_occluder.mesh", "_builtin.glsl", "_linear_clamp.samp", "_fullscreen_quad.mesh", "_nearest.samp",
-		"_linear_clamp_v.samp", "_linear_clamp_shadow.samp", "_nearest_clamp.samp",
-		"_placeholder.png", "_mip_clamp.samp" };
-	std::vector<std::string> names;
+	const std::vector<std::string> expected_data = {
+		"_pbr_fresnel_lookup.glsl", "_sky_transmittance.glsl", "_envmap_irradiance.glsl",
+		"_envmap_specular.glsl", "_bloom_blur.glsl", "_occluder.mesh", "_colorcurve.glsl", "_builtin.glsl",
+		"_linear_clamp.samp", "_fullscreen_quad.mesh", "_nearest.samp", "_sky_backdrop.glsl",
+		"_ambientocclusion_occlude.glsl", "_linear_clamp_v.samp", "_linear_clamp_shadow.samp",
+		"_nearest_clamp.samp", "_placeholder.png", "_ambientocclusion.glsl", "_bloom_combine.glsl", "_sky.glsl",
+		"_bloom.glsl", "_mip_clamp.samp", "_ambientocclusion_combine.glsl", "_pbr_prefilter.glsl",
+		"_sky_distant.glsl" };
+	const std::vector<std::string> expected_shaderlib = {
+		"environment.glsl", "common.glsl", "cooktorrance.glsl", "occluder_thsm.glsl", "phong.glsl",
+		"lighting.glsl", "splat.glsl", "pbr_material.glsl", "occluder.glsl", "shadow.glsl", "unlit.glsl",
+		"flat_effect.glsl", "qor_interface.glsl", "cubemap_effect.glsl" };
+	std::vector<std::string> data_names;
 	for(const BuiltinFile* f: table_entries(GL::Internal::builtin_data_files))
-		names.push_back(f->name);
-	EXPECT_EQ(expected, names);
-	EXPECT_TRUE(table_entries(GL::Internal::shaderlib_files).empty());
+		data_names.push_back(f->name);
+	EXPECT_EQ(expected_data, data_names);
+	std::vector<std::string> shaderlib_names;
+	for(const BuiltinFile* f: table_entries(GL::Internal::shaderlib_files))
+		shaderlib_names.push_back(f->name);
+	EXPECT_EQ(expected_shaderlib, shaderlib_names);
 }
 
 // The embedded bytes are the files of gl/builtin/, each followed by a zero the size leaves out.

@@ -19,6 +19,7 @@ public:
 	static void resolve(Compiler& c, Stage& s, unsigned mask) { c.resolve(s, mask); }
 	static bool check_errors(Compiler& c, Stage& s) { return c.check_errors(s); }
 	static std::string format_diagnostics(const Compiler& c) { return c.format_diagnostics(); }
+	static void remove_empty_stages(Compiler& c) { c.remove_empty_stages(); }
 };
 
 } // namespace SL

@@ -1,8 +1,9 @@
 // Parses every shader file below a directory, each in a child process with a
-// time limit, with a stage pragma for its file extension in front.  A file
-// must either parse or fail with source errors whose every line starts with
-// "name:line: ", or with a missing import; anything else (another exception,
-// a crash, a hang) is reported and makes the exit status 1.
+// time limit, with a stage pragma for its file extension in front, and
+// compiles every file that parses.  A file must either compile or fail with
+// source errors whose every line starts with "name:line: " (the name is empty
+// for the built-in declarations), or with a missing import; anything else
+// (another exception, a crash, a hang) is reported and makes the exit status 1.
 //   glsl_corpus_check DIRECTORY
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,8 +18,8 @@
 #include <string>
 #include <vector>
 #include "gl/sl/builtins.h"
+#include "gl/sl/compiler.h"
 #include "gl/sl/errors.h"
-#include "gl/sl/module_cache.h"
 
 using namespace Qor::GL::SL;
 
@@ -29,22 +30,24 @@ const unsigned max_children = 4;
 
 enum Outcome
 {
-	PARSED = 0,
+	COMPILED = 0,
 	SOURCE_ERRORS = 10,
 	BAD_ERROR_TEXT = 11,
 	OTHER_EXCEPTION = 12,
+	REJECTED = 13
 };
 
-bool lines_have_positions(const std::string& text)
+bool lines_have_positions(const std::string& text, bool builtin_allowed)
 {
 	static const std::regex position("^[^:\n]+:[0-9]+: .*");
+	static const std::regex any_position("^[^:\n]*:-?[0-9]+: .*");
 	std::size_t start = 0;
 	while(start<=text.size())
 	{
 		std::size_t end = text.find('\n', start);
 		if(end==std::string::npos)
 			end = text.size();
-		if(!std::regex_match(text.substr(start, end-start), position))
+		if(!std::regex_match(text.substr(start, end-start), builtin_allowed ? any_position : position))
 			return false;
 		start = end+1;
 	}
@@ -56,22 +59,25 @@ int check_file(const std::string& path, const std::string& stage)
 	std::ifstream file(path, std::ios::binary);
 	std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 	text = "#pragma QOR stage("+stage+")\n"+text;
+	bool parsed = false;
 	try
 	{
-		ModuleCache cache(nullptr);
-		cache.add_module(text, std::filesystem::path(path).filename());
-		return PARSED;
+		Compiler compiler(Features::latest(Qor::GL::OPENGL));
+		compiler.set_source(text, std::filesystem::path(path).filename());
+		parsed = true;
+		compiler.compile(Compiler::MODULE);
+		return COMPILED;
 	}
 	catch(const invalid_shader_source& e)
 	{
-		if(lines_have_positions(e.what()))
-			return SOURCE_ERRORS;
+		if(lines_have_positions(e.what(), parsed))
+			return (parsed ? REJECTED : SOURCE_ERRORS);
 		std::fprintf(stderr, "%s: error text without positions:\n%s\n", path.c_str(), e.what());
 		return BAD_ERROR_TEXT;
 	}
 	catch(const std::exception& e)
 	{
-		if(!std::strncmp(e.what(), "module ", 7) && std::strstr(e.what(), " not found"))
+		if(!parsed && !std::strncmp(e.what(), "module ", 7) && std::strstr(e.what(), " not found"))
 			return SOURCE_ERRORS;
 		std::fprintf(stderr, "%s: unexpected exception: %s\n", path.c_str(), e.what());
 		return OTHER_EXCEPTION;
@@ -121,7 +127,7 @@ int main(int argc, char** argv)
 			std::fprintf(stderr, "%s: %s\n", path.c_str(), sig==SIGALRM ? "no result in time" : strsignal(sig));
 			++failures;
 		}
-		else if(WEXITSTATUS(status)!=PARSED && WEXITSTATUS(status)!=SOURCE_ERRORS)
+		else if(WEXITSTATUS(status)!=COMPILED && WEXITSTATUS(status)!=SOURCE_ERRORS && WEXITSTATUS(status)!=REJECTED)
 			++failures;
 		else
 			++counts[WEXITSTATUS(status)];
@@ -148,7 +154,7 @@ int main(int argc, char** argv)
 	while(!running.empty())
 		reap();
 
-	std::printf("%zu files: %u parsed, %u refused with source errors, %u failures\n",
-		files.size(), counts[PARSED], counts[SOURCE_ERRORS], failures);
+	std::printf("%zu files: %u compiled, %u rejected by the checks, %u refused by the parser, %u failures\n",
+		files.size(), counts[COMPILED], counts[REJECTED], counts[SOURCE_ERRORS], failures);
 	return failures ? 1 : 0;
 }

@@ -53,7 +53,13 @@ ResolvedSource::ResolvedSource(const std::string& text):
 	compiler(Features::latest(OPENGL))
 {
 	compiler.set_source(text, "<test>");
-	compiler.compile(Compiler::MODULE);
+	// The first steps of compile: the later ones would reject what the
+	// resolver tests feed in on purpose.
+	for(Stage& stage: get_module().stages)
+	{
+		CompilerTestPeer::generate(compiler, stage);
+		CompilerTestPeer::resolve(compiler, stage, Compiler::RESOLVE_ALL);
+	}
 }
 
 Module& ResolvedSource::get_module()

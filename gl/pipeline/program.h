@@ -1,0 +1,92 @@
+#ifndef QOR_GL_PIPELINE_PROGRAM_H
+#define QOR_GL_PIPELINE_PROGRAM_H
+
+#include <map>
+#include <string>
+#include "datafile/collection_object_loader.h"
+#include "gl/backends/opengl/opengl_program.h"
+#include "gl/pipeline/reflect_data.h"
+#include "gl/tag.h"
+
+namespace Qor {
+namespace GL {
+
+class Module;
+
+/**
+A linked shader program built from one module and its specialisation
+values, with its reflection and the lookups everything else feeds it by.
+*/
+class Program: public OpenGLProgram
+{
+public:
+	/** Reads a "module" statement with its "specialize" substatements. */
+	class Loader: public DataFile::CollectionObjectLoader<Program>
+	{
+	public:
+		Loader(Program&, DataFile::Collection*);
+		Loader(Program&, DataFile::Collection&);
+
+	private:
+		void module(const std::string&);
+	};
+
+	/** Reads "specialize" statements into a map that the caller owns. */
+	class SpecializationLoader: public DataFile::Loader
+	{
+	private:
+		std::map<std::string, int>& values;
+
+	public:
+		explicit SpecializationLoader(std::map<std::string, int>&);
+
+	private:
+		void init_actions() override;
+		void specialize_bool(const std::string&, bool);
+		void specialize_int(const std::string&, int);
+	};
+
+	/** An empty program, for add_stages. */
+	Program();
+	/** Releases everything built so far when building throws. */
+	Program(const Module&, const std::map<std::string, int>& spec_values);
+
+	/** Builds the program once; invalid_operation "Program::add_stages" after
+	the first stage shader exists, std::invalid_argument for a module that
+	this backend cannot build from. */
+	void add_stages(const Module&, const std::map<std::string, int>& spec_values);
+
+protected:
+	/** Builds from stage texts that are already GLSL for the device. */
+	void add_stages(const GlslStages&, const SL::SourceMap&);
+
+public:
+	/** A default-block uniform's location, else -1; std::invalid_argument
+	for an element name ending in ']'. */
+	int get_uniform_location(const std::string&) const;
+	/** A literal is a name, not a tag. */
+	int get_uniform_location(const char* name) const { return get_uniform_location(std::string(name)); }
+	int get_uniform_location(Tag) const;
+	/** The unit of a sampler or image, else -1. */
+	int get_uniform_binding(Tag) const;
+	int get_uniform_block_binding(Tag) const;
+	/** key_error when no uniform has the tag. */
+	const ReflectData::UniformInfo& get_uniform_info(Tag) const;
+	int get_attribute_location(const std::string&) const;
+	/** key_error when no attribute has the name. */
+	const ReflectData::AttributeInfo& get_attribute_info(const std::string&) const;
+	/** Texture units are asked for with bit 24 set. */
+	bool uses_binding(int) const;
+
+	const ReflectData& get_reflect_data() const { return reflect_data; }
+
+private:
+	void begin_stages();
+	void finish_stages();
+	const ReflectData::AttributeInfo* find_attribute(const std::string&) const;
+};
+
+} // namespace GL
+} // namespace Qor
+
+#endif

@@ -1,0 +1,102 @@
+#ifndef QOR_GL_PIPELINE_REFLECT_DATA_H
+#define QOR_GL_PIPELINE_REFLECT_DATA_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+#include "gl/data_type.h"
+#include "gl/tag.h"
+
+namespace Qor {
+namespace GL {
+
+/**
+What a built program knows about its interface.  Blocks and uniforms link to
+each other by pointers into the two lists, so the structure moves but does
+not copy; whoever reorders a list relinks both directions.
+*/
+struct ReflectData
+{
+	struct UniformBlockInfo;
+
+	struct UniformInfo
+	{
+		/** Arrays without "[0]"; members of named blocks as block.member. */
+		std::string name;
+		UniformBlockInfo* block = nullptr;
+		/** -1 for block members and uniforms without one. */
+		int location = -1;
+		unsigned offset = 0;
+		unsigned array_size = 1;
+		unsigned array_stride = 0;
+		unsigned matrix_stride = 0;
+		DataType type = FLOAT;
+		Tag tag;
+		/** The unit of a sampler or image; -1 otherwise. */
+		int binding = -1;
+	};
+
+	struct UniformBlockInfo
+	{
+		/** Empty for the default block. */
+		std::string name;
+		/** 0 for a storage block. */
+		unsigned data_size = 0;
+		/** -1 the default block, -2 the push-constant block, else a binding point. */
+		int binding = -1;
+		/** Sorted by location. */
+		std::vector<UniformInfo*> uniforms;
+		Tag tag;
+		std::uint32_t layout_hash = 0;
+
+		/** Stable, so members of equal location keep their order. */
+		void sort_uniforms();
+		/** Over locations, names, types and array sizes; offsets stay out. */
+		void update_layout_hash();
+		bool is_storage() const { return binding>=0 && !data_size; }
+	};
+
+	struct AttributeInfo
+	{
+		std::string name;
+		int location = -1;
+		unsigned array_size = 1;
+		DataType type = FLOAT;
+	};
+
+	/** Sorted by tag. */
+	std::vector<UniformBlockInfo> uniform_blocks;
+	/** Sorted by tag. */
+	std::vector<UniformInfo> uniforms;
+	std::uint32_t layout_hash = 0;
+	/** Sorted by name. */
+	std::vector<AttributeInfo> attributes;
+	unsigned n_clip_distances = 0;
+	unsigned n_descriptor_sets = 0;
+	unsigned push_constant_size = 0;
+	/** Texture units with bit 24 set, and block bindings; ascending. */
+	std::vector<int> used_bindings;
+	unsigned compute_work_group_size[3] = { 0, 0, 0 };
+
+	ReflectData() = default;
+	ReflectData(ReflectData&&) = default;
+	ReflectData& operator=(ReflectData&&) = default;
+	ReflectData(const ReflectData&) = delete;
+	ReflectData& operator=(const ReflectData&) = delete;
+
+	/** Back to an empty reflection. */
+	void clear();
+	/** Over the block count and each non-storage block's binding and hash. */
+	void update_layout_hash();
+	void update_used_bindings();
+	/** Sorts the blocks by tag and points the members back at their blocks. */
+	void sort_blocks();
+	/** The first uniform with the tag, or null. */
+	UniformInfo* find_uniform(Tag);
+	const UniformInfo* find_uniform(Tag tag) const { return const_cast<ReflectData*>(this)->find_uniform(tag); }
+};
+
+} // namespace GL
+} // namespace Qor
+
+#endif

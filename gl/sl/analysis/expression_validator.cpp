@@ -1,0 +1,234 @@
+#include <algorithm>
+#include "core/format.h"
+#include "gl/sl/analysis/detail/basic_type.h"
+#include "gl/sl/analysis/detail/scoped_value.h"
+#include "gl/sl/analysis/validate.h"
+#include "gl/sl/operator.h"
+#include "gl/sl/syntax_utils.h"
+
+namespace Qor {
+namespace GL {
+namespace SL {
+
+namespace {
+
+bool is_kind(TypeDeclaration* type, BasicTypeDeclaration::Kind kind)
+{
+	BasicTypeDeclaration* basic = Detail::basic(type);
+	return basic && basic->kind==kind;
+}
+
+std::string get_token(const Expression& expr)
+{
+	return (expr.oper ? expr.oper->token : "");
+}
+
+int get_flavour(char letter)
+{
+	switch(letter)
+	{
+	case 'x': case 'y': case 'z': case 'w': return 0;
+	case 'r': case 'g': case 'b': case 'a': return 1;
+	case 's': case 't': case 'p': case 'q': return 2;
+	default: return 3;
+	}
+}
+
+}
+
+void ExpressionValidator::apply(Stage& s)
+{
+	stage = &s;
+	s.content.visit(*this);
+}
+
+void ExpressionValidator::visit(VariableReference& ref)
+{
+	VariableDeclaration* decl = ref.declaration;
+	if(!decl || constant_expression==NOT_CONSTANT)
+		return;
+	if(!decl->constant)
+		error(ref, format("Reference to %s '%s' in a constant expression",
+			(decl->block_declaration ? "interface block" : "non-constant variable"), ref.name));
+	else if(constant_expression==FIXED_CONSTANT && has_layout_qualifier(decl->layout.get(), "constant_id"))
+		error(ref, format("Reference to specialization constant '%s' in a fixed constant expression", ref.name));
+}
+
+void ExpressionValidator::visit(Swizzle& swizzle)
+{
+	if(TypeDeclaration* type = (swizzle.left ? swizzle.left->type : nullptr))
+	{
+		BasicTypeDeclaration* basic = Detail::basic(type);
+		unsigned size = 0;
+		if(basic && (basic->kind==BasicTypeDeclaration::BOOL || basic->kind==BasicTypeDeclaration::INT ||
+			basic->kind==BasicTypeDeclaration::FLOAT))
+			size = 1;
+		else if(basic && basic->kind==BasicTypeDeclaration::VECTOR)
+			size = basic->size;
+
+		if(!size)
+			error(swizzle, format("Swizzle applied to '%s' which is neither a scalar nor a vector", type->name));
+		else
+		{
+			const std::string& letters = swizzle.component_group;
+			std::size_t n = std::min<std::size_t>({ swizzle.count, 4, letters.size() });
+			bool flavour_checked = false;
+			for(std::size_t i=0; i<n; ++i)
+			{
+				if(!flavour_checked && i>0 && get_flavour(letters[i])!=get_flavour(letters[0]))
+				{
+					error(swizzle, format("Flavour of swizzle component '%c' is inconsistent with '%c'", letters[i], letters[0]));
+					flavour_checked = true;
+				}
+				if(swizzle.components[i]>=size)
+					error(swizzle, format("Access to component '%c' which is not present in '%s'", letters[i], type->name));
+			}
+		}
+	}
+	TraversingVisitor::visit(swizzle);
+}
+
+void ExpressionValidator::visit(UnaryExpression& unary)
+{
+	if(unary.expression && unary.expression->type)
+	{
+		std::string token = get_token(unary);
+		if(!unary.type)
+			error(unary, format("No matching operator '%s' found for '%s'", token, unary.expression->type->name));
+		else if(token.size()>=2 && (token[1]=='+' || token[1]=='-'))
+		{
+			if(constant_expression!=NOT_CONSTANT)
+				error(unary, format("Use of '%s' in a constant expression", token));
+			else if(!unary.expression->lvalue)
+				error(unary, format("Operand of '%s' is not an lvalue", token));
+		}
+	}
+	TraversingVisitor::visit(unary);
+}
+
+void ExpressionValidator::visit(BinaryExpression& binary)
+{
+	if(!binary.type && binary.left && binary.right && binary.left->type && binary.right->type)
+	{
+		std::string token = get_token(binary);
+		const std::string& left = binary.left->type->name;
+		const std::string& right = binary.right->type->name;
+		if(token=="[")
+			error(binary, format("Can't index element of '%s' with '%s'", left, right));
+		else
+			error(binary, format("No matching operator '%s' found for '%s' and '%s'", token, left, right));
+	}
+	TraversingVisitor::visit(binary);
+}
+
+void ExpressionValidator::visit(Assignment& assign)
+{
+	if(TypeDeclaration* left = (assign.left ? assign.left->type : nullptr))
+	{
+		if(constant_expression!=NOT_CONSTANT)
+			error(assign, "Assignment in constant expression");
+		else if(!assign.left->lvalue)
+			error(assign, "Target of assignment is not an lvalue");
+
+		if(TypeDeclaration* right = (assign.right ? assign.right->type : nullptr))
+		{
+			std::string token = get_token(assign);
+			if(!token.empty() && token[0]=='=')
+			{
+				if(right!=left)
+					error(assign, format("Assignment to variable of type '%s' from expression of incompatible type '%s'", left->name, right->name));
+			}
+			else if(!assign.type)
+				error(assign, format("No matching operator '%s' found for '%s' and '%s'",
+					token.substr(0, token.empty() ? 0 : token.size()-1), left->name, right->name));
+		}
+	}
+	TraversingVisitor::visit(assign);
+}
+
+void ExpressionValidator::visit(TernaryExpression& ternary)
+{
+	if(ternary.condition && ternary.condition->type)
+	{
+		if(!is_kind(ternary.condition->type, BasicTypeDeclaration::BOOL))
+			error(ternary, "Ternary operator condition is not a boolean");
+		else if(!ternary.type && ternary.true_expr && ternary.false_expr && ternary.true_expr->type && ternary.false_expr->type)
+			error(ternary, format("Ternary operator has incompatible types '%s' and '%s'",
+				ternary.true_expr->type->name, ternary.false_expr->type->name));
+	}
+	TraversingVisitor::visit(ternary);
+}
+
+void ExpressionValidator::visit(StructDeclaration& strct)
+{
+	Detail::ScopedValue<bool> s(in_struct, true);
+	TraversingVisitor::visit(strct);
+}
+
+void ExpressionValidator::visit(VariableDeclaration& var)
+{
+	if(var.init_expression && var.init_expression->type && var.type_declaration &&
+		var.init_expression->type!=var.type_declaration)
+		error(var, format("Initializing a variable of type '%s' with an expression of incompatible type '%s'",
+			var.type_declaration->name, var.init_expression->type->name));
+
+	if(var.layout)
+		var.layout->visit(*this);
+
+	if(var.init_expression)
+	{
+		ConstantKind kind = NOT_CONSTANT;
+		if(var.constant)
+			kind = (has_layout_qualifier(var.layout.get(), "constant_id") ? FIXED_CONSTANT : SPEC_CONSTANT);
+		visit_constant(var.init_expression, kind);
+	}
+	if(var.array_size)
+		visit_constant(var.array_size, (in_struct || !var.interface.empty() ? FIXED_CONSTANT : SPEC_CONSTANT));
+}
+
+void ExpressionValidator::visit_constant(NodePtr<Expression>& expr, ConstantKind kind)
+{
+	Detail::ScopedValue<ConstantKind> s(constant_expression, kind);
+	visit(expr);
+}
+
+void ExpressionValidator::visit(FunctionDeclaration& func)
+{
+	Detail::ScopedValue<FunctionDeclaration*> s(current_function, &func);
+	TraversingVisitor::visit(func);
+}
+
+void ExpressionValidator::visit(Conditional& cond)
+{
+	if(cond.condition && cond.condition->type && !is_kind(cond.condition->type, BasicTypeDeclaration::BOOL))
+		error(cond, "Condition is not a boolean");
+	TraversingVisitor::visit(cond);
+}
+
+void ExpressionValidator::visit(Iteration& iter)
+{
+	if(iter.condition && iter.condition->type && !is_kind(iter.condition->type, BasicTypeDeclaration::BOOL))
+		error(iter, "Loop condition is not a boolean");
+	TraversingVisitor::visit(iter);
+}
+
+void ExpressionValidator::visit(Return& ret)
+{
+	TypeDeclaration* return_type = (current_function ? current_function->return_type_declaration : nullptr);
+	if(return_type)
+	{
+		if(ret.expression)
+		{
+			if(ret.expression->type && ret.expression->type!=return_type)
+				error(ret, format("Return expression type '%s' is incompatible with declared return type '%s'",
+					ret.expression->type->name, return_type->name));
+		}
+		else if(!is_kind(return_type, BasicTypeDeclaration::VOID))
+			error(ret, "Return statement without an expression in a function not returning 'void'");
+	}
+	TraversingVisitor::visit(ret);
+}
+
+} // namespace SL
+} // namespace GL
+} // namespace Qor

@@ -1,0 +1,90 @@
+#include "core/format.h"
+#include "core/string_utils.h"
+#include "gl/sl/analysis/validate.h"
+
+namespace Qor {
+namespace GL {
+namespace SL {
+
+void ReferenceValidator::apply(Stage& s)
+{
+	stage = &s;
+	s.content.visit(*this);
+}
+
+void ReferenceValidator::visit(VariableReference& ref)
+{
+	VariableDeclaration* decl = ref.declaration;
+	if(!decl)
+		error(ref, format("Use of undeclared variable '%s'", ref.name));
+	else if(stage->type!=Stage::VERTEX && decl->interface=="in" && ref.name.compare(0, 3, "gl_") &&
+		!decl->linked_declaration)
+		error(ref, format("Use of unlinked input %s '%s'", (decl->block_declaration ? "block" : "variable"), ref.name));
+}
+
+void ReferenceValidator::visit(MemberAccess& access)
+{
+	if(access.left && access.left->type && !access.declaration)
+		error(access, format("Use of undeclared member '%s'", access.member));
+	TraversingVisitor::visit(access);
+}
+
+void ReferenceValidator::visit(FunctionCall& call)
+{
+	bool exists = false;
+	if(!call.constructor && !call.declaration)
+	{
+		auto i = stage->functions.lower_bound(call.name);
+		exists = (i!=stage->functions.end() && i->second && i->second->name==call.name);
+		if(!exists)
+			error(call, format("Call to undeclared function '%s'", call.name));
+	}
+
+	if((call.constructor && !call.type) || exists)
+	{
+		std::string types;
+		bool all_typed = true;
+		for(const auto& arg: call.arguments)
+		{
+			if(!arg->type)
+			{
+				all_typed = false;
+				break;
+			}
+			append(types, ", ", arg->type->name);
+		}
+		if(all_typed)
+			error(call, format("No matching %s found for '%s(%s)'", (call.constructor ? "constructor" : "overload"), call.name, types));
+	}
+	TraversingVisitor::visit(call);
+}
+
+void ReferenceValidator::visit(BasicTypeDeclaration& type)
+{
+	if(!type.base.empty() && !type.base_type)
+		error(type, format("Use of undeclared type '%s'", type.base));
+}
+
+void ReferenceValidator::visit(ImageTypeDeclaration& type)
+{
+	if(!type.base.empty() && !type.base_type)
+		error(type, format("Use of undeclared type '%s'", type.base));
+}
+
+void ReferenceValidator::visit(VariableDeclaration& var)
+{
+	if(!var.type_declaration)
+		error(var, format("Use of undeclared type '%s'", var.type));
+	TraversingVisitor::visit(var);
+}
+
+void ReferenceValidator::visit(FunctionDeclaration& func)
+{
+	if(!func.return_type_declaration)
+		error(func, format("Use of undeclared type '%s'", func.return_type));
+	TraversingVisitor::visit(func);
+}
+
+} // namespace SL
+} // namespace GL
+} // namespace Qor

@@ -1,0 +1,87 @@
+#include "core/format.h"
+#include "gl/sl/analysis/detail/basic_type.h"
+#include "gl/sl/analysis/detail/location_range.h"
+#include "gl/sl/analysis/reflect.h"
+#include "gl/sl/analysis/validate.h"
+#include "gl/sl/syntax_utils.h"
+
+namespace Qor {
+namespace GL {
+namespace SL {
+
+void StageInterfaceValidator::apply(Stage& s)
+{
+	stage = &s;
+	s.content.visit(*this);
+}
+
+void StageInterfaceValidator::visit(VariableDeclaration& var)
+{
+	int location = get_layout_value(var.layout.get(), "location", -1);
+	if(var.interface=="in" && var.linked_declaration)
+		check_link(var, *var.linked_declaration, location);
+
+	if(location<0 || var.interface.empty() || Detail::exceeds_location_limit(var))
+	{
+		TraversingVisitor::visit(var);
+		return;
+	}
+
+	LocationCounter counter;
+	var.visit(counter);
+	std::map<unsigned, VariableDeclaration*>& used = used_locations[var.interface];
+	for(int i=0; i<counter.count; ++i)
+	{
+		unsigned l = location+i;
+		auto j = used.find(l);
+		if(j==used.end())
+			used.emplace(l, &var);
+		else
+		{
+			error(var, format("Overlapping location %d for '%s %s'", l, var.interface, var.name));
+			add_info(*j->second, format("Previously used here for '%s %s'", j->second->interface, j->second->name));
+		}
+	}
+	TraversingVisitor::visit(var);
+}
+
+void StageInterfaceValidator::check_link(VariableDeclaration& var, VariableDeclaration& linked, int location)
+{
+	int linked_location = get_layout_value(linked.layout.get(), "location", -1);
+	if(linked_location!=location)
+	{
+		error(var, format("Mismatched location %d for 'in %s'", location, var.name));
+		add_info(linked, format("Linked to 'out %s' with location %d", linked.name, linked_location));
+	}
+
+	TypeDeclaration* type = var.type_declaration;
+	TypeDeclaration* linked_type = linked.type_declaration;
+	if(type && linked_type)
+	{
+		// Inputs of these stages are arrays of the previous stage's outputs.
+		BasicTypeDeclaration* basic = Detail::basic(type);
+		if((stage->type==Stage::TESS_CONTROL || stage->type==Stage::GEOMETRY) && basic &&
+			basic->kind==BasicTypeDeclaration::ARRAY && basic->base_type)
+			type = basic->base_type;
+		if(!TypeComparer().apply(*type, *linked_type))
+		{
+			error(var, format("Mismatched type '%s' for 'in %s'", type->name, var.name));
+			add_info(linked, format("Linked to 'out %s' with type '%s'", linked.name, linked_type->name));
+		}
+	}
+
+	if(var.interpolation!=linked.interpolation)
+	{
+		error(var, format("Mismatched interpolation qualifier '%s' for 'in %s'", var.interpolation, var.name));
+		add_info(linked, format("Linked to 'out %s' qualified as '%s'", linked.name, linked.interpolation));
+	}
+	if(var.sampling!=linked.sampling)
+	{
+		error(var, format("Mismatched sampling qualifier '%s' for 'in %s'", var.sampling, var.name));
+		add_info(linked, format("Linked to 'out %s' qualified as '%s'", linked.name, linked.sampling));
+	}
+}
+
+} // namespace SL
+} // namespace GL
+} // namespace Qor

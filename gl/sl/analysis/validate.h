@@ -1,0 +1,240 @@
+#ifndef QOR_GL_SL_ANALYSIS_VALIDATE_H
+#define QOR_GL_SL_ANALYSIS_VALIDATE_H
+
+#include <list>
+#include <map>
+#include <string>
+#include "gl/sl/features.h"
+#include "gl/sl/stage.h"
+#include "gl/sl/visitor.h"
+
+namespace Qor {
+namespace GL {
+namespace SL {
+
+/** Base of the passes that check a resolved stage.  They only append
+diagnostics to the stage; they never change the tree and never throw for bad
+input. */
+class Validator: protected TraversingVisitor
+{
+protected:
+	Stage* stage = nullptr;
+	/** The node that provoked the last diagnostic; notes refer to it. */
+	Node* last_provoker = nullptr;
+
+	Validator() = default;
+
+	void diagnose(Node&, Node& provoker, Diagnostic::Severity, const std::string& message);
+	void error(Node&, const std::string& message);
+	/** A note belonging to the last diagnostic. */
+	void add_info(Node&, const std::string& message);
+};
+
+/** Where layout, storage, interpolation and interface qualifiers may stand,
+which types declarations may be built on, where initializers and array sizes
+belong, and the stage-wide qualifiers that some stages need. */
+class DeclarationValidator: private Validator
+{
+public:
+	enum ScopeType
+	{
+		GLOBAL,
+		STRUCT,
+		INTERFACE_BLOCK,
+		FUNCTION_PARAM,
+		FUNCTION
+	};
+
+private:
+	Features features;
+	ScopeType scope = GLOBAL;
+	InterfaceLayout* iface_layout = nullptr;
+	VariableDeclaration* iface_block = nullptr;
+	VariableDeclaration* variable = nullptr;
+	bool have_input_primitive = false;
+	bool have_output_primitive = false;
+	bool have_output_vertex_count = false;
+	bool have_local_size = false;
+
+public:
+	void apply(Stage&, const Features&);
+
+private:
+	static const char* describe(ScopeType);
+
+	using TraversingVisitor::visit;
+	void visit(Layout&) override;
+	void visit(InterfaceLayout&) override;
+	void visit(BasicTypeDeclaration&) override;
+	void visit(ImageTypeDeclaration&) override;
+	void visit(StructDeclaration&) override;
+	void visit(VariableDeclaration&) override;
+	void visit(FunctionDeclaration&) override;
+
+	void check_qualifier(Layout&, const Layout::Qualifier&, bool& binding_seen, bool& push_constant_seen);
+	void check_interpolation(VariableDeclaration&);
+	void check_interface(VariableDeclaration&);
+	void check_type(VariableDeclaration&);
+	void check_initializer(VariableDeclaration&);
+	void check_stage_requirements();
+};
+
+/** Names declared twice in one scope and conflicting function declarations. */
+class IdentifierValidator: private Validator
+{
+private:
+	std::map<Block*, std::map<std::string, Statement*>> declarations;
+	std::map<std::string, VariableDeclaration*> interface_blocks;
+	std::map<std::string, FunctionDeclaration*> overloaded_functions;
+
+public:
+	void apply(Stage&);
+
+private:
+	Statement* find_definition(const std::string&);
+	void record_definition(const std::string&, Statement&);
+	void check_definition(const std::string&, Statement&);
+	void multiple_definition(const std::string& description, Statement&, Node& previous);
+
+	using TraversingVisitor::visit;
+	void visit(BasicTypeDeclaration&) override;
+	void visit(ImageTypeDeclaration&) override;
+	void visit(StructDeclaration&) override;
+	void visit(VariableDeclaration&) override;
+	void visit(FunctionDeclaration&) override;
+	virtual void visit(TypeDeclaration&);
+};
+
+/** Names, types, members, functions and stage inputs the resolvers left
+unlinked. */
+class ReferenceValidator: private Validator
+{
+public:
+	void apply(Stage&);
+
+private:
+	using TraversingVisitor::visit;
+	void visit(VariableReference&) override;
+	void visit(MemberAccess&) override;
+	void visit(FunctionCall&) override;
+	void visit(BasicTypeDeclaration&) override;
+	void visit(ImageTypeDeclaration&) override;
+	void visit(VariableDeclaration&) override;
+	void visit(FunctionDeclaration&) override;
+};
+
+/** Operand and result types, lvalues, constant expressions, conditions and
+return values. */
+class ExpressionValidator: private Validator
+{
+public:
+	enum ConstantKind
+	{
+		NOT_CONSTANT,
+		FIXED_CONSTANT,
+		SPEC_CONSTANT
+	};
+
+private:
+	FunctionDeclaration* current_function = nullptr;
+	bool in_struct = false;
+	ConstantKind constant_expression = NOT_CONSTANT;
+
+public:
+	void apply(Stage&);
+
+private:
+	using TraversingVisitor::visit;
+	void visit(VariableReference&) override;
+	void visit(Swizzle&) override;
+	void visit(UnaryExpression&) override;
+	void visit(BinaryExpression&) override;
+	void visit(Assignment&) override;
+	void visit(TernaryExpression&) override;
+	void visit(StructDeclaration&) override;
+	void visit(VariableDeclaration&) override;
+	void visit(FunctionDeclaration&) override;
+	void visit(Conditional&) override;
+	void visit(Iteration&) override;
+	void visit(Return&) override;
+
+	void visit_constant(NodePtr<Expression>&, ConstantKind);
+};
+
+/** Statements that can never run and functions that can end without
+returning their value. */
+class FlowControlValidator: private Validator
+{
+private:
+	bool reachable = true;
+
+public:
+	void apply(Stage&);
+
+private:
+	using TraversingVisitor::visit;
+	void visit(Block&) override;
+	void visit(FunctionDeclaration&) override;
+	void visit(Conditional&) override;
+	void visit(Iteration&) override;
+	void visit(Return&) override;
+	void visit(Jump&) override;
+};
+
+/** Linked inputs against the outputs that feed them, and interface variables
+of one stage that share a location. */
+class StageInterfaceValidator: private Validator
+{
+private:
+	std::map<std::string, std::map<unsigned, VariableDeclaration*>> used_locations;
+
+public:
+	void apply(Stage&);
+
+private:
+	using TraversingVisitor::visit;
+	void visit(VariableDeclaration&) override;
+	void visit(FunctionDeclaration&) override { }
+
+	void check_link(VariableDeclaration&, VariableDeclaration& linked, int location);
+};
+
+/** Uniforms of one name declared differently across the stages of a module,
+and different uniforms at one location or binding. */
+class GlobalInterfaceValidator: private Validator
+{
+public:
+	struct Uniform
+	{
+		VariableDeclaration* node = nullptr;
+		TypeDeclaration* type = nullptr;
+		std::string name;
+		int location = -1;
+		unsigned loc_count = 1;
+		int desc_set = 0;
+		int bind_point = -1;
+	};
+
+private:
+	std::list<Uniform> uniforms;
+	std::map<std::string, const Uniform*> used_names;
+	std::map<unsigned, const Uniform*> used_locations;
+	std::map<unsigned, std::map<unsigned, const Uniform*>> used_bindings;
+
+public:
+	void apply(Module&);
+
+private:
+	using TraversingVisitor::visit;
+	void visit(VariableDeclaration&) override;
+	void visit(FunctionDeclaration&) override { }
+
+	void check_uniform(const Uniform&);
+	void check_consistency(const Uniform&, const Uniform& previous);
+};
+
+} // namespace SL
+} // namespace GL
+} // namespace Qor
+
+#endif

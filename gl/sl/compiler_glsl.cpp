@@ -1,0 +1,42 @@
+#include "core/exceptions.h"
+#include "core/format.h"
+#include "gl/error.h"
+#include "gl/sl/compiler.h"
+#include "gl/sl/glsl/formatter.h"
+
+namespace Qor {
+namespace GL {
+namespace SL {
+
+std::string Compiler::get_stage_glsl(Stage::Type type) const
+{
+	require_compiled("Compiler::get_stage_glsl");
+	Stage* stage = find_stage(type);
+	if(!stage)
+		throw key_error(std::string(Stage::get_stage_name(type)));
+	return Formatter().apply(*stage);
+}
+
+std::string Compiler::get_combined_glsl() const
+{
+	require_compiled("Compiler::get_combined_glsl");
+
+	std::string text;
+	const SourceMap& source_map = module->source_map;
+	unsigned end = source_map.base_index+source_map.names.size();
+	for(unsigned i=1; i<end; ++i)
+		text += format("#pragma QOR source(%d, \"%s\")\n", i, source_map.get_name(i));
+
+	for(Stage& stage: module->stages)
+	{
+		text += format("#pragma QOR stage(%s)\n", Stage::get_stage_name(stage.type));
+		text += Formatter().apply(stage);
+		text += '\n';
+	}
+
+	return text;
+}
+
+} // namespace SL
+} // namespace GL
+} // namespace Qor

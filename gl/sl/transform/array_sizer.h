@@ -1,0 +1,46 @@
+#ifndef QOR_GL_SL_TRANSFORM_ARRAY_SIZER_H
+#define QOR_GL_SL_TRANSFORM_ARRAY_SIZER_H
+
+#include <map>
+#include "gl/sl/visitor.h"
+
+namespace Qor {
+namespace GL {
+namespace SL {
+
+/** Sizes arrays declared without a size: geometry inputs by the input
+primitive, others by the largest constant index used plus one, unindexed
+built-in arrays 1. */
+class ArraySizer: private TraversingVisitor
+{
+private:
+	/** -1 for an unsized array that no constant index has reached yet. */
+	std::map<VariableDeclaration*, int> max_index;
+	int input_vertices = 0;
+	/** What the last visited reference or member access denotes. */
+	VariableDeclaration* last_reference = nullptr;
+
+public:
+	void apply(Stage&);
+
+private:
+	using TraversingVisitor::visit;
+	void visit(VariableReference&) override;
+	void visit(MemberAccess&) override;
+	void visit(Swizzle&) override;
+	void visit(UnaryExpression&) override;
+	void visit(BinaryExpression&) override;
+	void visit(TernaryExpression&) override;
+	void visit(FunctionCall&) override;
+	void visit(InterfaceLayout&) override;
+	void visit(VariableDeclaration&) override;
+
+	/** The size for an unsized array, 0 to leave it unsized. */
+	int get_size(const Stage&, const VariableDeclaration&, int index) const;
+};
+
+} // namespace SL
+} // namespace GL
+} // namespace Qor
+
+#endif

@@ -1,0 +1,291 @@
+#include "gl/sl/transform/interface_generator.h"
+#include <algorithm>
+#include "core/format.h"
+#include "gl/sl/analysis/reflect.h"
+#include "gl/sl/operator.h"
+#include "gl/sl/stage.h"
+
+namespace Qor {
+namespace GL {
+namespace SL {
+
+namespace {
+
+bool is_integer_type(TypeDeclaration* type)
+{
+	auto* basic = dynamic_cast<BasicTypeDeclaration*>(type);
+	if(!basic)
+		return false;
+	BasicTypeDeclaration* elem = get_element_type(*basic);
+	return elem && elem->kind==BasicTypeDeclaration::INT;
+}
+
+NodePtr<Expression> make_reference(const std::string& name)
+{
+	auto* ref = new VariableReference;
+	ref->name = name;
+	return NodePtr<Expression>(ref);
+}
+
+NodePtr<Expression> make_subscript(NodePtr<Expression> array, const NodePtr<Expression>& index)
+{
+	auto* sub = new BinaryExpression;
+	sub->oper = &Operator::get_operator("[", Operator::BINARY);
+	sub->left = std::move(array);
+	sub->right = index;
+	return NodePtr<Expression>(sub);
+}
+
+NodePtr<Expression> make_member_access(NodePtr<Expression> left, const std::string& member)
+{
+	auto* access = new MemberAccess;
+	access->oper = &Operator::get_operator(".", Operator::POSTFIX);
+	access->left = std::move(left);
+	access->member = member;
+	return NodePtr<Expression>(access);
+}
+
+} // namespace
+
+void InterfaceGenerator::apply(Stage& s)
+{
+	stage = &s;
+	target_block = &s.content;
+	s.content.visit(*this);
+
+	NodeRemover().apply(s, nodes_to_remove);
+}
+
+void InterfaceGenerator::visit(Block& block)
+{
+	Block* saved_current = current_block;
+	Block* saved_block = statement_block;
+	Position saved_position = statement_position;
+	current_block = &block;
+	statement_block = &block;
+	for(Position i=block.body.begin(); i!=block.body.end(); ++i)
+	{
+		statement_position = i;
+		if(&block==&stage->content)
+			top_level_position = i;
+		(*i)->visit(*this);
+	}
+	current_block = saved_current;
+	statement_block = saved_block;
+	statement_position = saved_position;
+}
+
+void InterfaceGenerator::visit(FunctionDeclaration& func)
+{
+	bool saved = function_scope;
+	function_scope = true;
+	func.body.visit(*this);
+	function_scope = saved;
+}
+
+void InterfaceGenerator::visit(VariableReference& ref)
+{
+	if(ref.declaration || !stage->previous || stage->content.variables.count(ref.name))
+		return;
+
+	auto i = stage->previous->potential_interfaces.find(ref.name);
+	if(i==stage->previous->potential_interfaces.end())
+		return;
+	const PotentialInterface& entry = i->second;
+	if(!entry.declaration || entry.declaration->interface!="out")
+		return;
+
+	generate_interface(*entry.declaration, "in", entry.interface_name);
+	if(!entry.in_block)
+		ref.name = entry.interface_name;
+}
+
+void InterfaceGenerator::visit(VariableDeclaration& var)
+{
+	if(var.interface=="out" && function_scope)
+	{
+		if(VariableDeclaration* out = generate_interface(var, "out", var.name))
+		{
+			out->source = var.source;
+			out->line = var.line;
+			auto i = stage->potential_interfaces.find(var.name);
+			if(i!=stage->potential_interfaces.end())
+				i->second.declaration = out;
+			nodes_to_remove.insert(&var);
+			if(var.init_expression)
+			{
+				ExpressionStatement& assign = insert_assignment(var.name, var.init_expression);
+				assign.source = var.source;
+				assign.line = var.line;
+			}
+			return;
+		}
+	}
+	else if(var.interface=="in" && statement_block==&stage->content)
+	{
+		if(var.name.compare(0, 3, "gl_"))
+			declared_inputs.push_back(var.name);
+		if(!var.linked_declaration && stage->previous)
+			link_to_previous(var);
+	}
+
+	TraversingVisitor::visit(var);
+}
+
+void InterfaceGenerator::link_to_previous(VariableDeclaration& var)
+{
+	VariableDeclaration* partner = nullptr;
+	if(var.block_declaration)
+	{
+		auto i = stage->previous->interface_blocks.find("out "+var.block_declaration->block_name);
+		if(i!=stage->previous->interface_blocks.end())
+			partner = i->second;
+	}
+	else
+	{
+		auto i = stage->previous->content.variables.find(var.name);
+		if(i!=stage->previous->content.variables.end())
+			partner = i->second;
+	}
+
+	if(partner && partner->interface=="out")
+	{
+		var.linked_declaration = partner;
+		partner->linked_declaration = &var;
+	}
+}
+
+void InterfaceGenerator::visit(Passthrough& pass)
+{
+	if(stage->type==Stage::GEOMETRY && pass.subscript)
+	{
+		NodePtr<Expression> vertex = make_subscript(make_reference("gl_in"), pass.subscript);
+		insert_assignment("out gl_PerVertex.gl_Position", make_member_access(std::move(vertex), "gl_Position"));
+	}
+
+	for(auto& kv: stage->potential_interfaces)
+	{
+		PotentialInterface& entry = kv.second;
+		if(!entry.referenced || !entry.is_input)
+			continue;
+
+		if(!entry.declaration)
+		{
+			if(!entry.previous || !entry.previous->declaration)
+				continue;
+			entry.declaration = generate_interface(*entry.previous->declaration, "in", entry.previous->interface_name);
+			if(!entry.declaration)
+				continue;
+		}
+
+		if(entry.declaration->interface!="out")
+			entry.declaration = generate_interface(*entry.declaration, "out", entry.interface_name);
+
+		const std::string& input = (entry.previous ? entry.previous->interface_name : entry.name);
+		if(std::find(declared_inputs.begin(), declared_inputs.end(), input)!=declared_inputs.end())
+		{
+			NodePtr<Expression> value = make_reference(input);
+			if(pass.subscript)
+				value = make_subscript(std::move(value), pass.subscript);
+			insert_assignment(entry.interface_name, std::move(value));
+		}
+	}
+
+	nodes_to_remove.insert(&pass);
+}
+
+VariableDeclaration* InterfaceGenerator::generate_interface(VariableDeclaration& var, const std::string& interface, const std::string& name)
+{
+	if(target_block->variables.count(name))
+		return nullptr;
+	if(stage->type==Stage::GEOMETRY && var.interface=="out" && var.array)
+		return nullptr;
+
+	NodePtr<VariableDeclaration> decl(new VariableDeclaration);
+	decl->sampling = var.sampling;
+	if(is_integer_type(var.type_declaration))
+		decl->interpolation = "flat";
+	decl->interface = interface;
+	decl->type = var.type;
+	decl->name = name;
+	set_array(*decl, var, interface);
+
+	if(interface=="in")
+	{
+		decl->layout = var.layout;
+		decl->linked_declaration = &var;
+		var.linked_declaration = decl.get();
+	}
+
+	if(var.block_declaration)
+		generate_block_type(*decl, var, interface, name);
+
+	VariableDeclaration* result = decl.get();
+	target_block->variables[name] = result;
+	if(target_block==&stage->content && interface=="in")
+		declared_inputs.push_back(name);
+	target_block->body.insert(top_level_position, std::move(decl));
+	return result;
+}
+
+void InterfaceGenerator::set_array(VariableDeclaration& decl, const VariableDeclaration& var, const std::string& interface) const
+{
+	switch(stage->type)
+	{
+	case Stage::TESS_CONTROL:
+		decl.array = (var.array || var.interface!="in");
+		break;
+	case Stage::TESS_EVAL:
+		decl.array = (var.array && interface=="in");
+		break;
+	case Stage::GEOMETRY:
+		decl.array = ((var.array && var.interface!="in") || interface=="in");
+		break;
+	default:
+		decl.array = var.array;
+	}
+	if(decl.array)
+		decl.array_size = var.array_size;
+}
+
+void InterfaceGenerator::generate_block_type(VariableDeclaration& decl, const VariableDeclaration& var, const std::string& interface, const std::string& name)
+{
+	const std::string& block_name = var.block_declaration->block_name;
+	NodePtr<StructDeclaration> strct(var.block_declaration->clone());
+	strct->name = format("_%s_%s", interface, block_name);
+	decl.type = strct->name;
+	if(name.empty())
+		decl.name = format("%s %s", interface, block_name);
+
+	stage->interface_blocks.emplace(interface+" "+block_name, &decl);
+	if(!name.empty())
+		stage->interface_blocks.emplace(name, &decl);
+	target_block->body.insert(top_level_position, std::move(strct));
+}
+
+ExpressionStatement& InterfaceGenerator::insert_assignment(const std::string& target, NodePtr<Expression> value)
+{
+	std::string::size_type dot = target.find('.');
+	NodePtr<Expression> left = make_reference(target.substr(0, dot));
+	while(dot!=std::string::npos)
+	{
+		std::string::size_type next = target.find('.', dot+1);
+		left = make_member_access(std::move(left), target.substr(dot+1, (next==std::string::npos ? next : next-dot-1)));
+		dot = next;
+	}
+
+	auto* assign = new Assignment;
+	assign->oper = &Operator::get_operator("=", Operator::BINARY);
+	assign->left = std::move(left);
+	assign->right = std::move(value);
+
+	auto* statement = new ExpressionStatement;
+	statement->expression = NodePtr<Expression>(assign);
+	statement_block->body.insert(statement_position, NodePtr<Statement>(statement));
+	statement->visit(*this);
+	return *statement;
+}
+
+} // namespace SL
+} // namespace GL
+} // namespace Qor

@@ -1,0 +1,60 @@
+#ifndef QOR_GL_SL_TRANSFORM_INTERFACE_GENERATOR_H
+#define QOR_GL_SL_TRANSFORM_INTERFACE_GENERATOR_H
+
+#include <set>
+#include <string>
+#include <vector>
+#include "gl/sl/visitor.h"
+
+namespace Qor {
+namespace GL {
+namespace SL {
+
+/** Declares the inputs a stage uses without declaring them, turns outputs
+declared in functions into global ones, expands passthrough into
+assignments and links inputs to the previous stage's outputs.  Generated
+declarations carry only names; the resolvers that follow bind them. */
+class InterfaceGenerator: private TraversingVisitor
+{
+private:
+	using Position = NodeList<Statement>::iterator;
+
+	Stage* stage = nullptr;
+	bool function_scope = false;
+	std::vector<std::string> declared_inputs;
+	Block* target_block = nullptr;
+	Position top_level_position;
+	/** The block whose statement is being visited and that statement. */
+	Block* statement_block = nullptr;
+	Position statement_position;
+	std::set<Node*> nodes_to_remove;
+
+public:
+	void apply(Stage&);
+
+	/** Declares a variable like the source one under the interface and
+	name, before the top-level statement being visited; null when the name
+	is taken or a geometry stage would get an output array. */
+	VariableDeclaration* generate_interface(VariableDeclaration&, const std::string& interface, const std::string& name);
+	/** Assigns the value to the target ("name" or "name.member...") before
+	the statement being visited. */
+	ExpressionStatement& insert_assignment(const std::string& target, NodePtr<Expression> value);
+
+private:
+	using TraversingVisitor::visit;
+	void visit(Block&) override;
+	void visit(VariableReference&) override;
+	void visit(VariableDeclaration&) override;
+	void visit(FunctionDeclaration&) override;
+	void visit(Passthrough&) override;
+
+	void link_to_previous(VariableDeclaration&);
+	void set_array(VariableDeclaration& decl, const VariableDeclaration& source, const std::string& interface) const;
+	void generate_block_type(VariableDeclaration& decl, const VariableDeclaration& source, const std::string& interface, const std::string& name);
+};
+
+} // namespace SL
+} // namespace GL
+} // namespace Qor
+
+#endif

@@ -1,0 +1,71 @@
+#ifndef QOR_GL_SL_TRANSFORM_LOCATION_ALLOCATOR_H
+#define QOR_GL_SL_TRANSFORM_LOCATION_ALLOCATOR_H
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+#include "gl/sl/features.h"
+#include "gl/sl/visitor.h"
+
+namespace Qor {
+namespace GL {
+namespace SL {
+
+struct Module;
+
+/** Gives interface variables their locations and blocks, samplers and
+storage images their bindings (and on Vulkan their descriptor sets).
+Places written in the source are shared with linked and same-named
+declarations; the final run also allocates what is still missing. */
+class LocationAllocator: private TraversingVisitor
+{
+public:
+	/** No location range may end beyond this; larger declarations get none. */
+	static const int MAX_LOCATION = 65535;
+
+private:
+	struct UniformInfo
+	{
+		int location = -1;
+		unsigned desc_set = 0;
+		int bind_point = -1;
+	};
+
+	Features features;
+	bool final = false;
+	std::map<std::string, std::set<unsigned>> used_locations;
+	std::map<std::string, UniformInfo> uniforms;
+	std::map<unsigned, std::set<unsigned>> used_bindings;
+	std::vector<VariableDeclaration*> unplaced;
+	std::vector<VariableDeclaration*> unbound_textures;
+	std::vector<VariableDeclaration*> unbound_blocks;
+	std::set<unsigned> vertex_inputs;
+
+public:
+	/** invalid_shader_source when a binding range has no free value left. */
+	void apply(Module&, const Features&, bool final);
+
+private:
+	using TraversingVisitor::visit;
+	void visit(VariableDeclaration&) override;
+	void visit(FunctionDeclaration&) override { }
+
+	void apply_stage(Stage&);
+	void collect_variable(VariableDeclaration&);
+	bool record_binding(const std::string& name, NodePtr<Layout>&);
+	void allocate_locations(const std::string& interface);
+	/** The first free window at or after the hint; -1 when none fits. */
+	int find_free_window(const std::set<unsigned>& used, bool flat, int hint, int count) const;
+	void bind(NodePtr<Layout>&, const std::string& name, unsigned range);
+
+	/** The locations a declaration takes; -1 when they cannot be given. */
+	static int get_location_count(VariableDeclaration&);
+	static bool is_image(const VariableDeclaration&);
+};
+
+} // namespace SL
+} // namespace GL
+} // namespace Qor
+
+#endif

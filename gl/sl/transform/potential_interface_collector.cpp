@@ -1,0 +1,113 @@
+#include "gl/sl/transform/potential_interface_collector.h"
+#include "gl/sl/stage.h"
+
+namespace Qor {
+namespace GL {
+namespace SL {
+
+namespace {
+
+bool starts_with_gl(const std::string& name)
+{
+	return !name.compare(0, 3, "gl_");
+}
+
+} // namespace
+
+const char* PotentialInterfaceCollector::get_output_prefix(int stage_type)
+{
+	if(stage_type==Stage::VERTEX)
+		return "_vs_out_";
+	if(stage_type==Stage::GEOMETRY)
+		return "_gs_out_";
+	return "";
+}
+
+void PotentialInterfaceCollector::apply(Stage& s)
+{
+	stage = &s;
+	prefix = get_output_prefix(s.type);
+	s.content.visit(*this);
+
+	if(s.previous)
+		for(auto& kv: s.previous->potential_interfaces)
+			forward(kv.second);
+}
+
+void PotentialInterfaceCollector::forward(PotentialInterface& prev)
+{
+	PotentialInterface& entry = stage->potential_interfaces[prev.name];
+	entry.name = prev.name;
+	if(!prev.in_block)
+		entry.interface_name = prefix+prev.name;
+	entry.in_block = prev.in_block;
+	entry.is_input = true;
+	entry.referenced = false;
+	// Map entries keep their addresses while the module lives.
+	entry.previous = &prev;
+}
+
+void PotentialInterfaceCollector::visit(StructDeclaration& strct)
+{
+	VariableDeclaration* saved = iface_block;
+	iface_block = strct.block_declaration;
+	try
+	{
+		TraversingVisitor::visit(strct);
+	}
+	catch(...)
+	{
+		iface_block = saved;
+		throw;
+	}
+	iface_block = saved;
+}
+
+bool PotentialInterfaceCollector::is_candidate(const VariableDeclaration& var, const VariableDeclaration& holder) const
+{
+	if(starts_with_gl(var.name))
+		return false;
+	if(var.block_declaration && starts_with_gl(var.block_declaration->block_name))
+		return false;
+	if(stage->type==Stage::FRAGMENT)
+		return false;
+	if(holder.interface!="in" && holder.interface!="out")
+		return false;
+	// Members of a block with an instance name are reached through it.
+	if(iface_block && iface_block->name.find(' ')==std::string::npos)
+		return false;
+	return true;
+}
+
+void PotentialInterfaceCollector::visit(VariableDeclaration& var)
+{
+	VariableDeclaration& holder = (iface_block ? *iface_block : var);
+	if(is_candidate(var, holder))
+	{
+		bool member = (iface_block!=nullptr);
+		bool input = (holder.interface=="in");
+		PotentialInterface& entry = stage->potential_interfaces[var.name];
+		entry.name = var.name;
+		entry.interface_name = (member ? std::string() : input ? prefix+var.name : var.name);
+		entry.in_block = member;
+		entry.is_input = input;
+		entry.referenced = false;
+		entry.declaration = &holder;
+	}
+	TraversingVisitor::visit(var);
+}
+
+void PotentialInterfaceCollector::visit(VariableReference& ref)
+{
+	if(ref.declaration || !stage->previous)
+		return;
+	auto i = stage->previous->potential_interfaces.find(ref.name);
+	if(i==stage->previous->potential_interfaces.end())
+		return;
+	for(PotentialInterface* p=&i->second; p; p=p->previous)
+		p->referenced = true;
+}
+
+} // namespace SL
+} // namespace GL
+} // namespace Qor

@@ -1,0 +1,44 @@
+#ifndef QOR_GL_SL_TRANSFORM_POTENTIAL_INTERFACE_COLLECTOR_H
+#define QOR_GL_SL_TRANSFORM_POTENTIAL_INTERFACE_COLLECTOR_H
+
+#include <string>
+#include "gl/sl/visitor.h"
+
+namespace Qor {
+namespace GL {
+namespace SL {
+
+struct PotentialInterface;
+
+/** Records the variables of a stage that a later stage could use without
+declaring them, forwards every candidate of the previous stage and marks
+those this stage references. */
+class PotentialInterfaceCollector: private TraversingVisitor
+{
+private:
+	Stage* stage = nullptr;
+	std::string prefix;
+	/** The instance of the interface block whose members are being visited. */
+	VariableDeclaration* iface_block = nullptr;
+
+public:
+	void apply(Stage&);
+
+	/** "_vs_out_", "_gs_out_" or nothing. */
+	static const char* get_output_prefix(int stage_type);
+
+private:
+	using TraversingVisitor::visit;
+	void visit(VariableReference&) override;
+	void visit(StructDeclaration&) override;
+	void visit(VariableDeclaration&) override;
+
+	bool is_candidate(const VariableDeclaration&, const VariableDeclaration& holder) const;
+	void forward(PotentialInterface&);
+};
+
+} // namespace SL
+} // namespace GL
+} // namespace Qor
+
+#endif

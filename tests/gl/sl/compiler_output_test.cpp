@@ -1,0 +1,252 @@
+#include <functional>
+#include <gtest/gtest.h>
+#include "core/exceptions.h"
+#include "core/io/memory.h"
+#include "datafile/builtin_source.h"
+#include "datafile/collection.h"
+#include "gl/error.h"
+#include "gl/sl/errors.h"
+#include "tests/gl/sl/compiler_test_peer.h"
+
+using namespace Qor;
+using namespace Qor::GL;
+using namespace Qor::GL::SL;
+
+namespace {
+
+const char program_text[] =
+	"uniform Transform { mat4 mvp; };\n"
+	"#pragma QOR stage(vertex)\n"
+	"layout(location=1) in vec4 position;\n"
+	"layout(binding=1) uniform sampler2D tex;\n"
+	"void main()\n"
+	"{\n"
+	"  gl_Position = mvp*position+texture(tex, position.xy);\n"
+	"}\n"
+	"#pragma QOR stage(fragment)\n"
+	"layout(binding=2) uniform sampler2D tex;\n"
+	"layout(binding=3) uniform Light { vec4 color; };\n"
+	"layout(location=0) out vec4 frag_color;\n"
+	"void main()\n"
+	"{\n"
+	"  frag_color = texture(tex, vec2(0.5))*color;\n"
+	"}\n";
+
+std::string what_of(const std::function<void()>& call)
+{
+	try
+	{
+		call();
+	}
+	catch(const std::exception& e)
+	{
+		return e.what();
+	}
+	return "(no exception)";
+}
+
+/** Lines of a text without #line directives and empty lines. */
+std::string strip_lines(const std::string& text)
+{
+	std::string result;
+	std::string::size_type start = 0;
+	while(start<text.size())
+	{
+		std::string::size_type end = text.find('\n', start);
+		if(end==std::string::npos)
+			end = text.size();
+		std::string line = text.substr(start, end-start);
+		if(!line.empty() && line.compare(0, 6, "#line "))
+			result += line+'\n';
+		start = end+1;
+	}
+	return result;
+}
+
+} // namespace
+
+TEST(CompilerOutput, QueriesNeedASuccessfulCompile)
+{
+	Compiler compiler(Features::latest(OPENGL));
+	compiler.set_source(program_text, "<string>");
+	const struct
+	{
+		std::function<void()> call;
+		const char* text;
+	} rows[] =
+	{
+		{ [&] { compiler.get_vertex_attributes(); }, "Compiler::get_vertex_attributes" },
+		{ [&] { compiler.get_fragment_outputs(); }, "Compiler::get_fragment_outputs" },
+		{ [&] { compiler.get_texture_bindings(); }, "Compiler::get_texture_bindings" },
+		{ [&] { compiler.get_uniform_block_bindings(); }, "Compiler::get_uniform_block_bindings" },
+		{ [&] { compiler.get_n_clip_distances(); }, "Compiler::get_n_clip_distances" },
+		{ [&] { compiler.get_stage_glsl(Stage::VERTEX); }, "Compiler::get_stage_glsl" },
+		{ [&] { compiler.get_combined_glsl(); }, "Compiler::get_combined_glsl" }
+	};
+	for(const auto& row: rows)
+	{
+		EXPECT_THROW(row.call(), invalid_operation) << row.text;
+		EXPECT_EQ(row.text, what_of(row.call));
+	}
+	EXPECT_EQ((std::vector<Stage::Type>{ Stage::VERTEX, Stage::FRAGMENT }), compiler.get_stages());
+	EXPECT_EQ("<string>", compiler.get_source_map().get_name(1));
+
+	compiler.compile(Compiler::PROGRAM);
+	for(const auto& row: rows)
+		EXPECT_NO_THROW(row.call()) << row.text;
+	EXPECT_THROW(compiler.get_stage_glsl(Stage::GEOMETRY), key_error);
+	EXPECT_EQ("\"geometry\"", what_of([&] { compiler.get_stage_glsl(Stage::GEOMETRY); }));
+	EXPECT_EQ(0U, compiler.get_n_clip_distances());
+}
+
+TEST(CompilerOutput, SharedDeclarationsOnly)
+{
+	Compiler compiler(Features::latest(OPENGL));
+	compiler.set_source("float x;\n", "<string>");
+	compiler.compile(Compiler::MODULE);
+	EXPECT_TRUE(compiler.get_stages().empty());
+	EXPECT_EQ(0U, compiler.get_n_clip_distances());
+	EXPECT_EQ("Compiler::get_vertex_attributes", what_of([&] { compiler.get_vertex_attributes(); }));
+	EXPECT_EQ("Compiler::get_fragment_outputs", what_of([&] { compiler.get_fragment_outputs(); }));
+	EXPECT_EQ("#pragma QOR source(1, \"<string>\")\n", compiler.get_combined_glsl());
+}
+
+TEST(CompilerOutput, TargetMapsAndTheBindingMerge)
+{
+	/* GLSL 3.30 has no binding qualifiers; 1.30 has no attribute locations
+	either, nor uniform blocks, which become loose uniforms. */
+	struct Row
+	{
+		Version api_version;
+		std::map<std::string, std::int32_t> attributes;
+		std::map<std::string, std::int32_t> outputs;
+		std::map<std::string, std::int32_t> textures;
+		std::map<std::string, std::int32_t> blocks;
+	};
+	const Row rows[] =
+	{
+		{ Version(3, 0), { { "position", 1 } }, { { "frag_color", 0 } }, { { "tex", 1 } }, { } },
+		{ Version(3, 3), { }, { }, { { "tex", 1 } }, { { "Light", 3 } } },
+		{ Version(4, 6), { }, { }, { }, { } }
+	};
+	for(const Row& row: rows)
+	{
+		SCOPED_TRACE(row.api_version.major*10+row.api_version.minor);
+		Compiler compiler(Features::from_api_version(OPENGL, row.api_version));
+		compiler.set_source(program_text, "<string>");
+		compiler.compile(Compiler::PROGRAM);
+		EXPECT_EQ(row.attributes, compiler.get_vertex_attributes());
+		EXPECT_EQ(row.outputs, compiler.get_fragment_outputs());
+		EXPECT_EQ(row.textures, compiler.get_texture_bindings());
+		EXPECT_EQ(row.blocks, compiler.get_uniform_block_bindings());
+	}
+}
+
+TEST(CompilerOutput, ConverterErrorsFailTheCompile)
+{
+	struct Row
+	{
+		Version api_version;
+		const char* text;
+		const char* report;
+	};
+	const Row rows[] =
+	{
+		{ Version(3, 2), "#pragma QOR stage(compute)\nlayout(local_size_x=1) in;\nvoid main() { }\n",
+			"<generated>:0: Stage compute is not supported" },
+		{ Version(2, 0), "#pragma QOR stage(fragment)\nuniform sampler2D t;\nvoid main() { gl_FragColor = vec4(textureSize(t, 0), 0.0, 1.0); }\n",
+			"<generated>:0: textureSize requires GLSL 1.30" },
+		{ Version(2, 0), "#pragma QOR stage(fragment)\nuniform uint n;\nvoid main() { gl_FragColor = vec4(float(n)); }\n",
+			"<generated>:0: uint requires GLSL 1.30" }
+	};
+	for(const Row& row: rows)
+	{
+		SCOPED_TRACE(row.text);
+		Compiler compiler(Features::from_api_version(OPENGL, row.api_version));
+		compiler.set_source(row.text, "<string>");
+		EXPECT_EQ(row.report, what_of([&] { compiler.compile(Compiler::PROGRAM); }));
+		EXPECT_EQ("Compiler::get_combined_glsl", what_of([&] { compiler.get_combined_glsl(); }));
+
+		// A module is target-neutral: nothing to refuse yet.
+		Compiler module(Features::from_api_version(OPENGL, row.api_version));
+		module.set_source(row.text, "<string>");
+		EXPECT_NO_THROW(module.compile(Compiler::MODULE));
+	}
+}
+
+TEST(CompilerOutput, DepthConversionOnlyForPrograms)
+{
+	const char conversion[] = "gl_Position.z = gl_Position.z*2.0-gl_Position.w;";
+	for(Compiler::Mode mode: { Compiler::MODULE, Compiler::PROGRAM, Compiler::SPIRV })
+	{
+		Compiler compiler(Features::latest(OPENGL));
+		compiler.set_source(program_text, "<string>");
+		compiler.compile(mode);
+		std::string vertex = compiler.get_stage_glsl(Stage::VERTEX);
+		EXPECT_EQ(mode==Compiler::PROGRAM, vertex.find(conversion)!=std::string::npos) << vertex;
+		EXPECT_EQ(std::string::npos, compiler.get_stage_glsl(Stage::FRAGMENT).find("gl_Position")) << mode;
+	}
+}
+
+TEST(CompilerOutput, StagesWithoutFunctionsAreRemoved)
+{
+	Compiler compiler(Features::latest(OPENGL));
+	compiler.set_source("#pragma QOR stage(vertex)\nvoid main() { }\n#pragma QOR stage(geometry)\nvoid main() { }\n"
+		"#pragma QOR stage(fragment)\nvoid main() { }\n", "<string>");
+	compiler.compile(Compiler::MODULE);
+	Module& module = CompilerTestPeer::get_module(compiler);
+	Stage& geometry = *std::next(module.stages.begin());
+	ASSERT_EQ(Stage::GEOMETRY, geometry.type);
+	// What the optimiser leaves of a stage without a function of its own.
+	geometry.functions.clear();
+	CompilerTestPeer::remove_empty_stages(compiler);
+
+	EXPECT_EQ((std::vector<Stage::Type>{ Stage::VERTEX, Stage::FRAGMENT }), compiler.get_stages());
+	EXPECT_EQ(&module.stages.front(), module.stages.back().previous);
+	EXPECT_EQ(nullptr, module.stages.front().previous);
+}
+
+TEST(CompilerOutput, CombinedTextNamesSourcesAndStages)
+{
+	DataFile::BuiltinSource files;
+	files.add_object("a.glsl", "import b;\nfloat a(float x) { return b(x)*2.0; }\n");
+	files.add_object("b.glsl", "float b(float x)\n{\n  return x+1.0;\n}\n");
+	DataFile::Collection collection;
+	collection.add_source(files);
+	const char text[] =
+		"import a;\n"
+		"#pragma QOR stage(vertex)\n"
+		"void main()\n"
+		"{\n"
+		"  gl_Position = vec4(a(1.0));\n"
+		"}\n"
+		"#pragma QOR stage(fragment)\n"
+		"out vec4 color;\n"
+		"void main()\n"
+		"{\n"
+		"  color = vec4(b(0.5));\n"
+		"}\n";
+	IO::Memory io(text, sizeof(text)-1);
+	Compiler compiler(Features::latest(OPENGL));
+	compiler.load_source(io, &collection, "main.glsl");
+	compiler.compile(Compiler::MODULE);
+	std::string combined = compiler.get_combined_glsl();
+	EXPECT_EQ(0U, combined.find("#pragma QOR source(1, \"main.glsl\")\n#pragma QOR source(2, \"a.glsl\")\n"
+		"#pragma QOR source(3, \"b.glsl\")\n#pragma QOR stage(vertex)\n")) << combined;
+	std::string::size_type fragment = combined.find("\n#pragma QOR stage(fragment)\n");
+	ASSERT_NE(std::string::npos, fragment) << combined;
+	EXPECT_EQ(compiler.get_stage_glsl(Stage::FRAGMENT)+"\n", combined.substr(fragment+29));
+
+	// The stored module compiles to the same program as the original source.
+	Compiler direct(Features::latest(OPENGL));
+	IO::Memory io2(text, sizeof(text)-1);
+	direct.load_source(io2, &collection, "main.glsl");
+	direct.compile(Compiler::PROGRAM);
+	Compiler again(Features::latest(OPENGL));
+	again.set_source(combined, "<module>");
+	again.compile(Compiler::PROGRAM);
+	ASSERT_EQ(direct.get_stages(), again.get_stages());
+	for(Stage::Type type: direct.get_stages())
+		EXPECT_EQ(strip_lines(direct.get_stage_glsl(type)), strip_lines(again.get_stage_glsl(type)));
+	EXPECT_EQ("b.glsl", again.get_source_map().get_name(3));
+}

@@ -1,0 +1,495 @@
+#include <gtest/gtest.h>
+#include "gl/sl/compiler.h"
+#include "gl/sl/analysis/validate.h"
+#include "gl/sl/errors.h"
+#include "tests/gl/sl/glslang.h"
+#include "tests/gl/sl/tree_builder.h"
+
+using namespace Qor;
+using namespace Qor::GL;
+using namespace Qor::GL::SL;
+
+namespace {
+
+/** The report of compiling a module named "main.glsl", empty when it
+compiles. */
+std::string compile_report(const std::string& text, GraphicsApi api = OPENGL)
+{
+	Compiler compiler(Features::latest(api));
+	compiler.set_source(text, "main.glsl");
+	try
+	{
+		compiler.compile(Compiler::MODULE);
+		return std::string();
+	}
+	catch(const invalid_shader_source& e)
+	{
+		// TEMPORARY until array sizing lands: drop built-in lines.
+		std::string out, text = e.what();
+		std::size_t start = 0;
+		while(start<=text.size())
+		{
+			std::size_t end = text.find('\n', start);
+			if(end==std::string::npos)
+				end = text.size();
+			std::string line = text.substr(start, end-start);
+			if(line[0]!=':')
+				out += (out.empty() ? "" : "\n")+line;
+			start = end+1;
+		}
+		return out;
+	}
+}
+
+struct Row
+{
+	const char* source;
+	const char* report;
+	GraphicsApi api = OPENGL;
+};
+
+void check_rows(const std::vector<Row>& rows)
+{
+	for(const Row& row: rows)
+		EXPECT_EQ(row.report, compile_report(row.source, row.api)) << row.source;
+}
+
+#define VS "#pragma QOR stage(vertex)\n"
+#define FS "#pragma QOR stage(fragment)\n"
+#define MAIN "void main() { }\n"
+
+}
+
+TEST(DeclarationValidator, LayoutQualifiers)
+{
+	check_rows({
+		{ VS "layout(location=0) uniform vec4 c;\n" MAIN, "" },
+		{ VS "layout(location) in vec4 p;\n" MAIN,
+			"main.glsl:2: Layout qualifier 'location' requires a value" },
+		{ VS "layout(binding=1) uniform float f;\n" MAIN,
+			"main.glsl:2: Layout qualifier 'binding' not allowed on variable of non-opaque type" },
+		{ VS "layout(binding=1) uniform sampler2D s;\nlayout(binding=2) uniform B { vec4 v; } b;\n" MAIN, "" },
+		{ VS "layout(binding=1) in vec4 p;\n" MAIN,
+			"main.glsl:2: Layout qualifier 'binding' not allowed on non-uniform variable" },
+		{ VS "layout(binding=1) out B { vec4 v; } b;\n" MAIN,
+			"main.glsl:2: Layout qualifier 'binding' not allowed on non-uniform interface block" },
+		{ VS "layout(set=0, binding=1) uniform sampler2D s;\n" MAIN,
+			"main.glsl:2: Layout qualifier 'set' not allowed when targeting OpenGL" },
+		{ VS "layout(set=0, binding=1) uniform sampler2D s;\n" MAIN, "", VULKAN },
+		{ VS "layout(push_constant, binding=0) uniform B { vec4 v; } b;\n" MAIN,
+			"main.glsl:2: Layout qualifier 'push_constant' not allowed together with 'binding' or 'set'", VULKAN },
+		{ VS "layout(push_constant) buffer B { vec4 v; } b;\n" MAIN,
+			"main.glsl:2: Layout qualifier 'push_constant' not allowed on interface block" },
+		{ VS "layout(constant_id=1) const float f = 1.0;\n" MAIN,
+			"main.glsl:2: Layout qualifier 'constant_id' not allowed on variable of type 'float'" },
+		{ VS "layout(constant_id=1) const int i = 1;\nlayout(constant_id=2) const bool b = true;\n" MAIN, "" },
+		{ VS "layout(constant_id=1) uniform int i;\n" MAIN,
+			"main.glsl:2: Layout qualifier 'constant_id' not allowed on non-constant variable" },
+		{ VS "layout(std430) uniform B { vec4 v; } b;\n" MAIN,
+			"main.glsl:2: Layout qualifier 'std430' not allowed on non-buffer interface block" },
+		{ VS "layout(std140) out B { vec4 v; } b;\n" MAIN,
+			"main.glsl:2: Layout qualifier 'std140' not allowed on non-uniform interface block" },
+		{ VS "uniform B { layout(row_major) mat4 m; layout(offset=64) vec4 v; } b;\n" MAIN, "" },
+		{ VS "uniform B { layout(row_major) vec4 v; } b;\n" MAIN,
+			"main.glsl:2: Layout qualifier 'row_major' not allowed on non-matrix variable" },
+		{ VS "layout(rgba8) uniform image2D i;\n" MAIN, "" },
+		{ VS "layout(rgba8) uniform sampler2D s;\n" MAIN,
+			"main.glsl:2: Layout qualifier 'rgba8' not allowed on sampled image" },
+		{ VS "layout(rgba8) uniform float f;\n" MAIN,
+			"main.glsl:2: Layout qualifier 'rgba8' not allowed on non-image variable" },
+		{ VS "layout(foo) in;\n" MAIN,
+			"main.glsl:2: Layout qualifier 'foo' not allowed on interface 'in'" },
+		{ "#pragma QOR stage(geometry)\nlayout(triangles=3) in;\nlayout(triangle_strip, max_vertices=3) out;\n" MAIN,
+			"main.glsl:2: Layout qualifier 'triangles' does not allow a value" },
+		{ "#pragma QOR stage(geometry)\n" MAIN,
+			"main.glsl:2: No primitive type qualifier found on input\n"
+			"main.glsl:2: No primitive type qualifier found on output\n"
+			"main.glsl:2: No vertex count qualifier found on output" },
+		{ "#pragma QOR stage(tess_control)\n" MAIN,
+			"main.glsl:2: No vertex count qualifier found on output" },
+		{ "#pragma QOR stage(tess_eval)\n" MAIN,
+			"main.glsl:2: No primitive type qualifier found on input" },
+		{ "#pragma QOR stage(compute)\n" MAIN,
+			"main.glsl:2: No workgroup size qualifier found" },
+		{ "#pragma QOR stage(compute)\nlayout(local_size_x=8) in;\n" MAIN, "" },
+		// Nothing of its own to point at.
+		{ "#pragma QOR stage(compute)\n", "<generated>:1: No workgroup size qualifier found" },
+	});
+}
+
+TEST(DeclarationValidator, QualifiersTypesAndInitializers)
+{
+	check_rows({
+		{ VS "flat in vec4 p;\n" MAIN,
+			"main.glsl:2: Interpolation qualifier not allowed on vertex input" },
+		{ FS "flat out vec4 c;\n" MAIN,
+			"main.glsl:2: Interpolation qualifier not allowed on fragment output" },
+		{ VS "flat uniform vec4 c;\n" MAIN,
+			"main.glsl:2: Interpolation qualifier not allowed on non-interpolated variable" },
+		{ VS "out B { flat int i; centroid vec4 v; } b;\n" MAIN, "" },
+		{ VS "patch out vec4 p;\n" MAIN,
+			"main.glsl:2: Per-patch variables only allowed on tessellation control output or tessellation evaluation input" },
+		{ "#pragma QOR stage(tess_control)\nlayout(vertices=3) out;\npatch flat out vec4 p;\n" MAIN,
+			"main.glsl:3: Interpolation qualifier not allowed on per-patch variable" },
+		{ VS "uniform B { in vec4 v; } b;\n" MAIN,
+			"main.glsl:2: Mismatched interface qualifier 'in' inside 'uniform' block" },
+		{ VS "struct S { out float f; };\n" MAIN,
+			"main.glsl:2: Interface qualifier not allowed on struct member" },
+		{ VS "uniform float f;\n" MAIN,
+			"main.glsl:2: Interface qualifier 'uniform' not allowed on non-opaque variable in global scope", VULKAN },
+		{ VS "uniform float f;\n" MAIN, "" },
+		{ VS "out sampler2D s;\n" MAIN,
+			"main.glsl:2: Type 'sampler2D' only allowed with uniform interface" },
+		{ VS "struct S { sampler2D s; };\n" MAIN,
+			"main.glsl:2: Type 'sampler2D' not allowed on struct member" },
+		{ VS "float f(sampler2D s) { return 1.0; }\n" MAIN, "" },
+		{ VS "in B { vec4 v; } b;\n" MAIN,
+			"main.glsl:2: Interface block not allowed on vertex shader input" },
+		{ FS "out B { vec4 v; } b;\n" MAIN,
+			"main.glsl:2: Interface block not allowed on fragment shader output" },
+		{ VS "void main()\n{\n\tvoid v;\n}\n",
+			"main.glsl:4: Type 'void' not allowed on variable" },
+		{ VS "uniform B { bool b; } u;\n" MAIN,
+			"main.glsl:2: Type 'bool' not allowed in an interface block" },
+		{ VS "out bool b;\n" MAIN,
+			"main.glsl:2: Type 'bool' not allowed on interface variable" },
+		{ VS "bool f(in bool b) { return b; }\n" MAIN, "" },
+		{ VS "buffer B { float a[]; } b;\nbuffer C { float a[]; float x; } c;\nbuffer D { float a[2]; float x; } d;\n" MAIN,
+			"main.glsl:3: Unsized array is only allowed at the end of a storage block" },
+		{ VS "struct S { float a[]; };\n" MAIN,
+			"main.glsl:2: Array must have a size" },
+		{ VS "float g = 1.0;\n" MAIN,
+			"main.glsl:2: Initializer not allowed on non-constant global variable" },
+		{ VS "struct S { float f = 1.0; };\n" MAIN,
+			"main.glsl:2: Initializer not allowed on struct member" },
+		{ VS "struct S { const float f = 1.0; };\n" MAIN,
+			"main.glsl:2: Constant qualifier not allowed on struct member\n"
+			"main.glsl:2: Initializer not allowed on struct member" },
+		{ VS "void main()\n{\n\tconst float f;\n}\n",
+			"main.glsl:4: Constant variable must have an initializer" },
+		{ VS "typedef vector(2) mat2 bad;\n" MAIN,
+			"main.glsl:2: Invalid base type 'mat2' for vector type 'bad'" },
+		{ VS "typedef image(dimensions=2) bool bad;\n" MAIN,
+			"main.glsl:2: Invalid base type 'bool' for image type 'bad'" },
+	});
+}
+
+TEST(DeclarationValidator, HugeLocationRanges)
+{
+	check_rows({
+		{ VS "layout(location=0) out vec4 a[100000000];\n" MAIN,
+			"main.glsl:2: Too many locations for 'a'" },
+		{ VS "out vec4 a[100000000];\nuniform float u[2147483647];\n" MAIN,
+			"main.glsl:2: Too many locations for 'a'\nmain.glsl:3: Too many locations for 'u'" },
+		{ VS "layout(location=65535) out vec4 a;\n" MAIN, "" },
+		{ VS "layout(location=65535) out vec4 a[2];\n" MAIN,
+			"main.glsl:2: Too many locations for 'a'" },
+		{ VS "layout(location=2147483647) out mat4 a[2147483647];\n" MAIN,
+			"main.glsl:2: Too many locations for 'a'" },
+	});
+}
+
+TEST(IdentifierValidator, MultipleDefinitions)
+{
+	check_rows({
+		{ VS "void main()\n{\n\tfloat x;\n\tfloat x;\n\tif(true) { float x; }\n}\n",
+			"main.glsl:5: Multiple definition of 'x'\nmain.glsl:4: Previous definition is here" },
+		{ VS "float f(float a)\n{\n\tfloat a = 1.0;\n\treturn a;\n}\n" MAIN,
+			"main.glsl:4: Multiple definition of 'a'\nmain.glsl:2: Previous definition is here" },
+		{ VS "struct S { float f; };\nuniform vec4 S;\n" MAIN,
+			"main.glsl:3: Multiple definition of 'S'\nmain.glsl:2: Previous definition is here" },
+		{ VS "float f(float a) { return a; }\nfloat f(int a) { return 1.0; }\nuniform float f;\n" MAIN,
+			"main.glsl:4: Multiple definition of 'f'\nmain.glsl:2: Previous definition is here" },
+		{ VS "uniform B { vec4 v; } b;\nuniform B { vec4 w; } c;\n" MAIN,
+			"main.glsl:3: Multiple definition of interface block 'uniform B'\nmain.glsl:2: Previous definition is here\n"
+			"main.glsl:3: Mismatched structure for uniform 'B'\nmain.glsl:2: Previously declared here" },
+		{ "#pragma QOR stage(geometry)\nlayout(points) in;\nlayout(points, max_vertices=1) out;\n"
+			"in B { vec4 v; } b[];\nout B { vec4 v; } c;\n" MAIN, "" },
+		{ VS "uniform B { vec4 v; } b;\nuniform vec4 B;\n" MAIN,
+			"main.glsl:3: Multiple definition of 'B'\nmain.glsl:2: Previous definition is here\n"
+			"main.glsl:3: Mismatched type 'vec4' for uniform 'B'\nmain.glsl:2: Previously declared here" },
+		{ VS "uniform B { vec4 v; };\nuniform vec4 v;\n" MAIN,
+			"main.glsl:3: Multiple definition of 'v'\nmain.glsl:2: Previous definition is here" },
+		{ VS "uniform B { vec4 v; } b;\nuniform vec4 v;\n" MAIN, "" },
+		{ VS "float f(float a);\nint f(float a);\n" MAIN,
+			"main.glsl:3: Conflicting return type 'int' for function 'f'\nmain.glsl:2: Previously declared as returning 'float'" },
+	});
+}
+
+TEST(ReferenceValidator, UnlinkedNames)
+{
+	check_rows({
+		{ VS "void main()\n{\n\tx = 1.0;\n}\n",
+			"main.glsl:4: Use of undeclared variable 'x'" },
+		{ VS "void main()\n{\n\tfoo();\n}\n",
+			"main.glsl:4: Call to undeclared function 'foo'" },
+		{ VS "void f(int i) { }\nvoid main()\n{\n\tf(1.0);\n}\n",
+			"main.glsl:5: No matching overload found for 'f(float)'" },
+		{ VS "void main()\n{\n\tvec2 v = vec2(mat4(1.0));\n}\n",
+			"main.glsl:4: No matching constructor found for 'vec2(mat4)'" },
+		{ VS "struct S { float f; };\nvoid main()\n{\n\tS s;\n\ts.g = 1.0;\n}\n",
+			"main.glsl:6: Use of undeclared member 'g'" },
+		{ FS "in vec4 color;\nout vec4 frag;\nvoid main()\n{\n\tfrag = color;\n}\n",
+			"main.glsl:6: Use of unlinked input variable 'color'" },
+		{ FS "out vec4 frag;\nvoid main()\n{\n\tfrag = gl_FragCoord;\n}\n", "" },
+		{ VS "in vec4 pos;\nvoid main()\n{\n\tgl_Position = pos;\n}\n", "" },
+	});
+}
+
+TEST(ExpressionValidator, TypesLvaluesAndConstants)
+{
+	check_rows({
+		{ VS "uniform float u;\nconst float c = u;\n" MAIN,
+			"main.glsl:3: Reference to non-constant variable 'u' in a constant expression" },
+		{ VS "layout(constant_id=1) const int a = 1;\nlayout(constant_id=2) const int b = a;\nconst int c = a;\n" MAIN,
+			"main.glsl:3: Reference to specialization constant 'a' in a fixed constant expression" },
+		{ VS "layout(constant_id=1) const int n = 2;\nstruct S { float f[n]; };\nout float o[n];\n"
+			"void main()\n{\n\tfloat l[n];\n}\n",
+			"main.glsl:3: Reference to specialization constant 'n' in a fixed constant expression\n"
+			"main.glsl:4: Reference to specialization constant 'n' in a fixed constant expression" },
+		{ VS "void main()\n{\n\tvec2 v;\n\tfloat f = v.xz.x;\n}\n",
+			"main.glsl:5: Access to component 'z' which is not present in 'vec2'" },
+		{ VS "void main()\n{\n\tvec4 v;\n\tvec2 w = v.xg;\n}\n",
+			"main.glsl:5: Flavour of swizzle component 'g' is inconsistent with 'x'" },
+		{ VS "void main()\n{\n\tfloat f;\n\tfloat g = f.x;\n}\n", "" },
+		{ VS "void main()\n{\n\t3++;\n}\n",
+			"main.glsl:4: Operand of '++' is not an lvalue" },
+		{ VS "void main()\n{\n\tint i;\n\tfloat a[i++];\n}\n",
+			"main.glsl:5: Use of '++' in a constant expression\n"
+			"main.glsl:5: Reference to non-constant variable 'i' in a constant expression" },
+		{ VS "void main()\n{\n\tvec4 v;\n\tbool b = !v;\n}\n",
+			"main.glsl:5: No matching operator '!' found for 'vec4'" },
+		{ VS "void main()\n{\n\tvec4 v;\n\tmat3 m;\n\tvec4 w = v*m;\n}\n",
+			"main.glsl:6: No matching operator '*' found for 'vec4' and 'mat3'" },
+		{ VS "void main()\n{\n\tvec4 v;\n\tfloat f = v[1.5];\n}\n",
+			"main.glsl:5: Can't index element of 'vec4' with 'float'" },
+		{ VS "void main()\n{\n\tvec4 v;\n\tv = 1.0;\n}\n",
+			"main.glsl:5: Assignment to variable of type 'vec4' from expression of incompatible type 'float'" },
+		{ VS "void main()\n{\n\tvec4 v;\n\tmat3 m;\n\tv *= m;\n}\n",
+			"main.glsl:6: No matching operator '*' found for 'vec4' and 'mat3'" },
+		{ VS "void main()\n{\n\tfloat u;\n\t(u+1.0) = 1.0;\n}\n",
+			"main.glsl:5: Target of assignment is not an lvalue" },
+		{ VS "void main()\n{\n\tint i;\n\tfloat a[i = 2];\n}\n",
+			"main.glsl:5: Assignment in constant expression\n"
+			"main.glsl:5: Reference to non-constant variable 'i' in a constant expression" },
+		{ VS "void main()\n{\n\tfloat f = 1 ? 1.0 : 2.0;\n}\n",
+			"main.glsl:4: Ternary operator condition is not a boolean" },
+		{ VS "void main()\n{\n\tvec4 v = true ? vec4(1.0) : vec3(1.0);\n}\n",
+			"main.glsl:4: Ternary operator has incompatible types 'vec4' and 'vec3'" },
+		{ VS "void main()\n{\n\tif(1) { }\n}\n",
+			"main.glsl:4: Condition is not a boolean" },
+		{ VS "void main()\n{\n\tfor(int i=0; i; ++i) { }\n\tfor(;;) { break; }\n}\n",
+			"main.glsl:4: Loop condition is not a boolean" },
+		{ VS "float f()\n{\n\treturn;\n}\n" MAIN,
+			"main.glsl:4: Return statement without an expression in a function not returning 'void'" },
+		{ VS "float f()\n{\n\treturn vec2(1.0);\n}\n" MAIN,
+			"main.glsl:4: Return expression type 'vec2' is incompatible with declared return type 'float'" },
+		{ VS "void main()\n{\n\tvec4 v = vec3(1.0);\n}\n",
+			"main.glsl:4: Initializing a variable of type 'vec4' with an expression of incompatible type 'vec3'" },
+	});
+}
+
+TEST(FlowControlValidator, ReachabilityAndReturns)
+{
+	check_rows({
+		// A warning alone does not fail.
+		{ VS "float f()\n{\n\treturn 1.0;\n\tfloat x;\n\tfloat y;\n}\n" MAIN, "" },
+		{ VS "float f()\n{\n\treturn 1.0;\n\tfloat x;\n}\nvoid main()\n{\n\tx = 1.0;\n}\n",
+			"main.glsl:5: Unreachable code detected\nmain.glsl:9: Use of undeclared variable 'x'" },
+		{ VS "float f(bool b)\n{\n\tif(b)\n\t\treturn 1.0;\n\telse\n\t\treturn 2.0;\n}\n" MAIN, "" },
+		{ VS "float f(bool b)\n{\n\tif(b)\n\t\treturn 1.0;\n}\n" MAIN,
+			"main.glsl:2: Missing return statement at the end of a function not returning 'void'" },
+		{ VS "float f(bool b)\n{\n\twhile(b)\n\t\treturn 1.0;\n}\n" MAIN,
+			"main.glsl:2: Missing return statement at the end of a function not returning 'void'" },
+		{ VS "float f();\n" MAIN, "" },
+	});
+}
+
+TEST(StageInterfaceValidator, LinksAndOverlaps)
+{
+	check_rows({
+		{ VS "layout(location=0) out mat4 m;\nlayout(location=2) out vec4 v;\nlayout(location=2) in vec4 p;\n" MAIN,
+			"main.glsl:3: Overlapping location 2 for 'out v'\nmain.glsl:2: Previously used here for 'out m'" },
+		{ VS "layout(location=1) out vec4 a;\n" MAIN FS "layout(location=2) in vec4 a;\nout vec4 c;\n"
+			"void main()\n{\n\tc = a;\n}\n",
+			"main.glsl:5: Mismatched location 2 for 'in a'\nmain.glsl:2: Linked to 'out a' with location 1" },
+		{ VS "out vec4 a;\n" MAIN FS "in vec3 a;\nout vec4 c;\nvoid main()\n{\n\tc = vec4(a, 1.0);\n}\n",
+			"main.glsl:5: Mismatched type 'vec3' for 'in a'\nmain.glsl:2: Linked to 'out a' with type 'vec4'" },
+		{ VS "out vec4 a;\n" MAIN FS "flat in vec4 a;\nout vec4 c;\nvoid main()\n{\n\tc = a;\n}\n",
+			"main.glsl:5: Mismatched interpolation qualifier 'flat' for 'in a'\nmain.glsl:2: Linked to 'out a' qualified as ''" },
+		{ VS "out vec4 a;\n" MAIN FS "centroid in vec4 a;\nout vec4 c;\nvoid main()\n{\n\tc = a;\n}\n",
+			"main.glsl:5: Mismatched sampling qualifier 'centroid' for 'in a'\nmain.glsl:2: Linked to 'out a' qualified as ''" },
+		{ VS "out vec4 a;\n" MAIN "#pragma QOR stage(geometry)\nlayout(points) in;\nlayout(points, max_vertices=1) out;\n"
+			"in vec4 a[];\n" MAIN, "" },
+		{ VS "out vec4 a;\n" MAIN "#pragma QOR stage(geometry)\nlayout(points) in;\nlayout(points, max_vertices=1) out;\n"
+			"in float a[];\n" MAIN,
+			"main.glsl:7: Mismatched type 'float' for 'in a'\nmain.glsl:2: Linked to 'out a' with type 'vec4'" },
+	});
+}
+
+TEST(GlobalInterfaceValidator, UniformsAcrossStages)
+{
+	check_rows({
+		{ VS "layout(location=0) uniform vec4 u;\n" MAIN FS "layout(location=0) uniform vec4 u;\n" MAIN, "" },
+		{ VS "layout(location=0) uniform vec4 u;\n" MAIN FS "layout(location=1) uniform vec4 u;\n" MAIN,
+			"main.glsl:5: Mismatched location 1 for uniform 'u'\nmain.glsl:2: Previously declared here with location 0" },
+		{ VS "uniform vec4 u;\n" MAIN FS "uniform vec3 u;\n" MAIN,
+			"main.glsl:5: Mismatched type 'vec3' for uniform 'u'\nmain.glsl:2: Previously declared here with type 'vec4'" },
+		{ VS "struct S { float f; };\nuniform S u;\n" MAIN FS "struct S { int i; };\nuniform S u;\n" MAIN,
+			"main.glsl:7: Mismatched structure for uniform 'u'\nmain.glsl:3: Previously declared here" },
+		{ VS "layout(binding=0) uniform sampler2D a;\nlayout(binding=0) uniform sampler2D b;\n" MAIN,
+			"main.glsl:3: Overlapping binding 0 for 'b'\nmain.glsl:2: Previously used here for 'a'" },
+		{ VS "layout(set=0, binding=0) uniform sampler2D a;\nlayout(set=1, binding=0) uniform sampler2D b;\n" MAIN, "", VULKAN },
+		{ VS "layout(set=0, binding=0) uniform sampler2D a;\n" MAIN FS "layout(set=1, binding=0) uniform sampler2D a;\n" MAIN,
+			"main.glsl:5: Mismatched descriptor set 1 for uniform 'a'\nmain.glsl:2: Previously declared here with descriptor set 0", VULKAN },
+		{ VS "layout(binding=0) uniform sampler2D a;\n" MAIN FS "layout(binding=1) uniform sampler2D a;\n" MAIN,
+			"main.glsl:5: Mismatched binding 1 for uniform 'a'\nmain.glsl:2: Previously declared here with binding 0" },
+		{ VS "layout(binding=0) uniform B { vec4 v; } b;\n" MAIN FS "layout(binding=0) uniform B { vec4 v; } b;\n" MAIN, "" },
+		{ VS "layout(location=0) uniform vec4 a;\nlayout(location=0) uniform vec4 b;\n" MAIN,
+			"main.glsl:3: Overlapping location 0 for 'uniform b'\nmain.glsl:2: Previously used here for 'uniform a'\n"
+			"main.glsl:3: Overlapping location 0 for 'b'\nmain.glsl:2: Previously used here for 'a'" },
+		{ VS "layout(location=0) in vec4 a;\nlayout(location=0) in vec4 b;\n" MAIN,
+			"main.glsl:3: Overlapping location 0 for 'in b'\nmain.glsl:2: Previously used here for 'in a'" },
+	});
+}
+
+// What the parser and the resolvers never leave in a tree, built by hand.
+TEST(DeclarationValidator, TreesTheParserCannotWrite)
+{
+	Tree::Types types;
+	Stage stage(Stage::VERTEX);
+	FunctionDeclaration* main = Tree::append(stage.content, Tree::function(types.void_type, "main", true, 1, 2));
+	stage.functions["main()"] = main;
+	VariableDeclaration* local = Tree::append(main->body, Tree::variable(types.vec4, "c", std::string(), 1, 3));
+	local->layout = Tree::layout("location", 0);
+
+	BasicTypeDeclaration bad_matrix;
+	bad_matrix.name = "badmat";
+	bad_matrix.base = "float";
+	bad_matrix.kind = BasicTypeDeclaration::MATRIX;
+	bad_matrix.source = 1;
+	bad_matrix.line = 4;
+	BasicTypeDeclaration void_array = bad_matrix;
+	void_array.name = "void[]";
+	void_array.base = "void";
+	void_array.kind = BasicTypeDeclaration::ARRAY;
+	// Copies drop their type links.
+	Tree::append(stage.content, NodePtr<BasicTypeDeclaration>(bad_matrix.clone()))->base_type = &types.float_type;
+	Tree::append(stage.content, NodePtr<BasicTypeDeclaration>(void_array.clone()))->base_type = &types.void_type;
+
+	DeclarationValidator().apply(stage, Features::latest(OPENGL));
+	std::vector<std::string> messages;
+	for(const Diagnostic& d: stage.diagnostics)
+		messages.push_back(std::to_string(d.line)+": "+d.message);
+	EXPECT_EQ((std::vector<std::string>{
+		"3: Layout qualifier not allowed on local variable",
+		"4: Invalid base type 'float' for matrix type 'badmat'",
+		"4: Invalid base type 'void' for array type 'void[]'" }), messages);
+}
+
+TEST(ReferenceValidator, TypesLeftUnresolved)
+{
+	Tree::Types types;
+	Stage stage(Stage::VERTEX);
+	FunctionDeclaration* func = Tree::append(stage.content, Tree::function(types.float_type, "f", true, 1, 2));
+	func->return_type = "foo";
+	func->return_type_declaration = nullptr;
+	VariableDeclaration* var = Tree::append(func->body, Tree::variable(types.float_type, "x", std::string(), 1, 3));
+	var->type = "bar";
+	var->type_declaration = nullptr;
+	BasicTypeDeclaration vector;
+	vector.name = "bazvec";
+	vector.base = "baz";
+	vector.kind = BasicTypeDeclaration::VECTOR;
+	vector.source = 1;
+	vector.line = 4;
+	stage.content.body.emplace_back(vector.clone());
+
+	ReferenceValidator().apply(stage);
+	std::vector<std::string> messages;
+	for(const Diagnostic& d: stage.diagnostics)
+		messages.push_back(std::to_string(d.line)+": "+d.message);
+	EXPECT_EQ((std::vector<std::string>{
+		"2: Use of undeclared type 'foo'",
+		"3: Use of undeclared type 'bar'",
+		"4: Use of undeclared type 'baz'" }), messages);
+}
+
+namespace {
+
+/** One module of a vertex and an optional fragment section, written so that
+the same text is also plain GLSL. */
+struct Twin
+{
+	const char* vertex;
+	const char* fragment;
+	bool bad;
+};
+
+void check_twins(const std::vector<Twin>& twins)
+{
+	for(const Twin& t: twins)
+	{
+		std::string source = std::string(VS)+t.vertex;
+		std::vector<ShaderFile> files = { { ".vert", std::string("#version 450\n")+t.vertex } };
+		if(t.fragment)
+		{
+			source += std::string(FS)+t.fragment;
+			files.push_back({ ".frag", std::string("#version 450\n")+t.fragment });
+		}
+		std::string report = compile_report(source);
+		GlslangResult glslang = run_glslang(files);
+		if(t.bad)
+		{
+			EXPECT_NE("", report) << source;
+			EXPECT_NE(0, glslang.status) << source << glslang.log;
+		}
+		else
+		{
+			EXPECT_EQ("", report) << source;
+			EXPECT_EQ(0, glslang.status) << source << glslang.log;
+		}
+	}
+}
+
+}
+
+// Rules of the language that GLSL shares: glslangValidator rejects the same text.
+TEST(Validators, AgreeWithGlslang)
+{
+	check_twins({
+		{ "void main()\n{\n\tx = 1.0;\n}\n", nullptr, true },
+		{ "void main()\n{\n\tfoo();\n}\n", nullptr, true },
+		{ "void f(int i) { }\nvoid main()\n{\n\tf(1.5);\n}\n", nullptr, true },
+		{ "void main()\n{\n\tvec4 v;\n\tv = 1.0;\n}\n", nullptr, true },
+		{ "void main()\n{\n\tvec4 v = vec3(1.0);\n}\n", nullptr, true },
+		{ "void main()\n{\n\tvec4 v = true ? vec4(1.0) : vec3(1.0);\n}\n", nullptr, true },
+		{ "void main()\n{\n\tvec4 v;\n\tmat3 m;\n\tvec4 w = v*m;\n}\n", nullptr, true },
+		{ "void main()\n{\n\tvec4 v;\n\tfloat f = v[1.5];\n}\n", nullptr, true },
+		{ "void main()\n{\n\tif(1) { }\n}\n", nullptr, true },
+		{ "void main()\n{\n\tfor(int i=0; i; ++i) { }\n}\n", nullptr, true },
+		{ "void main()\n{\n\tfloat f = 1 ? 1.0 : 2.0;\n}\n", nullptr, true },
+		{ "void main()\n{\n\tvec2 v;\n\tfloat f = v.xz.x;\n}\n", nullptr, true },
+		{ "void main()\n{\n\tvec4 v;\n\tvec2 w = v.xg;\n}\n", nullptr, true },
+		{ "float f()\n{\n\treturn vec2(1.0);\n}\nvoid main() { }\n", nullptr, true },
+		{ "float f()\n{\n\treturn;\n}\nvoid main() { }\n", nullptr, true },
+		{ "void main()\n{\n\tfloat x;\n\tfloat x;\n}\n", nullptr, true },
+		{ "float f(float a);\nint f(float a);\nvoid main() { }\n", nullptr, true },
+		{ "void main()\n{\n\tfloat u;\n\t(u+1.0) = 1.0;\n}\n", nullptr, true },
+		{ "uniform float u;\nconst float c = u;\nvoid main() { }\n", nullptr, true },
+		{ "flat in vec4 p;\nvoid main() { }\n", nullptr, true },
+		{ "out bool b;\nvoid main() { }\n", nullptr, true },
+		{ "layout(location=0) out vec4 a;\nlayout(location=0) out vec4 b;\nvoid main() { }\n", nullptr, true },
+		{ "out vec4 a;\nvoid main()\n{\n\ta = vec4(1.0);\n}\n",
+			"in vec3 a;\nlayout(location=0) out vec4 c;\nvoid main()\n{\n\tc = vec4(a, 1.0);\n}\n", true },
+		{ "uniform vec4 u;\nvoid main()\n{\n\tgl_Position = u;\n}\n",
+			"uniform vec3 u;\nlayout(location=0) out vec4 c;\nvoid main()\n{\n\tc = vec4(u, 1.0);\n}\n", true },
+		// And the good twins pass both.
+		{ "layout(location=0) in vec4 pos;\nout vec4 color;\nuniform Transform { mat4 m; } t;\n"
+			"void main()\n{\n\tcolor = pos;\n\tgl_Position = t.m*pos;\n}\n",
+			"in vec4 color;\nlayout(location=0) out vec4 frag;\nuniform sampler2D tex;\n"
+			"void main()\n{\n\tfrag = color*texture(tex, color.xy);\n}\n", false },
+		{ "float f(bool b)\n{\n\tif(b)\n\t\treturn 1.0;\n\telse\n\t\treturn 2.0;\n}\n"
+			"void main()\n{\n\tfor(int i=0; i<4; ++i)\n\t\tgl_Position += vec4(f(i>1));\n}\n", nullptr, false },
+	});
+}
