@@ -1,0 +1,186 @@
+// 10,000 draws alternating two materials (program, texture with sampler, blend) through the
+// pipeline state and the command layer, against the same draws as the fewest hand-written GL calls.
+// Needs an X display with GLX (run it under tests/run-with-xvfb); llvmpipe's threads are pinned.
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+#include <benchmark/benchmark.h>
+#include "bench/ratio_reporter.h"
+#include "gl/backends/opengl/gl_api.h"
+#include "gl/backends/opengl/opengl_commands.h"
+#include "gl/batch.h"
+#include "gl/buffer.h"
+#include "gl/device.h"
+#include "gl/extensions/arb_direct_state_access.h"
+#include "gl/extensions/arb_sampler_objects.h"
+#include "gl/extensions/arb_shader_objects.h"
+#include "gl/extensions/arb_vertex_array_object.h"
+#include "gl/extensions/arb_vertex_shader.h"
+#include "gl/framebuffer.h"
+#include "gl/pipeline/pipeline_state.h"
+#include "gl/pipeline/sampler.h"
+#include "gl/texture_2d.h"
+#include "gl/vertex_array.h"
+#include "gl/vertex_format.h"
+#include "gl/vertex_setup.h"
+#include "graphics/display.h"
+#include "graphics/window.h"
+
+using namespace Qor::GL;
+
+namespace {
+
+constexpr unsigned N_DRAWS = 10000;
+
+unsigned compile(GLenum type, const char* text)
+{
+	unsigned shader = glCreateShader(type);
+	glShaderSource(shader, 1, &text, nullptr);
+	glCompileShader(shader);
+	return shader;
+}
+
+unsigned make_program(const char* fragment)
+{
+	unsigned program = glCreateProgram();
+	glAttachShader(program, compile(GL_VERTEX_SHADER,
+		"#version 450\nlayout(location=0) in vec3 vertex;\nvoid main() { gl_Position = vec4(vertex, 1.0); }\n"));
+	glAttachShader(program, compile(GL_FRAGMENT_SHADER, fragment));
+	glLinkProgram(program);
+	int ok = 0;
+	glGetProgramiv(program, GL_LINK_STATUS, &ok);
+	if(!ok)
+		throw std::runtime_error("link failed");
+	return program;
+}
+
+// Everything both sides draw with, made once.
+struct Scene
+{
+	Qor::Graphics::Display display;
+	Qor::Graphics::Window window{display, 64, 64};
+	Device device{window};
+	Texture2D color;
+	Framebuffer target{COLOR_ATTACHMENT};
+	Texture2D tex[2];
+	Sampler samp[2];
+	unsigned programs[2];
+	Blend blends[2] = { Blend(SRC_ALPHA, ONE_MINUS_SRC_ALPHA), Blend(ONE, ONE) };
+	VertexArray vertices{VERTEX3};
+	Buffer vertex_buffer;
+	Buffer index_buffer;
+	Batch batch{TRIANGLES};
+	VertexSetup setup;
+
+	Scene()
+	{
+		color.storage(RGBA8, 16, 16, 1);
+		target.attach(COLOR_ATTACHMENT, color);
+		target.refresh();
+		const unsigned char texel[2][4] = { { 255, 0, 0, 128 }, { 0, 0, 255, 255 } };
+		for(unsigned i=0; i<2; ++i)
+		{
+			tex[i].storage(RGBA8, 1, 1, 1);
+			tex[i].image(0, texel[i], 4);
+			samp[i].set_filter(i ? NEAREST : LINEAR);
+			samp[i].set_wrap(i ? REPEAT : CLAMP_TO_EDGE);
+			samp[i].refresh();
+		}
+		programs[0] = make_program("#version 450\nlayout(binding=0) uniform sampler2D tex;\n"
+			"layout(location=0) out vec4 c;\nvoid main() { c = texture(tex, vec2(0.5)); }\n");
+		programs[1] = make_program("#version 450\nlayout(binding=0) uniform sampler2D tex;\n"
+			"layout(location=0) out vec4 c;\nvoid main() { c = texture(tex, vec2(0.5))*0.5; }\n");
+		const float quad[] = { -0.2f, -0.2f, 0, 0.2f, -0.2f, 0, -0.2f, 0.2f, 0, 0.2f, 0.2f, 0 };
+		for(unsigned i=0; i<4; ++i)
+		{
+			vertices.append();
+			float* v = reinterpret_cast<float*>(vertices.modify(i));
+			v[0] = quad[i*3];
+			v[1] = quad[i*3+1];
+			v[2] = quad[i*3+2];
+		}
+		vertex_buffer.storage(vertices.get_required_buffer_size(false), STATIC);
+		vertices.use_buffer(&vertex_buffer);
+		vertices.refresh(0);
+		batch.append({ 0, 1, 2, 2, 1, 3 });
+		index_buffer.storage(batch.get_required_buffer_size(false), STATIC);
+		batch.use_buffer(&index_buffer);
+		batch.refresh(0);
+		setup.set_format(VERTEX3);
+		setup.set_vertex_array(vertices);
+		setup.set_index_buffer(&index_buffer, batch.get_data_type());
+		setup.refresh();
+	}
+};
+
+Scene& scene()
+{
+	static Scene s;
+	return s;
+}
+
+void through_pipeline_state(benchmark::State& bstate)
+{
+	Scene& s = scene();
+	PipelineState state;
+	OpenGLCommands cmds;
+	state.set_framebuffer(&s.target);
+	state.set_vertex_setup(&s.setup);
+	cmds.use_pipeline(&state);
+	for(auto _: bstate)
+	{
+		for(unsigned i=0; i<N_DRAWS; ++i)
+		{
+			unsigned m = i&1;
+			// Programs are still made outside the engine here, so they are made current by hand.
+			state.set_texture(0, &s.tex[m], &s.samp[m]);
+			state.set_blend(s.blends[m]);
+			state.apply();
+			glUseProgram(s.programs[m]);
+			cmds.draw(s.batch);
+		}
+		glFinish();
+	}
+	cmds.use_pipeline(nullptr);
+	state.reset();
+}
+
+void hand_written(benchmark::State& bstate)
+{
+	Scene& s = scene();
+	glBindFramebuffer(GL_FRAMEBUFFER, s.target.get_id());
+	glViewport(0, 0, 16, 16);
+	glBindVertexArray(s.setup.get_id());
+	glEnable(GL_BLEND);
+	for(auto _: bstate)
+	{
+		for(unsigned i=0; i<N_DRAWS; ++i)
+		{
+			unsigned m = i&1;
+			glUseProgram(s.programs[m]);
+			glBindTextureUnit(0, s.tex[m].get_id());
+			glBindSampler(0, s.samp[m].get_id());
+			if(m)
+				glBlendFunc(GL_ONE, GL_ONE);
+			else
+				glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+			glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
+		}
+		glFinish();
+	}
+	glDisable(GL_BLEND);
+	glBindVertexArray(0);
+	glUseProgram(0);
+}
+
+BENCHMARK(through_pipeline_state)->Unit(benchmark::kMillisecond);
+BENCHMARK(hand_written)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+	setenv("LP_NUM_THREADS", "1", 1);
+	return QorBench::run_with_ratios(argc, argv, {
+		{ "pipeline state ABAB / hand-written GL (target <= 1.1)", "through_pipeline_state", "hand_written" } });
+}

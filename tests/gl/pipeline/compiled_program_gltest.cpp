@@ -1,0 +1,194 @@
+// Programs built by our compiler, drawn through the pipeline state: the default block through the
+// uniform calls, clip distances and the depth range the compiler converts for GL.
+#include <memory>
+#include <gtest/gtest.h>
+#include "gl/backends/opengl/gl_api.h"
+#include "gl/device.h"
+#include "gl/pipeline/module.h"
+#include "gl/sl/compiler.h"
+#include "gl/pipeline/program.h"
+#include "gl/pipeline/uniform_block.h"
+#include "tests/gl/pipeline/gl_call_log.h"
+#include "tests/gl/pipeline/pipeline_fixture.h"
+
+using namespace Qor::GL;
+using QorTest::Pixel;
+using QorTest::make_quad;
+using Calls = std::vector<std::string>;
+
+namespace {
+
+// The default block holds the colour; the vertex stage writes n clip distances, all x - edge.
+std::string shader_text(unsigned n_clip)
+{
+	std::string clip;
+	for(unsigned i=0; i<n_clip; ++i)
+		clip += "  gl_ClipDistance["+std::to_string(i)+"] = vertex.x-edge;\n";
+	return "uniform vec4 color;\n"
+		"uniform float edge;\n"
+		"#pragma QOR stage(vertex)\n"
+		"layout(location=0) in vec3 vertex;\n"
+		"void main()\n{\n  gl_Position = vec4(vertex, 1.0);\n"+clip+"}\n"
+		"#pragma QOR stage(fragment)\n"
+		"layout(location=0) out vec4 frag_color;\n"
+		"void main()\n{\n  frag_color = color;\n}\n";
+}
+
+// Our compiler's per-stage GLSL handed to a program, as a module will once it keeps compiled text.
+class CompilerProgram: public Program
+{
+public:
+	explicit CompilerProgram(const std::string& text)
+	{
+		SL::Compiler compiler(Module::get_compiler_features());
+		compiler.set_source(text, "<string>");
+		compiler.compile(SL::Compiler::PROGRAM);
+		GlslStages stages;
+		for(SL::Stage::Type t: compiler.get_stages())
+			stages.stages.emplace_back(t, compiler.get_stage_glsl(t));
+		stages.vertex_attributes = { compiler.get_vertex_attributes().begin(), compiler.get_vertex_attributes().end() };
+		stages.fragment_outputs = { compiler.get_fragment_outputs().begin(), compiler.get_fragment_outputs().end() };
+		stages.texture_bindings = { compiler.get_texture_bindings().begin(), compiler.get_texture_bindings().end() };
+		stages.uniform_block_bindings = { compiler.get_uniform_block_bindings().begin(),
+			compiler.get_uniform_block_bindings().end() };
+		stages.n_clip_distances = compiler.get_n_clip_distances();
+		add_stages(stages, compiler.get_source_map());
+	}
+};
+
+// Driver GLSL with n clip distances; our compiler does not count gl_ClipDistance writes yet.
+class DriverProgram: public Program
+{
+public:
+	explicit DriverProgram(unsigned n_clip)
+	{
+		std::string clip;
+		for(unsigned i=0; i<n_clip; ++i)
+			clip += "  gl_ClipDistance["+std::to_string(i)+"] = vertex.x-edge;\n";
+		GlslStages stages;
+		stages.stages.emplace_back(SL::Stage::VERTEX, "#version 450\nlayout(location=0) in vec3 vertex;\n"
+			"uniform float edge;\nout float gl_ClipDistance["+std::to_string(n_clip)+"];\n"
+			"void main()\n{\n  gl_Position = vec4(vertex, 1.0);\n"+clip+"}\n");
+		stages.stages.emplace_back(SL::Stage::FRAGMENT, "#version 450\nuniform vec4 color;\n"
+			"layout(location=0) out vec4 frag_color;\nvoid main() { frag_color = color; }\n");
+		stages.n_clip_distances = n_clip;
+		add_stages(stages, SL::SourceMap());
+	}
+};
+
+// A program with the default block that feeds it.
+struct Compiled
+{
+	std::unique_ptr<Program> program;
+	std::unique_ptr<UniformBlock> block;
+
+	explicit Compiled(unsigned n_clip, bool ours = true)
+	{
+		if(ours)
+			program = std::make_unique<CompilerProgram>(shader_text(n_clip));
+		else
+			program = std::make_unique<DriverProgram>(n_clip);
+		const ReflectData& rd = program->get_reflect_data();
+		for(const ReflectData::UniformBlockInfo& b: rd.uniform_blocks)
+			if(b.binding==-1)
+				block = std::make_unique<UniformBlock>(b);
+	}
+
+	void set(const char* name, const std::vector<float>& values)
+	{
+		for(const ReflectData::UniformInfo& u: program->get_reflect_data().uniforms)
+			if(u.name==name)
+				block->store(u, 1, values.data());
+	}
+};
+
+class CompiledProgramTest: public QorTest::PipelineTest
+{ };
+
+} // namespace
+
+TEST_F(CompiledProgramTest, DefaultBlockGoesThroughTheUniformCalls)
+{
+	make_target((FrameFormat(COLOR_ATTACHMENT), DEPTH_ATTACHMENT));
+	Compiled c(0);
+	ASSERT_TRUE(c.block);
+	c.set("color", { 0.0f, 1.0f, 0.0f, 1.0f });
+	c.set("edge", { -2.0f });
+	state.set_shader_program(c.program.get());
+	state.set_uniform_block(-1, c.block.get());
+	auto quad = make_quad(-1, -1, 1, 1);
+	cmds.use_pipeline(&state);
+	ClearValue clear[2] = { Color(0, 0, 0, 1), 1.0f };
+	cmds.clear(clear);
+	draw(*quad);
+	EXPECT_EQ((Pixel{ 0, 255, 0, 255 }), read_pixel(8, 8));
+
+	// The default block is uploaded again whenever it is set, even unchanged.
+	c.set("color", { 1.0f, 0.0f, 1.0f, 1.0f });
+	state.set_uniform_block(-1, c.block.get());
+	draw(*quad);
+	EXPECT_EQ((Pixel{ 255, 0, 255, 255 }), read_pixel(8, 8));
+}
+
+TEST_F(CompiledProgramTest, ClipDistancesFollowTheProgram)
+{
+	make_target(FrameFormat(COLOR_ATTACHMENT));
+	Compiled four(4, false);
+	Compiled two(2, false);
+	ASSERT_EQ(4u, four.program->get_reflect_data().n_clip_distances);
+	ASSERT_EQ(2u, two.program->get_reflect_data().n_clip_distances);
+	auto quad = make_quad(-1, -1, 1, 1);
+	for(Compiled* c: { &four, &two })
+	{
+		c->set("color", { 1.0f, 1.0f, 1.0f, 1.0f });
+		c->set("edge", { 0.0f });
+	}
+
+	state.set_shader_program(four.program.get());
+	state.set_uniform_block(-1, four.block.get());
+	cmds.use_pipeline(&state);
+	ClearValue black = Color(0, 0, 0, 1);
+	cmds.clear(&black);
+	draw(*quad);
+	EXPECT_EQ(4u, device.n_clip_distances);
+	EXPECT_TRUE(glIsEnabled(GL_CLIP_DISTANCE3));
+	// Left of the edge the distances are negative.
+	EXPECT_EQ((Pixel{ 0, 0, 0, 255 }), read_pixel(3, 8));
+	EXPECT_EQ((Pixel{ 255, 255, 255, 255 }), read_pixel(12, 8));
+
+	state.set_shader_program(two.program.get());
+	state.set_uniform_block(-1, two.block.get());
+	QorTest::GLCallLog::wrap_slots();
+	QorTest::GLCallLog::start();
+	state.apply();
+	Calls calls = QorTest::GLCallLog::stop();
+	EXPECT_EQ(1, std::count(calls.begin(), calls.end(), "glDisable 0x3002"));
+	EXPECT_EQ(1, std::count(calls.begin(), calls.end(), "glDisable 0x3003"));
+	EXPECT_FALSE(glIsEnabled(GL_CLIP_DISTANCE2));
+	EXPECT_TRUE(glIsEnabled(GL_CLIP_DISTANCE1));
+	EXPECT_EQ(2u, device.n_clip_distances);
+
+	// Another program with the same count sends nothing for clip distances.
+	Compiled other(2, false);
+	state.set_shader_program(other.program.get());
+	QorTest::GLCallLog::start();
+	state.apply();
+	EXPECT_EQ(Calls{ "glUseProgram" }, QorTest::GLCallLog::stop());
+}
+
+TEST_F(CompiledProgramTest, DepthRangeIsConvertedForGL)
+{
+	make_target((FrameFormat(COLOR_ATTACHMENT), DEPTH_ATTACHMENT));
+	Compiled c(0);
+	c.set("color", { 1.0f, 1.0f, 1.0f, 1.0f });
+	c.set("edge", { 0.0f });
+	state.set_shader_program(c.program.get());
+	state.set_uniform_block(-1, c.block.get());
+	state.set_depth_test(DepthTest(ALWAYS, true));
+	auto quad = make_quad(-1, -1, 1, 1, 0.25f);
+	cmds.use_pipeline(&state);
+	ClearValue clear[2] = { Color(0, 0, 0, 1), 1.0f };
+	cmds.clear(clear);
+	draw(*quad);
+	EXPECT_FLOAT_EQ(0.25f, read_depth(8, 8));
+}
