@@ -25,7 +25,7 @@
 #include <glslang/Public/ShaderLang.h>
 #include "core/io/seekable.h"
 #include "datafile/builtin_source.h"
-#include "gl/resources.h"
+#include "gl/resources/resources.h"
 #include "gl/sl/builtins.h"
 #include "gl/sl/module_cache.h"
 #include "gl/sl/parser.h"

@@ -124,6 +124,9 @@ public:
 		return holder ? extract<T>(*holder) : nullptr;
 	}
 
+	/// The registered types, in registration order.
+	const std::vector<std::unique_ptr<CollectionItemTypeBase>>& get_types() const { return types; }
+
 	/// The first registered type that accepts the holder, or null.
 	const CollectionItemTypeBase* find_type_for_item(const Variant& holder) const;
 

@@ -72,6 +72,7 @@ public:
 
 	const std::string& get_keyword() const { return keyword; }
 	const std::vector<std::string>& get_suffixes() const { return suffixes; }
+	const std::vector<std::unique_ptr<ExtractorBase>>& get_extractors() const { return extractors; }
 
 	/// The first extractor for B, or null.
 	template<typename B>
@@ -164,6 +165,8 @@ public:
 		notify.push_back(std::move(n));
 		return *this;
 	}
+
+	const std::vector<Notify>& get_notify_funcs() const { return notify; }
 
 	bool is_same_type(const CollectionItemTypeBase& other) const override
 	{

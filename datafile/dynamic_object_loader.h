@@ -17,6 +17,23 @@ namespace DataFile {
 class Collection;
 
 /**
+How the registry entry of class U builds U's loader for a dynamic object loader over collection
+type C.  By default U::Loader takes the object and the collection, and a missing collection is
+no_collection naming U; a family whose classes load otherwise (without a collection, or with more)
+specialises it for them.
+*/
+template<typename U, typename C>
+struct DynamicObjectLoaderFactory
+{
+	static std::unique_ptr<Loader> make_loader(U& object, C* coll)
+	{
+		if(!coll)
+			throw no_collection(typeid(U));
+		return std::make_unique<typename U::Loader>(object, *coll);
+	}
+};
+
+/**
 Loads a polymorphic T whose concrete class a "type" statement names.  The registry maps type
 names to classes; the chosen class's own Loader then handles the other keywords as an
 auxiliary loader.  The object is owned until store_object hands it to a collection.
@@ -76,9 +93,7 @@ private:
 	void create()
 	{
 		object = std::make_unique<U>();
-		if(!coll)
-			throw no_collection(typeid(U));
-		obj_loader = std::make_unique<typename U::Loader>(static_cast<U&>(*object), *coll);
+		obj_loader = DynamicObjectLoaderFactory<U, C>::make_loader(static_cast<U&>(*object), coll);
 		add_auxiliary_loader(*obj_loader);
 		store_func = [](C& c, const std::string& name, std::unique_ptr<T> obj) {
 			c.add(name, std::unique_ptr<U>(static_cast<U*>(obj.release())));

@@ -16,6 +16,8 @@ struct DeviceLimits
 	std::uint32_t max_clip_planes = 6;
 	std::uint32_t max_vertex_attributes = 16;
 	std::uint32_t max_texture_bindings = 16;
+	/// Largest width or height of a 1D, 2D or cube texture.
+	std::uint32_t max_texture_size = 64;
 	std::uint32_t max_storage_texture_bindings = 8;
 	std::uint32_t max_storage_buffer_bindings = 8;
 	std::uint32_t max_color_attachments = 8;

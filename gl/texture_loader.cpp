@@ -3,6 +3,7 @@
 #include "core/io/memory.h"
 #include "datafile/collection.h"
 #include "datafile/raw_data.h"
+#include "gl/detail/collection_image.h"
 #include "gl/texture.h"
 #include "graphics/image.h"
 
@@ -74,12 +75,7 @@ void Texture::Loader::load_external_image(const std::string& name)
 	if(defer(name))
 		return;
 	Graphics::Image img;
-	{
-		std::unique_ptr<IO::Seekable> stream = get_collection().open_raw(name);
-		if(!stream)
-			throw IO::file_not_found(name);
-		img.load_io(*stream);
-	}
+	Internal::load_collection_image(get_collection(), name, img);
 	obj.image(img, levels);
 }
 

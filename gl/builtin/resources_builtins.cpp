@@ -1,4 +1,4 @@
-#include "gl/resources.h"
+#include "gl/resources/resources.h"
 #include "datafile/builtin_source.h"
 #include "gl/builtin_files.h"
 

@@ -1,16 +1,34 @@
 #ifndef QOR_GL_DETAIL_COLLECTION_IMAGE_H
 #define QOR_GL_DETAIL_COLLECTION_IMAGE_H
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include "core/format.h"
 #include "core/io/exceptions.h"
 #include "core/io/seekable.h"
 #include "datafile/collection.h"
+#include "gl/device.h"
+#include "gl/error.h"
 #include "graphics/image.h"
+#include "graphics/image_loader.h"
 
 namespace Qor {
 namespace GL {
 namespace Internal {
+
+/** Decodes an image for a texture.  A width or height beyond the current device's texture size
+limit is incompatible_data naming the file, raised before any pixel is allocated. */
+inline void load_texture_image(IO::Seekable& stream, const std::string& name, Graphics::Image& img)
+{
+	std::unique_ptr<Graphics::ImageLoader> loader = Graphics::ImageLoader::open_io(stream);
+	img.load_headers(*loader);
+	std::uint32_t max_size = Device::get_current().get_info().limits.max_texture_size;
+	if(img.get_width()>max_size || img.get_height()>max_size)
+		throw incompatible_data(format("%s: image of %dx%d exceeds the maximum texture size %d",
+			name, img.get_width(), img.get_height(), max_size));
+	img.load(*loader);
+}
 
 /// Decodes a named image file of the collection; IO::file_not_found when no source has it.
 inline void load_collection_image(DataFile::Collection& collection, const std::string& name, Graphics::Image& img)
@@ -18,7 +36,7 @@ inline void load_collection_image(DataFile::Collection& collection, const std::s
 	std::unique_ptr<IO::Seekable> stream = collection.open_raw(name);
 	if(!stream)
 		throw IO::file_not_found(name);
-	img.load_io(*stream);
+	load_texture_image(*stream, name, img);
 }
 
 } // namespace Internal

@@ -2,7 +2,7 @@
 #include <memory>
 #include "core/io/seekable.h"
 #include "datafile/builtin_source.h"
-#include "gl/resources.h"
+#include "gl/resources/resources.h"
 #include "gl/sl/parser.h"
 
 namespace Qor {

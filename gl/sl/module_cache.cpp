@@ -4,7 +4,7 @@
 #include "core/io/seekable.h"
 #include "datafile/builtin_source.h"
 #include "datafile/collection.h"
-#include "gl/resources.h"
+#include "gl/resources/resources.h"
 #include "gl/sl/parser.h"
 
 namespace Qor {

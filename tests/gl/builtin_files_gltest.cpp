@@ -8,7 +8,7 @@
 #include "datafile/builtin_source.h"
 #include "datafile/parser.h"
 #include "gl/mesh.h"
-#include "gl/resources.h"
+#include "gl/resources/resources.h"
 #include "tests/gl/gl_device_fixture.h"
 
 using namespace Qor;

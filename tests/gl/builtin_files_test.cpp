@@ -14,7 +14,7 @@
 #include "datafile/builtin_source.h"
 #include "datafile/collection_item_type.h"
 #include "gl/detail/builtin_table.h"
-#include "gl/resources.h"
+#include "gl/resources/resources.h"
 #include "graphics/image.h"
 
 using namespace Qor;

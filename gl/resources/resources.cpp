@@ -1,0 +1,196 @@
+#include "gl/resources/resources.h"
+#include "core/fs/path.h"
+#include "core/io/seekable.h"
+#include "datafile/builtin_source.h"
+#include "datafile/collection_item_type.h"
+#include "datafile/parser.h"
+#include "gl/detail/collection_image.h"
+#include "gl/error.h"
+#include "gl/mesh.h"
+#include "gl/resources/generic_resource_loader.h"
+#include "gl/texture_1d.h"
+#include "gl/texture_2d.h"
+#include "gl/texture_2d_array.h"
+#include "gl/texture_3d.h"
+#include "gl/texture_cube.h"
+#include "gl/texture_generic_loader.h"
+#include "graphics/image.h"
+
+using namespace std;
+
+namespace Qor {
+namespace GL {
+
+namespace {
+
+/// Stores nothing and tells nobody; registered so that a type has its notify hook.
+template<typename T>
+void ignore_item(const string&, T&)
+{ }
+
+/// The creator of a family's type: the family's function stores the object, the type returns none.
+template<typename T, typename R>
+typename DataFile::CollectionItemType<T>::Creator family_creator(Resources& r, R (Resources::*create)(const string&))
+{
+	return [&r, create](const string& n) {
+		(r.*create)(n);
+		return unique_ptr<T>();
+	};
+}
+
+bool is_private_name(const string& name)
+{
+	return !name.empty() && name[0]=='_';
+}
+
+/// Reads the whole file with a family's generic loader and stores what its "type" statement made.
+template<typename L>
+void load_generic(L& ldr, IO::Seekable& stream, DataFile::Collection& coll, const string& name)
+{
+	DataFile::Parser parser(stream, name);
+	ldr.load(parser);
+	try
+	{
+		ldr.store_object(coll, name);
+	}
+	catch(const logic_error& e)
+	{
+		// A file without a "type" statement: say which.
+		throw DataFile::data_error(name, 0, e);
+	}
+}
+
+} // namespace
+
+Resources* Resources::global = nullptr;
+
+Resources::Resources(bool set_as_global)
+{
+	register_types();
+	add_source(get_builtins());
+	if(set_as_global && !global)
+		global = this;
+}
+
+Resources::~Resources()
+{
+	if(global==this)
+		global = nullptr;
+}
+
+Resources& Resources::get_global()
+{
+	if(!global)
+		throw invalid_operation("no global resources");
+	return *global;
+}
+
+void Resources::register_types()
+{
+	// The rows in their fixed order; a lookup by base class takes the first type whose suffix fits.
+	const auto texture_family = &Resources::create_texture;
+
+	// 9
+	add_type<Mesh>().set_keyword("mesh")
+		.set_creator([this](const string& n) { return create_mesh(n); })
+		.add_notify(&ignore_item<Mesh>);
+
+	// 23
+	add_type<Texture1D>().add_base<Texture>().add_suffix(".tex")
+		.set_creator(family_creator<Texture1D>(*this, texture_family))
+		.add_notify(&ignore_item<Texture1D>);
+
+	// 24
+	add_type<Texture2D>().add_base<Texture>().add_suffix(".tex").add_suffix(".png").add_suffix(".jpg")
+		.set_creator(family_creator<Texture2D>(*this, texture_family))
+		.add_notify(&ignore_item<Texture2D>);
+
+	// 25
+	add_type<Texture3D>().add_base<Texture>().add_suffix(".tex")
+		.set_creator(family_creator<Texture3D>(*this, texture_family))
+		.add_notify(&ignore_item<Texture3D>);
+
+	// 26
+	add_type<TextureCube>().add_base<Texture>().add_suffix(".tex")
+		.set_creator(family_creator<TextureCube>(*this, texture_family))
+		.add_notify(&ignore_item<TextureCube>);
+
+	// 27
+	add_type<Texture2DArray>().add_base<Texture>().add_suffix(".tex")
+		.set_creator(family_creator<Texture2DArray>(*this, texture_family))
+		.add_notify(&ignore_item<Texture2DArray>);
+}
+
+unique_ptr<Mesh> Resources::create_mesh(const string& name)
+{
+	if(!resource_manager || is_private_name(name))
+		return nullptr;
+	// The stream only proves that the file exists; the manager reads it later.
+	if(!open_raw(name))
+		return nullptr;
+
+	auto mesh = make_unique<Mesh>();
+	mesh->set_manager(resource_manager);
+	resource_manager->set_resource_location(*mesh, *this, name);
+	return mesh;
+}
+
+unique_ptr<Texture> Resources::create_texture(const string& name)
+{
+	bool deferred = resource_manager && !is_private_name(name);
+	if(FS::get_extension(name)==".tex")
+	{
+		if(deferred)
+			create_generic_resource<Texture>(name);
+		else
+			create_generic<Texture>(name);
+		return nullptr;
+	}
+
+	unique_ptr<IO::Seekable> stream = open_raw(name);
+	if(!stream)
+		return nullptr;
+
+	auto texture = make_unique<Texture2D>();
+	if(deferred)
+	{
+		texture->set_manager(resource_manager);
+		resource_manager->set_resource_location(*texture, *this, name);
+	}
+	else
+	{
+		Graphics::Image image;
+		Internal::load_texture_image(*stream, name, image);
+		texture->image(image, 0);
+	}
+	add(name, move(texture));
+	return nullptr;
+}
+
+template<typename T>
+unique_ptr<T> Resources::create_generic(const string& name)
+{
+	unique_ptr<IO::Seekable> stream = open_raw(name);
+	if(!stream)
+		return nullptr;
+	typename T::GenericLoader ldr(static_cast<DataFile::Collection&>(*this));
+	load_generic(ldr, *stream, *this, name);
+	return nullptr;
+}
+
+template<typename T>
+unique_ptr<T> Resources::create_generic_resource(const string& name)
+{
+	unique_ptr<IO::Seekable> stream = open_raw(name);
+	if(!stream)
+		return nullptr;
+	GenericResourceLoader<T> ldr(*this);
+	load_generic(ldr, *stream, *this, name);
+	return nullptr;
+}
+
+template unique_ptr<Texture> Resources::create_generic<Texture>(const string&);
+template unique_ptr<Texture> Resources::create_generic_resource<Texture>(const string&);
+
+} // namespace GL
+} // namespace Qor

@@ -1,0 +1,306 @@
+// The resource collection on Mesa: textures made from images and texture files by name, collection
+// files, and texture blocks over the tests' resource manager.
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+#include <unistd.h>
+#include <zlib.h>
+#include <gtest/gtest.h>
+#include "core/io/memory.h"
+#include "datafile/collection_item_type.h"
+#include "datafile/directory_source.h"
+#include "datafile/parser.h"
+#include "gl/backends/opengl/gl_api.h"
+#include "gl/mesh.h"
+#include "gl/resources/resources.h"
+#include "gl/resources/resources_loader.h"
+#include "gl/texture_2d.h"
+#include "gl/texture_3d.h"
+#include "gl/texture_cube.h"
+#include "graphics/image_loader.h"
+#include "tests/gl/fake_resource_manager.h"
+#include "tests/gl/gl_device_fixture.h"
+
+using namespace Qor::GL;
+using Bytes = std::vector<unsigned char>;
+
+namespace {
+
+std::string read_file(const std::string& path)
+{
+	std::ifstream in(path, std::ios::binary);
+	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+/// Resources over one data directory, after the built-in files.
+class DataResources: public Resources
+{
+	Qor::DataFile::DirectorySource dir;
+
+public:
+	explicit DataResources(const std::string& path): Resources(false) { dir.add_directory(Qor::FS::Path(path), false); add_source(dir); }
+};
+
+class ResourcesTest: public QorTest::GLDeviceTest
+{
+protected:
+	std::string dir;
+	std::vector<std::string> written;
+	std::unique_ptr<DataResources> res;
+
+	ResourcesTest()
+	{
+		char tmpl[] = "/tmp/qor-resources-XXXXXX";
+		if(mkdtemp(tmpl))
+			dir = tmpl;
+	}
+
+	~ResourcesTest() override
+	{
+		res.reset();
+		for(const std::string& n: written)
+			unlink((dir+"/"+n).c_str());
+		rmdir(dir.c_str());
+	}
+
+	void put(const std::string& name, const std::string& data)
+	{
+		std::ofstream(dir+"/"+name, std::ios::binary) << data;
+		written.push_back(name);
+	}
+
+	/// The resources over the files written so far.
+	DataResources& open()
+	{
+		res = std::make_unique<DataResources>(dir);
+		return *res;
+	}
+
+	/// Reads collection-file text with the resources' loader.
+	void load_collection(const std::string& text, const std::string& source = "things.qdc")
+	{
+		Qor::IO::Memory mem(text.data(), text.size());
+		Qor::DataFile::Parser parser(mem, source);
+		Resources::Loader loader(*res);
+		loader.load(parser);
+	}
+
+	template<typename F>
+	static std::string error_of(F func)
+	{
+		try
+		{
+			func();
+		}
+		catch(const std::exception& e)
+		{
+			return e.what();
+		}
+		return "no error";
+	}
+};
+
+/// Level 0 as GL holds it, RGBA8, bottom row first.
+Bytes read_back(const Texture2D& tex)
+{
+	Bytes pixels(std::size_t(tex.get_width())*tex.get_height()*4);
+	OpenGLTexture::unbind_scratch();
+	glBindTexture(GL_TEXTURE_2D, tex.get_id());
+	glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+	glBindTexture(GL_TEXTURE_2D, 0);
+	return pixels;
+}
+
+/// ImageMagick's decoding of a file, bottom row first.
+Bytes magick_rgba(const std::string& path)
+{
+	std::string cmd = "convert '"+path+"' -flip rgba:- 2>/dev/null";
+	std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
+	Bytes out;
+	if(!pipe)
+		return out;
+	unsigned char buf[4096];
+	while(std::size_t n = std::fread(buf, 1, sizeof(buf), pipe.get()))
+		out.insert(out.end(), buf, buf+n);
+	return out;
+}
+
+} // namespace
+
+TEST_F(ResourcesTest, ImagesBecome2DTextures)
+{
+	// The built-in file wins over a data file of the same name.
+	put("_placeholder.png", read_file(QOR_TEST_IMAGES "/rgb.png"));
+	open();
+	Texture& tex = res->get<Texture>("_placeholder.png");
+	const Texture2D* tex2d = dynamic_cast<const Texture2D*>(&tex);
+	ASSERT_NE(nullptr, tex2d);
+	EXPECT_EQ(&tex, &res->get<Texture2D>("_placeholder.png"));
+	const Bytes expected = magick_rgba(QOR_BUILTIN_DIR "/_placeholder.png");
+	ASSERT_FALSE(expected.empty());
+	EXPECT_EQ(expected, read_back(*tex2d));
+}
+
+TEST_F(ResourcesTest, AnImageAsAnotherKindIsStoredAs2D)
+{
+	put("photo.jpg", read_file(QOR_TEST_IMAGES "/photo.jpg"));
+	open();
+	std::string err = error_of([this]{ res->get<Texture3D>("photo.jpg"); });
+	EXPECT_NE(std::string::npos, err.find("std::shared_ptr<Qor::GL::Texture3D>")) << err;
+	EXPECT_NE(nullptr, res->find<Texture2D>("photo.jpg"));
+}
+
+TEST_F(ResourcesTest, TextureFilesNameTheirKind)
+{
+	put("sky.tex", "type cube;\nstorage RGBA8 8;\n");
+	put("untyped.tex", "");
+	put("twice.tex", "type \\2d;\ntype \\2d;\n");
+	put("late.tex", "storage RGBA8 4 4;\ntype \\2d;\n");
+	open();
+
+	EXPECT_EQ(8U, dynamic_cast<TextureCube&>(res->get<Texture>("sky.tex")).get_size());
+	const struct
+	{
+		const char* name;
+		const char* error;
+	} failures[] = {
+		{ "untyped.tex", "untyped.tex: std::logic_error (no store function)" },
+		{ "twice.tex", "twice.tex:2: std::logic_error (duplicate type statement)" },
+		{ "late.tex", "late.tex:1: " },
+	};
+	for(const auto& f: failures)
+	{
+		std::string err = error_of([&]{ res->get<Texture>(f.name); });
+		EXPECT_EQ(0U, err.find(f.error)) << err;
+		// Nothing was stored: asking again runs the file again.
+		EXPECT_EQ(err, error_of([&]{ res->get<Texture>(f.name); }));
+	}
+}
+
+TEST_F(ResourcesTest, OversizedImageFailsBeforeItsPixels)
+{
+	// A PNG header claiming a width beyond the device's limit, height 2, and
+	// no pixel data at all.
+	const std::uint32_t max_size = device.get_info().limits.max_texture_size;
+	const std::uint32_t width = max_size+1;
+	if(width>Qor::Graphics::ImageLoader::max_side)
+		GTEST_SKIP() << "the device takes every size the image loaders accept";
+	std::string header = read_file(QOR_BUILTIN_DIR "/_placeholder.png").substr(0, 33);
+	for(int i=0; i<4; ++i)
+		header[16+i] = static_cast<char>(width>>(24-8*i));
+	header[20] = header[21] = header[22] = 0;
+	header[23] = 2;
+	const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(header.data()+12), 17);
+	for(int i=0; i<4; ++i)
+		header[29+i] = static_cast<char>(crc>>(24-8*i));
+	// The headers end where the pixel data would start.
+	header += std::string("\0\0\0\x10IDAT", 8);
+	put("huge.png", header);
+	put("huge.tex", "type \\2d;\nexternal_image \"huge.png\";\n");
+	open();
+
+	for(const char* name: { "huge.png", "huge.tex" })
+	{
+		std::string err = error_of([&]{ res->get<Texture>(name); });
+		EXPECT_EQ(0U, err.find(name)) << err;
+		EXPECT_NE(std::string::npos, err.find("huge.png: image of")) << err;
+		EXPECT_NE(std::string::npos, err.find("exceeds the maximum texture size")) << err;
+	}
+}
+
+TEST_F(ResourcesTest, CollectionFilesDeclareItems)
+{
+	put("grid.png", read_file(QOR_TEST_IMAGES "/rgb.png"));
+	open();
+	load_collection(
+		"texture \"ramp\"\n{\n\ttype \\2d;\n\tstorage RGBA8 4 2;\n};\n"
+		"texture \"wall\"\n{\n\ttype \\2d;\n\texternal_image \"grid.png\";\n};\n"
+		"mesh \"point\"\n{\n\tvertices VERTEX3\n\t{\n\t\tvertex 0 0 0;\n\t};\n};\n");
+	EXPECT_EQ(2U, res->get<Texture2D>("ramp").get_height());
+	EXPECT_LT(0U, res->get<Texture2D>("wall").get_width());
+	EXPECT_EQ(1U, res->get<Mesh>("point").get_vertex_count());
+}
+
+TEST_F(ResourcesTest, CollectionFileErrors)
+{
+	open();
+	const struct
+	{
+		const char* text;
+		const char* error;
+	} cases[] = {
+		// The bad block is not read: its statement would fail otherwise.
+		{ "texture \"a\" { type \\2d; storage RGBA8 4 4; };\ntexture \"\" { bogus; };\n", "things.qdc:2: Qor::invalid_state (missing name)" },
+		{ "texture \"b\" { type \\2d; storage RGBA8 4 4; };\nmesh \"\" { bogus; };\n", "things.qdc:2: Qor::invalid_state (missing name)" },
+		{ "texture \"c\" { type \\2d; storage RGBA8 4 4; };\ntexture \"c\"\n{\n\ttype \\3d;\n};\n", "things.qdc:2: Qor::key_error" },
+		{ "texture \"d\" { type \\2d; storage RGBA8 4 4; };\ntexture \"e\" { storage RGBA8 4 4; };\n", "things.qdc:2: " },
+		{ "texture \"f\" { type \\2d; storage RGBA8 4 4; };\ntexture \"g\" { };\n", "things.qdc:2: std::logic_error (no store function)" },
+		{ "texture \"h\" { type \\2d; storage RGBA8 4 4; };\ntexture \"i\" { type \\2d; type cube; };\n", "duplicate type statement" },
+	};
+	for(const auto& c: cases)
+	{
+		std::string err = error_of([&]{ load_collection(c.text); });
+		EXPECT_NE(std::string::npos, err.find(c.error)) << c.text << "\n" << err;
+	}
+	// The items before each failing statement stay, as they were.
+	for(const char* name: { "a", "b", "c", "d", "f", "h" })
+		EXPECT_EQ(4U, res->get<Texture2D>(name).get_width()) << name;
+	for(const char* name: { "", "e", "g", "i" })
+		EXPECT_EQ(nullptr, res->find<Texture>(name)) << name;
+}
+
+TEST_F(ResourcesTest, TextureBlockGetsTheManagerAtItsType)
+{
+	put("grid.png", read_file(QOR_TEST_IMAGES "/rgb.png"));
+	open();
+	ResourceManager manager;
+	res->set_resource_manager(&manager);
+	QorTest::ManagerLog::calls.clear();
+	load_collection("texture \"wall\"\n{\n\ttype \\2d;\n\texternal_image \"grid.png\";\n};\n");
+	Texture2D& wall = res->get<Texture2D>("wall");
+	EXPECT_EQ(&manager, wall.get_manager());
+	// The image is left to the manager: nothing was uploaded.
+	EXPECT_EQ((std::vector<std::string>{ "add", "location" }), QorTest::ManagerLog::calls);
+	EXPECT_EQ("grid.png", QorTest::ManagerLog::location);
+	EXPECT_EQ(0U, wall.get_width());
+	// Private names are made at once, managed or not.
+	EXPECT_EQ(nullptr, res->get<Texture>("_placeholder.png").get_manager());
+	res->set_resource_manager(nullptr);
+	res.reset();
+}
+
+TEST_F(ResourcesTest, ManagedMeshes)
+{
+	// Nothing of this is a mesh file: reading it would fail.
+	put("rock.mesh", "not a mesh {");
+	put("_rock.mesh", "not a mesh {");
+	open();
+	EXPECT_EQ(nullptr, res->create_mesh("rock.mesh"));
+
+	ResourceManager manager;
+	res->set_resource_manager(&manager);
+	QorTest::ManagerLog::calls.clear();
+	Mesh& mesh = res->get<Mesh>("rock.mesh");
+	EXPECT_EQ(0U, mesh.get_vertex_count());
+	EXPECT_EQ(&manager, mesh.get_manager());
+	EXPECT_EQ((std::vector<std::string>{ "add", "location" }), QorTest::ManagerLog::calls);
+	EXPECT_EQ("rock.mesh", QorTest::ManagerLog::location);
+	EXPECT_EQ(res.get(), QorTest::ManagerLog::collection);
+
+	// Private names and missing files are never deferred.
+	QorTest::ManagerLog::calls.clear();
+	EXPECT_EQ(nullptr, res->create_mesh("_rock.mesh"));
+	EXPECT_EQ(nullptr, res->create_mesh("absent.mesh"));
+	EXPECT_TRUE(QorTest::ManagerLog::calls.empty());
+
+	// Clearing the manager leaves what was made with it.
+	res->set_resource_manager(nullptr);
+	EXPECT_EQ(nullptr, res->create_mesh("rock.mesh"));
+	EXPECT_EQ(&manager, mesh.get_manager());
+	res.reset();
+}

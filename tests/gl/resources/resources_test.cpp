@@ -1,0 +1,148 @@
+// The resource collection without a GL context: its registration table, the choice of a type for a
+// base-class request, and the global instance.
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+#include <gtest/gtest.h>
+#include "core/io/seekable.h"
+#include "datafile/collection_item_type.h"
+#include "gl/error.h"
+#include "gl/mesh.h"
+#include "gl/resources/resources.h"
+#include "gl/texture_1d.h"
+#include "gl/texture_2d.h"
+#include "gl/texture_2d_array.h"
+#include "gl/texture_3d.h"
+#include "gl/texture_cube.h"
+
+using namespace Qor::GL;
+using Qor::DataFile::CollectionItemType;
+using Qor::DataFile::CollectionItemTypeBase;
+using Qor::DataFile::LoadableCollectionItemType;
+
+namespace {
+
+/// One row of the registration table and what the registered type must show of it.
+struct Row
+{
+	unsigned number;
+	std::string keyword;
+	std::vector<std::string> suffixes;
+	bool can_create;
+	bool notify;
+	bool loadable;
+	std::function<bool(const CollectionItemTypeBase&)> is_class;
+	std::function<bool(const CollectionItemTypeBase&)> is_loadable;
+	std::function<std::size_t(const CollectionItemTypeBase&)> n_notify;
+	/// The extractors the type must own, in order.
+	std::function<std::vector<const void*>(const CollectionItemTypeBase&)> extractors;
+};
+
+template<typename T, typename... Bases>
+Row row(unsigned number, const std::string& keyword, std::vector<std::string> suffixes, bool can_create, bool notify, bool loadable = true)
+{
+	return Row{ number, keyword, std::move(suffixes), can_create, notify, loadable,
+		[](const CollectionItemTypeBase& t) { return dynamic_cast<const CollectionItemType<T>*>(&t)!=nullptr; },
+		[](const CollectionItemTypeBase& t) { return dynamic_cast<const LoadableCollectionItemType<T>*>(&t)!=nullptr; },
+		[](const CollectionItemTypeBase& t) { return dynamic_cast<const CollectionItemType<T>&>(t).get_notify_funcs().size(); },
+		[](const CollectionItemTypeBase& t) { return std::vector<const void*>{ t.get_extractor<Bases>()... }; } };
+}
+
+/// The rows whose classes exist, in table order.
+std::vector<Row> expected_rows()
+{
+	return {
+		row<Mesh>(9, "mesh", { ".mesh" }, true, true),
+		row<Texture1D, Texture>(23, "", { ".tex" }, true, true),
+		row<Texture2D, Texture>(24, "", { ".tex", ".png", ".jpg" }, true, true),
+		row<Texture3D, Texture>(25, "", { ".tex" }, true, true),
+		row<TextureCube, Texture>(26, "", { ".tex" }, true, true),
+		row<Texture2DArray, Texture>(27, "", { ".tex" }, true, true),
+	};
+}
+
+std::string error_of(const std::function<void()>& func)
+{
+	try
+	{
+		func();
+	}
+	catch(const std::exception& e)
+	{
+		return e.what();
+	}
+	return "no error";
+}
+
+} // namespace
+
+TEST(ResourcesTest, RegistrationTable)
+{
+	Resources res(false);
+	const std::vector<Row> rows = expected_rows();
+	const auto& types = res.get_types();
+	ASSERT_EQ(rows.size(), types.size());
+	for(std::size_t i=0; i<rows.size(); ++i)
+	{
+		const Row& r = rows[i];
+		const CollectionItemTypeBase& t = *types[i];
+		SCOPED_TRACE("row "+std::to_string(r.number));
+		ASSERT_TRUE(r.is_class(t));
+		EXPECT_EQ(r.loadable, r.is_loadable(t));
+		EXPECT_EQ(r.keyword, t.get_keyword());
+		EXPECT_EQ(r.suffixes, t.get_suffixes());
+		EXPECT_EQ(r.can_create, t.can_create());
+		EXPECT_EQ(r.notify ? 1U : 0U, r.n_notify(t));
+
+		std::vector<const void*> owned;
+		for(const auto& e: t.get_extractors())
+			owned.push_back(e.get());
+		EXPECT_EQ(r.extractors(t), owned);
+	}
+}
+
+TEST(ResourcesTest, BaseClassRequestsPickTheTypeBySuffix)
+{
+	Resources res(false);
+	const struct
+	{
+		const char* name;
+		const CollectionItemTypeBase* type;
+	} cases[] = {
+		{ "_placeholder.png", res.get_type<Texture2D>("") },
+		{ "photo.jpg", res.get_type<Texture2D>("") },
+		{ "sky.tex", res.get_type<Texture1D>("") },
+		// Only longer names match a suffix; the fallback is the last texture type.
+		{ ".png", res.get_type<Texture2DArray>("") },
+		{ "noise", res.get_type<Texture2DArray>("") },
+	};
+	for(const auto& c: cases)
+		EXPECT_EQ(c.type, res.get_type<Texture>(c.name)) << c.name;
+}
+
+TEST(ResourcesTest, GlobalInstance)
+{
+	EXPECT_EQ("no global resources", error_of([]{ Resources::get_global(); }));
+	{
+		Resources alone(false);
+		EXPECT_EQ("no global resources", error_of([]{ Resources::get_global(); }));
+	}
+
+	auto first = std::make_unique<Resources>(true);
+	{
+		Resources second(true);
+		EXPECT_EQ(first.get(), &Resources::get_global());
+	}
+	EXPECT_EQ(first.get(), &Resources::get_global());
+	first.reset();
+	EXPECT_THROW(Resources::get_global(), invalid_operation);
+}
+
+TEST(ResourcesTest, BuiltinSourceComesFirst)
+{
+	Resources res(false);
+	EXPECT_TRUE(res.open_raw("_placeholder.png"));
+	EXPECT_FALSE(res.open_raw("absent.png"));
+}
