@@ -1,4 +1,5 @@
 // BufferedFile against stdio and ZlibCompressed against bare zlib on the same data, with their ratios.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -150,12 +151,46 @@ void inflate_raw(benchmark::State& state)
 	state.SetBytesProcessed(state.iterations()*file_size);
 }
 
+// Bare zlib under the layer's own constraint: compressed input handed over 1024 bytes at a time.
+// Each call then ends with inflate's slow tail and copies all it produced into its window, which is
+// most of what the layer costs over the one-call reference above.
+void inflate_raw_chunked(benchmark::State& state)
+{
+	const std::string& packed = compressed_data();
+	std::string out(65536, '\0');
+	for(auto _: state)
+	{
+		z_stream z = { };
+		inflateInit(&z);
+		std::size_t pos = 0;
+		int ret = Z_OK;
+		while(ret==Z_OK || ret==Z_BUF_ERROR)
+		{
+			if(!z.avail_in)
+			{
+				std::size_t len = std::min<std::size_t>(1024, packed.size()-pos);
+				if(!len)
+					break;
+				z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()+pos));
+				z.avail_in = len;
+				pos += len;
+			}
+			z.next_out = reinterpret_cast<Bytef*>(&out[0]);
+			z.avail_out = out.size();
+			ret = inflate(&z, Z_NO_FLUSH);
+		}
+		inflateEnd(&z);
+	}
+	state.SetBytesProcessed(state.iterations()*file_size);
+}
+
 BENCHMARK(read_buffered_file)->Unit(benchmark::kMillisecond);
 BENCHMARK(read_fread)->Unit(benchmark::kMillisecond);
 BENCHMARK(get_buffered_file)->Unit(benchmark::kMillisecond);
 BENCHMARK(get_getc)->Unit(benchmark::kMillisecond);
 BENCHMARK(inflate_zlib_compressed)->Unit(benchmark::kMillisecond);
 BENCHMARK(inflate_raw)->Unit(benchmark::kMillisecond);
+BENCHMARK(inflate_raw_chunked)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -165,5 +200,6 @@ int main(int argc, char** argv)
 		{ "BufferedFile::read / fread", "read_buffered_file", "read_fread" },
 		{ "BufferedFile::get / getc", "get_buffered_file", "get_getc" },
 		{ "ZlibCompressed inflate / raw inflate", "inflate_zlib_compressed", "inflate_raw" },
+		{ "ZlibCompressed inflate / raw, 1 KB input", "inflate_zlib_compressed", "inflate_raw_chunked" },
 	});
 }

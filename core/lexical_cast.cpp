@@ -1,5 +1,7 @@
 #include "core/lexical_cast.h"
 
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 
@@ -26,6 +28,106 @@ std::string::size_type skip_sign(const std::string& text, bool& negative, const 
 	if(i==text.size())
 		throw lexical_error(format("conversion of '%s' to %s", text, what));
 	return i;
+}
+
+/// A positive normal extended value as its 64-bit significand m and unbiased exponent e: m*2^(e-63).
+struct Extended
+{
+	std::uint64_t m;
+	int e;
+};
+
+// The x87 layout: the significand with its explicit leading bit, then sign and biased exponent.
+constexpr int exponent_bias = 16383;
+
+/// False for zero, denormals, infinities, NaNs and negative values.
+bool split(long double a, Extended& v)
+{
+	unsigned char bytes[sizeof(long double)];
+	std::memcpy(bytes, &a, sizeof(a));
+	std::uint16_t sign_exponent;
+	std::memcpy(&v.m, bytes, 8);
+	std::memcpy(&sign_exponent, bytes+8, 2);
+	if(sign_exponent==0 || sign_exponent>=0x7fff)
+		return false;
+	v.e = sign_exponent-exponent_bias;
+	return true;
+}
+
+long double join(const Extended& v)
+{
+	unsigned char bytes[sizeof(long double)] = { };
+	const std::uint16_t sign_exponent = static_cast<std::uint16_t>(v.e+exponent_bias);
+	std::memcpy(bytes, &v.m, 8);
+	std::memcpy(bytes+8, &sign_exponent, 2);
+	long double a;
+	std::memcpy(&a, bytes, sizeof(a));
+	return a;
+}
+
+/// v*10 rounded to nearest, ties to even, as the FPU rounds it: m*5 has 66 or 67 bits.
+void multiply_by_ten(Extended& v)
+{
+	const unsigned __int128 n = static_cast<unsigned __int128>(v.m)*5;
+	const int t = (n>>66 ? 3 : 2);
+	std::uint64_t q = static_cast<std::uint64_t>(n>>t);
+	const unsigned rest = static_cast<unsigned>(n)&((1u<<t)-1);
+	const unsigned half = 1u<<(t-1);
+	v.e += t+1;
+	if(rest>half || (rest==half && (q&1)))
+	{
+		if(++q==0)
+		{
+			q = std::uint64_t(1)<<63;
+			++v.e;
+		}
+	}
+	v.m = q;
+}
+
+/// v/10 rounded to nearest: the 64-bit quotient of n = m*2^s by 5, s being 3 or 2, whichever keeps
+/// the leading bit. With n = high*2^64+low and 2^64 = 5*c+1, n = 5*(high*c+low/5)+high+low%5, where
+/// the last sum is below 10. A remainder of 0 to 4 fifths is never a tie, and rounding up never
+/// carries out of 64 bits.
+void divide_by_ten(Extended& v)
+{
+	constexpr std::uint64_t c = 0x3333333333333333u;
+	const int s = (v.m<0xA000000000000000u ? 3 : 2);
+	const std::uint64_t low = v.m<<s;
+	const std::uint64_t high = v.m>>(64-s);
+	const std::uint64_t low_quotient = low/5;
+	unsigned rest = static_cast<unsigned>(high+(low-low_quotient*5));
+	std::uint64_t q = high*c+low_quotient;
+	if(rest>=5)
+	{
+		++q;
+		rest -= 5;
+	}
+	v.m = q+(rest>=3);
+	v.e -= s+1;
+}
+
+/// a*10^x for a>=0, one rounded extended-precision step per unit of x. The steps run on the integer
+/// significand, where they cost a fraction of an x87 multiply or divide, while the value stays well
+/// inside the normal range; the FPU takes the rest, towards infinity or through the denormals.
+long double scale_by_ten(long double a, long long x)
+{
+	Extended v;
+	if(x!=0 && split(a, v))
+	{
+		constexpr int margin = 16370;
+		for(; x>0 && v.e<margin; --x)
+			multiply_by_ten(v);
+		for(; x<0 && v.e>-margin; ++x)
+			divide_by_ten(v);
+		a = join(v);
+	}
+	// Stop once the value can no longer change.
+	for(; x>0 && a!=0 && a<=std::numeric_limits<long double>::max(); --x)
+		a *= 10;
+	for(; x<0 && a!=0; ++x)
+		a /= 10;
+	return a;
 }
 
 template<typename T>
@@ -143,12 +245,7 @@ void read_float(const ConversionBuffer& buf, T& value)
 	if(in_integer)
 		a = static_cast<long double>(u);
 
-	// One operation per unit of the exponent; stop once the value can no longer change.
-	for(; x>0 && a!=0 && a<=std::numeric_limits<long double>::max(); --x)
-		a *= 10;
-	for(; x<0 && a!=0; ++x)
-		a /= 10;
-
+	a = scale_by_ten(a, x);
 	if(negative)
 		a = -a;
 	value = static_cast<T>(a);

@@ -165,10 +165,15 @@ TEST(LexicalCast, FloatingPoint)
 
 TEST(LexicalCast, LongMantissasMatchTheStepwiseParse)
 {
-	// Mantissas around and beyond 64 bits, where the parse leaves its integer accumulator.
+	// Mantissas around and beyond 64 bits, where the parse leaves its integer accumulator, and
+	// exponents of every size.
 	std::vector<std::string> texts = { "18446744073709551606", "18446744073709551615", "18446744073709551616",
 		"1844674407370955161", "184467440737095516159", "99999999999999999999999", "0.1234567890123456789012345",
-		"-3.14159265358979323846264338327950288", "12345678901234567890.123e-5", "1e19", "00000000000000000000001" };
+		"-3.14159265358979323846264338327950288", "12345678901234567890.123e-5", "1e19", "00000000000000000000001",
+		// Scaling towards both ends of the extended range: the last normal values, denormals, zero, infinity.
+		"1e4931", "1.18973149535723176502e4932", "1.18973149535723176509e4932", "9.99e4932", "1e-4931",
+		"3.3621031431120935063e-4932", "3.3621031431120935062e-4932", "1e-4940", "123456789e-4945", "3.6e-4951",
+		"0.5e-4950", "18446744073709551615e-4951", "0.000001e4938", "1000000e-4938" };
 	unsigned x = 1;
 	for(int n=0; n<500; ++n)
 	{
@@ -183,6 +188,8 @@ TEST(LexicalCast, LongMantissasMatchTheStepwiseParse)
 			t.insert((x>>8)%t.size(), ".");
 		if(n%4==0)
 			t += "e"+std::to_string(static_cast<int>((x>>4)%60)-30);
+		else if(n%4==2)
+			t += "e"+std::to_string(static_cast<int>((x>>4)%10000)-5000);
 		texts.push_back(t);
 	}
 	for(const std::string& t: texts)
