@@ -7,6 +7,7 @@
 #include "gl/sl/compiler.h"
 #include "gl/sl/transform/array_sizer.h"
 #include "gl/sl/transform/constant_id_assigner.h"
+#include "gl/sl/transform/constant_specializer.h"
 #include "gl/sl/transform/depth_range_converter.h"
 #include "gl/sl/transform/interface_generator.h"
 #include "gl/sl/transform/layout_defaulter.h"
@@ -64,6 +65,10 @@ void Compiler::compile(Mode mode)
 		validate(stage);
 	GlobalInterfaceValidator().apply(*module);
 	check_all_errors();
+
+	if(specialized)
+		for(Stage& stage: module->stages)
+			ConstantSpecializer().apply(stage, spec_values);
 
 	if(mode==PROGRAM)
 		DepthRangeConverter().apply(*module, features);
