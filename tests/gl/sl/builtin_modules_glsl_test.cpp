@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 #include "core/io/seekable.h"
 #include "datafile/builtin_source.h"
-#include "gl/resources.h"
+#include "gl/resources/resources.h"
 #include "tests/gl/sl/compiler_test_peer.h"
 #include "tests/gl/sl/glslang.h"
 #include "tests/gl/sl/resolved_source.h"
