@@ -40,7 +40,10 @@ void ConstantIdAssigner::apply(Module& module, const Features& features)
 
 		for(Layout::Qualifier& q: var->layout->qualifiers)
 			if(q.name=="constant_id")
+			{
 				q.value = static_cast<int>(id);
+				break;
+			}
 		used_ids.insert(id);
 		name_ids[var->name] = id;
 	}
@@ -51,8 +54,10 @@ void ConstantIdAssigner::visit(VariableDeclaration& var)
 	if(!var.layout)
 		return;
 	for(const Layout::Qualifier& q: var.layout->qualifiers)
-		if(q.name=="constant_id" && q.has_value)
+		if(q.name=="constant_id")
 		{
+			if(!q.has_value)
+				return;
 			if(q.value==-1)
 				auto_declarations.push_back(&var);
 			else

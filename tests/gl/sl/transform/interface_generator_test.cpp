@@ -40,6 +40,11 @@ const InterfaceCase interface_cases[] =
 		"[geometry]\nlayout(triangles) in;\nlayout(triangle_strip,max_vertices=3) out;\nlayout(location=0) in vec3 n[3];\nlayout(location=0) out vec3 _gs_out_n;\n"
 		"void main() {for(int i = 0; (i < 3); (++i)) {((out gl_PerVertex.gl_Position) = ((gl_in[i]).gl_Position)); (_gs_out_n = (n[i])); EmitVertex();}}\n"
 		"[fragment]\nlayout(location=0) out vec4 color;\nlayout(location=0) in vec3 _gs_out_n;\nvoid main() {(color = vec4(_gs_out_n, 1.0));}\n" },
+	{ "tessellation control inputs are arrays",
+		"#pragma QOR stage(vertex)\nout vec3 n;\nvoid main() { n = vec3(1.0); }\n"
+		"#pragma QOR stage(tess_control)\nlayout(vertices=3) out;\nout float t[];\nvoid main() { t[gl_InvocationID] = n[gl_InvocationID][0]; }\n",
+		"[vertex]\nout vec3 n;\nvoid main() {(n = vec3(1.0));}\n"
+		"[tess_control]\nlayout(vertices=3) out;\nout float t[];\nin vec3 n[];\nvoid main() {((t[gl_InvocationID]) = ((n[gl_InvocationID])[0]));}\n" },
 	{ "an output declared in a function becomes global",
 		"#pragma QOR stage(vertex)\nin vec4 position;\nuniform mat4 m;\n"
 		"void main() { out vec4 world_vertex = m*position; gl_Position = world_vertex; }\n"
@@ -63,7 +68,7 @@ TEST(InterfaceGenerator, GeneratesStageInterfaces)
 
 TEST(InterfaceGenerator, LinksBothSidesAndKeepsPositions)
 {
-	CompiledModule m(interface_cases[3].source);
+	CompiledModule m(interface_cases[4].source);
 	VariableDeclaration& out = m.get_variable(Stage::VERTEX, "world_vertex");
 	VariableDeclaration& in = m.get_variable(Stage::FRAGMENT, "world_vertex");
 	EXPECT_EQ(&in, out.linked_declaration);
