@@ -1,3 +1,4 @@
+#include <future>
 #include <gtest/gtest.h>
 #include "gl/sl/compiler.h"
 #include "gl/sl/analysis/validate.h"
@@ -417,6 +418,9 @@ struct Twin
 
 void check_twins(const std::vector<Twin>& twins)
 {
+	// glslangValidator is slow to start: run every twin's at once.
+	std::vector<std::future<GlslangResult>> glslang_runs;
+	std::vector<std::string> sources;
 	for(const Twin& t: twins)
 	{
 		std::string source = std::string(VS)+t.vertex;
@@ -426,9 +430,16 @@ void check_twins(const std::vector<Twin>& twins)
 			source += std::string(FS)+t.fragment;
 			files.push_back({ ".frag", std::string("#version 450\n")+t.fragment });
 		}
+		sources.push_back(source);
+		glslang_runs.push_back(std::async(std::launch::async, [files]{ return run_glslang(files); }));
+	}
+
+	for(std::size_t i=0; i<twins.size(); ++i)
+	{
+		const std::string& source = sources[i];
 		std::string report = compile_report(source);
-		GlslangResult glslang = run_glslang(files);
-		if(t.bad)
+		GlslangResult glslang = glslang_runs[i].get();
+		if(twins[i].bad)
 		{
 			EXPECT_NE("", report) << source;
 			EXPECT_NE(0, glslang.status) << source << glslang.log;
@@ -487,4 +498,17 @@ TEST(Validators, AgreeWithGlslangOnStatementsAndInterfaces)
 		{ "float f(bool b)\n{\n\tif(b)\n\t\treturn 1.0;\n\telse\n\t\treturn 2.0;\n}\n"
 			"void main()\n{\n\tfor(int i=0; i<4; ++i)\n\t\tgl_Position += vec4(f(i>1));\n}\n", nullptr, false },
 	});
+}
+
+TEST(ExpressionValidator, SwizzleOfAMatrix)
+{
+	Tree::Types types;
+	Stage stage(Stage::VERTEX);
+	FunctionDeclaration* main = Tree::append(stage.content, Tree::function(types.void_type, "main", true, 1, 2));
+	VariableDeclaration* m = Tree::append(main->body, Tree::variable(types.mat4, "m", std::string(), 1, 3));
+	Tree::append(main->body, Tree::statement(Tree::swizzle(Tree::ref("m", m), "xz"), 1, 4));
+
+	ExpressionValidator().apply(stage);
+	ASSERT_EQ(1U, stage.diagnostics.size());
+	EXPECT_EQ("Swizzle applied to 'mat4' which is neither a scalar nor a vector", stage.diagnostics[0].message);
 }
