@@ -154,15 +154,19 @@ TEST_P(BuiltinModuleGlslTest, StagesPassTheReferenceCompiler)
 		(stage.type==Stage::COMPUTE ? compute : program).push_back(file);
 	}
 	static const ShaderFile limits = get_limits();
+	std::string pending;
 	for(std::vector<ShaderFile>* files: { &program, &compute })
 	{
 		if(files->empty())
 			continue;
 		files->push_back(limits);
 		GlslangResult result = run_glslang(*files);
-		std::string pending = (result.status ? get_pending_reasons(result.log) : std::string());
-		if(!pending.empty())
-			GTEST_SKIP() << pending;
+		std::string reasons = (result.status ? get_pending_reasons(result.log) : std::string());
+		if(!reasons.empty())
+		{
+			pending += (pending.empty() ? "" : "; ")+reasons;
+			continue;
+		}
 		std::string texts;
 		if(result.status)
 			for(const ShaderFile& f: *files)
@@ -170,6 +174,8 @@ TEST_P(BuiltinModuleGlslTest, StagesPassTheReferenceCompiler)
 					texts += "--- "+f.suffix+"\n"+f.text;
 		EXPECT_EQ(0, result.status) << result.log << texts;
 	}
+	if(!pending.empty())
+		GTEST_SKIP() << pending;
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, BuiltinModuleGlslTest, testing::Values(
