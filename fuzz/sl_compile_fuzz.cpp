@@ -12,6 +12,7 @@
 #include "gl/sl/builtins.h"
 #include "gl/sl/compiler.h"
 #include "gl/sl/errors.h"
+#include "fuzz/sl_fuzz.h"
 
 namespace {
 
@@ -44,27 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 	// Seeds are plain modules: a first byte that is text picks the latest target.
 	std::uint8_t choice = (size && data[0]<8 ? data[0] : 0);
 	std::string text(reinterpret_cast<const char*>(data)+(choice ? 1 : 0), size-(choice ? 1 : 0));
-	bool parsed = false;
-	try
-	{
-		Qor::GL::SL::Compiler compiler(get_target(choice));
-		compiler.set_source(text, "fuzz.glsl");
-		parsed = true;
+	run_compiler(get_target(choice), text, [](Qor::GL::SL::Compiler& compiler){
 		compiler.compile(Qor::GL::SL::Compiler::PROGRAM);
 		for(Qor::GL::SL::Stage::Type type: compiler.get_stages())
 			compiler.get_stage_glsl(type);
 		compiler.get_combined_glsl();
-	}
-	catch(const Qor::GL::SL::invalid_shader_source& e)
-	{
-		// Every line of a report starts with a position.
-		if(!std::strchr(e.what(), ':'))
-			std::abort();
-	}
-	catch(const std::runtime_error& e)
-	{
-		if(parsed || std::strncmp(e.what(), "module ", 7))
-			std::abort();
-	}
+	});
 	return 0;
 }
