@@ -167,3 +167,42 @@ TEST(TargetMatrix, ModulesCompileForEveryTargetOrAreRefused)
 			}
 		}
 }
+
+namespace {
+
+/** The lines of a text without line directives and empty lines. */
+std::string strip_lines(const std::string& text)
+{
+	std::istringstream in(text);
+	std::string result;
+	std::string line;
+	while(std::getline(in, line))
+		if(!line.empty() && line.compare(0, 6, "#line "))
+			result += line+'\n';
+	return result;
+}
+
+}
+
+/* A module stored as its combined text and compiled again for a program
+gives the program of a direct compile. */
+TEST(TargetMatrix, StoredModulesCompileAsTheirSources)
+{
+	for(const ModuleSource& module: get_modules())
+	{
+		SCOPED_TRACE(module.name);
+		Compiler stored(Features::latest(OPENGL));
+		stored.set_source(module.text, module.name);
+		stored.compile(Compiler::MODULE);
+		Compiler again(Features::latest(OPENGL));
+		again.set_source(stored.get_combined_glsl(), "<module>");
+		again.compile(Compiler::PROGRAM);
+
+		Compiler direct(Features::latest(OPENGL));
+		direct.set_source(module.text, module.name);
+		direct.compile(Compiler::PROGRAM);
+		ASSERT_EQ(direct.get_stages(), again.get_stages());
+		for(Stage::Type type: direct.get_stages())
+			EXPECT_EQ(strip_lines(direct.get_stage_glsl(type)), strip_lines(again.get_stage_glsl(type))) << Stage::get_stage_name(type);
+	}
+}
