@@ -11,6 +11,7 @@
 #include "gl/sl/builtins.h"
 #include "gl/sl/compiler.h"
 #include "gl/sl/errors.h"
+#include "fuzz/sl_fuzz.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -22,24 +23,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
 	std::string text(reinterpret_cast<const char*>(data), size);
-	bool parsed = false;
-	try
-	{
-		Qor::GL::SL::Compiler compiler(Qor::GL::SL::Features::latest(Qor::GL::OPENGL));
-		compiler.set_source(text, "fuzz.glsl");
-		parsed = true;
+	run_compiler(Qor::GL::SL::Features::latest(Qor::GL::OPENGL), text, [](Qor::GL::SL::Compiler& compiler){
 		compiler.compile(Qor::GL::SL::Compiler::MODULE);
-	}
-	catch(const Qor::GL::SL::invalid_shader_source& e)
-	{
-		// Every line of a report starts with a position.
-		if(!std::strchr(e.what(), ':'))
-			std::abort();
-	}
-	catch(const std::runtime_error& e)
-	{
-		if(parsed || std::strncmp(e.what(), "module ", 7))
-			std::abort();
-	}
+	});
 	return 0;
 }

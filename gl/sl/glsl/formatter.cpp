@@ -122,8 +122,11 @@ void Formatter::set_source(int source, int line)
 		}
 	}
 
+	/* Before GLSL 3.30 a directive names the line before the next one; GLSL
+	ES has always named the next line itself. */
 	const Version& version = stage->required_features.glsl_version;
-	int directive_line = (is_set(version) && version<LINE_NAMES_NEXT_LINE ? line-1 : line);
+	bool es = (stage->required_features.target_api==OPENGL_ES);
+	int directive_line = (is_set(version) && version<LINE_NAMES_NEXT_LINE && !es ? line-1 : line);
 	append_uncounted(format("#line %d %d\n", directive_line, source));
 	source_index = source;
 	source_line = line;

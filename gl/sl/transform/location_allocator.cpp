@@ -50,6 +50,7 @@ void LocationAllocator::apply(Module& module, const Features& f, bool fin)
 {
 	features = f;
 	final = fin;
+	source_map = &module.source_map;
 
 	for(Stage& stage: module.stages)
 		apply_stage(stage);
@@ -60,14 +61,14 @@ void LocationAllocator::apply(Module& module, const Features& f, bool fin)
 	for(VariableDeclaration* block: unbound_blocks)
 	{
 		unsigned range = (block->interface=="buffer" ? features.storage_buffer_binding_range : features.uniform_binding_range);
-		bind(block->layout, block->block_declaration->block_name, range);
+		bind(*block, block->layout, block->block_declaration->block_name, range);
 	}
 
 	for(VariableDeclaration* texture: unbound_textures)
 	{
 		auto* image = dynamic_cast<ImageTypeDeclaration*>(get_ultimate_base_type(texture->type_declaration));
 		unsigned range = (image && image->sampled ? features.texture_binding_range : features.storage_texture_binding_range);
-		bind(texture->layout, texture->name, range);
+		bind(*texture, texture->layout, texture->name, range);
 	}
 }
 
@@ -245,7 +246,7 @@ int LocationAllocator::find_free_window(const std::set<unsigned>& used, bool fla
 	return (start+std::max(count, 1)-1>MAX_LOCATION ? -1 : start);
 }
 
-void LocationAllocator::bind(NodePtr<Layout>& layout, const std::string& name, unsigned range)
+void LocationAllocator::bind(VariableDeclaration& var, NodePtr<Layout>& layout, const std::string& name, unsigned range)
 {
 	bool vulkan = (features.target_api==VULKAN);
 	unsigned desc_set = 0;
@@ -268,7 +269,7 @@ void LocationAllocator::bind(NodePtr<Layout>& layout, const std::string& name, u
 	for(unsigned tries=0; (range==0 || used.count(key)); ++tries)
 	{
 		if(range==0 || tries+1>=range)
-			throw invalid_shader_source(format("No free binding for '%s'", name));
+			throw invalid_shader_source(Location{ source_map->get_name(var.source), var.line }, format("No free binding for '%s'", name));
 		key = (key+1)%range;
 	}
 

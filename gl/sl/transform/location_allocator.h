@@ -13,6 +13,7 @@ namespace GL {
 namespace SL {
 
 struct Module;
+struct SourceMap;
 
 /** Gives interface variables their locations and blocks, samplers and
 storage images their bindings (and on Vulkan their descriptor sets).
@@ -33,6 +34,7 @@ private:
 	};
 
 	Features features;
+	const SourceMap* source_map = nullptr;
 	bool final = false;
 	std::map<std::string, std::set<unsigned>> used_locations;
 	std::map<std::string, UniformInfo> uniforms;
@@ -57,7 +59,8 @@ private:
 	void allocate_locations(const std::string& interface);
 	/** The first free window at or after the hint; -1 when none fits. */
 	int find_free_window(const std::set<unsigned>& used, bool flat, int hint, int count) const;
-	void bind(NodePtr<Layout>&, const std::string& name, unsigned range);
+	/** The declaration gives the position of an error. */
+	void bind(VariableDeclaration&, NodePtr<Layout>&, const std::string& name, unsigned range);
 
 	/** The locations a declaration takes; -1 when they cannot be given. */
 	static int get_location_count(VariableDeclaration&);

@@ -177,6 +177,9 @@ void StructuralFeatureConverter::visit(VariableDeclaration& var)
 	if(!in_builtin)
 		check_type(var.type_declaration);
 
+	if(var.block_declaration && var.block_declaration->block_name=="gl_PerVertex" && !in_builtin)
+		check_per_vertex_redeclaration(*var.block_declaration);
+
 	if(var.block_declaration)
 	{
 		bool push_constant = has_layout_qualifier(var.layout.get(), "push_constant") && features.target_api!=VULKAN;
@@ -196,6 +199,16 @@ void StructuralFeatureConverter::visit(VariableDeclaration& var)
 	}
 
 	TraversingVisitor::visit(var);
+}
+
+void StructuralFeatureConverter::check_per_vertex_redeclaration(const StructDeclaration& block)
+{
+	require("gl_PerVertex", Version(3, 20), Version(4, 10));
+	if(is_es())
+		for(const NodePtr<Statement>& s: block.members.body)
+			if(const VariableDeclaration* member = dynamic_cast<const VariableDeclaration*>(s.get()))
+				if(member->name=="gl_ClipDistance")
+					report(member->name, "gl_ClipDistance is not supported by GLSL ES");
 }
 
 void StructuralFeatureConverter::convert_interface_block(VariableDeclaration& var)

@@ -43,6 +43,8 @@ private:
 	void visit(Assignment&) override;
 	void visit(FunctionCall&) override;
 
+	/** A stage's own gl_PerVertex block, which carries the clip distances. */
+	void check_per_vertex_redeclaration(const StructDeclaration&);
 	void convert_interface_block(VariableDeclaration&);
 	void check_builtin_call(FunctionCall&);
 	bool check_function_version(const FunctionCall&);

@@ -42,25 +42,6 @@ std::string read_module(const std::string& name)
 	return text;
 }
 
-/* The reference compiler's default limits with the texture units of the
-OpenGL 4.3 target, whose binding range is 96. */
-ShaderFile get_limits()
-{
-	ShaderFile limits{ ".conf", std::string() };
-	if(FILE* pipe = popen("glslangValidator -c", "r"))
-	{
-		char buf[4096];
-		while(std::size_t n = std::fread(buf, 1, sizeof(buf), pipe))
-			limits.text.append(buf, n);
-		pclose(pipe);
-	}
-	const std::string key = "MaxCombinedTextureImageUnits ";
-	std::string::size_type pos = limits.text.find(key);
-	if(pos!=std::string::npos)
-		limits.text.replace(pos+key.size(), limits.text.find('\n', pos)-pos-key.size(), "96");
-	return limits;
-}
-
 const char* get_suffix(Stage::Type type)
 {
 	switch(type)
@@ -73,50 +54,6 @@ const char* get_suffix(Stage::Type type)
 	case Stage::COMPUTE: return ".comp";
 	default: return "";
 	}
-}
-
-/* Errors that parts of the compiler still being built cause, with what is
-missing.  A stage that fails only with these is skipped, not failed. */
-const struct
-{
-	const char* log_text;
-	const char* reason;
-} pending_errors[] =
-{
-	{ "'PI' : undeclared identifier", "the built-in constant PI is not written into the GLSL" },
-	{ "'constant_id' : only allowed when generating SPIR-V", "specialisation constants are not converted for OpenGL" },
-	{ "'constant_id' : specialization-constant id is too large", "specialisation constants are not converted for OpenGL" },
-	{ "'mix' : required extension not requested: GL_EXT_shader_integer_mix", "integer mix does not raise the GLSL version to 4.50" },
-	{ "'textureSamples and imageSamples' : not supported", "textureSamples and imageSamples do not raise the GLSL version to 4.50" },
-	{ "'built-in block redeclaration' : not supported", "a redeclared gl_PerVertex does not raise the GLSL version to 4.10" }
-};
-
-/* The reasons for a failed run when every error in the log is pending or
-follows from one (a file that did not compile has no entry point to link). */
-std::string get_pending_reasons(const std::string& log)
-{
-	std::set<std::string> reasons;
-	std::istringstream lines(log);
-	std::string line;
-	while(std::getline(lines, line))
-	{
-		if(line.compare(0, 7, "ERROR: ") || line.find("compilation terminated")!=std::string::npos
-			|| line.find("compilation errors")!=std::string::npos || line.find("Linking ")!=std::string::npos)
-			continue;
-		bool pending = false;
-		for(const auto& p: pending_errors)
-			if(line.find(p.log_text)!=std::string::npos)
-			{
-				reasons.insert(p.reason);
-				pending = true;
-			}
-		if(!pending)
-			return std::string();
-	}
-	std::string text;
-	for(const std::string& r: reasons)
-		text += (text.empty() ? "" : "; ")+r;
-	return text;
 }
 
 bool has_main(Stage& stage)
@@ -153,20 +90,16 @@ TEST_P(BuiltinModuleGlslTest, StagesPassTheReferenceCompiler)
 		ShaderFile file{ get_suffix(stage.type), compiler.get_stage_glsl(stage.type) };
 		(stage.type==Stage::COMPUTE ? compute : program).push_back(file);
 	}
-	static const ShaderFile limits = get_limits();
-	std::string pending;
+	static const ShaderFile limits = get_glslang_limits();
 	for(std::vector<ShaderFile>* files: { &program, &compute })
 	{
 		if(files->empty())
 			continue;
 		files->push_back(limits);
 		GlslangResult result = run_glslang(*files);
-		std::string reasons = (result.status ? get_pending_reasons(result.log) : std::string());
-		if(!reasons.empty())
-		{
-			pending += (pending.empty() ? "" : "; ")+reasons;
-			continue;
-		}
+		std::string pending = (result.status ? get_pending_reasons(result.log) : std::string());
+		if(!pending.empty())
+			GTEST_SKIP() << pending;
 		std::string texts;
 		if(result.status)
 			for(const ShaderFile& f: *files)
@@ -174,8 +107,6 @@ TEST_P(BuiltinModuleGlslTest, StagesPassTheReferenceCompiler)
 					texts += "--- "+f.suffix+"\n"+f.text;
 		EXPECT_EQ(0, result.status) << result.log << texts;
 	}
-	if(!pending.empty())
-		GTEST_SKIP() << pending;
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, BuiltinModuleGlslTest, testing::Values(

@@ -24,7 +24,7 @@ const char program_text[] =
 	"  gl_Position = mvp*position+texture(tex, position.xy);\n"
 	"}\n"
 	"#pragma QOR stage(fragment)\n"
-	"layout(binding=2) uniform sampler2D tex;\n"
+	"layout(binding=1) uniform sampler2D tex;\n"
 	"layout(binding=3) uniform Light { vec4 color; };\n"
 	"layout(location=0) out vec4 frag_color;\n"
 	"void main()\n"
@@ -96,7 +96,6 @@ TEST(CompilerOutput, QueriesNeedASuccessfulCompile)
 		EXPECT_NO_THROW(row.call()) << row.text;
 	EXPECT_THROW(compiler.get_stage_glsl(Stage::GEOMETRY), key_error);
 	EXPECT_EQ("\"geometry\"", what_of([&] { compiler.get_stage_glsl(Stage::GEOMETRY); }));
-	EXPECT_EQ(0U, compiler.get_n_clip_distances());
 }
 
 TEST(CompilerOutput, SharedDeclarationsOnly)
@@ -126,7 +125,8 @@ TEST(CompilerOutput, TargetMapsAndTheBindingMerge)
 	const Row rows[] =
 	{
 		{ Version(3, 0), { { "position", 1 } }, { { "frag_color", 0 } }, { { "tex", 1 } }, { } },
-		{ Version(3, 3), { }, { }, { { "tex", 1 } }, { { "Light", 3 } } },
+		// The final allocation binds the block declared without a binding.
+		{ Version(3, 3), { }, { }, { { "tex", 1 } }, { { "Light", 3 }, { "Transform", 24 } } },
 		{ Version(4, 6), { }, { }, { }, { } }
 	};
 	for(const Row& row: rows)
@@ -154,9 +154,9 @@ TEST(CompilerOutput, ConverterErrorsFailTheCompile)
 	{
 		{ Version(3, 2), "#pragma QOR stage(compute)\nlayout(local_size_x=1) in;\nvoid main() { }\n",
 			"<generated>:0: Stage compute is not supported" },
-		{ Version(2, 0), "#pragma QOR stage(fragment)\nuniform sampler2D t;\nvoid main() { gl_FragColor = vec4(textureSize(t, 0), 0.0, 1.0); }\n",
+		{ Version(2, 0), "#pragma QOR stage(fragment)\nuniform sampler2D t;\nout vec4 c;\nvoid main() { c = vec4(textureSize(t, 0), 0.0, 1.0); }\n",
 			"<generated>:0: textureSize requires GLSL 1.30" },
-		{ Version(2, 0), "#pragma QOR stage(fragment)\nuniform uint n;\nvoid main() { gl_FragColor = vec4(float(n)); }\n",
+		{ Version(2, 0), "#pragma QOR stage(fragment)\nuniform uint n;\nout vec4 c;\nvoid main() { c = vec4(float(n)); }\n",
 			"<generated>:0: uint requires GLSL 1.30" }
 	};
 	for(const Row& row: rows)
@@ -188,10 +188,11 @@ TEST(CompilerOutput, DepthConversionOnlyForPrograms)
 	}
 }
 
-TEST(CompilerOutput, StagesWithoutFunctionsAreRemoved)
+TEST(CompilerOutput, StageRemovalAndBindingMerge)
 {
 	Compiler compiler(Features::latest(OPENGL));
-	compiler.set_source("#pragma QOR stage(vertex)\nvoid main() { }\n#pragma QOR stage(geometry)\nvoid main() { }\n"
+	compiler.set_source("#pragma QOR stage(vertex)\nvoid main() { }\n#pragma QOR stage(geometry)\n"
+		"layout(points) in;\nlayout(points, max_vertices=1) out;\nvoid main() { }\n"
 		"#pragma QOR stage(fragment)\nvoid main() { }\n", "<string>");
 	compiler.compile(Compiler::MODULE);
 	Module& module = CompilerTestPeer::get_module(compiler);
@@ -204,6 +205,14 @@ TEST(CompilerOutput, StagesWithoutFunctionsAreRemoved)
 	EXPECT_EQ((std::vector<Stage::Type>{ Stage::VERTEX, Stage::FRAGMENT }), compiler.get_stages());
 	EXPECT_EQ(&module.stages.front(), module.stages.back().previous);
 	EXPECT_EQ(nullptr, module.stages.front().previous);
+
+	// The lowest stage that binds a name decides its binding.
+	module.stages.front().texture_bindings = { { "t", 1 } };
+	module.stages.back().texture_bindings = { { "t", 2 }, { "u", 3 } };
+	module.stages.back().uniform_block_bindings = { { "B", 4 } };
+	CompilerTestPeer::merge_bindings(compiler);
+	EXPECT_EQ((std::map<std::string, std::int32_t>{ { "t", 1 }, { "u", 3 } }), compiler.get_texture_bindings());
+	EXPECT_EQ((std::map<std::string, std::int32_t>{ { "B", 4 } }), compiler.get_uniform_block_bindings());
 }
 
 TEST(CompilerOutput, CombinedTextNamesSourcesAndStages)

@@ -20,6 +20,7 @@ public:
 	static bool check_errors(Compiler& c, Stage& s) { return c.check_errors(s); }
 	static std::string format_diagnostics(const Compiler& c) { return c.format_diagnostics(); }
 	static void remove_empty_stages(Compiler& c) { c.remove_empty_stages(); }
+	static void merge_bindings(Compiler& c) { c.merge_bindings(); }
 };
 
 } // namespace SL

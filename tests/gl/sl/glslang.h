@@ -26,6 +26,14 @@ struct ShaderFile
 are several. */
 GlslangResult run_glslang(const std::vector<ShaderFile>&);
 
+/** A limits file for the reference compiler: its defaults with the texture
+units of the targets whose binding range is 96. */
+ShaderFile get_glslang_limits();
+
+/** What is missing when every error of a failed run comes from a part of
+the compiler still being built; empty when some error is a real one. */
+std::string get_pending_reasons(const std::string& log);
+
 } // namespace SL
 } // namespace GL
 } // namespace Qor

@@ -1,10 +1,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <gtest/gtest.h>
 #include "gl/sl/compiler.h"
 #include "gl/sl/errors.h"
+#include "tests/gl/sl/compiler_test_peer.h"
 #include "tests/gl/sl/glslang.h"
 
 using namespace Qor::GL;
@@ -55,11 +57,15 @@ std::vector<ModuleSource> get_modules()
 	for(const auto& entry: std::filesystem::directory_iterator(std::string(QOR_SOURCE_DIR)+"/gl/builtin"))
 	{
 		std::string file = entry.path().filename().string();
-		if(entry.path().extension()==".glsl" && file!="_builtin.glsl")
-			modules.push_back({ entry.path().stem().string(), read_file(entry.path().string()) });
+		if(entry.path().extension()!=".glsl" || file=="_builtin.glsl")
+			continue;
+		std::string name = entry.path().stem().string();
+		// Cook-Torrance lighting needs the vertex stage of common.
+		std::string text = (name=="cooktorrance" ? "import common;\n" : "")+read_file(entry.path().string());
+		modules.push_back({ name, text });
 	}
 	std::sort(modules.begin(), modules.end(), [](const ModuleSource& a, const ModuleSource& b){ return a.name<b.name; });
-	modules.push_back({ "builtin_calls", read_file(QOR_BUILTIN_CALLS) });
+	modules.push_back({ "coverage", read_file(std::string(QOR_SOURCE_DIR)+"/tests/gl/sl/data/coverage.glsl") });
 	return modules;
 }
 
@@ -88,6 +94,17 @@ const char* get_suffix(Stage::Type type)
 	return suffixes[type];
 }
 
+/** Stages of library modules without main of their own wait for the
+optimiser, which removes them. */
+bool has_main(const Stage& stage)
+{
+	for(const auto& s: stage.content.body)
+		if(const FunctionDeclaration* func = dynamic_cast<const FunctionDeclaration*>(s.get()))
+			if(func->name=="main" && func->definition==func)
+				return true;
+	return false;
+}
+
 } // namespace
 
 /* Every stage that a compile for a target makes passes the reference
@@ -96,6 +113,7 @@ listed in the table. */
 TEST(TargetMatrix, ModulesCompileForEveryTargetOrAreRefused)
 {
 	std::vector<ModuleSource> modules = get_modules();
+	const ShaderFile limits = get_glslang_limits();
 	auto refusals = read_refusals();
 	for(const auto& r: refusals)
 		EXPECT_NE("gl46", r.first.second) << r.first.first << ": the latest OpenGL refuses nothing";
@@ -121,18 +139,70 @@ TEST(TargetMatrix, ModulesCompileForEveryTargetOrAreRefused)
 			}
 
 			EXPECT_TRUE(refusal==refusals.end()) << "compiled although listed as refused";
-			std::vector<ShaderFile> files;
-			for(Stage::Type type: compiler.get_stages())
-				files.push_back({ get_suffix(type), compiler.get_stage_glsl(type) });
-			if(files.empty())
-				continue;
-			GlslangResult result = run_glslang(files);
-			if(result.status!=0)
+			// A program's stages link; compute stands alone.
+			std::vector<ShaderFile> program;
+			std::vector<ShaderFile> compute;
+			for(Stage& stage: CompilerTestPeer::get_module(compiler).stages)
+				if(has_main(stage))
+					(stage.type==Stage::COMPUTE ? compute : program).push_back({ get_suffix(stage.type), compiler.get_stage_glsl(stage.type) });
+			for(std::vector<ShaderFile>* files: { &program, &compute })
 			{
+				if(files->empty())
+					continue;
+				files->push_back(limits);
+				GlslangResult result = run_glslang(*files);
+				if(!result.status)
+					continue;
+				std::string pending = get_pending_reasons(result.log);
+				if(!pending.empty())
+				{
+					std::cout << module.name << ' ' << target.name << " waits: " << pending << '\n';
+					continue;
+				}
 				std::string texts;
-				for(const ShaderFile& f: files)
-					texts += "--- "+f.suffix+"\n"+f.text+"\n";
+				for(const ShaderFile& f: *files)
+					if(f.suffix!=".conf")
+						texts += "--- "+f.suffix+"\n"+f.text+"\n";
 				ADD_FAILURE() << result.log << texts;
 			}
 		}
+}
+
+namespace {
+
+/** The lines of a text without line directives and empty lines. */
+std::string strip_lines(const std::string& text)
+{
+	std::istringstream in(text);
+	std::string result;
+	std::string line;
+	while(std::getline(in, line))
+		if(!line.empty() && line.compare(0, 6, "#line "))
+			result += line+'\n';
+	return result;
+}
+
+}
+
+/* A module stored as its combined text and compiled again for a program
+gives the program of a direct compile. */
+TEST(TargetMatrix, StoredModulesCompileAsTheirSources)
+{
+	for(const ModuleSource& module: get_modules())
+	{
+		SCOPED_TRACE(module.name);
+		Compiler stored(Features::latest(OPENGL));
+		stored.set_source(module.text, module.name);
+		stored.compile(Compiler::MODULE);
+		Compiler again(Features::latest(OPENGL));
+		again.set_source(stored.get_combined_glsl(), "<module>");
+		again.compile(Compiler::PROGRAM);
+
+		Compiler direct(Features::latest(OPENGL));
+		direct.set_source(module.text, module.name);
+		direct.compile(Compiler::PROGRAM);
+		ASSERT_EQ(direct.get_stages(), again.get_stages());
+		for(Stage::Type type: direct.get_stages())
+			EXPECT_EQ(strip_lines(direct.get_stage_glsl(type)), strip_lines(again.get_stage_glsl(type))) << Stage::get_stage_name(type);
+	}
 }

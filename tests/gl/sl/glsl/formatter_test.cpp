@@ -136,8 +136,8 @@ TEST(FormatterTest, LinesFollowTheSource)
 		{ OPENGL, Version(3, 30), 1, 10, 1, 12, "#version 330\n\n#line 10 1\na;\n\nb;" },
 		{ OPENGL, Version(3, 30), 1, 10, 1, 20, "#version 330\n\n#line 10 1\na;\n#line 20 1\nb;" },
 		{ OPENGL, Version(1, 20), 1, 10, 1, 20, "#version 120\n\n#line 9 1\na;\n#line 19 1\nb;" },
-		{ OPENGL_ES, Version(3, 0), 1, 10, 1, 20, "#version 300 es\n\n#line 9 1\na;\n#line 19 1\nb;" },
-		{ OPENGL_ES, Version(1, 0), 1, 10, 1, 20, "#version 100\n\n#line 9 1\na;\n#line 19 1\nb;" },
+		{ OPENGL_ES, Version(3, 0), 1, 10, 1, 20, "#version 300 es\n\n#line 10 1\na;\n#line 20 1\nb;" },
+		{ OPENGL_ES, Version(1, 0), 1, 10, 1, 20, "#version 100\n\n#line 10 1\na;\n#line 20 1\nb;" },
 		{ OPENGL, Version(4, 60), 1, 10, 1, 9, "#version 460\n\n#line 10 1\na;\n#line 9 1\nb;" },
 		{ OPENGL, Version(4, 60), 1, 10, 2, 11, "#version 460\n\n#line 10 1\na;\n#line 11 2\nb;" },
 		// Generated code never gets a directive; source code after it always does.
