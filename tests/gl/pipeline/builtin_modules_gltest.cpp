@@ -5,7 +5,7 @@
 #include "datafile/builtin_source.h"
 #include "gl/pipeline/glsl_module.h"
 #include "gl/pipeline/program.h"
-#include "gl/resources.h"
+#include "gl/resources/resources.h"
 #include "tests/gl/gl_device_test.h"
 
 using namespace std;

@@ -9,7 +9,7 @@
 #include "gl/builtin_files.h"
 #include "gl/extensions/arb_sampler_objects.h"
 #include "gl/pipeline/sampler.h"
-#include "gl/resources.h"
+#include "gl/resources/resources.h"
 #include "tests/gl/error_text.h"
 #include "tests/gl/load_text.h"
 #include "tests/gl/pipeline/gl_call_log.h"

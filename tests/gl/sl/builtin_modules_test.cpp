@@ -12,7 +12,7 @@
 #include "core/io/seekable.h"
 #include "datafile/builtin_source.h"
 #include "gl/detail/builtin_table.h"
-#include "gl/resources.h"
+#include "gl/resources/resources.h"
 #include "gl/sl/module_cache.h"
 #include "tests/gl/sl/compiler_test_peer.h"
 #include "tests/gl/sl/resolved_source.h"
