@@ -3,7 +3,7 @@
 // Needs an X display with GLX (run it under tests/run-with-xvfb); llvmpipe's threads are pinned.
 #include <cstdlib>
 #include <memory>
-#include <stdexcept>
+#include <string>
 #include <benchmark/benchmark.h>
 #include "bench/ratio_reporter.h"
 #include "gl/backends/opengl/gl_api.h"
@@ -16,12 +16,16 @@
 #include "gl/extensions/arb_shader_objects.h"
 #include "gl/extensions/arb_vertex_array_object.h"
 #include "gl/extensions/arb_vertex_shader.h"
+#include "gl/extensions/ext_framebuffer_object.h"
 #include "gl/framebuffer.h"
+#include "gl/pipeline/module.h"
 #include "gl/pipeline/pipeline_state.h"
+#include "gl/pipeline/program.h"
 #include "gl/pipeline/sampler.h"
 #include "gl/texture_2d.h"
 #include "gl/vertex_array.h"
 #include "gl/vertex_format.h"
+#include "gl/sl/compiler.h"
 #include "gl/vertex_setup.h"
 #include "graphics/display.h"
 #include "graphics/window.h"
@@ -32,27 +36,25 @@ namespace {
 
 constexpr unsigned N_DRAWS = 10000;
 
-unsigned compile(GLenum type, const char* text)
+// A program from our compiler's per-stage output.
+class BenchProgram: public Program
 {
-	unsigned shader = glCreateShader(type);
-	glShaderSource(shader, 1, &text, nullptr);
-	glCompileShader(shader);
-	return shader;
-}
-
-unsigned make_program(const char* fragment)
-{
-	unsigned program = glCreateProgram();
-	glAttachShader(program, compile(GL_VERTEX_SHADER,
-		"#version 450\nlayout(location=0) in vec3 vertex;\nvoid main() { gl_Position = vec4(vertex, 1.0); }\n"));
-	glAttachShader(program, compile(GL_FRAGMENT_SHADER, fragment));
-	glLinkProgram(program);
-	int ok = 0;
-	glGetProgramiv(program, GL_LINK_STATUS, &ok);
-	if(!ok)
-		throw std::runtime_error("link failed");
-	return program;
-}
+public:
+	explicit BenchProgram(const std::string& fragment_body)
+	{
+		SL::Compiler compiler(Module::get_compiler_features());
+		compiler.set_source("#pragma QOR stage(vertex)\nlayout(location=0) in vec3 vertex;\n"
+			"void main() { gl_Position = vec4(vertex, 1.0); }\n"
+			"#pragma QOR stage(fragment)\nlayout(binding=0) uniform sampler2D tex;\n"
+			"layout(location=0) out vec4 c;\nvoid main() { c = "+fragment_body+"; }\n", "<bench>");
+		compiler.compile(SL::Compiler::PROGRAM);
+		GlslStages stages;
+		for(SL::Stage::Type t: compiler.get_stages())
+			stages.stages.emplace_back(t, compiler.get_stage_glsl(t));
+		stages.texture_bindings = { compiler.get_texture_bindings().begin(), compiler.get_texture_bindings().end() };
+		add_stages(stages, compiler.get_source_map());
+	}
+};
 
 // Everything both sides draw with, made once.
 struct Scene
@@ -64,7 +66,7 @@ struct Scene
 	Framebuffer target{COLOR_ATTACHMENT};
 	Texture2D tex[2];
 	Sampler samp[2];
-	unsigned programs[2];
+	std::unique_ptr<BenchProgram> programs[2];
 	Blend blends[2] = { Blend(SRC_ALPHA, ONE_MINUS_SRC_ALPHA), Blend(ONE, ONE) };
 	VertexArray vertices{VERTEX3};
 	Buffer vertex_buffer;
@@ -86,10 +88,8 @@ struct Scene
 			samp[i].set_wrap(i ? REPEAT : CLAMP_TO_EDGE);
 			samp[i].refresh();
 		}
-		programs[0] = make_program("#version 450\nlayout(binding=0) uniform sampler2D tex;\n"
-			"layout(location=0) out vec4 c;\nvoid main() { c = texture(tex, vec2(0.5)); }\n");
-		programs[1] = make_program("#version 450\nlayout(binding=0) uniform sampler2D tex;\n"
-			"layout(location=0) out vec4 c;\nvoid main() { c = texture(tex, vec2(0.5))*0.5; }\n");
+		programs[0] = std::make_unique<BenchProgram>("texture(tex, vec2(0.5))");
+		programs[1] = std::make_unique<BenchProgram>("texture(tex, vec2(0.5))*0.5");
 		const float quad[] = { -0.2f, -0.2f, 0, 0.2f, -0.2f, 0, -0.2f, 0.2f, 0, 0.2f, 0.2f, 0 };
 		for(unsigned i=0; i<4; ++i)
 		{
@@ -132,11 +132,9 @@ void through_pipeline_state(benchmark::State& bstate)
 		for(unsigned i=0; i<N_DRAWS; ++i)
 		{
 			unsigned m = i&1;
-			// Programs are still made outside the engine here, so they are made current by hand.
+			state.set_shader_program(s.programs[m].get());
 			state.set_texture(0, &s.tex[m], &s.samp[m]);
 			state.set_blend(s.blends[m]);
-			state.apply();
-			glUseProgram(s.programs[m]);
 			cmds.draw(s.batch);
 		}
 		glFinish();
@@ -149,6 +147,7 @@ void hand_written(benchmark::State& bstate)
 {
 	Scene& s = scene();
 	glBindFramebuffer(GL_FRAMEBUFFER, s.target.get_id());
+	glDisable(GL_SCISSOR_TEST);
 	glViewport(0, 0, 16, 16);
 	glBindVertexArray(s.setup.get_id());
 	glEnable(GL_BLEND);
@@ -157,7 +156,7 @@ void hand_written(benchmark::State& bstate)
 		for(unsigned i=0; i<N_DRAWS; ++i)
 		{
 			unsigned m = i&1;
-			glUseProgram(s.programs[m]);
+			glUseProgram(s.programs[m]->get_id());
 			glBindTextureUnit(0, s.tex[m].get_id());
 			glBindSampler(0, s.samp[m].get_id());
 			if(m)

@@ -192,3 +192,28 @@ TEST_F(CompiledProgramTest, DepthRangeIsConvertedForGL)
 	draw(*quad);
 	EXPECT_FLOAT_EQ(0.25f, read_depth(8, 8));
 }
+
+TEST_F(CompiledProgramTest, MissingBindingsAreReported)
+{
+	CompilerProgram program(
+		"#pragma QOR stage(vertex)\n"
+		"layout(location=0) in vec3 vertex;\n"
+		"void main() { gl_Position = vec4(vertex, 1.0); }\n"
+		"#pragma QOR stage(fragment)\n"
+		"layout(binding=2) uniform Light { vec4 light_color; };\n"
+		"layout(binding=3) uniform sampler2D tex;\n"
+		"layout(location=0) out vec4 frag_color;\n"
+		"void main() { frag_color = texture(tex, vec2(0.5))*light_color; }\n");
+	state.set_shader_program(&program);
+	testing::internal::CaptureStderr();
+	state.check_bound_resources();
+	EXPECT_EQ("Warning: No resource present for block binding 0:2 (Light)\n"
+		"Warning: No resource present for texture binding 0:3 (tex)\n", testing::internal::GetCapturedStderr());
+
+	// An emptied entry still counts as present.
+	state.set_uniform_block(2, nullptr);
+	state.set_texture(3, nullptr, nullptr);
+	testing::internal::CaptureStderr();
+	state.check_bound_resources();
+	EXPECT_EQ("", testing::internal::GetCapturedStderr());
+}
