@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 #include "core/exceptions.h"
 #include "core/non_copyable.h"
@@ -71,10 +72,22 @@ private:
 		~LoadScope();
 	};
 
+	/// The types that serve requests for one class, worked out at its first request.
+	struct TypeChoice
+	{
+		const std::type_info* item_class = nullptr;
+		/// The type registered for exactly the class, or null.
+		const CollectionItemTypeBase* exact = nullptr;
+		/// The types that own an extractor for the class, in registration order, each with its first one.
+		std::vector<std::pair<const CollectionItemTypeBase*, const void*>> extractors;
+	};
+
 	template<typename T>
 	friend class LoadableCollectionItemType;
 
 	std::vector<std::unique_ptr<CollectionItemTypeBase>> types;
+	/// Filled by lookups, emptied when a type is added.
+	mutable std::vector<std::unique_ptr<TypeChoice>> choices;
 	std::map<std::string, Variant> items;
 	std::vector<CollectionSource*> sources;
 	Collection* fallback = nullptr;
@@ -141,6 +154,8 @@ public:
 		const CollectionItemTypeBase& type, bool include_sources) const;
 
 private:
+	template<typename T>
+	const TypeChoice& get_choice() const;
 	Variant* find_present(const std::string& name);
 	/// Makes or loads a missing name: the type's creator, then the given source or every one.
 	bool create_or_load(const std::string& name, const CollectionItemTypeBase& type, const CollectionSource* only);

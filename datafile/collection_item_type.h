@@ -274,7 +274,32 @@ auto& Collection::add_type()
 	auto type = std::make_unique<Type>();
 	Type& ref = *type;
 	types.push_back(std::move(type));
+	choices.clear();
 	return ref;
+}
+
+template<typename T>
+const Collection::TypeChoice& Collection::get_choice() const
+{
+	// Requests name few classes; the identity of their type_info settles almost every one.
+	for(const auto& c: choices)
+		if(c->item_class==&typeid(T))
+			return *c;
+	for(const auto& c: choices)
+		if(*c->item_class==typeid(T))
+			return *c;
+
+	auto choice = std::make_unique<TypeChoice>();
+	choice->item_class = &typeid(T);
+	for(const auto& t: types)
+	{
+		if(!choice->exact && dynamic_cast<const CollectionItemType<T>*>(t.get()))
+			choice->exact = t.get();
+		if(const auto* extractor = t->template get_extractor<T>())
+			choice->extractors.emplace_back(t.get(), extractor);
+	}
+	choices.push_back(std::move(choice));
+	return *choices.back();
 }
 
 template<typename T>
@@ -289,19 +314,16 @@ void Collection::add(const std::string& name, std::unique_ptr<T> item)
 template<typename T>
 const CollectionItemTypeBase* Collection::get_type(const std::string& name) const
 {
-	for(const auto& t: types)
-		if(dynamic_cast<const CollectionItemType<T>*>(t.get()))
-			return t.get();
-
-	const CollectionItemTypeBase* last = nullptr;
-	for(const auto& t: types)
-		if(t->template get_extractor<T>())
-		{
-			if(!name.empty() && t->match_name(name))
-				return t.get();
-			last = t.get();
-		}
-	return last;
+	const TypeChoice& choice = get_choice<T>();
+	if(choice.exact)
+		return choice.exact;
+	if(choice.extractors.empty())
+		return nullptr;
+	if(!name.empty())
+		for(const auto& e: choice.extractors)
+			if(e.first->match_name(name))
+				return e.first;
+	return choice.extractors.back().first;
 }
 
 template<typename T>
@@ -310,10 +332,14 @@ T* Collection::extract(const Variant& holder) const
 	if(holder.check_type<std::shared_ptr<T>>())
 		return holder.value<std::shared_ptr<T>>().get();
 
-	if(const CollectionItemTypeBase* type = find_type_for_item(holder))
-		if(const auto* extractor = type->template get_extractor<T>())
-			if(T* item = extractor->extract(holder))
+	// Only the types with an extractor for T can give one.
+	for(const auto& e: get_choice<T>().extractors)
+		if(e.first->check_item_type(holder))
+		{
+			if(T* item = static_cast<const CollectionItemTypeBase::Extractor<T>*>(e.second)->extract(holder))
 				return item;
+			break;
+		}
 
 	throw type_mismatch(typeid(std::shared_ptr<T>), holder.type());
 }

@@ -1,4 +1,5 @@
 #include "gl/resources/resources.h"
+#include <map>
 #include "core/fs/path.h"
 #include "core/io/seekable.h"
 #include "datafile/builtin_source.h"
@@ -7,6 +8,10 @@
 #include "gl/detail/collection_image.h"
 #include "gl/error.h"
 #include "gl/mesh.h"
+#include "gl/pipeline/glsl_module.h"
+#include "gl/pipeline/module.h"
+#include "gl/pipeline/program.h"
+#include "gl/pipeline/sampler.h"
 #include "gl/resources/generic_resource_loader.h"
 #include "gl/texture_1d.h"
 #include "gl/texture_2d.h"
@@ -95,6 +100,20 @@ void Resources::register_types()
 		.set_creator([this](const string& n) { return create_mesh(n); })
 		.add_notify(&ignore_item<Mesh>);
 
+	// 10
+	add_type<Module>().add_suffix(".glsl").add_suffix(".spv")
+		.set_creator([this](const string& n) { return create_module(n); })
+		.add_notify(&ignore_item<Module>);
+
+	// 18
+	add_type<Program>().set_keyword("shader")
+		.set_creator([this](const string& n) { return create_program(n); })
+		.add_notify(&ignore_item<Program>);
+
+	// 19
+	add_type<Sampler>().add_suffix(".samp").set_keyword("sampler")
+		.add_notify(&ignore_item<Sampler>);
+
 	// 23
 	add_type<Texture1D>().add_base<Texture>().add_suffix(".tex")
 		.set_creator(family_creator<Texture1D>(*this, texture_family))
@@ -119,6 +138,32 @@ void Resources::register_types()
 	add_type<Texture2DArray>().add_base<Texture>().add_suffix(".tex")
 		.set_creator(family_creator<Texture2DArray>(*this, texture_family))
 		.add_notify(&ignore_item<Texture2DArray>);
+}
+
+unique_ptr<Module> Resources::create_module(const string& name)
+{
+	// SPIR-V modules wait for the compiler's SPIR-V output: ".spv" names make nothing yet.
+	if(FS::get_extension(name)!=".glsl")
+		return nullptr;
+	unique_ptr<IO::Seekable> stream = open_raw(name);
+	if(!stream)
+		return nullptr;
+	auto module = make_unique<GlslModule>();
+	module->load_source(*stream, this, name);
+	return module;
+}
+
+unique_ptr<Program> Resources::create_program(const string& name)
+{
+	const string base = FS::strip_extension(name);
+	const string base_ext = FS::get_extension(base);
+	if(FS::get_extension(name)!=".shader" || (base_ext!=".glsl" && base_ext!=".spv"))
+		return nullptr;
+
+	const Module& module = get<Module>(base);
+	auto program = make_unique<Program>();
+	program->add_stages(module, map<string, int>());
+	return program;
 }
 
 unique_ptr<Mesh> Resources::create_mesh(const string& name)

@@ -13,6 +13,8 @@ class BuiltinSource;
 namespace GL {
 
 class Mesh;
+class Module;
+class Program;
 class ResourceManager;
 class Texture;
 
@@ -52,6 +54,10 @@ public:
 	void set_resource_manager(ResourceManager* manager) { resource_manager = manager; }
 	ResourceManager* get_resource_manager() const { return resource_manager; }
 
+	/// A module compiled from a ".glsl" file; null for other names and missing files.
+	std::unique_ptr<Module> create_module(const std::string& name);
+	/// For "X.glsl.shader" or "X.spv.shader", a program built from the module X.glsl or X.spv; else null.
+	std::unique_ptr<Program> create_program(const std::string& name);
 	/// With a manager, an empty mesh that the manager loads later; otherwise null.
 	std::unique_ptr<Mesh> create_mesh(const std::string& name);
 	/// Stores a texture under the name itself: a ".tex" file's kind, or an image as a Texture2D.

@@ -11,12 +11,16 @@
 #include <unistd.h>
 #include <zlib.h>
 #include <gtest/gtest.h>
+#include "core/exceptions.h"
 #include "core/io/memory.h"
 #include "datafile/collection_item_type.h"
 #include "datafile/directory_source.h"
 #include "datafile/parser.h"
 #include "gl/backends/opengl/gl_api.h"
 #include "gl/mesh.h"
+#include "gl/pipeline/glsl_module.h"
+#include "gl/pipeline/program.h"
+#include "gl/pipeline/sampler.h"
 #include "gl/resources/resources.h"
 #include "gl/resources/resources_loader.h"
 #include "gl/texture_2d.h"
@@ -130,7 +134,55 @@ Bytes magick_rgba(const std::string& path)
 	return out;
 }
 
+const char flat_source[] =
+	"#pragma QOR stage(vertex)\n"
+	"layout(location=0) in vec4 position;\n"
+	"void main()\n"
+	"{\n"
+	"  gl_Position = position;\n"
+	"}\n"
+	"#pragma QOR stage(fragment)\n"
+	"out vec4 frag_color;\n"
+	"void main()\n"
+	"{\n"
+	"  frag_color = vec4(1.0, 0.5, 0.25, 1.0);\n"
+	"}\n";
+
 } // namespace
+
+TEST_F(ResourcesTest, ProgramsAreMadeFromTheirModules)
+{
+	put("kaleidoscope.glsl", flat_source);
+	put("flat.glsl", flat_source);
+	put("a.frag.shader", "module \"flat.glsl\";\n");
+	put("a.frag", flat_source);
+	open();
+
+	Program& program = res->get<Program>("kaleidoscope.glsl.shader");
+	EXPECT_NE(0U, program.get_id());
+	EXPECT_NE(nullptr, dynamic_cast<GlslModule*>(&res->get<Module>("kaleidoscope.glsl")));
+
+	// Any other ".shader" name is a program file.
+	EXPECT_NE(0U, res->get<Program>("a.frag.shader").get_id());
+	EXPECT_NE(nullptr, res->find<Module>("flat.glsl"));
+
+	for(const char* name: { "x.glsl.shader", "x.spv.shader", "x.shader", "x.glsl", "flat" })
+		EXPECT_THROW(res->get<Program>(name), Qor::key_error) << name;
+	// A module is only ever made from a ".glsl" file, never read by a source.
+	for(const char* name: { "x.glsl", "kaleidoscope" })
+		EXPECT_THROW(res->get<Module>(name), Qor::key_error) << name;
+	EXPECT_EQ("this type cannot be loaded", error_of([this]{ res->get<Module>("a.frag"); }));
+}
+
+TEST_F(ResourcesTest, ModuleErrorsStoreNothing)
+{
+	put("broken.glsl", "#pragma QOR stage(vertex)\nvoid main()\n{\n  gl_Position = undeclared;\n}\n");
+	open();
+	std::string err = error_of([this]{ res->get<Program>("broken.glsl.shader"); });
+	EXPECT_NE(std::string::npos, err.find("broken.glsl")) << err;
+	EXPECT_NE(std::string::npos, err.find("undeclared")) << err;
+	EXPECT_EQ(err, error_of([this]{ res->get<Program>("broken.glsl.shader"); }));
+}
 
 TEST_F(ResourcesTest, ImagesBecome2DTextures)
 {
@@ -216,14 +268,19 @@ TEST_F(ResourcesTest, OversizedImageFailsBeforeItsPixels)
 TEST_F(ResourcesTest, CollectionFilesDeclareItems)
 {
 	put("grid.png", read_file(QOR_TEST_IMAGES "/rgb.png"));
+	put("flat.glsl", flat_source);
 	open();
 	load_collection(
+		"sampler \"clamp\"\n{\n\tfilter NEAREST;\n\twrap CLAMP_TO_EDGE;\n};\n"
+		"shader \"flat\"\n{\n\tmodule \"flat.glsl\";\n};\n"
 		"texture \"ramp\"\n{\n\ttype \\2d;\n\tstorage RGBA8 4 2;\n};\n"
 		"texture \"wall\"\n{\n\ttype \\2d;\n\texternal_image \"grid.png\";\n};\n"
 		"mesh \"point\"\n{\n\tvertices VERTEX3\n\t{\n\t\tvertex 0 0 0;\n\t};\n};\n");
 	EXPECT_EQ(2U, res->get<Texture2D>("ramp").get_height());
 	EXPECT_LT(0U, res->get<Texture2D>("wall").get_width());
 	EXPECT_EQ(1U, res->get<Mesh>("point").get_vertex_count());
+	EXPECT_EQ(NEAREST, res->get<Sampler>("clamp").get_min_filter());
+	EXPECT_NE(0U, res->get<Program>("flat").get_id());
 }
 
 TEST_F(ResourcesTest, CollectionFileErrors)

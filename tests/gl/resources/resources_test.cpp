@@ -6,10 +6,15 @@
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
+#include "core/io/memory.h"
 #include "core/io/seekable.h"
+#include "datafile/parser.h"
 #include "datafile/collection_item_type.h"
 #include "gl/error.h"
 #include "gl/mesh.h"
+#include "gl/pipeline/module.h"
+#include "gl/pipeline/program.h"
+#include "gl/pipeline/sampler.h"
 #include "gl/resources/resources.h"
 #include "gl/texture_1d.h"
 #include "gl/texture_2d.h"
@@ -45,7 +50,12 @@ Row row(unsigned number, const std::string& keyword, std::vector<std::string> su
 {
 	return Row{ number, keyword, std::move(suffixes), can_create, notify, loadable,
 		[](const CollectionItemTypeBase& t) { return dynamic_cast<const CollectionItemType<T>*>(&t)!=nullptr; },
-		[](const CollectionItemTypeBase& t) { return dynamic_cast<const LoadableCollectionItemType<T>*>(&t)!=nullptr; },
+		[](const CollectionItemTypeBase& t) {
+			if constexpr(Qor::DataFile::Internal::is_loadable_item<T>)
+				return dynamic_cast<const LoadableCollectionItemType<T>*>(&t)!=nullptr;
+			else
+				return false;
+		},
 		[](const CollectionItemTypeBase& t) { return dynamic_cast<const CollectionItemType<T>&>(t).get_notify_funcs().size(); },
 		[](const CollectionItemTypeBase& t) { return std::vector<const void*>{ t.get_extractor<Bases>()... }; } };
 }
@@ -55,6 +65,9 @@ std::vector<Row> expected_rows()
 {
 	return {
 		row<Mesh>(9, "mesh", { ".mesh" }, true, true),
+		row<Module>(10, "", { ".glsl", ".spv" }, true, true, false),
+		row<Program>(18, "shader", { ".shader" }, true, true),
+		row<Sampler>(19, "sampler", { ".samp" }, false, true),
 		row<Texture1D, Texture>(23, "", { ".tex" }, true, true),
 		row<Texture2D, Texture>(24, "", { ".tex", ".png", ".jpg" }, true, true),
 		row<Texture3D, Texture>(25, "", { ".tex" }, true, true),
@@ -145,4 +158,18 @@ TEST(ResourcesTest, BuiltinSourceComesFirst)
 	Resources res(false);
 	EXPECT_TRUE(res.open_raw("_placeholder.png"));
 	EXPECT_FALSE(res.open_raw("absent.png"));
+}
+
+TEST(ResourcesTest, TypesWithoutCreatorOrLoader)
+{
+	Resources res(false);
+	const CollectionItemTypeBase& sampler = *res.get_type<Sampler>("");
+	EXPECT_EQ("no creator", error_of([&]{ sampler.create_item(res, "x.samp"); }));
+
+	// A module comes only from its creator.
+	Qor::IO::Memory mem("bogus {", 7);
+	Qor::DataFile::Parser parser(mem, "x.glsl");
+	const CollectionItemTypeBase& module = *res.get_type<Module>("");
+	EXPECT_EQ("this type cannot be loaded", error_of([&]{ module.load_item(res, parser, "x.glsl"); }));
+	EXPECT_EQ(nullptr, res.find<Module>("x.glsl"));
 }

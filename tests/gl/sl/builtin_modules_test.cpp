@@ -326,7 +326,7 @@ std::string describe(const FunctionDeclaration& func)
 
 // The top-level declarations of the module's sources, each prefixed by
 // its section ("" for the shared one).
-std::set<std::string> describe_declarations(Module& module)
+std::set<std::string> describe_declarations(SL::Module& module)
 {
 	std::set<std::string> found;
 	auto add_stage = [&found](Stage& stage, const std::string& prefix){
