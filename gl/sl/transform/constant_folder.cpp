@@ -146,6 +146,16 @@ Variant convert(const Variant& v, const BasicTypeDeclaration& type)
 	return Variant();
 }
 
+NodePtr<Literal> make_literal(const std::string& token, const Variant& value)
+{
+	NodePtr<Literal> literal(new Literal);
+	literal->source = 0;
+	literal->line = 1;
+	literal->token = token;
+	literal->value = value;
+	return literal;
+}
+
 } // namespace
 
 std::string ConstantFolder::make_token(const Variant& v)
@@ -192,12 +202,7 @@ void ConstantFolder::visit(NodePtr<Expression>& expr)
 		r_constant = false;
 		return;
 	}
-	NodePtr<Literal> literal(new Literal);
-	literal->source = 0;
-	literal->line = 1;
-	literal->token = token;
-	literal->value = r_constant_value;
-	expr = std::move(literal);
+	expr = make_literal(token, r_constant_value);
 	r_any_folded = true;
 }
 
@@ -355,12 +360,7 @@ void ConstantFolder::visit(Iteration& iter)
 		// Only a condition false on entry is replaced; one that depends on
 		// the loop variable stays as written.
 		if(r_constant && is<bool>(r_constant_value) && !get<bool>(r_constant_value))
-		{
-			NodePtr<Literal> literal(new Literal);
-			literal->token = "false";
-			literal->value = false;
-			iter.condition = std::move(literal);
-		}
+			iter.condition = make_literal("false", false);
 	}
 	iteration_var = nullptr;
 	iter.body.visit(*this);
