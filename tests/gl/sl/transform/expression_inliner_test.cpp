@@ -60,6 +60,7 @@ TEST(ExpressionInlinerTest, CopiesOnlyWhatCannotChange)
 		{ "float v = 1.0;\nset(v);\nfloat y = v;\n", "floaty=v;", true },
 		{ "int k = 0;\nk++;\nfloat y = float(k);\n", "floaty=float(k);", true },
 		{ "float t = a;\nfloat s = t+b;\nt = 5.0;\nfloat y = s;\n", "floaty=s;", true },
+		{ "float x = 1.0;\nfloat y = 0.0;\nfor(int i=0; i<n; ++i) { y += x; x = 2.0; }\n", "y+=x;", true },
 		{ "float y = a;\n", "floaty=a;", true }
 	};
 	for(const auto& c: cases)
