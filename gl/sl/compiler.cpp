@@ -6,9 +6,12 @@
 #include "gl/sl/analysis/validate.h"
 #include "gl/sl/compiler.h"
 #include "gl/sl/transform/array_sizer.h"
+#include "gl/sl/transform/constant_condition_eliminator.h"
+#include "gl/sl/transform/constant_folder.h"
 #include "gl/sl/transform/constant_id_assigner.h"
 #include "gl/sl/transform/constant_specializer.h"
 #include "gl/sl/transform/depth_range_converter.h"
+#include "gl/sl/transform/expression_inliner.h"
 #include "gl/sl/transform/interface_generator.h"
 #include "gl/sl/transform/layout_defaulter.h"
 #include "gl/sl/transform/location_allocator.h"
@@ -116,9 +119,23 @@ void Compiler::compile(Mode mode)
 	compiled = true;
 }
 
-int Compiler::optimize(Stage&)
+int Compiler::optimize(Stage& stage)
 {
-	return 0;
+	ConstantFolder folder;
+	stage.content.visit(folder);
+	if(folder.r_any_folded)
+		resolve(stage, EXPRESSIONS);
+
+	if(ConstantConditionEliminator().apply(stage))
+		resolve(stage, BLOCK_HIERARCHY|VARIABLES);
+
+	int result = 0;
+	if(ExpressionInliner().apply(stage))
+	{
+		resolve(stage, VARIABLES|FUNCTIONS|EXPRESSIONS);
+		result = 1;
+	}
+	return result;
 }
 
 void Compiler::check_all_errors()

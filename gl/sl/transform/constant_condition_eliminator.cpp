@@ -1,0 +1,140 @@
+#include "gl/sl/transform/constant_condition_eliminator.h"
+#include "gl/sl/operator.h"
+#include "gl/sl/stage.h"
+#include "gl/sl/syntax_utils.h"
+
+namespace Qor {
+namespace GL {
+namespace SL {
+
+namespace {
+
+const bool* get_bool_literal(const NodePtr<Expression>& expr)
+{
+	auto* literal = dynamic_cast<const Literal*>(expr.get());
+	if(!literal || !literal->value.check_type<bool>())
+		return nullptr;
+	return &literal->value.value<bool>();
+}
+
+} // namespace
+
+bool ConstantConditionEliminator::apply(Stage& stage)
+{
+	stage.content.visit(*this);
+	NodeRemover().apply(stage, nodes_to_remove);
+	return !nodes_to_remove.empty();
+}
+
+bool ConstantConditionEliminator::is_local(const VariableDeclaration* decl) const
+{
+	if(!decl || !current_block)
+		return false;
+	for(const auto& entry: current_block->variables)
+		if(entry.second==decl)
+			return true;
+	return false;
+}
+
+void ConstantConditionEliminator::visit(Block& block)
+{
+	if(&block!=current_block)
+		enter(block);
+	Block* saved_block = current_block;
+	current_block = &block;
+	for(auto i=block.body.begin(); i!=block.body.end(); ++i)
+	{
+		insert_point = i;
+		(*i)->visit(*this);
+	}
+	current_block = saved_block;
+}
+
+void ConstantConditionEliminator::visit(NodePtr<Expression>& expr)
+{
+	r_ternary_result = nullptr;
+	expr->visit(*this);
+	if(r_ternary_result)
+	{
+		NodePtr<Expression> chosen = std::move(*r_ternary_result);
+		expr = std::move(chosen);
+	}
+	r_ternary_result = nullptr;
+}
+
+void ConstantConditionEliminator::visit(TernaryExpression& ternary)
+{
+	const bool* value = get_bool_literal(ternary.condition);
+	r_ternary_result = (value ? (*value ? &ternary.true_expr : &ternary.false_expr) : nullptr);
+}
+
+void ConstantConditionEliminator::visit(Conditional& cond)
+{
+	if(const bool* value = get_bool_literal(cond.condition))
+	{
+		Block& taken = (*value ? cond.body : cond.else_body);
+		// A declaration moved out of the branch would clash with, or hide
+		// from later statements, a variable of the same name.
+		for(const NodePtr<Statement>& s: taken.body)
+			if(auto* var = dynamic_cast<const VariableDeclaration*>(s.get()))
+				if(get_unused_variable_name(*current_block, var->name)!=var->name)
+					return;
+		current_block->body.splice(insert_point, taken.body);
+		nodes_to_remove.insert(&cond);
+		return;
+	}
+
+	r_external_side_effects = false;
+	TraversingVisitor::visit(cond);
+	if(cond.body.body.empty() && cond.else_body.body.empty() && !r_external_side_effects)
+		nodes_to_remove.insert(&cond);
+}
+
+void ConstantConditionEliminator::visit(Iteration& iter)
+{
+	const bool* value = get_bool_literal(iter.condition);
+	if(value && !*value)
+	{
+		nodes_to_remove.insert(&iter);
+		return;
+	}
+
+	r_external_side_effects = false;
+	TraversingVisitor::visit(iter);
+	if(iter.body.body.empty() && !r_external_side_effects)
+		nodes_to_remove.insert(&iter);
+}
+
+void ConstantConditionEliminator::visit(Assignment& assign)
+{
+	if(!is_local(dynamic_cast<VariableDeclaration*>(assign.target.declaration)))
+		r_external_side_effects = true;
+	TraversingVisitor::visit(assign);
+}
+
+void ConstantConditionEliminator::visit(UnaryExpression& unary)
+{
+	const char* token = (unary.oper ? unary.oper->token : "");
+	auto* ref = dynamic_cast<VariableReference*>(unary.expression.get());
+	if(token[0] && (token[1]=='+' || token[1]=='-') && ref)
+	{
+		auto i = current_block->variables.find(ref->name);
+		if(i==current_block->variables.end() || i->second!=ref->declaration)
+			r_external_side_effects = true;
+		return;
+	}
+	// Increments of anything but a plain variable count as outside writes.
+	if(token[0] && (token[1]=='+' || token[1]=='-'))
+		r_external_side_effects = true;
+	TraversingVisitor::visit(unary);
+}
+
+void ConstantConditionEliminator::visit(FunctionCall& call)
+{
+	r_external_side_effects = true;
+	TraversingVisitor::visit(call);
+}
+
+} // namespace SL
+} // namespace GL
+} // namespace Qor

@@ -1,0 +1,44 @@
+#ifndef QOR_GL_SL_TRANSFORM_CONSTANT_CONDITION_ELIMINATOR_H
+#define QOR_GL_SL_TRANSFORM_CONSTANT_CONDITION_ELIMINATOR_H
+
+#include <set>
+#include "gl/sl/visitor.h"
+
+namespace Qor {
+namespace GL {
+namespace SL {
+
+/** Keeps the taken branch of conditionals and ternaries with a literal
+condition, drops loops that never run, and drops conditionals and loops
+that have nothing in them and change nothing outside. */
+class ConstantConditionEliminator: private TraversingVisitor
+{
+private:
+	NodeList<Statement>::iterator insert_point;
+	std::set<Node*> nodes_to_remove;
+	NodePtr<Expression>* r_ternary_result = nullptr;
+	bool r_external_side_effects = false;
+
+public:
+	/** Returns whether anything was removed. */
+	bool apply(Stage&);
+
+private:
+	using TraversingVisitor::visit;
+	void visit(Block&) override;
+	void visit(UnaryExpression&) override;
+	void visit(Assignment&) override;
+	void visit(TernaryExpression&) override;
+	void visit(FunctionCall&) override;
+	void visit(Conditional&) override;
+	void visit(Iteration&) override;
+	void visit(NodePtr<Expression>&) override;
+
+	bool is_local(const VariableDeclaration*) const;
+};
+
+} // namespace SL
+} // namespace GL
+} // namespace Qor
+
+#endif

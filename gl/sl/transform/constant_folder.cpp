@@ -1,0 +1,374 @@
+#include "gl/sl/transform/constant_folder.h"
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include "core/lexical_cast.h"
+#include "gl/sl/operator.h"
+
+namespace Qor {
+namespace GL {
+namespace SL {
+
+namespace {
+
+/* Integer arithmetic goes through unsigned values so that overflow wraps
+instead of being undefined. */
+unsigned to_bits(int v) { return static_cast<unsigned>(v); }
+int from_bits(unsigned v) { return static_cast<int>(v); }
+
+template<typename T>
+bool is(const Variant& v) { return v.check_type<T>(); }
+
+template<typename T>
+T get(const Variant& v) { return v.value<T>(); }
+
+template<typename T>
+Variant compare(const std::string& op, T l, T r)
+{
+	if(op=="<") return l<r;
+	if(op=="<=") return l<=r;
+	if(op==">") return l>r;
+	if(op==">=") return l>=r;
+	if(op=="==") return l==r;
+	if(op=="!=") return l!=r;
+	return Variant();
+}
+
+Variant fold_unsigned(const std::string& op, unsigned l, unsigned r)
+{
+	Variant cmp = compare(op, l, r);
+	if(!cmp.empty())
+		return cmp;
+	if(op=="&") return l&r;
+	if(op=="|") return l|r;
+	if(op=="^") return l^r;
+	if(op=="<<") return l<<(r&31);
+	if(op==">>") return l>>(r&31);
+	// Division by zero has no value; the shader keeps it.
+	if(op=="%") return (r ? Variant(l%r) : Variant());
+	switch(op[0])
+	{
+	case '+': return l+r;
+	case '-': return l-r;
+	case '*': return l*r;
+	case '/': return (r ? Variant(l/r) : Variant());
+	}
+	return Variant();
+}
+
+Variant fold_int(const std::string& op, int l, int r)
+{
+	Variant cmp = compare(op, l, r);
+	if(!cmp.empty())
+		return cmp;
+	if(op=="&") return l&r;
+	if(op=="|") return l|r;
+	if(op=="^") return l^r;
+	if(op=="<<") return from_bits(to_bits(l)<<(r&31));
+	// Right shift of a negative value is arithmetic in the shader; spell it
+	// out rather than rely on the host.
+	if(op==">>")
+	{
+		unsigned s = r&31;
+		return (l<0 ? from_bits(~(~to_bits(l)>>s)) : from_bits(to_bits(l)>>s));
+	}
+	// Division by zero and INT_MIN / -1 have no defined value.
+	bool undefined = (r==0 || (l==INT32_MIN && r==-1));
+	if(op=="%") return (undefined ? Variant() : Variant(l%r));
+	switch(op[0])
+	{
+	case '+': return from_bits(to_bits(l)+to_bits(r));
+	case '-': return from_bits(to_bits(l)-to_bits(r));
+	case '*': return from_bits(to_bits(l)*to_bits(r));
+	case '/': return (undefined ? Variant() : Variant(l/r));
+	}
+	return Variant();
+}
+
+Variant fold_float(const std::string& op, float l, float r)
+{
+	Variant cmp = compare(op, l, r);
+	if(!cmp.empty())
+		return cmp;
+	if(op.size()>1)
+		return Variant();
+	switch(op[0])
+	{
+	case '+': return l+r;
+	case '-': return l-r;
+	case '*': return l*r;
+	case '/': return l/r;
+	}
+	return Variant();
+}
+
+Variant fold_bool(const std::string& op, bool l, bool r)
+{
+	if(op=="&&") return l && r;
+	if(op=="||") return l || r;
+	if(op=="^^") return l!=r;
+	return Variant();
+}
+
+Variant convert(const Variant& v, const BasicTypeDeclaration& type)
+{
+	bool is_bool = is<bool>(v), is_int = is<int>(v), is_uint = is<unsigned>(v), is_float = is<float>(v);
+	if(type.kind==BasicTypeDeclaration::BOOL)
+	{
+		if(is_bool) return v;
+		if(is_int) return get<int>(v)!=0;
+		if(is_uint) return get<unsigned>(v)!=0;
+		if(is_float) return get<float>(v)!=0.0f;
+	}
+	else if(type.kind==BasicTypeDeclaration::INT && type.size==32)
+	{
+		if(is_bool) return (type.sign ? Variant(int(get<bool>(v))) : Variant(unsigned(get<bool>(v))));
+		if(is_int) return (type.sign ? Variant(get<int>(v)) : Variant(to_bits(get<int>(v))));
+		if(is_uint) return (type.sign ? Variant(from_bits(get<unsigned>(v))) : Variant(get<unsigned>(v)));
+		if(is_float)
+		{
+			// Values out of range (and NaN) have no defined conversion.
+			double f = std::trunc(get<float>(v));
+			if(type.sign)
+				return (f>=-2147483648.0 && f<=2147483647.0 ? Variant(int(f)) : Variant());
+			if(f>-4294967296.0 && f<4294967296.0)
+				return static_cast<unsigned>(static_cast<std::int64_t>(f));
+			return Variant();
+		}
+	}
+	else if(type.kind==BasicTypeDeclaration::FLOAT && type.size==32)
+	{
+		if(is_bool) return (get<bool>(v) ? 1.0f : 0.0f);
+		if(is_int) return static_cast<float>(get<int>(v));
+		if(is_uint) return static_cast<float>(get<unsigned>(v));
+		if(is_float) return v;
+	}
+	return Variant();
+}
+
+NodePtr<Literal> make_literal(const std::string& token, const Variant& value)
+{
+	NodePtr<Literal> literal(new Literal);
+	literal->source = 0;
+	literal->line = 1;
+	literal->token = token;
+	literal->value = value;
+	return literal;
+}
+
+} // namespace
+
+std::string ConstantFolder::make_token(const Variant& v)
+{
+	if(is<bool>(v))
+		return (get<bool>(v) ? "true" : "false");
+	if(is<int>(v))
+		return lexical_cast<std::string>(get<int>(v));
+	if(is<unsigned>(v))
+		return lexical_cast<std::string>(get<unsigned>(v))+"u";
+	if(is<float>(v) && std::isfinite(get<float>(v)))
+	{
+		char buf[32];
+		std::snprintf(buf, sizeof(buf), "%.8g", get<float>(v));
+		std::string text = buf;
+		if(text.find_first_of(".e")==std::string::npos)
+			text += ".0";
+		return text;
+	}
+	return std::string();
+}
+
+void ConstantFolder::set_result(Variant value)
+{
+	r_constant = !value.empty();
+	r_constant_value = std::move(value);
+	if(r_constant)
+		r_literal = false;
+}
+
+void ConstantFolder::visit(NodePtr<Expression>& expr)
+{
+	r_constant_value.clear();
+	r_constant = false;
+	r_literal = false;
+	r_uses_iter_var = false;
+	expr->visit(*this);
+	if(!r_constant || r_literal || r_uses_iter_var)
+		return;
+
+	std::string token = make_token(r_constant_value);
+	if(token.empty())
+	{
+		r_constant = false;
+		return;
+	}
+	expr = make_literal(token, r_constant_value);
+	r_any_folded = true;
+}
+
+void ConstantFolder::visit(Literal& literal)
+{
+	r_constant_value = literal.value;
+	r_constant = true;
+	r_literal = true;
+}
+
+void ConstantFolder::visit(VariableReference& ref)
+{
+	if(ref.declaration && ref.declaration==iteration_var)
+	{
+		r_constant_value = iteration_init_value;
+		r_constant = true;
+		r_uses_iter_var = true;
+	}
+}
+
+void ConstantFolder::visit(MemberAccess& access)
+{
+	TraversingVisitor::visit(access);
+	r_constant = false;
+}
+
+void ConstantFolder::visit(Swizzle& swizzle)
+{
+	TraversingVisitor::visit(swizzle);
+	r_constant = false;
+}
+
+void ConstantFolder::visit(UnaryExpression& unary)
+{
+	visit(unary.expression);
+	if(!r_constant || !unary.oper)
+	{
+		r_constant = false;
+		return;
+	}
+	r_constant = false;
+	const Variant& v = r_constant_value;
+	const char* token = unary.oper->token;
+	Variant result;
+	if(token[0]=='!' && is<bool>(v))
+		result = !get<bool>(v);
+	else if(token[0]=='~' && is<int>(v))
+		result = ~get<int>(v);
+	else if(token[0]=='~' && is<unsigned>(v))
+		result = ~get<unsigned>(v);
+	else if(token[0]=='-' && !token[1])
+	{
+		if(is<int>(v))
+			result = from_bits(0u-to_bits(get<int>(v)));
+		else if(is<unsigned>(v))
+			result = from_bits(0u-get<unsigned>(v));
+		else if(is<float>(v))
+			result = -get<float>(v);
+	}
+	set_result(std::move(result));
+}
+
+void ConstantFolder::visit(BinaryExpression& binary)
+{
+	visit(binary.left);
+	bool left_constant = r_constant;
+	bool left_iter = r_uses_iter_var;
+	Variant left = r_constant_value;
+
+	visit(binary.right);
+	if(left_iter)
+		r_uses_iter_var = true;
+	if(!left_constant || !r_constant || !binary.oper)
+	{
+		r_constant = false;
+		return;
+	}
+	r_constant = false;
+	const Variant& right = r_constant_value;
+	if(left.empty() || right.empty() || left.type()!=right.type())
+		return;
+
+	std::string op = binary.oper->token;
+	Variant result;
+	if(is<bool>(left))
+		result = fold_bool(op, get<bool>(left), get<bool>(right));
+	else if(is<int>(left))
+		result = fold_int(op, get<int>(left), get<int>(right));
+	else if(is<unsigned>(left))
+		result = fold_unsigned(op, get<unsigned>(left), get<unsigned>(right));
+	else if(is<float>(left))
+		result = fold_float(op, get<float>(left), get<float>(right));
+	set_result(std::move(result));
+}
+
+void ConstantFolder::visit(Assignment& assign)
+{
+	TraversingVisitor::visit(assign);
+	r_constant = false;
+}
+
+void ConstantFolder::visit(TernaryExpression& ternary)
+{
+	TraversingVisitor::visit(ternary);
+	r_constant = false;
+}
+
+void ConstantFolder::visit(FunctionCall& call)
+{
+	auto* type = dynamic_cast<BasicTypeDeclaration*>(call.type);
+	if(call.constructor && type && call.arguments.size()==1)
+	{
+		visit(call.arguments.front());
+		bool was_constant = r_constant;
+		r_constant = false;
+		if(was_constant)
+			set_result(convert(r_constant_value, *type));
+		return;
+	}
+	TraversingVisitor::visit(call);
+	r_constant = false;
+}
+
+void ConstantFolder::visit(VariableDeclaration& var)
+{
+	if(!in_iteration_init || !var.init_expression)
+	{
+		TraversingVisitor::visit(var);
+		return;
+	}
+	visit(var.init_expression);
+	if(r_constant)
+	{
+		iteration_var = &var;
+		iteration_init_value = r_constant_value;
+	}
+}
+
+void ConstantFolder::visit(Iteration& iter)
+{
+	iteration_var = nullptr;
+	enter(iter.body);
+	Block* saved_block = current_block;
+	current_block = &iter.body;
+
+	if(iter.init_statement)
+	{
+		in_iteration_init = true;
+		iter.init_statement->visit(*this);
+		in_iteration_init = false;
+	}
+	if(iter.condition)
+	{
+		visit(iter.condition);
+		// Only a condition false on entry is replaced; one that depends on
+		// the loop variable stays as written.
+		if(r_constant && is<bool>(r_constant_value) && !get<bool>(r_constant_value))
+			iter.condition = make_literal("false", false);
+	}
+	iteration_var = nullptr;
+	iter.body.visit(*this);
+	if(iter.loop_expression)
+		visit(iter.loop_expression);
+	current_block = saved_block;
+}
+
+} // namespace SL
+} // namespace GL
+} // namespace Qor

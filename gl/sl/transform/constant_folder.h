@@ -1,0 +1,56 @@
+#ifndef QOR_GL_SL_TRANSFORM_CONSTANT_FOLDER_H
+#define QOR_GL_SL_TRANSFORM_CONSTANT_FOLDER_H
+
+#include "core/variant.h"
+#include "gl/sl/visitor.h"
+
+namespace Qor {
+namespace GL {
+namespace SL {
+
+/** Replaces every maximal expression of constant scalars with a literal of
+its value, and makes the condition of a loop that never runs false.
+Constant variables are not looked through: their values arrive by the
+expression inliner. */
+class ConstantFolder: public TraversingVisitor
+{
+private:
+	VariableDeclaration* iteration_var = nullptr;
+	Variant iteration_init_value;
+	Variant r_constant_value;
+	bool in_iteration_init = false;
+	bool r_constant = false;
+	bool r_literal = false;
+	bool r_uses_iter_var = false;
+
+public:
+	/** Set once any expression was folded; read after visiting. */
+	bool r_any_folded = false;
+
+	/** The text of a literal holding a value, or empty when the value has no
+	literal form. */
+	static std::string make_token(const Variant&);
+
+	using TraversingVisitor::visit;
+	void visit(Literal&) override;
+	void visit(VariableReference&) override;
+	void visit(MemberAccess&) override;
+	void visit(Swizzle&) override;
+	void visit(UnaryExpression&) override;
+	void visit(BinaryExpression&) override;
+	void visit(Assignment&) override;
+	void visit(TernaryExpression&) override;
+	void visit(FunctionCall&) override;
+	void visit(VariableDeclaration&) override;
+	void visit(Iteration&) override;
+	void visit(NodePtr<Expression>&) override;
+
+private:
+	void set_result(Variant);
+};
+
+} // namespace SL
+} // namespace GL
+} // namespace Qor
+
+#endif

@@ -1,0 +1,326 @@
+#include "gl/sl/transform/expression_inliner.h"
+#include <cstring>
+#include "gl/sl/operator.h"
+#include "gl/sl/stage.h"
+#include "gl/sl/syntax_utils.h"
+
+namespace Qor {
+namespace GL {
+namespace SL {
+
+namespace {
+
+/** The variable at the root of an access chain such as a.b[i].xy, or null. */
+VariableDeclaration* get_root_variable(Expression* expr)
+{
+	while(expr)
+	{
+		if(auto* ref = dynamic_cast<VariableReference*>(expr))
+			return ref->declaration;
+		else if(auto* member = dynamic_cast<MemberAccess*>(expr))
+			expr = member->left.get();
+		else if(auto* swizzle = dynamic_cast<Swizzle*>(expr))
+			expr = swizzle->left.get();
+		else if(auto* binary = dynamic_cast<BinaryExpression*>(expr); binary && binary->oper && !std::strcmp(binary->oper->token, "["))
+			expr = binary->left.get();
+		else
+			return nullptr;
+	}
+	return nullptr;
+}
+
+bool is_increment(const Operator* oper)
+{
+	return oper && (!std::strcmp(oper->token, "++") || !std::strcmp(oper->token, "--"));
+}
+
+} // namespace
+
+bool ExpressionInliner::apply(Stage& stage)
+{
+	stage.content.visit(*this);
+
+	bool any = false;
+	for(ExpressionInfo& info: expressions)
+	{
+		if(!info.expression || (!info.trivial && info.uses.size()!=1))
+			continue;
+		for(ExpressionUse& use: info.uses)
+		{
+			if(use.blocked)
+				continue;
+			*use.reference = NodePtr<Expression>(static_cast<Expression*>(info.expression->clone()));
+			// A value that just received a copy is not copied again this run.
+			if(use.containing)
+				use.containing->expression = nullptr;
+			any = true;
+		}
+	}
+	return any;
+}
+
+ExpressionInliner::ExpressionInfo* ExpressionInliner::find_whole(const Statement* decl) const
+{
+	auto i = assignments.find(Assignment::Target(const_cast<Statement*>(decl)));
+	return (i!=assignments.end() ? i->second : nullptr);
+}
+
+bool ExpressionInliner::is_inside_loop_body(const Block* scope) const
+{
+	for(; scope; scope=scope->parent)
+		if(scope==iteration_body)
+			return true;
+	return false;
+}
+
+void ExpressionInliner::record_write(ExpressionInfo& info)
+{
+	Statement* decl = info.target.declaration;
+	if(iteration_body)
+	{
+		// Reads earlier in the loop see this value on the next round.
+		if(ExpressionInfo* whole = find_whole(decl))
+			for(ExpressionUse& use: whole->uses)
+				if(!use.blocked && is_inside_loop_body(use.ref_scope))
+					use.blocked = true;
+	}
+
+	for(auto& entry: assignments)
+	{
+		if(entry.first.declaration!=decl || !targets_overlap(entry.first, info.target))
+			continue;
+		entry.second->blocked = true;
+		// Values computed from the old contents must not move past this write.
+		for(ExpressionUse& use: entry.second->uses)
+			if(use.containing)
+				use.containing->blocked = true;
+	}
+
+	info.trivial = r_trivial;
+	assignments[info.target] = &info;
+}
+
+void ExpressionInliner::visit(Block& block)
+{
+	TraversingVisitor::visit(block);
+	// An assignment inside a finished block, such as a branch, may not have happened.
+	for(ExpressionInfo& info: expressions)
+		if(info.assign_scope==&block)
+			info.blocked = true;
+}
+
+void ExpressionInliner::visit(VariableReference& ref)
+{
+	if(ref.declaration && access_read)
+		r_found_info = find_whole(ref.declaration);
+}
+
+void ExpressionInliner::visit(MemberAccess& access)
+{
+	TraversingVisitor::visit(access);
+	r_trivial = false;
+}
+
+void ExpressionInliner::visit(Swizzle& swizzle)
+{
+	TraversingVisitor::visit(swizzle);
+	r_trivial = false;
+}
+
+void ExpressionInliner::visit_written(NodePtr<Expression>& target, bool read)
+{
+	bool saved_read = access_read;
+	bool saved_write = access_write;
+	access_read = read;
+	access_write = true;
+	visit(target);
+	access_read = saved_read;
+	access_write = saved_write;
+
+	// Writes that are not assignments (increments, out arguments) carry no
+	// value, but still end every earlier one.
+	VariableDeclaration* var = get_root_variable(target.get());
+	if(!var || !find_whole(var))
+		return;
+	ExpressionInfo& info = expressions.emplace_back();
+	info.target = Assignment::Target(var);
+	info.assign_scope = current_block;
+	bool saved_trivial = r_trivial;
+	record_write(info);
+	r_trivial = saved_trivial;
+}
+
+void ExpressionInliner::visit(UnaryExpression& unary)
+{
+	if(is_increment(unary.oper))
+		visit_written(unary.expression, true);
+	else
+		TraversingVisitor::visit(unary);
+	r_trivial = false;
+}
+
+void ExpressionInliner::visit(BinaryExpression& binary)
+{
+	visit(binary.left);
+	bool saved_read = access_read;
+	bool saved_write = access_write;
+	access_read = true;
+	access_write = false;
+	visit(binary.right);
+	access_read = saved_read;
+	access_write = saved_write;
+	r_trivial = false;
+}
+
+void ExpressionInliner::visit(Assignment& assign)
+{
+	bool saved_read = access_read;
+	bool saved_write = access_write;
+	access_write = true;
+	access_read = (assign.oper && std::strcmp(assign.oper->token, "="));
+	visit(assign.left);
+	access_read = saved_read;
+	access_write = saved_write;
+
+	ExpressionInfo* info = nullptr;
+	if(assign.target.declaration && find_whole(assign.target.declaration))
+	{
+		info = &expressions.emplace_back();
+		info->target = assign.target;
+		if(!assign.self_referencing)
+			info->expression = assign.right.get();
+		info->assign_scope = current_block;
+	}
+
+	ExpressionInfo* saved_info = r_ref_info;
+	r_ref_info = info;
+	r_trivial = true;
+	visit(assign.right);
+	r_ref_info = saved_info;
+
+	if(info)
+		record_write(*info);
+	r_trivial = false;
+}
+
+void ExpressionInliner::visit(TernaryExpression& ternary)
+{
+	TraversingVisitor::visit(ternary);
+	r_trivial = false;
+}
+
+void ExpressionInliner::visit(FunctionCall& call)
+{
+	const FunctionDeclaration* func = (call.constructor ? nullptr : call.declaration);
+	for(std::size_t i=0; i<call.arguments.size(); ++i)
+	{
+		const std::string* iface = nullptr;
+		if(func && i<func->parameters.size())
+			iface = &func->parameters[i]->interface;
+		// An out or inout argument is written by the call.
+		if(iface && (*iface=="out" || *iface=="inout"))
+			visit_written(call.arguments[i], *iface=="inout");
+		else
+			visit(call.arguments[i]);
+	}
+	r_trivial = false;
+}
+
+void ExpressionInliner::visit(VariableDeclaration& var)
+{
+	// Global interfaces (uniforms, inputs, outputs) are never tracked.
+	// Parameters are, without a value, so that writes to them are seen.
+	if(!var.interface.empty() && !in_parameters)
+	{
+		ExpressionInfo* saved_info = r_ref_info;
+		r_ref_info = nullptr;
+		TraversingVisitor::visit(var);
+		r_ref_info = saved_info;
+		return;
+	}
+
+	ExpressionInfo& info = expressions.emplace_back();
+	info.target = Assignment::Target(&var);
+	if(!iteration_init && !in_parameters)
+		info.expression = var.init_expression.get();
+	info.assign_scope = current_block;
+
+	ExpressionInfo* saved_info = r_ref_info;
+	r_ref_info = &info;
+	r_trivial = true;
+	TraversingVisitor::visit(var);
+	r_ref_info = saved_info;
+
+	info.trivial = r_trivial;
+	bool spec_constant = has_layout_qualifier(var.layout.get(), "constant_id");
+	if(!current_block || !current_block->parent)
+		info.blocked = (!var.constant || spec_constant || !info.trivial);
+	else if(spec_constant)
+		info.blocked = true;
+	assignments[info.target] = &info;
+}
+
+void ExpressionInliner::visit(FunctionDeclaration& func)
+{
+	enter(func.body);
+	Block* saved_block = current_block;
+	current_block = &func.body;
+	in_parameters = true;
+	for(NodePtr<VariableDeclaration>& p: func.parameters)
+		p->visit(*this);
+	in_parameters = false;
+	func.body.visit(*this);
+	current_block = saved_block;
+}
+
+void ExpressionInliner::visit(Iteration& iter)
+{
+	enter(iter.body);
+	Block* saved_block = current_block;
+	Block* saved_body = iteration_body;
+	current_block = &iter.body;
+
+	iteration_init = true;
+	if(iter.init_statement)
+		iter.init_statement->visit(*this);
+	iteration_init = false;
+
+	iteration_body = &iter.body;
+	if(iter.condition)
+		visit(iter.condition);
+	iter.body.visit(*this);
+	if(iter.loop_expression)
+		visit(iter.loop_expression);
+
+	iteration_body = saved_body;
+	current_block = saved_block;
+}
+
+void ExpressionInliner::visit(NodePtr<Expression>& expr)
+{
+	r_found_info = nullptr;
+	expr->visit(*this);
+	if(ExpressionInfo* info = r_found_info)
+	{
+		// Uses of values that can't be copied are still recorded: a later
+		// write to the variable must block the values computed from it.
+		ExpressionUse use;
+		use.reference = &expr;
+		use.ref_scope = current_block;
+		use.containing = r_ref_info;
+		use.blocked = (access_write || info->blocked);
+		if(iteration_body && !info->trivial && !use.blocked)
+		{
+			// A non-trivial value computed before the loop is not recomputed in it.
+			for(const Block* b=iteration_body->parent; b; b=b->parent)
+				if(b==info->assign_scope)
+					use.blocked = true;
+		}
+		info->uses.push_back(use);
+	}
+	r_found_info = nullptr;
+}
+
+} // namespace SL
+} // namespace GL
+} // namespace Qor

@@ -1,0 +1,81 @@
+#ifndef QOR_GL_SL_TRANSFORM_EXPRESSION_INLINER_H
+#define QOR_GL_SL_TRANSFORM_EXPRESSION_INLINER_H
+
+#include <list>
+#include <map>
+#include <vector>
+#include "gl/sl/visitor.h"
+
+namespace Qor {
+namespace GL {
+namespace SL {
+
+/** Replaces reads of a variable by a copy of the value last assigned to it,
+when that value is a literal or a plain reference, or is read only once, and
+nothing in between can change it.  The assignments left unused are removed
+by other passes. */
+class ExpressionInliner: private TraversingVisitor
+{
+private:
+	struct ExpressionInfo;
+
+	struct ExpressionUse
+	{
+		NodePtr<Expression>* reference = nullptr;
+		Block* ref_scope = nullptr;
+		ExpressionInfo* containing = nullptr;
+		bool blocked = false;
+	};
+
+	struct ExpressionInfo
+	{
+		Assignment::Target target;
+		/** Null when the value must not be copied. */
+		Expression* expression = nullptr;
+		Block* assign_scope = nullptr;
+		std::vector<ExpressionUse> uses;
+		bool trivial = false;
+		bool blocked = false;
+	};
+
+	std::list<ExpressionInfo> expressions;
+	std::map<Assignment::Target, ExpressionInfo*> assignments;
+	ExpressionInfo* r_ref_info = nullptr;
+	ExpressionInfo* r_found_info = nullptr;
+	bool r_trivial = false;
+	bool access_read = true;
+	bool access_write = false;
+	bool iteration_init = false;
+	bool in_parameters = false;
+	Block* iteration_body = nullptr;
+
+public:
+	bool apply(Stage&);
+
+private:
+	using TraversingVisitor::visit;
+	void visit(Block&) override;
+	void visit(VariableReference&) override;
+	void visit(MemberAccess&) override;
+	void visit(Swizzle&) override;
+	void visit(UnaryExpression&) override;
+	void visit(BinaryExpression&) override;
+	void visit(Assignment&) override;
+	void visit(TernaryExpression&) override;
+	void visit(FunctionCall&) override;
+	void visit(VariableDeclaration&) override;
+	void visit(FunctionDeclaration&) override;
+	void visit(Iteration&) override;
+	void visit(NodePtr<Expression>&) override;
+
+	void visit_written(NodePtr<Expression>&, bool read);
+	ExpressionInfo* find_whole(const Statement*) const;
+	void record_write(ExpressionInfo&);
+	bool is_inside_loop_body(const Block*) const;
+};
+
+} // namespace SL
+} // namespace GL
+} // namespace Qor
+
+#endif

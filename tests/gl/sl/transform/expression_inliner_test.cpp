@@ -1,0 +1,74 @@
+// Values reach their uses through the expression inliner; what may change a
+// value in between keeps the variable.
+#include <string>
+#include <gtest/gtest.h>
+#include "tests/gl/sl/glslang.h"
+#include "tests/gl/sl/transform/program_glsl.h"
+
+using namespace Qor::GL;
+using namespace Qor::GL::SL;
+
+namespace {
+
+const char* const prologue =
+	"uniform float a;\n"
+	"uniform float b;\n"
+	"uniform int n;\n"
+	"out vec4 frag_color;\n"
+	"void modify(inout float v) { v += 1.0; }\n"
+	"void set(out float v) { v = 3.0; }\n";
+
+std::string compile_main(const std::string& body)
+{
+	return compile_fragment(std::string(prologue)+"void main()\n{\n"+body+"}\n");
+}
+
+} // namespace
+
+TEST(ExpressionInlinerTest, BuiltinConstantReachesProgramGlsl)
+{
+	const std::string glsl = compile_fragment(
+		"uniform float angle;\n"
+		"out vec4 frag_color;\n"
+		"void main() { frag_color = vec4(sin(angle*PI), angle/(2.0*PI), 0.0, 1.0); }\n");
+	EXPECT_EQ(std::string::npos, glsl.find("PI")) << glsl;
+	GlslangResult result = run_glslang({ { ".frag", glsl } });
+	EXPECT_EQ(0, result.status) << result.log << glsl;
+}
+
+TEST(ExpressionInlinerTest, CopiesOnlyWhatCannotChange)
+{
+	// Each body writes its result with frag_color = vec4(y); the output
+	// must show (or not show) that text, spaces removed.
+	const struct
+	{
+		const char* body;
+		const char* expected;
+		bool found;
+	} cases[] =
+	{
+		{ "float t = a+b;\nfloat y = t;\n", "floaty=a+b;", true },
+		{ "float t = a+b;\nfloat y = t*t;\n", "floaty=t*t;", true },
+		{ "float t = 2.0;\nfloat y = t*t;\n", "floaty=4.0;", true },
+		{ "float t = a+b;\nfloat y = 0.0;\nfor(int i=0; i<n; ++i) { y += t; }\n", "y+=t;", true },
+		{ "float t = 2.0;\nfloat y = 0.0;\nfor(int i=0; i<n; ++i) { y += t; }\n", "y+=2.0;", true },
+		{ "float y = 0.0;\nfor(int i=0; i<n; ++i) { y += float(i); }\n", "y+=float(i);", true },
+		{ "float x = 1.0;\nif(a<b) { x = 2.0; }\nfloat y = x;\n", "floaty=x;", true },
+		{ "vec2 w = vec2(a, b);\nvec2 v = w;\nv.x = 0.0;\nvec2 u = v;\nfloat y = u.y;\n", "vec2u=v;", true },
+		{ "float x = a;\nx += 1.0;\nfloat y = x;\n", "floaty=x;", true },
+		{ "float v = 1.0;\nmodify(v);\nfloat y = v;\n", "floaty=v;", true },
+		{ "float v = 1.0;\nset(v);\nfloat y = v;\n", "floaty=v;", true },
+		{ "int k = 0;\nk++;\nfloat y = float(k);\n", "floaty=float(k);", true },
+		{ "float t = a;\nfloat s = t+b;\nt = 5.0;\nfloat y = s;\n", "floaty=s;", true },
+		{ "float x = 1.0;\nfloat y = 0.0;\nfor(int i=0; i<n; ++i) { y += x; x = 2.0; }\n", "y+=x;", true },
+		{ "float y = a;\n", "floaty=a;", true }
+	};
+	for(const auto& c: cases)
+	{
+		SCOPED_TRACE(c.body);
+		const std::string glsl = compile_main(std::string(c.body)+"frag_color = vec4(y);\n");
+		EXPECT_EQ(c.found, squeeze(glsl).find(c.expected)!=std::string::npos) << glsl;
+		GlslangResult result = run_glslang({ { ".frag", glsl } });
+		EXPECT_EQ(0, result.status) << result.log << glsl;
+	}
+}

@@ -1,0 +1,27 @@
+#include "tests/gl/sl/transform/program_glsl.h"
+#include "gl/sl/compiler.h"
+
+namespace Qor {
+namespace GL {
+namespace SL {
+
+std::string compile_fragment(const std::string& text)
+{
+	Compiler compiler(Features::latest(OPENGL));
+	compiler.set_source("#pragma QOR stage(fragment)\n"+text, "program.glsl");
+	compiler.compile(Compiler::PROGRAM);
+	return compiler.get_stage_glsl(Stage::FRAGMENT);
+}
+
+std::string squeeze(const std::string& text)
+{
+	std::string result;
+	for(char c: text)
+		if(c!=' ' && c!='\t')
+			result += c;
+	return result;
+}
+
+} // namespace SL
+} // namespace GL
+} // namespace Qor
