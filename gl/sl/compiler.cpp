@@ -44,25 +44,7 @@ void Compiler::compile(Mode mode)
 	if(!module)
 		clear();
 
-	for(Stage& stage: module->stages)
-	{
-		generate(stage);
-		resolve(stage, RESOLVE_ALL);
-		PotentialInterfaceCollector().apply(stage);
-	}
-
-	// Every stage's candidates are known before any interface is made.
-	for(Stage& stage: module->stages)
-	{
-		InterfaceGenerator().apply(stage);
-		resolve(stage, BLOCK_HIERARCHY|TYPES|VARIABLES);
-		LayoutDefaulter().apply(stage);
-		ArraySizer().apply(stage);
-		resolve(stage, EXPRESSIONS);
-	}
-
-	ConstantIdAssigner().apply(*module, features);
-	LocationAllocator().apply(*module, features, false);
+	generate_interfaces();
 
 	for(Stage& stage: module->stages)
 		validate(stage);
@@ -117,6 +99,29 @@ void Compiler::compile(Mode mode)
 
 	merge_bindings();
 	compiled = true;
+}
+
+void Compiler::generate_interfaces()
+{
+	for(Stage& stage: module->stages)
+	{
+		generate(stage);
+		resolve(stage, RESOLVE_ALL);
+		PotentialInterfaceCollector().apply(stage);
+	}
+
+	// Every stage's candidates are known before any interface is made.
+	for(Stage& stage: module->stages)
+	{
+		InterfaceGenerator().apply(stage);
+		resolve(stage, BLOCK_HIERARCHY|TYPES|VARIABLES);
+		LayoutDefaulter().apply(stage);
+		ArraySizer().apply(stage);
+		resolve(stage, EXPRESSIONS);
+	}
+
+	ConstantIdAssigner().apply(*module, features);
+	LocationAllocator().apply(*module, features, false);
 }
 
 int Compiler::optimize(Stage& stage)

@@ -106,6 +106,9 @@ private:
 	/** Puts the built-in and shared declarations in front of the stage's own. */
 	void generate(Stage&);
 
+	/** Generates every stage, resolves it and gives it its interfaces,
+	constant ids and the locations already known. */
+	void generate_interfaces();
 	/** Runs resolvers until none reports a change. */
 	void resolve(Stage&, unsigned mask);
 	/** Runs the per-stage validators in their order. */

@@ -16,6 +16,7 @@ public:
 	static Module& get_module(Compiler& c) { return *c.module; }
 	static const std::vector<std::string>& get_imported(const Compiler& c) { return c.imported; }
 	static void generate(Compiler& c, Stage& s) { c.generate(s); }
+	static void generate_interfaces(Compiler& c) { c.generate_interfaces(); }
 	static void resolve(Compiler& c, Stage& s, unsigned mask) { c.resolve(s, mask); }
 	static bool check_errors(Compiler& c, Stage& s) { return c.check_errors(s); }
 	static std::string format_diagnostics(const Compiler& c) { return c.format_diagnostics(); }

@@ -11,7 +11,9 @@ CompiledModule::CompiledModule(const std::string& text, const Features& features
 	compiler(features)
 {
 	compiler.set_source(text, "main.glsl");
-	compiler.compile(Compiler::MODULE);
+	// The generating passes only: validation would refuse the small
+	// fixtures that show a pass alone.
+	CompilerTestPeer::generate_interfaces(compiler);
 }
 
 Module& CompiledModule::get_module()

@@ -8,7 +8,7 @@ namespace Qor {
 namespace GL {
 namespace SL {
 
-/** A module source compiled as a module, with its stages at hand. */
+/** A module source taken through the generating passes, with its stages at hand. */
 class CompiledModule
 {
 public:

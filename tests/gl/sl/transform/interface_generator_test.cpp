@@ -21,25 +21,25 @@ const InterfaceCase interface_cases[] =
 		"#pragma QOR stage(vertex)\nlayout(location=2) out vec3 n;\nout ivec2 k;\nout float unused;\n"
 		"void main() { n = vec3(1.0); k = ivec2(1); unused = 0.0; }\n"
 		"#pragma QOR stage(fragment)\nout vec4 color;\nvoid main() { color = vec4(n, float(k[0])); }\n",
-		"[vertex]\nlayout(location=2) out vec3 n;\nlayout(location=0) out ivec2 k;\nlayout(location=1) out float unused;\n"
+		"[vertex]\nlayout(location=2) out vec3 n;\nout ivec2 k;\nout float unused;\n"
 		"void main() {(n = vec3(1.0)); (k = ivec2(1)); (unused = 0.0);}\n"
-		"[fragment]\nlayout(location=0) out vec4 color;\nlayout(location=2) in vec3 n;\nlayout(location=0) in flat ivec2 k;\n"
+		"[fragment]\nout vec4 color;\nlayout(location=2) in vec3 n;\nin flat ivec2 k;\n"
 		"void main() {(color = vec4(n, float((k[0]))));}\n" },
 	{ "passthrough from vertex to fragment",
 		"#pragma QOR stage(vertex)\nin vec3 position;\nin vec3 unused;\nvoid main() { gl_Position = vec4(position, 1.0); passthrough; }\n"
 		"#pragma QOR stage(fragment)\nout vec4 color;\nvoid main() { color = vec4(position, 1.0); }\n",
-		"[vertex]\nlayout(location=0) in vec3 position;\nlayout(location=1) in vec3 unused;\nlayout(location=0) out vec3 _vs_out_position;\n"
+		"[vertex]\nin vec3 position;\nin vec3 unused;\nout vec3 _vs_out_position;\n"
 		"void main() {((out gl_PerVertex.gl_Position) = vec4(position, 1.0)); (_vs_out_position = position);}\n"
-		"[fragment]\nlayout(location=0) out vec4 color;\nlayout(location=0) in vec3 _vs_out_position;\nvoid main() {(color = vec4(_vs_out_position, 1.0));}\n" },
+		"[fragment]\nout vec4 color;\nin vec3 _vs_out_position;\nvoid main() {(color = vec4(_vs_out_position, 1.0));}\n" },
 	{ "passthrough through a geometry stage",
 		"#pragma QOR stage(vertex)\nin vec3 position;\nout vec3 n;\nvoid main() { n = position; gl_Position = vec4(position, 1.0); }\n"
 		"#pragma QOR stage(geometry)\nlayout(triangles) in;\nlayout(triangle_strip, max_vertices=3) out;\n"
 		"void main() { for(int i=0; i<3; ++i) { passthrough[i]; EmitVertex(); } }\n"
 		"#pragma QOR stage(fragment)\nout vec4 color;\nvoid main() { color = vec4(n, 1.0); }\n",
-		"[vertex]\nlayout(location=0) in vec3 position;\nlayout(location=0) out vec3 n;\nvoid main() {(n = position); ((out gl_PerVertex.gl_Position) = vec4(position, 1.0));}\n"
-		"[geometry]\nlayout(triangles) in;\nlayout(triangle_strip,max_vertices=3) out;\nlayout(location=0) in vec3 n[3];\nlayout(location=0) out vec3 _gs_out_n;\n"
+		"[vertex]\nin vec3 position;\nout vec3 n;\nvoid main() {(n = position); ((out gl_PerVertex.gl_Position) = vec4(position, 1.0));}\n"
+		"[geometry]\nlayout(triangles) in;\nlayout(triangle_strip,max_vertices=3) out;\nin vec3 n[3];\nout vec3 _gs_out_n;\n"
 		"void main() {for(int i = 0; (i < 3); (++i)) {((out gl_PerVertex.gl_Position) = ((gl_in[i]).gl_Position)); (_gs_out_n = (n[i])); EmitVertex();}}\n"
-		"[fragment]\nlayout(location=0) out vec4 color;\nlayout(location=0) in vec3 _gs_out_n;\nvoid main() {(color = vec4(_gs_out_n, 1.0));}\n" },
+		"[fragment]\nout vec4 color;\nin vec3 _gs_out_n;\nvoid main() {(color = vec4(_gs_out_n, 1.0));}\n" },
 	{ "tessellation control inputs are arrays",
 		"#pragma QOR stage(vertex)\nout vec3 n;\nvoid main() { n = vec3(1.0); }\n"
 		"#pragma QOR stage(tess_control)\nlayout(vertices=3) out;\nout float t[];\nvoid main() { t[gl_InvocationID] = n[gl_InvocationID][0]; }\n",
@@ -49,9 +49,9 @@ const InterfaceCase interface_cases[] =
 		"#pragma QOR stage(vertex)\nin vec4 position;\nuniform mat4 m;\n"
 		"void main() { out vec4 world_vertex = m*position; gl_Position = world_vertex; }\n"
 		"#pragma QOR stage(fragment)\nout vec4 color;\nvoid main() { color = world_vertex; }\n",
-		"[vertex]\nlayout(location=0) in vec4 position;\nlayout(location=0) uniform mat4 m;\nlayout(location=0) out vec4 world_vertex;\n"
+		"[vertex]\nin vec4 position;\nuniform mat4 m;\nout vec4 world_vertex;\n"
 		"void main() {(world_vertex = (m * position)); ((out gl_PerVertex.gl_Position) = world_vertex);}\n"
-		"[fragment]\nlayout(location=0) out vec4 color;\nlayout(location=0) in vec4 world_vertex;\nvoid main() {(color = world_vertex);}\n" },
+		"[fragment]\nout vec4 color;\nin vec4 world_vertex;\nvoid main() {(color = world_vertex);}\n" },
 };
 
 }

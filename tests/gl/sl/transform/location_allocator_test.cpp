@@ -115,8 +115,8 @@ TEST(LocationAllocator, ExhaustedBindingRangesFail)
 	struct Row { const char* source; std::uint32_t range; const char* error; };
 	const Row rows[] =
 	{
-		{ "uniform sampler2D a;\n", 0, "No free binding for 'a'" },
-		{ "layout(binding=0) uniform sampler2D a;\nlayout(binding=1) uniform sampler2D b;\nuniform sampler2D c;\n", 2, "No free binding for 'c'" },
+		{ "uniform sampler2D a;\n", 0, "main.glsl:2: No free binding for 'a'" },
+		{ "layout(binding=0) uniform sampler2D a;\nlayout(binding=1) uniform sampler2D b;\nuniform sampler2D c;\n", 2, "main.glsl:4: No free binding for 'c'" },
 		{ "layout(binding=1) uniform sampler2D a;\nuniform sampler2D b;\n", 2, nullptr },
 	};
 	for(const Row& r: rows)
