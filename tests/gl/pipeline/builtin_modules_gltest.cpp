@@ -43,10 +43,9 @@ const char* const program_modules[] =
 	"_colorcurve.glsl"
 };
 
-/* Not through the driver yet: the program-mode text still carries the
-constant_id layouts (nothing specialises the constants away), and the
-built-in constant PI is not written into the stages that use it. */
-const char* const waiting_modules[] =
+/* The materials' and effects' modules that specialisation constants and the
+built-in PI reach. */
+const char* const specialized_modules[] =
 {
 	"unlit.glsl", "phong.glsl", "pbr_material.glsl", "splat.glsl", "occluder.glsl", "occluder_thsm.glsl",
 	"_envmap_irradiance.glsl", "_envmap_specular.glsl", "_pbr_fresnel_lookup.glsl",
@@ -81,13 +80,13 @@ TEST_F(BuiltinModuleTest, ProgramsCompileAndLink)
 		compile_and_link(name);
 }
 
-TEST_F(BuiltinModuleTest, DISABLED_SpecializedProgramsCompileAndLink)
+TEST_F(BuiltinModuleTest, SpecializedProgramsCompileAndLink)
 {
-	for(const char* name: waiting_modules)
+	for(const char* name: specialized_modules)
 		compile_and_link(name);
 }
 
-TEST_F(BuiltinModuleTest, DISABLED_SpecialisationChangesTheReflection)
+TEST_F(BuiltinModuleTest, SpecialisationChangesTheReflection)
 {
 	unique_ptr<GlslModule> unlit = load_builtin("unlit.glsl");
 	Program plain(*unlit, { { "use_texture", 0 } });
