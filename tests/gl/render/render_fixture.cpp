@@ -8,6 +8,11 @@ using namespace Qor::GL;
 
 namespace QorTest {
 
+const std::string object_block = "layout(std140) uniform ObjectTransform\n"
+	"{\n  mat4 world_obj_matrix;\n  mat3 world_obj_normal_matrix;\n};\n";
+const std::string camera_block = "layout(std140) uniform CameraTransform\n"
+	"{\n  mat4 eye_world_matrix;\n  mat4 world_eye_matrix;\n  mat4 clip_eye_matrix;\n  mat4 eye_clip_matrix;\n};\n";
+
 std::unique_ptr<Mesh> make_rect(float x0, float y0, float x1, float y1, float z)
 {
 	auto mesh = std::make_unique<Mesh>(VERTEX3);
@@ -27,12 +32,10 @@ std::unique_ptr<Mesh> make_rect(float x0, float y0, float x1, float y1, float z)
 std::unique_ptr<GlslProgram> make_program(const std::string& vertex_body, const std::string& fragment_body,
 	const std::vector<std::pair<std::string, int>>& texture_bindings, const std::string& fragment_decls)
 {
-	const std::string header = "#version 330 core\n"
-		"uniform mat4 world_obj_matrix;\n"
-		"uniform mat3 world_obj_normal_matrix;\n"
-		"uniform mat4 eye_world_matrix;\n"
-		"uniform mat4 clip_eye_matrix;\n";
+	const std::string header = "#version 330 core\n"+object_block+camera_block;
 	Program::GlslStages stages;
+	stages.uniform_block_bindings["ObjectTransform"] = 1;
+	stages.uniform_block_bindings["CameraTransform"] = 2;
 	for(const auto& b: texture_bindings)
 		stages.texture_bindings[b.first] = b.second;
 	std::string samplers;

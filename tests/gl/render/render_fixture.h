@@ -23,8 +23,12 @@ std::unique_ptr<Qor::GL::Mesh> make_rect(float x0, float y0, float x1, float y1,
 /// A program that draws its vertices unchanged in one colour.
 std::unique_ptr<GlslProgram> make_color_program(float r, float g, float b, float a = 1.0f);
 
-/** Driver GLSL for the vertex stage after a header with the engine's
-uniforms in the default block; the fragment stage writes colour, with its
+/// The engine's blocks of model and camera matrices, as the built-in modules declare them.
+extern const std::string object_block;
+extern const std::string camera_block;
+
+/** Driver GLSL for the vertex stage after the engine's blocks of model and
+camera matrices; the fragment stage writes colour, with its
 own declarations and a 2D sampler per texture binding. */
 std::unique_ptr<GlslProgram> make_program(const std::string& vertex_body, const std::string& fragment_body,
 	const std::vector<std::pair<std::string, int>>& texture_bindings = { }, const std::string& fragment_decls = "");

@@ -39,7 +39,9 @@ struct Frame
 TEST_F(RendererUniformsTest, CameraMapsTheClipRangeToTheDepthRange)
 {
 	auto program = QorTest::make_program(
-		"  pos = vertex;\n  gl_Position = clip_eye_matrix*eye_world_matrix*world_obj_matrix*vec4(vertex, 1.0);\n",
+		"  pos = vertex;\n  vec4 p = clip_eye_matrix*eye_world_matrix*world_obj_matrix*vec4(vertex, 1.0);\n"
+		// GL clips depth from -w to w; the engine's shaders are converted likewise.
+		"  gl_Position = vec4(p.xy, 2.0*p.z-p.w, p.w);\n",
 		"  frag_color = vec4(1.0);\n");
 	// Small squares on the near plane (left of the centre) and on the far plane (right of it).
 	Mesh squares(VERTEX3);
@@ -67,7 +69,10 @@ TEST_F(RendererUniformsTest, CameraMapsTheClipRangeToTheDepthRange)
 		renderer.set_camera(camera);
 		renderer.set_shader_program(program.get());
 		renderer.set_depth_test(&always);
+		// Rounding may put a vertex on the far plane just beyond it; clamping keeps its fragments.
+		glEnable(GL_DEPTH_CLAMP);
 		squares.draw(renderer);
+		glDisable(GL_DEPTH_CLAMP);
 		// 0.01 of the depth at 45 degrees is 0.024 of the half height: 0.77 pixels from the centre at x = +-1.55.
 		EXPECT_NEAR(0.0f, QorTest::read_depth(frame.target.get_framebuffer(), 31-1, 32), 1e-6);
 		EXPECT_NEAR(1.0f, QorTest::read_depth(frame.target.get_framebuffer(), 32+1, 32), 1e-6);
@@ -78,7 +83,7 @@ TEST_F(RendererUniformsTest, NormalMatrixIsTheInverseTranspose)
 {
 	// The normal matrix's first column, scaled into colours.
 	auto program = QorTest::make_program("  pos = vertex;\n  gl_Position = vec4(vertex, 1.0);\n",
-		"  frag_color = vec4(world_obj_normal_matrix[0]*0.5, 1.0);\n", { }, "uniform mat3 world_obj_normal_matrix;\n");
+		"  frag_color = vec4(world_obj_normal_matrix[0]*0.5, 1.0);\n", { }, QorTest::object_block);
 	auto quad = QorTest::make_rect(-1, -1, 1, 1);
 	Frame frame(renderer);
 	renderer.set_shader_program(program.get());
