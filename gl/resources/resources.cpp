@@ -18,6 +18,7 @@
 #include "gl/pipeline/module.h"
 #include "gl/pipeline/program.h"
 #include "gl/pipeline/sampler.h"
+#include "gl/render/camera.h"
 #include "gl/resources/generic_resource_loader.h"
 #include "gl/texture_1d.h"
 #include "gl/texture_2d.h"
@@ -119,6 +120,10 @@ void Resources::register_types()
 	// 8
 	add_type<Lighting>().add_suffix(".lightn").set_keyword("lighting")
 		.add_notify(&ignore_item<Lighting>);
+
+	// 4
+	add_type<Camera>().set_keyword("camera")
+		.add_notify(&ignore_item<Camera>);
 
 	// 9
 	add_type<Mesh>().set_keyword("mesh")
