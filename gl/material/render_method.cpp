@@ -6,6 +6,7 @@
 #include "gl/material/program_data.h"
 #include "gl/pipeline/program.h"
 #include "gl/pipeline/sampler.h"
+#include "gl/render/renderer.h"
 #include "gl/texture.h"
 
 using namespace std;
@@ -104,6 +105,17 @@ Tag RenderMethod::get_slotted_uniform_tag(Tag slot) const
 {
 	auto i = uniform_slots.find(slot);
 	return (i!=uniform_slots.end() ? i->second : Tag());
+}
+
+void RenderMethod::apply(Renderer& renderer) const
+{
+	for(const TextureSlot& s: texture_slots)
+		renderer.set_texture(s.tag, s.texture, s.sampler);
+	renderer.set_shader_program(shader_program, shader_data.get());
+	if(material)
+		renderer.add_shader_data(material->get_shader_data());
+	renderer.set_face_cull(face_cull);
+	renderer.set_blend(&blend);
 }
 
 void RenderMethod::update_material_program()
