@@ -19,8 +19,7 @@ namespace {
 /// A store meant for program (none: no checks against a program), holding the values of source.
 shared_ptr<ProgramData> make_store(const Program* program, const ProgramData* source)
 {
-	auto store = make_shared<ProgramData>();
-	(void)program;
+	auto store = make_shared<ProgramData>(program);
 	if(source)
 		store->copy_uniforms(*source);
 	return store;
