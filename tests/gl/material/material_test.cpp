@@ -12,6 +12,7 @@
 #include "gl/material/basic_material.h"
 #include "gl/material/unlit_material.h"
 #include "tests/gl/load_text.h"
+#include "tests/gl/material/run_python.h"
 #include "tests/gl/material/text_resources.h"
 #include "tests/gl/material/uniform_reader.h"
 
@@ -21,26 +22,13 @@ using Values = Material::SpecValues;
 
 namespace {
 
-std::string run_python(const std::string& script)
-{
-	std::string cmd = "python3 -c '"+script+"'";
-	FILE* pipe = popen(cmd.c_str(), "r");
-	std::string out;
-	char buf[256];
-	while(pipe && fgets(buf, sizeof(buf), pipe))
-		out += buf;
-	if(pipe)
-		pclose(pipe);
-	return out;
-}
-
 /// The program name as python3 computes it: keys sorted as bytes, values as int32 little-endian.
 std::string python_name(const std::string& module, const Values& values)
 {
 	std::string items;
 	for(const auto& kv: values)
 		items += "(b\""+kv.first+"\","+std::to_string(kv.second)+"),";
-	return run_python(
+	return QorTest::run_python(
 		"import struct\n"
 		"h=0xcbf29ce484222325\n"
 		"data=b\""+module+"\"+b\"\".join(k+struct.pack(\"<i\",v) for k,v in sorted(["+items+"]))\n"
