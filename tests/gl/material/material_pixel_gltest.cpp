@@ -77,8 +77,9 @@ protected:
 		renderer.begin();
 		renderer.set_framebuffer(&window_fb);
 		renderer.set_camera(camera);
-		ClearValue black(Color(0, 0, 0, 1));
-		renderer.clear(&black);
+		// One value per attachment of the window: colour, then depth and stencil.
+		const ClearValue values[3] = { ClearValue(Color(0, 0, 0, 1)), ClearValue(1.0f), ClearValue(1.0f) };
+		renderer.clear(values);
 		renderer.push_state();
 		if(lighting)
 			renderer.add_shader_data(lighting->get_shader_data());
