@@ -232,7 +232,7 @@ void RenderMethod::Loader::instancing(bool on)
 void RenderMethod::Loader::material_inline()
 {
 	DataFile::Collection& c = get_collection();
-	string name = get_source()+": material.mat";
+	string name = (source_name.empty() ? get_source() : source_name)+": material.mat";
 	Material::GenericLoader ldr(c);
 	ldr.set_source(name);
 	load_sub(ldr);

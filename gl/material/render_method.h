@@ -61,10 +61,16 @@ public:
 
 	class Loader: public DataFile::CollectionObjectLoader<RenderMethod>
 	{
+	private:
+		std::string source_name;
+
 	public:
 		/// Without a collection "shader", "material" and "texture" blocks raise DataFile::no_collection.
 		Loader(RenderMethod& method, DataFile::Collection* collection);
 		Loader(RenderMethod& method, DataFile::Collection& collection): Loader(method, &collection) { }
+
+		/// Also names the method's inline material: the name, ": material.mat".
+		void set_source_name(const std::string& name) { set_source(name); source_name = name; }
 
 	protected:
 		void init_actions() override;

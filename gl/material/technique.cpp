@@ -123,7 +123,7 @@ void Technique::Loader::method(const string& tag_name)
 {
 	RenderMethod method;
 	RenderMethod::Loader ldr(method, get_collection());
-	ldr.set_source(get_source()+": "+format("method[%s]", tag_name.empty() ? string("\"\"") : tag_name));
+	ldr.set_source_name(get_source()+": "+format("method[%s]", tag_name.empty() ? string("\"\"") : tag_name));
 	load_sub(ldr);
 	if(!method.get_shader_program())
 		throw logic_error("no shader program in method");

@@ -65,6 +65,7 @@ protected:
 
 	MaterialPixelTest()
 	{
+		window_fb.resize_system(64, 64);
 		camera.set_orthographic(2, 2);
 		camera.set_depth_clip(0.1f, 10.0f);
 		camera.set_position(Vector3(0, 0, 1));

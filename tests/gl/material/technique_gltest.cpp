@@ -198,7 +198,7 @@ TEST_F(TechniqueTest, InheritanceOverrides)
 		"method \"main\" {\n"
 		"  shader \"unlit.glsl.shader\";\n"
 		"  texture \"color_tex\" { texture \"red.tex\"; sampler \"_nearest.samp\"; slot \"skin\"; };\n"
-		"  uniforms { uniform \"unlit_material.color\" 1 1 1 1; uniform \"alpha_cutoff.cutoff\" 0.25; };\n"
+		"  uniforms { uniform \"unlit_material.color\" 1.0 1.0 1.0 1.0; uniform \"alpha_cutoff.cutoff\" 0.25; };\n"
 		"  uniform_slot \"unlit_material.color\" \"tint\";\n"
 		"};\n"
 		"method \"shadow\" { material \"base.mat\"; material_slot \"surface\"; };\n"
@@ -207,7 +207,7 @@ TEST_F(TechniqueTest, InheritanceOverrides)
 	const Technique& child = technique("child.tech",
 		"inherit \"parent.tech\" {\n"
 		"  texture \"skin\" \"green.tex\";\n"
-		"  uniforms { uniform \"tint\" 0 1 0 1; uniform \"nothing\" 3; };\n"
+		"  uniforms { uniform \"tint\" 0.0 1.0 0.0 1.0; uniform \"nothing\" 3; };\n"
 		"  material \"glow\" \"other.mat\";\n"
 		"};\n"
 		"method \"extra\" { shader \"unlit.glsl.shader\"; };\n");
