@@ -11,6 +11,7 @@
 #include "gl/backends/opengl/gl_api.h"
 #include "gl/device.h"
 #include "gl/extensions/arb_uniform_buffer_object.h"
+#include "gl/extensions/arb_vertex_buffer_object.h"
 #include "gl/material/basic_material.h"
 #include "gl/material/directional_light.h"
 #include "gl/material/lighting.h"
@@ -76,6 +77,12 @@ void lighting_apply(benchmark::State& s)
 void hand_packed(benchmark::State& s)
 {
 	unsigned char block[BLOCK_SIZE] = { };
+	// Checking the units loads their entry points.
+	if(!GL_ARB_vertex_buffer_object || !GL_ARB_uniform_buffer_object)
+	{
+		s.SkipWithError("no uniform buffers");
+		return;
+	}
 	GLuint buffer = 0;
 	glGenBuffers(1, &buffer);
 	glBindBuffer(GL_UNIFORM_BUFFER, buffer);

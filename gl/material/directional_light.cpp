@@ -70,10 +70,9 @@ void DirectionalLight::place(const Vector3& d)
 
 void DirectionalLight::update_shader_data(ProgramData& data, const string& base) const
 {
-	data.uniform(Tag(base+".type"), 1);
-	data.uniform(Tag(base+".position"), -direction.x, -direction.y, -direction.z, 0.0f);
-	data.uniform(Tag(base+".color"), color.r*transmittance.r, color.g*transmittance.g, color.b*transmittance.b);
-	data.uniform(Tag(base+".attenuation"), 1.0f, 0.0f, 0.0f);
+	const float position[4] = { -direction.x, -direction.y, -direction.z, 0.0f };
+	Color tinted(color.r*transmittance.r, color.g*transmittance.g, color.b*transmittance.b);
+	write_slot(data, base, 1, position, tinted, Vector3(1.0f, 0.0f, 0.0f));
 }
 
 } // namespace GL

@@ -1,9 +1,11 @@
 #include "gl/material/light.h"
+#include <iterator>
 #include <memory>
 #include "core/format.h"
 #include "datafile/collection_item_type.h"
 #include "gl/material/directional_light.h"
 #include "gl/material/point_light.h"
+#include "gl/material/program_data.h"
 
 namespace Qor {
 namespace DataFile {
@@ -54,7 +56,29 @@ void Light::set_color(const Color& c)
 
 void Light::update_shader_data(ProgramData& data, unsigned index) const
 {
-	update_shader_data(data, format("light_sources[%d]", index));
+	// The names of the block's slots are made once: lights move every frame.
+	static const std::string slots[] = { "light_sources[0]", "light_sources[1]", "light_sources[2]",
+		"light_sources[3]", "light_sources[4]", "light_sources[5]" };
+	if(index<std::size(slots))
+		update_shader_data(data, slots[index]);
+	else
+		update_shader_data(data, format("light_sources[%d]", index));
+}
+
+void Light::write_slot(ProgramData& data, const std::string& base, int type, const float (&position)[4],
+	const Color& color, const Vector3& attenuation)
+{
+	std::string name;
+	name.reserve(base.size()+12);
+	auto member = [&name, &base](const char* m) -> const std::string& {
+		name.assign(base);
+		name += m;
+		return name;
+	};
+	data.uniform(Tag(member(".type")), type);
+	data.uniform(Tag(member(".position")), position[0], position[1], position[2], position[3]);
+	data.uniform(Tag(member(".color")), color.r, color.g, color.b);
+	data.uniform(Tag(member(".attenuation")), attenuation);
 }
 
 } // namespace GL

@@ -6,6 +6,7 @@
 #include "datafile/dynamic_object_loader.h"
 #include "datafile/object_loader.h"
 #include "gl/color.h"
+#include "gl/matrix.h"
 #include "gl/render/placeable.h"
 
 namespace Qor {
@@ -63,6 +64,9 @@ public:
 
 protected:
 	void changed() { ++generation; }
+	/// Writes the four members of a slot in the order type, position, colour, attenuation.
+	static void write_slot(ProgramData& data, const std::string& base, int type, const float (&position)[4],
+		const Color& color, const Vector3& attenuation);
 };
 
 } // namespace GL

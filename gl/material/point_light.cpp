@@ -50,10 +50,8 @@ void PointLight::set_matrix(const Matrix& m)
 
 void PointLight::update_shader_data(ProgramData& data, const string& base) const
 {
-	data.uniform(Tag(base+".type"), 2);
-	data.uniform(Tag(base+".position"), position.x, position.y, position.z, 1.0f);
-	data.uniform(Tag(base+".color"), color.r, color.g, color.b);
-	data.uniform(Tag(base+".attenuation"), attenuation);
+	const float pos[4] = { position.x, position.y, position.z, 1.0f };
+	write_slot(data, base, 2, pos, color, attenuation);
 }
 
 } // namespace GL
