@@ -12,6 +12,7 @@
 #include "gl/pipeline/module.h"
 #include "gl/pipeline/program.h"
 #include "gl/pipeline/sampler.h"
+#include "gl/render/font.h"
 #include "gl/resources/generic_resource_loader.h"
 #include "gl/texture_1d.h"
 #include "gl/texture_2d.h"
@@ -94,6 +95,9 @@ void Resources::register_types()
 {
 	// The rows in their fixed order; a lookup by base class takes the first type whose suffix fits.
 	const auto texture_family = &Resources::create_texture;
+
+	// 6
+	add_type<Font>().set_keyword("font");
 
 	// 9
 	add_type<Mesh>().set_keyword("mesh")
