@@ -1,5 +1,5 @@
 #include "gl/render/font.h"
-#include "gl/primitive_builder.h"
+#include "gl/render/primitive_builder.h"
 
 using namespace std;
 

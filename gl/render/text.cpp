@@ -2,7 +2,7 @@
 #include <stdexcept>
 #include "gl/material/render_method.h"
 #include "gl/material/technique.h"
-#include "gl/mesh_builder.h"
+#include "gl/render/mesh_builder.h"
 #include "gl/pipeline/program.h"
 #include "gl/render/font.h"
 #include "gl/render/renderer.h"

@@ -20,6 +20,7 @@
 #include "gl/pipeline/sampler.h"
 #include "gl/render/camera.h"
 #include "gl/render/font.h"
+#include "gl/render/object.h"
 #include "gl/resources/generic_resource_loader.h"
 #include "gl/texture_1d.h"
 #include "gl/texture_2d.h"
@@ -138,6 +139,9 @@ void Resources::register_types()
 	add_type<Module>().add_suffix(".glsl").add_suffix(".spv")
 		.set_creator([this](const string& n) { return create_module(n); })
 		.add_notify(&ignore_item<Module>);
+
+	// 11
+	add_type<Object>().add_base<Renderable>().set_keyword("object");
 
 	// 15
 	add_type<PointLight>().add_base<Light>().add_suffix(".light")

@@ -5,6 +5,8 @@
 #include "core/stringcodec/utf8.h"
 #include "datafile/exceptions.h"
 #include "gl/render/font.h"
+#include "gl/render/primitive_builder.h"
+#include "gl/vertex_array.h"
 #include "tests/gl/load_text.h"
 
 using Qor::GL::Font;
@@ -41,6 +43,40 @@ Font make_font()
 	font.set_ligature(LIG_FF, 'i', LIG_FFI);
 	return font;
 }
+
+// Counts primitives and keeps the vertices in an array of TEXCOORD2, VERTEX2.
+class QuadRecorder: public Qor::GL::PrimitiveBuilder
+{
+public:
+	Qor::GL::VertexArray vertices{(Qor::GL::VertexFormat(Qor::GL::TEXCOORD2), Qor::GL::VERTEX2)};
+	unsigned strips = 0;
+
+	QuadRecorder(): PrimitiveBuilder(vertices) { }
+
+	// Each quad as "x0 y0 x1 y1" of its corners, checked against the order the strip needs.
+	std::vector<std::string> quads() const
+	{
+		std::vector<std::string> result;
+		for(std::size_t q=0; q+4<=vertices.size(); q+=4)
+		{
+			const float* v[4];
+			for(unsigned i=0; i<4; ++i)
+				v[i] = reinterpret_cast<const float*>(static_cast<const char*>(vertices.get_data_pointer())+(q+i)*16);
+			// Corners in the order upper left, lower left, upper right, lower right; texcoords likewise.
+			const bool order = v[0][2]==v[1][2] && v[2][2]==v[3][2] && v[0][3]==v[2][3] && v[1][3]==v[3][3]
+				&& v[0][0]==v[1][0] && v[2][0]==v[3][0] && v[0][1]==v[2][1] && v[1][1]==v[3][1];
+			char buf[64];
+			std::snprintf(buf, sizeof(buf), "%g %g %g %g%s", v[1][2], v[1][3], v[2][2], v[2][3], order ? "" : " bad order");
+			result.push_back(buf);
+		}
+		return result;
+	}
+
+private:
+	void begin_() override { ++strips; }
+	void end_() override { }
+	void element_(unsigned) override { }
+};
 
 // The load's error message, or "" when it worked.
 std::string load(Font& font, const std::string& text)
@@ -185,4 +221,61 @@ TEST(FontLoader, Errors)
 		// Nothing of a refused glyph is kept.
 		EXPECT_EQ(font.find_glyph(65), nullptr);
 	}
+}
+
+TEST(Font, BuildString)
+{
+	Font font = make_font();
+	Font::Glyph a('A');
+	a.offset = Qor::GL::Vector2(1, -2);
+	a.size = Qor::GL::Vector2(10, 12);
+	a.advance = 11;
+	a.texcoords = Qor::GL::Vector4(0.25f, 0.5f, 0.75f, 1);
+	Font offset_a;
+	offset_a.add_glyph(a);
+	offset_a.add_glyph(make_glyph('V', 10.5f, 9));
+	offset_a.set_kerning('A', 'V', -2.5f);
+	Qor::StringCodec::Utf8::Decoder dec;
+
+	struct Case { const Font& font; std::string text; std::vector<std::string> quads; };
+	const Case cases[] =
+	{
+		{ font, "", { } },
+		{ offset_a, "A", { "1 -2 11 10" } },
+		{ offset_a, "AV", { "1 -2 11 10", "8.5 0 17.5 2" } },
+		// A missing glyph leaves the pen after the last glyph written, with that pair's kerning.
+		{ offset_a, "A\xe2\x82\xacV", { "1 -2 11 10", "8.5 0 17.5 2" } },
+		// The ligature is one quad; ff becomes its glyph and i follows it, never ffi.
+		{ font, "fi", { "0 0 6 2" } },
+		{ font, "ffi", { "0 0 7 2", "7 0 10 2" } },
+		{ font, "fif", { "0 0 6 2", "6 0 10 2" } },
+	};
+	for(const Case& c: cases)
+	{
+		QuadRecorder rec;
+		c.font.build_string(c.text, dec, rec);
+		EXPECT_EQ(rec.quads(), c.quads) << '"' << c.text << '"';
+		EXPECT_EQ(rec.strips, c.quads.size());
+	}
+
+	// The texture coordinates go with the corners.
+	QuadRecorder rec;
+	offset_a.build_string("A", dec, rec);
+	const float* first = static_cast<const float*>(rec.vertices.get_data_pointer());
+	EXPECT_EQ(std::vector<float>(first, first+16), std::vector<float>({
+		0.25f, 1, 1, 10,  0.25f, 0.5f, 1, -2,  0.75f, 1, 11, 10,  0.75f, 0.5f, 11, -2 }));
+}
+
+TEST(Font, BuildStringRestoresMatrix)
+{
+	Font font = make_font();
+	Qor::StringCodec::Utf8::Decoder dec(Qor::StringCodec::THROW);
+	QuadRecorder rec;
+	Qor::GL::Matrix start;
+	start.translate(Qor::GL::Vector3(100, 0, 0));
+	rec.set_matrix(start);
+	EXPECT_THROW(font.build_string("AV\xff" "A", dec, rec), std::exception);
+	EXPECT_EQ(rec.get_matrix(), start);
+	// V waits for the character after it, so only A was written, after the start matrix.
+	EXPECT_EQ(rec.quads(), std::vector<std::string>({ "100 0 110 2" }));
 }

@@ -17,6 +17,7 @@
 #include "gl/pipeline/sampler.h"
 #include "gl/render/camera.h"
 #include "gl/render/font.h"
+#include "gl/render/object.h"
 #include "gl/resources/resources.h"
 #include "gl/texture_1d.h"
 #include "gl/texture_2d.h"
@@ -70,6 +71,7 @@ std::vector<Row> expected_rows()
 		row<Font>(6, "font", { ".font" }, false, false),
 		row<Mesh>(9, "mesh", { ".mesh" }, true, true),
 		row<Module>(10, "", { ".glsl", ".spv" }, true, true, false),
+		row<Object, Renderable>(11, "object", { ".object" }, false, false),
 		row<Program>(18, "shader", { ".shader" }, true, true),
 		row<Sampler>(19, "sampler", { ".samp" }, false, true),
 		row<Texture1D, Texture>(23, "", { ".tex" }, true, true),
