@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 #include <unistd.h>
-#include <GL/gl.h>
-#include <GL/glext.h>
 #include <gtest/gtest.h>
 #include "core/fs/path.h"
 #include "core/stringcodec/utf8.h"
+#include "datafile/collection_item_type.h"
 #include "datafile/directory_source.h"
+#include "gl/backends/opengl/gl_api.h"
+#include "gl/extensions/ext_framebuffer_blit.h"
+#include "gl/extensions/ext_framebuffer_object.h"
 #include "gl/framebuffer.h"
 #include "gl/frame_format.h"
 #include "gl/material/technique.h"

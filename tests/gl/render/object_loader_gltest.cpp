@@ -1,4 +1,4 @@
-// Objects without drawing: their LOD structure, the loaders' references by name, and bounding spheres.
+// Objects without drawing (meshes need a GL device): their LOD structure, the loaders' references by name, and bounding spheres.
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -12,6 +12,7 @@
 #include "gl/render/object_instance.h"
 #include "gl/resources/resources.h"
 #include "tests/gl/fake_resource_manager.h"
+#include "tests/gl/gl_device_fixture.h"
 #include "tests/gl/load_text.h"
 
 using namespace Qor::GL;
@@ -54,7 +55,7 @@ std::string describe(const Sphere& s)
 	return buf;
 }
 
-class ObjectLoad: public testing::Test
+class ObjectLoad: public QorTest::GLDeviceTest
 {
 protected:
 	Resources res{false};
@@ -79,7 +80,7 @@ protected:
 
 } // namespace
 
-TEST(Object, LevelsOfDetail)
+TEST_F(ObjectLoad, LevelsOfDetail)
 {
 	Mesh m1, m2, m3;
 	Object obj(&m1, nullptr);
@@ -157,26 +158,28 @@ TEST_F(ObjectLoad, Structure)
 
 TEST_F(ObjectLoad, Errors)
 {
-	struct Case { std::string text; std::string error; };
+	// Each error names the source and line, then the exception's class and text.
+	struct Case { std::string text; std::string where; std::string what; };
 	const Case cases[] =
 	{
-		{ "level_of_detail { mesh \"cube.mesh\"; };\n", "a.object:1: Object::add_lod" },
+		{ "level_of_detail { mesh \"cube.mesh\"; };\n", "a.object:1: ", "(Object::add_lod)" },
 		{ "mesh \"cube.mesh\";\n"
 			"level_of_detail { mesh \"cube.mesh\"; };\n"
 			"level_of_detail { mesh \"cube.mesh\"; };\n"
 			"level_of_detail { mesh \"cube.mesh\"; };\n"
 			"level_of_detail { mesh \"cube.mesh\"; };\n"
 			"level_of_detail { mesh \"cube.mesh\"; };\n"
-			"level_of_detail { mesh \"cube.mesh\"; };\n", "a.object:7: Object::add_lod" },
-		{ "mesh \"cube.mesh\";\nmesh \"nothing.mesh\";\n", "a.object:2: " },
-		{ "submesh\n{\n  mesh \"nothing.mesh\";\n};\n", "a.object:3: " },
-		{ "bounding_sphere_hint 1 2 3;\n", "a.object:1: bounding_sphere_hint fff" },
+			"level_of_detail { mesh \"cube.mesh\"; };\n", "a.object:7: ", "(Object::add_lod)" },
+		{ "mesh \"cube.mesh\";\nmesh \"nothing.mesh\";\n", "a.object:2: ", "nothing.mesh" },
+		{ "submesh\n{\n  mesh \"nothing.mesh\";\n};\n", "a.object:3: ", "nothing.mesh" },
+		{ "bounding_sphere_hint 1 2 3;\n", "a.object:1: ", "invalid_signature (bounding_sphere_hint iii)" },
 	};
 	for(const Case& c: cases)
 	{
 		Object obj;
 		const std::string error = load(obj, res, c.text);
-		EXPECT_EQ(error.substr(0, c.error.size()), c.error) << c.text;
+		EXPECT_EQ(error.substr(0, c.where.size()), c.where) << c.text;
+		EXPECT_NE(error.find(c.what), std::string::npos) << error;
 	}
 
 	// Without a collection every lookup names the object.
@@ -189,7 +192,7 @@ TEST_F(ObjectLoad, Errors)
 	}
 	catch(const Qor::DataFile::data_error& e)
 	{
-		EXPECT_EQ(std::string(e.what()), "a.object:1: Qor::GL::Object");
+		EXPECT_EQ(std::string(e.what()), "a.object:1: Qor::DataFile::no_collection (Qor::GL::Object)");
 	}
 }
 
