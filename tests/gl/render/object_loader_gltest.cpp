@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include "datafile/exceptions.h"
 #include "gl/error.h"
+#include "gl/material/technique.h"
 #include "gl/mesh.h"
 #include "gl/render/object.h"
 #include "gl/render/object_instance.h"
@@ -32,12 +33,12 @@ std::unique_ptr<Mesh> make_mesh(const VertexFormat& fmt, const std::vector<float
 }
 
 // The load's error message, or "" when it worked.
-std::string load(Object& obj, Resources& res, const std::string& text)
+std::string load(Object& obj, Resources& res, const std::string& text, const std::string& source = "a.object")
 {
 	Object::Loader ldr(obj, res);
 	try
 	{
-		QorTest::load_text(ldr, text, "a.object");
+		QorTest::load_text(ldr, text, source);
 	}
 	catch(const Qor::DataFile::data_error& e)
 	{
@@ -252,4 +253,55 @@ TEST_F(ObjectLoad, SphereOfMeshLoadedLater)
 	}
 	EXPECT_EQ(QorTest::ManagerLog::count_observers(*later), 0u);
 	later->set_manager(nullptr);
+}
+
+TEST_F(ObjectLoad, InlineItemsCarryTheObjectName)
+{
+	const std::string text =
+		"mesh { vertices VERTEX3 { vertex 0 0 1; }; };\n"
+		"technique { };\n"
+		"submesh { mesh { vertices VERTEX3 { vertex 0 0 2; }; }; technique { }; };\n"
+		"level_of_detail\n"
+		"{\n"
+		"  mesh { vertices VERTEX3 { vertex 0 0 3; }; };\n"
+		"  submesh { mesh { vertices VERTEX3 { vertex 0 0 4; }; }; };\n"
+		"};\n";
+	// Two objects of one collection with inline items at the same places do not collide.
+	Object a, b;
+	ASSERT_EQ(load(a, res, text, "a.object"), "");
+	ASSERT_EQ(load(b, res, text, "b.object"), "");
+	for(const char* owner: { "a.object", "b.object" })
+	{
+		const std::string o = owner;
+		const Object& obj = (o=="a.object" ? a : b);
+		EXPECT_EQ(&res.get<Mesh>(o+": lod0.mesh"), obj.get_mesh(0, 0));
+		EXPECT_EQ(&res.get<Technique>(o+": lod0.tech"), obj.get_technique(0, 0));
+		EXPECT_EQ(&res.get<Mesh>(o+": lod0_1.mesh"), obj.get_mesh(0, 1));
+		EXPECT_EQ(&res.get<Technique>(o+": lod0_1.tech"), obj.get_technique(0, 1));
+		EXPECT_EQ(&res.get<Mesh>(o+": lod1.mesh"), obj.get_mesh(1, 0));
+		EXPECT_EQ(&res.get<Mesh>(o+": lod1_1.mesh"), obj.get_mesh(1, 1));
+	}
+	// The sphere spans the points of every inline mesh.
+	EXPECT_EQ(describe(*a.get_bounding_sphere()), "(0 0 2.5) 1.5");
+
+	// The same name twice is the collection's error, at the statement's line.
+	Object twice;
+	const std::string error = load(twice, res, text, "a.object");
+	EXPECT_EQ(error.substr(0, 12), "a.object:1: ") << error;
+	EXPECT_NE(error.find("key_error"), std::string::npos) << error;
+}
+
+TEST_F(ObjectLoad, InstanceTransform)
+{
+	Object obj;
+	ObjectInstance inst(obj);
+	ObjectInstance::Loader ldr(inst);
+	QorTest::load_text(ldr,
+		"transform { position 1 2 3; scale 2; };\n"
+		"transform { euler_z 90; };\n");
+	// The second block alone: a quarter turn about Z, no translation, no scale.
+	Matrix expected;
+	expected.rotate(1.5707963267948966f, Vector3(0, 0, 1));
+	for(unsigned i=0; i<16; ++i)
+		EXPECT_NEAR(inst.get_matrix()[i], expected[i], 1e-6f) << i;
 }
