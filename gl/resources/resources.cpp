@@ -19,6 +19,8 @@
 #include "gl/pipeline/program.h"
 #include "gl/pipeline/sampler.h"
 #include "gl/render/camera.h"
+#include "gl/render/font.h"
+#include "gl/render/object.h"
 #include "gl/resources/generic_resource_loader.h"
 #include "gl/texture_1d.h"
 #include "gl/texture_2d.h"
@@ -121,6 +123,9 @@ void Resources::register_types()
 	add_type<DirectionalLight>().add_base<Light>().add_suffix(".light")
 		.set_creator(family_creator<DirectionalLight>(*this, light_family));
 
+	// 6
+	add_type<Font>().set_keyword("font");
+
 	// 8
 	add_type<Lighting>().add_suffix(".lightn").set_keyword("lighting")
 		.add_notify(&ignore_item<Lighting>);
@@ -134,6 +139,9 @@ void Resources::register_types()
 	add_type<Module>().add_suffix(".glsl").add_suffix(".spv")
 		.set_creator([this](const string& n) { return create_module(n); })
 		.add_notify(&ignore_item<Module>);
+
+	// 11
+	add_type<Object>().add_base<Renderable>().set_keyword("object");
 
 	// 15
 	add_type<PointLight>().add_base<Light>().add_suffix(".light")

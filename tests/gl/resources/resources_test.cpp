@@ -22,6 +22,8 @@
 #include "gl/pipeline/program.h"
 #include "gl/pipeline/sampler.h"
 #include "gl/render/camera.h"
+#include "gl/render/font.h"
+#include "gl/render/object.h"
 #include "gl/resources/resources.h"
 #include "gl/texture_1d.h"
 #include "gl/texture_2d.h"
@@ -74,9 +76,11 @@ std::vector<Row> expected_rows()
 		row<BasicMaterial, Material>(3, "", { ".mat" }, true, true),
 		row<Camera>(4, "camera", { ".camera" }, false, true),
 		row<DirectionalLight, Light>(5, "", { ".light" }, true, false),
+		row<Font>(6, "font", { ".font" }, false, false),
 		row<Lighting>(8, "lighting", { ".lightn" }, false, true),
 		row<Mesh>(9, "mesh", { ".mesh" }, true, true),
 		row<Module>(10, "", { ".glsl", ".spv" }, true, true, false),
+		row<Object, Renderable>(11, "object", { ".object" }, false, false),
 		row<PointLight, Light>(15, "", { ".light" }, true, false),
 		row<Program>(18, "shader", { ".shader" }, true, true),
 		row<Sampler>(19, "sampler", { ".samp" }, false, true),
