@@ -13,6 +13,7 @@
 #include "gl/pipeline/program.h"
 #include "gl/pipeline/sampler.h"
 #include "gl/resources/generic_resource_loader.h"
+#include "gl/sequence/sequence_template.h"
 #include "gl/texture_1d.h"
 #include "gl/texture_2d.h"
 #include "gl/texture_2d_array.h"
@@ -104,6 +105,10 @@ void Resources::register_types()
 	add_type<Module>().add_suffix(".glsl").add_suffix(".spv")
 		.set_creator([this](const string& n) { return create_module(n); })
 		.add_notify(&ignore_item<Module>);
+
+	// 16
+	add_type<SequenceTemplate>().add_suffix(".seq").set_keyword("sequence")
+		.add_notify(&ignore_item<SequenceTemplate>);
 
 	// 18
 	add_type<Program>().set_keyword("shader")

@@ -31,9 +31,6 @@ public:
 		public:
 			Loader(Template&, DataFile::Collection&);
 
-		protected:
-			void init_actions() override;
-
 		private:
 			void enable_for_method(const std::string&);
 		};

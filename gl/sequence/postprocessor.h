@@ -30,9 +30,6 @@ public:
 		public:
 			explicit Loader(Template&);
 
-		protected:
-			void init_actions() override;
-
 		private:
 			void size_divisor(unsigned);
 		};
