@@ -12,6 +12,7 @@
 #include "gl/pipeline/module.h"
 #include "gl/pipeline/program.h"
 #include "gl/pipeline/sampler.h"
+#include "gl/render/camera.h"
 #include "gl/resources/generic_resource_loader.h"
 #include "gl/sequence/sequence_template.h"
 #include "gl/texture_1d.h"
@@ -95,6 +96,10 @@ void Resources::register_types()
 {
 	// The rows in their fixed order; a lookup by base class takes the first type whose suffix fits.
 	const auto texture_family = &Resources::create_texture;
+
+	// 4
+	add_type<Camera>().set_keyword("camera")
+		.add_notify(&ignore_item<Camera>);
 
 	// 9
 	add_type<Mesh>().set_keyword("mesh")

@@ -15,6 +15,7 @@
 #include "gl/pipeline/module.h"
 #include "gl/pipeline/program.h"
 #include "gl/pipeline/sampler.h"
+#include "gl/render/camera.h"
 #include "gl/resources/resources.h"
 #include "gl/texture_1d.h"
 #include "gl/texture_2d.h"
@@ -64,6 +65,7 @@ Row row(unsigned number, const std::string& keyword, std::vector<std::string> su
 std::vector<Row> expected_rows()
 {
 	return {
+		row<Camera>(4, "camera", { ".camera" }, false, true),
 		row<Mesh>(9, "mesh", { ".mesh" }, true, true),
 		row<Module>(10, "", { ".glsl", ".spv" }, true, true, false),
 		row<Program>(18, "shader", { ".shader" }, true, true),
