@@ -1,4 +1,5 @@
 #include "gl/render/renderer.h"
+#include "datafile/collection_item_type.h"
 #include "gl/batch.h"
 #include "gl/buffer.h"
 #include "gl/error.h"

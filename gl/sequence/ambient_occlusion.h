@@ -50,7 +50,7 @@ private:
 	const Program* occlude_shader;
 	const Program* combine_shader;
 	ProgramData shdata;
-	const Mesh& quad;
+	Mesh& quad;
 	const Sampler* linear_sampler;
 	const Sampler* nearest_clamp_sampler;
 	const Sampler* nearest_sampler;

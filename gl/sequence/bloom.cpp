@@ -11,6 +11,7 @@
 #include "gl/resources/resources.h"
 #include "gl/sequence/detail/post_tables.h"
 #include "gl/sequence/detail/state_push.h"
+#include "gl/texture_2d.h"
 
 using namespace std;
 

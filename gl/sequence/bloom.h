@@ -45,7 +45,7 @@ private:
 	const Program* blur_shader;
 	ProgramData blur_shdata[2];
 	const Program* combine_shader;
-	const Mesh* quad;
+	Mesh* quad;
 	const Sampler* nearest_sampler;
 	const Sampler* linear_sampler;
 

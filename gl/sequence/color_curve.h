@@ -48,7 +48,7 @@ private:
 	const Program* shprog;
 	ProgramData shdata;
 	Texture1D curve;
-	const Mesh* quad;
+	Mesh* quad;
 	const Sampler* linear_sampler;
 	const Sampler* nearest_sampler;
 

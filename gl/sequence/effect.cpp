@@ -1,6 +1,7 @@
 #include "gl/sequence/effect.h"
 #include <algorithm>
 #include "core/exceptions.h"
+#include "datafile/collection_item_type.h"
 #include "gl/error.h"
 
 using namespace std;

@@ -1,5 +1,9 @@
 #include "gl/sequence/postprocessor.h"
 #include <stdexcept>
+#include "datafile/collection_item_type.h"
+#include "gl/sequence/ambient_occlusion.h"
+#include "gl/sequence/bloom.h"
+#include "gl/sequence/color_curve.h"
 
 namespace Qor {
 namespace GL {
@@ -22,6 +26,14 @@ void PostProcessor::Template::Loader::size_divisor(unsigned d)
 PostProcessor::Template::Registry& PostProcessor::Template::get_registry()
 {
 	static Registry registry;
+	static bool builtins = false;
+	if(!builtins)
+	{
+		registry.add_type<AmbientOcclusion::Template>("ambient_occlusion");
+		registry.add_type<Bloom::Template>("bloom");
+		registry.add_type<ColorCurve::Template>("colorcurve");
+		builtins = true;
+	}
 	return registry;
 }
 

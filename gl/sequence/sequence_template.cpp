@@ -125,8 +125,18 @@ SequenceTemplate::ClearLoader::ClearLoader(SequenceTemplate& t):
 void SequenceTemplate::ClearLoader::init_actions()
 {
 	add("color", &ClearLoader::color);
-	add("depth", &SequenceTemplate::clear_depth);
-	add("stencil", &SequenceTemplate::clear_stencil);
+	add("depth", &ClearLoader::depth);
+	add("stencil", &ClearLoader::stencil);
+}
+
+void SequenceTemplate::ClearLoader::depth(float d)
+{
+	obj.clear_depth = d;
+}
+
+void SequenceTemplate::ClearLoader::stencil(int s)
+{
+	obj.clear_stencil = s;
 }
 
 void SequenceTemplate::ClearLoader::color(float r, float g, float b, float a)

@@ -126,6 +126,8 @@ public:
 
 	private:
 		void color(float, float, float, float);
+		void depth(float);
+		void stencil(int);
 	};
 
 	/// Reads a "sequence" block: bindings of the nested template's slots.

@@ -127,7 +127,7 @@ TEST(SequenceTemplate, BadInputFailsWithItsLine)
 		{ "renderable \"a\" \"nothing\";", "t.seq:1: Qor::key_error (\"nothing\")" },
 		{ "sequence \"s\" \"mesh\";", "t.seq:1: Qor::type_mismatch" },
 		{ "step \"a\";", "t.seq:1: Qor::DataFile::invalid_signature" },
-		{ "hdr 1;", "t.seq:1: Qor::type_mismatch" },
+		{ "hdr 1;", "t.seq:1: Qor::DataFile::invalid_signature (hdr i)" },
 	};
 
 	for(const Row& row: rows)
