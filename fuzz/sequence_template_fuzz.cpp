@@ -1,5 +1,5 @@
-// Loads arbitrary ".seq" text through an in-memory collection: errors are fine, crashes, hangs
-// and runaway allocations are not.  The input is split at "\n--\n" into files a.seq, b.seq and
+// Loads arbitrary ".seq" text through an in-memory collection holding a renderable "thing" and a
+// lighting "sun.lightn": errors are fine, crashes, hangs and runaway allocations are not.  The input is split at "\n--\n" into files a.seq, b.seq and
 // c.seq so that nested templates and cycles between them are reached.
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include "datafile/builtin_source.h"
 #include "datafile/collection.h"
 #include "datafile/collection_item_type.h"
+#include "gl/material/lighting.h"
 #include "gl/render/renderable.h"
 #include "gl/sequence/sequence_template.h"
 
@@ -30,7 +31,9 @@ public:
 	{
 		add_type<Qor::GL::SequenceTemplate>().add_suffix(".seq").set_keyword("sequence");
 		add_type<Thing>().add_base<Qor::GL::Renderable>();
+		add_type<Qor::GL::Lighting>().add_suffix(".lightn").set_keyword("lighting");
 		add_source(files);
+		files.add_object("sun.lightn", "ambient 0.1 0.1 0.1;");
 		add("thing", std::make_unique<Thing>());
 	}
 };

@@ -2,6 +2,7 @@
 #include <stdexcept>
 #include "gl/error.h"
 #include "gl/framebuffer.h"
+#include "gl/material/lighting.h"
 #include "gl/pipeline/clear_value.h"
 #include "gl/render/render_target.h"
 #include "gl/render/renderer.h"
@@ -169,6 +170,8 @@ void Sequence::render_steps(Renderer& renderer) const
 		Internal::StatePush push(renderer);
 		renderer.set_depth_test(&s.get_depth_test());
 		renderer.set_stencil_test(&s.get_stencil_test());
+		if(const Lighting* l = s.get_lighting())
+			renderer.add_shader_data(l->get_shader_data());
 		s.get_renderable().render(renderer, s.get_tag());
 	}
 }

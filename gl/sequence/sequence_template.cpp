@@ -1,6 +1,7 @@
 #include "gl/sequence/sequence_template.h"
 #include <string>
 #include "datafile/collection_item_type.h"
+#include "gl/material/lighting.h"
 #include "gl/render/renderable.h"
 
 using namespace std;
@@ -174,6 +175,8 @@ void SequenceTemplate::Step::Loader::init_actions()
 {
 	add("depth_test", &Loader::depth_test);
 	add("depth_test", &Loader::depth_compare);
+	add("lighting", &Loader::lighting);
+	add("lighting", &Loader::lighting_inline);
 	add("stencil_test", &Loader::stencil_test);
 }
 
@@ -186,6 +189,27 @@ void SequenceTemplate::Step::Loader::depth_test()
 void SequenceTemplate::Step::Loader::depth_compare(Predicate pred)
 {
 	obj.depth_test = DepthTest(pred, true);
+}
+
+void SequenceTemplate::Step::Loader::lighting(const string& name)
+{
+	obj.lighting = &get_collection().get<Lighting>(name);
+}
+
+void SequenceTemplate::Step::Loader::lighting_inline()
+{
+	// Stored under the step's name, so that it can be looked up like any other lighting.
+	DataFile::Collection& coll = get_collection();
+	const string name = get_source_name()+": lighting";
+	auto lighting = make_unique<Lighting>();
+	{
+		Lighting::Loader ldr(*lighting, coll);
+		ldr.set_source(name);
+		load_sub(ldr);
+	}
+	const Lighting* stored = lighting.get();
+	coll.add(name, move(lighting));
+	obj.lighting = stored;
 }
 
 void SequenceTemplate::Step::Loader::stencil_test()

@@ -74,6 +74,8 @@ public:
 		private:
 			void depth_test();
 			void depth_compare(Predicate);
+			void lighting(const std::string&);
+			void lighting_inline();
 			void stencil_test();
 		};
 

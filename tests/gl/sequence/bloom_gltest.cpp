@@ -97,10 +97,11 @@ TEST_F(BloomTest, BrightSpotSpreadsAsPythonsBlur)
 		{
 			float v = out[(y*16+x)*4];
 			if(std::abs(x-8)>3 || std::abs(y-8)>3)
+			{
 				EXPECT_EQ(0.0f, v) << x << ',' << y;
-			else if(x<8)
-				EXPECT_EQ(v, out[(y*16+16-x)*4]) << x << ',' << y;
-			if(y<8)
-				EXPECT_EQ(v, out[((16-y)*16+x)*4]) << x << ',' << y;
+				continue;
+			}
+			EXPECT_EQ(v, out[(y*16+16-x)*4]) << x << ',' << y;
+			EXPECT_EQ(v, out[((16-y)*16+x)*4]) << x << ',' << y;
 		}
 }

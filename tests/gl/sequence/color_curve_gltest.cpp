@@ -60,18 +60,23 @@ TEST_F(ColorCurveTest, ColoursThroughAPass)
 		{ RGBA32F, Color(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, Color(0.0f, 0.0f, 0.0f, 1.0f), 1e-5f },
 	};
 	auto tmpl = load_template(sequence_text);
+	std::vector<std::unique_ptr<QorTest::Patch>> patches;
+	std::vector<std::unique_ptr<ColorCurve>> passes;
+	std::vector<std::unique_ptr<Sequence>> sequences;
 	for(const auto& row: rows)
 	{
 		SCOPED_TRACE(row.input.r);
 		make_caller(4, 4, row.format);
-		QorTest::Patch patch(row.input, row.input, Rect(0, 0, 4, 4));
-		ColorCurve cc;
+		patches.push_back(std::make_unique<QorTest::Patch>(row.input, row.input, Rect(0, 0, 4, 4)));
+		passes.push_back(std::make_unique<ColorCurve>());
+		ColorCurve& cc = *passes.back();
 		cc.set_brightness_response(1.0f);
 		cc.set_gamma(row.gamma);
 		SequenceBuilder builder(*tmpl);
-		builder.set_renderable("content", patch);
+		builder.set_renderable("content", *patches.back());
 		builder.set_postprocessor("curve", cc);
-		std::unique_ptr<Sequence> seq = builder.build(caller->get_framebuffer());
+		sequences.push_back(builder.build(caller->get_framebuffer()));
+		Sequence* seq = sequences.back().get();
 		seq->render(renderer, Tag());
 		std::vector<float> out = read_floats(output(), 16);
 		EXPECT_NEAR(row.expected.r, out[0], row.tolerance);

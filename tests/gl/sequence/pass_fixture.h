@@ -50,6 +50,8 @@ protected:
 	Qor::GL::Resources resources{true};
 	Qor::GL::Renderer renderer;
 	std::unique_ptr<Qor::GL::RenderTarget> caller;
+	/// Kept alive, so that no new target takes an address the renderer has seen.
+	std::vector<std::unique_ptr<Qor::GL::RenderTarget>> old_callers;
 
 	PassTest() { renderer.begin(); }
 	~PassTest() override { renderer.end(); }
@@ -58,6 +60,8 @@ protected:
 	void make_caller(unsigned width, unsigned height, Qor::GL::PixelFormat pf)
 	{
 		using namespace Qor::GL;
+		if(caller)
+			old_callers.push_back(std::move(caller));
 		caller = std::make_unique<RenderTarget>(width, height,
 			(FrameFormat(make_typed_attachment(COLOR_ATTACHMENT, pf)), DEPTH_ATTACHMENT));
 		renderer.set_framebuffer(&caller->get_framebuffer());

@@ -6,6 +6,9 @@
 #include "core/lexical_cast.h"
 #include "datafile/parser.h"
 #include "datafile/exceptions.h"
+#include "gl/sequence/ambient_occlusion.h"
+#include "gl/sequence/bloom.h"
+#include "gl/sequence/color_curve.h"
 #include "gl/sequence/sequence_template.h"
 #include "tests/gl/error_text.h"
 #include "tests/gl/sequence/test_templates.h"
@@ -95,8 +98,8 @@ TEST(SequenceTemplate, StatementsGiveFields)
 			"hdr 0 ms 0 0 clear 0 1 0\nslot inner seq x=f y=f" },
 		{ "step \"\" \"content\" { depth_test LEQUAL; }; step \"shadow\" \"m\" { depth_test { write false; }; };",
 			"hdr 0 ms 0 0 clear 0 1 0\nstep  content depth(1 LEQUAL 1)\nstep shadow m depth(0 LESS 0)" },
-		{ "step \"\" \"c\" { stencil_test { compare EQUAL; actions KEEP INCR ZERO; reference 2; }; };",
-			"hdr 0 ms 0 0 clear 0 1 0\nstep  c stencil(1 EQUAL KEEP INCR ZERO 2)" },
+		{ "step \"\" \"c\" { stencil_test { compare EQUAL; actions KEEP INCR_WRAP SET_ZERO; reference 2; }; };",
+			"hdr 0 ms 0 0 clear 0 1 0\nstep  c stencil(1 EQUAL KEEP INCR_WRAP SET_ZERO 2)" },
 		{ "postprocessor { type test_size; value 3; size_divisor 2; }; postprocessor \"late\" { };",
 			"hdr 0 ms 0 0 clear 0 1 0\npp '' size 3 /2\npp 'late'" },
 	};
@@ -139,6 +142,23 @@ TEST(SequenceTemplate, BadInputFailsWithItsLine)
 	}
 }
 
+TEST(SequenceTemplate, StepLightingsNamedOrInline)
+{
+	TemplateCollection coll;
+	const SequenceTemplate& t = coll.load("scene.seq",
+		"step \"\" \"a\" { lighting \"sun.lightn\"; };\n"
+		"step \"\" \"b\" { lighting { }; };\n");
+	ASSERT_EQ(2u, t.get_steps().size());
+	EXPECT_EQ(&coll.get<Lighting>("sun.lightn"), t.get_steps()[0].lighting);
+	// The inline one is stored under the step's name.
+	EXPECT_EQ(&coll.get<Lighting>("scene.seq: step_1: lighting"), t.get_steps()[1].lighting);
+
+	TemplateCollection other;
+	std::string error = QorTest::error_text<std::exception>([&]{
+		other.load("t.seq", "step \"\" \"a\" { lighting \"nowhere.lightn\"; };"); });
+	EXPECT_EQ(0u, error.find("t.seq:1: Qor::key_error (\"nowhere.lightn\")")) << error;
+}
+
 TEST(SequenceTemplate, CyclesAreRefusedAndNothingIsStored)
 {
 	TemplateCollection coll;
@@ -164,4 +184,53 @@ TEST(SequenceTemplate, InlineStatementOfACollectionFile)
 	Qor::DataFile::Parser parser(*in, "all.qdc");
 	ldr.load(parser);
 	EXPECT_EQ(1u, coll.get<SequenceTemplate>("main").get_steps().size());
+}
+
+TEST(SequenceTemplate, BuiltInPostProcessorTemplates)
+{
+	TemplateCollection coll;
+	const SequenceTemplate& t = coll.load("t.seq",
+		"postprocessor { type bloom; radius 3; };\n"
+		"postprocessor { type colorcurve; srgb; gamma 2.2; size_divisor 2; exposure_adjust -1; };\n"
+		"postprocessor { type colorcurve; gamma 2.2; srgb; brightness_response 1; };\n"
+		"postprocessor { type ambient_occlusion; samples 8; occlusion_radius 2; darkness 0.5; edge_depth_threshold 0.25; };\n");
+	const auto& pp = t.get_postprocessors();
+	ASSERT_EQ(4u, pp.size());
+	const auto& bloom = dynamic_cast<const Bloom::Template&>(*pp[0].postprocessor_template);
+	EXPECT_EQ(3.0f, bloom.radius);
+	EXPECT_EQ(0.2f, bloom.strength);
+	const auto& gamma = dynamic_cast<const ColorCurve::Template&>(*pp[1].postprocessor_template);
+	EXPECT_FALSE(gamma.srgb);
+	EXPECT_EQ(2.2f, gamma.gamma);
+	EXPECT_EQ(2u, gamma.size_divisor);
+	EXPECT_EQ(-1.0f, gamma.exposure_adjust);
+	const auto& srgb = dynamic_cast<const ColorCurve::Template&>(*pp[2].postprocessor_template);
+	EXPECT_TRUE(srgb.srgb);
+	EXPECT_EQ(1.0f, srgb.brightness_response);
+	const auto& ao = dynamic_cast<const AmbientOcclusion::Template&>(*pp[3].postprocessor_template);
+	EXPECT_EQ(8u, ao.n_samples);
+	EXPECT_EQ(2.0f, ao.occlusion_radius);
+	EXPECT_EQ(0.5f, ao.darkness);
+	EXPECT_EQ(0.25f, ao.edge_depth_threshold);
+	EXPECT_EQ(1u, ao.size_divisor);
+}
+
+TEST(TemplateRegistries, BuiltInsComeOnceAndOthersAddBeside)
+{
+	auto own = [](const std::vector<std::string>& keywords) {
+		std::vector<std::string> result;
+		for(const std::string& k: keywords)
+			if(k.compare(0, 5, "test_"))
+				result.push_back(k);
+		return result;
+	};
+	PostProcessor::Template::Registry& reg = PostProcessor::Template::get_registry();
+	EXPECT_EQ(&reg, &PostProcessor::Template::get_registry());
+	EXPECT_EQ((std::vector<std::string>{ "ambient_occlusion", "bloom", "colorcurve" }), own(reg.get_keywords()));
+	EXPECT_EQ("\"bloom\"", QorTest::error_text<Qor::key_error>([&]{ reg.add_type<QorTest::SizeTemplate>("bloom"); }));
+
+	reg.add_type<QorTest::SizeTemplate>("film_grain");
+	EXPECT_EQ((std::vector<std::string>{ "ambient_occlusion", "bloom", "colorcurve", "film_grain" }), own(reg.get_keywords()));
+	EXPECT_EQ("\"film_grain\"", QorTest::error_text<Qor::key_error>([&]{ reg.add_type<QorTest::SizeTemplate>("film_grain"); }));
+	EXPECT_EQ(std::vector<std::string>(), own(Effect::Template::get_registry().get_keywords()));
 }

@@ -9,6 +9,7 @@
 #include "datafile/collection.h"
 #include "datafile/collection_item_type.h"
 #include "datafile/derived_object_loader.h"
+#include "gl/material/lighting.h"
 #include "gl/render/renderable.h"
 #include "gl/sequence/effect.h"
 #include "gl/sequence/postprocessor.h"
@@ -109,6 +110,8 @@ public:
 		register_test_templates();
 		add_type<Qor::GL::SequenceTemplate>().add_suffix(".seq").set_keyword("sequence");
 		add_type<LogRenderable>().add_base<Qor::GL::Renderable>();
+		add_type<Qor::GL::Lighting>().add_suffix(".lightn").set_keyword("lighting");
+		files.add_object("sun.lightn", "");
 		add_source(files);
 		auto m = std::make_unique<LogRenderable>("mesh");
 		auto f = std::make_unique<LogRenderable>("floor");
