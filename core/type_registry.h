@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 #include "core/exceptions.h"
 #include "core/non_copyable.h"
 
@@ -66,6 +67,15 @@ public:
 		if(i==types.end())
 			throw key_error(keyword);
 		i->second->invoke(arg);
+	}
+
+	/// The registered keywords, in ascending byte order.
+	std::vector<std::string> get_keywords() const
+	{
+		std::vector<std::string> keywords;
+		for(const auto& t: types)
+			keywords.push_back(t.first);
+		return keywords;
 	}
 
 	/// Applies F to every registered type, in ascending byte order of the keywords.

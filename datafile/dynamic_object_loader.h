@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 #include "core/type_registry.h"
 #include "datafile/exceptions.h"
@@ -19,17 +20,23 @@ class Collection;
 /**
 How the registry entry of class U builds U's loader for a dynamic object loader over collection
 type C.  By default U::Loader takes the object and the collection, and a missing collection is
-no_collection naming U; a family whose classes load otherwise (without a collection, or with more)
-specialises it for them.
+no_collection naming U; a U::Loader that takes only the object gets only that.  A family whose
+classes load otherwise specialises it for them.
 */
 template<typename U, typename C>
 struct DynamicObjectLoaderFactory
 {
 	static std::unique_ptr<Loader> make_loader(U& object, C* coll)
 	{
-		if(!coll)
-			throw no_collection(typeid(U));
-		return std::make_unique<typename U::Loader>(object, *coll);
+		// A class whose loader needs no collection loads without one.
+		if constexpr(!std::is_constructible_v<typename U::Loader, U&, C&>)
+			return std::make_unique<typename U::Loader>(object);
+		else
+		{
+			if(!coll)
+				throw no_collection(typeid(U));
+			return std::make_unique<typename U::Loader>(object, *coll);
+		}
 	}
 };
 

@@ -24,10 +24,14 @@ void main()
 		vec3 saturation = color/maxc;
 		float brightness = pow(maxc*exposure+brightness_response.y, brightness_response.x)-brightness_response.z;
 		float clamped = min(brightness, 1.0);
-		// A grey colour has nothing to desaturate; keep the division finite for it.
+		// Only excess brightness buys white; a grey has nothing to desaturate, so keep its division finite.
 		float minc = min(min(saturation.r, saturation.g), saturation.b);
-		float whiteness = min((brightness-clamped)/max(1.0-minc, 0.0001), 1.0);
+		float whiteness = 0.0;
+		if(brightness>clamped)
+			whiteness = min((brightness-clamped)/max(1.0-minc, 0.0001), 1.0);
 		color = mix(saturation, vec3(1.0), whiteness)*clamped;
 	}
-	frag_color = vec4(texture(curve, color.r).r, texture(curve, color.g).g, texture(curve, color.b).b, incoming.a);
+	// Entry i sits at the centre of texel i: input i/255 reads it exactly.
+	vec3 coord = color*(255.0/256.0)+0.5/256.0;
+	frag_color = vec4(texture(curve, coord.r).r, texture(curve, coord.g).r, texture(curve, coord.b).r, incoming.a);
 }

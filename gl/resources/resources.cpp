@@ -22,6 +22,7 @@
 #include "gl/render/font.h"
 #include "gl/render/object.h"
 #include "gl/resources/generic_resource_loader.h"
+#include "gl/sequence/sequence_template.h"
 #include "gl/texture_1d.h"
 #include "gl/texture_2d.h"
 #include "gl/texture_2d_array.h"
@@ -146,6 +147,10 @@ void Resources::register_types()
 	// 15
 	add_type<PointLight>().add_base<Light>().add_suffix(".light")
 		.set_creator(family_creator<PointLight>(*this, light_family));
+
+	// 16
+	add_type<SequenceTemplate>().add_suffix(".seq").set_keyword("sequence")
+		.add_notify(&ignore_item<SequenceTemplate>);
 
 	// 18
 	add_type<Program>().set_keyword("shader")
