@@ -5,6 +5,11 @@
 #include "datafile/builtin_source.h"
 #include "datafile/collection_item_type.h"
 #include "datafile/parser.h"
+#include "gl/animation/animation.h"
+#include "gl/animation/animation_loader.h"
+#include "gl/animation/armature.h"
+#include "gl/animation/keyframe.h"
+#include "gl/animation/pose.h"
 #include "gl/detail/collection_image.h"
 #include "gl/error.h"
 #include "gl/mesh.h"
@@ -95,6 +100,15 @@ void Resources::register_types()
 	// The rows in their fixed order; a lookup by base class takes the first type whose suffix fits.
 	const auto texture_family = &Resources::create_texture;
 
+	// 1
+	add_type<Animation>().add_suffix(".anim").set_keyword("animation");
+
+	// 2
+	add_type<Armature>().add_suffix(".arma").set_keyword("armature");
+
+	// 7
+	add_type<KeyFrame>().add_suffix(".kframe").set_keyword("keyframe");
+
 	// 9
 	add_type<Mesh>().set_keyword("mesh")
 		.set_creator([this](const string& n) { return create_mesh(n); })
@@ -104,6 +118,9 @@ void Resources::register_types()
 	add_type<Module>().add_suffix(".glsl").add_suffix(".spv")
 		.set_creator([this](const string& n) { return create_module(n); })
 		.add_notify(&ignore_item<Module>);
+
+	// 17
+	add_type<Pose>().set_keyword("pose");
 
 	// 18
 	add_type<Program>().set_keyword("shader")

@@ -10,6 +10,11 @@
 #include "core/io/seekable.h"
 #include "datafile/parser.h"
 #include "datafile/collection_item_type.h"
+#include "gl/animation/animation.h"
+#include "gl/animation/animation_loader.h"
+#include "gl/animation/armature.h"
+#include "gl/animation/keyframe.h"
+#include "gl/animation/pose.h"
 #include "gl/error.h"
 #include "gl/mesh.h"
 #include "gl/pipeline/module.h"
@@ -64,8 +69,12 @@ Row row(unsigned number, const std::string& keyword, std::vector<std::string> su
 std::vector<Row> expected_rows()
 {
 	return {
+		row<Animation>(1, "animation", { ".anim" }, false, false),
+		row<Armature>(2, "armature", { ".arma" }, false, false),
+		row<KeyFrame>(7, "keyframe", { ".kframe" }, false, false),
 		row<Mesh>(9, "mesh", { ".mesh" }, true, true),
 		row<Module>(10, "", { ".glsl", ".spv" }, true, true, false),
+		row<Pose>(17, "pose", { ".pose" }, false, false),
 		row<Program>(18, "shader", { ".shader" }, true, true),
 		row<Sampler>(19, "sampler", { ".samp" }, false, true),
 		row<Texture1D, Texture>(23, "", { ".tex" }, true, true),
