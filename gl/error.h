@@ -28,6 +28,13 @@ public:
 	explicit framebuffer_incomplete(const std::string& what): std::runtime_error(what) { }
 };
 
+/// A state stack popped below its bottom; the message names the method.
+class stack_underflow: public std::logic_error
+{
+public:
+	explicit stack_underflow(const std::string& what): std::logic_error(what) { }
+};
+
 /// A uniform store already holds as many values as it can; the message is the new tag's text form.
 class too_many_uniforms: public std::runtime_error
 {

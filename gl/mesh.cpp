@@ -5,7 +5,7 @@
 #include "datafile/exceptions.h"
 #include "datafile/parser.h"
 #include "gl/error.h"
-#include "gl/renderer.h"
+#include "gl/render/renderer.h"
 #include "gl/resource_manager.h"
 
 namespace Qor {

@@ -43,14 +43,16 @@ public:
 		void finish() override;
 	};
 
-private:
-	class AsyncLoader;
-
+public:
+	/// Buffers of resize_buffers.
 	enum BufferMask: unsigned
 	{
 		VERTEX_BUFFER = 1,
 		INDEX_BUFFER = 2
 	};
+
+private:
+	class AsyncLoader;
 
 	VertexArray vertices;
 	std::vector<Batch> batches;

@@ -13,6 +13,18 @@ namespace GL {
 
 class Resource;
 
+/// Told by a resource manager what happens to a resource it observes; every hook does nothing by default.
+class ResourceObserver
+{
+public:
+	virtual ~ResourceObserver() = default;
+
+	virtual void resource_loaded(Resource&) { }
+	virtual void resource_unloaded(Resource&) { }
+	/// The resource left the manager; the observer is forgotten with it.
+	virtual void resource_removed(Resource&) { }
+};
+
 /// Loads and unloads managed resources, partly on a loading thread.
 class ResourceManager
 {
@@ -33,6 +45,9 @@ public:
 	void set_resource_location(Resource&, DataFile::Collection&, const std::string& name);
 	/// Called at each use: starts loading when needed and records the use.
 	void resource_used(const Resource&);
+	/// Adds the observer to the resource's entry.
+	void observe_resource(const Resource&, ResourceObserver&);
+	void unobserve_resource(const Resource&, ResourceObserver&);
 };
 
 } // namespace GL

@@ -57,10 +57,10 @@ VertexArray::Loader::Loader(VertexArray& array):
 	add_builder<float, float>("texcoord", &VertexBuilder::texcoord);
 	add_builder<float, float, float>("texcoord", &VertexBuilder::texcoord);
 	add_builder<float, float, float, float>("texcoord", &VertexBuilder::texcoord);
-	add_builder<unsigned, float>("multitexcoord", &VertexBuilder::multitexcoord);
-	add_builder<unsigned, float, float>("multitexcoord", &VertexBuilder::multitexcoord);
-	add_builder<unsigned, float, float, float>("multitexcoord", &VertexBuilder::multitexcoord);
-	add_builder<unsigned, float, float, float, float>("multitexcoord", &VertexBuilder::multitexcoord);
+	add_builder<unsigned, float>("multitexcoord", &VertexBuilder::multi_texcoord);
+	add_builder<unsigned, float, float>("multitexcoord", &VertexBuilder::multi_texcoord);
+	add_builder<unsigned, float, float, float>("multitexcoord", &VertexBuilder::multi_texcoord);
+	add_builder<unsigned, float, float, float, float>("multitexcoord", &VertexBuilder::multi_texcoord);
 	add_builder<float, float, float>("color", &VertexBuilder::color);
 	add_builder<float, float, float, float>("color", &VertexBuilder::color);
 	add_builder<unsigned, float>("generic", &VertexBuilder::generic);

@@ -58,9 +58,9 @@ void VertexBuilder::texcoord(float s, float t, float r, float q)
 	set_attribute(TEXCOORD_SEMANTIC, Vector4(s, t, r, q));
 }
 
-void VertexBuilder::multitexcoord(unsigned i, float s, float t, float r, float q)
+void VertexBuilder::multi_texcoord(unsigned i, float s, float t, float r, float q)
 {
-	set_indexed(TEXCOORD_SEMANTIC, i, Vector4(s, t, r, q), "VertexBuilder::multitexcoord");
+	set_indexed(TEXCOORD_SEMANTIC, i, Vector4(s, t, r, q), "VertexBuilder::multi_texcoord");
 }
 
 void VertexBuilder::generic(unsigned i, float x, float y, float z, float w)

@@ -13,6 +13,9 @@ attribute semantic.  Positions, normals and tangents pass through matrix.
 */
 class VertexBuilder
 {
+	// Hands its values on to the array builder it writes through.
+	friend class PrimitiveBuilder;
+
 protected:
 	Matrix matrix;
 	/// Current value of each semantic; index 0 (the position) is never used.
@@ -25,6 +28,7 @@ public:
 	void vertex(float x, float y) { vertex(x, y, 0, 1); }
 	void vertex(float x, float y, float z) { vertex(x, y, z, 1); }
 	void vertex(float x, float y, float z, float w);
+	void vertex(const Vector4& v) { vertex(v.x, v.y, v.z, v.w); }
 	void normal(float x, float y, float z);
 	void tangent(float x, float y, float z);
 	void color(float r, float g, float b) { color(r, g, b, 1); }
@@ -42,15 +46,18 @@ public:
 	void texcoord(float s, float t, float r) { texcoord(s, t, r, 1); }
 	void texcoord(float s, float t, float r, float q);
 	/// Set i of texture coordinates, which is semantic 6 + i; std::out_of_range beyond the last semantic.
-	void multitexcoord(unsigned i, float s) { multitexcoord(i, s, 0, 0, 1); }
-	void multitexcoord(unsigned i, float s, float t) { multitexcoord(i, s, t, 0, 1); }
-	void multitexcoord(unsigned i, float s, float t, float r) { multitexcoord(i, s, t, r, 1); }
-	void multitexcoord(unsigned i, float s, float t, float r, float q);
+	void multi_texcoord(unsigned i, float s) { multi_texcoord(i, s, 0, 0, 1); }
+	void multi_texcoord(unsigned i, float s, float t) { multi_texcoord(i, s, t, 0, 1); }
+	void multi_texcoord(unsigned i, float s, float t, float r) { multi_texcoord(i, s, t, r, 1); }
+	void multi_texcoord(unsigned i, float s, float t, float r, float q);
 	/// Generic attribute i, which is semantic 10 + i; std::out_of_range beyond the last semantic.
 	void generic(unsigned i, float x) { generic(i, x, 0, 0, 1); }
 	void generic(unsigned i, float x, float y) { generic(i, x, y, 0, 1); }
 	void generic(unsigned i, float x, float y, float z) { generic(i, x, y, z, 1); }
 	void generic(unsigned i, float x, float y, float z, float w);
+
+	void set_matrix(const Matrix& m) { matrix = m; }
+	const Matrix& get_matrix() const { return matrix; }
 
 protected:
 	/// Emits one vertex at the transformed position.

@@ -286,5 +286,9 @@ void ProgramData::replace_buffer()
 	buffer = move(fresh);
 }
 
+// Stand-in until the uniform blocks arrive: draws run without uniform values.
+void ProgramData::apply(const Program&, PipelineState&, unsigned) const
+{ }
+
 } // namespace GL
 } // namespace Qor

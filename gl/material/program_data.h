@@ -17,6 +17,8 @@ namespace GL {
 class Buffer;
 class Bufferable;
 class Matrix;
+class PipelineState;
+class Program;
 struct Color;
 
 /**
@@ -202,6 +204,9 @@ public:
 	/// Changes not yet handed to uniform blocks.
 	std::uint32_t get_change_mask() const { return change_mask; }
 	bool is_dynamic() const { return dynamic; }
+
+	/// Brings the program's uniform blocks up to date and binds them in the state.
+	void apply(const Program&, PipelineState&, unsigned frame) const;
 
 	/// Accepted and ignored: program data carries no debug labels.
 	void set_debug_name(const std::string&) { }

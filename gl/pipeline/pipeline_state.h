@@ -128,6 +128,7 @@ public:
 	const Program* get_shader_program() const { return shprog; }
 	const std::vector<BoundResource>& get_resources() const { return resources; }
 	const VertexSetup* get_vertex_setup() const { return vertex_setup; }
+	const DepthTest& get_depth_test() const { return depth_test; }
 	const Blend& get_blend() const { return blend; }
 
 private:

@@ -12,11 +12,20 @@
 #include "gl/animation/pose.h"
 #include "gl/detail/collection_image.h"
 #include "gl/error.h"
+#include "gl/material/basic_material.h"
+#include "gl/material/directional_light.h"
+#include "gl/material/lighting.h"
+#include "gl/material/point_light.h"
+#include "gl/material/technique.h"
+#include "gl/material/unlit_material.h"
 #include "gl/mesh.h"
 #include "gl/pipeline/glsl_module.h"
 #include "gl/pipeline/module.h"
 #include "gl/pipeline/program.h"
 #include "gl/pipeline/sampler.h"
+#include "gl/render/camera.h"
+#include "gl/render/font.h"
+#include "gl/render/object.h"
 #include "gl/resources/generic_resource_loader.h"
 #include "gl/texture_1d.h"
 #include "gl/texture_2d.h"
@@ -36,6 +45,10 @@ namespace {
 /// Stores nothing and tells nobody; registered so that a type has its notify hook.
 template<typename T>
 void ignore_item(const string&, T&)
+{ }
+
+/// The one hook of every material class.
+void ignore_material(const string&, Material&)
 { }
 
 /// The creator of a family's type: the family's function stores the object, the type returns none.
@@ -99,12 +112,34 @@ void Resources::register_types()
 {
 	// The rows in their fixed order; a lookup by base class takes the first type whose suffix fits.
 	const auto texture_family = &Resources::create_texture;
+	const auto material_family = &Resources::create_generic<Material>;
+	const auto light_family = &Resources::create_generic<Light>;
 
 	// 1
 	add_type<Animation>().add_suffix(".anim").set_keyword("animation");
 
 	// 2
 	add_type<Armature>().add_suffix(".arma").set_keyword("armature");
+
+	// 3
+	add_type<BasicMaterial>().add_base<Material>().add_suffix(".mat")
+		.set_creator(family_creator<BasicMaterial>(*this, material_family))
+		.add_notify(&ignore_material);
+
+	// 5
+	add_type<DirectionalLight>().add_base<Light>().add_suffix(".light")
+		.set_creator(family_creator<DirectionalLight>(*this, light_family));
+
+	// 8
+	add_type<Lighting>().add_suffix(".lightn").set_keyword("lighting")
+		.add_notify(&ignore_item<Lighting>);
+
+	// 4
+	add_type<Camera>().set_keyword("camera")
+		.add_notify(&ignore_item<Camera>);
+
+	// 6
+	add_type<Font>().set_keyword("font");
 
 	// 7
 	add_type<KeyFrame>().add_suffix(".kframe").set_keyword("keyframe");
@@ -119,6 +154,13 @@ void Resources::register_types()
 		.set_creator([this](const string& n) { return create_module(n); })
 		.add_notify(&ignore_item<Module>);
 
+	// 11
+	add_type<Object>().add_base<Renderable>().set_keyword("object");
+
+	// 15
+	add_type<PointLight>().add_base<Light>().add_suffix(".light")
+		.set_creator(family_creator<PointLight>(*this, light_family));
+
 	// 17
 	add_type<Pose>().set_keyword("pose");
 
@@ -130,6 +172,10 @@ void Resources::register_types()
 	// 19
 	add_type<Sampler>().add_suffix(".samp").set_keyword("sampler")
 		.add_notify(&ignore_item<Sampler>);
+
+	// 22
+	add_type<Technique>().add_suffix(".tech").set_keyword("technique")
+		.add_notify(&ignore_item<Technique>);
 
 	// 23
 	add_type<Texture1D>().add_base<Texture>().add_suffix(".tex")
@@ -155,6 +201,11 @@ void Resources::register_types()
 	add_type<Texture2DArray>().add_base<Texture>().add_suffix(".tex")
 		.set_creator(family_creator<Texture2DArray>(*this, texture_family))
 		.add_notify(&ignore_item<Texture2DArray>);
+
+	// 28
+	add_type<UnlitMaterial>().add_base<Material>().add_suffix(".mat")
+		.set_creator(family_creator<UnlitMaterial>(*this, material_family))
+		.add_notify(&ignore_material);
 }
 
 unique_ptr<Module> Resources::create_module(const string& name)
@@ -251,6 +302,8 @@ unique_ptr<T> Resources::create_generic_resource(const string& name)
 	return nullptr;
 }
 
+template unique_ptr<Light> Resources::create_generic<Light>(const string&);
+template unique_ptr<Material> Resources::create_generic<Material>(const string&);
 template unique_ptr<Texture> Resources::create_generic<Texture>(const string&);
 template unique_ptr<Texture> Resources::create_generic_resource<Texture>(const string&);
 

@@ -12,6 +12,8 @@ class BuiltinSource;
 
 namespace GL {
 
+class Light;
+class Material;
 class Mesh;
 class Module;
 class Program;

@@ -1,6 +1,8 @@
 #include "gl/resources/resources_loader.h"
 #include "core/exceptions.h"
 #include "datafile/collection_item_type.h"
+#include "gl/material/light.h"
+#include "gl/material/material.h"
 #include "gl/resources/generic_resource_loader.h"
 #include "gl/texture_generic_loader.h"
 
@@ -29,6 +31,8 @@ struct FamilyLoader<Texture>
 Resources::Loader::Loader(Resources& r):
 	DerivedObjectLoader<Resources, DataFile::Collection::Loader>(r)
 {
+	add("light", &Loader::generic<Light>);
+	add("material", &Loader::generic<Material>);
 	add("texture", &Loader::generic<Texture>);
 }
 

@@ -1,5 +1,6 @@
 // The resource manager calls a resource makes, kept in one table for every manager.
 #include "tests/gl/fake_resource_manager.h"
+#include <algorithm>
 #include <map>
 #include <memory>
 #include "core/exceptions.h"
@@ -21,6 +22,29 @@ std::map<const Qor::GL::Resource*, std::unique_ptr<Qor::GL::ResourceManager::Man
 void ManagerLog::set_loaded(const Qor::GL::Resource& r, bool loaded)
 {
 	entries.at(&r)->loaded = loaded;
+}
+
+void ManagerLog::notify_loaded(Qor::GL::Resource& r)
+{
+	auto& entry = *entries.at(&r);
+	entry.loaded = true;
+	for(Qor::GL::ResourceObserver* o: std::vector<Qor::GL::ResourceObserver*>(entry.observers))
+		o->resource_loaded(r);
+}
+
+void ManagerLog::notify_removed(Qor::GL::Resource& r)
+{
+	auto& entry = *entries.at(&r);
+	std::vector<Qor::GL::ResourceObserver*> observers = std::move(entry.observers);
+	entry.observers.clear();
+	for(Qor::GL::ResourceObserver* o: observers)
+		o->resource_removed(r);
+}
+
+std::size_t ManagerLog::count_observers(const Qor::GL::Resource& r)
+{
+	auto i = entries.find(&r);
+	return i!=entries.end() ? i->second->observers.size() : 0;
 }
 
 } // namespace QorTest
@@ -78,6 +102,22 @@ void ResourceManager::set_resource_location(Resource&, DataFile::Collection& col
 void ResourceManager::resource_used(const Resource&)
 {
 	ManagerLog::calls.push_back("used");
+}
+
+void ResourceManager::observe_resource(const Resource& r, ResourceObserver& o)
+{
+	ManagerLog::calls.push_back("observe");
+	entries.at(&r)->observers.push_back(&o);
+}
+
+void ResourceManager::unobserve_resource(const Resource& r, ResourceObserver& o)
+{
+	ManagerLog::calls.push_back("unobserve");
+	auto i = entries.find(&r);
+	if(i==entries.end())
+		return;
+	auto& obs = i->second->observers;
+	obs.erase(std::remove(obs.begin(), obs.end(), &o), obs.end());
 }
 
 } // namespace GL

@@ -13,6 +13,7 @@ struct ResourceManager::ManagedResource
 {
 	const Resource* resource = nullptr;
 	bool loaded = false;
+	std::vector<ResourceObserver*> observers;
 };
 
 } // namespace GL
@@ -29,6 +30,11 @@ struct ManagerLog
 	static std::string location;
 	/// Marks a resource loaded, as the manager does after the last step.
 	static void set_loaded(const Qor::GL::Resource&, bool);
+	/// Marks the resource loaded and tells its observers, as the manager does.
+	static void notify_loaded(Qor::GL::Resource&);
+	/// Tells the observers that the resource left the manager.
+	static void notify_removed(Qor::GL::Resource&);
+	static std::size_t count_observers(const Qor::GL::Resource&);
 };
 
 } // namespace QorTest

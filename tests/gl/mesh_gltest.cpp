@@ -6,19 +6,21 @@
 #include "gl/backends/opengl/gl_api.h"
 #include "gl/error.h"
 #include "gl/extensions/arb_direct_state_access.h"
-#include "gl/extensions/arb_shader_objects.h"
+#include "gl/framebuffer.h"
 #include "gl/mesh.h"
-#include "gl/renderer.h"
+#include "gl/pipeline/clear_value.h"
+#include "gl/render/renderer.h"
 #include "tests/gl/fake_resource_manager.h"
 #include "tests/gl/gl_device_fixture.h"
 #include "tests/gl/load_text.h"
 #include "tests/gl/own_process.h"
-#include "tests/gl/recording_renderer.h"
+#include "tests/gl/pipeline/gl_call_log.h"
+#include "tests/gl/pipeline/glsl_program.h"
 #include "tests/gl/scoped_env.h"
 
 using namespace Qor::GL;
+using QorTest::GLCallLog;
 using QorTest::ManagerLog;
-using QorTest::RendererLog;
 using Calls = std::vector<std::string>;
 
 namespace {
@@ -34,19 +36,63 @@ const char quad_text[] =
 	"batch TRIANGLES { indices 2 1 3; };\n"
 	"winding COUNTERCLOCKWISE;\n";
 
+const char vs_text[] = "#version 330 core\nlayout(location=0) in vec3 pos;\nvoid main() { gl_Position = vec4(pos, 1.0); }\n";
+const char fs_text[] = "#version 330 core\nout vec4 color;\nvoid main() { color = vec4(1.0, 0.0, 0.0, 1.0); }\n";
+
+// A frame into the window with a program that draws red, open while it lives.
+struct RedFrame
+{
+	Renderer& renderer;
+	Framebuffer window_fb = Framebuffer::system();
+	QorTest::GlslProgram program{ vs_text, fs_text };
+
+	explicit RedFrame(Renderer& r):
+		renderer(r)
+	{
+		window_fb.resize_system(64, 64);
+		renderer.begin();
+		renderer.set_framebuffer(&window_fb);
+		renderer.set_shader_program(&program);
+	}
+
+	~RedFrame() { renderer.end(); }
+};
+
 class MeshTest: public QorTest::GLDeviceTest
 {
 protected:
 	Renderer renderer;
+	RedFrame frame{ renderer };
 
 	MeshTest()
 	{
-		RendererLog::calls.clear();
-		RendererLog::draw_for_real = false;
 		ManagerLog::calls.clear();
+		GLCallLog::wrap_slots();
 	}
 
-	~MeshTest() { RendererLog::draw_for_real = false; }
+	// The draw calls that reach GL.
+	Calls draw(Mesh& mesh)
+	{
+		GLCallLog::start();
+		mesh.draw(renderer);
+		return draws(GLCallLog::stop());
+	}
+
+	Calls draw_instanced(Mesh& mesh, unsigned count)
+	{
+		GLCallLog::start();
+		mesh.draw_instanced(renderer, mesh.get_vertex_setup(), count);
+		return draws(GLCallLog::stop());
+	}
+
+	static Calls draws(const Calls& calls)
+	{
+		Calls result;
+		for(const std::string& c: calls)
+			if(c.compare(0, 6, "glDraw")==0)
+				result.push_back(c);
+		return result;
+	}
 
 	static void load(Mesh& mesh, const std::string& text)
 	{
@@ -90,8 +136,7 @@ TEST_F(MeshTest, LoadsAndDraws)
 	EXPECT_EQ(0u, mesh.get_data_size());
 	EXPECT_EQ(1, mesh.get_load_priority());
 
-	mesh.draw(renderer);
-	EXPECT_EQ((Calls{ "setup", "winding 2", "draw 4 6 5123 0" }), RendererLog::calls);
+	EXPECT_EQ(Calls{ "glDrawElements" }, draw(mesh));
 	EXPECT_EQ(48u+12u, mesh.get_data_size());
 	EXPECT_EQ(0u, mesh.get_vertex_setup().get_dirty());
 
@@ -171,8 +216,7 @@ TEST_F(MeshTest, DrawingEdgeCases)
 	// Vertices without batches draw nothing and get no storage.
 	Mesh bare;
 	load(bare, "vertices VERTEX2 { vertex 0 0; };");
-	bare.draw(renderer);
-	EXPECT_TRUE(RendererLog::calls.empty());
+	EXPECT_TRUE(draw(bare).empty());
 	EXPECT_EQ(0u, bare.get_data_size());
 
 	Mesh mesh;
@@ -180,10 +224,8 @@ TEST_F(MeshTest, DrawingEdgeCases)
 	VertexSetup other;
 	other.set_format(VERTEX3);
 	EXPECT_THROW(mesh.draw_instanced(renderer, other, 2), std::invalid_argument);
-	mesh.draw_instanced(renderer, mesh.get_vertex_setup(), 0);
-	mesh.draw_instanced(renderer, mesh.get_vertex_setup(), 3);
-	EXPECT_EQ((Calls{ "setup", "winding 2", "draw 4 6 5123 0", "setup", "winding 2", "instanced 3 4 6 5123 0" }),
-		RendererLog::calls);
+	EXPECT_EQ(Calls{ "glDrawElements" }, draw_instanced(mesh, 0));
+	EXPECT_EQ(Calls{ "glDrawElementsInstanced" }, draw_instanced(mesh, 3));
 }
 
 TEST_F(MeshTest, VertexBufferGrowsByReplacement)
@@ -223,8 +265,7 @@ TEST_F(MeshTest, StepwiseLoading)
 	ASSERT_TRUE(mesh.get_index_buffer());
 
 	// Rendering waits for the loader.
-	mesh.draw(renderer);
-	EXPECT_TRUE(RendererLog::calls.empty());
+	EXPECT_TRUE(draw(mesh).empty());
 	EXPECT_EQ((Calls{ "add", "used" }), ManagerLog::calls);
 
 	const bool expected_sync[] = { false, true, false, true };
@@ -253,8 +294,7 @@ TEST_F(MeshTest, StepwiseLoading)
 	bytes = buffer_bytes(*mesh.get_vertex_buffer());
 	EXPECT_EQ(0, std::memcmp(mesh.get_vertices().get_data_pointer(), bytes.data(), 48));
 
-	mesh.draw(renderer);
-	EXPECT_EQ((Calls{ "setup", "winding 2", "draw 4 6 5123 0", "draw 1 2 5123 12" }), RendererLog::calls);
+	EXPECT_EQ((Calls{ "glDrawElements", "glDrawElements" }), draw(mesh));
 
 	ManagerLog::calls.clear();
 	mesh.unload();
@@ -267,7 +307,7 @@ TEST_F(MeshTest, StepwiseLoading)
 
 namespace {
 
-// A loaded mesh drawn through raw GL fills the viewport except where its triangles leave a gap.
+// A loaded mesh fills the viewport except where its triangles leave a gap.
 void draw_and_check_pixels(Renderer& renderer)
 {
 	Mesh mesh;
@@ -277,30 +317,14 @@ void draw_and_check_pixels(Renderer& renderer)
 		"batch TRIANGLE_STRIP { indices 1 4 3; };"
 		"winding COUNTERCLOCKWISE;");
 
-	const char* vs_text = "#version 330 core\nlayout(location=0) in vec3 pos;\nvoid main() { gl_Position = vec4(pos, 1.0); }\n";
-	const char* fs_text = "#version 330 core\nout vec4 color;\nvoid main() { color = vec4(1.0, 0.0, 0.0, 1.0); }\n";
-	ASSERT_TRUE(GL_ARB_shader_objects);
-	unsigned vs = glCreateShader(GL_VERTEX_SHADER);
-	unsigned fs = glCreateShader(GL_FRAGMENT_SHADER);
-	glShaderSource(vs, 1, &vs_text, nullptr);
-	glShaderSource(fs, 1, &fs_text, nullptr);
-	glCompileShader(vs);
-	glCompileShader(fs);
-	unsigned prog = glCreateProgram();
-	glAttachShader(prog, vs);
-	glAttachShader(prog, fs);
-	glLinkProgram(prog);
-	int linked = 0;
-	glGetProgramiv(prog, GL_LINK_STATUS, &linked);
-	ASSERT_TRUE(linked);
-	glUseProgram(prog);
-
-	glViewport(0, 0, 64, 64);
-	glClearColor(0, 0, 1, 1);
-	glClear(GL_COLOR_BUFFER_BIT);
-	RendererLog::draw_for_real = true;
-	mesh.draw(renderer);
-	ASSERT_EQ(1u, mesh.get_batches().size());
+	{
+		RedFrame frame(renderer);
+		ClearValue blue(Qor::GL::Color(0, 0, 1, 1));
+		std::vector<ClearValue> values(frame.window_fb.get_format().size(), blue);
+		renderer.clear(values.data());
+		mesh.draw(renderer);
+		ASSERT_EQ(1u, mesh.get_batches().size());
+	}
 
 	std::vector<std::uint8_t> pixels(64*64*4);
 	glReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
@@ -315,11 +339,6 @@ void draw_and_check_pixels(Renderer& renderer)
 	EXPECT_EQ(red, pixel(56, 48));
 	// Between the strips: nothing drawn there, with or without the restart index.
 	EXPECT_EQ(blue, pixel(40, 58));
-	glUseProgram(0);
-	glDeleteProgram(prog);
-	glDeleteShader(vs);
-	glDeleteShader(fs);
-	RendererLog::draw_for_real = false;
 
 	// Unloading detaches the buffers from the vertex array object.
 	mesh.unload();
@@ -330,7 +349,8 @@ void draw_and_check_pixels(Renderer& renderer)
 
 TEST_F(MeshTest, DrawsPixels)
 {
-	draw_and_check_pixels(renderer);
+	Renderer own;
+	draw_and_check_pixels(own);
 }
 
 TEST(MeshNoDirectStateAccess, DrawsPixels)

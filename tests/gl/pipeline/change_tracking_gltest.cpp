@@ -6,7 +6,6 @@
 #include "gl/buffer.h"
 #include "gl/error.h"
 #include "gl/pipeline/sampler.h"
-#include "gl/renderer.h"
 #include "gl/vertex_setup.h"
 #include "tests/gl/error_text.h"
 #include "tests/gl/pipeline/gl_call_log.h"

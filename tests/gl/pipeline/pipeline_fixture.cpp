@@ -3,7 +3,8 @@
 #include <stdexcept>
 #include "gl/backends/opengl/gl_api.h"
 #include "gl/extensions/ext_framebuffer_object.h"
-#include "gl/renderer.h"
+#include "gl/batch.h"
+#include "gl/vertex_array.h"
 #include "gl/vertex_setup.h"
 #include "tests/gl/load_text.h"
 
@@ -140,10 +141,20 @@ Framebuffer& PipelineTest::make_target(const FrameFormat& format, unsigned width
 	return *target;
 }
 
+void upload(Mesh& mesh)
+{
+	mesh.allocate_buffers();
+	const VertexSetup& setup = mesh.get_vertex_setup();
+	if(setup.get_dirty())
+		setup.refresh();
+	mesh.get_vertices().refresh(0);
+	for(const Batch& b: mesh.get_batches())
+		const_cast<Batch&>(b).refresh(0);
+}
+
 void PipelineTest::draw(const Mesh& mesh)
 {
-	Renderer uploader;
-	const_cast<Mesh&>(mesh).draw(uploader);
+	upload(const_cast<Mesh&>(mesh));
 	state.set_vertex_setup(&mesh.get_vertex_setup());
 	cmds.use_pipeline(&state);
 	cmds.draw(mesh.get_batches().front());
@@ -151,9 +162,7 @@ void PipelineTest::draw(const Mesh& mesh)
 
 void PipelineTest::draw(const Mesh& mesh, const RawProgram& program)
 {
-	// The test build of the renderer gives the mesh its buffers and uploads them without drawing.
-	Renderer uploader;
-	const_cast<Mesh&>(mesh).draw(uploader);
+	upload(const_cast<Mesh&>(mesh));
 	const VertexSetup& setup = mesh.get_vertex_setup();
 	const Batch& batch = mesh.get_batches().front();
 	state.set_vertex_setup(&setup);

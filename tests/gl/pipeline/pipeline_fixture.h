@@ -65,6 +65,9 @@ protected:
 	int read_stencil(int x, int y);
 };
 
+/// Gives the mesh its buffers and uploads its data, as a draw through the renderer would.
+void upload(Qor::GL::Mesh& mesh);
+
 /// Draws a constant colour from the uniform "color".
 const RawProgram& color_program();
 

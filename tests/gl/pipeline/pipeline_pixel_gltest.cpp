@@ -9,7 +9,6 @@
 #include "gl/extensions/arb_shader_image_load_store.h"
 #include "gl/extensions/ext_framebuffer_object.h"
 #include "gl/query_pool.h"
-#include "gl/renderer.h"
 #include "graphics/gl_options.h"
 #include "gl/texture_2d_multisample.h"
 #include "tests/gl/pipeline/pipeline_fixture.h"
@@ -145,8 +144,7 @@ TEST(PipelineStencilTest, ReplaceThenEqual)
 		return std::make_pair(Pixel{ p[0], p[1], p[2], 255 }, int(s));
 	};
 	auto draw = [&](Mesh& mesh) {
-		Renderer uploader;
-		mesh.draw(uploader);
+		QorTest::upload(mesh);
 		state.set_vertex_setup(&mesh.get_vertex_setup());
 		state.apply();
 		color_program().use();

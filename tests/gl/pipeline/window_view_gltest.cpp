@@ -1,4 +1,5 @@
 // The window view: viewport after a resize, and one swap after the content of a frame.
+#include <algorithm>
 #include <array>
 #include <gtest/gtest.h>
 #include <GL/glx.h>
@@ -90,9 +91,11 @@ TEST_F(WindowViewTest, FrameEndsWithOneSwapAfterTheContent)
 	EXPECT_EQ((Calls{ "setup", "render", "finish", "glXSwapBuffers" }), order);
 	EXPECT_EQ("glXSwapBuffers", calls.back());
 
-	// Rendered without content, a frame is still presented.
+	// Rendered without content, a frame is begun, ended and still presented.
 	view.set_content(nullptr);
 	GLCallLog::start();
 	view.render();
-	EXPECT_EQ(Calls{ "glXSwapBuffers" }, GLCallLog::stop());
+	calls = GLCallLog::stop();
+	EXPECT_EQ(1, std::count(calls.begin(), calls.end(), "glXSwapBuffers"));
+	EXPECT_EQ("glXSwapBuffers", calls.back());
 }

@@ -2,7 +2,7 @@
 #include "gl/geometry/bounding_sphere.h"
 #include "gl/matrix.h"
 #include "gl/render/placed_renderable.h"
-#include "gl/renderer.h"
+#include "gl/render/renderer.h"
 
 using namespace Qor::GL;
 

@@ -20,6 +20,9 @@
 #include "gl/pipeline/module.h"
 #include "gl/pipeline/program.h"
 #include "gl/pipeline/sampler.h"
+#include "gl/render/camera.h"
+#include "gl/render/font.h"
+#include "gl/render/object.h"
 #include "gl/resources/resources.h"
 #include "gl/texture_1d.h"
 #include "gl/texture_2d.h"
@@ -71,9 +74,12 @@ std::vector<Row> expected_rows()
 	return {
 		row<Animation>(1, "animation", { ".anim" }, false, false),
 		row<Armature>(2, "armature", { ".arma" }, false, false),
+		row<Camera>(4, "camera", { ".camera" }, false, true),
+		row<Font>(6, "font", { ".font" }, false, false),
 		row<KeyFrame>(7, "keyframe", { ".kframe" }, false, false),
 		row<Mesh>(9, "mesh", { ".mesh" }, true, true),
 		row<Module>(10, "", { ".glsl", ".spv" }, true, true, false),
+		row<Object, Renderable>(11, "object", { ".object" }, false, false),
 		row<Pose>(17, "pose", { ".pose" }, false, false),
 		row<Program>(18, "shader", { ".shader" }, true, true),
 		row<Sampler>(19, "sampler", { ".samp" }, false, true),

@@ -1,0 +1,47 @@
+#include "gl/render/mesh_builder.h"
+#include "gl/batch.h"
+#include "gl/mesh.h"
+
+namespace Qor {
+namespace GL {
+
+MeshBuilder::MeshBuilder(Mesh& m):
+	PrimitiveBuilder(m.get_vertices()),
+	mesh(m)
+{ }
+
+MeshBuilder::~MeshBuilder()
+{
+	try
+	{
+		mesh.resize_buffers(Mesh::VERTEX_BUFFER);
+	}
+	catch(...)
+	{
+		// A destructor must not throw; the next draw sizes the buffers again.
+	}
+}
+
+void MeshBuilder::offset_to_end()
+{
+	offset(mesh.get_vertex_count());
+}
+
+void MeshBuilder::begin_()
+{
+	batch = std::make_unique<Batch>(type);
+}
+
+void MeshBuilder::element_(unsigned index)
+{
+	batch->append(index);
+}
+
+void MeshBuilder::end_()
+{
+	mesh.add_batch(std::move(*batch));
+	batch.reset();
+}
+
+} // namespace GL
+} // namespace Qor

@@ -1,0 +1,39 @@
+#ifndef QOR_GL_RENDER_MESH_BUILDER_H
+#define QOR_GL_RENDER_MESH_BUILDER_H
+
+#include <memory>
+#include "gl/render/primitive_builder.h"
+
+namespace Qor {
+namespace GL {
+
+class Batch;
+class Mesh;
+
+/**
+Builds vertices and batches into a mesh.  The mesh's vertex buffer is sized
+when the builder is destroyed, so it is up to date only after that.
+*/
+class MeshBuilder: public PrimitiveBuilder
+{
+private:
+	Mesh& mesh;
+	std::unique_ptr<Batch> batch;
+
+public:
+	explicit MeshBuilder(Mesh&);
+	~MeshBuilder() override;
+
+	/// Element indices count from the vertices added after this call.
+	void offset_to_end();
+
+protected:
+	void begin_() override;
+	void end_() override;
+	void element_(unsigned index) override;
+};
+
+} // namespace GL
+} // namespace Qor
+
+#endif

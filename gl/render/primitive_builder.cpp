@@ -1,0 +1,70 @@
+#include "gl/render/primitive_builder.h"
+#include <stdexcept>
+#include "gl/error.h"
+#include "gl/vertex_array.h"
+#include "gl/vertex_format.h"
+
+namespace Qor {
+namespace GL {
+
+PrimitiveBuilder::PrimitiveBuilder(VertexArray& a):
+	array(a),
+	vab(a)
+{ }
+
+void PrimitiveBuilder::begin(PrimitiveType t)
+{
+	if(in_batch)
+		throw invalid_operation("PrimitiveBuilder::begin");
+	type = t;
+	in_batch = true;
+	begin_();
+}
+
+void PrimitiveBuilder::end()
+{
+	if(!in_batch)
+		throw invalid_operation("PrimitiveBuilder::end");
+	in_batch = false;
+	end_();
+}
+
+void PrimitiveBuilder::element(unsigned index)
+{
+	if(!in_batch)
+		throw invalid_operation("PrimitiveBuilder::element");
+	// Compared in 64 bits so that a large index cannot wrap around below the count.
+	if(static_cast<std::uint64_t>(index)+offs>=array.size())
+		throw std::out_of_range("PrimitiveBuilder::element");
+	element_(index+offs);
+}
+
+void PrimitiveBuilder::offset(unsigned o)
+{
+	if(o>array.size())
+		throw std::out_of_range("PrimitiveBuilder::offset");
+	offs = o;
+}
+
+PrimitiveType PrimitiveBuilder::get_type() const
+{
+	if(!in_batch)
+		throw invalid_operation("PrimitiveBuilder::get_type");
+	return type;
+}
+
+void PrimitiveBuilder::vertex_(const Vector4& position)
+{
+	for(VertexAttribute attr: array.get_format())
+	{
+		unsigned sem = get_attribute_semantic(attr);
+		if(sem && sem<attributes.size())
+			vab.set_attribute(sem, attributes[sem]);
+	}
+	vab.vertex(position);
+	if(in_batch)
+		element_(array.size()-1);
+}
+
+} // namespace GL
+} // namespace Qor

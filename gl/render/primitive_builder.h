@@ -1,0 +1,49 @@
+#ifndef QOR_GL_RENDER_PRIMITIVE_BUILDER_H
+#define QOR_GL_RENDER_PRIMITIVE_BUILDER_H
+
+#include "gl/primitive_type.h"
+#include "gl/vertex_array_builder.h"
+#include "gl/vertex_builder.h"
+
+namespace Qor {
+namespace GL {
+
+class VertexArray;
+
+/**
+Groups the vertices it emits into primitives.  Between begin and end every
+vertex also becomes the primitive's next element; element adds an existing
+vertex, counted from the offset.
+*/
+class PrimitiveBuilder: public VertexBuilder
+{
+protected:
+	VertexArray& array;
+	VertexArrayBuilder vab;
+	PrimitiveType type = POINTS;
+	bool in_batch = false;
+	unsigned offs = 0;
+
+	explicit PrimitiveBuilder(VertexArray&);
+
+public:
+	/// invalid_operation "PrimitiveBuilder::begin" inside a primitive.
+	void begin(PrimitiveType);
+	void end();
+	/// Vertex index + offset; std::out_of_range when it is not below the vertex count.
+	void element(unsigned index);
+	/// Element indices count from vertex o; o may equal the vertex count.
+	void offset(unsigned o);
+	PrimitiveType get_type() const;
+
+protected:
+	void vertex_(const Vector4&) override;
+	virtual void begin_() = 0;
+	virtual void end_() = 0;
+	virtual void element_(unsigned index) = 0;
+};
+
+} // namespace GL
+} // namespace Qor
+
+#endif
