@@ -99,8 +99,6 @@ public:
 
 	/// The name of what is being loaded, as load from a parser sets it.
 	void set_source(const std::string& src) { source = src; }
-	/// The name that set_source or the last load gave; inline items are named after it.
-	const std::string& get_source_name() const { return source; }
 
 	/// Reads the whole stream of the parser.
 	void load(Parser& parser);

@@ -87,6 +87,15 @@ public:
 		return k;
 	}
 
+	/// The polynomial of one component of a segment.
+	Polynomial get_polynomial(unsigned segment, unsigned component) const
+	{
+		Polynomial p;
+		const double* c = data.get()+KNOT_SIZE+segment*SEGMENT_SIZE+4*component;
+		std::copy(c, c+4, p.coeffs);
+		return p;
+	}
+
 	/// Appends a segment ending at end_time; std::logic_error "Spline::add_segment" without a
 	/// start knot, std::length_error "Spline::add_segment" beyond MAX_SEGMENTS.
 	void add_segment(const Polynomial* polys, double end_time)

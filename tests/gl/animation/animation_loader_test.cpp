@@ -128,7 +128,9 @@ TEST(AnimationLoader, Errors)
 		std::string message = load_plain(a, r.text);
 		EXPECT_EQ(r.message, message.substr(0, r.message.size()));
 		if(r.message.empty())
+		{
 			EXPECT_EQ("", message);
+		}
 	}
 
 	// Curves are built at the end of the file, where the three controls fail.
