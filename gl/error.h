@@ -42,6 +42,13 @@ public:
 	explicit too_many_uniforms(const std::string& what): std::runtime_error(what) { }
 };
 
+/// Program data that fills a named uniform block only in part; the message is the block's name.
+class incomplete_uniform_block: public std::runtime_error
+{
+public:
+	explicit incomplete_uniform_block(const std::string& what): std::runtime_error(what) { }
+};
+
 } // namespace GL
 } // namespace Qor
 

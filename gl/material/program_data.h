@@ -1,6 +1,7 @@
 #ifndef QOR_GL_MATERIAL_PROGRAM_DATA_H
 #define QOR_GL_MATERIAL_PROGRAM_DATA_H
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -9,16 +10,17 @@
 #include "gl/data_type.h"
 #include "gl/linal/matrix.h"
 #include "gl/linal/vector.h"
+#include "gl/pipeline/reflect_data.h"
 #include "gl/tag.h"
 
 namespace Qor {
 namespace GL {
 
 class Buffer;
-class Bufferable;
 class Matrix;
 class PipelineState;
 class Program;
+class UniformBlock;
 struct Color;
 
 /**
@@ -27,6 +29,10 @@ are kept as records sorted by tag over one byte array in creation order; a
 uniform's index is its record's position, and bit i of every uniform mask
 stands for index i.  Every change raises the generation once per round of
 pending changes, so that users copy the values again only when they moved.
+
+Applied with a program, the values go into that program's uniform blocks: one
+UniformBlock per distinct block layout, shared by every program that shows it,
+and all named blocks in one buffer.
 */
 class ProgramData
 {
@@ -101,18 +107,70 @@ public:
 	static constexpr std::uint32_t ALL = 0xFFFFFFFFu;
 
 private:
+	/// Member tables of up to this many uniforms live inside their layout block.
+	static constexpr unsigned INLINE_MEMBERS = 16;
+	/// Index byte of a block member that this store lacks.
+	static constexpr std::uint8_t NO_INDEX = 0xFF;
+
+	/// The values of one block layout, whichever programs show it.
+	struct LayoutBlock
+	{
+		std::uint32_t layout_hash = 0;
+		/// Indices of this store's uniforms that are members of the block.
+		std::uint32_t used = 0;
+		/// Values to write again; ALL: the index table first.
+		std::uint32_t dirty = 0;
+		/// Made once the block has a present uniform.
+		std::unique_ptr<UniformBlock> block;
+		/// Record index per member in member order, or NO_INDEX.
+		std::uint8_t inline_indices[INLINE_MEMBERS] = { };
+		/// For blocks of more than INLINE_MEMBERS members.
+		std::unique_ptr<std::uint8_t[]> extra_indices;
+
+		explicit LayoutBlock(std::uint32_t hash);
+		LayoutBlock(LayoutBlock&&) noexcept;
+		LayoutBlock& operator=(LayoutBlock&&) noexcept;
+		~LayoutBlock();
+
+		std::uint8_t* get_indices() { return extra_indices ? extra_indices.get() : inline_indices; }
+	};
+
+	/** A program layout is a header entry followed by one binding entry per
+	block that it binds (the default block and named blocks with data). */
+	struct ProgramEntry
+	{
+		std::uint32_t layout_hash = 0;
+		/// -1 in headers and for the default block.
+		std::int32_t bind_point = -1;
+		/// Position in layout_blocks; -1 in headers.
+		std::int32_t block_index = -1;
+		/// Header: union of the layout blocks' used masks.
+		std::uint32_t used = ALL;
+		/// Header: work pending for this program.
+		std::uint32_t dirty = ALL;
+		/// Binding: the layout block's UniformBlock while it has used uniforms.
+		UniformBlock* block = nullptr;
+	};
+
+	/// When set, setters refuse tags that this program lacks or that name samplers.
+	const Program* reference_program = nullptr;
 	std::vector<UniformRecord> records;
 	std::vector<std::uint8_t> values;
 	std::uint32_t generation = 0;
-	std::uint32_t change_mask = 0;
+	mutable std::uint32_t change_mask = 0;
 	bool dynamic = false;
 	/// Holds the named uniform blocks; made when the first such block is.
-	std::unique_ptr<Buffer> buffer;
+	mutable std::unique_ptr<Buffer> buffer;
 	/// The block that joined the buffer's chain last.
-	Bufferable* chain_tail = nullptr;
+	mutable UniformBlock* chain_tail = nullptr;
+	/// Sorted by layout hash.
+	mutable std::vector<LayoutBlock> layout_blocks;
+	/// Sorted by program layout hash.
+	mutable std::vector<ProgramEntry> programs;
 
 public:
-	ProgramData();
+	/// Without a reference program, any tag is accepted.
+	explicit ProgramData(const Program* reference = nullptr);
 	/// Takes everything over but the dynamic flag; the source is left empty.
 	ProgramData(ProgramData&&) noexcept;
 	ProgramData& operator=(ProgramData&&) noexcept;
@@ -205,18 +263,40 @@ public:
 	std::uint32_t get_change_mask() const { return change_mask; }
 	bool is_dynamic() const { return dynamic; }
 
-	/// Brings the program's uniform blocks up to date and binds them in the state.
-	void apply(const Program&, PipelineState&, unsigned frame) const;
-
 	/// Accepted and ignored: program data carries no debug labels.
 	void set_debug_name(const std::string&) { }
 
+	/** Brings the program's uniform blocks up to date and binds them in the
+	state; frame goes to the buffer uploads.  incomplete_uniform_block with
+	the block's name when the store fills a named block only in part; the
+	program then keeps failing until the missing values are set. */
+	void apply(const Program&, PipelineState&, unsigned frame) const;
+
 private:
+	/// Drops everything but the generation, as a moved-from store.
+	void leave_empty();
+	/// key_error or invalid_operation "ProgramData::uniform" against the reference program.
+	void check_uniform_tag(Tag) const;
 	/// Index of the tag's record, or -1.
 	int locate_uniform(Tag) const;
 	void flag_changed(std::uint32_t mask);
 	/// A new buffer (never at the old one's address) for the chain, without storage.
-	void replace_buffer();
+	void replace_buffer() const;
+
+	/// Position of the program's header entry, after handing it the pending changes.
+	std::size_t sync_program_blocks(const Program&) const;
+	/// Position of the program's header entry, built with its blocks when new.
+	std::size_t get_program_entry(const Program&) const;
+	/// Rebuilds the index table; may make the UniformBlock and join it to the buffer.
+	void resolve_block_uniforms(LayoutBlock&, const ReflectData::UniformBlockInfo&) const;
+	/// Stores every present member into the UniformBlock.
+	void write_block_values(LayoutBlock&, const ReflectData::UniformBlockInfo&) const;
+	/** Record indices of the block's members and the used mask, without
+	changing anything; incomplete_uniform_block for a named block that is
+	only partly present. */
+	std::uint32_t find_block_uniforms(const ReflectData::UniformBlockInfo&, std::uint8_t* indices) const;
+	/// Storage for the whole chain when the buffer has less.
+	void update_buffer_storage() const;
 };
 
 } // namespace GL

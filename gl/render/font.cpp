@@ -1,6 +1,7 @@
 #include "gl/render/font.h"
 #include <stdexcept>
 #include "core/exceptions.h"
+#include "datafile/collection_item_type.h"
 #include "gl/texture_2d.h"
 
 using namespace std;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <memory>
 #include "core/format.h"
+#include "datafile/collection_item_type.h"
 #include "gl/error.h"
 #include "gl/material/render_method.h"
 #include "gl/material/technique.h"

@@ -1,4 +1,5 @@
 #include "gl/render/renderer.h"
+#include "datafile/collection_item_type.h"
 #include "gl/batch.h"
 #include "gl/buffer.h"
 #include "gl/error.h"
@@ -423,18 +424,13 @@ void Renderer::apply_textures(bool program_changed)
 	const Program& program = *current->shader_program;
 	for(BoundTexture& t: textures)
 	{
-		if(t.replaced>=0)
+		// An entry without a texture only cancels the earlier ones of its tag.
+		if(!t.texture || t.replaced>=0)
 			continue;
 		if(t.binding<0 || program_changed)
 			t.binding = program.get_uniform_binding(t.tag);
 		if(t.binding<0)
 			continue;
-		if(!t.texture)
-		{
-			// A cancelled tag binds nothing.
-			pipeline.set_texture(t.binding, nullptr, -1, nullptr);
-			continue;
-		}
 		if(t.sampler)
 		{
 			if(t.sampler->get_dirty())

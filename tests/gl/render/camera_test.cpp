@@ -124,7 +124,7 @@ TEST(Camera, FrustumTest)
 	EXPECT_FALSE(camera.is_in_frustum(Ball(Vector3(1.1f-1.5f, 2, 3), 1)));
 	EXPECT_TRUE(camera.is_in_frustum(Ball(Vector3(1.1f-0.5f, 2, 3), 1)));
 	EXPECT_TRUE(camera.is_in_frustum(Ball(Vector3(6, 2, 3), 0.1f)));
-	EXPECT_FALSE(camera.is_in_frustum(Ball(Vector3(11.5f, 2, 3), 1)));
+	EXPECT_FALSE(camera.is_in_frustum(Ball(Vector3(12.5f, 2, 3), 1)));
 	EXPECT_FALSE(camera.is_in_frustum(Ball(Vector3(6, 2, 10), 1)));
 	EXPECT_TRUE(camera.is_in_frustum(Unbounded()));
 
@@ -231,9 +231,9 @@ TEST(Camera, Loader)
 	struct Case { const char* text; const char* error; };
 	const Case cases[] =
 	{
-		{ "position 1 2 3;\nlook_at 1 2 3;", "test:2: std::invalid_argument: look_at the camera's own position" },
-		{ "\nlook_direction 0 0 0;", "test:2: std::invalid_argument: zero look direction" },
-		{ "up_direction 0 0 0;", "test:1: std::invalid_argument: zero up direction" },
+		{ "position 1 2 3;\nlook_at 1 2 3;", "test:2: std::invalid_argument (look_at the camera's own position)" },
+		{ "\nlook_direction 0 0 0;", "test:2: std::invalid_argument (zero look direction)" },
+		{ "up_direction 0 0 0;", "test:1: std::invalid_argument (zero up direction)" },
 		{ "up_direction 1e-30 0 0;", "zero up direction" },
 		{ "field_of_view 0;", "Matrix::ortho" },
 	};

@@ -65,8 +65,8 @@ protected:
 	ObjectLoad()
 	{
 		cube = add("cube.mesh", make_mesh(VERTEX3, { -1, -1, -1, 1, 1, 1, 1, -1, 1 }));
-		flat = add("flat.mesh", make_mesh((VertexFormat(COLOR4_UBYTE), VERTEX2), { 0, 4, 2, 0, 0, 0 }));
-		colors = add("colors.mesh", make_mesh(COLOR4_FLOAT, { 1, 1, 1, 1 }));
+		flat = add("flat.mesh", make_mesh((VertexFormat(COLOR4), VERTEX2), { 1, 1, 1, 1, 0, 4, 1, 1, 1, 1, 2, 0 }));
+		colors = add("colors.mesh", make_mesh(COLOR4, { 1, 1, 1, 1 }));
 	}
 
 	const Mesh* add(const std::string& name, std::unique_ptr<Mesh> mesh)

@@ -1,0 +1,167 @@
+// Vertex, primitive and mesh builders: value conversion to the array's format, primitives as batches, refusals.
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <gtest/gtest.h>
+#include "gl/batch.h"
+#include "gl/buffer.h"
+#include "gl/error.h"
+#include "gl/mesh.h"
+#include "gl/render/mesh_builder.h"
+#include "gl/vertex_array.h"
+#include "gl/vertex_array_builder.h"
+#include "tests/gl/error_text.h"
+#include "tests/gl/gl_device_test.h"
+
+using namespace Qor::GL;
+using QorTest::error_text;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+template<typename T>
+Bytes bytes_of(std::initializer_list<T> values)
+{
+	Bytes b(values.size()*sizeof(T));
+	std::memcpy(b.data(), values.begin(), b.size());
+	return b;
+}
+
+Bytes vertex_bytes(const VertexArray& array, unsigned index)
+{
+	const std::uint8_t* p = static_cast<const std::uint8_t*>(array.get_data_pointer())+index*array.get_stride();
+	return Bytes(p, p+array.get_stride());
+}
+
+std::vector<unsigned> indices_of(const Batch& batch)
+{
+	std::vector<unsigned> result;
+	for(std::size_t i=0; i<batch.size(); ++i)
+		result.push_back(batch.get_index(i));
+	return result;
+}
+
+using BuilderTest = QorTest::GLDeviceTest;
+
+} // namespace
+
+TEST(VertexArrayBuilder, ConvertsToTheAttributeType)
+{
+	const VertexAttribute int_generic = make_typed_attribute(static_cast<VertexAttribute>(GENERIC1|8), UNSIGNED_SHORT);
+	struct Case
+	{
+		const char* name;
+		VertexAttribute attribute;
+		std::function<void(VertexBuilder&)> set;
+		Bytes expected;
+	};
+	const Case cases[] =
+	{
+		{ "ubyte", make_typed_attribute(COLOR4, UNSIGNED_BYTE), [](VertexBuilder& b) { b.color(1.0f, 0.5f, -0.3f, 1.7f); },
+			bytes_of<std::uint8_t>({ 255, 128, 0, 255 }) },
+		{ "byte", make_typed_attribute(COLOR4, BYTE), [](VertexBuilder& b) { b.color(-1.0f, 1.0f, 0.5f, -2.0f); },
+			bytes_of<std::int8_t>({ -127, 127, 64, -127 }) },
+		{ "ushort", make_typed_attribute(COLOR3, UNSIGNED_SHORT), [](VertexBuilder& b) { b.color(0.5f, 0.25f, 1.0f); },
+			bytes_of<std::uint16_t>({ 32768, 16384, 65535 }) },
+		{ "uint", make_typed_attribute(COLOR3, UNSIGNED_INT), [](VertexBuilder& b) { b.color(1.0f, 0.0f, 0.5f); },
+			bytes_of<std::uint32_t>({ 4294967295u, 0, 2147483648u }) },
+		{ "int", make_typed_attribute(COLOR3, INT), [](VertexBuilder& b) { b.color(-1.0f, 1.0f, -0.5f); },
+			bytes_of<std::int32_t>({ -2147483647, 2147483647, -1073741824 }) },
+		{ "integer ushort", int_generic, [](VertexBuilder& b) { b.generic(0, 3.9f); },
+			bytes_of<std::uint16_t>({ 3 }) },
+		{ "integer byte", make_typed_attribute(GROUP2, BYTE), [](VertexBuilder& b) { b.group(-3, 200); },
+			bytes_of<std::int8_t>({ -3, 127 }) },
+		{ "float", TEXCOORD2, [](VertexBuilder& b) { b.texcoord(0.25f); },
+			bytes_of<float>({ 0.25f, 0.0f }) },
+		{ "texcoord set", make_indexed_attribute(TEXCOORD4, 2), [](VertexBuilder& b) { b.multi_texcoord(2, 5.0f, 6.0f); },
+			bytes_of<float>({ 5.0f, 6.0f, 0.0f, 1.0f }) },
+		{ "unset semantic", WEIGHT2, [](VertexBuilder&) { }, bytes_of<float>({ 0.0f, 0.0f }) },
+	};
+	for(const Case& c: cases)
+	{
+		VertexArray array((VertexFormat(), c.attribute));
+		VertexArrayBuilder builder(array);
+		c.set(builder);
+		builder.vertex(0, 0);
+		EXPECT_EQ(c.expected, vertex_bytes(array, 0)) << c.name;
+	}
+}
+
+TEST(VertexArrayBuilder, StartValuesAndMatrix)
+{
+	VertexArray array(((VertexFormat(), VERTEX3), COLOR4, NORMAL3));
+	VertexArrayBuilder builder(array);
+	builder.vertex(1, 2);
+	EXPECT_EQ(bytes_of<float>({ 1, 2, 0, 0, 0, 0, 0, 0, 0, 1 }), vertex_bytes(array, 0));
+
+	builder.set_matrix(Matrix::translation(Vector3(1, 0, 0)));
+	builder.normal(0, 0, 1);
+	builder.color(0.5f, 0.5f, 0.5f);
+	builder.vertex(0, 0);
+	EXPECT_EQ(bytes_of<float>({ 1, 0, 0, 0.5f, 0.5f, 0.5f, 1, 0, 0, 1 }), vertex_bytes(array, 1));
+
+	VertexArray no_format;
+	VertexArrayBuilder lost(no_format);
+	EXPECT_EQ("VertexArray::append", error_text<invalid_operation>([&]{ lost.vertex(0, 0); }));
+}
+
+TEST_F(BuilderTest, PrimitivesBecomeBatches)
+{
+	Mesh mesh(VERTEX3);
+	{
+		MeshBuilder builder(mesh);
+		builder.vertex(9, 9);
+		builder.vertex(8, 8);
+		builder.begin(TRIANGLE_STRIP);
+		EXPECT_EQ(TRIANGLE_STRIP, builder.get_type());
+		for(unsigned i=0; i<4; ++i)
+			builder.vertex(float(i), 0);
+		builder.end();
+
+		// Elements count from the offset; the builder's matrix moves positions once.
+		builder.offset_to_end();
+		builder.set_matrix(Matrix::translation(Vector3(0, 0, 5)));
+		builder.vertex(0, 0);
+		builder.vertex(1, 0);
+		builder.begin(LINES);
+		builder.element(1);
+		builder.element(0);
+		builder.end();
+	}
+	EXPECT_EQ(8u, mesh.get_vertex_count());
+	// The builder leaves the mesh a vertex buffer, which gets its storage at the first draw.
+	EXPECT_TRUE(mesh.get_vertex_buffer());
+	ASSERT_EQ(2u, mesh.get_batches().size());
+	EXPECT_EQ((std::vector<unsigned>{ 2, 3, 4, 5 }), indices_of(mesh.get_batches()[0]));
+	EXPECT_EQ((std::vector<unsigned>{ 7, 6 }), indices_of(mesh.get_batches()[1]));
+	EXPECT_EQ(bytes_of<float>({ 1, 0, 5 }), vertex_bytes(mesh.get_vertices(), 7));
+}
+
+TEST_F(BuilderTest, Refusals)
+{
+	Mesh mesh(VERTEX2);
+	MeshBuilder builder(mesh);
+	builder.vertex(0, 0);
+	builder.vertex(1, 0);
+	struct Case { const char* name; std::function<void()> call; const char* error; };
+	const Case logic[] =
+	{
+		{ "end", [&]{ builder.end(); }, "PrimitiveBuilder::end" },
+		{ "element", [&]{ builder.element(0); }, "PrimitiveBuilder::element" },
+		{ "get_type", [&]{ builder.get_type(); }, "PrimitiveBuilder::get_type" },
+	};
+	for(const Case& c: logic)
+		EXPECT_EQ(c.error, error_text<invalid_operation>(c.call)) << c.name;
+	EXPECT_EQ("PrimitiveBuilder::offset", error_text<std::out_of_range>([&]{ builder.offset(3); }));
+	builder.offset(2);
+
+	builder.begin(POINTS);
+	EXPECT_EQ("PrimitiveBuilder::begin", error_text<invalid_operation>([&]{ builder.begin(LINES); }));
+	EXPECT_EQ("PrimitiveBuilder::element", error_text<std::out_of_range>([&]{ builder.element(0); }));
+	builder.offset(1);
+	builder.element(0);
+	EXPECT_EQ("PrimitiveBuilder::element", error_text<std::out_of_range>([&]{ builder.element(0xFFFFFFFFu); }));
+	builder.end();
+	ASSERT_EQ(1u, mesh.get_batches().size());
+	EXPECT_EQ((std::vector<unsigned>{ 1 }), indices_of(mesh.get_batches()[0]));
+}
