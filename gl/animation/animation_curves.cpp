@@ -184,7 +184,10 @@ void Animation::create_curve(CurveTarget target, int component, const Source& so
 		points.push_back(last);
 	}
 
-	// A uniform whose every point was dropped still needs its curve; it reads 0.
+	// A transform component that only control keyframes give has no curve and leaves the matrix
+	// alone; a uniform keeps its slot with a curve that reads 0.
+	if(points.empty() && target!=UNIFORM)
+		return;
 	if(points.empty())
 		curves.push_back(std::make_unique<ValueCurve<N>>(target, component, Spline<N>()));
 	else

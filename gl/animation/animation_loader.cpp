@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include "core/format.h"
 #include "datafile/collection_item_type.h"
+#include "datafile/exceptions.h"
 #include "gl/animation/armature.h"
 #include "gl/linal/vector.h"
 
@@ -47,7 +48,15 @@ void Animation::Loader::init_keywords()
 
 void Animation::Loader::finish()
 {
-	obj.create_curves();
+	try
+	{
+		obj.create_curves();
+	}
+	catch(const std::exception& e)
+	{
+		// The curves are built after the last statement; blame the last keyframe placed.
+		throw DataFile::data_error(get_source_name(), last_keyframe_line, e);
+	}
 }
 
 void Animation::Loader::armature(const std::string& name)
@@ -163,6 +172,16 @@ void Animation::Loader::check_control_after_slopes()
 
 void Animation::Loader::place_keyframe(const KeyFrame& k, bool control)
 {
+	try
+	{
+		last_keyframe_line = get_statement().line;
+	}
+	catch(const std::logic_error&)
+	{
+		// Binary files are read without statement records, and so without lines.
+		last_keyframe_line = 0;
+	}
+
 	if(slopes_state==0 || control)
 		obj.add_keyframe_(current_time, k, control);
 	else

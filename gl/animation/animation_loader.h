@@ -22,6 +22,7 @@ private:
 	float start_slope = 1.0f;
 	float end_slope = 1.0f;
 	int slopes_state = 0;
+	unsigned last_keyframe_line = 0;
 
 public:
 	explicit Loader(Animation&);

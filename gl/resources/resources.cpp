@@ -130,10 +130,6 @@ void Resources::register_types()
 	add_type<DirectionalLight>().add_base<Light>().add_suffix(".light")
 		.set_creator(family_creator<DirectionalLight>(*this, light_family));
 
-	// 8
-	add_type<Lighting>().add_suffix(".lightn").set_keyword("lighting")
-		.add_notify(&ignore_item<Lighting>);
-
 	// 4
 	add_type<Camera>().set_keyword("camera")
 		.add_notify(&ignore_item<Camera>);
@@ -143,6 +139,10 @@ void Resources::register_types()
 
 	// 7
 	add_type<KeyFrame>().add_suffix(".kframe").set_keyword("keyframe");
+
+	// 8
+	add_type<Lighting>().add_suffix(".lightn").set_keyword("lighting")
+		.add_notify(&ignore_item<Lighting>);
 
 	// 9
 	add_type<Mesh>().set_keyword("mesh")

@@ -14,13 +14,13 @@ using QorTest::error_text;
 namespace {
 
 /// The floats of a uniform, or none when it is absent.
-std::vector<float> floats(const ProgramData& data, const char* name, DataType* type = nullptr)
+std::vector<float> floats(const ProgramData& data, const char* name, unsigned* type = nullptr)
 {
 	const ProgramData::UniformRecord* r = data.find_uniform(Tag(name));
 	if(!r)
 		return { };
 	if(type)
-		*type = r->type;
+		*type = static_cast<unsigned>(r->type);
 	std::vector<float> v(r->data_size/4);
 	std::memcpy(v.data(), data.get_values().data()+r->data_offset, r->data_size);
 	return v;
@@ -63,13 +63,13 @@ TEST(AnimatedObject, Uniforms)
 	{
 		const char* name;
 		unsigned size;
-		DataType type;
+		unsigned type;
 	};
 	const Row rows[] = { { "u1", 1, 0x0304 }, { "u2", 2, 0x1308 }, { "u3", 3, 0x230C }, { "u4", 4, 0x3310 } };
 	for(const Row& r: rows)
 	{
 		ao.set_uniform(r.name, KeyFrame::AnimatedUniform(r.size, 1, 2, 3, 4));
-		DataType type = 0;
+		unsigned type = 0;
 		std::vector<float> v = floats(ao.get_shader_data(), r.name, &type);
 		EXPECT_EQ(r.type, type) << r.name;
 		EXPECT_EQ(std::vector<float>({ 1, 2, 3, 4 }).size()-(4-r.size), v.size()) << r.name;

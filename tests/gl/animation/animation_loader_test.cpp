@@ -133,20 +133,11 @@ TEST(AnimationLoader, Errors)
 		}
 	}
 
-	// Curves are built at the end of the file, where the three controls fail.
+	// Curves are built at the end of the file; the error names the last keyframe placed.
 	Animation a;
-	Animation::Loader ldr(a);
-	const char* three = "keyframe { position 0 0 0; }; interval 1; control_keyframe { position 1 0 0; };"
-		"control_keyframe { position 1 0 0; }; control_keyframe { position 1 0 0; }; keyframe { position 2 0 0; };";
-	try
-	{
-		QorTest::load_text(ldr, three, "plain.anim");
-		ADD_FAILURE() << "no error";
-	}
-	catch(const std::logic_error& e)
-	{
-		EXPECT_EQ(std::string("too many control keyframes"), e.what());
-	}
+	EXPECT_EQ("plain.anim:3: std::logic_error (too many control keyframes)", load_plain(a,
+		"keyframe { position 0 0 0; };\ninterval 1; control_keyframe { position 1 0 0; }; control_keyframe { position 1 0 0; };\n"
+		"control_keyframe { position 1 0 0; }; keyframe { position 2 0 0; };\nlooping true;"));
 }
 
 TEST(AnimationLoader, BadFilesAreNotStored)

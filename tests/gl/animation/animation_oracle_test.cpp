@@ -92,6 +92,7 @@ TEST(AnimationOracle, RandomFilesAgreeWithDeCasteljau)
 			continue;
 		}
 
+		ASSERT_EQ("", coll.load_error<Animation>(name));
 		const Animation& anim = coll.get<Animation>(name);
 		Sampler sampler(anim);
 		do

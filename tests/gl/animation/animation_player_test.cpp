@@ -154,7 +154,7 @@ TEST(AnimationPlayer, EndEventsAndObservers)
 	EXPECT_EQ(0u, player.get_n_active_animations(ao));
 	const ProgramData::UniformRecord* tint = ao.get_shader_data().find_uniform(Tag("tint"));
 	ASSERT_NE(nullptr, tint);
-	EXPECT_EQ(0x3310u, tint->type);
+	EXPECT_EQ(0x3310u, static_cast<unsigned>(tint->type));
 
 	// The observers keep the target through ticks; stopping any animation drops it with them.
 	player.tick(seconds(1));

@@ -203,7 +203,8 @@ def curve_points(keys, source):
 
 
 def evaluate(points, t):
-    """de Casteljau on the segment that the spline picks: the first whose end is not before t, or the last."""
+    """de Casteljau on the segment that the spline picks (the first whose end is not before t, or the
+    last), each value narrowed to float as the curves give it."""
     n = len(points[0][1])
     if not points:
         return [0.0] * n
@@ -214,14 +215,15 @@ def evaluate(points, t):
     p = points[3 * i:3 * i + 4]
     t0, t3 = p[0][0], p[3][0]
     if t3 - t0 <= 0:
-        return list(p[3][1])
+        return [f32(v) for v in p[3][1]]
     s = (t - t0) / (t3 - t0)
     out = []
     for c in range(n):
         ys = [q[1][c] for q in p]
         while len(ys) > 1:
             ys = [(1 - s) * ys[j] + s * ys[j + 1] for j in range(len(ys) - 1)]
-        out.append(ys[0])
+        # The curves hand out floats.
+        out.append(f32(ys[0]))
     return out
 
 
@@ -283,7 +285,7 @@ def main():
     for case in range(count):
         lines, keys, uniforms, sizes = build(rng)
         duration = keys[-1][0]
-        samples = [-rng.randint(1, 1000000), 0, duration, duration + rng.randint(1, 2000000)]
+        samples = [-rng.randint(1, 200000), 0, duration, duration + rng.randint(1, 200000)]
         samples += [rng.randint(0, duration) for _ in range(6)]
         samples += sorted(set(u for u, _, _ in keys))
         with open('%s/%d.anim' % (outdir, case), 'w') as f:

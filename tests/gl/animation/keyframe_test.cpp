@@ -120,9 +120,9 @@ TEST(KeyFrame, Refusals)
 	}
 
 	KeyFrame k;
-	EXPECT_EQ("test.kframe:2: Qor::DataFile::no_collection (Qor::GL::KeyFrame)",
-		load(k, "position 1 1 1;\npose \"p\";").substr(0, 61));
-	EXPECT_EQ("test.kframe:1: Qor::DataFile::no_collection (Qor::GL::KeyFrame)", load(k, "pose { };").substr(0, 61));
+	const std::string no_collection = "test.kframe:2: Qor::DataFile::no_collection (Qor::GL::KeyFrame)";
+	EXPECT_EQ(no_collection, load(k, "position 1 1 1;\npose \"p\";").substr(0, no_collection.size()));
+	EXPECT_EQ("test.kframe:1:"+no_collection.substr(14), load(k, "pose { };").substr(0, no_collection.size()));
 	// Statements before the failing one stay applied.
 	EXPECT_EQ(Vector3(1, 1, 1), k.get_transform().get_position());
 }

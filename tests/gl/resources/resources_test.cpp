@@ -16,6 +16,12 @@
 #include "gl/animation/keyframe.h"
 #include "gl/animation/pose.h"
 #include "gl/error.h"
+#include "gl/material/basic_material.h"
+#include "gl/material/directional_light.h"
+#include "gl/material/lighting.h"
+#include "gl/material/point_light.h"
+#include "gl/material/technique.h"
+#include "gl/material/unlit_material.h"
 #include "gl/mesh.h"
 #include "gl/pipeline/module.h"
 #include "gl/pipeline/program.h"
@@ -74,20 +80,26 @@ std::vector<Row> expected_rows()
 	return {
 		row<Animation>(1, "animation", { ".anim" }, false, false),
 		row<Armature>(2, "armature", { ".arma" }, false, false),
+		row<BasicMaterial, Material>(3, "", { ".mat" }, true, true),
 		row<Camera>(4, "camera", { ".camera" }, false, true),
+		row<DirectionalLight, Light>(5, "", { ".light" }, true, false),
 		row<Font>(6, "font", { ".font" }, false, false),
 		row<KeyFrame>(7, "keyframe", { ".kframe" }, false, false),
+		row<Lighting>(8, "lighting", { ".lightn" }, false, true),
 		row<Mesh>(9, "mesh", { ".mesh" }, true, true),
 		row<Module>(10, "", { ".glsl", ".spv" }, true, true, false),
 		row<Object, Renderable>(11, "object", { ".object" }, false, false),
+		row<PointLight, Light>(15, "", { ".light" }, true, false),
 		row<Pose>(17, "pose", { ".pose" }, false, false),
 		row<Program>(18, "shader", { ".shader" }, true, true),
 		row<Sampler>(19, "sampler", { ".samp" }, false, true),
+		row<Technique>(22, "technique", { ".tech" }, false, true),
 		row<Texture1D, Texture>(23, "", { ".tex" }, true, true),
 		row<Texture2D, Texture>(24, "", { ".tex", ".png", ".jpg" }, true, true),
 		row<Texture3D, Texture>(25, "", { ".tex" }, true, true),
 		row<TextureCube, Texture>(26, "", { ".tex" }, true, true),
 		row<Texture2DArray, Texture>(27, "", { ".tex" }, true, true),
+		row<UnlitMaterial, Material>(28, "", { ".mat" }, true, true),
 	};
 }
 
