@@ -5,6 +5,11 @@
 #include "datafile/builtin_source.h"
 #include "datafile/collection_item_type.h"
 #include "datafile/parser.h"
+#include "gl/animation/animation.h"
+#include "gl/animation/animation_loader.h"
+#include "gl/animation/armature.h"
+#include "gl/animation/keyframe.h"
+#include "gl/animation/pose.h"
 #include "gl/detail/collection_image.h"
 #include "gl/error.h"
 #include "gl/material/basic_material.h"
@@ -111,6 +116,12 @@ void Resources::register_types()
 	const auto material_family = &Resources::create_generic<Material>;
 	const auto light_family = &Resources::create_generic<Light>;
 
+	// 1
+	add_type<Animation>().add_suffix(".anim").set_keyword("animation");
+
+	// 2
+	add_type<Armature>().add_suffix(".arma").set_keyword("armature");
+
 	// 3
 	add_type<BasicMaterial>().add_base<Material>().add_suffix(".mat")
 		.set_creator(family_creator<BasicMaterial>(*this, material_family))
@@ -126,6 +137,9 @@ void Resources::register_types()
 
 	// 6
 	add_type<Font>().set_keyword("font");
+
+	// 7
+	add_type<KeyFrame>().add_suffix(".kframe").set_keyword("keyframe");
 
 	// 8
 	add_type<Lighting>().add_suffix(".lightn").set_keyword("lighting")
@@ -151,6 +165,9 @@ void Resources::register_types()
 	// 16
 	add_type<SequenceTemplate>().add_suffix(".seq").set_keyword("sequence")
 		.add_notify(&ignore_item<SequenceTemplate>);
+
+	// 17
+	add_type<Pose>().set_keyword("pose");
 
 	// 18
 	add_type<Program>().set_keyword("shader")

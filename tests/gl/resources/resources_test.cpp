@@ -10,6 +10,11 @@
 #include "core/io/seekable.h"
 #include "datafile/parser.h"
 #include "datafile/collection_item_type.h"
+#include "gl/animation/animation.h"
+#include "gl/animation/animation_loader.h"
+#include "gl/animation/armature.h"
+#include "gl/animation/keyframe.h"
+#include "gl/animation/pose.h"
 #include "gl/error.h"
 #include "gl/material/basic_material.h"
 #include "gl/material/directional_light.h"
@@ -73,15 +78,19 @@ Row row(unsigned number, const std::string& keyword, std::vector<std::string> su
 std::vector<Row> expected_rows()
 {
 	return {
+		row<Animation>(1, "animation", { ".anim" }, false, false),
+		row<Armature>(2, "armature", { ".arma" }, false, false),
 		row<BasicMaterial, Material>(3, "", { ".mat" }, true, true),
 		row<Camera>(4, "camera", { ".camera" }, false, true),
 		row<DirectionalLight, Light>(5, "", { ".light" }, true, false),
 		row<Font>(6, "font", { ".font" }, false, false),
+		row<KeyFrame>(7, "keyframe", { ".kframe" }, false, false),
 		row<Lighting>(8, "lighting", { ".lightn" }, false, true),
 		row<Mesh>(9, "mesh", { ".mesh" }, true, true),
 		row<Module>(10, "", { ".glsl", ".spv" }, true, true, false),
 		row<Object, Renderable>(11, "object", { ".object" }, false, false),
 		row<PointLight, Light>(15, "", { ".light" }, true, false),
+		row<Pose>(17, "pose", { ".pose" }, false, false),
 		row<Program>(18, "shader", { ".shader" }, true, true),
 		row<Sampler>(19, "sampler", { ".samp" }, false, true),
 		row<Technique>(22, "technique", { ".tech" }, false, true),
