@@ -2,29 +2,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
-#include <memory>
 #include "core/io/memory.h"
 #include "datafile/parser.h"
-#include "gl/device.h"
+#include "fuzz/gl_fuzz_context.h"
 #include "gl/mesh.h"
-#include "graphics/display.h"
-#include "graphics/window.h"
-
-namespace {
-
-struct Context
-{
-	Qor::Graphics::Display display;
-	Qor::Graphics::Window window{display, 16, 16};
-	Qor::GL::Device device{window};
-};
-
-} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-	// Needs DISPLAY; run it under tests/run-with-xvfb.
-	static std::unique_ptr<Context> context = std::make_unique<Context>();
+	QorFuzz::open_gl_fuzz_context();
 	return 0;
 }
 

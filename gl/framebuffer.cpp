@@ -1,6 +1,7 @@
 #include "gl/framebuffer.h"
 #include <algorithm>
 #include <stdexcept>
+#include "gl/backends/opengl/opengl_pipeline_state.h"
 #include "gl/error.h"
 #include "gl/texture_2d.h"
 #include "gl/texture_2d_multisample.h"
@@ -27,6 +28,11 @@ Framebuffer::Framebuffer(const FrameFormat& f):
 Framebuffer::Framebuffer(SystemTag):
 	OpenGLFramebuffer(true)
 { }
+
+Framebuffer::~Framebuffer()
+{
+	OpenGLPipelineState::forget(this);
+}
 
 Framebuffer Framebuffer::system()
 {

@@ -1,5 +1,6 @@
 #include "gl/vertex_setup.h"
 #include <stdexcept>
+#include "gl/backends/opengl/opengl_pipeline_state.h"
 #include "gl/device.h"
 #include "gl/error.h"
 #include "gl/vertex_array.h"
@@ -75,6 +76,11 @@ void VertexSetup::refresh() const
 {
 	update(dirty);
 	dirty = 0;
+}
+
+VertexSetup::~VertexSetup()
+{
+	OpenGLPipelineState::forget(this);
 }
 
 void VertexSetup::unload()

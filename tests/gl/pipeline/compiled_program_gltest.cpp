@@ -4,10 +4,9 @@
 #include <gtest/gtest.h>
 #include "gl/backends/opengl/gl_api.h"
 #include "gl/device.h"
-#include "gl/pipeline/module.h"
-#include "gl/sl/compiler.h"
 #include "gl/pipeline/program.h"
 #include "gl/pipeline/uniform_block.h"
+#include "tests/gl/pipeline/compiler_program.h"
 #include "tests/gl/pipeline/gl_call_log.h"
 #include "tests/gl/pipeline/pipeline_fixture.h"
 
@@ -34,28 +33,6 @@ std::string shader_text(unsigned n_clip)
 		"void main()\n{\n  frag_color = color;\n}\n";
 }
 
-// Our compiler's per-stage GLSL handed to a program, as a module will once it keeps compiled text.
-class CompilerProgram: public Program
-{
-public:
-	explicit CompilerProgram(const std::string& text)
-	{
-		SL::Compiler compiler(Module::get_compiler_features());
-		compiler.set_source(text, "<string>");
-		compiler.compile(SL::Compiler::PROGRAM);
-		GlslStages stages;
-		for(SL::Stage::Type t: compiler.get_stages())
-			stages.stages.emplace_back(t, compiler.get_stage_glsl(t));
-		stages.vertex_attributes = { compiler.get_vertex_attributes().begin(), compiler.get_vertex_attributes().end() };
-		stages.fragment_outputs = { compiler.get_fragment_outputs().begin(), compiler.get_fragment_outputs().end() };
-		stages.texture_bindings = { compiler.get_texture_bindings().begin(), compiler.get_texture_bindings().end() };
-		stages.uniform_block_bindings = { compiler.get_uniform_block_bindings().begin(),
-			compiler.get_uniform_block_bindings().end() };
-		stages.n_clip_distances = compiler.get_n_clip_distances();
-		add_stages(stages, compiler.get_source_map());
-	}
-};
-
 // Driver GLSL with n clip distances; our compiler does not count gl_ClipDistance writes yet.
 class DriverProgram: public Program
 {
@@ -76,31 +53,13 @@ public:
 	}
 };
 
-// A program with the default block that feeds it.
-struct Compiled
+// A program with n clip distances and the default block that feeds it.
+QorTest::CompiledProgram compiled(unsigned n_clip, bool ours = true)
 {
-	std::unique_ptr<Program> program;
-	std::unique_ptr<UniformBlock> block;
-
-	explicit Compiled(unsigned n_clip, bool ours = true)
-	{
-		if(ours)
-			program = std::make_unique<CompilerProgram>(shader_text(n_clip));
-		else
-			program = std::make_unique<DriverProgram>(n_clip);
-		const ReflectData& rd = program->get_reflect_data();
-		for(const ReflectData::UniformBlockInfo& b: rd.uniform_blocks)
-			if(b.binding==-1)
-				block = std::make_unique<UniformBlock>(b);
-	}
-
-	void set(const char* name, const std::vector<float>& values)
-	{
-		for(const ReflectData::UniformInfo& u: program->get_reflect_data().uniforms)
-			if(u.name==name)
-				block->store(u, 1, values.data());
-	}
-};
+	if(ours)
+		return QorTest::CompiledProgram(shader_text(n_clip));
+	return QorTest::CompiledProgram(std::make_unique<DriverProgram>(n_clip));
+}
 
 class CompiledProgramTest: public QorTest::PipelineTest
 { };
@@ -110,10 +69,9 @@ class CompiledProgramTest: public QorTest::PipelineTest
 TEST_F(CompiledProgramTest, DefaultBlockGoesThroughTheUniformCalls)
 {
 	make_target((FrameFormat(COLOR_ATTACHMENT), DEPTH_ATTACHMENT));
-	Compiled c(0);
+	QorTest::CompiledProgram c = compiled(0);
 	ASSERT_TRUE(c.block);
 	c.set("color", { 0.0f, 1.0f, 0.0f, 1.0f });
-	c.set("edge", { -2.0f });
 	state.set_shader_program(c.program.get());
 	state.set_uniform_block(-1, c.block.get());
 	auto quad = make_quad(-1, -1, 1, 1);
@@ -133,12 +91,12 @@ TEST_F(CompiledProgramTest, DefaultBlockGoesThroughTheUniformCalls)
 TEST_F(CompiledProgramTest, ClipDistancesFollowTheProgram)
 {
 	make_target(FrameFormat(COLOR_ATTACHMENT));
-	Compiled four(4, false);
-	Compiled two(2, false);
+	QorTest::CompiledProgram four = compiled(4, false);
+	QorTest::CompiledProgram two = compiled(2, false);
 	ASSERT_EQ(4u, four.program->get_reflect_data().n_clip_distances);
 	ASSERT_EQ(2u, two.program->get_reflect_data().n_clip_distances);
 	auto quad = make_quad(-1, -1, 1, 1);
-	for(Compiled* c: { &four, &two })
+	for(QorTest::CompiledProgram* c: { &four, &two })
 	{
 		c->set("color", { 1.0f, 1.0f, 1.0f, 1.0f });
 		c->set("edge", { 0.0f });
@@ -169,7 +127,7 @@ TEST_F(CompiledProgramTest, ClipDistancesFollowTheProgram)
 	EXPECT_EQ(2u, device.n_clip_distances);
 
 	// Another program with the same count sends nothing for clip distances.
-	Compiled other(2, false);
+	QorTest::CompiledProgram other = compiled(2, false);
 	state.set_shader_program(other.program.get());
 	QorTest::GLCallLog::start();
 	state.apply();
@@ -179,9 +137,8 @@ TEST_F(CompiledProgramTest, ClipDistancesFollowTheProgram)
 TEST_F(CompiledProgramTest, DepthRangeIsConvertedForGL)
 {
 	make_target((FrameFormat(COLOR_ATTACHMENT), DEPTH_ATTACHMENT));
-	Compiled c(0);
+	QorTest::CompiledProgram c = compiled(0);
 	c.set("color", { 1.0f, 1.0f, 1.0f, 1.0f });
-	c.set("edge", { 0.0f });
 	state.set_shader_program(c.program.get());
 	state.set_uniform_block(-1, c.block.get());
 	state.set_depth_test(DepthTest(ALWAYS, true));
@@ -195,7 +152,7 @@ TEST_F(CompiledProgramTest, DepthRangeIsConvertedForGL)
 
 TEST_F(CompiledProgramTest, MissingBindingsAreReported)
 {
-	CompilerProgram program(
+	QorTest::CompiledProgram compiled(
 		"#pragma QOR stage(vertex)\n"
 		"layout(location=0) in vec3 vertex;\n"
 		"void main() { gl_Position = vec4(vertex, 1.0); }\n"
@@ -204,7 +161,7 @@ TEST_F(CompiledProgramTest, MissingBindingsAreReported)
 		"layout(binding=3) uniform sampler2D tex;\n"
 		"layout(location=0) out vec4 frag_color;\n"
 		"void main() { frag_color = texture(tex, vec2(0.5))*light_color; }\n");
-	state.set_shader_program(&program);
+	state.set_shader_program(compiled.program.get());
 	testing::internal::CaptureStderr();
 	state.check_bound_resources();
 	EXPECT_EQ("Warning: No resource present for block binding 0:2 (Light)\n"

@@ -12,89 +12,7 @@ using namespace Qor::GL;
 
 namespace QorTest {
 
-namespace {
-
-template<typename F>
-F proc(const char* name) { return gl_proc<F>(name); }
-
-unsigned compile(GLenum type, const std::string& text)
-{
-	static auto create = proc<PFNGLCREATESHADERPROC>("glCreateShader");
-	static auto source = proc<PFNGLSHADERSOURCEPROC>("glShaderSource");
-	static auto comp = proc<PFNGLCOMPILESHADERPROC>("glCompileShader");
-	static auto get = proc<PFNGLGETSHADERIVPROC>("glGetShaderiv");
-	static auto log = proc<PFNGLGETSHADERINFOLOGPROC>("glGetShaderInfoLog");
-	unsigned shader = create(type);
-	const char* src = text.c_str();
-	source(shader, 1, &src, nullptr);
-	comp(shader);
-	int ok = 0;
-	get(shader, GL_COMPILE_STATUS, &ok);
-	if(!ok)
-	{
-		char buf[2048] = { };
-		log(shader, sizeof(buf), nullptr, buf);
-		throw std::runtime_error(buf);
-	}
-	return shader;
-}
-
-} // namespace
-
-RawProgram::RawProgram(const std::string& vertex, const std::string& fragment)
-{
-	static auto create = proc<PFNGLCREATEPROGRAMPROC>("glCreateProgram");
-	static auto attach = proc<PFNGLATTACHSHADERPROC>("glAttachShader");
-	static auto link = proc<PFNGLLINKPROGRAMPROC>("glLinkProgram");
-	static auto get = proc<PFNGLGETPROGRAMIVPROC>("glGetProgramiv");
-	static auto del = proc<PFNGLDELETESHADERPROC>("glDeleteShader");
-	id = create();
-	std::vector<unsigned> shaders;
-	if(fragment.empty())
-		shaders.push_back(compile(GL_COMPUTE_SHADER, vertex));
-	else
-	{
-		shaders.push_back(compile(GL_VERTEX_SHADER, vertex));
-		shaders.push_back(compile(GL_FRAGMENT_SHADER, fragment));
-	}
-	for(unsigned s: shaders)
-		attach(id, s);
-	link(id);
-	for(unsigned s: shaders)
-		del(s);
-	int ok = 0;
-	get(id, GL_LINK_STATUS, &ok);
-	if(!ok)
-		throw std::runtime_error("link failed");
-}
-
-RawProgram::~RawProgram()
-{
-	static auto del = proc<PFNGLDELETEPROGRAMPROC>("glDeleteProgram");
-	del(id);
-}
-
-void RawProgram::use() const
-{
-	static auto use_program = proc<PFNGLUSEPROGRAMPROC>("glUseProgram");
-	use_program(id);
-}
-
-void RawProgram::set_uniform(const char* name, float x, float y, float z, float w) const
-{
-	static auto set = proc<PFNGLPROGRAMUNIFORM4FPROC>("glProgramUniform4f");
-	static auto loc = proc<PFNGLGETUNIFORMLOCATIONPROC>("glGetUniformLocation");
-	set(id, loc(id, name), x, y, z, w);
-}
-
-void RawProgram::set_uniform(const char* name, int i) const
-{
-	static auto set = proc<PFNGLPROGRAMUNIFORM1IPROC>("glProgramUniform1i");
-	static auto loc = proc<PFNGLGETUNIFORMLOCATIONPROC>("glGetUniformLocation");
-	set(id, loc(id, name), i);
-}
-
-std::unique_ptr<Mesh> make_quad(float x0, float y0, float x1, float y1, float z, bool clockwise)
+void load_quad(Mesh& mesh, float x0, float y0, float x1, float y1, float z, bool clockwise)
 {
 	std::ostringstream text;
 	text << "vertices VERTEX3 {\n"
@@ -102,24 +20,29 @@ std::unique_ptr<Mesh> make_quad(float x0, float y0, float x1, float y1, float z,
 		<< " vertex " << x0 << ' ' << y1 << ' ' << z << "; vertex " << x1 << ' ' << y1 << ' ' << z << ";\n"
 		<< "};\n"
 		<< (clockwise ? "batch TRIANGLES { indices 0 2 1 2 3 1; };\n" : "batch TRIANGLES { indices 0 1 2 2 1 3; };\n");
-	auto mesh = std::make_unique<Mesh>();
-	Mesh::Loader loader(*mesh);
+	Mesh::Loader loader(mesh);
 	load_text(loader, text.str());
+}
+
+std::unique_ptr<Mesh> make_quad(float x0, float y0, float x1, float y1, float z, bool clockwise)
+{
+	auto mesh = std::make_unique<Mesh>();
+	load_quad(*mesh, x0, y0, x1, y1, z, clockwise);
 	return mesh;
 }
 
-const RawProgram& color_program()
-{
-	static RawProgram program(
-		"#version 450\n"
-		"layout(location=0) in vec3 vertex;\n"
-		"void main() { gl_Position = vec4(vertex, 1.0); }\n",
-		"#version 450\n"
-		"uniform vec4 color;\n"
-		"layout(location=0) out vec4 frag_color;\n"
-		"void main() { frag_color = color; }\n");
-	return program;
-}
+const char color_module[] =
+	"uniform vec4 color;\n"
+	"#pragma QOR stage(vertex)\n"
+	"layout(location=0) in vec3 vertex;\n"
+	"void main() { gl_Position = vec4(vertex, 1.0); }\n"
+	"#pragma QOR stage(fragment)\n"
+	"layout(location=0) out vec4 frag_color;\n"
+	"void main() { frag_color = color; }\n";
+
+PipelineTest::PipelineTest():
+	color_program(color_module)
+{ }
 
 PipelineTest::~PipelineTest()
 {
@@ -160,16 +83,11 @@ void PipelineTest::draw(const Mesh& mesh)
 	cmds.draw(mesh.get_batches().front());
 }
 
-void PipelineTest::draw(const Mesh& mesh, const RawProgram& program)
+void PipelineTest::draw(const Mesh& mesh, const CompiledProgram& program)
 {
-	upload(const_cast<Mesh&>(mesh));
-	const VertexSetup& setup = mesh.get_vertex_setup();
-	const Batch& batch = mesh.get_batches().front();
-	state.set_vertex_setup(&setup);
-	cmds.use_pipeline(&state);
-	state.apply();
-	program.use();
-	cmds.draw(batch);
+	state.set_shader_program(program.program.get());
+	state.set_uniform_block(-1, program.block.get());
+	draw(mesh);
 }
 
 Pixel PipelineTest::read_pixel(int x, int y, unsigned attachment)

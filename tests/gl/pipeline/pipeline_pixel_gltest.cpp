@@ -15,7 +15,6 @@
 
 using namespace Qor::GL;
 using QorTest::Pixel;
-using QorTest::color_program;
 using QorTest::make_quad;
 
 namespace {
@@ -66,7 +65,7 @@ TEST_F(PipelinePixelTest, Blending)
 	};
 	auto quad = make_quad(-1, -1, 1, 1);
 	make_target(color_depth);
-	color_program().set_uniform("color", src.r, src.g, src.b, src.a);
+	color_program.set("color", { src.r, src.g, src.b, src.a });
 	for(const Row& r: rows)
 	{
 		state.set_blend(Blend());
@@ -74,7 +73,7 @@ TEST_F(PipelinePixelTest, Blending)
 		ClearValue clear[2] = { Color(dst.r, dst.g, dst.b, dst.a), 1.0f };
 		cmds.clear(clear);
 		state.set_blend(r.blend);
-		draw(*quad, color_program());
+		draw(*quad, color_program);
 		Rgba want;
 		if(r.f)
 		{
@@ -91,18 +90,18 @@ TEST_F(PipelinePixelTest, DepthTests)
 {
 	make_target(color_depth);
 	struct Row { DepthTest test; float z; bool drawn; float depth_after; };
-	// Cleared to depth 0.5; clip z -0.5 is window depth 0.25, 0.5 is 0.75.
+	// Cleared to depth 0.5; clip z runs from 0 to 1 as window depth does.
 	const Row rows[] =
 	{
-		{ DepthTest(LESS, true), -0.5f, true, 0.25f },
-		{ DepthTest(LESS, true), 0.5f, false, 0.5f },
-		{ DepthTest(GREATER, true), 0.5f, true, 0.75f },
-		{ DepthTest(GREATER, true), -0.5f, false, 0.5f },
-		{ DepthTest(LESS, false), -0.5f, true, 0.5f },
+		{ DepthTest(LESS, true), 0.25f, true, 0.25f },
+		{ DepthTest(LESS, true), 0.75f, false, 0.5f },
+		{ DepthTest(GREATER, true), 0.75f, true, 0.75f },
+		{ DepthTest(GREATER, true), 0.25f, false, 0.5f },
+		{ DepthTest(LESS, false), 0.25f, true, 0.5f },
 	};
-	auto near = make_quad(-1, -1, 1, 1, -0.5f);
-	auto far = make_quad(-1, -1, 1, 1, 0.5f);
-	color_program().set_uniform("color", 0, 1, 0, 1);
+	auto near = make_quad(-1, -1, 1, 1, 0.25f);
+	auto far = make_quad(-1, -1, 1, 1, 0.75f);
+	color_program.set("color", { 0, 1, 0, 1 });
 	for(const Row& r: rows)
 	{
 		state.set_depth_test(DepthTest());
@@ -110,7 +109,7 @@ TEST_F(PipelinePixelTest, DepthTests)
 		ClearValue clear[2] = { Color(0, 0, 0, 1), 0.5f };
 		cmds.clear(clear);
 		state.set_depth_test(r.test);
-		draw(r.z<0 ? *near : *far, color_program());
+		draw(r.z<0.5f ? *near : *far, color_program);
 		EXPECT_EQ((Pixel{ 0, r.drawn ? 255 : 0, 0, 255 }), read_pixel(3, 3)) << r.test.compare << ' ' << r.z;
 		EXPECT_FLOAT_EQ(r.depth_after, read_depth(3, 3)) << r.test.compare << ' ' << r.z;
 	}
@@ -130,6 +129,7 @@ TEST(PipelineStencilTest, ReplaceThenEqual)
 	ASSERT_EQ(STENCIL_ATTACHMENT, *(system.get_format().end()-1));
 	PipelineState state;
 	OpenGLCommands cmds;
+	QorTest::CompiledProgram color_program(QorTest::color_module);
 	state.set_framebuffer(&system);
 	cmds.use_pipeline(&state);
 	std::vector<ClearValue> clear(system.get_format().size(), ClearValue(Color(0, 0, 0, 1)));
@@ -146,8 +146,8 @@ TEST(PipelineStencilTest, ReplaceThenEqual)
 	auto draw = [&](Mesh& mesh) {
 		QorTest::upload(mesh);
 		state.set_vertex_setup(&mesh.get_vertex_setup());
-		state.apply();
-		color_program().use();
+		state.set_shader_program(color_program.program.get());
+		state.set_uniform_block(-1, color_program.block.get());
 		cmds.draw(mesh.get_batches().front());
 	};
 
@@ -157,7 +157,7 @@ TEST(PipelineStencilTest, ReplaceThenEqual)
 	write.depth_pass_op = REPLACE;
 	write.reference = 5;
 	state.set_stencil_test(write);
-	color_program().set_uniform("color", 1, 0, 0, 1);
+	color_program.set("color", { 1, 0, 0, 1 });
 	auto left = make_quad(-1, -1, 0, 1);
 	draw(*left);
 	EXPECT_EQ(5, read(2, 8).second);
@@ -168,7 +168,7 @@ TEST(PipelineStencilTest, ReplaceThenEqual)
 	equal.compare = EQUAL;
 	equal.reference = 5;
 	state.set_stencil_test(equal);
-	color_program().set_uniform("color", 0, 0, 1, 1);
+	color_program.set("color", { 0, 0, 1, 1 });
 	auto whole = make_quad(-1, -1, 1, 1);
 	draw(*whole);
 	EXPECT_EQ((Pixel{ 0, 0, 255, 255 }), read(2, 8).first);
@@ -194,7 +194,7 @@ TEST_F(PipelinePixelTest, FaceCulling)
 	};
 	auto ccw = make_quad(-1, -1, 1, 1);
 	auto cw = make_quad(-1, -1, 1, 1, 0, true);
-	color_program().set_uniform("color", 1, 1, 1, 1);
+	color_program.set("color", { 1, 1, 1, 1 });
 	for(const Row& r: rows)
 	{
 		cmds.use_pipeline(&state);
@@ -202,7 +202,7 @@ TEST_F(PipelinePixelTest, FaceCulling)
 		cmds.clear(clear);
 		state.set_front_face(r.front);
 		state.set_face_cull(r.cull);
-		draw(r.quad_clockwise ? *cw : *ccw, color_program());
+		draw(r.quad_clockwise ? *cw : *ccw, color_program);
 		EXPECT_EQ(r.drawn ? 255 : 0, read_pixel(8, 8)[0]) << int(r.front) << ' ' << r.cull << ' ' << r.quad_clockwise;
 	}
 }
@@ -272,8 +272,8 @@ TEST_F(PipelinePixelTest, MultisampleResolve)
 	ClearValue black = Color(0, 0, 0, 1);
 	cmds.clear(&black);
 	// The quad ends in the middle of column 3: two of its four samples are covered.
-	color_program().set_uniform("color", 1, 1, 1, 1);
-	draw(*make_quad(-1, -1, -0.125f, 1), color_program());
+	color_program.set("color", { 1, 1, 1, 1 });
+	draw(*make_quad(-1, -1, -0.125f, 1), color_program);
 	cmds.resolve_multisample();
 
 	std::vector<unsigned char> texels(8*8*4);
@@ -293,13 +293,13 @@ TEST_F(PipelinePixelTest, OcclusionQuery)
 	ClearValue clear[2] = { Color(0, 0, 0, 1), 0.5f };
 	cmds.clear(clear);
 	state.set_depth_test(DepthTest(LESS, false));
-	auto far = make_quad(-1, -1, 1, 1, 0.5f);
-	auto near = make_quad(-1, -1, 1, 1, -0.5f);
+	auto far = make_quad(-1, -1, 1, 1, 0.75f);
+	auto near = make_quad(-1, -1, 1, 1, 0.25f);
 	cmds.begin_query(pool, 0);
-	draw(*far, color_program());
+	draw(*far, color_program);
 	cmds.end_query(pool, 0);
 	cmds.begin_query(pool, 1);
-	draw(*near, color_program());
+	draw(*near, color_program);
 	cmds.end_query(pool, 7);
 	EXPECT_EQ(0u, pool.get_result(0));
 	EXPECT_EQ(1u, pool.get_result(1));
@@ -307,17 +307,16 @@ TEST_F(PipelinePixelTest, OcclusionQuery)
 
 TEST_F(PipelinePixelTest, ComputeDispatchWritesAStorageBuffer)
 {
-	QorTest::RawProgram compute(
-		"#version 450\n"
+	QorTest::CompiledProgram compute(
+		"#pragma QOR stage(compute)\n"
 		"layout(local_size_x=4) in;\n"
 		"layout(std430, binding=2) buffer Out { uint values[]; };\n"
-		"void main() { values[gl_GlobalInvocationID.x] = gl_GlobalInvocationID.x*gl_GlobalInvocationID.x+1u; }\n", "");
+		"void main() { values[gl_GlobalInvocationID.x] = gl_GlobalInvocationID.x*gl_GlobalInvocationID.x+1u; }\n");
 	Buffer buffer;
 	buffer.storage(8*4, STATIC);
 	state.set_storage_block(2, &buffer);
+	state.set_shader_program(compute.program.get());
 	cmds.use_pipeline(&state);
-	state.apply();
-	compute.use();
 	cmds.dispatch_compute(2, 1, 1);
 	std::vector<unsigned> values(8);
 	glMemoryBarrier(GL_BUFFER_UPDATE_BARRIER_BIT);

@@ -135,14 +135,18 @@ TEST_F(SamplerTest, ParametersShowInThePixels)
 	const float half = 0.5f;
 	depth.image(0, &half, sizeof(half));
 
-	QorTest::RawProgram plain(
-		"#version 450\nlayout(location=0) in vec3 vertex;\nvoid main() { gl_Position = vec4(vertex, 1.0); }\n",
-		"#version 450\nlayout(binding=0) uniform sampler2D tex;\nuniform vec4 at;\n"
-		"layout(location=0) out vec4 color;\nvoid main() { color = texture(tex, at.xy); }\n");
-	QorTest::RawProgram shadow(
-		"#version 450\nlayout(location=0) in vec3 vertex;\nvoid main() { gl_Position = vec4(vertex, 1.0); }\n",
-		"#version 450\nlayout(binding=0) uniform sampler2DShadow tex;\nuniform vec4 at;\n"
-		"layout(location=0) out vec4 color;\nvoid main() { color = vec4(texture(tex, at.xyz)); }\n");
+	auto sampling = [](const char* type, const char* lookup) {
+		return std::string("uniform vec4 at;\n"
+			"#pragma QOR stage(vertex)\n"
+			"layout(location=0) in vec3 vertex;\n"
+			"void main() { gl_Position = vec4(vertex, 1.0); }\n"
+			"#pragma QOR stage(fragment)\n"
+			"layout(binding=0) uniform ")+type+" tex;\n"
+			"layout(location=0) out vec4 color;\n"
+			"void main() { color = "+lookup+"; }\n";
+	};
+	QorTest::CompiledProgram plain(sampling("sampler2D", "texture(tex, at.xy)"));
+	QorTest::CompiledProgram shadow(sampling("sampler2DShadow", "vec4(texture(tex, at.xyz))"));
 
 	struct Row { const char* samp; bool depth_tex; float u, ref; Pixel want; };
 	const Row rows[] =
@@ -163,8 +167,8 @@ TEST_F(SamplerTest, ParametersShowInThePixels)
 		Sampler s;
 		load(s, r.samp);
 		s.refresh();
-		const QorTest::RawProgram& program = (r.depth_tex ? shadow : plain);
-		program.set_uniform("at", r.u, 0.5f, r.ref, 0);
+		QorTest::CompiledProgram& program = (r.depth_tex ? shadow : plain);
+		program.set("at", { r.u, 0.5f, r.ref, 0.0f });
 		state.set_texture(0, r.depth_tex ? &depth : &image, &s);
 		draw(*quad, program);
 		Pixel got = read_pixel(1, 1);
