@@ -118,9 +118,6 @@ public:
 	bool has_action(const StatementKey& key) const { return find_action(key); }
 
 protected:
-	/// The name set by load or set_source; inline items are named after it.
-	const std::string& get_source_name() const { return source; }
-
 	void load_statement(const Statement& st);
 	void load_direct(Parser& parser, unsigned level);
 	const LoaderAction* find_action(const StatementKey& key) const;
