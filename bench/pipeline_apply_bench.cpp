@@ -6,6 +6,7 @@
 #include <string>
 #include <benchmark/benchmark.h>
 #include "bench/ratio_reporter.h"
+#include "bench/triangle_geometry.h"
 #include "gl/backends/opengl/gl_api.h"
 #include "gl/backends/opengl/opengl_commands.h"
 #include "gl/batch.h"
@@ -68,11 +69,8 @@ struct Scene
 	Sampler samp[2];
 	std::unique_ptr<BenchProgram> programs[2];
 	Blend blends[2] = { Blend(SRC_ALPHA, ONE_MINUS_SRC_ALPHA), Blend(ONE, ONE) };
-	VertexArray vertices{VERTEX3};
-	Buffer vertex_buffer;
-	Buffer index_buffer;
-	Batch batch{TRIANGLES};
-	VertexSetup setup;
+	QorBench::TriangleGeometry quad{ { -0.2f, -0.2f, 0, 0.2f, -0.2f, 0, -0.2f, 0.2f, 0, 0.2f, 0.2f, 0 },
+		{ 0, 1, 2, 2, 1, 3 } };
 
 	Scene()
 	{
@@ -90,26 +88,6 @@ struct Scene
 		}
 		programs[0] = std::make_unique<BenchProgram>("texture(tex, vec2(0.5))");
 		programs[1] = std::make_unique<BenchProgram>("texture(tex, vec2(0.5))*0.5");
-		const float quad[] = { -0.2f, -0.2f, 0, 0.2f, -0.2f, 0, -0.2f, 0.2f, 0, 0.2f, 0.2f, 0 };
-		for(unsigned i=0; i<4; ++i)
-		{
-			vertices.append();
-			float* v = reinterpret_cast<float*>(vertices.modify(i));
-			v[0] = quad[i*3];
-			v[1] = quad[i*3+1];
-			v[2] = quad[i*3+2];
-		}
-		vertex_buffer.storage(vertices.get_required_buffer_size(false), STATIC);
-		vertices.use_buffer(&vertex_buffer);
-		vertices.refresh(0);
-		batch.append({ 0, 1, 2, 2, 1, 3 });
-		index_buffer.storage(batch.get_required_buffer_size(false), STATIC);
-		batch.use_buffer(&index_buffer);
-		batch.refresh(0);
-		setup.set_format(VERTEX3);
-		setup.set_vertex_array(vertices);
-		setup.set_index_buffer(&index_buffer, batch.get_data_type());
-		setup.refresh();
 	}
 };
 
@@ -125,7 +103,7 @@ void through_pipeline_state(benchmark::State& bstate)
 	PipelineState state;
 	OpenGLCommands cmds;
 	state.set_framebuffer(&s.target);
-	state.set_vertex_setup(&s.setup);
+	state.set_vertex_setup(&s.quad.setup);
 	cmds.use_pipeline(&state);
 	for(auto _: bstate)
 	{
@@ -135,7 +113,7 @@ void through_pipeline_state(benchmark::State& bstate)
 			state.set_shader_program(s.programs[m].get());
 			state.set_texture(0, &s.tex[m], &s.samp[m]);
 			state.set_blend(s.blends[m]);
-			cmds.draw(s.batch);
+			cmds.draw(s.quad.batch);
 		}
 		glFinish();
 	}
@@ -149,7 +127,7 @@ void hand_written(benchmark::State& bstate)
 	glBindFramebuffer(GL_FRAMEBUFFER, s.target.get_id());
 	glDisable(GL_SCISSOR_TEST);
 	glViewport(0, 0, 16, 16);
-	glBindVertexArray(s.setup.get_id());
+	glBindVertexArray(s.quad.setup.get_id());
 	glEnable(GL_BLEND);
 	for(auto _: bstate)
 	{
