@@ -71,6 +71,18 @@ void GLCallLog::wrap_slots()
 	WRAP(glUseProgram);
 }
 
+void GLCallLog::wrap_upload_slots()
+{
+	wrap_slots();
+	WRAP(glBufferSubData);
+	WRAP(glMapBufferRange);
+	WRAP(glMapNamedBufferRange);
+	WRAP(glNamedBufferSubData);
+	WRAP(glUniform4fv);
+	WRAP(glUniformMatrix3fv);
+	WRAP(glUniformMatrix4fv);
+}
+
 } // namespace QorTest
 
 using QorTest::GLCallLog;

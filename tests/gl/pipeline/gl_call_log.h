@@ -20,6 +20,8 @@ struct GLCallLog
 
 	/// Loads every extension unit and wraps its slots once; needs a current device.
 	static void wrap_slots();
+	/// Also the uniform and buffer uploads, which the pipeline tests do not count.
+	static void wrap_upload_slots();
 	static void start() { calls.clear(); recording = true; }
 	static std::vector<std::string> stop() { recording = false; return calls; }
 	static void record(std::string call) { if(recording) calls.push_back(std::move(call)); }

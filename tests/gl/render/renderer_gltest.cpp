@@ -34,20 +34,12 @@ std::unique_ptr<Texture2D> make_texture(unsigned char r, unsigned char g, unsign
 	return tex;
 }
 
-int bound_texture(unsigned unit)
+// What GL has bound on a texture unit: GL_TEXTURE_BINDING_2D or GL_SAMPLER_BINDING.
+int bound_on_unit(unsigned unit, GLenum what)
 {
 	int id = 0;
 	glActiveTexture(GL_TEXTURE0+unit);
-	glGetIntegerv(GL_TEXTURE_BINDING_2D, &id);
-	glActiveTexture(GL_TEXTURE0);
-	return id;
-}
-
-int bound_sampler(unsigned unit)
-{
-	int id = 0;
-	glActiveTexture(GL_TEXTURE0+unit);
-	glGetIntegerv(GL_SAMPLER_BINDING, &id);
+	glGetIntegerv(what, &id);
 	glActiveTexture(GL_TEXTURE0);
 	return id;
 }
@@ -147,7 +139,7 @@ TEST_F(RendererTest, LastTextureOfATagWinsAndPopRestoresTheFirst)
 	renderer.set_texture(tex, green.get(), nullptr);
 	quad->draw(renderer);
 	EXPECT_EQ((Rgba{ 0, 255, 0, 255 }), QorTest::read_pixel(window_fb, 10, 10));
-	EXPECT_EQ(int(green->get_id()), bound_texture(3));
+	EXPECT_EQ(int(green->get_id()), bound_on_unit(3, GL_TEXTURE_BINDING_2D));
 	renderer.pop_state();
 	quad->draw(renderer);
 	EXPECT_EQ((Rgba{ 255, 0, 0, 255 }), QorTest::read_pixel(window_fb, 10, 10));
@@ -161,7 +153,7 @@ TEST_F(RendererTest, LastTextureOfATagWinsAndPopRestoresTheFirst)
 	const Sampler& linear_clamp = resources.get<Sampler>("_linear_clamp.samp");
 	renderer.set_texture(tex, red.get(), nullptr);
 	quad->draw(renderer);
-	EXPECT_EQ(int(linear_clamp.get_id()), bound_sampler(3));
+	EXPECT_EQ(int(linear_clamp.get_id()), bound_on_unit(3, GL_SAMPLER_BINDING));
 
 	// A texture that its manager has not loaded yet is drawn as the placeholder.
 	ResourceManager manager;
@@ -169,7 +161,7 @@ TEST_F(RendererTest, LastTextureOfATagWinsAndPopRestoresTheFirst)
 	pending.set_manager(&manager);
 	renderer.set_texture(tex, &pending, nullptr);
 	quad->draw(renderer);
-	EXPECT_EQ(int(resources.get<Texture2D>("_placeholder.png").get_id()), bound_texture(3));
+	EXPECT_EQ(int(resources.get<Texture2D>("_placeholder.png").get_id()), bound_on_unit(3, GL_TEXTURE_BINDING_2D));
 	renderer.end();
 	pending.set_manager(nullptr);
 
@@ -178,7 +170,7 @@ TEST_F(RendererTest, LastTextureOfATagWinsAndPopRestoresTheFirst)
 	renderer.set_framebuffer(&window_fb);
 	renderer.set_shader_program(program.get());
 	quad->draw(renderer);
-	EXPECT_EQ(0, bound_texture(3));
+	EXPECT_EQ(0, bound_on_unit(3, GL_TEXTURE_BINDING_2D));
 	renderer.end();
 }
 

@@ -1,4 +1,5 @@
 // What the renderer hands shaders: the model and normal matrices, the camera's matrices and program data.
+#include <algorithm>
 #include <gtest/gtest.h>
 #include "gl/backends/opengl/gl_api.h"
 #include "gl/material/program_data.h"
@@ -7,10 +8,13 @@
 #include "gl/render/camera.h"
 #include "gl/render/mesh_builder.h"
 #include "gl/render/render_target.h"
+#include "tests/gl/pipeline/gl_call_log.h"
 #include "tests/gl/render/render_fixture.h"
 
 using namespace Qor::GL;
+using QorTest::GLCallLog;
 using QorTest::Rgba;
+using Calls = std::vector<std::string>;
 
 namespace {
 
@@ -122,4 +126,37 @@ TEST_F(RendererUniformsTest, ChangedDataOfAPoppedStateIsAppliedAgain)
 	quad->draw(renderer);
 	renderer.pop_state();
 	EXPECT_EQ((Rgba{ 0, 255, 0, 255 }), QorTest::read_pixel(fb, 5, 5));
+}
+
+TEST_F(RendererUniformsTest, UnchangedStateReachesGLOnce)
+{
+	GLCallLog::wrap_upload_slots();
+	auto program = QorTest::make_program("  pos = vertex;\n  gl_Position = world_obj_matrix*vec4(vertex, 1.0);\n",
+		"  frag_color = tint;\n", { }, "uniform vec4 tint;\n");
+	auto quad = QorTest::make_rect(-1, -1, 1, 1);
+	ProgramData tint;
+	tint.uniform(Tag("tint"), 1.0f, 0.0f, 0.0f, 1.0f);
+	Camera camera;
+	Frame frame(renderer);
+	renderer.set_camera(camera);
+	renderer.set_shader_program(program.get(), &tint);
+	quad->draw(renderer);
+
+	// The same draw again sends only the draw.
+	GLCallLog::start();
+	quad->draw(renderer);
+	EXPECT_EQ(Calls{ "glDrawElements" }, GLCallLog::stop());
+
+	// A new model matrix is uploaded and the program stays.
+	const ClearValue values[2] = { ClearValue(Color(0, 0, 0, 1)), ClearValue(1.0f) };
+	renderer.clear(values);
+	renderer.set_matrix(Matrix::translation(Vector3(0.5f, 0, 0)));
+	GLCallLog::start();
+	quad->draw(renderer);
+	Calls calls = GLCallLog::stop();
+	EXPECT_EQ(0, std::count(calls.begin(), calls.end(), "glUseProgram"));
+	EXPECT_NE(calls.end(), std::find(calls.begin(), calls.end(), "glNamedBufferSubData")) << calls.size();
+	EXPECT_EQ("glDrawElements", calls.back());
+	EXPECT_EQ((Rgba{ 0, 0, 0, 255 }), QorTest::read_pixel(frame.target.get_framebuffer(), 5, 5));
+	EXPECT_EQ((Rgba{ 255, 0, 0, 255 }), QorTest::read_pixel(frame.target.get_framebuffer(), 60, 5));
 }
