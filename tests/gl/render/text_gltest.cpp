@@ -13,6 +13,7 @@
 #include "core/stringcodec/utf8.h"
 #include "datafile/collection_item_type.h"
 #include "datafile/directory_source.h"
+#include "datafile/exceptions.h"
 #include "gl/backends/opengl/gl_api.h"
 #include "gl/extensions/ext_framebuffer_blit.h"
 #include "gl/extensions/ext_framebuffer_object.h"
@@ -27,7 +28,9 @@
 #include "gl/render/renderer.h"
 #include "gl/render/text.h"
 #include "gl/resources/resources.h"
+#include "gl/texture_2d.h"
 #include "tests/gl/gl_device_fixture.h"
+#include "tests/gl/load_text.h"
 
 using namespace Qor::GL;
 
@@ -167,6 +170,22 @@ TEST_F(TextTest, Alignment)
 	}
 	top.set_text("AV", dec);
 	EXPECT_EQ(positions(top), kept);
+}
+
+TEST_F(TextTest, InlineTexture)
+{
+	Font font;
+	{
+		Font::Loader ldr(font, *res);
+		QorTest::load_text(ldr, "texture { storage RGBA8 2 2; };\n", "dir/inline.font");
+	}
+	EXPECT_EQ(&font.get_texture(), &res->get<Texture2D>("inline.font: texture"));
+
+	// A second font under the same name finds the name taken.
+	Font again;
+	Font::Loader ldr(again, *res);
+	EXPECT_THROW(QorTest::load_text(ldr, "texture { storage RGBA8 2 2; };\n", "inline.font"), Qor::DataFile::data_error);
+	EXPECT_THROW(again.get_texture(), std::logic_error);
 }
 
 TEST_F(TextTest, TextureSlot)
