@@ -114,6 +114,10 @@ void Resources::register_types()
 		.set_creator(family_creator<BasicMaterial>(*this, material_family))
 		.add_notify(&ignore_material);
 
+	// 4
+	add_type<Camera>().set_keyword("camera")
+		.add_notify(&ignore_item<Camera>);
+
 	// 5
 	add_type<DirectionalLight>().add_base<Light>().add_suffix(".light")
 		.set_creator(family_creator<DirectionalLight>(*this, light_family));
@@ -121,10 +125,6 @@ void Resources::register_types()
 	// 8
 	add_type<Lighting>().add_suffix(".lightn").set_keyword("lighting")
 		.add_notify(&ignore_item<Lighting>);
-
-	// 4
-	add_type<Camera>().set_keyword("camera")
-		.add_notify(&ignore_item<Camera>);
 
 	// 9
 	add_type<Mesh>().set_keyword("mesh")

@@ -11,12 +11,19 @@
 #include "datafile/parser.h"
 #include "datafile/collection_item_type.h"
 #include "gl/error.h"
+#include "gl/material/basic_material.h"
+#include "gl/material/directional_light.h"
+#include "gl/material/lighting.h"
+#include "gl/material/point_light.h"
+#include "gl/material/technique.h"
+#include "gl/material/unlit_material.h"
 #include "gl/mesh.h"
 #include "gl/pipeline/module.h"
 #include "gl/pipeline/program.h"
 #include "gl/pipeline/sampler.h"
 #include "gl/render/camera.h"
 #include "gl/resources/resources.h"
+#include "gl/sequence/sequence_template.h"
 #include "gl/texture_1d.h"
 #include "gl/texture_2d.h"
 #include "gl/texture_2d_array.h"
@@ -65,16 +72,23 @@ Row row(unsigned number, const std::string& keyword, std::vector<std::string> su
 std::vector<Row> expected_rows()
 {
 	return {
+		row<BasicMaterial, Material>(3, "", { ".mat" }, true, true),
 		row<Camera>(4, "camera", { ".camera" }, false, true),
+		row<DirectionalLight, Light>(5, "", { ".light" }, true, false),
+		row<Lighting>(8, "lighting", { ".lightn" }, false, true),
 		row<Mesh>(9, "mesh", { ".mesh" }, true, true),
 		row<Module>(10, "", { ".glsl", ".spv" }, true, true, false),
+		row<PointLight, Light>(15, "", { ".light" }, true, false),
+		row<SequenceTemplate>(16, "sequence", { ".seq" }, false, true),
 		row<Program>(18, "shader", { ".shader" }, true, true),
 		row<Sampler>(19, "sampler", { ".samp" }, false, true),
+		row<Technique>(22, "technique", { ".tech" }, false, true),
 		row<Texture1D, Texture>(23, "", { ".tex" }, true, true),
 		row<Texture2D, Texture>(24, "", { ".tex", ".png", ".jpg" }, true, true),
 		row<Texture3D, Texture>(25, "", { ".tex" }, true, true),
 		row<TextureCube, Texture>(26, "", { ".tex" }, true, true),
 		row<Texture2DArray, Texture>(27, "", { ".tex" }, true, true),
+		row<UnlitMaterial, Material>(28, "", { ".mat" }, true, true),
 	};
 }
 
