@@ -30,6 +30,7 @@
 #include "gl/render/font.h"
 #include "gl/render/object.h"
 #include "gl/resources/resources.h"
+#include "gl/sequence/sequence_template.h"
 #include "gl/texture_1d.h"
 #include "gl/texture_2d.h"
 #include "gl/texture_2d_array.h"
@@ -90,6 +91,7 @@ std::vector<Row> expected_rows()
 		row<Module>(10, "", { ".glsl", ".spv" }, true, true, false),
 		row<Object, Renderable>(11, "object", { ".object" }, false, false),
 		row<PointLight, Light>(15, "", { ".light" }, true, false),
+		row<SequenceTemplate>(16, "sequence", { ".seq" }, false, true),
 		row<Pose>(17, "pose", { ".pose" }, false, false),
 		row<Program>(18, "shader", { ".shader" }, true, true),
 		row<Sampler>(19, "sampler", { ".samp" }, false, true),
