@@ -126,13 +126,13 @@ void Resources::register_types()
 		.set_creator(family_creator<BasicMaterial>(*this, material_family))
 		.add_notify(&ignore_material);
 
-	// 5
-	add_type<DirectionalLight>().add_base<Light>().add_suffix(".light")
-		.set_creator(family_creator<DirectionalLight>(*this, light_family));
-
 	// 4
 	add_type<Camera>().set_keyword("camera")
 		.add_notify(&ignore_item<Camera>);
+
+	// 5
+	add_type<DirectionalLight>().add_base<Light>().add_suffix(".light")
+		.set_creator(family_creator<DirectionalLight>(*this, light_family));
 
 	// 6
 	add_type<Font>().set_keyword("font");
