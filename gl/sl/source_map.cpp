@@ -51,7 +51,8 @@ void SourceMap::merge_from(const SourceMap& other)
 
 std::string SourceMap::translate_errors(const std::string& log) const
 {
-	static const Regex pattern("^(([0-9]+)\\(([0-9]+)\\) :|ERROR: ([0-9]+):([0-9]+):) (.*)$");
+	// Mesa writes "0:11(18): error: ...", with the column in parentheses.
+	static const Regex pattern("^(([0-9]+)\\(([0-9]+)\\) :|ERROR: ([0-9]+):([0-9]+):|([0-9]+):([0-9]+)\\([0-9]+\\):) (.*)$");
 
 	std::string result;
 	for(const std::string& line: split(log, '\n'))
@@ -59,7 +60,7 @@ std::string SourceMap::translate_errors(const std::string& log) const
 		std::string out = line;
 		if(RegMatch m = pattern.match(line))
 		{
-			unsigned group = (m.group(2).matched ? 2 : 4);
+			unsigned group = (m.group(2).matched ? 2 : m.group(4).matched ? 4 : 6);
 			try
 			{
 				unsigned index = lexical_cast<unsigned>(m.group(group).str);
@@ -67,7 +68,7 @@ std::string SourceMap::translate_errors(const std::string& log) const
 				std::string name = get_name(index);
 				if(name.empty())
 					name = "<unknown>";
-				out = format("%s:%d: %s", name, line_number, m.group(6).str);
+				out = format("%s:%d: %s", name, line_number, m.group(8).str);
 			}
 			catch(const lexical_error&)
 			{

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include "core/lexical_cast.h"
 #include "gl/sl/operator.h"
 
@@ -146,6 +147,21 @@ Variant convert(const Variant& v, const BasicTypeDeclaration& type)
 	return Variant();
 }
 
+Variant fold_binary(const std::string& op, const Variant& left, const Variant& right)
+{
+	if(left.empty() || right.empty() || left.type()!=right.type())
+		return Variant();
+	if(is<bool>(left))
+		return fold_bool(op, get<bool>(left), get<bool>(right));
+	if(is<int>(left))
+		return fold_int(op, get<int>(left), get<int>(right));
+	if(is<unsigned>(left))
+		return fold_unsigned(op, get<unsigned>(left), get<unsigned>(right));
+	if(is<float>(left))
+		return fold_float(op, get<float>(left), get<float>(right));
+	return Variant();
+}
+
 NodePtr<Literal> make_literal(const std::string& token, const Variant& value)
 {
 	NodePtr<Literal> literal(new Literal);
@@ -168,8 +184,16 @@ std::string ConstantFolder::make_token(const Variant& v)
 		return lexical_cast<std::string>(get<unsigned>(v))+"u";
 	if(is<float>(v) && std::isfinite(get<float>(v)))
 	{
+		/* The shortest text that reads back as the same float, so that folding
+		the output again writes the same token. */
+		float value = get<float>(v);
 		char buf[32];
-		std::snprintf(buf, sizeof(buf), "%.8g", get<float>(v));
+		for(int digits=6; digits<=9; ++digits)
+		{
+			std::snprintf(buf, sizeof(buf), "%.*g", digits, value);
+			if(std::strtof(buf, nullptr)==value)
+				break;
+		}
 		std::string text = buf;
 		if(text.find_first_of(".e")==std::string::npos)
 			text += ".0";
@@ -277,25 +301,33 @@ void ConstantFolder::visit(BinaryExpression& binary)
 		r_uses_iter_var = true;
 	if(!left_constant || !r_constant || !binary.oper)
 	{
+		if(left_constant && !left_iter && !r_constant && binary.oper)
+			reassociate(binary, left);
 		r_constant = false;
 		return;
 	}
 	r_constant = false;
-	const Variant& right = r_constant_value;
-	if(left.empty() || right.empty() || left.type()!=right.type())
-		return;
+	set_result(fold_binary(binary.oper->token, left, r_constant_value));
+}
 
-	std::string op = binary.oper->token;
-	Variant result;
-	if(is<bool>(left))
-		result = fold_bool(op, get<bool>(left), get<bool>(right));
-	else if(is<int>(left))
-		result = fold_int(op, get<int>(left), get<int>(right));
-	else if(is<unsigned>(left))
-		result = fold_unsigned(op, get<unsigned>(left), get<unsigned>(right));
-	else if(is<float>(left))
-		result = fold_float(op, get<float>(left), get<float>(right));
-	set_result(std::move(result));
+void ConstantFolder::reassociate(BinaryExpression& binary, const Variant& left)
+{
+	/* The output writes c1*(c2*x) as c1*c2*x, which reads back as (c1*c2)*x;
+	folding it that way now keeps a second compile of the output unchanged. */
+	auto* inner = dynamic_cast<BinaryExpression*>(binary.right.get());
+	if(binary.oper->assoc!=Operator::ASSOCIATIVE || !inner || inner->oper!=binary.oper)
+		return;
+	auto* literal = dynamic_cast<Literal*>(inner->left.get());
+	if(!literal)
+		return;
+	Variant result = fold_binary(binary.oper->token, left, literal->value);
+	std::string token = make_token(result);
+	if(token.empty())
+		return;
+	binary.left = make_literal(token, result);
+	NodePtr<Expression> rest = std::move(inner->right);
+	binary.right = std::move(rest);
+	r_any_folded = true;
 }
 
 void ConstantFolder::visit(Assignment& assign)

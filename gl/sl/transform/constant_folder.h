@@ -46,6 +46,7 @@ public:
 	void visit(NodePtr<Expression>&) override;
 
 private:
+	void reassociate(BinaryExpression&, const Variant&);
 	void set_result(Variant);
 };
 

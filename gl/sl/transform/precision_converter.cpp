@@ -8,8 +8,19 @@ namespace SL {
 void PrecisionConverter::apply(Stage& s)
 {
 	stage = &s;
+	if(is_es() && stage->type==Stage::FRAGMENT)
+		collect_earlier_uniforms();
 	stage->content.visit(*this);
 	NodeRemover().apply(*stage, nodes_to_remove);
+}
+
+void PrecisionConverter::collect_earlier_uniforms()
+{
+	for(const Stage* s=stage->previous; s; s=s->previous)
+		for(const NodePtr<Statement>& st: s->content.body)
+			if(const VariableDeclaration* var = dynamic_cast<const VariableDeclaration*>(st.get()))
+				if(var->interface=="uniform" && var->source>=0)
+					earlier_uniforms.insert(var->name);
 }
 
 bool PrecisionConverter::is_es() const
@@ -74,7 +85,13 @@ void PrecisionConverter::visit(VariableDeclaration& var)
 			return;
 	}
 
-	if(type_name.empty() || have_default.count(type_name))
+	if(type_name.empty())
+		return;
+	/* A uniform shared with an earlier stage must have the same precision
+	there and here, and those stages default to highp. */
+	if(precision=="mediump" && var.precision.empty() && var.interface=="uniform" && earlier_uniforms.count(var.name))
+		var.precision = "highp";
+	if(have_default.count(type_name))
 		return;
 	NodePtr<Precision> statement(new Precision);
 	statement->precision = precision;

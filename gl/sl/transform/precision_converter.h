@@ -19,12 +19,14 @@ private:
 	std::set<std::string> have_default;
 	NodeList<Statement>::iterator insert_point;
 	std::set<Node*> nodes_to_remove;
+	std::set<std::string> earlier_uniforms;
 
 public:
 	void apply(Stage&);
 
 private:
 	using TraversingVisitor::visit;
+	void collect_earlier_uniforms();
 	bool is_es() const;
 
 	void visit(Block&) override;

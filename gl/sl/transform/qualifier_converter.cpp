@@ -8,6 +8,23 @@ namespace SL {
 void QualifierConverter::apply()
 {
 	stage->content.visit(*this);
+	/* The built-in array is sized even when nothing writes it; enabling a
+	distance the stage doesn't write would leave clipping undefined. */
+	if(!clip_distances_used)
+		stage->n_clip_distances = 0;
+}
+
+void QualifierConverter::visit(VariableReference& ref)
+{
+	if(ref.name=="gl_ClipDistance")
+		clip_distances_used = true;
+}
+
+void QualifierConverter::visit(MemberAccess& access)
+{
+	if(access.member=="gl_ClipDistance")
+		clip_distances_used = true;
+	TraversingVisitor::visit(access);
 }
 
 void QualifierConverter::visit(VariableDeclaration& var)

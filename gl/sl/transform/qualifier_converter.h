@@ -20,6 +20,8 @@ private:
 	void apply() override;
 
 	void visit(VariableDeclaration&) override;
+	void visit(VariableReference&) override;
+	void visit(MemberAccess&) override;
 
 	void convert_layout(VariableDeclaration&);
 	/** Whether the qualifier stays. */
@@ -27,6 +29,8 @@ private:
 	bool convert_binding(VariableDeclaration&, const Layout::Qualifier&);
 	void convert_sampling(VariableDeclaration&);
 	void record_clip_distances(VariableDeclaration&);
+
+	bool clip_distances_used = false;
 };
 
 } // namespace SL

@@ -195,7 +195,13 @@ void StructuralFeatureConverter::visit(VariableDeclaration& var)
 		{
 			frag_out = &var;
 			nodes_to_remove.insert(&var);
+			// gl_FragColor is a vec4; another type can't be assigned to it.
+			if(var.type_declaration && var.type_declaration->name!="vec4")
+				require("fragment output of type "+var.type_declaration->name, Version(3, 0), Version(1, 30));
 		}
+		// Arrays of attributes came with GLSL 1.50 and never to GLSL ES.
+		if(stage->type==Stage::VERTEX && var.interface=="in" && var.array && !in_builtin)
+			require("vertex input array "+var.name, NEVER, Version(1, 50));
 	}
 
 	TraversingVisitor::visit(var);
@@ -248,6 +254,8 @@ void StructuralFeatureConverter::visit(MemberAccess& access)
 		NodePtr<VariableReference> ref(new VariableReference);
 		ref->name = access.member;
 		replacement = std::move(ref);
+		// An access around this one reads a member of the moved member.
+		refers_to_removed = false;
 	}
 }
 

@@ -77,6 +77,8 @@ TEST_P(BuiltinModuleGlslTest, StagesPassTheReferenceCompiler)
 
 	Compiler compiler(Features::latest(OPENGL));
 	compiler.set_source(text, name+(name=="cooktorrance" ? "_host.glsl" : ".glsl"));
+	// As a program build does, also without values.
+	compiler.specialize({});
 	compiler.compile(Compiler::PROGRAM);
 
 	// A program's stages link; compute stands alone.  Library stages without
@@ -97,9 +99,6 @@ TEST_P(BuiltinModuleGlslTest, StagesPassTheReferenceCompiler)
 			continue;
 		files->push_back(limits);
 		GlslangResult result = run_glslang(*files);
-		std::string pending = (result.status ? get_pending_reasons(result.log) : std::string());
-		if(!pending.empty())
-			GTEST_SKIP() << pending;
 		std::string texts;
 		if(result.status)
 			for(const ShaderFile& f: *files)

@@ -110,6 +110,29 @@ TEST(CompilerOutput, SharedDeclarationsOnly)
 	EXPECT_EQ("#pragma QOR source(1, \"<string>\")\n", compiler.get_combined_glsl());
 }
 
+TEST(CompilerOutput, ClipDistancesCountOnlyWhenWritten)
+{
+	const struct
+	{
+		const char* declaration;
+		const char* write;
+		unsigned expected;
+	} rows[] =
+	{
+		{ "", "", 0 },
+		{ "", "gl_ClipDistance[1] = 0.5;", 2 },
+		{ "out float gl_ClipDistance[4];", "gl_ClipDistance[0] = 0.5;", 4 },
+		{ "out float gl_ClipDistance[4];", "", 0 }
+	};
+	for(const auto& row: rows)
+	{
+		Compiler compiler(Features::latest(OPENGL));
+		compiler.set_source(std::string("#pragma QOR stage(vertex)\n")+row.declaration+"\nvoid main() { gl_Position = vec4(1.0); "+row.write+" }\n", "<string>");
+		compiler.compile(Compiler::PROGRAM);
+		EXPECT_EQ(row.expected, compiler.get_n_clip_distances()) << row.declaration << row.write;
+	}
+}
+
 TEST(CompilerOutput, TargetMapsAndTheBindingMerge)
 {
 	/* GLSL 3.30 has no binding qualifiers; 1.30 has no attribute locations

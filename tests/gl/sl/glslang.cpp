@@ -1,7 +1,6 @@
 #include "tests/gl/sl/glslang.h"
 #include <cstdio>
 #include <fstream>
-#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <unistd.h>
@@ -64,53 +63,6 @@ ShaderFile get_glslang_limits()
 	if(pos!=std::string::npos)
 		limits.text.replace(pos+key.size(), limits.text.find('\n', pos)-pos-key.size(), "96");
 	return limits;
-}
-
-/* Errors that parts of the compiler still being built cause, with what is
-missing.  A stage that fails only with these is skipped, not failed. */
-namespace {
-
-const struct
-{
-	const char* log_text;
-	const char* reason;
-} pending_errors[] =
-{
-	{ "'PI' : undeclared identifier", "the built-in constant PI is not written into the GLSL" },
-	{ "'constant_id' : only allowed when generating SPIR-V", "specialisation constants are not converted for OpenGL" },
-	{ "'constant_id' : specialization-constant id is too large", "specialisation constants are not converted for OpenGL" },
-	{ "Precision qualifiers must match", "uniforms that vertex and fragment stages of OpenGL ES share get different default precisions" }
-};
-
-} // namespace
-
-/* The reasons for a failed run when every error in the log is pending or
-follows from one (a file that did not compile has no entry point to link). */
-std::string get_pending_reasons(const std::string& log)
-{
-	std::set<std::string> reasons;
-	std::istringstream lines(log);
-	std::string line;
-	while(std::getline(lines, line))
-	{
-		if(line.compare(0, 7, "ERROR: "))
-			continue;
-		bool pending = false;
-		for(const auto& p: pending_errors)
-			if(line.find(p.log_text)!=std::string::npos)
-			{
-				reasons.insert(p.reason);
-				pending = true;
-			}
-		bool follows = (line.find("compilation terminated")!=std::string::npos
-			|| line.find("compilation errors")!=std::string::npos || line.find("Linking ")!=std::string::npos);
-		if(!pending && !follows)
-			return std::string();
-	}
-	std::string text;
-	for(const std::string& r: reasons)
-		text += (text.empty() ? "" : "; ")+r;
-	return text;
 }
 
 } // namespace SL

@@ -30,10 +30,6 @@ GlslangResult run_glslang(const std::vector<ShaderFile>&);
 units of the targets whose binding range is 96. */
 ShaderFile get_glslang_limits();
 
-/** What is missing when every error of a failed run comes from a part of
-the compiler still being built; empty when some error is a real one. */
-std::string get_pending_reasons(const std::string& log);
-
 } // namespace SL
 } // namespace GL
 } // namespace Qor

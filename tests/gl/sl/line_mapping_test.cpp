@@ -12,12 +12,11 @@ using namespace Qor::GL::SL;
 /* The reference compiler's message about a name on a known line of an
 imported source leads back to that source and line, whatever the version's
 meaning of the line directive. */
-// Disabled until the optimiser is complete: the expression inliner moves the
-// planted name, so the log no longer points at its line.
-TEST(LineMapping, DISABLED_ErrorsNameTheImportedSourceAndLine)
+TEST(LineMapping, ErrorsNameTheImportedSourceAndLine)
 {
 	DataFile::BuiltinSource files;
-	files.add_object("lib.glsl", "const float scale = 3.0;\n\nfloat helper(float x)\n{\n  float y = x*2.0;\n\n\n  return y*scale;\n}\n");
+	// A value changed in a loop stays where it is written.
+	files.add_object("lib.glsl", "uniform float scale;\n\nfloat helper(float x)\n{\n  float y = x;\n  for(int i=0; i<3; ++i)\n\n    y = y*scale+x;\n  return y;\n}\n");
 	DataFile::Collection collection;
 	collection.add_source(files);
 	const char text[] =
@@ -49,9 +48,9 @@ TEST(LineMapping, DISABLED_ErrorsNameTheImportedSourceAndLine)
 		compiler.load_source(io, &collection, "main.glsl");
 		compiler.compile(Compiler::PROGRAM);
 		std::string glsl = compiler.get_stage_glsl(Stage::VERTEX);
-		std::string::size_type pos = glsl.find("return y*scale;");
+		std::string::size_type pos = glsl.find("y*scale");
 		ASSERT_NE(std::string::npos, pos) << glsl;
-		glsl.replace(pos+7, 1, "undeclared_name");
+		glsl.replace(pos+2, 5, "undeclared_name");
 
 		GlslangResult result = run_glslang({ { ".vert", glsl } });
 		EXPECT_NE(0, result.status);

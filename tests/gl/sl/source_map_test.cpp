@@ -83,7 +83,7 @@ TEST(SourceMapTest, TranslateErrors)
 		{ "ERROR: 2:7: 'x' : undeclared", "<unknown>:7: 'x' : undeclared\n" },
 		{ "ERROR: 3:1: x", "<unknown>:1: x\n" },
 		{ "WARNING: 1:4: unused", "WARNING: 1:4: unused\n" },
-		{ "0:11(18): error: mesa form", "0:11(18): error: mesa form\n" },
+		{ "1:11(18): error: mesa form", "main.glsl:11: error: mesa form\n" },
 		// Numbers too large to convert pass through; the rest is still translated.
 		{ "ERROR: 99999999999:1: x\nERROR: 1:99999999999: y\nERROR: 1:2: z",
 			"ERROR: 99999999999:1: x\nERROR: 1:99999999999: y\nmain.glsl:2: z\n" },

@@ -110,10 +110,7 @@ bool has_main(const Stage& stage)
 /* Every stage that a compile for a target makes passes the reference
 compiler and links with the others; or the compile is refused for a reason
 listed in the table. */
-// Disabled until the optimiser is complete: with constants now inlined, old
-// targets meet faults the table of refused pairs doesn't list yet (vertex
-// input arrays, members of converted blocks).
-TEST(TargetMatrix, DISABLED_ModulesCompileForEveryTargetOrAreRefused)
+TEST(TargetMatrix, ModulesCompileForEveryTargetOrAreRefused)
 {
 	std::vector<ModuleSource> modules = get_modules();
 	const ShaderFile limits = get_glslang_limits();
@@ -128,6 +125,8 @@ TEST(TargetMatrix, DISABLED_ModulesCompileForEveryTargetOrAreRefused)
 			auto refusal = refusals.find({ module.name, target.name });
 			Compiler compiler(Features::from_api_version(target.api, target.version));
 			compiler.set_source(module.text, module.name);
+			// As a program build does, also without values.
+			compiler.specialize({});
 			try
 			{
 				compiler.compile(Compiler::PROGRAM);
@@ -156,12 +155,6 @@ TEST(TargetMatrix, DISABLED_ModulesCompileForEveryTargetOrAreRefused)
 				GlslangResult result = run_glslang(*files);
 				if(!result.status)
 					continue;
-				std::string pending = get_pending_reasons(result.log);
-				if(!pending.empty())
-				{
-					std::cout << module.name << ' ' << target.name << " waits: " << pending << '\n';
-					continue;
-				}
 				std::string texts;
 				for(const ShaderFile& f: *files)
 					if(f.suffix!=".conf")
@@ -189,8 +182,7 @@ std::string strip_lines(const std::string& text)
 
 /* A module stored as its combined text and compiled again for a program
 gives the program of a direct compile. */
-// Disabled with the matrix above, for the same reasons.
-TEST(TargetMatrix, DISABLED_StoredModulesCompileAsTheirSources)
+TEST(TargetMatrix, StoredModulesCompileAsTheirSources)
 {
 	for(const ModuleSource& module: get_modules())
 	{

@@ -1,5 +1,6 @@
 // Constant expressions fold to literals in the compiled GLSL, those without
 // a defined value stay as written, and literal conditions pick their branch.
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <gtest/gtest.h>
@@ -34,6 +35,10 @@ TEST(ConstantFolderTest, LiteralTokens)
 	EXPECT_EQ("false", ConstantFolder::make_token(false));
 	// Infinity has no literal in the shading language.
 	EXPECT_EQ("", ConstantFolder::make_token(std::numeric_limits<float>::infinity()));
+	// The shortest text that reads back as the same value, so a token folds to itself.
+	EXPECT_EQ("0.288675", ConstantFolder::make_token(0.288675f));
+	for(float value: { 1.0f/3.0f, 0.64f*1.0000001f, 25.132742f*2.64f, 1e-7f*3.0f, -1.6400001f })
+		EXPECT_EQ(value, std::strtof(ConstantFolder::make_token(value).c_str(), nullptr)) << ConstantFolder::make_token(value);
 }
 
 TEST(ConstantFolderTest, FoldsDefinedValuesOnly)
@@ -67,6 +72,10 @@ TEST(ConstantFolderTest, FoldsDefinedValuesOnly)
 		{ "int y = (-2147483647-1)/-1;", "inty=-2147483648/-1;" },
 		{ "int y = int(1e10);", "inty=int(1e10);" },
 		{ "float y = a+1.0;", "floaty=a+1.0;" },
+		// Written as 2.0*3.0*a, which reads back with the constants together.
+		{ "float y = 2.0*(3.0*a);", "floaty=6.0*a;" },
+		{ "float y = 2.0+(3.0+a);", "floaty=5.0+a;" },
+		{ "float y = 2.0-(3.0-a);", "floaty=2.0-(3.0-a);" },
 		{ "bool y = true==false;", "booly=true==false;" }
 	};
 	for(const auto& c: cases)

@@ -250,6 +250,12 @@ TEST(StructuralFeatureConverterTest, InterfaceBlocksAreFlattenedOrReported)
 	EXPECT_EQ(body_text(anonymous.stage), "float before;\nuniform float k;\nuniform vec2 offset;\nx = k;");
 	EXPECT_TRUE(anonymous.stage.interface_blocks.empty());
 
+	// Only the access that names the block goes; a member of a struct member stays.
+	BlockStage nested("uniform Params");
+	append(nested.stage.content, statement(assign("=", ref("y"), member(member(ref("uniform Params", nested.instance, nested.block), "offset"), "first"))));
+	StructuralFeatureConverter().apply(nested.stage, target(OPENGL, Version(1, 40)));
+	EXPECT_EQ(last_line(nested.stage), "y = offset.first;");
+
 	Features with_ubo = target(OPENGL, Version(1, 40));
 	with_ubo.arb_uniform_buffer_object = true;
 	BlockStage kept("uniform Params");
@@ -389,6 +395,10 @@ TEST(QualifierConverterTest, BlockBindingsSamplingAndClipDistances)
 	VariableDeclaration* distances = append(clip.content, variable(types.float_type, "gl_ClipDistance", "out"));
 	distances->array = true;
 	distances->array_size = lit("3");
+	// Sized but never written: no distance is enabled.
+	QualifierConverter().apply(clip, target(OPENGL, Version(1, 30)));
+	EXPECT_EQ(clip.n_clip_distances, 0);
+	append(clip.content, statement(assign("=", subscript(ref("gl_ClipDistance", distances), lit("2")), lit("1.0"))));
 	QualifierConverter().apply(clip, target(OPENGL, Version(1, 30)));
 	EXPECT_EQ(clip.n_clip_distances, 3);
 

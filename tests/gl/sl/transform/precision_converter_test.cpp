@@ -62,3 +62,23 @@ TEST(PrecisionConverterTest, DefaultsForEsAndNoneElsewhere)
 		EXPECT_EQ(Formatter().apply(stage), row.expected);
 	}
 }
+
+/* Uniforms must have one precision in every stage that declares them; the
+fragment stage's mediump default would differ from the vertex stage's. */
+TEST(PrecisionConverterTest, SharedUniformsKeepTheEarlierStagesPrecision)
+{
+	Types types;
+	Stage vertex = make_stage(Stage::VERTEX, OPENGL_ES);
+	append(vertex.content, variable(types.vec4, "tint", "uniform"));
+	Stage fragment = make_stage(Stage::FRAGMENT, OPENGL_ES);
+	fragment.previous = &vertex;
+	VariableDeclaration* shared = append(fragment.content, variable(types.vec4, "tint", "uniform"));
+	VariableDeclaration* own = append(fragment.content, variable(types.vec4, "glow", "uniform"));
+	VariableDeclaration* chosen = append(fragment.content, variable(types.vec4, "fade", "uniform"));
+	chosen->precision = "lowp";
+	PrecisionConverter().apply(vertex);
+	PrecisionConverter().apply(fragment);
+	EXPECT_EQ("highp", shared->precision);
+	EXPECT_EQ("", own->precision);
+	EXPECT_EQ("lowp", chosen->precision);
+}
