@@ -6,21 +6,13 @@
 #include <memory>
 #include "core/io/memory.h"
 #include "datafile/parser.h"
+#include "fuzz/gl_fuzz_context.h"
 #include "gl/device.h"
 #include "gl/render/font.h"
 #include "gl/render/object.h"
 #include "gl/resources/resources.h"
-#include "graphics/display.h"
-#include "graphics/window.h"
 
 namespace {
-
-struct Context
-{
-	Qor::Graphics::Display display;
-	Qor::Graphics::Window window{display, 16, 16};
-	Qor::GL::Device device{window};
-};
 
 template<typename T>
 void load(const char* data, std::size_t size, const char* name)
@@ -42,8 +34,7 @@ void load(const char* data, std::size_t size, const char* name)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-	// Needs DISPLAY; run it under tests/run-with-xvfb.
-	static std::unique_ptr<Context> context = std::make_unique<Context>();
+	QorFuzz::open_gl_fuzz_context();
 	return 0;
 }
 

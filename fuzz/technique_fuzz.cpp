@@ -7,22 +7,14 @@
 #include "core/io/memory.h"
 #include "datafile/collection_item_type.h"
 #include "datafile/parser.h"
+#include "fuzz/gl_fuzz_context.h"
 #include "gl/device.h"
 #include "gl/material/lighting.h"
 #include "gl/material/material.h"
 #include "gl/material/technique.h"
 #include "gl/resources/resources.h"
-#include "graphics/display.h"
-#include "graphics/window.h"
 
 namespace {
-
-struct Context
-{
-	Qor::Graphics::Display display;
-	Qor::Graphics::Window window{display, 16, 16};
-	Qor::GL::Device device{window};
-};
 
 void load(std::uint8_t kind, Qor::DataFile::Parser& parser, Qor::GL::Resources& resources)
 {
@@ -57,8 +49,7 @@ void load(std::uint8_t kind, Qor::DataFile::Parser& parser, Qor::GL::Resources& 
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-	// Needs DISPLAY; run it under tests/run-with-xvfb.
-	static std::unique_ptr<Context> context = std::make_unique<Context>();
+	QorFuzz::open_gl_fuzz_context();
 	return 0;
 }
 
