@@ -203,8 +203,7 @@ TEST_F(ChangeTrackingTest, ObjectsMadeAtAFreedAddressAreSent)
 	{
 		Mesh* mesh = new(mesh_storage) Mesh;
 		QorTest::load_quad(*mesh, -1, -1, 1, 1);
-		Renderer uploader;
-		mesh->draw(uploader);
+		QorTest::upload(*mesh);
 		Program* program = new(program_storage) Program(module, { });
 		state.set_vertex_setup(&mesh->get_vertex_setup());
 		state.set_shader_program(program);
