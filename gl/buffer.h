@@ -71,7 +71,6 @@ public:
 	Buffer() = default;
 	Buffer(const Buffer&) = delete;
 	Buffer& operator=(const Buffer&) = delete;
-	~Buffer();
 
 	/** Allocates size bytes once.  std::invalid_argument "Buffer::storage"
 	for 0 or a size the GL cannot address; a repeat with the same size does

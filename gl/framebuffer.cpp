@@ -1,7 +1,6 @@
 #include "gl/framebuffer.h"
 #include <algorithm>
 #include <stdexcept>
-#include "gl/backends/opengl/opengl_pipeline_state.h"
 #include "gl/error.h"
 #include "gl/texture_2d.h"
 #include "gl/texture_2d_multisample.h"
@@ -28,11 +27,6 @@ Framebuffer::Framebuffer(const FrameFormat& f):
 Framebuffer::Framebuffer(SystemTag):
 	OpenGLFramebuffer(true)
 { }
-
-Framebuffer::~Framebuffer()
-{
-	OpenGLPipelineState::forget(this);
-}
 
 Framebuffer Framebuffer::system()
 {

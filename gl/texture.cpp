@@ -1,5 +1,4 @@
 #include "gl/texture.h"
-#include "gl/backends/opengl/opengl_pipeline_state.h"
 #include "gl/backends/opengl/pixel_format_backend.h"
 #include "graphics/image.h"
 
@@ -9,11 +8,6 @@ namespace GL {
 Texture::Texture(std::uint32_t t):
 	OpenGLTexture(t)
 { }
-
-Texture::~Texture()
-{
-	OpenGLPipelineState::forget(this);
-}
 
 void Texture::set_format(PixelFormat fmt)
 {

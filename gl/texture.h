@@ -76,8 +76,6 @@ protected:
 	void set_format(PixelFormat fmt);
 
 public:
-	~Texture() override;
-
 	/// Levels of a full mipmap chain: floor(log2(size))+1, 0 for 0.
 	static unsigned count_levels(unsigned size);
 

@@ -1,6 +1,5 @@
 #include "gl/vertex_setup.h"
 #include <stdexcept>
-#include "gl/backends/opengl/opengl_pipeline_state.h"
 #include "gl/device.h"
 #include "gl/error.h"
 #include "gl/vertex_array.h"
@@ -76,11 +75,6 @@ void VertexSetup::refresh() const
 {
 	update(dirty);
 	dirty = 0;
-}
-
-VertexSetup::~VertexSetup()
-{
-	OpenGLPipelineState::forget(this);
 }
 
 void VertexSetup::unload()

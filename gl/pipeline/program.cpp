@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <stdexcept>
 #include "core/exceptions.h"
-#include "gl/backends/opengl/opengl_pipeline_state.h"
 #include "gl/backends/opengl/data_type_backend.h"
 #include "gl/error.h"
 #include "gl/pipeline/module.h"
@@ -13,11 +12,6 @@ namespace Qor {
 namespace GL {
 
 Program::Program() = default;
-
-Program::~Program()
-{
-	OpenGLPipelineState::forget(this);
-}
 
 Program::Program(const Module& module, const map<string, int>& spec_values)
 {

@@ -1,6 +1,5 @@
 #include "gl/pipeline/sampler.h"
 #include <stdexcept>
-#include "gl/backends/opengl/opengl_pipeline_state.h"
 #include "gl/device.h"
 
 namespace Qor {
@@ -80,11 +79,6 @@ void Sampler::disable_compare()
 {
 	compare = false;
 	dirty |= COMPARE;
-}
-
-Sampler::~Sampler()
-{
-	OpenGLPipelineState::forget(this);
 }
 
 void Sampler::refresh()

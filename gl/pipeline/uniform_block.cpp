@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <cstring>
-#include "gl/backends/opengl/opengl_pipeline_state.h"
 #include "gl/device.h"
 #include "gl/pipeline/uniform_block.h"
 
@@ -17,11 +16,6 @@ UniformBlock::UniformBlock(const ReflectData::UniformBlockInfo& info):
 unsigned UniformBlock::get_alignment() const
 {
 	return Device::get_current().get_info().limits.uniform_buffer_alignment;
-}
-
-UniformBlock::~UniformBlock()
-{
-	OpenGLPipelineState::forget(this);
 }
 
 void UniformBlock::store(const ReflectData::UniformInfo& uniform, unsigned count, const void* values)

@@ -23,7 +23,6 @@ private:
 public:
 	/** Zero-filled data of the block's size. */
 	explicit UniformBlock(const ReflectData::UniformBlockInfo&);
-	~UniformBlock();
 
 	std::uint64_t get_data_size() const override { return data.size(); }
 	const void* get_data_pointer() const override { return data.empty() ? nullptr : data.data(); }

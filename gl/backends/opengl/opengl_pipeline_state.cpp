@@ -3,7 +3,6 @@
 #include "gl/backends/opengl/render_state_backend.h"
 #include "gl/buffer.h"
 #include "gl/device.h"
-#include "gl/error.h"
 #include "gl/extensions/arb_clip_control.h"
 #include "gl/extensions/arb_direct_state_access.h"
 #include "gl/extensions/arb_multitexture.h"
@@ -383,32 +382,6 @@ void OpenGLPipelineState::clear()
 
 	last->applied_device = nullptr;
 	device.last_pipeline_state = nullptr;
-}
-
-void OpenGLPipelineState::forget(const void* object) noexcept
-{
-	Device* device = nullptr;
-	try
-	{
-		device = &Device::get_current();
-	}
-	catch(const invalid_operation&)
-	{
-		return;
-	}
-	OpenGLPipelineState* last = device->last_pipeline_state;
-	if(!last)
-		return;
-
-	const PipelineState& s = last->self();
-	bool refers = (object==s.framebuffer || object==s.shprog || object==s.vertex_setup);
-	for(const PipelineState::BoundResource& r: s.resources)
-		refers = refers || object==r.object || object==r.buffer_or_sampler;
-	if(refers)
-	{
-		last->applied_device = nullptr;
-		device->last_pipeline_state = nullptr;
-	}
 }
 
 } // namespace GL

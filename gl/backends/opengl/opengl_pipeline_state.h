@@ -30,11 +30,6 @@ public:
 	/// Puts the current device's context back to its baseline with nothing bound.
 	static void clear();
 
-	/** Called as an object that states point at is destroyed: when the
-	current device's last state points at it, that state is sent in full next
-	time, so that an object made later at the same address gets bound. */
-	static void forget(const void* object) noexcept;
-
 	const Device* get_applied_device() const { return applied_device; }
 
 private:

@@ -1,13 +1,10 @@
 // Which GL calls apply and clear make, counted at the entry points.
 #include <cmath>
 #include <limits>
-#include <new>
 #include <gtest/gtest.h>
 #include "gl/backends/opengl/gl_api.h"
 #include "gl/buffer.h"
 #include "gl/error.h"
-#include "gl/mesh.h"
-#include "gl/pipeline/glsl_module.h"
 #include "gl/pipeline/sampler.h"
 #include "gl/vertex_setup.h"
 #include "tests/gl/error_text.h"
@@ -189,34 +186,4 @@ TEST_F(ChangeTrackingTest, ClipOriginGoesThroughClipControl)
 	EXPECT_EQ(1, std::count(calls.begin(), calls.end(), "glClipControl"));
 	glGetIntegerv(GL_CLIP_ORIGIN, &origin);
 	EXPECT_EQ(GL_LOWER_LEFT, origin);
-}
-
-// A mesh and a program made where freed ones lay, so that the state's pointers compare equal.
-TEST_F(ChangeTrackingTest, ObjectsMadeAtAFreedAddressAreSent)
-{
-	make_target(FrameFormat(COLOR_ATTACHMENT));
-	GlslModule module;
-	module.set_source(QorTest::color_module);
-	alignas(Mesh) unsigned char mesh_storage[sizeof(Mesh)];
-	alignas(Program) unsigned char program_storage[sizeof(Program)];
-	for(int round=0; round<2; ++round)
-	{
-		Mesh* mesh = new(mesh_storage) Mesh;
-		QorTest::load_quad(*mesh, -1, -1, 1, 1);
-		QorTest::upload(*mesh);
-		Program* program = new(program_storage) Program(module, { });
-		state.set_vertex_setup(&mesh->get_vertex_setup());
-		state.set_shader_program(program);
-		state.apply();
-		int vertex_array = 0;
-		int current = 0;
-		glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vertex_array);
-		glGetIntegerv(GL_CURRENT_PROGRAM, &current);
-		EXPECT_EQ(mesh->get_vertex_setup().get_id(), unsigned(vertex_array)) << round;
-		EXPECT_EQ(program->get_id(), unsigned(current)) << round;
-		program->~Program();
-		mesh->~Mesh();
-	}
-	state.set_vertex_setup(nullptr);
-	state.set_shader_program(nullptr);
 }
