@@ -73,7 +73,11 @@ void PipelineState::set_scissor(const Rect& r)
 void PipelineState::set_shader_program(const Program* p)
 {
 	if(update(shprog, p))
+	{
+		// Default blocks follow the layout of the program they were set for.
+		default_blocks.clear();
 		changes |= SHADER_PROGRAM;
+	}
 }
 
 PipelineState::BoundResource& PipelineState::get_resource(int binding)
@@ -109,6 +113,10 @@ void PipelineState::set_uniform_block(int binding, const UniformBlock* block)
 	// The default block's values are uploaded again at every apply it is set for.
 	if(binding<0)
 	{
+		if(!block)
+			default_blocks.clear();
+		else if(default_blocks.empty() || default_blocks.back()!=block)
+			default_blocks.push_back(block);
 		r.changed = true;
 		changes |= RESOURCES;
 	}
@@ -188,6 +196,7 @@ void PipelineState::reset()
 	set_viewport(Rect());
 	set_scissor(Rect());
 	set_shader_program(nullptr);
+	default_blocks.clear();
 	for(BoundResource& r: resources)
 	{
 		r.changed = (r.type!=NO_RESOURCE);

@@ -83,6 +83,9 @@ private:
 	Rect scissor;
 	const Program* shprog = nullptr;
 	mutable std::vector<BoundResource> resources;
+	/* The default blocks set since the last apply, in order: one draw can take
+	its loose uniforms from several program data stores. */
+	mutable std::vector<const UniformBlock*> default_blocks;
 	const VertexSetup* vertex_setup = nullptr;
 	PrimitiveType primitive_type = TRIANGLES;
 	unsigned patch_size = 0;

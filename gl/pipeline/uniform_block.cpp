@@ -29,8 +29,12 @@ void UniformBlock::store(const ReflectData::UniformInfo& uniform, unsigned count
 	{
 		if(uniform.location<0)
 			return;
-		if(n)
-			memcpy(dst, src, n*size);
+		if(!n)
+			return;
+		memcpy(dst, src, n*size);
+		if(stored.empty())
+			stored.resize(data.size());
+		stored[uniform.offset] = true;
 		mark_dirty();
 		return;
 	}

@@ -19,6 +19,9 @@ class UniformBlock: public OpenGLUniformBlock, public Bufferable
 {
 private:
 	std::vector<std::uint8_t> data;
+	/* Default block only: which uniforms, by offset, were ever stored.  Several
+	default blocks applied for one draw override each other member by member. */
+	std::vector<bool> stored;
 
 public:
 	/** Zero-filled data of the block's size. */
@@ -33,6 +36,9 @@ public:
 	out by the block's strides; at most the uniform's array size.  A
 	default-block uniform without location is left alone. */
 	void store(const ReflectData::UniformInfo&, unsigned count, const void* values);
+
+	/** Whether a default-block uniform at this offset was stored. */
+	bool is_stored(unsigned offset) const { return offset<stored.size() && stored[offset]; }
 };
 
 } // namespace GL

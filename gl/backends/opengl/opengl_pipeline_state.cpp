@@ -122,6 +122,7 @@ void OpenGLPipelineState::apply() const
 	applied_device = &device;
 	device.last_pipeline_state = const_cast<OpenGLPipelineState*>(this);
 	s.changes = 0;
+	s.default_blocks.clear();
 }
 
 void OpenGLPipelineState::apply_framebuffer(Device& device) const
@@ -201,9 +202,23 @@ void OpenGLPipelineState::apply_resources(Device& device) const
 				}
 				else if(r.binding==-1 && s.shprog)
 				{
-					const char* data = static_cast<const char*>(block.get_data_pointer());
-					for(const OpenGLProgram::UniformCall& call: s.shprog->get_uniform_calls())
-						call.func(call.location, call.size, data+call.offset);
+					/* The first block sets every uniform (absent ones to zero), each later
+					one only what it stored, so later data override earlier data. */
+					const UniformBlock* only[1] = { &block };
+					const UniformBlock* const* first = only;
+					const UniformBlock* const* last = only+1;
+					if(!s.default_blocks.empty())
+					{
+						first = s.default_blocks.data();
+						last = first+s.default_blocks.size();
+					}
+					for(const UniformBlock* const* b=first; b!=last; ++b)
+					{
+						const char* data = static_cast<const char*>((*b)->get_data_pointer());
+						for(const OpenGLProgram::UniformCall& call: s.shprog->get_uniform_calls())
+							if(b==first || (*b)->is_stored(call.offset))
+								call.func(call.location, call.size, data+call.offset);
+					}
 				}
 			}
 			break;

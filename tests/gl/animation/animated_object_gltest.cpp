@@ -22,9 +22,6 @@ using AnimatedObjectDraw = QorTest::RenderTest;
 
 TEST_F(AnimatedObjectDraw, PlayerWritesMatrixAndTint)
 {
-	// On this branch neither the object's data nor program data added straight to the renderer after
-	// an object's draw colours the quad; remove the skip once shader data reaches such draws.
-	GTEST_SKIP() << "shader data added during an object's draw does not reach the program yet";
 	auto program = QorTest::make_program("  pos = vertex;\n  gl_Position = world_obj_matrix*vec4(vertex, 1.0);\n",
 		"  frag_color = tint;\n", { }, "uniform vec4 tint;\n");
 	// The left half of the view; the animation moves it to the right half.

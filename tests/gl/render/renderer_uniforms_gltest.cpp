@@ -128,6 +128,27 @@ TEST_F(RendererUniformsTest, ChangedDataOfAPoppedStateIsAppliedAgain)
 	EXPECT_EQ((Rgba{ 0, 255, 0, 255 }), QorTest::read_pixel(fb, 5, 5));
 }
 
+TEST_F(RendererUniformsTest, LooseUniformsComeFromEveryProgramData)
+{
+	// Both stores fill the program's default block; each must keep the members the other lacks,
+	// and the later one wins where both have a value.
+	auto program = QorTest::make_program("  pos = vertex;\n  gl_Position = vec4(vertex, 1.0);\n",
+		"  frag_color = red+green+alpha;\n", { }, "uniform vec4 red;\nuniform vec4 green;\nuniform vec4 alpha;\n");
+	auto quad = QorTest::make_rect(-1, -1, 1, 1);
+	ProgramData first;
+	first.uniform(Tag("red"), 1.0f, 0.0f, 0.0f, 0.0f);
+	first.uniform(Tag("alpha"), 0.0f, 0.0f, 1.0f, 1.0f);
+	ProgramData second;
+	second.uniform(Tag("green"), 0.0f, 1.0f, 0.0f, 0.0f);
+	second.uniform(Tag("alpha"), 0.0f, 0.0f, 0.0f, 1.0f);
+	Frame frame(renderer);
+	renderer.set_shader_program(program.get());
+	renderer.add_shader_data(first);
+	renderer.add_shader_data(second);
+	quad->draw(renderer);
+	EXPECT_EQ((Rgba{ 255, 255, 0, 255 }), QorTest::read_pixel(frame.target.get_framebuffer(), 5, 5));
+}
+
 TEST_F(RendererUniformsTest, UnchangedStateReachesGLOnce)
 {
 	GLCallLog::wrap_upload_slots();
