@@ -122,6 +122,7 @@ enum ExecutionMode: std::uint32_t
 	ExecutionModeVertexOrderCcw = 5,
 	ExecutionModeOriginUpperLeft = 7,
 	ExecutionModeOriginLowerLeft = 8,
+	ExecutionModeDepthReplacing = 12,
 	ExecutionModeLocalSize = 17,
 	ExecutionModeInputPoints = 19,
 	ExecutionModeInputLines = 20,

@@ -46,8 +46,15 @@ void SpirVGenerator::apply(const Module& module, const Features& f)
 		stage = const_cast<Stage*>(&s);
 		interface_layouts.clear();
 		global_statements.clear();
+		used_declarations.clear();
 		for(const auto& statement: stage->content.body)
+		{
 			global_statements.insert(statement.get());
+			if(FunctionDeclaration* func = dynamic_cast<FunctionDeclaration*>(statement.get()))
+				if(func->source!=-1 && func->definition==func)
+					for(Node* n: DependencyCollector().apply(*func))
+						used_declarations.insert(n);
+		}
 		stage->content.visit(*this);
 	}
 	stage = nullptr;
@@ -174,8 +181,16 @@ SpirVGenerator::Id SpirVGenerator::get_pointer_type_id(Id type_id, std::uint32_t
 
 SpirVGenerator::Id SpirVGenerator::get_array_type_id(TypeDeclaration& element, Id length_id, bool extended_alignment)
 {
+	/* The type resolver flags every array of an interface block; a std430
+	block packs them all the same, as the offsets of its members say. */
+	auto rule = static_cast<MemoryRequirementsCalculator::Rule>(block_rule);
+	if(rule==MemoryRequirementsCalculator::STD430)
+		extended_alignment = false;
+	else if(rule==MemoryRequirementsCalculator::STD140)
+		extended_alignment = true;
+
 	Id element_id = lookup(element).first;
-	Id& id = array_type_ids[TypeKey(element_id, length_id|Id(extended_alignment)<<22)];
+	Id& id = array_type_ids[TypeKey(element_id, length_id|Id(extended_alignment)<<22|Id(rule)<<23)];
 	if(!id)
 	{
 		id = new_id();
@@ -184,7 +199,7 @@ SpirVGenerator::Id SpirVGenerator::get_array_type_id(TypeDeclaration& element, I
 		else
 			writer.write_op(content.globals, OpTypeRuntimeArray, id, element_id);
 
-		MemoryRequirementsCalculator calc;
+		MemoryRequirementsCalculator calc(rule);
 		element.visit(calc);
 		std::uint32_t stride = round_up(calc.size, calc.alignment);
 		if(extended_alignment)
@@ -350,6 +365,8 @@ void SpirVGenerator::visit(StructDeclaration& strct)
 	MemoryRequirementsCalculator::Rule rule = MemoryRequirementsCalculator::BY_FLAGS;
 	if(strct.block_declaration)
 		rule = MemoryRequirementsCalculator::get_block_rule(*strct.block_declaration);
+	int saved_rule = block_rule;
+	block_rule = rule;
 
 	std::vector<Id> member_types;
 	for(const auto& statement: strct.members.body)
@@ -395,6 +412,8 @@ void SpirVGenerator::visit(StructDeclaration& strct)
 			writer.write_op_member_decorate(id, index, DecorationMatrixStride, round_up(calc.size, alignment));
 		}
 	}
+
+	block_rule = saved_rule;
 
 	writer.begin_op(content.globals, OpTypeStruct, 2+member_types.size());
 	writer.write(id);

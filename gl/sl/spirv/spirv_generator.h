@@ -61,6 +61,8 @@ private:
 	std::vector<InterfaceLayout*> interface_layouts;
 	/** The statements of the stage's content: its global declarations. */
 	std::set<Node*> global_statements;
+	/** Everything the stage's functions depend on. */
+	std::set<Node*> used_declarations;
 	SpirVContent content;
 	SpirVWriter writer;
 	std::set<std::int32_t> used_capabilities;
@@ -95,6 +97,8 @@ private:
 	Id assignment_source_id = 0;
 	Id loop_merge_block_id = 0;
 	Id loop_continue_target_id = 0;
+	/** The memory layout rule of the block whose members are being declared. */
+	int block_rule = 0;
 
 public:
 	SpirVGenerator();

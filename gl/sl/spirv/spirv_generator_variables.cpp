@@ -143,6 +143,10 @@ void SpirVGenerator::visit(VariableDeclaration& var)
 {
 	if(var.constant)
 		return declare_constant(var);
+	/* The built-in module declares every variable of the stage; those that
+	nothing reads or writes stay out, as some targets forbid a few of them. */
+	if(var.source==-1 && !current_function && !used_declarations.count(&var))
+		return;
 
 	Id type_id = get_variable_type_id(var);
 	std::uint32_t storage;
@@ -250,15 +254,24 @@ void SpirVGenerator::write_entry_point(FunctionDeclaration& func, Id function_id
 	writer.write_string(func.name);
 	/* Since SPIR-V 1.4 every global variable that the entry point uses is
 	part of its interface, plain private ones included. */
+	bool writes_depth = false;
 	for(Node* n: DependencyCollector().apply(func))
 		if(VariableDeclaration* var = dynamic_cast<VariableDeclaration*>(n))
 			if(!var->constant && global_statements.count(var))
+			{
 				writer.write(get_id(*var));
+				writes_depth |= (var->name=="gl_FragDepth");
+			}
 	writer.end_op(OpEntryPoint);
 
 	if(stage->type==Stage::FRAGMENT)
+	{
 		writer.write_op(content.exec_modes, OpExecutionMode, function_id,
 			(features.target_api==VULKAN ? ExecutionModeOriginUpperLeft : ExecutionModeOriginLowerLeft));
+		// A fragment stage that writes its depth must say so.
+		if(writes_depth)
+			writer.write_op(content.exec_modes, OpExecutionMode, function_id, ExecutionModeDepthReplacing);
+	}
 	else if(stage->type==Stage::GEOMETRY)
 	{
 		add_capability(CapabilityGeometry);
