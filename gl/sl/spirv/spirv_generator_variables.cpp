@@ -217,7 +217,15 @@ void SpirVGenerator::visit(VariableDeclaration& var)
 		writer.write_op_decorate(id, DecorationBuiltIn, semantic);
 	}
 
-	if(var.interpolation=="flat")
+	bool flat = (var.interpolation=="flat");
+	// Integer built-in inputs of a fragment stage are never interpolated.
+	if(!flat && stage->type==Stage::FRAGMENT && storage==StorageClassInput && !var.name.compare(0, 3, "gl_"))
+		if(BasicTypeDeclaration* basic = dynamic_cast<BasicTypeDeclaration*>(var.type_declaration))
+		{
+			BasicTypeDeclaration* element = get_element_type(*basic);
+			flat = (element && element->kind==BasicTypeDeclaration::INT);
+		}
+	if(flat)
 		writer.write_op_decorate(id, DecorationFlat);
 	if(var.sampling=="centroid")
 		writer.write_op_decorate(id, DecorationCentroid);

@@ -1,7 +1,7 @@
 #include "tests/gl/sl/spirv/spirv_tools.h"
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <unistd.h>
@@ -51,23 +51,20 @@ std::string run_spirv_dis(const std::vector<std::uint32_t>& words)
 	return run_on_words(words, "spirv-dis --raw-id --no-header --no-indent").output;
 }
 
-std::vector<std::string> find_lines(const std::string& disassembly, const std::string& text)
+std::vector<std::string> find_lines(const std::string& disassembly, const std::string& pattern)
 {
+	std::regex re(pattern);
 	std::vector<std::string> lines;
 	std::istringstream in(disassembly);
 	for(std::string line; std::getline(in, line); )
-		if(line.find(text)!=std::string::npos)
+		if(std::regex_match(line, re))
 			lines.push_back(line);
 	return lines;
 }
 
-unsigned count_lines(const std::string& disassembly, const std::string& wanted)
+unsigned count_lines(const std::string& disassembly, const std::string& pattern)
 {
-	unsigned n = 0;
-	std::istringstream in(disassembly);
-	for(std::string line; std::getline(in, line); )
-		n += (line==wanted);
-	return n;
+	return find_lines(disassembly, pattern).size();
 }
 
 } // namespace SL

@@ -19,10 +19,10 @@ struct ToolResult
 ToolResult run_spirv_val(const std::vector<std::uint32_t>&, const std::string& target_env);
 /** spirv-dis --raw-id --no-header --no-indent; the text, or the tool's complaint. */
 std::string run_spirv_dis(const std::vector<std::uint32_t>&);
-/** The lines of a disassembly that contain the text. */
-std::vector<std::string> find_lines(const std::string& disassembly, const std::string& text);
-/** How often the text occurs as a whole line of the disassembly. */
-unsigned count_lines(const std::string& disassembly, const std::string& line);
+/** The lines of the disassembly that match the regular expression as a whole. */
+std::vector<std::string> find_lines(const std::string& disassembly, const std::string& pattern);
+/** How many lines of the disassembly match the regular expression as a whole. */
+unsigned count_lines(const std::string& disassembly, const std::string& pattern);
 
 } // namespace SL
 } // namespace GL
