@@ -95,6 +95,9 @@ public:
 	/** The whole module as one text with source and stage pragmas, which
 	set_source reads back. */
 	std::string get_combined_glsl() const;
+	/** One SPIR-V module with an entry point per stage, generated anew on
+	every call. */
+	std::vector<std::uint32_t> get_combined_spirv() const;
 
 private:
 	void clear();

@@ -9,9 +9,14 @@ namespace SL {
 void StructOrganizer::visit(StructDeclaration& strct)
 {
 	int saved = offset;
+	int saved_rule = rule;
 	offset = 0;
+	// Members of a std140 block are measured by that rule: a mat2 there takes 32 bytes.
+	rule = (strct.block_declaration ? MemoryRequirementsCalculator::get_block_rule(*strct.block_declaration)
+		: MemoryRequirementsCalculator::BY_FLAGS);
 	TraversingVisitor::visit(strct);
 	offset = saved;
+	rule = saved_rule;
 }
 
 void StructOrganizer::visit(VariableDeclaration& var)
@@ -34,7 +39,7 @@ void StructOrganizer::visit(VariableDeclaration& var)
 				has_matrix_layout = true;
 		}
 
-	MemoryRequirementsCalculator calculator;
+	MemoryRequirementsCalculator calculator(static_cast<MemoryRequirementsCalculator::Rule>(rule));
 	var.visit(calculator);
 	std::uint32_t alignment = (calculator.alignment ? calculator.alignment : 1);
 	std::uint32_t aligned = (static_cast<std::uint32_t>(offset)+alignment-1)/alignment*alignment;

@@ -15,6 +15,8 @@ class StructOrganizer: public TraversingVisitor
 private:
 	/** Byte offset of the next member; -1 outside any struct. */
 	int offset = -1;
+	/** The layout rule of the block being organised; plain structs go by their flags. */
+	int rule = 0;
 
 private:
 	using TraversingVisitor::visit;

@@ -1,0 +1,239 @@
+#ifndef QOR_GL_SL_SPIRV_SPIRV_CONSTANTS_H
+#define QOR_GL_SL_SPIRV_SPIRV_CONSTANTS_H
+
+#include <cstdint>
+
+namespace Qor {
+namespace GL {
+namespace SL {
+namespace SpirV {
+
+/* The numbers of the binary form, kept here so that the compiler needs no
+outside header.  Every enumerator is named as in the published grammar, which
+a test compares them with. */
+
+enum Op: std::uint16_t
+{
+	OpNop = 0,
+	OpUndef = 1,
+	OpName = 5,
+	OpMemberName = 6,
+	OpExtInstImport = 11,
+	OpExtInst = 12,
+	OpMemoryModel = 14,
+	OpEntryPoint = 15,
+	OpExecutionMode = 16,
+	OpCapability = 17,
+	OpTypeVoid = 19,
+	OpTypeBool = 20,
+	OpTypeInt = 21,
+	OpTypeFloat = 22,
+	OpTypeVector = 23,
+	OpTypeMatrix = 24,
+	OpTypeImage = 25,
+	OpTypeSampler = 26,
+	OpTypeSampledImage = 27,
+	OpTypeArray = 28,
+	OpTypeRuntimeArray = 29,
+	OpTypeStruct = 30,
+	OpTypePointer = 32,
+	OpTypeFunction = 33,
+	OpConstantTrue = 41,
+	OpConstantFalse = 42,
+	OpConstant = 43,
+	OpConstantComposite = 44,
+	OpSpecConstantTrue = 48,
+	OpSpecConstantFalse = 49,
+	OpSpecConstant = 50,
+	OpSpecConstantComposite = 51,
+	OpSpecConstantOp = 52,
+	OpFunction = 54,
+	OpFunctionParameter = 55,
+	OpFunctionEnd = 56,
+	OpFunctionCall = 57,
+	OpVariable = 59,
+	OpLoad = 61,
+	OpStore = 62,
+	OpAccessChain = 65,
+	OpDecorate = 71,
+	OpMemberDecorate = 72,
+	OpVectorExtractDynamic = 77,
+	OpVectorInsertDynamic = 78,
+	OpVectorShuffle = 79,
+	OpCompositeConstruct = 80,
+	OpCompositeExtract = 81,
+	OpCompositeInsert = 82,
+	OpLoopMerge = 246,
+	OpSelectionMerge = 247,
+	OpLabel = 248,
+	OpBranch = 249,
+	OpBranchConditional = 250,
+	OpSwitch = 251,
+	OpKill = 252,
+	OpReturn = 253,
+	OpReturnValue = 254,
+	OpUnreachable = 255
+};
+
+enum Capability: std::int32_t
+{
+	CapabilityMatrix = 0,
+	CapabilityShader = 1,
+	CapabilityGeometry = 2,
+	CapabilityTessellation = 3,
+	CapabilityStorageImageMultisample = 27,
+	CapabilityClipDistance = 32,
+	CapabilityImageCubeArray = 34,
+	CapabilitySampleRateShading = 35,
+	CapabilitySampled1D = 43,
+	CapabilityImage1D = 44,
+	CapabilitySampledCubeArray = 45,
+	CapabilityImageMSArray = 48,
+	CapabilityStorageImageExtendedFormats = 49
+};
+
+enum AddressingModel: std::uint32_t
+{
+	AddressingModelLogical = 0
+};
+
+enum MemoryModel: std::uint32_t
+{
+	MemoryModelGLSL450 = 1
+};
+
+enum ExecutionModel: std::uint32_t
+{
+	ExecutionModelVertex = 0,
+	ExecutionModelTessellationControl = 1,
+	ExecutionModelTessellationEvaluation = 2,
+	ExecutionModelGeometry = 3,
+	ExecutionModelFragment = 4,
+	ExecutionModelGLCompute = 5
+};
+
+enum ExecutionMode: std::uint32_t
+{
+	ExecutionModeInvocations = 0,
+	ExecutionModeSpacingEqual = 1,
+	ExecutionModeSpacingFractionalEven = 2,
+	ExecutionModeSpacingFractionalOdd = 3,
+	ExecutionModeVertexOrderCw = 4,
+	ExecutionModeVertexOrderCcw = 5,
+	ExecutionModeOriginUpperLeft = 7,
+	ExecutionModeOriginLowerLeft = 8,
+	ExecutionModeDepthReplacing = 12,
+	ExecutionModeLocalSize = 17,
+	ExecutionModeInputPoints = 19,
+	ExecutionModeInputLines = 20,
+	ExecutionModeInputLinesAdjacency = 21,
+	ExecutionModeTriangles = 22,
+	ExecutionModeInputTrianglesAdjacency = 23,
+	ExecutionModeQuads = 24,
+	ExecutionModeIsolines = 25,
+	ExecutionModeOutputVertices = 26,
+	ExecutionModeOutputPoints = 27,
+	ExecutionModeOutputLineStrip = 28,
+	ExecutionModeOutputTriangleStrip = 29
+};
+
+enum StorageClass: std::uint32_t
+{
+	StorageClassUniformConstant = 0,
+	StorageClassInput = 1,
+	StorageClassUniform = 2,
+	StorageClassOutput = 3,
+	StorageClassPrivate = 6,
+	StorageClassFunction = 7,
+	StorageClassPushConstant = 9,
+	StorageClassStorageBuffer = 12
+};
+
+enum Decoration: std::uint32_t
+{
+	DecorationSpecId = 1,
+	DecorationBlock = 2,
+	DecorationRowMajor = 4,
+	DecorationColMajor = 5,
+	DecorationArrayStride = 6,
+	DecorationMatrixStride = 7,
+	DecorationBuiltIn = 11,
+	DecorationFlat = 14,
+	DecorationPatch = 15,
+	DecorationCentroid = 16,
+	DecorationLocation = 30,
+	DecorationBinding = 33,
+	DecorationDescriptorSet = 34,
+	DecorationOffset = 35
+};
+
+enum BuiltIn: std::uint32_t
+{
+	BuiltInPosition = 0,
+	BuiltInPointSize = 1,
+	BuiltInClipDistance = 3,
+	BuiltInVertexId = 5,
+	BuiltInInstanceId = 6,
+	BuiltInPrimitiveId = 7,
+	BuiltInInvocationId = 8,
+	BuiltInLayer = 9,
+	BuiltInTessLevelOuter = 11,
+	BuiltInTessLevelInner = 12,
+	BuiltInTessCoord = 13,
+	BuiltInPatchVertices = 14,
+	BuiltInFragCoord = 15,
+	BuiltInPointCoord = 16,
+	BuiltInFrontFacing = 17,
+	BuiltInSampleId = 18,
+	BuiltInSamplePosition = 19,
+	BuiltInFragDepth = 22,
+	BuiltInNumWorkgroups = 24,
+	BuiltInWorkgroupSize = 25,
+	BuiltInWorkgroupId = 26,
+	BuiltInLocalInvocationId = 27,
+	BuiltInGlobalInvocationId = 28,
+	BuiltInLocalInvocationIndex = 29
+};
+
+enum Dim: std::uint32_t
+{
+	Dim1D = 0,
+	Dim2D = 1,
+	Dim3D = 2,
+	DimCube = 3
+};
+
+enum ImageFormat: std::uint32_t
+{
+	ImageFormatUnknown = 0,
+	ImageFormatRgba32f = 1,
+	ImageFormatRgba16f = 2,
+	ImageFormatR32f = 3,
+	ImageFormatRgba8 = 4,
+	ImageFormatRgba8Snorm = 5,
+	ImageFormatRg32f = 6,
+	ImageFormatRg16f = 7,
+	ImageFormatR16f = 9,
+	ImageFormatRgba16 = 10,
+	ImageFormatRg16 = 12,
+	ImageFormatRg8 = 13,
+	ImageFormatR16 = 14,
+	ImageFormatR8 = 15,
+	ImageFormatRgba16Snorm = 16,
+	ImageFormatRg16Snorm = 17,
+	ImageFormatRg8Snorm = 18,
+	ImageFormatR16Snorm = 19,
+	ImageFormatR8Snorm = 20
+};
+
+enum FunctionControl: std::uint32_t
+{
+	FunctionControlNone = 0
+};
+
+} // namespace SpirV
+} // namespace SL
+} // namespace GL
+} // namespace Qor
+
+#endif

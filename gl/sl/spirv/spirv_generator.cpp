@@ -1,0 +1,614 @@
+#include <cstring>
+#include <stdexcept>
+#include "core/exceptions.h"
+#include "gl/sl/analysis/reflect.h"
+#include "gl/sl/errors.h"
+#include "gl/sl/spirv/spirv_constants.h"
+#include "gl/sl/spirv/spirv_generator.h"
+
+namespace Qor {
+namespace GL {
+namespace SL {
+
+using namespace SpirV;
+
+namespace {
+
+std::uint32_t round_up(std::uint32_t n, std::uint32_t alignment)
+{
+	return alignment ? (n+alignment-1)/alignment*alignment : n;
+}
+
+}
+
+SpirVGenerator::TypeKey::TypeKey(BasicTypeDeclaration::Kind kind, bool sign)
+{
+	switch(kind)
+	{
+	case BasicTypeDeclaration::VOID: second = 'v'; break;
+	case BasicTypeDeclaration::BOOL: second = 'b'; break;
+	case BasicTypeDeclaration::INT: second = (sign ? 'i' : 'u'); break;
+	case BasicTypeDeclaration::FLOAT: second = 'f'; break;
+	default: throw std::invalid_argument("TypeKey::TypeKey");
+	}
+}
+
+SpirVGenerator::SpirVGenerator():
+	writer(content)
+{ }
+
+void SpirVGenerator::apply(const Module& module, const Features& f)
+{
+	features = f;
+	add_capability(CapabilityShader);
+	for(const Stage& s: module.stages)
+	{
+		stage = const_cast<Stage*>(&s);
+		interface_layouts.clear();
+		global_statements.clear();
+		used_declarations.clear();
+		for(const auto& statement: stage->content.body)
+		{
+			global_statements.insert(statement.get());
+			if(FunctionDeclaration* func = dynamic_cast<FunctionDeclaration*>(statement.get()))
+				if(func->source!=-1 && func->definition==func)
+					for(Node* n: DependencyCollector().apply(*func))
+						used_declarations.insert(n);
+		}
+		stage->content.visit(*this);
+	}
+	stage = nullptr;
+	writer.finalize(TOOL_ID, next_id);
+}
+
+SpirVGenerator::Id SpirVGenerator::get_id(Node& node)
+{
+	auto i = declared_ids.find(&node);
+	if(i!=declared_ids.end())
+		return i->second.first;
+	Id id = new_id();
+	declared_ids.emplace(&node, std::make_pair(id, Id(0)));
+	return id;
+}
+
+SpirVGenerator::Id SpirVGenerator::allocate_id(Node& node, Id type_id)
+{
+	auto i = declared_ids.find(&node);
+	if(i!=declared_ids.end())
+	{
+		if(i->second.second)
+			throw key_error(&node);
+		i->second.second = type_id;
+		return i->second.first;
+	}
+	Id id = new_id();
+	declared_ids.emplace(&node, std::make_pair(id, type_id));
+	return id;
+}
+
+void SpirVGenerator::register_id(Node& node, Id id, Id type_id)
+{
+	if(!declared_ids.emplace(&node, std::make_pair(id, type_id)).second)
+		throw key_error(&node);
+}
+
+const std::pair<SpirVGenerator::Id, SpirVGenerator::Id>& SpirVGenerator::lookup(Node& node) const
+{
+	auto i = declared_ids.find(&node);
+	if(i==declared_ids.end())
+		throw key_error(&node);
+	return i->second;
+}
+
+bool SpirVGenerator::find_equivalent_type(TypeDeclaration& type)
+{
+	for(const auto& entry: declared_ids)
+		if(TypeDeclaration* other = dynamic_cast<TypeDeclaration*>(entry.first))
+			if(other!=&type && TypeComparer().apply(*other, type))
+			{
+				register_id(type, entry.second.first, entry.second.second);
+				return true;
+			}
+	return false;
+}
+
+void SpirVGenerator::add_capability(std::int32_t capability)
+{
+	if(used_capabilities.insert(capability).second)
+		writer.write_op(content.capabilities, OpCapability, capability);
+}
+
+SpirVGenerator::Id SpirVGenerator::get_instruction_set_id(const std::string& name)
+{
+	Id& id = instruction_set_ids[name];
+	if(!id)
+	{
+		id = new_id();
+		writer.begin_op(content.extensions, OpExtInstImport);
+		writer.write(id);
+		writer.write_string(name);
+		writer.end_op(OpExtInstImport);
+	}
+	return id;
+}
+
+SpirVGenerator::Id SpirVGenerator::get_standard_type_id(BasicTypeDeclaration::Kind kind, unsigned size, bool sign)
+{
+	Id component = 0;
+	TypeKey key;
+	if(size>1)
+	{
+		component = get_standard_type_id(kind, 1, sign);
+		key = TypeKey(component, size);
+	}
+	else
+		key = TypeKey(kind, sign);
+
+	Id& id = standard_type_ids[key];
+	if(!id)
+	{
+		id = new_id();
+		if(size>1)
+			writer.write_op(content.globals, OpTypeVector, id, component, size);
+		else if(kind==BasicTypeDeclaration::VOID)
+			writer.write_op(content.globals, OpTypeVoid, id);
+		else if(kind==BasicTypeDeclaration::BOOL)
+			writer.write_op(content.globals, OpTypeBool, id);
+		else if(kind==BasicTypeDeclaration::INT)
+			writer.write_op(content.globals, OpTypeInt, id, 32, sign);
+		else
+			writer.write_op(content.globals, OpTypeFloat, id, 32);
+	}
+	return id;
+}
+
+bool SpirVGenerator::is_standard_type(Id id, BasicTypeDeclaration::Kind kind) const
+{
+	auto i = standard_type_ids.find(TypeKey(kind, true));
+	return i!=standard_type_ids.end() && i->second && i->second==id;
+}
+
+SpirVGenerator::Id SpirVGenerator::get_pointer_type_id(Id type_id, std::uint32_t storage_class)
+{
+	Id& id = pointer_type_ids[TypeKey(type_id, storage_class)];
+	if(!id)
+	{
+		id = new_id();
+		writer.write_op(content.globals, OpTypePointer, id, storage_class, type_id);
+	}
+	return id;
+}
+
+SpirVGenerator::Id SpirVGenerator::get_array_type_id(TypeDeclaration& element, Id length_id, bool extended_alignment)
+{
+	/* The type resolver flags every array of an interface block; a std430
+	block packs them all the same, as the offsets of its members say. */
+	auto rule = static_cast<MemoryRequirementsCalculator::Rule>(block_rule);
+	if(rule==MemoryRequirementsCalculator::STD430)
+		extended_alignment = false;
+	else if(rule==MemoryRequirementsCalculator::STD140)
+		extended_alignment = true;
+
+	Id element_id = lookup(element).first;
+	Id& id = array_type_ids[TypeKey(element_id, length_id|Id(extended_alignment)<<22|Id(rule)<<23)];
+	if(!id)
+	{
+		id = new_id();
+		if(length_id)
+			writer.write_op(content.globals, OpTypeArray, id, element_id, length_id);
+		else
+			writer.write_op(content.globals, OpTypeRuntimeArray, id, element_id);
+
+		MemoryRequirementsCalculator calc(rule);
+		element.visit(calc);
+		std::uint32_t stride = round_up(calc.size, calc.alignment);
+		if(extended_alignment)
+			stride = round_up(stride, 16);
+		writer.write_op_decorate(id, DecorationArrayStride, stride);
+	}
+	return id;
+}
+
+SpirVGenerator::Id SpirVGenerator::get_variable_type_id(VariableDeclaration& var)
+{
+	BasicTypeDeclaration* basic = dynamic_cast<BasicTypeDeclaration*>(var.type_declaration);
+	if(basic && basic->kind==BasicTypeDeclaration::ARRAY)
+	{
+		if(!basic->base_type)
+			throw internal_error("array without element type");
+		Id length_id = 0;
+		if(var.array_size)
+		{
+			bool saved = constant_expression;
+			constant_expression = true;
+			r_expression_result_id = 0;
+			var.array_size->visit(*this);
+			constant_expression = saved;
+			length_id = r_expression_result_id;
+		}
+		return get_array_type_id(*basic->base_type, length_id, basic->extended_alignment);
+	}
+	if(!var.type_declaration)
+		throw internal_error("variable without type");
+	return lookup(*var.type_declaration).first;
+}
+
+std::uint32_t SpirVGenerator::get_format(const std::string& name)
+{
+	static const std::map<std::string, std::uint32_t> formats =
+	{
+		{ std::string(), ImageFormatUnknown },
+		{ "rgba32f", ImageFormatRgba32f },
+		{ "rgba16f", ImageFormatRgba16f },
+		{ "r32f", ImageFormatR32f },
+		{ "rgba8", ImageFormatRgba8 },
+		{ "rgba8_snorm", ImageFormatRgba8Snorm },
+		{ "rg32f", ImageFormatRg32f },
+		{ "rg16f", ImageFormatRg16f },
+		{ "r16f", ImageFormatR16f },
+		{ "rgba16", ImageFormatRgba16 },
+		{ "rg16", ImageFormatRg16 },
+		{ "rg8", ImageFormatRg8 },
+		{ "r16", ImageFormatR16 },
+		{ "r8", ImageFormatR8 },
+		{ "rgba16_snorm", ImageFormatRgba16Snorm },
+		{ "rg16_snorm", ImageFormatRg16Snorm },
+		{ "rg8_snorm", ImageFormatRg8Snorm },
+		{ "r16_snorm", ImageFormatR16Snorm },
+		{ "r8_snorm", ImageFormatR8Snorm }
+	};
+	auto i = formats.find(name);
+	if(i==formats.end())
+		throw std::invalid_argument("SpirVGenerator::get_format");
+	return i->second;
+}
+
+void SpirVGenerator::visit(BasicTypeDeclaration& type)
+{
+	BasicTypeDeclaration* scalar = &type;
+	if(type.kind==BasicTypeDeclaration::VECTOR)
+		scalar = dynamic_cast<BasicTypeDeclaration*>(type.base_type);
+	if(scalar && !scalar->base_type && scalar->kind!=BasicTypeDeclaration::ALIAS &&
+		scalar->kind!=BasicTypeDeclaration::ARRAY && scalar->kind!=BasicTypeDeclaration::VECTOR &&
+		scalar->kind!=BasicTypeDeclaration::MATRIX &&
+		!((scalar->kind==BasicTypeDeclaration::INT || scalar->kind==BasicTypeDeclaration::FLOAT) && scalar->size!=32))
+	{
+		unsigned size = (type.kind==BasicTypeDeclaration::VECTOR ? type.size : 1);
+		Id id = get_standard_type_id(scalar->kind, size, scalar->sign);
+		register_id(type, id, 0);
+		writer.write_op_name(id, type.name);
+		return;
+	}
+
+	if(find_equivalent_type(type))
+		return;
+	if(type.kind==BasicTypeDeclaration::ALIAS || type.kind==BasicTypeDeclaration::ARRAY)
+		return;
+
+	Id id = allocate_id(type, 0);
+	writer.write_op_name(id, type.name);
+	switch(type.kind)
+	{
+	case BasicTypeDeclaration::INT:
+		writer.write_op(content.globals, OpTypeInt, id, type.size, type.sign);
+		break;
+	case BasicTypeDeclaration::FLOAT:
+		writer.write_op(content.globals, OpTypeFloat, id, type.size);
+		break;
+	case BasicTypeDeclaration::VECTOR:
+		writer.write_op(content.globals, OpTypeVector, id, lookup(*type.base_type).first, type.size);
+		break;
+	case BasicTypeDeclaration::MATRIX:
+		writer.write_op(content.globals, OpTypeMatrix, id, lookup(*type.base_type).first, type.size&0xFFFF);
+		break;
+	default:
+		throw internal_error("unknown basic type");
+	}
+}
+
+void SpirVGenerator::visit(ImageTypeDeclaration& image)
+{
+	if(find_equivalent_type(image))
+		return;
+
+	Id id = allocate_id(image, 0);
+	std::uint32_t format = get_format(image.format);
+	Id image_id = (image.sampled ? new_id() : id);
+	if(!image.base_type)
+		throw internal_error("image without sampled type");
+
+	writer.begin_op(content.globals, OpTypeImage, 9);
+	writer.write(image_id);
+	writer.write(lookup(*image.base_type).first);
+	writer.write(image.dimensions-1);
+	writer.write(image.shadow);
+	writer.write(image.array);
+	writer.write(image.multisample);
+	writer.write(image.sampled ? 1 : 2);
+	writer.write(format);
+	writer.end_op(OpTypeImage);
+
+	if(image.sampled)
+	{
+		writer.write_op_name(id, image.name);
+		writer.write_op(content.globals, OpTypeSampledImage, id, image_id);
+		if(!image_type_ids.emplace(id, image_id).second)
+			throw key_error(id);
+	}
+
+	if(image.dimensions==ImageTypeDeclaration::ONE)
+		add_capability(image.sampled ? CapabilitySampled1D : CapabilityImage1D);
+	else if(image.dimensions==ImageTypeDeclaration::CUBE && image.array)
+		add_capability(image.sampled ? CapabilitySampledCubeArray : CapabilityImageCubeArray);
+	if(image.multisample && !image.sampled)
+	{
+		add_capability(CapabilityStorageImageMultisample);
+		// Arrayed storage images with several samples need one more.
+		if(image.array)
+			add_capability(CapabilityImageMSArray);
+	}
+	if(format>=ImageFormatRg32f && format<=ImageFormatR8Snorm)
+		add_capability(CapabilityStorageImageExtendedFormats);
+}
+
+void SpirVGenerator::visit(StructDeclaration& strct)
+{
+	if(find_equivalent_type(strct))
+		return;
+
+	Id id = allocate_id(strct, 0);
+	writer.write_op_name(id, strct.block_name.empty() ? strct.name : strct.block_name);
+	if(!strct.block_name.empty())
+		writer.write_op_decorate(id, DecorationBlock);
+	bool builtin = !strct.block_name.compare(0, 3, "gl_");
+
+	MemoryRequirementsCalculator::Rule rule = MemoryRequirementsCalculator::BY_FLAGS;
+	if(strct.block_declaration)
+		rule = MemoryRequirementsCalculator::get_block_rule(*strct.block_declaration);
+	int saved_rule = block_rule;
+	block_rule = rule;
+
+	std::vector<Id> member_types;
+	for(const auto& statement: strct.members.body)
+	{
+		VariableDeclaration* member = dynamic_cast<VariableDeclaration*>(statement.get());
+		if(!member)
+			continue;
+		Id index = member_types.size();
+		member_types.push_back(get_variable_type_id(*member));
+		writer.write_op_member_name(id, index, member->name);
+
+		if(builtin)
+		{
+			std::uint32_t semantic = get_builtin_semantic(member->name);
+			write_builtin_capability(semantic);
+			writer.write_op_member_decorate(id, index, DecorationBuiltIn, semantic);
+			continue;
+		}
+
+		if(member->layout)
+			for(const Layout::Qualifier& q: member->layout->qualifiers)
+			{
+				if(q.name=="offset")
+					writer.write_op_member_decorate(id, index, DecorationOffset, q.value);
+				else if(q.name=="column_major")
+					writer.write_op_member_decorate(id, index, DecorationColMajor);
+				else if(q.name=="row_major")
+					writer.write_op_member_decorate(id, index, DecorationRowMajor);
+			}
+
+		TypeDeclaration* type = member->type_declaration;
+		BasicTypeDeclaration* basic = dynamic_cast<BasicTypeDeclaration*>(type);
+		while(basic && basic->kind==BasicTypeDeclaration::ARRAY)
+			basic = dynamic_cast<BasicTypeDeclaration*>(basic->base_type);
+		if(basic && basic->kind==BasicTypeDeclaration::MATRIX && basic->base_type)
+		{
+			MemoryRequirementsCalculator calc(rule);
+			basic->base_type->visit(calc);
+			std::uint32_t alignment = calc.alignment;
+			// A block of the std140 rule aligns every column like a vec4.
+			if(rule==MemoryRequirementsCalculator::STD140)
+				alignment = round_up(alignment, 16);
+			writer.write_op_member_decorate(id, index, DecorationMatrixStride, round_up(calc.size, alignment));
+		}
+	}
+
+	block_rule = saved_rule;
+
+	writer.begin_op(content.globals, OpTypeStruct, 2+member_types.size());
+	writer.write(id);
+	for(Id t: member_types)
+		writer.write(t);
+	writer.end_op(OpTypeStruct);
+}
+
+void SpirVGenerator::visit(Literal& literal)
+{
+	if(!literal.type)
+		throw internal_error("literal without type");
+	Id type_id = lookup(*literal.type).first;
+	if(spec_constant)
+		r_expression_result_id = write_constant(type_id, get_constant_key(type_id, literal.value).value, true);
+	else
+		r_expression_result_id = get_constant_id(type_id, literal.value);
+	r_constant_result = true;
+}
+
+SpirVGenerator::ConstantKey SpirVGenerator::get_constant_key(Id type_id, const Variant& value)
+{
+	ConstantKey key;
+	key.type_id = type_id;
+	if(value.check_type<bool>())
+		key.value = value.value<bool>();
+	else if(value.check_type<int>())
+		key.value = value.value<int>();
+	else if(value.check_type<unsigned>())
+		key.value = static_cast<std::int32_t>(value.value<unsigned>());
+	else if(value.check_type<float>())
+	{
+		float f = value.value<float>();
+		std::memcpy(&key.value, &f, sizeof(f));
+	}
+	else
+		throw std::invalid_argument("SpirVGenerator::get_constant_key");
+	return key;
+}
+
+SpirVGenerator::Id SpirVGenerator::write_constant(Id type_id, std::uint32_t value, bool spec)
+{
+	Id id = new_id();
+	if(is_standard_type(type_id, BasicTypeDeclaration::BOOL))
+	{
+		std::uint16_t opcode;
+		if(value)
+			opcode = (spec ? OpSpecConstantTrue : OpConstantTrue);
+		else
+			opcode = (spec ? OpSpecConstantFalse : OpConstantFalse);
+		writer.write_op(content.globals, opcode, type_id, id);
+	}
+	else
+		writer.write_op(content.globals, (spec ? OpSpecConstant : OpConstant), type_id, id, value);
+	return id;
+}
+
+SpirVGenerator::Id SpirVGenerator::get_constant_id(Id type_id, const Variant& value)
+{
+	ConstantKey key = get_constant_key(type_id, value);
+	Id& id = constant_ids[key];
+	if(!id)
+		id = write_constant(type_id, key.value, false);
+	return id;
+}
+
+SpirVGenerator::Id SpirVGenerator::get_vector_constant_id(Id type_id, unsigned count, Id component_id)
+{
+	Id& id = constant_ids[get_constant_key(type_id, static_cast<int>(component_id))];
+	if(!id)
+	{
+		id = new_id();
+		writer.begin_op(content.globals, OpConstantComposite, 3+count);
+		writer.write(type_id);
+		writer.write(id);
+		for(unsigned i=0; i<count; ++i)
+			writer.write(component_id);
+		writer.end_op(OpConstantComposite);
+	}
+	return id;
+}
+
+SpirVGenerator::Id SpirVGenerator::begin_expression(std::uint16_t opcode, Id type_id, unsigned n)
+{
+	bool has_result = (opcode==OpFunctionCall || !is_standard_type(type_id, BasicTypeDeclaration::VOID));
+	if(!constant_expression)
+	{
+		if(!current_function)
+			throw internal_error("non-constant expression outside a function");
+		writer.begin_op(content.function_body, opcode, (n ? n+1+(has_result ? 2 : 0) : 0));
+	}
+	else if(opcode==OpCompositeConstruct)
+		writer.begin_op(content.globals, (spec_constant ? OpSpecConstantComposite : OpConstantComposite),
+			(n ? n+1+(has_result ? 2 : 0) : 0));
+	else if(spec_constant)
+	{
+		writer.begin_op(content.globals, OpSpecConstantOp, (n ? n+2+(has_result ? 2 : 0) : 0));
+	}
+	else
+		throw internal_error("invalid non-specialization constant expression");
+
+	Id id = 0;
+	if(has_result)
+	{
+		id = new_id();
+		writer.write(type_id);
+		writer.write(id);
+	}
+	if(constant_expression && opcode!=OpCompositeConstruct)
+		writer.write(opcode);
+	return id;
+}
+
+void SpirVGenerator::end_expression(std::uint16_t opcode)
+{
+	if(constant_expression)
+	{
+		if(opcode==OpCompositeConstruct)
+			opcode = (spec_constant ? OpSpecConstantComposite : OpConstantComposite);
+		else
+			opcode = OpSpecConstantOp;
+	}
+	writer.end_op(opcode);
+}
+
+SpirVGenerator::Id SpirVGenerator::write_expression(std::uint16_t opcode, Id type_id, Id operand)
+{
+	Id id = begin_expression(opcode, type_id, 1);
+	writer.write(operand);
+	end_expression(opcode);
+	return id;
+}
+
+SpirVGenerator::Id SpirVGenerator::write_expression(std::uint16_t opcode, Id type_id, Id left, Id right)
+{
+	Id id = begin_expression(opcode, type_id, 2);
+	writer.write(left);
+	writer.write(right);
+	end_expression(opcode);
+	return id;
+}
+
+SpirVGenerator::Id SpirVGenerator::write_construct(Id type_id, const Id* constituents, unsigned count)
+{
+	Id id = begin_expression(OpCompositeConstruct, type_id, count);
+	for(unsigned i=0; i<count; ++i)
+		writer.write(constituents[i]);
+	end_expression(OpCompositeConstruct);
+	return id;
+}
+
+void SpirVGenerator::write_deconstruct(Id type_id, Id composite_id, Id* out, unsigned count)
+{
+	for(unsigned i=0; i<count; ++i)
+	{
+		out[i] = begin_expression(OpCompositeExtract, type_id, 2);
+		writer.write(composite_id);
+		writer.write(i);
+		end_expression(OpCompositeExtract);
+	}
+}
+
+void SpirVGenerator::visit_isolated(Node& node)
+{
+	bool saved_access = composite_access;
+	Id saved_base_id = r_composite_base_id;
+	VariableDeclaration* saved_base = r_composite_base;
+	std::vector<Id> saved_chain;
+	saved_chain.swap(r_composite_chain);
+	Id saved_source = assignment_source_id;
+
+	composite_access = false;
+	r_composite_base_id = 0;
+	r_composite_base = nullptr;
+	assignment_source_id = 0;
+	node.visit(*this);
+
+	composite_access = saved_access;
+	r_composite_base_id = saved_base_id;
+	r_composite_base = saved_base;
+	r_composite_chain.swap(saved_chain);
+	assignment_source_id = saved_source;
+}
+
+void SpirVGenerator::prune_variable_values(Id first)
+{
+	for(auto i=variable_values.begin(); i!=variable_values.end(); )
+	{
+		if(i->second>=first)
+			i = variable_values.erase(i);
+		else
+			++i;
+	}
+}
+
+} // namespace SL
+} // namespace GL
+} // namespace Qor

@@ -1,0 +1,198 @@
+#ifndef QOR_GL_SL_SPIRV_SPIRV_GENERATOR_H
+#define QOR_GL_SL_SPIRV_SPIRV_GENERATOR_H
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+#include "core/variant.h"
+#include "gl/sl/features.h"
+#include "gl/sl/spirv/spirv_content.h"
+#include "gl/sl/spirv/spirv_writer.h"
+#include "gl/sl/stage.h"
+#include "gl/sl/visitor.h"
+
+namespace Qor {
+namespace GL {
+namespace SL {
+
+/** Turns a module compiled for SPIR-V output into one SPIR-V module with an
+entry point for every stage.  Types, constants, capabilities and imports are
+cached so that each is declared once for the whole module. */
+class SpirVGenerator: private NodeVisitor
+{
+public:
+	/** Upper half of the generator word of every module written here. */
+	static constexpr std::uint16_t TOOL_ID = 0x5143;
+
+	struct TypeKey
+	{
+		std::uint32_t first = 0;
+		std::uint32_t second = 0;
+
+		TypeKey() = default;
+		TypeKey(std::uint32_t f, std::uint32_t s): first(f), second(s) { }
+		/** The key of a scalar type. */
+		TypeKey(BasicTypeDeclaration::Kind, bool sign);
+
+		bool operator<(const TypeKey& o) const
+		{ return first<o.first || (first==o.first && second<o.second); }
+	};
+
+	struct ConstantKey
+	{
+		std::uint32_t type_id = 0;
+		std::int32_t value = 0;
+
+		bool operator<(const ConstantKey& o) const
+		{ return type_id<o.type_id || (type_id==o.type_id && value<o.value); }
+	};
+
+private:
+	using Id = std::uint32_t;
+	/** An index of an access chain that names the id of a value. */
+	static constexpr Id INDEX_ID_BIT = 0x400000;
+
+	Features features;
+	Stage* stage = nullptr;
+	FunctionDeclaration* current_function = nullptr;
+	std::vector<InterfaceLayout*> interface_layouts;
+	/** The statements of the stage's content: its global declarations. */
+	std::set<Node*> global_statements;
+	/** Everything the stage's functions depend on. */
+	std::set<Node*> used_declarations;
+	SpirVContent content;
+	SpirVWriter writer;
+	std::set<std::int32_t> used_capabilities;
+	std::map<std::string, Id> instruction_set_ids;
+	/** Id and type id of every declaration; a type id of 0 marks a type or
+	an id handed out before its declaration was generated. */
+	std::map<Node*, std::pair<Id, Id>> declared_ids;
+	std::map<std::string, Id> uniform_variable_ids;
+	std::map<std::int32_t, Id> spec_constant_ids;
+	std::map<TypeKey, Id> standard_type_ids;
+	std::map<Id, Id> image_type_ids;
+	std::map<TypeKey, Id> array_type_ids;
+	std::map<TypeKey, Id> pointer_type_ids;
+	std::map<std::string, Id> function_type_ids;
+	std::map<ConstantKey, Id> constant_ids;
+	/** What each variable's storage holds where code is being generated. */
+	std::map<VariableDeclaration*, Id> variable_values;
+	Id next_id = 1;
+	Id r_expression_result_id = 0;
+	bool r_constant_result = false;
+	bool constant_expression = false;
+	bool spec_constant = false;
+	bool reachable = false;
+	bool composite_access = false;
+	Id r_composite_base_id = 0;
+	VariableDeclaration* r_composite_base = nullptr;
+	/** The variable whose cached value an access takes apart, if any. */
+	VariableDeclaration* r_composite_cached = nullptr;
+	/** The expression that produced the value an access takes apart. */
+	Expression* r_composite_value = nullptr;
+	std::vector<Id> r_composite_chain;
+	Id assignment_source_id = 0;
+	Id loop_merge_block_id = 0;
+	Id loop_continue_target_id = 0;
+	/** The memory layout rule of the block whose members are being declared. */
+	int block_rule = 0;
+
+public:
+	SpirVGenerator();
+	SpirVGenerator(const SpirVGenerator&) = delete;
+	SpirVGenerator& operator=(const SpirVGenerator&) = delete;
+
+	void apply(const Module&, const Features&);
+	const std::vector<std::uint32_t>& get_code() const { return content.code; }
+
+private:
+	// Ids and declarations.
+	Id new_id() { return next_id++; }
+	/** Hands out a forward id for a declaration not generated yet. */
+	Id get_id(Node&);
+	Id allocate_id(Node&, Id type_id);
+	void register_id(Node&, Id id, Id type_id);
+	const std::pair<Id, Id>& lookup(Node&) const;
+	bool find_equivalent_type(TypeDeclaration&);
+
+	void add_capability(std::int32_t);
+	Id get_instruction_set_id(const std::string&);
+
+	// Types.
+	Id get_standard_type_id(BasicTypeDeclaration::Kind, unsigned size, bool sign = true);
+	bool is_standard_type(Id, BasicTypeDeclaration::Kind) const;
+	Id get_pointer_type_id(Id type_id, std::uint32_t storage_class);
+	Id get_array_type_id(TypeDeclaration& element, Id length_id, bool extended_alignment);
+	Id get_variable_type_id(VariableDeclaration&);
+	static std::uint32_t get_format(const std::string&);
+
+	// Constants.
+	static ConstantKey get_constant_key(Id type_id, const Variant&);
+	Id write_constant(Id type_id, std::uint32_t value, bool spec);
+	Id get_constant_id(Id type_id, const Variant&);
+	Id get_vector_constant_id(Id type_id, unsigned count, Id component_id);
+
+	// Expression instructions, in a function or as constants.
+	Id begin_expression(std::uint16_t opcode, Id type_id, unsigned n_operands);
+	void end_expression(std::uint16_t opcode);
+	Id write_expression(std::uint16_t opcode, Id type_id, Id operand);
+	Id write_expression(std::uint16_t opcode, Id type_id, Id left, Id right);
+	Id write_construct(Id type_id, const Id* constituents, unsigned count);
+	void write_deconstruct(Id type_id, Id composite_id, Id* out, unsigned count);
+	void visit_isolated(Node&);
+	/** Drops every cached value made at or after the id. */
+	void prune_variable_values(Id);
+
+	// Variables, interfaces and entry points.
+	static std::uint32_t get_interface_storage(const std::string& interface, bool block);
+	static std::uint32_t get_builtin_semantic(const std::string& name);
+	/** The capability that a built-in needs in the current stage, or -1. */
+	std::int32_t get_builtin_capability(std::uint32_t semantic) const;
+	void write_builtin_capability(std::uint32_t semantic);
+	void write_entry_point(FunctionDeclaration&, Id function_id);
+	void declare_constant(VariableDeclaration&);
+	/** The storage class of the pointer type with that id. */
+	std::uint32_t get_storage_class(Id pointer_type_id) const;
+
+	// Values and storage access.
+	Id load_variable(VariableDeclaration&);
+	/** The type of a value, arrays included. */
+	Id get_expression_type_id(Expression&);
+	void visit_composite(Expression& operand, Id index, Id result_type_id);
+	void generate_composite_access(Id result_type_id);
+	/** Loads from or stores to the access chain from a pointer. */
+	void write_access_chain(Id result_type_id, Id base_id, std::uint32_t storage_class);
+	/** An access from a value by an index that is not a constant. */
+	void generate_dynamic_extract(Id result_type_id);
+
+	void visit(Block&) override;
+	void visit(Literal&) override;
+	void visit(VariableReference&) override;
+	void visit(MemberAccess&) override;
+	void visit(Swizzle&) override;
+	void visit(UnaryExpression&) override;
+	void visit(BinaryExpression&) override;
+	void visit(Assignment&) override;
+	void visit(TernaryExpression&) override;
+	void visit(FunctionCall&) override;
+	void visit(ExpressionStatement&) override;
+	void visit(InterfaceLayout&) override;
+	void visit(BasicTypeDeclaration&) override;
+	void visit(ImageTypeDeclaration&) override;
+	void visit(StructDeclaration&) override;
+	void visit(VariableDeclaration&) override;
+	void visit(FunctionDeclaration&) override;
+	void visit(Conditional&) override;
+	void visit(Iteration&) override;
+	void visit(Return&) override;
+	void visit(Jump&) override;
+};
+
+} // namespace SL
+} // namespace GL
+} // namespace Qor
+
+#endif

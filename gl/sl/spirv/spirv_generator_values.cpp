@@ -1,0 +1,348 @@
+#include "core/exceptions.h"
+#include "gl/sl/errors.h"
+#include "gl/sl/operator.h"
+#include "gl/sl/spirv/spirv_constants.h"
+#include "gl/sl/spirv/spirv_generator.h"
+
+namespace Qor {
+namespace GL {
+namespace SL {
+
+using namespace SpirV;
+
+std::uint32_t SpirVGenerator::get_storage_class(Id pointer_type_id) const
+{
+	for(const auto& entry: pointer_type_ids)
+		if(entry.second==pointer_type_id)
+			return entry.first.second;
+	throw internal_error("could not find storage class");
+}
+
+SpirVGenerator::Id SpirVGenerator::get_expression_type_id(Expression& expr)
+{
+	// Array types are made per variable, so they come from the declaration.
+	BasicTypeDeclaration* basic = dynamic_cast<BasicTypeDeclaration*>(expr.type);
+	if(basic && basic->kind==BasicTypeDeclaration::ARRAY)
+	{
+		if(VariableReference* ref = dynamic_cast<VariableReference*>(&expr))
+			if(ref->declaration)
+				return get_variable_type_id(*ref->declaration);
+		if(MemberAccess* access = dynamic_cast<MemberAccess*>(&expr))
+			if(access->declaration)
+				return get_variable_type_id(*access->declaration);
+		throw internal_error("array value without a declaration");
+	}
+	if(!expr.type)
+		throw internal_error("expression without type");
+	return lookup(*expr.type).first;
+}
+
+void SpirVGenerator::visit(Block& block)
+{
+	for(const auto& statement: block.body)
+		statement->visit(*this);
+}
+
+void SpirVGenerator::visit(ExpressionStatement& statement)
+{
+	statement.expression->visit(*this);
+}
+
+SpirVGenerator::Id SpirVGenerator::load_variable(VariableDeclaration& var)
+{
+	auto i = variable_values.find(&var);
+	if(i!=variable_values.end() && i->second)
+		return i->second;
+
+	const auto& declared = lookup(var);
+	Id type_id = get_variable_type_id(var);
+	Id id = new_id();
+	variable_values[&var] = id;
+	writer.begin_op(content.function_body, OpLoad, 4);
+	writer.write(type_id);
+	writer.write(id);
+	writer.write(declared.first);
+	writer.end_op(OpLoad);
+	return id;
+}
+
+void SpirVGenerator::visit(VariableReference& ref)
+{
+	VariableDeclaration* var = ref.declaration;
+	if(!var)
+		throw internal_error("unresolved variable reference");
+
+	if(constant_expression && !var->constant)
+		throw internal_error("reference to non-constant variable in constant context");
+	if(var->constant)
+	{
+		r_expression_result_id = lookup(*var).first;
+		r_constant_result = true;
+		return;
+	}
+	if(!current_function)
+		throw internal_error("non-constant context outside a function");
+	r_constant_result = false;
+
+	if(composite_access)
+	{
+		r_expression_result_id = 0;
+		if(assignment_source_id)
+		{
+			variable_values.erase(var);
+			r_composite_base = var;
+		}
+		else
+		{
+			auto i = variable_values.find(var);
+			if(i!=variable_values.end() && i->second)
+			{
+				r_expression_result_id = i->second;
+				r_composite_cached = var;
+			}
+			else
+				r_composite_base = var;
+		}
+	}
+	else if(!assignment_source_id)
+		r_expression_result_id = load_variable(*var);
+	else
+	{
+		writer.write_op(content.function_body, OpStore, lookup(*var).first, assignment_source_id);
+		variable_values[var] = assignment_source_id;
+		r_expression_result_id = assignment_source_id;
+	}
+}
+
+void SpirVGenerator::visit(MemberAccess& access)
+{
+	if(access.index<0)
+		throw internal_error("unresolved member access");
+	visit_composite(*access.left, access.index, get_expression_type_id(access));
+}
+
+void SpirVGenerator::visit_composite(Expression& operand, Id index, Id result_type_id)
+{
+	bool outer = composite_access;
+	if(!outer)
+	{
+		r_composite_base = nullptr;
+		r_composite_cached = nullptr;
+		r_composite_value = nullptr;
+		r_composite_base_id = 0;
+		r_composite_chain.clear();
+	}
+
+	composite_access = true;
+	operand.visit(*this);
+	composite_access = outer;
+
+	if(!r_composite_base_id)
+	{
+		if(r_composite_base)
+			r_composite_base_id = lookup(*r_composite_base).first;
+		else
+		{
+			r_composite_base_id = r_expression_result_id;
+			r_composite_value = &operand;
+		}
+	}
+	r_composite_chain.push_back(index);
+
+	if(outer)
+		r_expression_result_id = 0;
+	else
+		generate_composite_access(result_type_id);
+}
+
+void SpirVGenerator::write_access_chain(Id result_type_id, Id base_id, std::uint32_t storage_class)
+{
+	if(constant_expression)
+		throw internal_error("composite access through pointer in constant context");
+
+	std::vector<Id> indices;
+	for(Id word: r_composite_chain)
+	{
+		if(word&INDEX_ID_BIT)
+			indices.push_back(word&(INDEX_ID_BIT-1));
+		else
+			indices.push_back(get_constant_id(get_standard_type_id(BasicTypeDeclaration::INT, 1, true), static_cast<int>(word)));
+	}
+
+	Id pointer_type_id = get_pointer_type_id(result_type_id, storage_class);
+	Id chain_id = new_id();
+	writer.begin_op(content.function_body, OpAccessChain, 4+indices.size());
+	writer.write(pointer_type_id);
+	writer.write(chain_id);
+	writer.write(base_id);
+	for(Id i: indices)
+		writer.write(i);
+	writer.end_op(OpAccessChain);
+
+	if(assignment_source_id)
+	{
+		writer.write_op(content.function_body, OpStore, chain_id, assignment_source_id);
+		r_expression_result_id = assignment_source_id;
+	}
+	else
+	{
+		r_expression_result_id = new_id();
+		writer.write_op(content.function_body, OpLoad, result_type_id, r_expression_result_id, chain_id);
+	}
+}
+
+void SpirVGenerator::generate_composite_access(Id result_type_id)
+{
+	if(r_composite_base)
+	{
+		if(constant_expression)
+			throw internal_error("composite access through pointer in constant context");
+		std::uint32_t storage = get_storage_class(lookup(*r_composite_base).second);
+		write_access_chain(result_type_id, r_composite_base_id, storage);
+	}
+	else
+	{
+		if(assignment_source_id)
+			throw internal_error("assignment to temporary composite");
+
+		std::vector<Id> literals;
+		for(Id word: r_composite_chain)
+		{
+			if(!(word&INDEX_ID_BIT))
+			{
+				literals.push_back(word);
+				continue;
+			}
+			Id index_id = word&(INDEX_ID_BIT-1);
+			auto i = constant_ids.begin();
+			for(; i!=constant_ids.end(); ++i)
+				if(i->second==index_id)
+					break;
+			if(i==constant_ids.end())
+				return generate_dynamic_extract(result_type_id);
+			literals.push_back(i->first.value);
+		}
+
+		r_expression_result_id = begin_expression(OpCompositeExtract, result_type_id, 1+literals.size());
+		writer.write(r_composite_base_id);
+		for(Id l: literals)
+			writer.write(l);
+		end_expression(OpCompositeExtract);
+	}
+	r_constant_result = false;
+}
+
+void SpirVGenerator::generate_dynamic_extract(Id result_type_id)
+{
+	if(constant_expression || !current_function)
+		throw internal_error("dynamic index in constant context");
+
+	// A cached value still sits in its variable's storage.
+	if(r_composite_cached)
+	{
+		const auto& declared = lookup(*r_composite_cached);
+		for(const auto& entry: pointer_type_ids)
+			if(entry.second==declared.second)
+			{
+				write_access_chain(result_type_id, declared.first, entry.first.second);
+				r_constant_result = false;
+				return;
+			}
+	}
+
+	if(!r_composite_value)
+		throw internal_error("dynamic index without a base value");
+	Id value_type_id = get_expression_type_id(*r_composite_value);
+	BasicTypeDeclaration* basic = dynamic_cast<BasicTypeDeclaration*>(r_composite_value->type);
+	if(basic && basic->kind==BasicTypeDeclaration::VECTOR && r_composite_chain.size()==1)
+	{
+		r_expression_result_id = write_expression(OpVectorExtractDynamic, result_type_id,
+			r_composite_base_id, r_composite_chain.front()&(INDEX_ID_BIT-1));
+	}
+	else
+	{
+		// Anything else is put into a variable of its own and indexed there.
+		Id pointer_type_id = get_pointer_type_id(value_type_id, StorageClassFunction);
+		Id var_id = new_id();
+		writer.write_op(content.locals, OpVariable, pointer_type_id, var_id, StorageClassFunction);
+		writer.write_op(content.function_body, OpStore, var_id, r_composite_base_id);
+		write_access_chain(result_type_id, var_id, StorageClassFunction);
+	}
+	r_constant_result = false;
+}
+
+void SpirVGenerator::visit(Swizzle& swizzle)
+{
+	Expression& operand = *swizzle.left;
+	Id type_id = lookup(*swizzle.type).first;
+	if(swizzle.count==1)
+	{
+		visit_composite(operand, swizzle.components[0], type_id);
+		r_constant_result = false;
+		return;
+	}
+
+	if(!assignment_source_id)
+	{
+		if(composite_access)
+			visit_isolated(operand);
+		else
+			operand.visit(*this);
+		Id value = r_expression_result_id;
+		r_expression_result_id = begin_expression(OpVectorShuffle, type_id, 2+swizzle.count);
+		writer.write(value);
+		writer.write(value);
+		for(unsigned i=0; i<swizzle.count; ++i)
+			writer.write(swizzle.components[i]);
+		end_expression(OpVectorShuffle);
+		r_constant_result = false;
+		return;
+	}
+
+	Id source = assignment_source_id;
+	BasicTypeDeclaration* vector = dynamic_cast<BasicTypeDeclaration*>(operand.type);
+	if(!vector || vector->kind!=BasicTypeDeclaration::VECTOR)
+		throw internal_error("swizzle of a non-vector");
+	unsigned k = vector->size;
+	Id vector_type_id = lookup(*vector).first;
+
+	visit_isolated(operand);
+	Id value = r_expression_result_id;
+
+	Id shuffled = begin_expression(OpVectorShuffle, vector_type_id, 2+k);
+	writer.write(value);
+	writer.write(source);
+	for(unsigned i=0; i<k; ++i)
+	{
+		Id component = i;
+		for(unsigned j=0; j<swizzle.count; ++j)
+			if(swizzle.components[j]==i)
+				component = k+j;
+		writer.write(component);
+	}
+	end_expression(OpVectorShuffle);
+
+	assignment_source_id = shuffled;
+	operand.visit(*this);
+	assignment_source_id = source;
+	r_expression_result_id = shuffled;
+	r_constant_result = false;
+}
+
+void SpirVGenerator::visit(Assignment& assign)
+{
+	if(!assign.oper || std::string(assign.oper->token)=="=")
+		assign.right->visit(*this);
+	else
+		visit(static_cast<BinaryExpression&>(assign));
+
+	Id saved = assignment_source_id;
+	assignment_source_id = r_expression_result_id;
+	assign.left->visit(*this);
+	r_constant_result = false;
+	assignment_source_id = saved;
+}
+
+} // namespace SL
+} // namespace GL
+} // namespace Qor

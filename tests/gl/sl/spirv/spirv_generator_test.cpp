@@ -1,0 +1,457 @@
+#include <functional>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <gtest/gtest.h>
+#include "gl/error.h"
+#include "gl/sl/compiler.h"
+#include "gl/sl/spirv/spirv_generator.h"
+#include "tests/gl/sl/spirv/spirv_tools.h"
+
+using namespace Qor;
+using namespace Qor::GL;
+using namespace Qor::GL::SL;
+
+namespace {
+
+using Words = std::vector<std::uint32_t>;
+
+Words generate(const std::string& source, GraphicsApi api = OPENGL)
+{
+	Compiler compiler(Features::latest(api));
+	compiler.set_source(source, "test.glsl");
+	compiler.compile(Compiler::SPIRV);
+	return compiler.get_combined_spirv();
+}
+
+// Every shape of value in buffer memory: both block rules, arrays with and
+// without extended alignment, a runtime array, matrices and structs.
+const char shapes_source[] = R"(#pragma QOR stage(compute)
+layout(local_size_x=64) in;
+struct Light { vec3 position; float radius; mat3 basis; };
+layout(binding=0) buffer Data
+{
+  int i; uint u; float f;
+  ivec2 i2; ivec3 i3; ivec4 i4; uvec2 u2; uvec3 u3; uvec4 u4; vec2 f2; vec3 f3; vec4 f4;
+  mat2 m2; mat2x3 m23; mat2x4 m24; mat3x2 m32; mat3 m3; mat3x4 m34; mat4x2 m42; mat4x3 m43; mat4 m4;
+  float fa[4]; vec3 va[2]; mat3 ma[2]; Light light; Light lights[2];
+  vec4 tail[];
+} data;
+layout(binding=1) uniform Params { ivec4 ia; mat2 m2; mat3x2 m32; float fa[3]; vec3 va[2]; uvec2 u2; } params;
+bool flag;
+void main()
+{
+  data.i = params.ia.x;
+  data.i2 = params.ia.zw;
+  data.m2 = params.m2;
+  data.m32 = params.m32;
+  data.fa[1] = params.fa[2];
+  data.va[1] = params.va[0];
+  data.u2 = params.u2;
+  data.lights[1].basis = data.light.basis;
+  data.lights[0].basis[2] = data.m3[1];
+  data.tail[3] = data.f4;
+  data.tail[data.i] = data.f4;
+  data.f3.yx = data.f2;
+  flag = true;
+  data.u = gl_LocalInvocationIndex;
+  data.u3 = gl_GlobalInvocationID;
+}
+)";
+
+// Declarations that two stages share: a uniform block, specialisation
+// constants, a push-constant block and an ordinary constant.
+const char interfaces_source[] = R"(layout(constant_id=3) const bool use_fog = true;
+layout(constant_id=5) const int n_lights = 4;
+const float scale = 1.0;
+layout(binding=0) uniform Common { mat4 mvp; vec4 tint; int count; } common;
+layout(push_constant) uniform Push { vec4 offset; };
+#pragma QOR stage(vertex)
+layout(location=0) in vec4 position;
+layout(location=1) in vec2 texcoord;
+layout(location=0) out vec2 uv;
+layout(location=1) flat out int light_count;
+layout(location=2) out float fog;
+bool fogged;
+void main()
+{
+  gl_Position = offset;
+  gl_PointSize = scale;
+  uv = texcoord;
+  light_count = n_lights;
+  fogged = use_fog;
+  fog = common.tint.x;
+}
+#pragma QOR stage(fragment)
+layout(location=0) in vec2 uv;
+layout(location=1) flat in int light_count;
+layout(location=2) in float fog;
+layout(location=0) out vec4 color;
+layout(location=1) out int light_count2;
+layout(binding=1) uniform sampler2D tex;
+bool fogged;
+void main()
+{
+  vec4 c = common.tint;
+  c.w = fog;
+  c.xy = uv;
+  fogged = use_fog;
+  light_count2 = n_lights;
+  color = c;
+  gl_FragDepth = 1.0;
+}
+)";
+
+// One stage of every graphics type with their stage-wide layouts.
+const char stages_source[] = R"(#pragma QOR stage(vertex)
+layout(location=0) in vec4 position;
+void main()
+{
+  gl_Position = position;
+}
+#pragma QOR stage(tess_control)
+layout(vertices=3) out;
+void main()
+{
+  gl_out[gl_InvocationID].gl_Position = gl_in[gl_InvocationID].gl_Position;
+  gl_TessLevelOuter[0] = 2.0;
+  gl_TessLevelInner[1] = 3.0;
+}
+#pragma QOR stage(tess_eval)
+layout(triangles, fractional_odd_spacing, cw) in;
+void main()
+{
+  gl_Position = gl_in[1].gl_Position;
+  gl_Position.xyz = gl_TessCoord;
+}
+#pragma QOR stage(geometry)
+layout(triangles, invocations=2) in;
+layout(triangle_strip, max_vertices=3) out;
+void main()
+{
+  gl_Position = gl_in[2].gl_Position;
+  gl_Layer = gl_InvocationID;
+  gl_PrimitiveID = gl_PrimitiveIDIn;
+}
+#pragma QOR stage(fragment)
+layout(location=0) out vec4 color;
+void main()
+{
+  color = gl_FragCoord;
+  color.x = gl_SamplePosition.y;
+  color.y = gl_PointCoord.x;
+}
+)";
+
+// Storage images of every format, samplers, and the fragment stage's
+// built-ins that need capabilities of their own.
+const char images_source[] = R"(#pragma QOR stage(fragment)
+layout(binding=0, rgba32f) uniform image2D i0;
+layout(binding=1, rgba16f) uniform image2D i1;
+layout(binding=2, r32f) uniform image2D i2;
+layout(binding=3, rgba8) uniform image2D i3;
+layout(binding=4, rgba8_snorm) uniform image2D i4;
+layout(binding=5, rg32f) uniform image2D i5;
+layout(binding=6, rg16f) uniform image2D i6;
+layout(binding=7, r16f) uniform image2D i7;
+layout(binding=8, rgba16) uniform image3D i8;
+layout(binding=9, rg16) uniform image2DArray i9;
+layout(binding=10, rg8) uniform imageCube i10;
+layout(binding=11, r16) uniform image1D i11;
+layout(binding=12, r8) uniform image1DArray i12;
+layout(binding=13, rgba16_snorm) uniform imageCubeArray i13;
+layout(binding=14, rg16_snorm) uniform image2DMS i14;
+layout(binding=15, rg8_snorm) uniform image2DMSArray i15;
+layout(binding=16, r16_snorm) uniform image2D i16;
+layout(binding=17, r8_snorm) uniform image2D i17;
+layout(binding=20) uniform sampler1D s0;
+layout(binding=21) uniform sampler2DShadow s1;
+layout(binding=22) uniform samplerCubeArrayShadow s2;
+layout(binding=23) uniform sampler2DMSArray s3;
+layout(binding=24) uniform sampler3D s4;
+layout(location=0) out vec4 color;
+layout(location=1) out ivec4 ids;
+void main()
+{
+  color = gl_FragCoord;
+  ids.x = gl_Layer;
+  ids.y = gl_PrimitiveID;
+  ids.z = gl_SampleID;
+  color.x = gl_ClipDistance[0];
+  color.y = gl_SamplePosition.x;
+}
+)";
+
+const char compute_source[] = R"(#pragma QOR stage(compute)
+layout(local_size_y=4) in;
+layout(local_size_x=8) in;
+layout(binding=0) buffer Out { uvec3 id; };
+void main()
+{
+  id = gl_WorkGroupID;
+}
+)";
+
+const char points_source[] = R"(#pragma QOR stage(geometry)
+layout(points) in;
+layout(points, max_vertices=1) out;
+void main()
+{
+  gl_Position = gl_in[0].gl_Position;
+}
+)";
+
+struct ModuleCase
+{
+	const char* name;
+	const char* source;
+};
+
+const ModuleCase modules[] =
+{
+	{ "shapes", shapes_source },
+	{ "interfaces", interfaces_source },
+	{ "stages", stages_source },
+	{ "images", images_source },
+	{ "compute", compute_source },
+	{ "points", points_source }
+};
+
+/** A straight-line body for a vertex stage with a few variables around it. */
+std::string vertex_main(const std::string& body)
+{
+	return "#pragma QOR stage(vertex)\n"
+		"layout(location=0) in vec4 a;\n"
+		"layout(location=1) in vec3 w3;\n"
+		"layout(location=2) in int i;\n"
+		"layout(location=0) out vec4 o;\n"
+		"layout(location=1) out vec4 o2;\n"
+		"layout(location=2) out float f;\n"
+		"layout(binding=0) buffer Data { vec4 m; vec3 v; } s;\n"
+		"vec4 x;\n"
+		"vec4 y;\n"
+		"void main()\n{\n"+body+"\n}\n";
+}
+
+std::string main_function(const std::string& disassembly)
+{
+	std::string::size_type start = disassembly.find("OpFunction ");
+	return disassembly.substr(disassembly.rfind('\n', start)+1);
+}
+
+}
+
+TEST(SpirVGeneratorTest, ModulesPassTheValidatorForEachTarget)
+{
+	for(const ModuleCase& m: modules)
+	{
+		SCOPED_TRACE(m.name);
+		Words code = generate(m.source);
+		ASSERT_GE(code.size(), 5U);
+		EXPECT_EQ(0x07230203U, code[0]);
+		EXPECT_EQ(0x00010500U, code[1]);
+		EXPECT_EQ(std::uint32_t(SpirVGenerator::TOOL_ID)<<16, code[2]);
+		ToolResult val = run_spirv_val(code, "spv1.5");
+		EXPECT_EQ(0, val.status) << val.output;
+		std::string dis = run_spirv_dis(code);
+		EXPECT_EQ(0U, count_lines(dis, "OpExecutionMode %\\d+ OriginUpperLeft"));
+
+		Words vulkan = generate(m.source, VULKAN);
+		val = run_spirv_val(vulkan, "vulkan1.2");
+		EXPECT_EQ(0, val.status) << val.output;
+		std::string vulkan_dis = run_spirv_dis(vulkan);
+		EXPECT_EQ(count_lines(dis, "OpEntryPoint Fragment .*"), count_lines(vulkan_dis, "OpExecutionMode %\\d+ OriginUpperLeft"));
+		EXPECT_EQ(count_lines(dis, "OpEntryPoint Fragment .*"), count_lines(dis, "OpExecutionMode %\\d+ OriginLowerLeft"));
+	}
+}
+
+TEST(SpirVGeneratorTest, DeclaresTypesConstantsAndCapabilitiesOnce)
+{
+	// Arrays and structs may repeat: their decorations tell them apart.
+	std::regex shared("%\\d+ = (Op(Type(?!Array|RuntimeArray|Struct)\\w*|Constant\\w*) .*)");
+	for(const ModuleCase& m: modules)
+	{
+		SCOPED_TRACE(m.name);
+		std::string dis = run_spirv_dis(generate(m.source));
+		ASSERT_EQ(0U, dis.find("OpCapability Shader\n"));
+		std::set<std::string> seen;
+		std::istringstream in(dis);
+		for(std::string line; std::getline(in, line); )
+		{
+			std::smatch match;
+			std::string key;
+			if(std::regex_match(line, match, shared))
+				key = match[1];
+			else if(!line.compare(0, 13, "OpCapability ") || line.find("OpExtInstImport")!=std::string::npos)
+				key = line;
+			if(!key.empty())
+				EXPECT_TRUE(seen.insert(key).second) << line;
+		}
+	}
+}
+
+namespace {
+
+/** The first capture of the first line that matches, or an empty text. */
+std::string capture(const std::string& dis, const std::string& pattern)
+{
+	std::regex re(pattern);
+	std::istringstream in(dis);
+	std::smatch match;
+	for(std::string line; std::getline(in, line); )
+		if(std::regex_match(line, match, re))
+			return match[1];
+	return std::string();
+}
+
+}
+
+TEST(SpirVGeneratorTest, StagesShareUniformsAndConstants)
+{
+	std::string dis = run_spirv_dis(generate(interfaces_source));
+	std::string block = capture(dis, "%(\\d+) = OpVariable %\\d+ Uniform");
+	ASSERT_FALSE(block.empty());
+	EXPECT_EQ(1U, count_lines(dis, "%\\d+ = OpVariable %\\d+ Uniform"));
+	EXPECT_EQ(1U, count_lines(dis, "OpName %"+block+" \"common\""));
+	EXPECT_EQ(1U, count_lines(dis, "OpDecorate %"+block+" Binding 0"));
+	// Each stage lists the shared block and its own private global.
+	std::vector<std::string> entries = find_lines(dis, "OpEntryPoint .*");
+	std::vector<std::string> privates = find_lines(dis, "%\\d+ = OpVariable %\\d+ Private");
+	ASSERT_EQ(2U, entries.size());
+	ASSERT_EQ(2U, privates.size());
+	for(unsigned i=0; i<2; ++i)
+	{
+		EXPECT_NE(std::string::npos, (entries[i]+" ").find(" %"+block+" ")) << entries[i];
+		std::string id = privates[i].substr(0, privates[i].find(' '));
+		EXPECT_NE(std::string::npos, (entries[i]+" ").find(" "+id+" ")) << entries[i];
+	}
+
+	std::string spec_bool = capture(dis, "%(\\d+) = OpSpecConstantTrue %\\d+");
+	std::string spec_int = capture(dis, "%(\\d+) = OpSpecConstant %\\d+ 4");
+	EXPECT_EQ(2U, count_lines(dis, "%\\d+ = OpSpecConstant.*"));
+	EXPECT_EQ(1U, count_lines(dis, "OpDecorate %"+spec_bool+" SpecId 3"));
+	EXPECT_EQ(1U, count_lines(dis, "OpDecorate %"+spec_int+" SpecId 5"));
+	// The named constant of one stage and the literal of the other are one constant.
+	std::string float_type = capture(dis, "%(\\d+) = OpTypeFloat 32");
+	EXPECT_EQ(1U, count_lines(dis, "%\\d+ = OpConstant %"+float_type+" 1"));
+
+	std::string vulkan = run_spirv_dis(generate(interfaces_source, VULKAN));
+	EXPECT_EQ(1U, count_lines(vulkan, "%\\d+ = OpVariable %\\d+ PushConstant"));
+	EXPECT_EQ(1U, count_lines(vulkan, "OpExecutionMode %\\d+ DepthReplacing"));
+}
+
+TEST(SpirVGeneratorTest, EntryPointsCarryTheirExecutionModes)
+{
+	struct Case
+	{
+		const char* source;
+		std::vector<const char*> lines;
+	};
+	const Case cases[] =
+	{
+		{ stages_source, {
+			"OpCapability Tessellation", "OpCapability Geometry", "OpCapability SampleRateShading",
+			"OpEntryPoint Vertex %\\d+ \"main\" .*", "OpEntryPoint TessellationControl %\\d+ \"main\" .*",
+			"OpEntryPoint TessellationEvaluation %\\d+ \"main\" .*", "OpEntryPoint Geometry %\\d+ \"main\" .*",
+			"OpEntryPoint Fragment %\\d+ \"main\" .*",
+			"OpExecutionMode %\\d+ OutputVertices 3",
+			"OpExecutionMode %\\d+ Triangles", "OpExecutionMode %\\d+ SpacingFractionalOdd", "OpExecutionMode %\\d+ VertexOrderCw",
+			"OpExecutionMode %\\d+ Invocations 2", "OpExecutionMode %\\d+ Triangles", "OpExecutionMode %\\d+ OutputTriangleStrip",
+			"OpExecutionMode %\\d+ OutputVertices 3",
+			"OpExecutionMode %\\d+ OriginLowerLeft" } },
+		{ points_source, { "OpExecutionMode %\\d+ Invocations 1", "OpExecutionMode %\\d+ InputPoints",
+			"OpExecutionMode %\\d+ OutputPoints", "OpExecutionMode %\\d+ OutputVertices 1" } },
+		{ compute_source, { "OpEntryPoint GLCompute %\\d+ \"main\" %\\d+ %\\d+", "OpExecutionMode %\\d+ LocalSize 8 4 1" } },
+		{ images_source, { "OpCapability ClipDistance", "OpCapability Geometry", "OpCapability SampleRateShading",
+			"OpCapability StorageImageExtendedFormats" } }
+	};
+	std::regex wanted("Op(Capability|EntryPoint|ExecutionMode) .*");
+	for(const Case& c: cases)
+	{
+		std::string dis = run_spirv_dis(generate(c.source));
+		std::vector<std::string> lines = find_lines(dis, "Op(EntryPoint|ExecutionMode) .*");
+		std::vector<std::string> capabilities = find_lines(dis, "OpCapability .*");
+		lines.insert(lines.begin(), capabilities.begin(), capabilities.end());
+		// The expected lines appear in this order, with others in between.
+		auto i = lines.begin();
+		for(const char* pattern: c.lines)
+		{
+			std::regex re(pattern);
+			while(i!=lines.end() && !std::regex_match(*i, re))
+				++i;
+			EXPECT_NE(lines.end(), i) << pattern << " in\n" << dis.substr(0, dis.find("OpName"));
+			if(i==lines.end())
+				break;
+			++i;
+		}
+	}
+}
+
+TEST(SpirVGeneratorTest, EveryImageFormatReachesItsImageType)
+{
+	std::string dis = run_spirv_dis(generate(images_source));
+	for(const char* format: { "Rgba32f", "Rgba16f", "R32f", "Rgba8", "Rgba8Snorm", "Rg32f", "Rg16f", "R16f", "Rgba16",
+			"Rg16", "Rg8", "R16", "R8", "Rgba16Snorm", "Rg16Snorm", "Rg8Snorm", "R16Snorm", "R8Snorm" })
+		EXPECT_EQ(1U, count_lines(dis, std::string("%\\d+ = OpTypeImage %\\d+ \\w+ 0 [01] [01] 2 ")+format)) << format;
+	EXPECT_EQ(1U, count_lines(dis, "%\\d+ = OpTypeImage %\\d+ 2D 0 1 1 2 Rg8Snorm"));
+	EXPECT_EQ(1U, count_lines(dis, "%\\d+ = OpTypeImage %\\d+ Cube 1 1 0 1 Unknown"));
+}
+
+TEST(SpirVGeneratorTest, StraightLineCodeLoadsAndStoresOnce)
+{
+	struct Case
+	{
+		const char* body;
+		unsigned loads;
+		unsigned stores;
+		unsigned chains;
+		/** A line that the function must hold, or null. */
+		const char* line;
+	};
+	const Case cases[] =
+	{
+		{ "o = a; o2 = a;", 1, 2, 0, nullptr },
+		{ "x = a; y = x; o = y;", 1, 3, 0, nullptr },
+		{ "vec4 t; t = a; o = t;", 1, 2, 0, nullptr },
+		{ "s.m = a;", 1, 1, 1, nullptr },
+		{ "s.m = a; o = s.m;", 2, 2, 2, nullptr },
+		{ "f = s.m.y;", 1, 1, 1, "%\\d+ = OpAccessChain %\\d+ %\\d+ %\\d+ %\\d+" },
+		{ "vec4 v = a; f = v.z;", 1, 2, 0, "%\\d+ = OpCompositeExtract %\\d+ %\\d+ 2" },
+		{ "vec4 v = a; f = v[2];", 1, 2, 0, "%\\d+ = OpCompositeExtract %\\d+ %\\d+ 2" },
+		{ "vec4 v = a; f = v[i];", 3, 2, 1, "%\\d+ = OpAccessChain %\\d+ %\\d+ %\\d+" },
+		{ "f = a.zyx[i];", 2, 1, 0, "%\\d+ = OpVectorExtractDynamic %\\d+ %\\d+ %\\d+" },
+		{ "vec3 v = w3; v.yx = a.xy; o.xyz = v;", 3, 3, 0, "%\\d+ = OpVectorShuffle %\\d+ %\\d+ %\\d+ 4 3 2" },
+		{ "vec3 v = w3; v.xy = a.xy; o.xyz = v;", 3, 3, 0, "%\\d+ = OpVectorShuffle %\\d+ %\\d+ %\\d+ 3 4 2" },
+		{ "s.v.zx = a.xy;", 2, 1, 2, "%\\d+ = OpVectorShuffle %\\d+ %\\d+ %\\d+ 4 1 3" },
+		{ "o = a; o.y = f;", 2, 2, 1, nullptr }
+	};
+	for(const Case& c: cases)
+	{
+		SCOPED_TRACE(c.body);
+		Words code = generate(vertex_main(c.body));
+		ToolResult val = run_spirv_val(code, "spv1.5");
+		EXPECT_EQ(0, val.status) << val.output;
+		std::string body = main_function(run_spirv_dis(code));
+		EXPECT_EQ(c.loads, count_lines(body, "%\\d+ = OpLoad .*")) << body;
+		EXPECT_EQ(c.stores, count_lines(body, "OpStore .*")) << body;
+		EXPECT_EQ(c.chains, count_lines(body, "%\\d+ = OpAccessChain .*")) << body;
+		if(c.line)
+			EXPECT_EQ(1U, count_lines(body, c.line)) << body;
+	}
+}
+
+TEST(SpirVGeneratorTest, NeedsACompile)
+{
+	Compiler compiler(Features::latest(OPENGL));
+	compiler.set_source(vertex_main("o = a;"), "test.glsl");
+	try
+	{
+		compiler.get_combined_spirv();
+		ADD_FAILURE() << "no exception";
+	}
+	catch(const invalid_operation& e)
+	{
+		EXPECT_STREQ("Compiler::get_combined_spirv", e.what());
+	}
+}
