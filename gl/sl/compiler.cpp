@@ -5,6 +5,7 @@
 #include "gl/sl/analysis/resolve.h"
 #include "gl/sl/analysis/validate.h"
 #include "gl/sl/compiler.h"
+#include "gl/sl/transform/aggregate_dismantler.h"
 #include "gl/sl/transform/array_sizer.h"
 #include "gl/sl/transform/constant_condition_eliminator.h"
 #include "gl/sl/transform/constant_folder.h"
@@ -12,6 +13,7 @@
 #include "gl/sl/transform/constant_specializer.h"
 #include "gl/sl/transform/depth_range_converter.h"
 #include "gl/sl/transform/expression_inliner.h"
+#include "gl/sl/transform/function_inliner.h"
 #include "gl/sl/transform/interface_generator.h"
 #include "gl/sl/transform/layout_defaulter.h"
 #include "gl/sl/transform/location_allocator.h"
@@ -20,6 +22,10 @@
 #include "gl/sl/transform/qualifier_converter.h"
 #include "gl/sl/transform/struct_organizer.h"
 #include "gl/sl/transform/structural_feature_converter.h"
+#include "gl/sl/transform/unreachable_code_remover.h"
+#include "gl/sl/transform/unused_function_remover.h"
+#include "gl/sl/transform/unused_type_remover.h"
+#include "gl/sl/transform/unused_variable_remover.h"
 
 namespace Qor {
 namespace GL {
@@ -58,7 +64,7 @@ void Compiler::compile(Mode mode)
 	if(mode==PROGRAM)
 		DepthRangeConverter().apply(*module, features);
 
-	for(auto i=module->stages.begin(); i!=module->stages.end(); )
+	for(auto i=module->stages.begin(); (run_optimizer && i!=module->stages.end()); )
 	{
 		int result = optimize(*i);
 		if(result==2)
@@ -135,11 +141,29 @@ int Compiler::optimize(Stage& stage)
 		resolve(stage, BLOCK_HIERARCHY|VARIABLES);
 
 	int result = 0;
+	if(FunctionInliner().apply(stage))
+	{
+		resolve(stage, TYPES|VARIABLES|EXPRESSIONS|FUNCTIONS);
+		result = 1;
+	}
+	if(AggregateDismantler().apply(stage))
+	{
+		resolve(stage, TYPES|VARIABLES|EXPRESSIONS|FUNCTIONS);
+		result = 1;
+	}
 	if(ExpressionInliner().apply(stage))
 	{
 		resolve(stage, VARIABLES|FUNCTIONS|EXPRESSIONS);
 		result = 1;
 	}
+
+	// All four always run; a removal may expose work in any stage.
+	bool removed = UnreachableCodeRemover().apply(stage);
+	removed |= UnusedVariableRemover().apply(stage);
+	removed |= UnusedFunctionRemover().apply(stage);
+	removed |= UnusedTypeRemover().apply(stage);
+	if(removed)
+		result = 2;
 	return result;
 }
 

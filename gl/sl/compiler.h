@@ -55,6 +55,8 @@ private:
 	std::vector<std::string> imported;
 	bool compiled = false;
 	bool specialized = false;
+	/** Cleared only by the tests, to compare against unoptimised output. */
+	bool run_optimizer = true;
 	std::map<std::string, int> spec_values;
 
 public:

@@ -22,6 +22,7 @@ public:
 	static std::string format_diagnostics(const Compiler& c) { return c.format_diagnostics(); }
 	static void remove_empty_stages(Compiler& c) { c.remove_empty_stages(); }
 	static void merge_bindings(Compiler& c) { c.merge_bindings(); }
+	static void set_run_optimizer(Compiler& c, bool run) { c.run_optimizer = run; }
 };
 
 } // namespace SL

@@ -1,0 +1,112 @@
+#include "gl/sl/transform/function_inliner.h"
+#include <cstring>
+#include "gl/sl/operator.h"
+#include "gl/sl/stage.h"
+#include "gl/sl/transform/inline_content_injector.h"
+#include "gl/sl/transform/inlineable_function_locator.h"
+
+namespace Qor {
+namespace GL {
+namespace SL {
+
+bool FunctionInliner::apply(Stage& s)
+{
+	stage = &s;
+	InlineableFunctionLocator locator;
+	s.content.visit(locator);
+	inlineable_functions = locator.inlineable;
+	r_any_inlined = false;
+	s.content.visit(*this);
+	return r_any_inlined;
+}
+
+void FunctionInliner::visit(FunctionDeclaration& func)
+{
+	current_function = &func;
+	TraversingVisitor::visit(func);
+	current_function = nullptr;
+	r_inlined_here = false;
+}
+
+void FunctionInliner::visit(Block& block)
+{
+	if(&block!=current_block)
+		enter(block);
+	Block* saved_block = current_block;
+	NodeList<Statement>::iterator saved_point = insert_point;
+	current_block = &block;
+	for(auto i=block.body.begin(); (i!=block.body.end() && !r_inlined_here); ++i)
+	{
+		insert_point = i;
+		(*i)->visit(*this);
+	}
+	current_block = saved_block;
+	insert_point = saved_point;
+}
+
+void FunctionInliner::visit(Iteration& iter)
+{
+	// A call in the init statement runs once, so its copy goes before the
+	// loop; the condition and the loop expression run on every round.
+	if(iter.init_statement)
+		iter.init_statement->visit(*this);
+	if(!r_inlined_here)
+		iter.body.visit(*this);
+}
+
+void FunctionInliner::visit(BinaryExpression& binary)
+{
+	// The right side of && and || may not be evaluated at all.
+	const char* token = (binary.oper ? binary.oper->token : "");
+	if(!std::strcmp(token, "&&") || !std::strcmp(token, "||"))
+		visit(binary.left);
+	else
+		TraversingVisitor::visit(binary);
+}
+
+void FunctionInliner::visit(TernaryExpression& ternary)
+{
+	// Only one of the branches is evaluated.
+	visit(ternary.condition);
+}
+
+void FunctionInliner::visit(NodePtr<Expression>& expr)
+{
+	r_inline_result = nullptr;
+	expr->visit(*this);
+	if(r_inline_result)
+	{
+		expr = std::move(r_inline_result);
+		r_any_inlined = true;
+		r_inline_result = nullptr;
+	}
+}
+
+void FunctionInliner::visit(FunctionCall& call)
+{
+	if(r_inlined_here)
+		return;
+	for(NodePtr<Expression>& a: call.arguments)
+	{
+		visit(a);
+		if(r_inlined_here)
+			return;
+	}
+
+	FunctionDeclaration* def = (call.declaration ? call.declaration->definition : nullptr);
+	if(!def || !current_function || !inlineable_functions.count(def))
+		return;
+
+	std::string result = InlineContentInjector().apply(*stage, *current_function, *current_block, insert_point, call);
+	auto* ref = new VariableReference;
+	ref->source = 0;
+	ref->line = 1;
+	ref->name = (result.empty() ? "_qor_unused_from_inline" : result);
+	r_inline_result = NodePtr<Expression>(ref);
+	inlineable_functions.erase(current_function);
+	r_inlined_here = true;
+}
+
+} // namespace SL
+} // namespace GL
+} // namespace Qor

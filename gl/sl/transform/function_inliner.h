@@ -1,0 +1,44 @@
+#ifndef QOR_GL_SL_TRANSFORM_FUNCTION_INLINER_H
+#define QOR_GL_SL_TRANSFORM_FUNCTION_INLINER_H
+
+#include <set>
+#include "gl/sl/visitor.h"
+
+namespace Qor {
+namespace GL {
+namespace SL {
+
+/** Replaces calls of small functions by a copy of their body placed before
+the calling statement.  At most one call per function body is replaced in
+one run, so nested calls take several runs. */
+class FunctionInliner: private TraversingVisitor
+{
+private:
+	Stage* stage = nullptr;
+	std::set<FunctionDeclaration*> inlineable_functions;
+	FunctionDeclaration* current_function = nullptr;
+	NodeList<Statement>::iterator insert_point;
+	NodePtr<Expression> r_inline_result;
+	bool r_any_inlined = false;
+	bool r_inlined_here = false;
+
+public:
+	/** True when at least one call was replaced. */
+	bool apply(Stage&);
+
+private:
+	using TraversingVisitor::visit;
+	void visit(Block&) override;
+	void visit(FunctionCall&) override;
+	void visit(FunctionDeclaration&) override;
+	void visit(Iteration&) override;
+	void visit(BinaryExpression&) override;
+	void visit(TernaryExpression&) override;
+	void visit(NodePtr<Expression>&) override;
+};
+
+} // namespace SL
+} // namespace GL
+} // namespace Qor
+
+#endif

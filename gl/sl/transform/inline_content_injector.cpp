@@ -1,0 +1,140 @@
+#include "gl/sl/transform/inline_content_injector.h"
+#include <vector>
+#include "gl/sl/analysis/reflect.h"
+#include "gl/sl/stage.h"
+#include "gl/sl/syntax_utils.h"
+
+namespace Qor {
+namespace GL {
+namespace SL {
+
+std::string InlineContentInjector::apply(Stage& stage, FunctionDeclaration& caller, Block& block, NodeList<Statement>::iterator position, FunctionCall& call)
+{
+	source_func = call.declaration->definition;
+
+	pass = REFERENCED;
+	block.visit(*this);
+	for(const Block* b=&block; b; b=b->parent)
+		for(const auto& entry: b->variables)
+			referenced_names.insert(entry.first);
+	for(const auto& entry: stage.interface_blocks)
+	{
+		const VariableDeclaration* instance = entry.second;
+		if(instance->name.find(' ')!=std::string::npos && instance->block_declaration)
+			for(const auto& member: instance->block_declaration->members.variables)
+				referenced_names.insert(member.first);
+	}
+
+	pass = INLINE;
+	staging_block.parent = &block;
+	staging_block.variables.clear();
+
+	std::vector<VariableDeclaration*> params;
+	for(const NodePtr<VariableDeclaration>& p: source_func->parameters)
+	{
+		NodePtr<VariableDeclaration> copy = p;
+		copy->interface.clear();
+		// Arguments need not be constant expressions.
+		copy->constant = false;
+		pass = RENAME;
+		copy->visit(*this);
+		params.push_back(copy.get());
+		staging_block.body.push_back(std::move(copy));
+	}
+
+	for(NodePtr<Statement>& s: source_func->body.body)
+	{
+		pass = INLINE;
+		r_inlined_statement = nullptr;
+		s->visit(*this);
+		NodePtr<Statement> taken = (r_inlined_statement ? std::move(r_inlined_statement) : s);
+		pass = RENAME;
+		taken->visit(*this);
+		staging_block.body.push_back(std::move(taken));
+	}
+
+	// The caller's own names that the copied code would hide change instead.
+	referenced_names.clear();
+	staging_block.variables.clear();
+	pass = REFERENCED;
+	staging_block.visit(*this);
+
+	pass = RENAME;
+	staging_block.parent = &stage.content;
+	caller.visit(*this);
+
+	for(std::size_t i=0; (i<params.size() && i<call.arguments.size()); ++i)
+		params[i]->init_expression = call.arguments[i];
+
+	// Copies of built-in code are code of the caller now, and are written out.
+	for(NodePtr<Statement>& s: staging_block.body)
+		if(s->source<0)
+			s->source = 0;
+	block.body.splice(position, staging_block.body);
+	staging_block.variables.clear();
+
+	std::set<Node*> dependencies = DependencyCollector().apply(*source_func);
+	NodeReorderer().apply(stage, caller, dependencies);
+
+	return r_result_name;
+}
+
+void InlineContentInjector::visit(VariableReference& ref)
+{
+	if(pass==REFERENCED)
+		referenced_names.insert(ref.name);
+	else if(pass==RENAME)
+	{
+		auto i = staging_block.variables.find(ref.name);
+		if(i!=staging_block.variables.end())
+			ref.name = i->second->name;
+	}
+}
+
+void InlineContentInjector::visit(FunctionCall& call)
+{
+	if(pass==REFERENCED)
+		referenced_names.insert(call.name);
+	TraversingVisitor::visit(call);
+}
+
+void InlineContentInjector::visit(VariableDeclaration& var)
+{
+	if(pass==REFERENCED)
+		referenced_names.insert(var.type);
+	TraversingVisitor::visit(var);
+	if(pass!=RENAME)
+		return;
+
+	bool clash = (staging_block.variables.count(var.name) || referenced_names.count(var.name));
+	staging_block.variables[var.name] = &var;
+	if(clash)
+	{
+		std::string new_name = get_unused_variable_name(staging_block, var.name);
+		if(new_name!=var.name)
+		{
+			staging_block.variables[new_name] = &var;
+			var.name = new_name;
+		}
+	}
+}
+
+void InlineContentInjector::visit(Return& ret)
+{
+	TraversingVisitor::visit(ret);
+	if(pass!=INLINE || !ret.expression)
+		return;
+
+	r_result_name = get_unused_variable_name(staging_block, "_return");
+	auto* decl = new VariableDeclaration;
+	decl->source = (ret.source==-1 ? 0 : ret.source);
+	decl->line = ret.line;
+	decl->type = source_func->return_type;
+	decl->name = r_result_name;
+	decl->init_expression = ret.expression;
+	r_inlined_statement = NodePtr<Statement>(decl);
+}
+
+} // namespace SL
+} // namespace GL
+} // namespace Qor

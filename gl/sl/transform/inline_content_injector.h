@@ -1,0 +1,49 @@
+#ifndef QOR_GL_SL_TRANSFORM_INLINE_CONTENT_INJECTOR_H
+#define QOR_GL_SL_TRANSFORM_INLINE_CONTENT_INJECTOR_H
+
+#include <set>
+#include <string>
+#include "gl/sl/visitor.h"
+
+namespace Qor {
+namespace GL {
+namespace SL {
+
+/** Copies a called function's body into the caller before the statement
+holding the call: parameters become locals initialized from the arguments,
+the return becomes a declaration, and names that would clash are changed. */
+class InlineContentInjector: private TraversingVisitor
+{
+private:
+	enum Pass
+	{
+		REFERENCED,
+		INLINE,
+		RENAME
+	};
+
+	FunctionDeclaration* source_func = nullptr;
+	Block staging_block;
+	Pass pass = REFERENCED;
+	NodePtr<Statement> r_inlined_statement;
+	std::set<std::string> referenced_names;
+	std::string r_result_name;
+
+public:
+	/** Returns the name of the variable holding the result, empty when the
+	function returns nothing. */
+	std::string apply(Stage&, FunctionDeclaration& caller, Block&, NodeList<Statement>::iterator, FunctionCall&);
+
+private:
+	using TraversingVisitor::visit;
+	void visit(VariableReference&) override;
+	void visit(FunctionCall&) override;
+	void visit(VariableDeclaration&) override;
+	void visit(Return&) override;
+};
+
+} // namespace SL
+} // namespace GL
+} // namespace Qor
+
+#endif

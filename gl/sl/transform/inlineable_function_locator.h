@@ -1,0 +1,37 @@
+#ifndef QOR_GL_SL_TRANSFORM_INLINEABLE_FUNCTION_LOCATOR_H
+#define QOR_GL_SL_TRANSFORM_INLINEABLE_FUNCTION_LOCATOR_H
+
+#include <map>
+#include <set>
+#include "gl/sl/visitor.h"
+
+namespace Qor {
+namespace GL {
+namespace SL {
+
+/** Finds the functions that may be copied into their caller: called from one
+place (built-in ones from any number), straight-line code ending in at most
+one return of a value, no out or inout parameter, no recursion. */
+class InlineableFunctionLocator: public TraversingVisitor
+{
+private:
+	std::map<FunctionDeclaration*, unsigned> refcounts;
+	FunctionDeclaration* current_function = nullptr;
+	unsigned return_count = 0;
+
+public:
+	std::set<FunctionDeclaration*> inlineable;
+
+	using TraversingVisitor::visit;
+	void visit(FunctionCall&) override;
+	void visit(FunctionDeclaration&) override;
+	void visit(Conditional&) override;
+	void visit(Iteration&) override;
+	void visit(Return&) override;
+};
+
+} // namespace SL
+} // namespace GL
+} // namespace Qor
+
+#endif

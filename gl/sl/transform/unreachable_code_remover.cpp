@@ -1,0 +1,64 @@
+#include "gl/sl/transform/unreachable_code_remover.h"
+#include "gl/sl/stage.h"
+
+namespace Qor {
+namespace GL {
+namespace SL {
+
+bool UnreachableCodeRemover::apply(Stage& stage)
+{
+	stage.content.visit(*this);
+	NodeRemover().apply(stage, nodes_to_remove);
+	return !nodes_to_remove.empty();
+}
+
+void UnreachableCodeRemover::visit(Block& block)
+{
+	if(&block!=current_block)
+		enter(block);
+	Block* saved = current_block;
+	current_block = &block;
+	for(NodePtr<Statement>& s: block.body)
+	{
+		if(reachable)
+			s->visit(*this);
+		else
+			nodes_to_remove.insert(s.get());
+	}
+	current_block = saved;
+}
+
+void UnreachableCodeRemover::visit(Conditional& cond)
+{
+	cond.body.visit(*this);
+	bool after_body = reachable;
+	reachable = true;
+	cond.else_body.visit(*this);
+	reachable = (after_body || reachable);
+}
+
+void UnreachableCodeRemover::visit(Iteration& iter)
+{
+	TraversingVisitor::visit(iter);
+	reachable = true;
+}
+
+void UnreachableCodeRemover::visit(FunctionDeclaration& func)
+{
+	TraversingVisitor::visit(func);
+	reachable = true;
+}
+
+void UnreachableCodeRemover::visit(Return&)
+{
+	reachable = false;
+}
+
+void UnreachableCodeRemover::visit(Jump&)
+{
+	reachable = false;
+}
+
+} // namespace SL
+} // namespace GL
+} // namespace Qor

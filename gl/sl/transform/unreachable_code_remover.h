@@ -1,0 +1,37 @@
+#ifndef QOR_GL_SL_TRANSFORM_UNREACHABLE_CODE_REMOVER_H
+#define QOR_GL_SL_TRANSFORM_UNREACHABLE_CODE_REMOVER_H
+
+#include <set>
+#include "gl/sl/visitor.h"
+
+namespace Qor {
+namespace GL {
+namespace SL {
+
+/** Deletes the statements that follow a return, discard, break or continue
+in the same block. */
+class UnreachableCodeRemover: private TraversingVisitor
+{
+private:
+	bool reachable = true;
+	std::set<Node*> nodes_to_remove;
+
+public:
+	/** True when something was deleted. */
+	bool apply(Stage&);
+
+private:
+	using TraversingVisitor::visit;
+	void visit(Block&) override;
+	void visit(Conditional&) override;
+	void visit(Iteration&) override;
+	void visit(FunctionDeclaration&) override;
+	void visit(Return&) override;
+	void visit(Jump&) override;
+};
+
+} // namespace SL
+} // namespace GL
+} // namespace Qor
+
+#endif

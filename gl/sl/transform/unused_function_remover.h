@@ -1,0 +1,34 @@
+#ifndef QOR_GL_SL_TRANSFORM_UNUSED_FUNCTION_REMOVER_H
+#define QOR_GL_SL_TRANSFORM_UNUSED_FUNCTION_REMOVER_H
+
+#include <set>
+#include "gl/sl/visitor.h"
+
+namespace Qor {
+namespace GL {
+namespace SL {
+
+/** Deletes functions that are never called, except a main with statements.
+Calls from a function removed in the same run still count; what they call
+goes in a later run. */
+class UnusedFunctionRemover: private TraversingVisitor
+{
+private:
+	std::set<Node*> unused_nodes;
+	std::set<FunctionDeclaration*> used_definitions;
+
+public:
+	/** True when something was deleted. */
+	bool apply(Stage&);
+
+private:
+	using TraversingVisitor::visit;
+	void visit(FunctionCall&) override;
+	void visit(FunctionDeclaration&) override;
+};
+
+} // namespace SL
+} // namespace GL
+} // namespace Qor
+
+#endif

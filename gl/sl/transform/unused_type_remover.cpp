@@ -1,0 +1,55 @@
+#include "gl/sl/transform/unused_type_remover.h"
+#include "gl/sl/stage.h"
+
+namespace Qor {
+namespace GL {
+namespace SL {
+
+bool UnusedTypeRemover::apply(Stage& stage)
+{
+	stage.content.visit(*this);
+	NodeRemover().apply(stage, unused_nodes);
+	return !unused_nodes.empty();
+}
+
+// Types stand before their uses, so a use only ever erases an earlier entry.
+void UnusedTypeRemover::visit(BasicTypeDeclaration& type)
+{
+	unused_nodes.erase(type.base_type);
+	unused_nodes.insert(&type);
+}
+
+void UnusedTypeRemover::visit(ImageTypeDeclaration& type)
+{
+	unused_nodes.erase(type.base_type);
+	unused_nodes.erase(type.base_image);
+	unused_nodes.insert(&type);
+}
+
+void UnusedTypeRemover::visit(StructDeclaration& strct)
+{
+	unused_nodes.insert(&strct);
+	TraversingVisitor::visit(strct);
+}
+
+void UnusedTypeRemover::visit(VariableDeclaration& var)
+{
+	unused_nodes.erase(var.type_declaration);
+	TraversingVisitor::visit(var);
+}
+
+void UnusedTypeRemover::visit(FunctionDeclaration& func)
+{
+	unused_nodes.erase(func.return_type_declaration);
+	TraversingVisitor::visit(func);
+}
+
+void UnusedTypeRemover::visit(NodePtr<Expression>& expr)
+{
+	unused_nodes.erase(expr->type);
+	expr->visit(*this);
+}
+
+} // namespace SL
+} // namespace GL
+} // namespace Qor

@@ -1,0 +1,36 @@
+#ifndef QOR_GL_SL_TRANSFORM_UNUSED_TYPE_REMOVER_H
+#define QOR_GL_SL_TRANSFORM_UNUSED_TYPE_REMOVER_H
+
+#include <set>
+#include "gl/sl/visitor.h"
+
+namespace Qor {
+namespace GL {
+namespace SL {
+
+/** Deletes type declarations that nothing uses.  A removed struct keeps its
+member types for this run; the next run removes them too. */
+class UnusedTypeRemover: private TraversingVisitor
+{
+private:
+	std::set<Node*> unused_nodes;
+
+public:
+	/** True when something was deleted. */
+	bool apply(Stage&);
+
+private:
+	using TraversingVisitor::visit;
+	void visit(BasicTypeDeclaration&) override;
+	void visit(ImageTypeDeclaration&) override;
+	void visit(StructDeclaration&) override;
+	void visit(VariableDeclaration&) override;
+	void visit(FunctionDeclaration&) override;
+	void visit(NodePtr<Expression>&) override;
+};
+
+} // namespace SL
+} // namespace GL
+} // namespace Qor
+
+#endif

@@ -1,0 +1,454 @@
+#include "gl/sl/transform/unused_variable_remover.h"
+#include <cstring>
+#include "gl/sl/operator.h"
+#include "gl/sl/stage.h"
+#include "gl/sl/syntax_utils.h"
+
+namespace Qor {
+namespace GL {
+namespace SL {
+
+namespace {
+
+/** The chain index of a subscript that is not known. */
+const unsigned unknown_index = 63;
+
+bool is_token(const Operator* oper, const char* token)
+{
+	return oper && !std::strcmp(oper->token, token);
+}
+
+bool starts_with(const std::string& s, const char* prefix)
+{
+	return !s.compare(0, std::strlen(prefix), prefix);
+}
+
+/** Which functions mention each top-level variable, and which read it.  The
+remover does not follow calls, so these decide whether a value left by one
+function may be seen by another. */
+class GlobalUseCollector: private TraversingVisitor
+{
+private:
+	std::set<Statement*> globals;
+	std::map<Statement*, std::set<FunctionDeclaration*>>& users;
+	std::map<Statement*, std::set<FunctionDeclaration*>>& readers;
+	FunctionDeclaration* function = nullptr;
+
+public:
+	GlobalUseCollector(std::map<Statement*, std::set<FunctionDeclaration*>>& u, std::map<Statement*, std::set<FunctionDeclaration*>>& r):
+		users(u), readers(r)
+	{ }
+
+	void apply(Stage& stage)
+	{
+		for(NodePtr<Statement>& s: stage.content.body)
+			if(dynamic_cast<VariableDeclaration*>(s.get()))
+				globals.insert(s.get());
+		stage.content.visit(*this);
+	}
+
+private:
+	using TraversingVisitor::visit;
+
+	void visit(FunctionDeclaration& func) override
+	{
+		function = &func;
+		TraversingVisitor::visit(func);
+		function = nullptr;
+	}
+
+	void visit(VariableReference& ref) override
+	{
+		if(function && globals.count(ref.declaration))
+		{
+			users[ref.declaration].insert(function);
+			readers[ref.declaration].insert(function);
+		}
+	}
+
+	void visit(Assignment& assign) override
+	{
+		auto* ref = dynamic_cast<VariableReference*>(assign.left.get());
+		if(ref && is_token(assign.oper, "=") && function && globals.count(ref->declaration))
+			users[ref->declaration].insert(function);
+		else
+			visit(assign.left);
+		visit(assign.right);
+	}
+};
+
+} // namespace
+
+bool UnusedVariableRemover::apply(Stage& s)
+{
+	stage = &s;
+	GlobalUseCollector(global_users, global_readers).apply(s);
+	s.content.visit(*this);
+
+	for(const AssignmentInfo& info: assignments)
+		if(info.used_by.empty() && !kept_by_other_calls(info))
+			unused_nodes.insert(info.node);
+	for(const auto& entry: variables)
+	{
+		if(!entry.second.referenced)
+			unused_nodes.insert(entry.first);
+		else if(entry.second.output)
+			for(const AssignmentInfo* info: entry.second.assignments)
+				unused_nodes.erase(info->node);
+	}
+
+	NodeRemover().apply(s, unused_nodes);
+	return !unused_nodes.empty();
+}
+
+bool UnusedVariableRemover::kept_by_other_calls(const AssignmentInfo& info) const
+{
+	if(!info.function)
+		return false;
+	auto i = global_users.find(info.target.declaration);
+	if(i==global_users.end())
+		return false;
+	// Another function may run after this one and read the value.
+	for(FunctionDeclaration* f: i->second)
+		if(f!=info.function)
+			return true;
+	// A function other than main may be called again and read its own value.
+	auto j = global_readers.find(info.target.declaration);
+	return info.function->name!="main" && j!=global_readers.end() && j->second.count(info.function);
+}
+
+void UnusedVariableRemover::record_assignment(const Assignment::Target& target, Node* node)
+{
+	AssignmentInfo& info = assignments.emplace_back();
+	info.node = node;
+	info.target = target;
+	info.loop_depth = loop_depth;
+	info.function = current_function;
+
+	// An unknown subscript may select another element, so only writes without
+	// one overwrite earlier values.
+	bool overwrites = (target.chain_len<=7);
+	for(unsigned i=0; (overwrites && i<target.chain_len); ++i)
+		if((target.chain[i]&0xC0)==Assignment::Target::ARRAY)
+			overwrites = false;
+
+	std::vector<AssignmentInfo*>& current = variables[target.declaration].assignments;
+	if(overwrites)
+	{
+		for(auto i=current.begin(); i!=current.end(); )
+		{
+			const Assignment::Target& t = (*i)->target;
+			if(t.chain_len>=target.chain_len && std::equal(target.chain, target.chain+target.chain_len, t.chain))
+				i = current.erase(i);
+			else
+				++i;
+		}
+	}
+	current.push_back(&info);
+}
+
+void UnusedVariableRemover::read(const Assignment::Target& target, Node* node)
+{
+	VariableInfo& var = variables[target.declaration];
+	var.referenced = true;
+	if(assignment_target)
+		return;
+	for(AssignmentInfo* info: var.assignments)
+		if(targets_overlap(info->target, target))
+			info->used_by.push_back(node);
+	// Values assigned later in the loop reach this read on the next round.
+	if(loop_depth>0)
+		loop_ext_refs.push_back(node);
+}
+
+void UnusedVariableRemover::read_outputs(Node* node)
+{
+	for(auto& entry: variables)
+		if(entry.second.output)
+			for(AssignmentInfo* info: entry.second.assignments)
+				info->used_by.push_back(node);
+}
+
+void UnusedVariableRemover::visit(VariableReference& ref)
+{
+	if(composite)
+		r_reference = Assignment::Target(ref.declaration);
+	else if(ref.declaration)
+		read(Assignment::Target(ref.declaration), &ref);
+}
+
+void UnusedVariableRemover::visit_access(Expression& left, Assignment::Target::ChainType kind, unsigned index, Node& node)
+{
+	bool outer = composite;
+	if(!outer)
+		r_reference = Assignment::Target();
+	composite = true;
+	left.visit(*this);
+	composite = outer;
+	r_reference.add_to_chain(kind, index);
+	if(!outer && r_reference.declaration)
+		read(r_reference, &node);
+}
+
+void UnusedVariableRemover::visit(MemberAccess& access)
+{
+	visit_access(*access.left, Assignment::Target::MEMBER, access.index, access);
+}
+
+void UnusedVariableRemover::visit(Swizzle& swizzle)
+{
+	unsigned mask = 0;
+	for(unsigned i=0; i<swizzle.count; ++i)
+		mask |= 1u<<swizzle.components[i];
+	visit_access(*swizzle.left, Assignment::Target::SWIZZLE, mask, swizzle);
+}
+
+void UnusedVariableRemover::visit(UnaryExpression& unary)
+{
+	bool saved_composite = composite;
+	bool saved_target = assignment_target;
+	composite = false;
+	assignment_target = false;
+	visit(unary.expression);
+	composite = saved_composite;
+	assignment_target = saved_target;
+	if(is_token(unary.oper, "++") || is_token(unary.oper, "--"))
+		r_side_effects = true;
+}
+
+void UnusedVariableRemover::visit(BinaryExpression& binary)
+{
+	bool saved_composite = composite;
+	bool saved_target = assignment_target;
+	if(is_token(binary.oper, "["))
+	{
+		bool outer = composite;
+		if(!outer)
+			r_reference = Assignment::Target();
+		composite = true;
+		visit(binary.left);
+		Assignment::Target chain = r_reference;
+
+		composite = false;
+		assignment_target = false;
+		visit(binary.right);
+		assignment_target = saved_target;
+		composite = outer;
+
+		r_reference = chain;
+		r_reference.add_to_chain(Assignment::Target::ARRAY, unknown_index);
+		if(!outer && r_reference.declaration)
+			read(r_reference, &binary);
+		return;
+	}
+
+	composite = false;
+	assignment_target = false;
+	TraversingVisitor::visit(binary);
+	composite = saved_composite;
+	assignment_target = saved_target;
+}
+
+void UnusedVariableRemover::visit(Assignment& assign)
+{
+	bool saved_composite = composite;
+	bool saved_target = assignment_target;
+	composite = false;
+	assignment_target = is_token(assign.oper, "=");
+	visit(assign.left);
+	assignment_target = false;
+	visit(assign.right);
+	composite = saved_composite;
+	assignment_target = saved_target;
+	r_assignment = &assign;
+	r_side_effects = true;
+}
+
+void UnusedVariableRemover::visit(TernaryExpression& ternary)
+{
+	bool saved_composite = composite;
+	bool saved_target = assignment_target;
+	composite = false;
+	assignment_target = false;
+	TraversingVisitor::visit(ternary);
+	composite = saved_composite;
+	assignment_target = saved_target;
+}
+
+void UnusedVariableRemover::visit(FunctionCall& call)
+{
+	bool saved_composite = composite;
+	bool saved_target = assignment_target;
+	composite = false;
+	assignment_target = false;
+	TraversingVisitor::visit(call);
+	composite = saved_composite;
+	assignment_target = saved_target;
+	r_side_effects = true;
+	if(stage->type==Stage::GEOMETRY && call.name=="EmitVertex")
+		read_outputs(&call);
+}
+
+void UnusedVariableRemover::visit(ExpressionStatement& statement)
+{
+	r_assignment = nullptr;
+	r_side_effects = false;
+	visit(statement.expression);
+	if(r_assignment && r_assignment->target.declaration)
+		record_assignment(r_assignment->target, &statement);
+	if(!r_side_effects)
+		unused_nodes.insert(&statement);
+}
+
+void UnusedVariableRemover::visit(StructDeclaration& strct)
+{
+	bool saved = in_struct;
+	in_struct = true;
+	TraversingVisitor::visit(strct);
+	in_struct = saved;
+}
+
+void UnusedVariableRemover::visit(VariableDeclaration& var)
+{
+	TraversingVisitor::visit(var);
+	if(in_struct)
+		return;
+
+	VariableInfo& info = variables[&var];
+	bool builtin = (starts_with(var.name, "gl_") || (var.block_declaration && starts_with(var.block_declaration->block_name, "gl_")));
+	if(in_parameters)
+		// The caller reads what an out or inout parameter holds at the end.
+		info.output = (var.interface=="out" || var.interface=="inout");
+	else if(var.interface=="out")
+		info.output = (stage->type==Stage::FRAGMENT || var.linked_declaration || builtin);
+	else
+		// Buffers and shared variables are seen by other invocations.
+		info.output = (var.interface=="buffer" || var.interface=="shared");
+	if(info.output && var.linked_declaration)
+		info.referenced = true;
+
+	if(var.init_expression)
+	{
+		info.initialized = true;
+		record_assignment(Assignment::Target(&var), var.init_expression.get());
+	}
+}
+
+void UnusedVariableRemover::visit(FunctionDeclaration& func)
+{
+	if(func.body.body.empty())
+		return;
+
+	// Each body starts from the declared initial values.
+	VariableMap saved = variables;
+	for(auto& entry: variables)
+	{
+		std::vector<AssignmentInfo*>& list = entry.second.assignments;
+		list.resize((entry.second.initialized && !list.empty()) ? 1 : 0);
+	}
+
+	current_function = &func;
+	enter(func.body);
+	Block* saved_block = current_block;
+	current_block = &func.body;
+	in_parameters = true;
+	for(NodePtr<VariableDeclaration>& p: func.parameters)
+		p->visit(*this);
+	in_parameters = false;
+	func.body.visit(*this);
+	current_block = saved_block;
+	read_outputs(&func);
+	current_function = nullptr;
+
+	std::swap(saved, variables);
+	merge(variables, saved);
+	for(NodePtr<VariableDeclaration>& p: func.parameters)
+		variables[p.get()].referenced = true;
+}
+
+void UnusedVariableRemover::visit(Conditional& cond)
+{
+	visit(cond.condition);
+	VariableMap before = variables;
+	cond.body.visit(*this);
+	std::swap(before, variables);
+	cond.else_body.visit(*this);
+	merge(variables, before);
+}
+
+void UnusedVariableRemover::visit(Iteration& iter)
+{
+	VariableMap before = variables;
+	std::vector<Node*> outer_refs;
+	std::swap(outer_refs, loop_ext_refs);
+	std::vector<VariableMap> outer_breaks;
+	std::vector<VariableMap> outer_continues;
+	std::swap(outer_breaks, break_states);
+	std::swap(outer_continues, continue_states);
+
+	enter(iter.body);
+	Block* saved_block = current_block;
+	current_block = &iter.body;
+	if(iter.init_statement)
+		iter.init_statement->visit(*this);
+	++loop_depth;
+	if(iter.condition)
+		visit(iter.condition);
+	iter.body.visit(*this);
+	for(const VariableMap& state: continue_states)
+		merge(variables, state);
+	if(iter.loop_expression)
+		visit(iter.loop_expression);
+	for(const VariableMap& state: break_states)
+		merge(variables, state);
+	--loop_depth;
+	current_block = saved_block;
+
+	std::vector<Node*> refs;
+	std::swap(refs, loop_ext_refs);
+	std::swap(outer_refs, loop_ext_refs);
+	std::swap(outer_breaks, break_states);
+	std::swap(outer_continues, continue_states);
+	for(Node* n: refs)
+		n->visit(*this);
+	// The loop may not run at all.
+	merge(variables, before);
+}
+
+void UnusedVariableRemover::visit(Return& ret)
+{
+	TraversingVisitor::visit(ret);
+	read_outputs(&ret);
+}
+
+void UnusedVariableRemover::visit(Jump& jump)
+{
+	if(jump.keyword=="break")
+		break_states.push_back(variables);
+	else if(jump.keyword=="continue")
+		continue_states.push_back(variables);
+}
+
+void UnusedVariableRemover::merge(VariableMap& into, const VariableMap& from)
+{
+	for(const auto& entry: from)
+	{
+		auto i = into.find(entry.first);
+		if(i==into.end())
+		{
+			into.insert(entry);
+			continue;
+		}
+		std::vector<AssignmentInfo*>& list = i->second.assignments;
+		const std::vector<AssignmentInfo*>& other = entry.second.assignments;
+		std::size_t n = 0;
+		while(n<list.size() && n<other.size() && list[n]==other[n])
+			++n;
+		list.insert(list.end(), other.begin()+n, other.end());
+		i->second.referenced |= entry.second.referenced;
+	}
+}
+
+} // namespace SL
+} // namespace GL
+} // namespace Qor

@@ -1,0 +1,96 @@
+#ifndef QOR_GL_SL_TRANSFORM_UNUSED_VARIABLE_REMOVER_H
+#define QOR_GL_SL_TRANSFORM_UNUSED_VARIABLE_REMOVER_H
+
+#include <list>
+#include <map>
+#include <set>
+#include <vector>
+#include "gl/sl/visitor.h"
+
+namespace Qor {
+namespace GL {
+namespace SL {
+
+/** Deletes variables never mentioned, assignments and initializers whose
+value is never read, and expression statements without side effects.
+Outputs, buffer blocks and out or inout parameters are read when their
+function ends or returns. */
+class UnusedVariableRemover: private TraversingVisitor
+{
+private:
+	struct AssignmentInfo
+	{
+		Node* node = nullptr;
+		Assignment::Target target;
+		std::vector<Node*> used_by;
+		unsigned loop_depth = 0;
+		FunctionDeclaration* function = nullptr;
+	};
+
+	struct VariableInfo
+	{
+		std::vector<AssignmentInfo*> assignments;
+		bool initialized = false;
+		bool output = false;
+		bool referenced = false;
+	};
+
+	using VariableMap = std::map<Statement*, VariableInfo>;
+
+	Stage* stage = nullptr;
+	VariableMap variables;
+	std::list<AssignmentInfo> assignments;
+	/** Functions that mention each top-level variable, and those that read it. */
+	std::map<Statement*, std::set<FunctionDeclaration*>> global_users;
+	std::map<Statement*, std::set<FunctionDeclaration*>> global_readers;
+	Assignment* r_assignment = nullptr;
+	bool assignment_target = false;
+	bool r_side_effects = false;
+	bool in_struct = false;
+	bool in_parameters = false;
+	bool composite = false;
+	unsigned loop_depth = 0;
+	std::vector<Node*> loop_ext_refs;
+	/** States at the break and continue statements of the current loop. */
+	std::vector<VariableMap> break_states;
+	std::vector<VariableMap> continue_states;
+	Assignment::Target r_reference;
+	FunctionDeclaration* current_function = nullptr;
+	std::set<Node*> unused_nodes;
+
+public:
+	/** True when something was deleted. */
+	bool apply(Stage&);
+
+private:
+	using TraversingVisitor::visit;
+	void visit(VariableReference&) override;
+	void visit(MemberAccess&) override;
+	void visit(Swizzle&) override;
+	void visit(UnaryExpression&) override;
+	void visit(BinaryExpression&) override;
+	void visit(Assignment&) override;
+	void visit(TernaryExpression&) override;
+	void visit(FunctionCall&) override;
+	void visit(ExpressionStatement&) override;
+	void visit(StructDeclaration&) override;
+	void visit(VariableDeclaration&) override;
+	void visit(FunctionDeclaration&) override;
+	void visit(Conditional&) override;
+	void visit(Iteration&) override;
+	void visit(Return&) override;
+	void visit(Jump&) override;
+
+	void record_assignment(const Assignment::Target&, Node*);
+	void read(const Assignment::Target&, Node*);
+	void read_outputs(Node*);
+	void visit_access(Expression& left, Assignment::Target::ChainType, unsigned index, Node&);
+	static void merge(VariableMap& into, const VariableMap& from);
+	bool kept_by_other_calls(const AssignmentInfo&) const;
+};
+
+} // namespace SL
+} // namespace GL
+} // namespace Qor
+
+#endif

@@ -1,0 +1,286 @@
+// Optimised shaders compute what the source says: small compute shaders
+// write their results to a storage buffer that is read back, and each value
+// must equal the hand-computed one, the driver's own compile of the same
+// source, and our compile without the optimiser loop.
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <gtest/gtest.h>
+#include "gl/sl/compiler.h"
+#include "tests/gl/gl_test_context.h"
+#include "tests/gl/sl/compiler_test_peer.h"
+
+using namespace Qor::GL;
+using namespace Qor::GL::SL;
+using QorTest::GLTestContext;
+
+namespace {
+
+const char* const header =
+	"layout(local_size_x=1) in;\n"
+	"layout(std430, binding=0) buffer Results { uint results[8]; };\n";
+
+std::uint32_t bits(float f)
+{
+	std::uint32_t u;
+	std::memcpy(&u, &f, sizeof(u));
+	return u;
+}
+
+struct OracleCase
+{
+	const char* name;
+	const char* source;
+	std::vector<std::uint32_t> expected;
+	std::map<std::string, int> spec_values;
+	/** The driver has no specialisation of GLSL text; its version of the
+	source gives the constants their values. */
+	const char* driver_source;
+};
+
+template<typename F>
+F proc(const char* name)
+{
+	return reinterpret_cast<F>(GLTestContext::get_proc(name));
+}
+
+/** Runs a compute shader once and returns the eight words it wrote, or
+fails with the driver's log. */
+std::vector<std::uint32_t> run_compute(const std::string& text, std::string& error)
+{
+	static auto create_shader = proc<PFNGLCREATESHADERPROC>("glCreateShader");
+	static auto shader_source = proc<PFNGLSHADERSOURCEPROC>("glShaderSource");
+	static auto compile_shader = proc<PFNGLCOMPILESHADERPROC>("glCompileShader");
+	static auto get_shader_iv = proc<PFNGLGETSHADERIVPROC>("glGetShaderiv");
+	static auto get_shader_log = proc<PFNGLGETSHADERINFOLOGPROC>("glGetShaderInfoLog");
+	static auto create_program = proc<PFNGLCREATEPROGRAMPROC>("glCreateProgram");
+	static auto attach_shader = proc<PFNGLATTACHSHADERPROC>("glAttachShader");
+	static auto link_program = proc<PFNGLLINKPROGRAMPROC>("glLinkProgram");
+	static auto get_program_iv = proc<PFNGLGETPROGRAMIVPROC>("glGetProgramiv");
+	static auto get_program_log = proc<PFNGLGETPROGRAMINFOLOGPROC>("glGetProgramInfoLog");
+	static auto use_program = proc<PFNGLUSEPROGRAMPROC>("glUseProgram");
+	static auto delete_program = proc<PFNGLDELETEPROGRAMPROC>("glDeleteProgram");
+	static auto delete_shader = proc<PFNGLDELETESHADERPROC>("glDeleteShader");
+	static auto gen_buffers = proc<PFNGLGENBUFFERSPROC>("glGenBuffers");
+	static auto delete_buffers = proc<PFNGLDELETEBUFFERSPROC>("glDeleteBuffers");
+	static auto bind_buffer = proc<PFNGLBINDBUFFERPROC>("glBindBuffer");
+	static auto bind_buffer_base = proc<PFNGLBINDBUFFERBASEPROC>("glBindBufferBase");
+	static auto buffer_data = proc<PFNGLBUFFERDATAPROC>("glBufferData");
+	static auto get_buffer_sub_data = proc<PFNGLGETBUFFERSUBDATAPROC>("glGetBufferSubData");
+	static auto dispatch_compute = proc<PFNGLDISPATCHCOMPUTEPROC>("glDispatchCompute");
+	static auto memory_barrier = proc<PFNGLMEMORYBARRIERPROC>("glMemoryBarrier");
+
+	std::vector<std::uint32_t> result(8, 0xDEADBEEF);
+	const char* source = text.c_str();
+	GLuint shader = create_shader(GL_COMPUTE_SHADER);
+	shader_source(shader, 1, &source, nullptr);
+	compile_shader(shader);
+	GLint ok = 0;
+	char log[4096] = { };
+	get_shader_iv(shader, GL_COMPILE_STATUS, &ok);
+	if(!ok)
+	{
+		get_shader_log(shader, sizeof(log), nullptr, log);
+		error = log;
+		delete_shader(shader);
+		return result;
+	}
+	GLuint program = create_program();
+	attach_shader(program, shader);
+	link_program(program);
+	get_program_iv(program, GL_LINK_STATUS, &ok);
+	if(!ok)
+	{
+		get_program_log(program, sizeof(log), nullptr, log);
+		error = log;
+	}
+	else
+	{
+		GLuint buffer = 0;
+		gen_buffers(1, &buffer);
+		bind_buffer(GL_SHADER_STORAGE_BUFFER, buffer);
+		buffer_data(GL_SHADER_STORAGE_BUFFER, result.size()*4, result.data(), GL_DYNAMIC_READ);
+		bind_buffer_base(GL_SHADER_STORAGE_BUFFER, 0, buffer);
+		use_program(program);
+		dispatch_compute(1, 1, 1);
+		memory_barrier(GL_BUFFER_UPDATE_BARRIER_BIT);
+		get_buffer_sub_data(GL_SHADER_STORAGE_BUFFER, 0, result.size()*4, result.data());
+		use_program(0);
+		delete_buffers(1, &buffer);
+	}
+	delete_program(program);
+	delete_shader(shader);
+	return result;
+}
+
+std::string compile_ours(const OracleCase& c, bool optimize)
+{
+	Compiler compiler(Features::from_api_version(OPENGL, Version(4, 30)));
+	compiler.set_source(std::string("#pragma QOR stage(compute)\n")+header+c.source, "oracle.glsl");
+	if(!optimize)
+		CompilerTestPeer::set_run_optimizer(compiler, false);
+	if(!c.spec_values.empty())
+		compiler.specialize(c.spec_values);
+	compiler.compile(Compiler::PROGRAM);
+	return compiler.get_stage_glsl(Stage::COMPUTE);
+}
+
+const OracleCase cases[] =
+{
+	{ "folding",
+		"void main() {\n"
+		"  results[0] = uint(2147483647+1);\n"
+		"  results[1] = 0u-1u;\n"
+		"  results[2] = uint(-8>>1);\n"
+		"  results[3] = 4294967295u>>31u;\n"
+		"  results[4] = uint(int(3.9))+uint(int(-3.9))*10u;\n"
+		"  results[5] = -5u;\n"
+		"  results[6] = floatBitsToUint(float(2u)/4.0);\n"
+		"  results[7] = uint(bool(0.0))+uint(7u/2u)*2u+uint(2+3*4)*16u;\n"
+		"}\n",
+		{ 0x80000000u, 0xFFFFFFFFu, static_cast<std::uint32_t>(-4), 1u, 3u+static_cast<std::uint32_t>(-30), static_cast<std::uint32_t>(-5), bits(0.5f), 6u+14u*16u },
+		{ }, nullptr },
+	{ "specialisation",
+		"layout(constant_id=0) const bool flag = false;\n"
+		"layout(constant_id=1) const int count = 1;\n"
+		"void main() {\n"
+		"  results[0] = (flag ? 10u : 20u);\n"
+		"  uint s = 0u;\n"
+		"  for(int i=0; i<count; ++i) { s += 5u; }\n"
+		"  results[1] = s;\n"
+		"  results[2] = uint(count*count);\n"
+		"}\n",
+		{ 10u, 15u, 9u, 0xDEADBEEF, 0xDEADBEEF, 0xDEADBEEF, 0xDEADBEEF, 0xDEADBEEF },
+		{ { "flag", 7 }, { "count", 3 } },
+		"const bool flag = true;\n"
+		"const int count = 3;\n" },
+	{ "inlining",
+		"uint twice(uint v) { uint t = v*2u; return t; }\n"
+		"uint start() { return 2u; }\n"
+		"void bump(inout uint v) { v += 7u; }\n"
+		"uint early(uint v) { if(v>3u) { return 1u; } return 2u; }\n"
+		"void store(uint i, uint v) { results[i] = v; return; }\n"
+		"void main() {\n"
+		"  uint t = 5u;\n"
+		"  results[0] = twice(t)+t;\n"
+		"  uint s = 0u;\n"
+		"  for(uint i=start(); i<5u; ++i) { s += i; }\n"
+		"  results[1] = s;\n"
+		"  uint v = 1u;\n"
+		"  bump(v);\n"
+		"  results[2] = v;\n"
+		"  results[3] = early(v)*10u+early(0u);\n"
+		"  store(4u, 44u);\n"
+		"  results[5] = 55u;\n"
+		"}\n",
+		{ 15u, 9u, 8u, 12u, 44u, 55u, 0xDEADBEEF, 0xDEADBEEF },
+		{ }, nullptr },
+	{ "globals and parameters",
+		"uint g = 1u;\n"
+		"uint h;\n"
+		"void set_g(uint v) { if(v>0u) { g = v; } else { g = 0u; } }\n"
+		"void set_h() { h = g*3u; }\n"
+		"void put(out uint r, uint v) { r = v+1u; }\n"
+		"void put_if(out uint r, uint v) { if(v>2u) { r = v; } else { r = 2u; } }\n"
+		"void add(inout uint r, uint v) { if(v>0u) { r += v; } }\n"
+		"void main() {\n"
+		"  set_g(4u);\n"
+		"  set_h();\n"
+		"  results[0] = g;\n"
+		"  results[1] = h;\n"
+		"  uint x = 0u;\n"
+		"  put(x, 8u);\n"
+		"  results[2] = x;\n"
+		"  put_if(x, 1u);\n"
+		"  results[3] = x;\n"
+		"  add(x, 5u);\n"
+		"  results[4] = x;\n"
+		"}\n",
+		{ 4u, 12u, 9u, 2u, 7u, 0xDEADBEEF, 0xDEADBEEF, 0xDEADBEEF },
+		{ }, nullptr },
+	{ "splitting",
+		"struct S { uint a; uint b; };\n"
+		"void main() {\n"
+		"  S s = S(3u, 4u);\n"
+		"  s.b += s.a;\n"
+		"  results[0] = s.a*s.b;\n"
+		"  uint arr[3];\n"
+		"  arr[0] = 1u; arr[1] = 2u; arr[2] = 3u;\n"
+		"  results[1] = arr[0]+arr[1]*arr[2];\n"
+		"  uint var[3];\n"
+		"  for(int i=0; i<3; ++i) { var[i] = uint(i)*3u; }\n"
+		"  results[2] = var[1]+var[2];\n"
+		"  uint init[2] = uint[2](6u, 7u);\n"
+		"  results[3] = init[0]*init[1];\n"
+		"  uint w[2];\n"
+		"  w[0] = 5u;\n"
+		"  for(int i=0; i<2; ++i) { w[1] = w[0]+uint(i); w[0] = w[1]*2u; }\n"
+		"  results[4] = w[0];\n"
+		"}\n",
+		{ 21u, 7u, 9u, 42u, 22u, 0xDEADBEEF, 0xDEADBEEF, 0xDEADBEEF },
+		{ }, nullptr },
+	{ "loops and branches",
+		"void main() {\n"
+		"  uint x = 0u;\n"
+		"  for(uint i=0u; i<6u; ++i) { x = i; if(i==3u) { break; } x = 100u; }\n"
+		"  results[0] = x;\n"
+		"  uint y = 1u;\n"
+		"  uint k = 0u;\n"
+		"  while(k<4u) { y = y*2u; k = k+1u; }\n"
+		"  results[1] = y;\n"
+		"  uint z = 9u;\n"
+		"  for(uint i=0u; i<3u; ++i) { if(i==1u) { z = 5u; continue; } z += 1u; }\n"
+		"  results[2] = z;\n"
+		"  uint v[2];\n"
+		"  uint j = 1u;\n"
+		"  v[j] = 3u;\n"
+		"  v[j-1u] = 4u;\n"
+		"  results[3] = v[0]*10u+v[1];\n"
+		"}\n",
+		{ 3u, 16u, 6u, 43u, 0xDEADBEEF, 0xDEADBEEF, 0xDEADBEEF, 0xDEADBEEF },
+		{ }, nullptr }
+};
+
+} // namespace
+
+TEST(OptimizerExecution, ValuesMatchEveryReference)
+{
+	if(!GLTestContext::available())
+		GTEST_SKIP() << GLTestContext::get_error();
+
+	for(const OracleCase& c: cases)
+	{
+		SCOPED_TRACE(c.name);
+		std::string driver_text = std::string("#version 430\n")+header+(c.driver_source ? c.driver_source : "");
+		std::string body;
+		// Without specialisation the driver takes the constants' declarations
+		// from its own version of the source.
+		for(std::size_t start=0; start<std::strlen(c.source); )
+		{
+			std::string line(c.source+start, std::strchr(c.source+start, '\n')+1);
+			start += line.size();
+			if(!c.driver_source || line.compare(0, 18, "layout(constant_id"))
+				body += line;
+		}
+		driver_text += body;
+
+		std::string error;
+		std::vector<std::uint32_t> driver = run_compute(driver_text, error);
+		ASSERT_EQ("", error) << driver_text;
+		EXPECT_EQ(c.expected, driver) << driver_text;
+
+		const std::string plain = compile_ours(c, false);
+		std::vector<std::uint32_t> unoptimized = run_compute(plain, error);
+		ASSERT_EQ("", error) << plain;
+		EXPECT_EQ(c.expected, unoptimized) << plain;
+
+		const std::string optimized = compile_ours(c, true);
+		std::vector<std::uint32_t> ours = run_compute(optimized, error);
+		ASSERT_EQ("", error) << optimized;
+		EXPECT_EQ(c.expected, ours) << optimized;
+	}
+}

@@ -1,0 +1,312 @@
+// The optimiser's inlining, splitting and removal passes: single runs show
+// what each pass does, whole compiles what the loop leaves, and every whole
+// output goes through glslangValidator.
+#include <functional>
+#include <map>
+#include <string>
+#include <gtest/gtest.h>
+#include "gl/sl/compiler.h"
+#include "gl/sl/stage.h"
+#include "gl/sl/transform/aggregate_dismantler.h"
+#include "gl/sl/transform/function_inliner.h"
+#include "gl/sl/transform/unused_type_remover.h"
+#include "tests/gl/sl/compiler_test_peer.h"
+#include "tests/gl/sl/glslang.h"
+#include "tests/gl/sl/transform/program_glsl.h"
+
+using namespace Qor::GL;
+using namespace Qor::GL::SL;
+
+namespace {
+
+const char* const prologue =
+	"uniform float a;\n"
+	"uniform float b;\n"
+	"uniform int n;\n"
+	"out vec4 frag_color;\n";
+
+/** The text on one line without spaces or line directives. */
+std::string flatten(const std::string& glsl)
+{
+	std::string result;
+	std::size_t start = 0;
+	while(start<glsl.size())
+	{
+		std::size_t end = glsl.find('\n', start);
+		if(end==std::string::npos)
+			end = glsl.size();
+		if(glsl.compare(start, 5, "#line"))
+			result += squeeze(glsl.substr(start, end-start));
+		start = end+1;
+	}
+	return result;
+}
+
+/** The flattened fragment GLSL after a program compile without the optimiser
+loop and one given pass. */
+std::string after_pass(const std::string& text, const std::function<void(Stage&)>& pass)
+{
+	Compiler compiler(Features::latest(OPENGL));
+	compiler.set_source("#pragma QOR stage(fragment)\n"+std::string(prologue)+text, "program.glsl");
+	CompilerTestPeer::set_run_optimizer(compiler, false);
+	compiler.compile(Compiler::PROGRAM);
+	for(Stage& s: CompilerTestPeer::get_module(compiler).stages)
+		if(s.type==Stage::FRAGMENT)
+			pass(s);
+	return flatten(compiler.get_stage_glsl(Stage::FRAGMENT));
+}
+
+void inline_once(Stage& s)
+{
+	FunctionInliner().apply(s);
+}
+
+void dismantle_once(Stage& s)
+{
+	AggregateDismantler().apply(s);
+}
+
+std::string compile_checked(const std::string& text)
+{
+	const std::string glsl = compile_fragment(std::string(prologue)+text);
+	GlslangResult result = run_glslang({ { ".frag", glsl } });
+	EXPECT_EQ(0, result.status) << result.log << glsl;
+	return flatten(glsl);
+}
+
+struct GoldenCase
+{
+	const char* source;
+	const char* present;
+	const char* absent;
+};
+
+void check_cases(const GoldenCase* begin, const GoldenCase* end, const std::function<std::string(const std::string&)>& compile)
+{
+	for(const GoldenCase* c=begin; c!=end; ++c)
+	{
+		SCOPED_TRACE(c->source);
+		const std::string glsl = compile(c->source);
+		if(*c->present)
+		{
+			EXPECT_NE(std::string::npos, glsl.find(c->present)) << glsl;
+		}
+		if(*c->absent)
+		{
+			EXPECT_EQ(std::string::npos, glsl.find(c->absent)) << glsl;
+		}
+	}
+}
+
+} // namespace
+
+TEST(FunctionInlinerTest, OneRunCopiesQualifyingCalls)
+{
+	const GoldenCase cases[] =
+	{
+		// Parameters and locals become locals, the return a declaration.
+		{ "float f(float p) { float t = p*2.0; return t+1.0; }\n"
+			"void main() { frag_color = vec4(f(a)); }\n",
+			"floatp=a;floatt=p*2.0;float_return=t+1.0;frag_color=vec4(_return);", "" },
+		// A callee local named like a caller variable gets the counter suffix.
+		{ "float f(float p) { float t = p*2.0; return t; }\n"
+			"void main() { float t = b; frag_color = vec4(f(a)+t); }\n",
+			"floatt_1=p*2.0;float_return=t_1;frag_color=vec4(_return+t);", "" },
+		// A caller local named like a global the callee reads is renamed instead.
+		{ "const float g = 2.0;\nfloat f(float p) { return p*g; }\n"
+			"void main() { float g = b; frag_color = vec4(f(a)+g); }\n",
+			"floatg_1=b;", "" },
+		{ "float f(float p) { return p*2.0; }\n"
+			"void main() { frag_color = vec4(f(a), f(b), 0.0, 1.0); }\n",
+			"vec4(f(a),f(b),", "_return" },
+		{ "float f(float p) { if(p>0.0) { return p; } return -p; }\n"
+			"void main() { frag_color = vec4(f(a)); }\n",
+			"vec4(f(a))", "_return" },
+		{ "float f(float p) { float s = 0.0; for(int i=0; i<n; ++i) { s += p; } return s; }\n"
+			"void main() { frag_color = vec4(f(a)); }\n",
+			"vec4(f(a))", "_return" },
+		{ "void f(out float p) { p = a; }\n"
+			"void main() { float x; f(x); frag_color = vec4(x); }\n",
+			"f(x);", "_qor_unused" },
+		// The write-back of an inout argument would be lost.
+		{ "void f(inout float p) { p *= 2.0; }\n"
+			"void main() { float x = a; f(x); frag_color = vec4(x); }\n",
+			"f(x);", "_qor_unused" },
+		// A return without a value would end the caller.
+		{ "void f() { frag_color = vec4(b); return; }\n"
+			"void main() { frag_color = vec4(a); f(); }\n",
+			"f();", "_qor_unused" },
+		// A void call leaves a reference for the removal of unused code.
+		{ "void f() { frag_color = vec4(b); }\n"
+			"void main() { f(); }\n",
+			"frag_color=vec4(b);_qor_unused_from_inline;", "" },
+		// The init statement runs once; the condition and the loop expression don't.
+		{ "int first() { return n; }\n"
+			"void main() { for(int i=first(); i<10; ++i) { frag_color += vec4(a); } }\n",
+			"int_return=n;for(inti=_return;", "" },
+		{ "int last() { return n; }\n"
+			"void main() { for(int i=0; i<last(); ++i) { frag_color += vec4(a); } }\n",
+			"i<last()", "_return" },
+		// Only one call per function body in a run.
+		{ "float f(float p) { return p*2.0; }\nfloat g(float p) { return p+1.0; }\n"
+			"void main() { float x = f(a); float y = g(b); frag_color = vec4(x, y, 0.0, 1.0); }\n",
+			"floaty=g(b);", "" },
+		// Only one branch of a conditional expression runs.
+		{ "float f(float p) { frag_color = vec4(p); return p; }\n"
+			"void main() { float x = (a>b ? f(a) : b); frag_color += vec4(x); }\n",
+			"?f(a):b", "_return" }
+	};
+	check_cases(std::begin(cases), std::end(cases), [](const std::string& s){ return after_pass(s, inline_once); });
+}
+
+TEST(FunctionInlinerTest, GlobalsOfTheCalleeMoveBeforeTheCaller)
+{
+	const std::string glsl = after_pass(
+		"float f(float p);\n"
+		"void main() { frag_color = vec4(f(a)); }\n"
+		"const float k = 3.0;\n"
+		"float f(float p) { return p*k; }\n", inline_once);
+	EXPECT_NE(std::string::npos, glsl.find("float_return=p*k;")) << glsl;
+	EXPECT_LT(glsl.find("constfloatk=3.0;"), glsl.find("voidmain()")) << glsl;
+}
+
+TEST(AggregateDismantlerTest, SplitsOnlyWhatIsSelectedByConstants)
+{
+	const char* const structs =
+		"struct S { vec3 p; float w; };\n"
+		"struct L { float v[2]; float w; };\n";
+	const GoldenCase cases[] =
+	{
+		{ "void main() { S s = S(vec3(a), b); frag_color = vec4(s.p*s.w, 1.0); }\n",
+			"vec3s_p=vec3(a);floats_w=b;Ss=S(vec3(a),b);frag_color=vec4(s_p*s_w,1.0);", "" },
+		{ "void main() { float arr[2]; arr[0] = a; arr[1] = b; frag_color = vec4(arr[0], arr[1], 0.0, 1.0); }\n",
+			"floatarr_0;floatarr_1;floatarr[2];arr_0=a;arr_1=b;", "" },
+		{ "void main() { float arr[2]; arr[0] = a; arr[1] = b; frag_color = vec4(arr[n]); }\n",
+			"arr[0]=a;", "arr_0" },
+		// Used whole, the aggregate keeps every member together.
+		{ "void main() { S s = S(vec3(a), b); S t = s; frag_color = vec4(s.p*t.w, 1.0); }\n",
+			"s.p*t.w", "s_p" },
+		// A member array can't be carried by its type name.
+		{ "void main() { L l; l.v[0] = a; l.w = b; frag_color = vec4(l.v[0]*l.w); }\n",
+			"l.v[0]*l.w", "l_w" }
+	};
+	check_cases(std::begin(cases), std::end(cases), [structs](const std::string& s){ return after_pass(structs+s, dismantle_once); });
+}
+
+TEST(UnusedTypeRemoverTest, StructGoesBeforeItsMemberTypes)
+{
+	const std::string source =
+		"struct Inner { float v; };\n"
+		"struct Outer { Inner i; };\n"
+		"void main() { frag_color = vec4(a); }\n";
+	const std::string once = after_pass(source, [](Stage& s){ UnusedTypeRemover().apply(s); });
+	EXPECT_EQ(std::string::npos, once.find("structOuter")) << once;
+	EXPECT_NE(std::string::npos, once.find("structInner")) << once;
+	const std::string twice = after_pass(source, [](Stage& s){
+		UnusedTypeRemover().apply(s);
+		UnusedTypeRemover().apply(s);
+	});
+	EXPECT_EQ(std::string::npos, twice.find("struct")) << twice;
+}
+
+TEST(OptimizerTest, WholeCompilesKeepWhatIsRead)
+{
+	const GoldenCase cases[] =
+	{
+		{ "float f(float p) { float t = p*2.0; return t+1.0; }\n"
+			"void main() { frag_color = vec4(f(a)); }\n",
+			"frag_color=vec4(a*2.0+1.0);", "floatf(" },
+		{ "struct S { vec3 p; float w; };\n"
+			"void main() { S s = S(vec3(a), b); frag_color = vec4(s.p*s.w, 1.0); }\n",
+			"frag_color=vec4(vec3(a)*b,1.0);", "structS" },
+		{ "void main() { frag_color = vec4(a); return; frag_color = vec4(b); }\n",
+			"", "vec4(b)" },
+		{ "void main() { if(a<b) { frag_color = vec4(a); return; } else { frag_color = vec4(b); return; } frag_color = vec4(n); }\n",
+			"", "vec4(n)" },
+		{ "void main() { if(a<b) { frag_color = vec4(a); return; } frag_color = vec4(b); }\n",
+			"frag_color=vec4(b);", "" },
+		{ "void main() { float x = 1.0; if(a<b) { x = 2.0; } frag_color = vec4(x); }\n",
+			"x=2.0;", "" },
+		{ "void main() { frag_color = vec4(a); a+b; }\n",
+			"", "a+b" },
+		{ "uniform float unused_value;\nvoid main() { frag_color = vec4(a); }\n",
+			"", "unused_value" },
+		// Two writes to an output keep the last.
+		{ "void main() { frag_color = vec4(a); frag_color = vec4(b); }\n",
+			"frag_color=vec4(b);", "vec4(a)" },
+		// A value read in the condition and written at the end of the body.
+		{ "void main() { int k = 0; frag_color = vec4(0.0); while(k<n) { frag_color += vec4(a); k = k+1; } }\n",
+			"k=k+1;", "" },
+		// An unknown element is not overwritten by a write to another unknown one.
+		{ "void main() { float v[4]; v[n] = a; v[n+1] = b; frag_color = vec4(v[0], v[1], v[2], v[3]); }\n",
+			"v[n]=a;", "" },
+		// A global written in one function and read in another.
+		{ "float g;\nvoid set_g() { if(a>0.0) { g = a; } else { g = b; } }\n"
+			"void main() { set_g(); frag_color = vec4(g); }\n",
+			"g=a;", "" },
+		// The write-back of an inout parameter.
+		{ "void twice(inout float v) { v = v*2.0; }\n"
+			"void main() { float x = a; twice(x); frag_color = vec4(x); }\n",
+			"v=v*2.0;", "" },
+		{ "void twice(inout float v) { v = v*2.0; }\n"
+			"void main() { float x = a; twice(x); frag_color = vec4(x); }\n",
+			"twice(x);", "" },
+		// A value left before a break is the one seen after the loop.
+		{ "void main() { float x = 0.0; for(int i=0; i<n; ++i) { x = a; if(x>b) { break; } x = b; } frag_color = vec4(x); }\n",
+			"x=a;", "" },
+		// Writes to a buffer are outputs in every stage.
+		{ "layout(std430, binding=0) buffer Results { float values[]; };\n"
+			"void main() { values[0] = a; frag_color = vec4(b); }\n",
+			"values[0]=a;", "" }
+	};
+	check_cases(std::begin(cases), std::end(cases), compile_checked);
+}
+
+TEST(OptimizerTest, OutputsOfAVertexStageNeedAReader)
+{
+	Compiler compiler(Features::latest(OPENGL));
+	compiler.set_source(
+		"#pragma QOR stage(vertex)\n"
+		"in vec4 position;\n"
+		"out vec4 unread;\n"
+		"out vec4 color;\n"
+		"void put(out vec4 v) { if(position.x>0.0) { v = position; } else { v = -position; } }\n"
+		"void main() { unread = position; put(color); gl_Position = position; }\n"
+		"#pragma QOR stage(fragment)\n"
+		"in vec4 color;\n"
+		"out vec4 frag_color;\n"
+		"void main() { frag_color = color; }\n", "program.glsl");
+	compiler.compile(Compiler::PROGRAM);
+	const std::string vertex = compiler.get_stage_glsl(Stage::VERTEX);
+	const std::string fragment = compiler.get_stage_glsl(Stage::FRAGMENT);
+	EXPECT_EQ(std::string::npos, vertex.find("unread")) << vertex;
+	// The out parameter's writes reach the linked output.
+	EXPECT_NE(std::string::npos, flatten(vertex).find("v=position;")) << vertex;
+	EXPECT_NE(std::string::npos, flatten(vertex).find("gl_Position=position;")) << vertex;
+	GlslangResult result = run_glslang({ { ".vert", vertex }, { ".frag", fragment } });
+	EXPECT_EQ(0, result.status) << result.log << vertex << fragment;
+}
+
+TEST(OptimizerTest, SpecializationPicksTheText)
+{
+	const std::string source =
+		"#pragma QOR stage(fragment)\n"
+		"layout(constant_id=0) const bool use_b = false;\n"
+		"layout(constant_id=1) const int count = 1;\n"
+		"uniform float a;\n"
+		"uniform float b;\n"
+		"out vec4 frag_color;\n"
+		"void main() { frag_color = vec4(use_b ? b : a)*float(count); }\n";
+	auto compile = [&source](const std::map<std::string, int>& values){
+		Compiler compiler(Features::latest(OPENGL));
+		compiler.set_source(source, "program.glsl");
+		compiler.specialize(values);
+		compiler.compile(Compiler::PROGRAM);
+		return flatten(compiler.get_stage_glsl(Stage::FRAGMENT));
+	};
+	const std::string first = compile({ { "use_b", 7 }, { "count", 3 } });
+	const std::string second = compile({ { "use_b", 0 }, { "count", 2 } });
+	EXPECT_NE(std::string::npos, first.find("frag_color=vec4(b)*3.0;")) << first;
+	EXPECT_NE(std::string::npos, second.find("frag_color=vec4(a)*2.0;")) << second;
+	EXPECT_NE(first, second);
+}
