@@ -15,6 +15,10 @@
 #include "input/keyboard.h"
 
 namespace Qor {
+namespace GL {
+class Renderer;
+}
+
 namespace IO {
 class Base;
 }
@@ -50,6 +54,7 @@ private:
 	IO::Base* capture_output = nullptr;
 	std::uint32_t capture_frame_size = 0;
 	std::unique_ptr<std::uint8_t[]> capture_buffer;
+	std::unique_ptr<GL::Renderer> capture_renderer;
 
 protected:
 	/// Opens everything; usage_error for a wrong command line, key_error "film_grain" when a
@@ -84,6 +89,8 @@ protected:
 	void key_press(unsigned key);
 
 private:
+	void check_window_size(const Graphics::WindowOptions&) const;
+	void register_postprocessors();
 	void capture_frame();
 	void release_capture();
 };
