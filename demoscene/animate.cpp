@@ -62,7 +62,7 @@ Animate::Loader::Loader(Animate& a, Demo& d):
 
 void Animate::Loader::animation(const std::string& name)
 {
-	obj.animation = &demo.get_resources().get<GL::Animation>(name);
+	obj.animation = &get_resource<GL::Animation>(name);
 }
 
 void Animate::Loader::stacked(bool s)
@@ -72,7 +72,7 @@ void Animate::Loader::stacked(bool s)
 
 void Animate::Loader::target(const std::string& name)
 {
-	obj.target = demo.lookup_thing(name).value<GL::Placeable*>();
+	obj.target = get_thing<GL::Placeable>(name);
 	obj.animated_target = dynamic_cast<GL::AnimatedObject*>(obj.target);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include "demoscene/action.h"
+#include "demoscene/animate.h"
 #include "demoscene/stage.h"
 
 namespace Qor {
@@ -13,6 +14,7 @@ namespace DemoScene {
 Sequencer::Sequencer(float bpm)
 {
 	set_bpm(bpm);
+	register_action_type<Animate>("animate");
 	register_action_type<Stage::UseInView>("use_stage");
 	register_action_type<Stage::SetCamera>("set_camera");
 }

@@ -113,17 +113,6 @@ void Sequencer::Loader::segment(float start, float end)
 }
 
 
-Sequencer::ActionDefLoader::ActionDefLoader(Sequencer& sequencer, Demo& d):
-	ObjectLoader<Sequencer>(sequencer),
-	demo(d)
-{
-	for(const std::string& keyword: sequencer.action_types.get_keywords())
-		sequencer.action_types.invoke(keyword, *this);
-}
-
-Sequencer::ActionDefLoader::~ActionDefLoader() = default;
-
-
 Sequencer::SegmentLoader::SegmentLoader(Sequencer& sequencer, Demo& d, std::vector<ActionInfo>* list, float s, float e):
 	ActionDefLoader(sequencer, d),
 	repeat_list(list),

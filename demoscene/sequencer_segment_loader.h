@@ -3,7 +3,7 @@
 
 #include <string>
 #include <vector>
-#include "demoscene/sequencer_action_def_loader.h"
+#include "demoscene/sequencer.h"
 
 namespace Qor {
 namespace DemoScene {
