@@ -7,6 +7,7 @@
 #include "datafile/builtin_source.h"
 #include "datafile/collection_item_type.h"
 #include "datafile/parser.h"
+#include "demoscene/builtin_files.h"
 #include "gl/material/technique.h"
 #include "gl/render/font.h"
 #include "gl/resources/resources_loader.h"
@@ -53,7 +54,13 @@ Resources::~Resources() = default;
 
 DataFile::BuiltinSource& Resources::get_builtins()
 {
+	// Both statics are initialised once, even when threads race on the first call.
 	static DataFile::BuiltinSource builtins;
+	static const bool filled = [] {
+		init_builtin_files(builtins);
+		return true;
+	}();
+	static_cast<void>(filled);
 	return builtins;
 }
 
