@@ -3,6 +3,7 @@
 #include "core/io/seekable.h"
 #include "datafile/collection.h"
 #include "datafile/parser.h"
+#include "demoscene/sequencer_loader.h"
 #include "gl/render/view.h"
 
 using namespace Qor;

@@ -132,7 +132,7 @@ void LauncherBase::tick_demo()
 
 	display.tick();
 	demo->tick();
-	if(capture_output)
+	if(capture_output && capture_count++%capture_stride==0)
 	{
 		// Read back before the swap: the front buffer is not readable after it.
 		if(!capture_renderer)
@@ -188,6 +188,18 @@ void LauncherBase::key_press(unsigned key)
 	}
 	else if(key==key_escape)
 		exit(0);
+}
+
+void LauncherBase::release_demo()
+{
+	demo.reset();
+	launch_screen.reset();
+}
+
+void LauncherBase::set_capture(const std::string& file, unsigned stride)
+{
+	options.capture_file = file;
+	capture_stride = stride ? stride : 1;
 }
 
 void LauncherBase::capture_frame()

@@ -55,6 +55,8 @@ private:
 	std::uint32_t capture_frame_size = 0;
 	std::unique_ptr<std::uint8_t[]> capture_buffer;
 	std::unique_ptr<GL::Renderer> capture_renderer;
+	unsigned capture_stride = 1;
+	unsigned capture_count = 0;
 
 protected:
 	/// Opens everything; usage_error for a wrong command line, key_error "film_grain" when a
@@ -87,6 +89,11 @@ protected:
 	void tick_launch();
 	void start_demo(bool fullscreen);
 	void key_press(unsigned key);
+	/// Destroys the demo and the launch screen now, for an application whose resources they
+	/// point into and which destroys those first.
+	void release_demo();
+	/// Captures every stride-th frame of the demo into the file once the demo starts.
+	void set_capture(const std::string& file, unsigned stride);
 
 private:
 	void check_window_size(const Graphics::WindowOptions&) const;
