@@ -2,6 +2,7 @@
 // as the type its suffix selects, every program links and its stages pass glslangValidator, and the
 // programs, font and pictures have what the demo's classes ask of them.
 #include <algorithm>
+#include <cstdio>
 #include <dirent.h>
 #include <memory>
 #include <set>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 #include "core/fs/path.h"
 #include "core/io/buffered_file.h"
+#include <unistd.h>
 #include "datafile/collection_item_type.h"
 #include "datafile/directory_source.h"
 #include "datafile/pack_source.h"
@@ -23,15 +25,28 @@
 #include "gl/render/camera.h"
 #include "gl/render/font.h"
 #include "gl/render/object.h"
+#include "gl/render/offscreen_view.h"
 #include "gl/resources/resources.h"
-#include "gl/resources/resources_loader.h"
+#include "gl/sequence/postprocessor.h"
+#include "gl/sequence/sequence.h"
+#include "gl/sequence/sequence_builder.h"
+#include "gl/sequence/sequence_template.h"
+#include "gl/frame_format.h"
 #include "gl/sl/compiler.h"
 #include "gl/sl/stage.h"
 #include "gl/texture_2d.h"
+#include "demoscene/film_grain.h"
+#include "demoscene/resources.h"
+#include "demoscene/vignette.h"
+#include "tests/demoscene/scratch_dir.h"
 #include "tests/gl/gl_device_fixture.h"
 #include "tests/gl/sl/glslang.h"
 
 using namespace Qor::GL;
+
+// The post-processors compiled into this test look samplers up through this member template.
+template const Qor::DataFile::CollectionItemTypeBase*
+Qor::DataFile::Collection::get_type<Sampler>(const std::string&) const;
 
 namespace {
 
@@ -60,32 +75,48 @@ bool is_library(const std::string& name)
 	return name[0]=='_';
 }
 
-class DataResources: public Resources
+// Registers the framework's post-processors as the launcher does, once per process.
+void register_postprocessors()
 {
-	Qor::DataFile::DirectorySource dir;
-	Qor::DataFile::PackSource pack;
+	static bool done = false;
+	if(done)
+		return;
+	PostProcessor::Template::Registry& registry = PostProcessor::Template::get_registry();
+	registry.add_type<Qor::DemoScene::FilmGrain::Template>("film_grain");
+	registry.add_type<Qor::DemoScene::Vignette::Template>("vignette");
+	done = true;
+}
+
+/// The demo's resources opened in a folder that holds either "data" or only "lp6.qdp", which stays
+/// the working folder while they live: the sources open their files by relative names.
+class DataResources
+{
+	QorTest::ScratchDir dir;
+	std::string old_cwd;
+	std::unique_ptr<Qor::DemoScene::Resources> res;
 
 public:
-	explicit DataResources(bool from_pack): Resources(true)
+	explicit DataResources(bool from_pack)
 	{
-		if(from_pack)
-		{
-			pack.add_pack_file(QOR_DEMO_PACK);
-			add_source(pack);
-			return;
-		}
-		dir.add_directory(Qor::FS::Path(QOR_DEMO_DATA_DIR), true);
-		add_source(dir);
-		for(const std::string& name: data_files())
-			if(ends_with(name, ".qdc"))
-			{
-				const std::string path = std::string(QOR_DEMO_DATA_DIR)+"/"+name;
-				Qor::IO::BufferedFile file(path);
-				Qor::DataFile::Parser parser(file, path);
-				Resources::Loader loader(*this);
-				loader.load(parser);
-			}
+		register_postprocessors();
+		const std::string target = from_pack ? QOR_DEMO_PACK : QOR_DEMO_DATA_DIR;
+		char cwd[4096];
+		if(symlink(target.c_str(), dir.path(from_pack ? "lp6.qdp" : "data").c_str())!=0 || !getcwd(cwd, sizeof(cwd))
+				|| chdir(dir.path().c_str())!=0)
+			throw std::runtime_error("cannot set up "+dir.path());
+		old_cwd = cwd;
+		res = std::make_unique<Qor::DemoScene::Resources>("lp6.qdp");
 	}
+
+	~DataResources()
+	{
+		res.reset();
+		if(chdir(old_cwd.c_str())!=0)
+			std::perror("chdir");
+	}
+
+	template<typename T>
+	T& get(const std::string& name) { return res->get<T>(name); }
 };
 
 class DemoDataTest: public QorTest::GLDeviceTest, public testing::WithParamInterface<bool>
@@ -126,7 +157,18 @@ TEST_P(DemoDataTest, EveryFileLoadsAsItsType)
 	}
 	for(const char* tech: { "text.tech", "text_outline.tech", "sprite.tech" })
 		EXPECT_NE(res.get<Technique>(tech).find_method(Tag()), nullptr) << tech;
-	EXPECT_EQ(seen.size(), 21u);
+	EXPECT_EQ(seen.size(), 19u);
+
+	// The stage's pipeline: the kaleidoscope in the slot "content", then film grain and vignette.
+	SequenceBuilder builder(res.get<SequenceTemplate>("kaleidoscope.seq"));
+	Object placeholder;
+	builder.set_renderable("content", placeholder);
+	OffscreenView view(1280, 720, FrameFormat(COLOR_ATTACHMENT));
+	std::unique_ptr<Sequence> sequence = builder.build(view);
+	ASSERT_NE(sequence, nullptr);
+	EXPECT_EQ(sequence->get_width(), 1280u);
+	EXPECT_EQ(sequence->get_height(), 720u);
+	EXPECT_EQ(sequence->get_postprocessors().size(), 2u);
 }
 
 TEST_P(DemoDataTest, ProgramsTakeWhatTheDemoGives)
