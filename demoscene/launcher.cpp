@@ -3,6 +3,7 @@
 #include "core/io/console.h"
 #include "core/io/file.h"
 #include "core/time_utils.h"
+#include "datafile/collection_item_type.h"
 #include "demoscene/demo.h"
 #include "demoscene/film_grain.h"
 #include "demoscene/launch_screen.h"
@@ -17,6 +18,8 @@ namespace Qor {
 namespace DemoScene {
 
 namespace {
+
+using GL::glBindFramebuffer;
 
 const unsigned key_enter = 10;
 const unsigned key_escape = 27;
@@ -67,7 +70,7 @@ LauncherBase::~LauncherBase()
 void LauncherBase::check_window_size(const Graphics::WindowOptions& wo) const
 {
 	// A size the device cannot give a framebuffer would fail deep inside the render targets.
-	std::uint32_t limit = gl_device.get_info().max_texture_size;
+	std::uint32_t limit = gl_device.get_info().limits.max_texture_size;
 	if(!wo.width || !wo.height || wo.width>limit || wo.height>limit)
 		throw std::invalid_argument("LauncherBase::LauncherBase: window size outside 1 to "+std::to_string(limit));
 }

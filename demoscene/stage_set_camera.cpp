@@ -1,4 +1,5 @@
 #include <stdexcept>
+#include "datafile/collection_item_type.h"
 #include "demoscene/stage.h"
 
 namespace Qor {

@@ -6,6 +6,7 @@
 #include "demoscene/animate.h"
 #include "demoscene/sequencer_loader.h"
 #include "gl/animation/animation.h"
+#include "gl/animation/animation_loader.h"
 #include "gl/animation/animation_player.h"
 #include "gl/render/placeable.h"
 #include "tests/demoscene/test_demo.h"

@@ -53,6 +53,16 @@ TEST_F(ResourcesTest, DataWithoutCollectionFilesServesFilesAndIgnoresPack)
 	EXPECT_EQ(read_raw(r, "notes.txt"), "hello");
 }
 
+TEST_F(ResourcesTest, BuiltinFilesWinOverData)
+{
+	dir.write("data/ui.glsl", "not the built-in");
+	dir.write("data/linear.samp", "filter NEAREST;\n");
+	Resources r("lp6.qdp");
+	EXPECT_EQ(read_raw(r, "ui.glsl"), read_raw(Resources::get_global(), "ui.glsl"));
+	EXPECT_EQ(read_raw(r, "linear.samp"), "filter LINEAR;\nwrap REPEAT;\n");
+	Resources::release_global();
+}
+
 TEST_F(ResourcesTest, ReadsOnlyNamesEndingInQdc)
 {
 	dir.write("data/a.qdc", camera_file);

@@ -143,7 +143,8 @@ TEST_F(SequencerLoaderTest, Errors)
 		const char* cause;
 	};
 	const Row rows[] = {
-		{ std::string("segment 4 2 {\n")+mark+"\n};", "test.seq:1: ", "(Sequencer::add_action)" },
+		// Raised by the action statement, which schedules itself.
+		{ std::string("segment 4 2 {\n")+mark+"\n};", "test.seq:2: ", "(Sequencer::add_action)" },
 		// Inside a repeat the window is checked when the repeat adds it.
 		{ std::string("repeat 0 1 1 {\nsegment 4 2 {\n")+mark+"\n};\n};", "test.seq:1: ", "(Sequencer::add_action)" },
 		{ std::string("repeat -1 1 1 {\nsegment 0 2 {\n")+mark+"\n};\n};", "test.seq:1: ", "(Sequencer::add_action)" },
