@@ -39,7 +39,7 @@ private:
 		explicit OccludedRenderable(Renderable* r): renderable(r) { }
 	};
 
-	const Mesh* occluder_mesh = nullptr;
+	Mesh* occluder_mesh = nullptr;
 	const Program* occluder_shader = nullptr;
 	Blend occluder_blend;
 	DepthTest occluder_depth_test;
@@ -64,7 +64,7 @@ public:
 
 private:
 	void refresh_cache();
-	/// Culls, marks the occluders and draws them; returns whether any entry needs a query.
+	/// Culls, marks the occluders and draws them at once.
 	void draw_occluders(Renderer&, Tag);
 	void partition_visible();
 	void draw_proxies(Renderer&);
