@@ -1,4 +1,5 @@
 #include "demoscene/action.h"
+#include "demoscene/demo.h"
 
 namespace Qor {
 namespace DemoScene {
@@ -7,6 +8,16 @@ Action::Loader::Loader(Action& action, Demo& d):
 	DataFile::ObjectLoader<Action>(action),
 	demo(d)
 { }
+
+const Variant& Action::Loader::lookup_thing(const std::string& name) const
+{
+	return demo.lookup_thing(name);
+}
+
+DataFile::Collection& Action::Loader::get_resources() const
+{
+	return demo.get_resources();
+}
 
 void Action::start(float, float)
 { }

@@ -1,6 +1,9 @@
 #ifndef QOR_DEMOSCENE_ACTION_H
 #define QOR_DEMOSCENE_ACTION_H
 
+#include <string>
+#include "core/variant.h"
+#include "datafile/collection.h"
 #include "datafile/object_loader.h"
 
 namespace Qor {
@@ -27,6 +30,19 @@ public:
 		Loader(Action& action, Demo& demo);
 
 		Demo& get_demo() const { return demo; }
+
+	protected:
+		/// The demo's thing of that name, which must hold exactly a T pointer: key_error when
+		/// absent, type_mismatch for another pointer type.
+		template<typename T>
+		T* get_thing(const std::string& name) const { return lookup_thing(name).value<T*>(); }
+		/// An object of the demo's resource collection, loaded on first use.
+		template<typename T>
+		T& get_resource(const std::string& name) const { return get_resources().get<T>(name); }
+
+	private:
+		const Variant& lookup_thing(const std::string& name) const;
+		DataFile::Collection& get_resources() const;
 	};
 
 protected:

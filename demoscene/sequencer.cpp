@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <stdexcept>
 #include "demoscene/action.h"
+#include "demoscene/animate.h"
+#include "demoscene/stage.h"
 
 namespace Qor {
 namespace DemoScene {
@@ -12,6 +14,9 @@ namespace DemoScene {
 Sequencer::Sequencer(float bpm)
 {
 	set_bpm(bpm);
+	register_action_type<Animate>("animate");
+	register_action_type<Stage::UseInView>("use_stage");
+	register_action_type<Stage::SetCamera>("set_camera");
 }
 
 Sequencer::~Sequencer() = default;
@@ -136,6 +141,18 @@ void Sequencer::update_next_event()
 		if(timed_actions[i].end>current_beat)
 			next_event = std::min(next_event, timed_actions[i].end);
 }
+
+Sequencer::ActionDefLoader::ActionDefLoader(Sequencer& seq, Demo& d):
+	DataFile::ObjectLoader<Sequencer>(seq),
+	demo(d)
+{
+	seq.action_types.invoke_each(*this);
+}
+
+Sequencer::ActionDefLoader::~ActionDefLoader() = default;
+
+void Sequencer::ActionDefLoader::action_loaded()
+{ }
 
 } // namespace DemoScene
 } // namespace Qor

@@ -6,14 +6,18 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <stdexcept>
 #include <sigc++/signal.h>
 #include "core/non_copyable.h"
 #include "core/time_delta.h"
+#include "core/type_registry.h"
+#include "datafile/object_loader.h"
+#include "demoscene/action.h"
 
 namespace Qor {
 namespace DemoScene {
 
-class Action;
+class Demo;
 
 /**
 The beat timeline of a demo. Timed actions run over a window of beats, static actions for the
@@ -31,10 +35,52 @@ public:
 		float end;
 	};
 
+	/// Reads a sequence file into the sequencer.
+	class Loader;
+	class SegmentLoader;
+
+	/**
+	Reads a block of action statements, one keyword for each registered action class. An action
+	read and validated becomes pending and action_loaded runs; a second action while one is
+	pending is refused.
+	*/
+	class ActionDefLoader: public DataFile::ObjectLoader<Sequencer>
+	{
+	public:
+		/// The registry's functor: gives a loader the keyword of one action class.
+		struct AddAction
+		{
+			template<typename T>
+			void operator()(const std::string& keyword, ActionDefLoader& ldr) const
+			{ ldr.add(keyword, &ActionDefLoader::add_action<T>); }
+		};
+
+	protected:
+		Demo& demo;
+		std::unique_ptr<Action> action;
+
+	public:
+		ActionDefLoader(Sequencer& sequencer, Demo& demo);
+		~ActionDefLoader() override;
+
+		/// Hands over the pending action; null when there is none.
+		std::unique_ptr<Action> take_action() { return std::move(action); }
+
+	protected:
+		/// Runs after each action of the block was read and validated; nothing here.
+		virtual void action_loaded();
+
+		template<typename T>
+		void add_action();
+	};
+
+	using ActionRegistry = TypeRegistry<ActionDefLoader::AddAction, ActionDefLoader&>;
+
 	/// Emitted when no timed action is left unfinished; may come more than once.
 	sigc::signal<void> signal_finished;
 
 private:
+	ActionRegistry action_types;
 	std::map<std::string, Action*> named_actions;
 	std::list<std::unique_ptr<Action>> owned_actions;
 	Time::TimeDelta beat_duration;
@@ -65,6 +111,12 @@ public:
 	void add_action(Action& action, float start, float end);
 	/// Runs the action for the whole demo; the caller keeps it alive.
 	void add_static_action(Action& action);
+	/// Makes the keyword read an action of class T in every action loader made afterwards;
+	/// key_error for a keyword already taken. T needs a T::Loader made from (T&, Demo&).
+	template<typename T>
+	void register_action_type(const std::string& keyword) { action_types.add_type<T>(keyword); }
+	const ActionRegistry& get_action_types() const { return action_types; }
+
 	/// Names a definition, replacing one of the same name.
 	void define_action(const std::string& name, Action& action);
 
@@ -79,6 +131,19 @@ private:
 	void update(float beat);
 	void update_next_event();
 };
+
+template<typename T>
+void Sequencer::ActionDefLoader::add_action()
+{
+	if(action)
+		throw std::runtime_error("Only one action per definition is allowed");
+	std::unique_ptr<Action> created = std::make_unique<T>();
+	typename T::Loader ldr(static_cast<T&>(*created), demo);
+	load_sub(ldr);
+	created->validate();
+	action = std::move(created);
+	action_loaded();
+}
 
 } // namespace DemoScene
 } // namespace Qor

@@ -120,6 +120,8 @@ void Device::detect_limits()
 	DeviceLimits &limits = info.limits;
 	get_limit(GL_MAX_CLIP_PLANES, limits.max_clip_planes);
 	get_limit(GL_MAX_TEXTURE_SIZE, limits.max_texture_size);
+	if(GL_EXT_texture_array)
+		get_limit(GL_MAX_ARRAY_TEXTURE_LAYERS, limits.max_texture_layers);
 	if(GL_ARB_vertex_shader)
 	{
 		get_limit(GL_MAX_VERTEX_ATTRIBS, limits.max_vertex_attributes);

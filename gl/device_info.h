@@ -18,6 +18,8 @@ struct DeviceLimits
 	std::uint32_t max_texture_bindings = 16;
 	/// Largest width or height of a 1D, 2D or cube texture.
 	std::uint32_t max_texture_size = 64;
+	/// Most layers of an array texture; 0 without array textures.
+	std::uint32_t max_texture_layers = 0;
 	std::uint32_t max_storage_texture_bindings = 8;
 	std::uint32_t max_storage_buffer_bindings = 8;
 	std::uint32_t max_color_attachments = 8;

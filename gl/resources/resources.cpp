@@ -26,6 +26,10 @@
 #include "gl/render/camera.h"
 #include "gl/render/font.h"
 #include "gl/render/object.h"
+#include "gl/render/occluded_scene.h"
+#include "gl/render/ordered_scene.h"
+#include "gl/render/simple_scene.h"
+#include "gl/render/zsorted_scene.h"
 #include "gl/resources/generic_resource_loader.h"
 #include "gl/sequence/sequence_template.h"
 #include "gl/texture_1d.h"
@@ -115,6 +119,7 @@ void Resources::register_types()
 	const auto texture_family = &Resources::create_texture;
 	const auto material_family = &Resources::create_generic<Material>;
 	const auto light_family = &Resources::create_generic<Light>;
+	const auto scene_family = &Resources::create_generic<Scene>;
 
 	// 1
 	add_type<Animation>().add_suffix(".anim").set_keyword("animation");
@@ -158,6 +163,14 @@ void Resources::register_types()
 	// 11
 	add_type<Object>().add_base<Renderable>().set_keyword("object");
 
+	// 12
+	add_type<OccludedScene>().add_base<Scene>().add_base<Renderable>().add_suffix(".scene")
+		.set_creator(family_creator<OccludedScene>(*this, scene_family));
+
+	// 13
+	add_type<OrderedScene>().add_base<Scene>().add_base<Renderable>().add_suffix(".scene")
+		.set_creator(family_creator<OrderedScene>(*this, scene_family));
+
 	// 15
 	add_type<PointLight>().add_base<Light>().add_suffix(".light")
 		.set_creator(family_creator<PointLight>(*this, light_family));
@@ -177,6 +190,10 @@ void Resources::register_types()
 	// 19
 	add_type<Sampler>().add_suffix(".samp").set_keyword("sampler")
 		.add_notify(&ignore_item<Sampler>);
+
+	// 20
+	add_type<SimpleScene>().add_base<Scene>().add_base<Renderable>().add_suffix(".scene")
+		.set_creator(family_creator<SimpleScene>(*this, scene_family));
 
 	// 22
 	add_type<Technique>().add_suffix(".tech").set_keyword("technique")
@@ -211,6 +228,10 @@ void Resources::register_types()
 	add_type<UnlitMaterial>().add_base<Material>().add_suffix(".mat")
 		.set_creator(family_creator<UnlitMaterial>(*this, material_family))
 		.add_notify(&ignore_material);
+
+	// 29
+	add_type<ZSortedScene>().add_base<Scene>().add_base<Renderable>().add_suffix(".scene")
+		.set_creator(family_creator<ZSortedScene>(*this, scene_family));
 }
 
 unique_ptr<Module> Resources::create_module(const string& name)
@@ -309,6 +330,7 @@ unique_ptr<T> Resources::create_generic_resource(const string& name)
 
 template unique_ptr<Light> Resources::create_generic<Light>(const string&);
 template unique_ptr<Material> Resources::create_generic<Material>(const string&);
+template unique_ptr<Scene> Resources::create_generic<Scene>(const string&);
 template unique_ptr<Texture> Resources::create_generic<Texture>(const string&);
 template unique_ptr<Texture> Resources::create_generic_resource<Texture>(const string&);
 

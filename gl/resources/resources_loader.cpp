@@ -3,6 +3,7 @@
 #include "datafile/collection_item_type.h"
 #include "gl/material/light.h"
 #include "gl/material/material.h"
+#include "gl/render/scene.h"
 #include "gl/resources/generic_resource_loader.h"
 #include "gl/texture_generic_loader.h"
 
@@ -33,6 +34,7 @@ Resources::Loader::Loader(Resources& r):
 {
 	add("light", &Loader::generic<Light>);
 	add("material", &Loader::generic<Material>);
+	add("scene", &Loader::generic<Scene>);
 	add("texture", &Loader::generic<Texture>);
 }
 

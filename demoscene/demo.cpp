@@ -1,0 +1,168 @@
+#include "demoscene/demo.h"
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+#include "al/format.h"
+#include "al/sound_decoder.h"
+#include "al/source.h"
+#include "al/streamer.h"
+#include "core/io/exceptions.h"
+#include "core/io/seekable.h"
+#include "core/time_utils.h"
+#include "datafile/collection.h"
+#include "demoscene/stage.h"
+
+namespace Qor {
+namespace DemoScene {
+
+namespace {
+
+// Beats per minute as the beat duration gives them back, in the precision the music and seek use.
+float tempo_of(const Sequencer& seq)
+{
+	return static_cast<float>(60000000.0/static_cast<double>(seq.get_beat_duration().raw()));
+}
+
+}
+
+Demo::AnimationAction::AnimationAction(GL::AnimationPlayer& p):
+	player(p)
+{ }
+
+void Demo::AnimationAction::tick(float, float delta)
+{
+	// One beat is one second of animation time, whatever the tempo.
+	player.tick(Time::TimeDelta(static_cast<std::int64_t>(delta*1000000.0f)));
+}
+
+
+Demo::Demo(GL::View& view, DataFile::Collection& res):
+	sequencer(120.0f),
+	resources(res),
+	window(view),
+	anim_action(anim_player)
+{
+	things["window"] = &window;
+	sequencer.add_static_action(anim_action);
+	sequencer.signal_finished.connect([this]{ signal_finished.emit(); });
+}
+
+Demo::~Demo()
+{
+	things.clear();
+	streamer.reset();
+	music_decoder.reset();
+	music_io.reset();
+	music_source.reset();
+}
+
+void Demo::tick()
+{
+	Time::TimeStamp now = Time::now();
+	Time::TimeDelta dt;
+	if(last_tick.raw()<=0)
+	{
+		last_tick = now;
+		if(frame_interval.raw())
+			next_frame = now+frame_interval;
+	}
+	else if(frame_interval.raw())
+	{
+		dt = frame_interval;
+		last_tick = now;
+		next_frame = now+frame_interval;
+	}
+	else
+	{
+		dt = now-last_tick;
+		last_tick = now;
+	}
+
+	if(!music_decoder && !music.empty())
+		play_music(music);
+
+	sequencer.tick(dt);
+
+	if(streamer)
+		streamer->tick();
+}
+
+void Demo::add_stage(const std::string& name, Stage& stage)
+{
+	things[name] = &stage;
+	stage.add_things(things, name+".");
+	stage.add_static_actions(sequencer);
+}
+
+void Demo::set_fixed_fps(float fps)
+{
+	// A step outside this range would run time backwards, into NaN, or stand still.
+	float usec = 1000000.0f/fps;
+	if(!std::isfinite(fps) || !(usec>=1.0f) || !(usec<=3600000000.0f))
+		throw std::invalid_argument("Demo::set_fixed_fps");
+	frame_interval = Time::TimeDelta(static_cast<std::int64_t>(usec));
+}
+
+void Demo::enable_music()
+{
+	if(music.empty())
+		music = sequencer.get_music();
+	if(!music_source)
+		music_source = std::make_unique<AL::Source>();
+	if(!streamer)
+		streamer = std::make_unique<AL::Streamer>(*music_source);
+}
+
+void Demo::set_music(const std::string& name)
+{
+	music = name;
+}
+
+void Demo::seek(const Time::TimeDelta& time)
+{
+	float product = tempo_of(sequencer)*static_cast<float>(time.raw());
+	// Beyond the 64-bit range the conversion below would be undefined.
+	if(!(std::fabs(product)<9.2e18f))
+		throw std::invalid_argument("Demo::seek");
+	std::int64_t scaled = static_cast<std::int64_t>(product);
+	sequencer.seek(static_cast<float>(static_cast<double>(scaled)/60000000.0));
+}
+
+const Variant& Demo::lookup_thing(const std::string& name) const
+{
+	auto i = things.find(name);
+	if(i==things.end())
+		throw key_error(name);
+	return i->second;
+}
+
+void Demo::play_music(const std::string& name)
+{
+	if(!streamer)
+		return;
+
+	streamer->stop();
+	music_decoder.reset();
+
+	music_io = resources.open_raw(name);
+	if(!music_io)
+		throw IO::file_not_found(name);
+	music_decoder = AL::SoundDecoder::open_io(*music_io);
+
+	float beat = sequencer.get_current_beat();
+	if(beat!=0.0f)
+	{
+		float seconds = beat*60.0f/tempo_of(sequencer);
+		unsigned frame = music_decoder->get_frequency()*AL::get_unit_size(music_decoder->get_format());
+		double offset = static_cast<double>(static_cast<std::int64_t>(frame*seconds));
+		// Past the decoder's reach the music is simply over.
+		music_decoder->seek(static_cast<unsigned>(std::min(offset,
+			static_cast<double>(std::numeric_limits<unsigned>::max()))));
+	}
+
+	streamer->play(*music_decoder);
+}
+
+} // namespace DemoScene
+} // namespace Qor

@@ -1,0 +1,119 @@
+#ifndef QOR_DEMOSCENE_DEMO_H
+#define QOR_DEMOSCENE_DEMO_H
+
+#include <map>
+#include <memory>
+#include <string>
+#include <sigc++/signal.h>
+#include "core/non_copyable.h"
+#include "core/time_delta.h"
+#include "core/time_stamp.h"
+#include "core/variant.h"
+#include "demoscene/action.h"
+#include "demoscene/sequencer.h"
+#include "gl/animation/animation_player.h"
+
+namespace Qor {
+namespace AL {
+class SoundDecoder;
+class Source;
+class Streamer;
+}
+namespace DataFile {
+class Collection;
+}
+namespace GL {
+class View;
+}
+namespace IO {
+class Seekable;
+}
+
+namespace DemoScene {
+
+class Stage;
+
+/**
+The running demo: its beat timeline, the named things its sequence file refers to, and the music
+kept in step with the beats. A concrete demo loads its sequence file and adds its stages in its
+constructor; the launcher calls tick once per frame.
+*/
+class Demo: private NonCopyable
+{
+public:
+	/// Named things, each one pointer of an exact type; the map owns none of them.
+	using ThingMap = std::map<std::string, Variant>;
+
+	/// Advances the animation player by one second of animation time per beat.
+	class AnimationAction: public Action
+	{
+	private:
+		GL::AnimationPlayer& player;
+
+	public:
+		explicit AnimationAction(GL::AnimationPlayer& player);
+
+		void validate() const override { }
+		void tick(float beat, float delta) override;
+	};
+
+	/// Emitted when every timed action has ended; may come more than once.
+	sigc::signal<void> signal_finished;
+
+protected:
+	Sequencer sequencer;
+	DataFile::Collection& resources;
+	GL::View& window;
+	GL::AnimationPlayer anim_player;
+	AnimationAction anim_action;
+	std::string music;
+	std::unique_ptr<AL::Source> music_source;
+	std::unique_ptr<IO::Seekable> music_io;
+	std::unique_ptr<AL::SoundDecoder> music_decoder;
+	std::unique_ptr<AL::Streamer> streamer;
+	Time::TimeDelta frame_interval;
+	Time::TimeStamp last_tick;
+	Time::TimeStamp next_frame;
+	ThingMap things;
+
+public:
+	/// Publishes the view as "window".
+	Demo(GL::View& view, DataFile::Collection& resources);
+	virtual ~Demo();
+
+	/// One frame: advances the timeline by the wall-clock time or the fixed step, opens the
+	/// music on the first tick and refills its queue.
+	virtual void tick();
+
+	/// Publishes the stage under the name and its own things under "name.".
+	void add_stage(const std::string& name, Stage& stage);
+	/// A fixed step per frame instead of the wall clock; std::invalid_argument
+	/// "Demo::set_fixed_fps" unless the step lies within 1 microsecond and one hour.
+	void set_fixed_fps(float fps);
+	/// Creates the music source and streamer; the music itself opens on the first tick.
+	void enable_music();
+	/// Called before enable_music, takes precedence over the sequence file's music.
+	void set_music(const std::string& name);
+	/// Moves the timeline to the beat at that time; meant for before the first tick.
+	void seek(const Time::TimeDelta& time);
+
+	Sequencer& get_sequencer() { return sequencer; }
+	DataFile::Collection& get_resources() { return resources; }
+	GL::View& get_window_view() { return window; }
+	GL::AnimationPlayer& get_animation_player() { return anim_player; }
+	ThingMap& get_things() { return things; }
+	/// When the next frame is due with a fixed step; 0 otherwise.
+	const Time::TimeStamp& get_next_frame() const { return next_frame; }
+
+	/// The value stored under the name; key_error when absent. Take the pointer with
+	/// value<T*>(), which checks the exact type.
+	const Variant& lookup_thing(const std::string& name) const;
+
+private:
+	void play_music(const std::string& name);
+};
+
+} // namespace DemoScene
+} // namespace Qor
+
+#endif

@@ -1,0 +1,285 @@
+// The demo class read from small timelines: its things, the errors its actions report while the
+// file is read, and what the kaleidoscope, background and stage actions do as the beats pass.
+#include <cmath>
+#include <memory>
+#include <string>
+#include <gtest/gtest.h>
+#include "core/exceptions.h"
+#include "core/io/exceptions.h"
+#include "demo/lorvaneparty6.h"
+#include "demoscene/sequencer.h"
+#include "gl/matrix.h"
+#include "gl/pipeline/program.h"
+#include "gl/render/offscreen_view.h"
+#include "gl/texture_2d.h"
+#include "tests/demo/demo_files.h"
+#include "tests/gl/gl_device_fixture.h"
+
+using namespace Qor::GL;
+
+namespace {
+
+const char text_module[] =
+	"import qor_interface;\n"
+	"layout(set=1) uniform sampler2D font_tex;\n"
+	"#pragma QOR stage(vertex)\n"
+	"void main()\n"
+	"{\n"
+	"\tgl_Position = clip_eye_matrix*(eye_world_matrix*(world_obj_matrix*vertex));\n"
+	"\tpassthrough;\n"
+	"}\n"
+	"#pragma QOR stage(fragment)\n"
+	"layout(location=0) out vec4 frag_color;\n"
+	"void main()\n"
+	"{\n"
+	"\tfrag_color = texture(font_tex, texcoord.xy);\n"
+	"}\n";
+
+const char font[] =
+	"native_size 1;\nascent 0.8;\ndescent 0.2;\ntexture \"glyphs.tex\";\n"
+	"glyph 65 { texcoords 0 0 1 1; size 0.5 0.8; offset 0 0; advance 0.6; };\n";
+
+const std::string stage_prefix = "instant 0 { use_stage { stage \"kaleidoscope\"; view \"window\"; }; };\n";
+
+class DemoTest: public QorTest::GLDeviceTest
+{
+protected:
+	QorTest::TextResources res{ true };
+	OffscreenView view{ 48, 32, FrameFormat(COLOR_ATTACHMENT) };
+	std::unique_ptr<LorvaneParty6> demo;
+
+	DemoTest()
+	{
+		QorTest::add_demo_files(res);
+		res.add_file("kaleidoscope.seq", "renderable \"content\";\nclear { color 0 0 0 1; };\nstep \"\" \"content\";\n");
+		res.add_file("text.glsl", text_module);
+		res.add_file("text_outline.tech", "method \"\" { shader \"text.glsl.shader\"; };\n");
+		res.add_file("minya-nouvelle-36-sdf.font", font);
+		QorTest::add_texture(res, "glyphs.tex", 4, 4, { 255, 255, 255, 255 });
+		QorTest::add_texture(res, "wide.png", 200, 100);
+		QorTest::add_texture(res, "tall.png", 100, 200);
+	}
+
+	~DemoTest() override { demo.reset(); }
+
+	void load(const std::string& timeline)
+	{
+		demo.reset();
+		res.add_file("lorvaneparty6.demo", timeline);
+		demo = std::make_unique<LorvaneParty6>(view, res);
+	}
+
+	// At 120 beats per minute; frames of a beat/steps each.
+	void run_beats(float beats, unsigned steps_per_beat = 1)
+	{
+		const unsigned n = static_cast<unsigned>(std::lround(beats*steps_per_beat));
+		for(unsigned i=0; i<n; ++i)
+			demo->get_sequencer().tick(Qor::Time::TimeDelta(500000/steps_per_beat));
+	}
+
+	const Kaleidoscope& kaleidoscope() const { return demo->get_stage().get_kaleidoscope(); }
+	const std::vector<KaleidoscopeStage::Item>& items() const { return demo->get_stage().get_items(); }
+
+	float item_angle(unsigned i) const
+	{
+		const Matrix& m = *items()[i].renderable->get_matrix();
+		return std::atan2(m(1, 0), m(0, 0));
+	}
+
+	std::string load_error(const std::string& timeline)
+	{
+		try
+		{
+			load(timeline);
+		}
+		catch(const std::exception& e)
+		{
+			return e.what();
+		}
+		return "(loaded)";
+	}
+};
+
+} // namespace
+
+TEST_F(DemoTest, ErrorsWhileTheFileIsRead)
+{
+	const std::string k = "kaleidoscope \"kaleidoscope.kaleidoscope\";";
+	const struct { std::string timeline, where, what; } cases[] = {
+		{ "define_action \"x\"\n{\n  rotate_kaleidoscope { "+k+" };\n  kaleidoscope_wedge { "+k+" };\n};\n",
+			"lorvaneparty6.demo:4", "Only one action per definition is allowed" },
+		{ "segment 0 4\n{\n  rotate_kaleidoscope { speed 10; };\n};\n", "lorvaneparty6.demo:3", "no kaleidoscope" },
+		{ "segment 0 4 { kaleidoscope_wedge { angle 10; }; };\n", "lorvaneparty6.demo:1", "no kaleidoscope" },
+		{ "segment 0 4 { rotate_kaleidoscope { kaleidoscope \"kaleidoscope.background\"; }; };\n", ":1", "Kaleidoscope*" },
+		{ "segment 0 4 { rotate_kaleidoscope { kaleidoscope \"nothing\"; }; };\n", ":1", "nothing" },
+		{ "segment 0 4 { show_sprite { scale 2; }; };\n", ":1", "no stage" },
+		{ "segment 0 4 { show_sprite { stage \"kaleidoscope\"; }; };\n", ":1", "no texture" },
+		{ "segment 0 4 { show_sprite { stage \"window\"; texture \"wide.png\"; }; };\n", ":1", "Stage*" },
+		{ "segment 0 4 { show_text { text \"A\"; }; };\n", ":1", "no stage" },
+		{ "segment 0 4 { swing { period 2; }; };\n", ":1", "no stage" },
+		{ "\n\nsegment 0 4 { swing { stage \"kaleidoscope\"; period 0; }; };\n", "lorvaneparty6.demo:3", "zero period" },
+		{ "segment 0 4 { set_background { shader \"fill.glsl.shader\"; }; };\n", ":1", "no background" },
+		{ "segment 0 4 { set_background { background \"kaleidoscope.background\"; }; };\n", ":1", "no shader" },
+		{ "segment 0 4 { set_background { background \"kaleidoscope.kaleidoscope\"; }; };\n", ":1", "Background*" },
+	};
+	for(const auto& c: cases)
+	{
+		SCOPED_TRACE(c.timeline);
+		const std::string e = load_error(c.timeline);
+		EXPECT_NE(std::string::npos, e.find(c.where)) << e;
+		EXPECT_NE(std::string::npos, e.find(c.what)) << e;
+	}
+
+	// The same two keywords in a segment are two actions; a bare text is valid.
+	EXPECT_EQ("(loaded)", load_error("segment 0 4\n{\n  rotate_kaleidoscope { "+k+" };\n  kaleidoscope_wedge { "+k+" };\n};\n"
+		"segment 0 1 { show_text { stage \"kaleidoscope\"; }; };\n"));
+}
+
+TEST_F(DemoTest, ThingsAndMissingFile)
+{
+	load("");
+	auto& things = demo->get_things();
+	EXPECT_EQ(&demo->get_stage(), dynamic_cast<const KaleidoscopeStage*>(demo->lookup_thing("kaleidoscope").value<Qor::DemoScene::Stage*>()));
+	EXPECT_EQ(&kaleidoscope(), demo->lookup_thing("kaleidoscope.kaleidoscope").value<Kaleidoscope*>());
+	EXPECT_EQ(&demo->get_stage().get_background(), demo->lookup_thing("kaleidoscope.background").value<Background*>());
+	EXPECT_EQ(0u, things.count("kaleidoscope.camera"));
+	// The target is as high as the view.
+	EXPECT_EQ(32u, kaleidoscope().get_target().get_width());
+
+	demo.reset();
+	res.add_file("lorvaneparty6.demo", "");
+	Qor::DataFile::Collection empty;
+	try
+	{
+		LorvaneParty6 nothing(view, empty);
+		FAIL();
+	}
+	catch(const Qor::IO::file_not_found& e)
+	{
+		EXPECT_STREQ("lorvaneparty6.demo", e.what());
+	}
+}
+
+TEST_F(DemoTest, RotationIsEasedAndIndependentOfFrameRate)
+{
+	const float pi = 3.14159265f;
+	const struct { const char* block; float length; unsigned fps; float turn; } cases[] = {
+		{ "speed 90; easing_time 2;", 8, 30, 3*pi },
+		{ "speed 90; easing_time 2;", 8, 300, 3*pi },
+		{ "speed 90; easing_time 0;", 8, 30, 4*pi },
+		{ "speed 90; easing_time 8;", 8, 30, 4*pi },
+		{ "speed -45; easing_time 1;", 3, 60, -0.5f*pi },
+	};
+	for(const auto& c: cases)
+	{
+		SCOPED_TRACE(testing::Message() << c.block << ' ' << c.fps);
+		load("segment 0 "+std::to_string(c.length)+" { rotate_kaleidoscope { kaleidoscope \"kaleidoscope.kaleidoscope\"; "+c.block+" }; };\n");
+		const float before = kaleidoscope().get_angle();
+		// Frames of 1/fps seconds, two beats a second.
+		run_beats(c.length+1, c.fps/2);
+		EXPECT_NEAR(c.turn, kaleidoscope().get_angle()-before, 2e-4f*std::fabs(c.turn));
+	}
+
+	// Constant speed without easing: half the way at half the time.
+	load("segment 0 8 { rotate_kaleidoscope { kaleidoscope \"kaleidoscope.kaleidoscope\"; speed 90; }; };\n");
+	const float before = kaleidoscope().get_angle();
+	run_beats(4, 15);
+	EXPECT_NEAR(2*pi, kaleidoscope().get_angle()-before, 1e-4f);
+}
+
+TEST_F(DemoTest, WedgeClosesAndOpensAgain)
+{
+	load(stage_prefix+
+		"segment 0 1 { set_background { background \"kaleidoscope.background\"; shader \"fill.glsl.shader\"; }; };\n"
+		"segment 0 4 { kaleidoscope_wedge { kaleidoscope \"kaleidoscope.kaleidoscope\"; angle 0; }; };\n"
+		"segment 4 4 { kaleidoscope_wedge { kaleidoscope \"kaleidoscope.kaleidoscope\"; angle 60; }; };\n"
+		"segment 0 9 { set_background { background \"kaleidoscope.background\"; shader \"fill.glsl.shader\"; }; };\n");
+	EXPECT_FLOAT_EQ(1.0471976f, kaleidoscope().get_wedge_angle());
+	run_beats(2);
+	// Smoothstep half way.
+	EXPECT_NEAR(1.0471976f/2, kaleidoscope().get_wedge_angle(), 1e-6f);
+	run_beats(2);
+	EXPECT_EQ(0.0f, kaleidoscope().get_wedge_angle());
+	view.render();
+	// Closed: only the pipeline's clear colour, although the content is still rendered.
+	EXPECT_EQ((std::array<int, 4>{ 0, 0, 0, 255 }), QorTest::pixel_at(view.get_target(), 24, 16));
+	run_beats(4);
+	EXPECT_FLOAT_EQ(1.0471976f, kaleidoscope().get_wedge_angle());
+	view.render();
+	// The fill's green through the unfolding test shader.
+	EXPECT_EQ(255, QorTest::pixel_at(view.get_target(), 24, 16)[1]);
+}
+
+TEST_F(DemoTest, BackgroundProgramAndTime)
+{
+	res.add_file("fill2.glsl", "import flat_effect;\n#pragma QOR stage(fragment)\nlayout(location=0) out vec4 frag_color;\nvoid main() { frag_color = vec4(1.0); }\n");
+	const std::string bg = "background \"kaleidoscope.background\"; ";
+	load("segment 0 4 { set_background { "+bg+"shader \"fill.glsl.shader\"; }; };\n"
+		"segment 2 4 { set_background { "+bg+"shader \"fill2.glsl.shader\"; }; };\n"
+		"segment 8 4 { set_background { "+bg+"shader \"fill.glsl.shader\"; }; };\n"
+		"segment 9 4 { set_background { "+bg+"shader \"fill.glsl.shader\"; }; };\n"
+		"segment 0 40 { swing { stage \"kaleidoscope\"; }; };\n");
+	const Background& background = demo->get_stage().get_background();
+	const Program* fill = &res.get<Program>("fill.glsl.shader");
+	const Program* fill2 = &res.get<Program>("fill2.glsl.shader");
+	EXPECT_EQ(nullptr, background.get_program());
+	const struct { float beats; const Program* program; } steps[] = {
+		{ 1, fill }, { 2, fill2 }, { 2, fill2 }, { 2, nullptr }, { 3.5f, fill }, { 3, nullptr } };
+	for(const auto& s: steps)
+	{
+		run_beats(s.beats, 2);
+		EXPECT_EQ(s.program, background.get_program()) << demo->get_sequencer().get_current_beat();
+	}
+	run_beats(32.5f-12.5f, 2);
+	const ProgramData& data = background.get_shader_data();
+	const float* time = reinterpret_cast<const float*>(data.get_values().data()+data.find_uniform("time")->data_offset);
+	EXPECT_EQ(32.5f, *time);
+}
+
+TEST_F(DemoTest, ShownItemsAndTheirPivots)
+{
+	load("segment 1 4 { show_sprite { stage \"kaleidoscope\"; texture \"wide.png\"; position 0.5 -0.5; scale 2; }; };\n"
+		"segment 2 4 { show_text { stage \"kaleidoscope\"; text \"A\"; scale 2; }; };\n"
+		"segment 3 1 { show_sprite { stage \"kaleidoscope\"; texture \"tall.png\"; scale 3; }; };\n");
+	EXPECT_TRUE(items().empty());
+	run_beats(3.5f, 2);
+	ASSERT_EQ(3u, items().size());
+	const Matrix expected = Matrix::translation(Vector3(0.5f, -0.5f, 0))*Matrix::scaling(Vector3(2, 2, 2));
+	EXPECT_EQ(expected, *items()[0].renderable->get_matrix());
+	const struct { float y; } pivots[] = { { 0.125f }, { 0.8f }, { 0.25f } };
+	for(unsigned i=0; i<3; ++i)
+	{
+		EXPECT_EQ(0.0f, items()[i].pivot.x);
+		EXPECT_FLOAT_EQ(pivots[i].y, items()[i].pivot.y) << i;
+	}
+	// The third ends first; the order of the rest stays.
+	run_beats(1);
+	ASSERT_EQ(2u, items().size());
+	EXPECT_EQ(2.0f, items()[1].scale);
+	run_beats(1.5f, 2);
+	ASSERT_EQ(1u, items().size());
+	EXPECT_EQ(0.8f, items()[0].pivot.y);
+}
+
+TEST_F(DemoTest, SwingFollowsASineFromItsStart)
+{
+	load("segment 0 20 { show_sprite { stage \"kaleidoscope\"; texture \"wide.png\"; position 0.5 0; }; };\n"
+		"segment 8 4 { swing { stage \"kaleidoscope\"; period 4; amplitude 10; }; };\n"
+		"segment 12 1 { swing { stage \"kaleidoscope\"; period 4; amplitude 90; }; };\n");
+	run_beats(8);
+	EXPECT_EQ(0.0f, item_angle(0));
+	const struct { float angle; } expected[] = { { 0.17453292f }, { 0.0f }, { -0.17453292f } };
+	for(const auto& e: expected)
+	{
+		run_beats(1, 4);
+		EXPECT_NEAR(e.angle, item_angle(0), 1e-6f) << demo->get_sequencer().get_current_beat();
+	}
+	// A quarter period of the second swing reaches its amplitude.
+	run_beats(2, 4);
+	EXPECT_FLOAT_EQ(1.5707964f, item_angle(0));
+	// The pivot stays where it was: a quarter of the sprite's height above its position.
+	const Matrix& m = *items()[0].renderable->get_matrix();
+	const Qor::LinAl::Vector<float, 4> pivot = m*Qor::LinAl::Vector<float, 4>(0, 0.125f, 0, 1);
+	EXPECT_NEAR(0.5f, pivot.x, 1e-6f);
+	EXPECT_NEAR(0.125f, pivot.y, 1e-6f);
+}

@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Runs the built demo under the current X display and checks what it shows and how it ends.
+#   run_demo_checks.sh BUILD_DIR look WIDTHxHEIGHT FPS STRIDE   the whole timeline, then its frames
+#   run_demo_checks.sh BUILD_DIR cut                            a 16-beat cut: grain, repeatable runs, pack only
+#   run_demo_checks.sh BUILD_DIR exits                          exit statuses and messages
+set -u
+build=$1
+mode=$2
+here=$(cd "$(dirname "$0")" && pwd)
+demo_dir=$build/demo
+capture=$build/demo/lorvaneparty6-capture
+work=$(mktemp -d "${TMPDIR:-/tmp}/qor-demo.XXXXXX") || exit 1
+trap 'rm -rf "$work"' EXIT
+export ALSOFT_DRIVERS=null
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+
+# Runs the capture build in a folder; the frames go to FILE.
+run_capture() # DIR FILE STRIDE ARGS...
+{
+	local dir=$1 file=$2 stride=$3
+	shift 3
+	(cd "$dir" && QOR_CAPTURE_FILE=$file QOR_CAPTURE_STRIDE=$stride "$capture" "$@")
+}
+
+case $mode in
+look)
+	size=$3 fps=$4 stride=$5
+	run_capture "$demo_dir" "$work/frames.rgb" "$stride" --windowed="$size" --fps "$fps" --no-vsync --no-music
+	status=$?
+	[ $status -eq 0 ] || fail "the whole timeline ended with $status"
+	python3 "$here/check_frames.py" look "$work/frames.rgb" "${size%x*}" "${size#*x}" || failed=1
+	;;
+cut)
+	mkdir -p "$work/dir/data" "$work/pack"
+	cp "$demo_dir"/data/* "$work/dir/data/"
+	python3 "$here/cut_timeline.py" "$demo_dir/data/lorvaneparty6.demo" "$work/dir/data/lorvaneparty6.demo" 16
+	"$build/tools/pack" "$work/pack/lp6.qdp" "$work"/dir/data/* >/dev/null || fail "packing the cut"
+	args=(--windowed=160x96 --fps 30 --no-vsync --no-music)
+	run_capture "$work/dir" "$work/a.rgb" 1 "${args[@]}" || fail "first run"
+	run_capture "$work/dir" "$work/b.rgb" 1 "${args[@]}" || fail "second run"
+	run_capture "$work/pack" "$work/c.rgb" 1 "${args[@]}" || fail "run from the pack"
+	[ -s "$work/a.rgb" ] || fail "nothing captured"
+	cmp -s "$work/a.rgb" "$work/b.rgb" || fail "two runs differ"
+	cmp -s "$work/a.rgb" "$work/c.rgb" || fail "the pack gives other frames"
+	python3 "$here/check_frames.py" grain "$work/a.rgb" 160 96 || failed=1
+	;;
+exits)
+	demo=$build/demo/lorvaneparty6
+	mkdir -p "$work/empty"
+	# STATUS TEXT ARGS...: run in an empty folder, expect the status and the text on stderr or stdout.
+	expect() {
+		local want=$1 text=$2
+		shift 2
+		(cd "$work/empty" && "$demo" "$@") >"$work/out" 2>&1
+		local got=$?
+		[ $got -eq "$want" ] || fail "$* ended with $got, not $want"
+		grep -qF -- "$text" "$work/out" || fail "$* did not print '$text': $(head -c 300 "$work/out")"
+	}
+	expect 1 "--help" --help
+	expect 1 "--fullscreen and --windowed are exclusive" -f -w
+	expect 124 "Options::parse_size" --windowed=1920X1080
+	expect 124 "lp6.qdp" --windowed=320x180 --no-music
+
+	# Escape and closing the window both end the run with 0.
+	for how in key close; do
+		(cd "$demo_dir" && exec "$demo" --windowed=320x180 --no-music) >"$work/out" 2>&1 &
+		pid=$!
+		win=
+		for _ in $(seq 200); do
+			win=$(xdotool search --pid "$pid" 2>/dev/null | head -n1)
+			[ -n "$win" ] && break
+			sleep 0.1
+		done
+		sleep 1
+		if [ "$how" = key ]; then
+			xdotool key --window "$win" Escape
+		else
+			xdotool windowclose "$win" 2>/dev/null || xdotool windowkill "$win"
+		fi
+		status=124
+		for _ in $(seq 100); do
+			if ! kill -0 "$pid" 2>/dev/null; then
+				wait "$pid"
+				status=$?
+				break
+			fi
+			sleep 0.1
+		done
+		kill "$pid" 2>/dev/null
+		[ $status -eq 0 ] || fail "$how ended with $status: $(head -c 300 "$work/out")"
+	done
+	;;
+esac
+exit $failed
