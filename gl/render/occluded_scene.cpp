@@ -61,6 +61,8 @@ void OccludedScene::setup_frame(Renderer& renderer)
 
 void OccludedScene::finish_frame()
 {
+	// A renderable removed since setup_frame may be gone already.
+	refresh_cache();
 	for(const OccludedRenderable& e: cache)
 		e.renderable->finish_frame();
 }

@@ -29,6 +29,10 @@
 #include "gl/render/camera.h"
 #include "gl/render/font.h"
 #include "gl/render/object.h"
+#include "gl/render/occluded_scene.h"
+#include "gl/render/ordered_scene.h"
+#include "gl/render/simple_scene.h"
+#include "gl/render/zsorted_scene.h"
 #include "gl/resources/resources.h"
 #include "gl/sequence/sequence_template.h"
 #include "gl/texture_1d.h"
@@ -90,11 +94,14 @@ std::vector<Row> expected_rows()
 		row<Mesh>(9, "mesh", { ".mesh" }, true, true),
 		row<Module>(10, "", { ".glsl", ".spv" }, true, true, false),
 		row<Object, Renderable>(11, "object", { ".object" }, false, false),
+		row<OccludedScene, Scene, Renderable>(12, "", { ".scene" }, true, false),
+		row<OrderedScene, Scene, Renderable>(13, "", { ".scene" }, true, false),
 		row<PointLight, Light>(15, "", { ".light" }, true, false),
 		row<SequenceTemplate>(16, "sequence", { ".seq" }, false, true),
 		row<Pose>(17, "pose", { ".pose" }, false, false),
 		row<Program>(18, "shader", { ".shader" }, true, true),
 		row<Sampler>(19, "sampler", { ".samp" }, false, true),
+		row<SimpleScene, Scene, Renderable>(20, "", { ".scene" }, true, false),
 		row<Technique>(22, "technique", { ".tech" }, false, true),
 		row<Texture1D, Texture>(23, "", { ".tex" }, true, true),
 		row<Texture2D, Texture>(24, "", { ".tex", ".png", ".jpg" }, true, true),
@@ -102,6 +109,7 @@ std::vector<Row> expected_rows()
 		row<TextureCube, Texture>(26, "", { ".tex" }, true, true),
 		row<Texture2DArray, Texture>(27, "", { ".tex" }, true, true),
 		row<UnlitMaterial, Material>(28, "", { ".mat" }, true, true),
+		row<ZSortedScene, Scene, Renderable>(29, "", { ".scene" }, true, false),
 	};
 }
 
@@ -162,6 +170,10 @@ TEST(ResourcesTest, BaseClassRequestsPickTheTypeBySuffix)
 	};
 	for(const auto& c: cases)
 		EXPECT_EQ(c.type, res.get_type<Texture>(c.name)) << c.name;
+
+	// A scene file goes to the first scene type, any other scene name to the last.
+	EXPECT_EQ(res.get_type<OccludedScene>(""), res.get_type<Scene>("city.scene"));
+	EXPECT_EQ(res.get_type<ZSortedScene>(""), res.get_type<Scene>("city"));
 }
 
 TEST(ResourcesTest, GlobalInstance)
