@@ -11,12 +11,13 @@
 #include "datafile/builtin_source.h"
 #include "demoscene/demo.h"
 #include "demo_fixture.h"
+#include "tests/gl/error_text.h"
 #include "tests/al/al_test_context.h"
 #include "tests/al/ogg_fixtures.h"
 
 using namespace Qor;
 using namespace Qor::DemoScene;
-using QorTest::error_of;
+using QorTest::error_text;
 
 namespace {
 
@@ -104,12 +105,12 @@ TEST_F(DemoMusicTest, MusicErrorsLeaveTheFirstTick)
 	MusicDemo absent(view, resources);
 	absent.set_music("absent.ogg");
 	absent.enable_music();
-	EXPECT_EQ(error_of<IO::file_not_found>([&]{ absent.tick(); }), "absent.ogg");
+	EXPECT_EQ(error_text<IO::file_not_found>([&]{ absent.tick(); }), "absent.ogg");
 
 	MusicDemo noise(view, resources);
 	noise.set_music("noise.ogg");
 	noise.enable_music();
-	EXPECT_EQ(error_of<AL::unsupported_sound>([&]{ noise.tick(); }), "52 49 46 46 24 08 00 00");
+	EXPECT_EQ(error_text<AL::unsupported_sound>([&]{ noise.tick(); }), "52 49 46 46 24 08 00 00");
 }
 
 TEST_F(DemoMusicTest, SilentWithoutNameOrWithoutEnabling)

@@ -59,20 +59,6 @@ inline testing::AssertionResult has_text(const std::string& text, const std::str
 	return testing::AssertionFailure() << "\"" << text << "\" lacks \"" << part << "\"";
 }
 
-template<typename E, typename F>
-std::string error_of(F f)
-{
-	try
-	{
-		f();
-	}
-	catch(const E& e)
-	{
-		return e.what();
-	}
-	return "(no error)";
-}
-
 } // namespace QorTest
 
 #endif

@@ -11,12 +11,13 @@
 #include "gl/animation/animation_loader.h"
 #include "gl/render/placeable.h"
 #include "demo_fixture.h"
+#include "tests/gl/error_text.h"
 #include "recording_action.h"
 #include "tests/gl/load_text.h"
 
 using namespace Qor;
 using namespace Qor::DemoScene;
-using QorTest::error_of;
+using QorTest::error_text;
 using Log = std::vector<std::string>;
 
 namespace {
@@ -78,7 +79,7 @@ TEST_F(DemoTest, UnusableFrameRatesAreRefused)
 	for(float fps: { -25.0f, 0.0f, -0.0f, inf, -inf, std::nanf(""), 2e6f, 1.0f/7200 })
 	{
 		SCOPED_TRACE(fps);
-		EXPECT_EQ(error_of<std::invalid_argument>([&]{ demo.set_fixed_fps(fps); }), "Demo::set_fixed_fps");
+		EXPECT_EQ(error_text<std::invalid_argument>([&]{ demo.set_fixed_fps(fps); }), "Demo::set_fixed_fps");
 	}
 	for(float fps: { 1e6f, 0.001f, 25.0f })
 		EXPECT_NO_THROW(demo.set_fixed_fps(fps)) << fps;
@@ -89,7 +90,7 @@ TEST_F(DemoTest, SeekStartsTheTimelineLater)
 	demo.get_sequencer().add_action(timed, 32, 40);
 	demo.seek(Time::TimeDelta(16000000));
 	EXPECT_EQ(demo.get_sequencer().get_current_beat(), 32.0f);
-	EXPECT_EQ(error_of<std::logic_error>([&]{ demo.seek(Time::TimeDelta(8000000)); }), "Sequencer::seek");
+	EXPECT_EQ(error_text<std::logic_error>([&]{ demo.seek(Time::TimeDelta(8000000)); }), "Sequencer::seek");
 
 	demo.tick();
 	// The first tick starts the timeline at beat 32, then adds its own time of 0.
@@ -134,7 +135,7 @@ TEST_F(DemoTest, Things)
 	EXPECT_EQ(demo.lookup_thing("intro").value<Stage*>(), &intro);
 	EXPECT_EQ(demo.lookup_thing("intro.camera").value<GL::Placeable*>(), &intro.get_camera());
 
-	EXPECT_EQ(error_of<key_error>([&]{ demo.lookup_thing("outro"); }), "\"outro\"");
+	EXPECT_EQ(error_text<key_error>([&]{ demo.lookup_thing("outro"); }), "\"outro\"");
 	// The stored pointer type must match exactly, derived classes included.
 	EXPECT_THROW(demo.lookup_thing("intro").value<GL::View*>(), type_mismatch);
 	EXPECT_THROW(demo.lookup_thing("intro").value<QorTest::CountingStage*>(), type_mismatch);

@@ -9,11 +9,12 @@
 #include "demoscene/sequencer.h"
 #include "demoscene/stage.h"
 #include "demo_fixture.h"
+#include "tests/gl/error_text.h"
 #include "tests/gl/load_text.h"
 
 using namespace Qor;
 using namespace Qor::DemoScene;
-using QorTest::error_of;
+using QorTest::error_text;
 using QorTest::has_text;
 
 namespace {
@@ -95,7 +96,7 @@ TEST_F(StageTest, SetupWithoutPipeline)
 	QorTest::CountingStage other;
 	Stage::UseInView(first, other).start(0, 0);
 	stage.build = false;
-	EXPECT_EQ(error_of<std::logic_error>([&]{ Stage::UseInView(first, stage).start(0, 0); }), "null pipeline");
+	EXPECT_EQ(error_text<std::logic_error>([&]{ Stage::UseInView(first, stage).start(0, 0); }), "null pipeline");
 	EXPECT_EQ(stage.get_last_view(), nullptr);
 	EXPECT_EQ(first.get_content(), other.get_pipeline());
 	EXPECT_EQ(first.get_camera(), &other.get_camera());
@@ -114,7 +115,7 @@ TEST_F(StageTest, ValidationOrder)
 	};
 	// Read from data, the message comes wrapped with the source and line.
 	for(const Case& c: cases)
-		EXPECT_TRUE(has_text(error_of<std::exception>(c.validate), c.error));
+		EXPECT_TRUE(has_text(error_text<std::exception>(c.validate), c.error));
 	EXPECT_NO_THROW(Stage::UseInView(first, stage).validate());
 	EXPECT_NO_THROW(Stage::SetCamera(stage, camera).validate());
 }
@@ -141,7 +142,7 @@ TEST_F(StageTest, ActionsReadFromData)
 		Case{ "use_stage { }; use_stage { };", "null view" } })
 	{
 		SCOPED_TRACE(c.text);
-		EXPECT_TRUE(has_text(error_of<std::exception>([&]{ read(c.text); }), c.error));
+		EXPECT_TRUE(has_text(error_text<std::exception>([&]{ read(c.text); }), c.error));
 	}
 }
 
@@ -180,7 +181,7 @@ TEST_F(StageTest, ActionKeywords)
 	Sequencer& seq = demo.get_sequencer();
 	std::vector<std::string> keywords = seq.get_action_types().get_keywords();
 	EXPECT_EQ(keywords, (std::vector<std::string>{ "set_camera", "use_stage" }));
-	EXPECT_EQ(error_of<key_error>([&]{ seq.register_action_type<Stage::UseInView>("use_stage"); }), "\"use_stage\"");
-	EXPECT_TRUE(has_text(error_of<std::exception>([&]{ read("use_stage { stage \"intro\"; view \"window\"; }; "
+	EXPECT_EQ(error_text<key_error>([&]{ seq.register_action_type<Stage::UseInView>("use_stage"); }), "\"use_stage\"");
+	EXPECT_TRUE(has_text(error_text<std::exception>([&]{ read("use_stage { stage \"intro\"; view \"window\"; }; "
 		"set_camera { };"); }), "Only one action per definition is allowed"));
 }
