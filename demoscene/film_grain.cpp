@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <vector>
+#include "datafile/collection_item_type.h"
 #include "demoscene/resources.h"
 #include "gl/device.h"
 #include "gl/mesh.h"

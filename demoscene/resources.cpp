@@ -2,6 +2,8 @@
 #include "datafile/builtin_source.h"
 #include "demoscene/builtin_files.h"
 
+using namespace std;
+
 namespace Qor {
 namespace DemoScene {
 
@@ -22,10 +24,23 @@ DataFile::BuiltinSource& Resources::get_builtins()
 	return *source;
 }
 
+unique_ptr<Resources>& Resources::global_instance()
+{
+	static unique_ptr<Resources> instance;
+	return instance;
+}
+
 Resources& Resources::get_global()
 {
-	static Resources instance;
-	return instance;
+	unique_ptr<Resources>& instance = global_instance();
+	if(!instance)
+		instance = make_unique<Resources>();
+	return *instance;
+}
+
+void Resources::release_global()
+{
+	global_instance().reset();
 }
 
 } // namespace DemoScene

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdint>
 #include <stdexcept>
+#include "datafile/collection_item_type.h"
 #include "demoscene/resources.h"
 #include "gl/mesh.h"
 #include "gl/pipeline/program.h"
