@@ -3,6 +3,7 @@
 // texture and source, uniforms set once.  Wall time around glFinish; run it under
 // tests/run-with-xvfb with LP_NUM_THREADS=2.  Prints the medians and ours divided by theirs.
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -272,6 +273,15 @@ double time_frames(F frame)
 	return std::chrono::duration<double>(std::chrono::steady_clock::now()-start).count()/FRAMES;
 }
 
+std::vector<unsigned char> read_pixels(const Texture2D& tex)
+{
+	glFinish();
+	std::vector<unsigned char> data(WIDTH*HEIGHT*4);
+	glBindTexture(GL_TEXTURE_2D, tex.get_id());
+	glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, data.data());
+	return data;
+}
+
 double median(std::vector<double> v)
 {
 	std::sort(v.begin(), v.end());
@@ -323,6 +333,21 @@ int main()
 		ours_times.push_back(time_frames(ours));
 		their_times.push_back(time_frames(theirs));
 	}
+
+	// Both sides have drawn as many frames, so they show the same grain layer: the pictures must agree.
+	ours();
+	std::vector<unsigned char> our_pixels = read_pixels(output.get_target_texture(COLOR_ATTACHMENT));
+	theirs();
+	std::vector<unsigned char> their_pixels = read_pixels(output.get_target_texture(COLOR_ATTACHMENT));
+	int worst = 0;
+	for(std::size_t i=0; i<our_pixels.size(); ++i)
+		worst = std::max(worst, std::abs(our_pixels[i]-their_pixels[i]));
+	if(worst>1)
+	{
+		std::fprintf(stderr, "the two sides draw different pictures (difference %d)\n", worst);
+		return 1;
+	}
+
 	double a = median(ours_times);
 	double b = median(their_times);
 	std::printf("grain and vignette through the renderer   %8.3f ms\n", a*1e3);
