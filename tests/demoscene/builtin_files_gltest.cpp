@@ -1,6 +1,8 @@
-// The framework's built-in files: their order and sizes, the samplers and the
+// The framework's built-in files: their order, bytes and sizes, the samplers and the
 // quad as the engine loads them, and each shader module built on Mesa with its
 // GLSL passing the reference compiler.
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,8 +48,14 @@ TEST_F(BuiltinFilesTest, OrderSizesAndLoadedForms)
 	std::vector<std::string> names;
 	for(const DemoScene::Internal::BuiltinFile* f=DemoScene::Internal::builtin_data_files; f->name; ++f)
 	{
+		SCOPED_TRACE(f->name);
 		names.push_back(f->name);
-		EXPECT_EQ('\0', f->data[f->size]) << f->name;
+		// The embedded bytes are the source file's, followed by a zero that the size leaves out.
+		std::ifstream file(std::string(QOR_SOURCE_DIR "/demoscene/builtin/")+f->name, std::ios::binary);
+		std::string disk((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+		EXPECT_EQ(disk, std::string(f->data, f->size));
+		EXPECT_EQ('\0', f->data[f->size]);
+		EXPECT_EQ(disk, read_file(f->name));
 	}
 	EXPECT_EQ((std::vector<std::string>{ "vignette.glsl", "fade.glsl", "linear.samp", "ui.glsl", "linear_clamp.samp",
 		"filmgrain.glsl", "nearest_clamp.samp", "ui_quad.mesh" }), names);

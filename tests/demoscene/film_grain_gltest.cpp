@@ -66,8 +66,8 @@ TEST_F(FilmGrainTest, NoiseMatchesTranscription)
 		EXPECT_TRUE(expected==noise);
 		if(row.size==256)
 		{
-			// The generator's first bytes sit on the even texels of the first rows.
-			EXPECT_EQ((std::vector<int>{ 143, 226, 70 }), (std::vector<int>{ noise[0], noise[2], noise[4] }));
+			// The generator's first bytes sit on the even texels of the first row.
+			EXPECT_EQ((std::vector<int>{ 143, 226, 70, 125, 241, 35 }), (std::vector<int>{ noise[0], noise[2], noise[4], noise[6], noise[8], noise[10] }));
 			// A second object restarts the generator.
 			FilmGrain again(row.size, row.layers);
 			EXPECT_TRUE(noise==read_noise(again, row.size, row.layers));

@@ -14,25 +14,27 @@ def grain(size, layers):
     out = bytearray(size*size*layers)
     n = size//2
     for layer in range(layers):
-        grid = []
-        for i in range(n*n):
-            s = s*48271 % 2147483647
-            grid.append(s & 255)
-        p = lambda x, y: grid[(y % n)*n + (x % n)]
-        dx = lambda x, y: p(x+1, y) - p(x-1, y)
-        dy = lambda x, y: p(x, y+1) - p(x, y-1)
-        dxy = lambda x, y: dy(x+1, y) - dy(x-1, y)
-        base = layer*size*size
+        p = [[0]*n for _ in range(n)]
         for y in range(n):
             for x in range(n):
-                def put(c, r, v):
-                    out[base + r*size + c] = clamp(v)
-                put(2*x, 2*y, p(x, y))
-                put(2*x+1, 2*y, tdiv(dx(x, y) + 8*p(x, y) + 8*p(x+1, y) - dx(x+1, y), 16))
-                put(2*x, 2*y+1, tdiv(dy(x, y) + 8*p(x, y) + 8*p(x, y+1) - dy(x, y+1), 16))
-                a = 8*(dy(x, y) + dy(x+1, y)) + dxy(x, y) - dxy(x+1, y)
-                b = 8*(dy(x, y+1) + dy(x+1, y+1)) + dxy(x, y+1) - dxy(x+1, y+1)
-                put(2*x+1, 2*y+1, tdiv(64*(p(x, y) + p(x+1, y) + p(x, y+1) + p(x+1, y+1)) + a - b, 256))
+                s = s*48271 % 2147483647
+                p[y][x] = s & 255
+        dx = [[p[y][(x+1) % n] - p[y][x-1] for x in range(n)] for y in range(n)]
+        dy = [[p[(y+1) % n][x] - p[y-1][x] for x in range(n)] for y in range(n)]
+        dxy = [[dy[y][(x+1) % n] - dy[y][x-1] for x in range(n)] for y in range(n)]
+        base = layer*size*size
+        for y in range(n):
+            y1 = (y+1) % n
+            for x in range(n):
+                x1 = (x+1) % n
+                r0 = base + 2*y*size + 2*x
+                r1 = r0 + size
+                out[r0] = p[y][x]
+                out[r0+1] = clamp(tdiv(dx[y][x] + 8*p[y][x] + 8*p[y][x1] - dx[y][x1], 16))
+                out[r1] = clamp(tdiv(dy[y][x] + 8*p[y][x] + 8*p[y1][x] - dy[y1][x], 16))
+                a = 8*(dy[y][x] + dy[y][x1]) + dxy[y][x] - dxy[y][x1]
+                b = 8*(dy[y1][x] + dy[y1][x1]) + dxy[y1][x] - dxy[y1][x1]
+                out[r1+1] = clamp(tdiv(64*(p[y][x] + p[y][x1] + p[y1][x] + p[y1][x1]) + a - b, 256))
     return out
 
 sys.stdout.buffer.write(grain(int(sys.argv[1]), int(sys.argv[2])))
