@@ -1,11 +1,31 @@
 #include "demoscene/resources.h"
+#include <memory>
+#include <stdexcept>
+#include "core/fs/dir.h"
+#include "core/fs/stat.h"
+#include "core/io/buffered_file.h"
 #include "datafile/builtin_source.h"
+#include "datafile/collection_item_type.h"
+#include "datafile/parser.h"
 #include "demoscene/builtin_files.h"
-
-using namespace std;
+#include "gl/material/technique.h"
+#include "gl/render/font.h"
+#include "gl/resources/resources_loader.h"
 
 namespace Qor {
 namespace DemoScene {
+
+namespace {
+
+const char data_dir[] = "data";
+
+std::unique_ptr<Resources>& global_instance()
+{
+	static std::unique_ptr<Resources> instance;
+	return instance;
+}
+
+} // namespace
 
 Resources::Resources():
 	GL::Resources(true)
@@ -13,34 +33,82 @@ Resources::Resources():
 	add_source(get_builtins());
 }
 
-DataFile::BuiltinSource& Resources::get_builtins()
+Resources::Resources(const std::string& pack_name):
+	Resources()
 {
-	static DataFile::BuiltinSource* source = nullptr;
-	if(!source)
+	if(FS::exists(data_dir))
 	{
-		source = new DataFile::BuiltinSource;
-		init_builtin_files(*source);
+		dir_source.add_directory(data_dir, true);
+		add_source(dir_source);
+		for(const std::string& name: FS::list_filtered(data_dir, "\\.qdc$"))
+			load_collection_file((FS::Path(data_dir)/name).str());
 	}
-	return *source;
+	else
+	{
+		pack_source.add_pack_file(pack_name);
+		add_source(pack_source);
+	}
 }
 
-unique_ptr<Resources>& Resources::global_instance()
+Resources::~Resources() = default;
+
+DataFile::BuiltinSource& Resources::get_builtins()
 {
-	static unique_ptr<Resources> instance;
-	return instance;
+	// Both statics are initialised once, even when threads race on the first call.
+	static DataFile::BuiltinSource builtins;
+	static const bool filled = [] {
+		init_builtin_files(builtins);
+		return true;
+	}();
+	static_cast<void>(filled);
+	return builtins;
 }
 
 Resources& Resources::get_global()
 {
-	unique_ptr<Resources>& instance = global_instance();
+	std::unique_ptr<Resources>& instance = global_instance();
 	if(!instance)
-		instance = make_unique<Resources>();
+		instance = std::make_unique<Resources>();
 	return *instance;
 }
 
 void Resources::release_global()
 {
 	global_instance().reset();
+}
+
+void Resources::set_ui_text_resources(const std::string& font, const std::string& technique)
+{
+	ui_font = &get<GL::Font>(font);
+	ui_text_technique = &get<GL::Technique>(technique);
+}
+
+GL::Font& Resources::get_ui_font() const
+{
+	if(!ui_font)
+		throw std::runtime_error("no ui font");
+	return *ui_font;
+}
+
+GL::Technique& Resources::get_ui_text_technique() const
+{
+	if(!ui_text_technique)
+		throw std::runtime_error("no ui text technique");
+	return *ui_text_technique;
+}
+
+void Resources::add_subdirectory(const std::string& name)
+{
+	if(FS::exists(data_dir))
+		dir_source.add_directory(FS::Path(data_dir)/name, true);
+}
+
+void Resources::load_collection_file(const std::string& path)
+{
+	IO::BufferedFile file(path);
+	DataFile::Parser parser(file, path);
+	GL::Resources::Loader loader(*this);
+	loader.load(parser);
 }
 
 } // namespace DemoScene
