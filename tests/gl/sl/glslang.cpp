@@ -46,9 +46,7 @@ GlslangResult run_glslang(const std::vector<ShaderFile>& files)
 	return result;
 }
 
-/* The reference compiler's default limits with the texture units of the
-OpenGL 4.3 target, whose binding range is 96. */
-ShaderFile get_glslang_limits()
+ShaderFile get_glslang_limits(unsigned texture_units)
 {
 	ShaderFile limits{ ".conf", std::string() };
 	if(FILE* pipe = popen("glslangValidator -c", "r"))
@@ -61,7 +59,7 @@ ShaderFile get_glslang_limits()
 	const std::string key = "MaxCombinedTextureImageUnits ";
 	std::string::size_type pos = limits.text.find(key);
 	if(pos!=std::string::npos)
-		limits.text.replace(pos+key.size(), limits.text.find('\n', pos)-pos-key.size(), "96");
+		limits.text.replace(pos+key.size(), limits.text.find('\n', pos)-pos-key.size(), std::to_string(texture_units));
 	return limits;
 }
 

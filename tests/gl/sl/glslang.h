@@ -26,9 +26,9 @@ struct ShaderFile
 are several. */
 GlslangResult run_glslang(const std::vector<ShaderFile>&);
 
-/** A limits file for the reference compiler: its defaults with the texture
-units of the targets whose binding range is 96. */
-ShaderFile get_glslang_limits();
+/** A limits file for the reference compiler: its defaults with the given
+texture units, by default those of the targets whose binding range is 96. */
+ShaderFile get_glslang_limits(unsigned texture_units = 96);
 
 } // namespace SL
 } // namespace GL
