@@ -44,10 +44,6 @@
 
 using namespace Qor::GL;
 
-// The post-processors compiled into this test look samplers up through this member template.
-template const Qor::DataFile::CollectionItemTypeBase*
-Qor::DataFile::Collection::get_type<Sampler>(const std::string&) const;
-
 namespace {
 
 std::vector<std::string> data_files()
