@@ -44,6 +44,8 @@ cut)
 	cmp -s "$work/a.rgb" "$work/b.rgb" || fail "two runs differ"
 	cmp -s "$work/a.rgb" "$work/c.rgb" || fail "the pack gives other frames"
 	python3 "$here/check_frames.py" grain "$work/a.rgb" 160 96 || failed=1
+	# With music, through OpenAL's null output.
+	(cd "$work/dir" && "$build/demo/lorvaneparty6" --windowed=160x96 --fps 30 --no-vsync) || fail "the cut with music"
 	;;
 exits)
 	demo=$build/demo/lorvaneparty6
@@ -66,17 +68,17 @@ exits)
 	for how in key close; do
 		(cd "$demo_dir" && exec "$demo" --windowed=320x180 --no-music) >"$work/out" 2>&1 &
 		pid=$!
-		win=
-		for _ in $(seq 200); do
-			win=$(xdotool search --pid "$pid" 2>/dev/null | head -n1)
-			[ -n "$win" ] && break
+		win=0
+		for _ in $(seq 300); do
+			win=$("$build/tests/demo/demo-window" find)
+			[ "$win" != 0 ] && break
 			sleep 0.1
 		done
 		sleep 1
 		if [ "$how" = key ]; then
-			xdotool key --window "$win" Escape
+			xdotool windowfocus --sync "$win" key Escape
 		else
-			xdotool windowclose "$win" 2>/dev/null || xdotool windowkill "$win"
+			"$build/tests/demo/demo-window" close
 		fi
 		status=124
 		for _ in $(seq 100); do
