@@ -4,6 +4,7 @@
 #include <string>
 #include "core/variant.h"
 #include "datafile/collection.h"
+#include "datafile/collection_item_type.h"
 #include "datafile/object_loader.h"
 
 namespace Qor {

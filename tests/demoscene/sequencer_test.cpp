@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 #include "demoscene/sequencer.h"
 #include "recording_action.h"
+#include "tests/gl/error_text.h"
 
 using namespace Qor;
 using namespace Qor::DemoScene;
 using QorTest::RecordingAction;
+using QorTest::error_text;
 using Log = std::vector<std::string>;
 
 namespace {
@@ -39,20 +41,6 @@ protected:
 		return l;
 	}
 };
-
-template<typename E, typename F>
-std::string error_of(F f)
-{
-	try
-	{
-		f();
-	}
-	catch(const E& e)
-	{
-		return e.what();
-	}
-	return "(no error)";
-}
 
 } // namespace
 
@@ -130,7 +118,7 @@ TEST_F(SequencerTest, Seek)
 	sequencer.seek(2.5f);
 	EXPECT_TRUE(log.empty());
 	EXPECT_EQ(sequencer.get_current_beat(), 2.5f);
-	EXPECT_EQ(error_of<std::logic_error>([&]{ sequencer.seek(2); }), "Sequencer::seek");
+	EXPECT_EQ(error_text<std::logic_error>([&]{ sequencer.seek(2); }), "Sequencer::seek");
 
 	sequencer.tick(Time::zero);
 	EXPECT_EQ(take(), (Log{ "S start(0,3.40282e+38)", "S beat(0)", "S tick(0,1)",
@@ -144,7 +132,7 @@ TEST_F(SequencerTest, Seek)
 	sequencer.seek(4);
 	EXPECT_EQ(take(), (Log{ "S beat(3)", "S tick(3,0.5)", "B start(3,3)", "B beat(3)", "B tick(3,0)",
 		"S beat(4)", "S tick(4,1)", "B beat(4)", "B tick(4,1)" }));
-	EXPECT_EQ(error_of<std::logic_error>([&]{ sequencer.seek(3.5f); }), "Sequencer::seek");
+	EXPECT_EQ(error_text<std::logic_error>([&]{ sequencer.seek(3.5f); }), "Sequencer::seek");
 	EXPECT_EQ(sequencer.get_current_beat(), 4.0f);
 	EXPECT_TRUE(log.empty());
 }
@@ -157,14 +145,14 @@ TEST_F(SequencerTest, AddActionChecks)
 	for(const Row& r: rows)
 	{
 		SCOPED_TRACE(testing::Message() << r.start << "," << r.end);
-		std::string error = error_of<std::invalid_argument>([&]{ sequencer.add_action(a, r.start, r.end); });
-		EXPECT_EQ(error, r.ok ? "(no error)" : "Sequencer::add_action");
+		std::string error = error_text<std::invalid_argument>([&]{ sequencer.add_action(a, r.start, r.end); });
+		EXPECT_EQ(error, r.ok ? "<no error>" : "Sequencer::add_action");
 	}
 
 	// Two windows of the same action are scheduled apart; after the first tick nothing is added.
 	sequencer.tick(Time::zero);
 	EXPECT_EQ(take(), (Log{ "A start(0,0)", "A beat(0)", "A tick(0,0)", "A end(0)" }));
-	EXPECT_EQ(error_of<std::logic_error>([&]{ sequencer.add_action(b, 5, 6); }), "Sequencer::add_action");
+	EXPECT_EQ(error_text<std::logic_error>([&]{ sequencer.add_action(b, 5, 6); }), "Sequencer::add_action");
 	sequencer.tick(beat_at_120*3);
 	EXPECT_EQ(take(), (Log{ "A start(3,0)", "A beat(3)", "A tick(3,0)", "A end(3)" }));
 	EXPECT_EQ(n_finished, 1u);
@@ -183,8 +171,8 @@ TEST_F(SequencerTest, Tempo)
 	const float bad[] = { 0.0f, -120.0f, INFINITY, -INFINITY, NAN, 1e9f, 1e-30f };
 	for(float bpm: bad)
 	{
-		EXPECT_EQ(error_of<std::invalid_argument>([&]{ sequencer.set_bpm(bpm); }), "Sequencer::set_bpm") << bpm;
-		EXPECT_EQ(error_of<std::invalid_argument>([&]{ Sequencer other(bpm); }), "Sequencer::set_bpm") << bpm;
+		EXPECT_EQ(error_text<std::invalid_argument>([&]{ sequencer.set_bpm(bpm); }), "Sequencer::set_bpm") << bpm;
+		EXPECT_EQ(error_text<std::invalid_argument>([&]{ Sequencer other(bpm); }), "Sequencer::set_bpm") << bpm;
 	}
 
 	sequencer.set_bpm(120);
