@@ -1,5 +1,6 @@
 #include "demo/background.h"
 #include "datafile/collection.h"
+#include "datafile/collection_item_type.h"
 #include "gl/mesh.h"
 #include "gl/pipeline/program.h"
 #include "gl/render/renderer.h"

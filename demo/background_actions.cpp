@@ -1,5 +1,6 @@
 #include "core/exceptions.h"
 #include "datafile/collection.h"
+#include "datafile/collection_item_type.h"
 #include "demo/background.h"
 #include "demoscene/demo.h"
 #include "gl/pipeline/program.h"

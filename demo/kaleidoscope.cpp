@@ -1,6 +1,7 @@
 #include "demo/kaleidoscope.h"
 #include <cmath>
 #include "datafile/collection.h"
+#include "datafile/collection_item_type.h"
 #include "gl/color.h"
 #include "gl/frame_format.h"
 #include "gl/mesh.h"

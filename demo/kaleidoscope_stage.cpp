@@ -1,6 +1,7 @@
 #include "demo/kaleidoscope_stage.h"
 #include <algorithm>
 #include "datafile/collection.h"
+#include "datafile/collection_item_type.h"
 #include "demoscene/sequencer.h"
 #include "gl/material/technique.h"
 #include "gl/matrix.h"

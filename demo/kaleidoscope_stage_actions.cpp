@@ -2,6 +2,7 @@
 #include "core/exceptions.h"
 #include "core/stringcodec/utf8.h"
 #include "datafile/collection.h"
+#include "datafile/collection_item_type.h"
 #include "demo/detail/degrees.h"
 #include "demo/kaleidoscope_stage.h"
 #include "demo/sprite.h"

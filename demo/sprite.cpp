@@ -1,5 +1,6 @@
 #include "demo/sprite.h"
 #include "datafile/collection.h"
+#include "datafile/collection_item_type.h"
 #include "gl/pipeline/sampler.h"
 #include "gl/render/object.h"
 #include "gl/render/renderer.h"

@@ -29,7 +29,12 @@ void Stage::SetCamera::start(float, float)
 		dest.set_orthographic(camera->get_aspect_ratio()*height, height);
 	}
 	else
+	{
+		// An orthographic destination may clip from a negative near distance, which no
+		// perspective projection takes: the source's clip distances go in first.
+		dest.set_depth_clip(camera->get_near_clip(), camera->get_far_clip());
 		dest.set_field_of_view(camera->get_field_of_view());
+	}
 	dest.set_depth_clip(camera->get_near_clip(), camera->get_far_clip());
 }
 

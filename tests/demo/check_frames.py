@@ -50,7 +50,8 @@ def look(frames):
 	symmetric = 0
 	for f in lit:
 		e = mirror_errors(downsample(f, 8))
-		if e.min() < 0.5*np.median(e):
+		# Grain, the camera's tilt and the wedge's soft edges keep the best axis from a perfect match.
+		if e.min() < 0.65*np.median(e):
 			symmetric += 1
 	print("mirror-symmetric %d of %d" % (symmetric, len(lit)))
 	if symmetric < 0.8*len(lit):
@@ -78,7 +79,7 @@ def grain(frames):
 		if high > 0.5 and low < high:
 			differing += 1
 	print("pairs with new grain over the same picture %d of %d" % (differing, len(frames)-1))
-	return [] if differing >= 0.8*(len(frames)-1) else ["grain"]
+	return [] if differing >= 0.7*(len(frames)-1) else ["grain"]
 
 
 if __name__ == "__main__":

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Cuts a timeline to its first BEATS beats: top-level "segment START LENGTH" and "instant BEAT"
-blocks that begin later are dropped and longer segments are shortened; reading stops at the first
+"""Cuts a timeline to its first BEATS beats: top-level "segment BEGIN END" and "instant BEAT"
+blocks that begin later are dropped and later ends are moved to BEATS; reading stops at the first
 "repeat" or "base", after which beats are counted otherwise.
 
   cut_timeline.py IN OUT BEATS
@@ -37,11 +37,10 @@ def cut(text, beats):
 		head = stmt.strip()
 		m = re.match(r'segment\s+([0-9.]+)\s+([0-9.]+)', head)
 		if m:
-			begin, length = float(m.group(1)), float(m.group(2))
+			begin, end = float(m.group(1)), float(m.group(2))
 			if begin >= beats:
 				continue
-			length = min(length, beats-begin)
-			stmt = stmt.replace(m.group(0), 'segment %g %g' % (begin, length), 1)
+			stmt = stmt.replace(m.group(0), 'segment %g %g' % (begin, min(end, beats)), 1)
 		m = re.match(r'instant\s+([0-9.]+)', head)
 		if m and float(m.group(1)) >= beats:
 			continue

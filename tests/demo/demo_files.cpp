@@ -1,6 +1,7 @@
 #include "tests/demo/demo_files.h"
 #include <memory>
 #include <vector>
+#include "datafile/collection_item_type.h"
 #include "gl/backends/opengl/gl_api.h"
 #include "gl/extensions/ext_framebuffer_object.h"
 #include "gl/framebuffer.h"

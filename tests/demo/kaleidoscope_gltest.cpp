@@ -2,6 +2,7 @@
 #include <cmath>
 #include <vector>
 #include <gtest/gtest.h>
+#include "datafile/collection_item_type.h"
 #include "demo/kaleidoscope.h"
 #include "gl/mesh.h"
 #include "gl/pipeline/clear_value.h"

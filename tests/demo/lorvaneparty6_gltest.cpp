@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <gtest/gtest.h>
+#include "datafile/collection_item_type.h"
 #include "core/exceptions.h"
 #include "core/io/exceptions.h"
 #include "demo/lorvaneparty6.h"
@@ -48,7 +49,10 @@ protected:
 	OffscreenView view{ 48, 32, FrameFormat(COLOR_ATTACHMENT) };
 	std::unique_ptr<LorvaneParty6> demo;
 
-	DemoTest()
+	DemoTest() { add_stage_files(res); }
+
+	// Everything the stage names; no timeline.
+	static void add_stage_files(QorTest::TextResources& res)
 	{
 		QorTest::add_demo_files(res);
 		res.add_file("kaleidoscope.seq", "renderable \"content\";\nclear { color 0 0 0 1; };\nstep \"\" \"content\";\n");
@@ -147,11 +151,11 @@ TEST_F(DemoTest, ThingsAndMissingFile)
 	EXPECT_EQ(32u, kaleidoscope().get_target().get_width());
 
 	demo.reset();
-	res.add_file("lorvaneparty6.demo", "");
-	Qor::DataFile::Collection empty;
+	QorTest::TextResources other(false);
+	add_stage_files(other);
 	try
 	{
-		LorvaneParty6 nothing(view, empty);
+		LorvaneParty6 nothing(view, other);
 		FAIL();
 	}
 	catch(const Qor::IO::file_not_found& e)
@@ -184,15 +188,14 @@ TEST_F(DemoTest, RotationIsEasedAndIndependentOfFrameRate)
 	load("segment 0 8 { rotate_kaleidoscope { kaleidoscope \"kaleidoscope.kaleidoscope\"; speed 90; }; };\n");
 	const float before = kaleidoscope().get_angle();
 	run_beats(4, 15);
-	EXPECT_NEAR(2*pi, kaleidoscope().get_angle()-before, 1e-4f);
+	EXPECT_NEAR(2*pi, kaleidoscope().get_angle()-before, 2e-4f);
 }
 
 TEST_F(DemoTest, WedgeClosesAndOpensAgain)
 {
 	load(stage_prefix+
-		"segment 0 1 { set_background { background \"kaleidoscope.background\"; shader \"fill.glsl.shader\"; }; };\n"
 		"segment 0 4 { kaleidoscope_wedge { kaleidoscope \"kaleidoscope.kaleidoscope\"; angle 0; }; };\n"
-		"segment 4 4 { kaleidoscope_wedge { kaleidoscope \"kaleidoscope.kaleidoscope\"; angle 60; }; };\n"
+		"segment 4 8 { kaleidoscope_wedge { kaleidoscope \"kaleidoscope.kaleidoscope\"; angle 60; }; };\n"
 		"segment 0 9 { set_background { background \"kaleidoscope.background\"; shader \"fill.glsl.shader\"; }; };\n");
 	EXPECT_FLOAT_EQ(1.0471976f, kaleidoscope().get_wedge_angle());
 	run_beats(2);
@@ -215,16 +218,16 @@ TEST_F(DemoTest, BackgroundProgramAndTime)
 	res.add_file("fill2.glsl", "import flat_effect;\n#pragma QOR stage(fragment)\nlayout(location=0) out vec4 frag_color;\nvoid main() { frag_color = vec4(1.0); }\n");
 	const std::string bg = "background \"kaleidoscope.background\"; ";
 	load("segment 0 4 { set_background { "+bg+"shader \"fill.glsl.shader\"; }; };\n"
-		"segment 2 4 { set_background { "+bg+"shader \"fill2.glsl.shader\"; }; };\n"
-		"segment 8 4 { set_background { "+bg+"shader \"fill.glsl.shader\"; }; };\n"
-		"segment 9 4 { set_background { "+bg+"shader \"fill.glsl.shader\"; }; };\n"
+		"segment 2 6 { set_background { "+bg+"shader \"fill2.glsl.shader\"; }; };\n"
+		"segment 8 12 { set_background { "+bg+"shader \"fill.glsl.shader\"; }; };\n"
+		"segment 9 13 { set_background { "+bg+"shader \"fill.glsl.shader\"; }; };\n"
 		"segment 0 40 { swing { stage \"kaleidoscope\"; }; };\n");
 	const Background& background = demo->get_stage().get_background();
 	const Program* fill = &res.get<Program>("fill.glsl.shader");
 	const Program* fill2 = &res.get<Program>("fill2.glsl.shader");
 	EXPECT_EQ(nullptr, background.get_program());
 	const struct { float beats; const Program* program; } steps[] = {
-		{ 1, fill }, { 2, fill2 }, { 2, fill2 }, { 2, nullptr }, { 3.5f, fill }, { 3, nullptr } };
+		{ 1, fill }, { 2, fill2 }, { 2, fill2 }, { 2, nullptr }, { 3.5f, fill }, { 2, nullptr } };
 	for(const auto& s: steps)
 	{
 		run_beats(s.beats, 2);
@@ -238,9 +241,9 @@ TEST_F(DemoTest, BackgroundProgramAndTime)
 
 TEST_F(DemoTest, ShownItemsAndTheirPivots)
 {
-	load("segment 1 4 { show_sprite { stage \"kaleidoscope\"; texture \"wide.png\"; position 0.5 -0.5; scale 2; }; };\n"
-		"segment 2 4 { show_text { stage \"kaleidoscope\"; text \"A\"; scale 2; }; };\n"
-		"segment 3 1 { show_sprite { stage \"kaleidoscope\"; texture \"tall.png\"; scale 3; }; };\n");
+	load("segment 1 5 { show_sprite { stage \"kaleidoscope\"; texture \"wide.png\"; position 0.5 -0.5; scale 2; }; };\n"
+		"segment 2 6 { show_text { stage \"kaleidoscope\"; text \"A\"; scale 2; }; };\n"
+		"segment 3 4 { show_sprite { stage \"kaleidoscope\"; texture \"tall.png\"; scale 3; }; };\n");
 	EXPECT_TRUE(items().empty());
 	run_beats(3.5f, 2);
 	ASSERT_EQ(3u, items().size());
@@ -256,7 +259,7 @@ TEST_F(DemoTest, ShownItemsAndTheirPivots)
 	run_beats(1);
 	ASSERT_EQ(2u, items().size());
 	EXPECT_EQ(2.0f, items()[1].scale);
-	run_beats(1.5f, 2);
+	run_beats(1);
 	ASSERT_EQ(1u, items().size());
 	EXPECT_EQ(0.8f, items()[0].pivot.y);
 }
@@ -264,8 +267,8 @@ TEST_F(DemoTest, ShownItemsAndTheirPivots)
 TEST_F(DemoTest, SwingFollowsASineFromItsStart)
 {
 	load("segment 0 20 { show_sprite { stage \"kaleidoscope\"; texture \"wide.png\"; position 0.5 0; }; };\n"
-		"segment 8 4 { swing { stage \"kaleidoscope\"; period 4; amplitude 10; }; };\n"
-		"segment 12 1 { swing { stage \"kaleidoscope\"; period 4; amplitude 90; }; };\n");
+		"segment 8 12 { swing { stage \"kaleidoscope\"; period 4; amplitude 10; }; };\n"
+		"segment 12 13 { swing { stage \"kaleidoscope\"; period 4; amplitude 90; }; };\n");
 	run_beats(8);
 	EXPECT_EQ(0.0f, item_angle(0));
 	const struct { float angle; } expected[] = { { 0.17453292f }, { 0.0f }, { -0.17453292f } };

@@ -13,6 +13,9 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/qor-demo.XXXXXX") || exit 1
 trap 'rm -rf "$work"' EXIT
 export ALSOFT_DRIVERS=null
 failed=0
+# The Debian python, which has the numpy that install-deps adds.
+py=/usr/bin/python3
+[ -x "$py" ] || py=python3
 fail() { echo "FAIL: $*"; failed=1; }
 
 # Runs the capture build in a folder; the frames go to FILE.
@@ -29,7 +32,7 @@ look)
 	run_capture "$demo_dir" "$work/frames.rgb" "$stride" --windowed="$size" --fps "$fps" --no-vsync --no-music
 	status=$?
 	[ $status -eq 0 ] || fail "the whole timeline ended with $status"
-	python3 "$here/check_frames.py" look "$work/frames.rgb" "${size%x*}" "${size#*x}" || failed=1
+	"$py" "$here/check_frames.py" look "$work/frames.rgb" "${size%x*}" "${size#*x}" || failed=1
 	;;
 cut)
 	mkdir -p "$work/dir/data" "$work/pack"
@@ -43,7 +46,9 @@ cut)
 	[ -s "$work/a.rgb" ] || fail "nothing captured"
 	cmp -s "$work/a.rgb" "$work/b.rgb" || fail "two runs differ"
 	cmp -s "$work/a.rgb" "$work/c.rgb" || fail "the pack gives other frames"
-	python3 "$here/check_frames.py" grain "$work/a.rgb" 160 96 || failed=1
+	"$py" "$here/check_frames.py" grain "$work/a.rgb" 160 96 || failed=1
+	# With music, through OpenAL's null output.
+	(cd "$work/dir" && "$build/demo/lorvaneparty6" --windowed=160x96 --fps 30 --no-vsync) || fail "the cut with music"
 	;;
 exits)
 	demo=$build/demo/lorvaneparty6
@@ -66,17 +71,17 @@ exits)
 	for how in key close; do
 		(cd "$demo_dir" && exec "$demo" --windowed=320x180 --no-music) >"$work/out" 2>&1 &
 		pid=$!
-		win=
-		for _ in $(seq 200); do
-			win=$(xdotool search --pid "$pid" 2>/dev/null | head -n1)
-			[ -n "$win" ] && break
+		win=0
+		for _ in $(seq 300); do
+			win=$("$build/tests/demo/demo-window" find)
+			[ "$win" != 0 ] && break
 			sleep 0.1
 		done
 		sleep 1
 		if [ "$how" = key ]; then
-			xdotool key --window "$win" Escape
+			xdotool windowfocus --sync "$win" key Escape
 		else
-			xdotool windowclose "$win" 2>/dev/null || xdotool windowkill "$win"
+			"$build/tests/demo/demo-window" close
 		fi
 		status=124
 		for _ in $(seq 100); do

@@ -1,5 +1,6 @@
 // Sprites: the aspect factors from their texture, and a drawn quad that keeps the picture's shape.
 #include <gtest/gtest.h>
+#include "datafile/collection_item_type.h"
 #include "demo/sprite.h"
 #include "gl/pipeline/clear_value.h"
 #include "gl/render/camera.h"
