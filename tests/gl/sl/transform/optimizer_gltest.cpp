@@ -114,8 +114,8 @@ std::string compile_ours(const OracleCase& c, bool optimize)
 {
 	Compiler compiler(Features::from_api_version(OPENGL, Version(4, 30)));
 	compiler.set_source(std::string("#pragma QOR stage(compute)\n")+header+c.source, "oracle.glsl");
-	if(!optimize)
-		CompilerTestPeer::set_run_optimizer(compiler, false);
+	CompilerTestPeer::set_run_optimizer(compiler, optimize);
+	CompilerTestPeer::set_full_optimizer(compiler, optimize);
 	if(!c.spec_values.empty())
 		compiler.specialize(c.spec_values);
 	compiler.compile(Compiler::PROGRAM);
