@@ -190,6 +190,9 @@ void ExpressionInliner::visit(Assignment& assign)
 		if(!assign.self_referencing)
 			info->expression = assign.right.get();
 		info->assign_scope = current_block;
+		// A called function may change a global before the read.
+		if(globals.count(assign.target.declaration))
+			info->blocked = true;
 	}
 
 	ExpressionInfo* saved_info = r_ref_info;
@@ -254,7 +257,11 @@ void ExpressionInliner::visit(VariableDeclaration& var)
 	info.trivial = r_trivial;
 	bool spec_constant = has_layout_qualifier(var.layout.get(), "constant_id");
 	if(!current_block || !current_block->parent)
+	{
 		info.blocked = (!var.constant || spec_constant || !info.trivial);
+		if(!var.constant)
+			globals.insert(&var);
+	}
 	else if(spec_constant)
 		info.blocked = true;
 	assignments[info.target] = &info;

@@ -3,6 +3,7 @@
 
 #include <list>
 #include <map>
+#include <set>
 #include <vector>
 #include "gl/sl/visitor.h"
 
@@ -40,6 +41,8 @@ private:
 
 	std::list<ExpressionInfo> expressions;
 	std::map<Assignment::Target, ExpressionInfo*> assignments;
+	/** Top-level variables, whose values are never copied. */
+	std::set<Statement*> globals;
 	ExpressionInfo* r_ref_info = nullptr;
 	ExpressionInfo* r_found_info = nullptr;
 	bool r_trivial = false;

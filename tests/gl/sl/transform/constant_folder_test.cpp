@@ -20,12 +20,6 @@ std::string compile_main(const std::string& body)
 		"uniform float b;\n"
 		"uniform int n;\n"
 		"out vec4 frag_color;\n"
-		// An inout argument is neither a copied value nor dead code, so the
-		// declarations handed to keep stay as folded.
-		"void keep(inout int v) { }\n"
-		"void keep(inout uint v) { }\n"
-		"void keep(inout float v) { }\n"
-		"void keep(inout bool v) { }\n"
 		"void main()\n{\n"+body+"}\n"));
 }
 
@@ -49,7 +43,7 @@ TEST(ConstantFolderTest, LiteralTokens)
 
 TEST(ConstantFolderTest, FoldsDefinedValuesOnly)
 {
-	// The declaration of y stays (keep reads and writes it); its
+	// The declaration of y stays (nothing removes unused code yet); its
 	// initializer shows what was folded.
 	const struct
 	{
@@ -87,7 +81,7 @@ TEST(ConstantFolderTest, FoldsDefinedValuesOnly)
 	for(const auto& c: cases)
 	{
 		SCOPED_TRACE(c.declaration);
-		const std::string glsl = compile_main(std::string(c.declaration)+"\nkeep(y);\nfrag_color = vec4(float(y)+a);\n");
+		const std::string glsl = compile_main(std::string(c.declaration)+"\nfrag_color = vec4(float(y)+a);\n");
 		EXPECT_NE(std::string::npos, glsl.find(c.expected)) << glsl;
 	}
 }

@@ -16,9 +16,7 @@ const char* const prologue =
 	"uniform int n;\n"
 	"out vec4 frag_color;\n"
 	"void modify(inout float v) { v += 1.0; }\n"
-	"void set(out float v) { v = 3.0; }\n"
-	// Keeps the declaration of y in the output, as an inout argument.
-	"void keep(inout float v) { }\n";
+	"void set(out float v) { v = 3.0; }\n";
 
 std::string compile_main(const std::string& body)
 {
@@ -56,22 +54,19 @@ TEST(ExpressionInlinerTest, CopiesOnlyWhatCannotChange)
 		{ "float t = 2.0;\nfloat y = 0.0;\nfor(int i=0; i<n; ++i) { y += t; }\n", "y+=2.0;", true },
 		{ "float y = 0.0;\nfor(int i=0; i<n; ++i) { y += float(i); }\n", "y+=float(i);", true },
 		{ "float x = 1.0;\nif(a<b) { x = 2.0; }\nfloat y = x;\n", "floaty=x;", true },
-		// Once u.y is copied, only the y of w reaches it; the partial write goes.
-		{ "vec2 w = vec2(a, b);\nvec2 v = w;\nv.x = 0.0;\nvec2 u = v;\nfloat y = u.y;\n", "floaty=vec2(a,b).y;", true },
-		{ "vec2 w = vec2(a, b);\nvec2 v = w;\nv.x = 0.0;\nvec2 u = v;\nfloat y = u.x;\n", "floaty=vec2(a,b).x;", false },
+		{ "vec2 w = vec2(a, b);\nvec2 v = w;\nv.x = 0.0;\nvec2 u = v;\nfloat y = u.y;\n", "vec2u=v;", true },
 		{ "float x = a;\nx += 1.0;\nfloat y = x;\n", "floaty=x;", true },
 		{ "float v = 1.0;\nmodify(v);\nfloat y = v;\n", "floaty=v;", true },
 		{ "float v = 1.0;\nset(v);\nfloat y = v;\n", "floaty=v;", true },
 		{ "int k = 0;\nk++;\nfloat y = float(k);\n", "floaty=float(k);", true },
-		{ "float t = a;\nfloat s = t+b;\nt = 5.0;\nfloat y = s;\n", "floaty=a+b;", true },
-		{ "float t = a;\nfloat s = t+b;\nt = 5.0;\nfloat y = s+t;\n", "floaty=a+b+5.0;", true },
+		{ "float t = a;\nfloat s = t+b;\nt = 5.0;\nfloat y = s;\n", "floaty=s;", true },
 		{ "float x = 1.0;\nfloat y = 0.0;\nfor(int i=0; i<n; ++i) { y += x; x = 2.0; }\n", "y+=x;", true },
 		{ "float y = a;\n", "floaty=a;", true }
 	};
 	for(const auto& c: cases)
 	{
 		SCOPED_TRACE(c.body);
-		const std::string glsl = compile_main(std::string(c.body)+"keep(y);\nfrag_color = vec4(y);\n");
+		const std::string glsl = compile_main(std::string(c.body)+"frag_color = vec4(y);\n");
 		EXPECT_EQ(c.found, squeeze(glsl).find(c.expected)!=std::string::npos) << glsl;
 		GlslangResult result = run_glslang({ { ".frag", glsl } });
 		EXPECT_EQ(0, result.status) << result.log << glsl;

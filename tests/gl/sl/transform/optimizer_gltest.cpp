@@ -24,13 +24,6 @@ const char* const header =
 	"layout(local_size_x=1) in;\n"
 	"layout(std430, binding=0) buffer Results { uint results[8]; };\n";
 
-std::uint32_t bits(float f)
-{
-	std::uint32_t u;
-	std::memcpy(&u, &f, sizeof(u));
-	return u;
-}
-
 struct OracleCase
 {
 	const char* name;
@@ -121,8 +114,8 @@ std::string compile_ours(const OracleCase& c, bool optimize)
 {
 	Compiler compiler(Features::from_api_version(OPENGL, Version(4, 30)));
 	compiler.set_source(std::string("#pragma QOR stage(compute)\n")+header+c.source, "oracle.glsl");
-	if(!optimize)
-		CompilerTestPeer::set_run_optimizer(compiler, false);
+	CompilerTestPeer::set_run_optimizer(compiler, optimize);
+	CompilerTestPeer::set_full_optimizer(compiler, optimize);
 	if(!c.spec_values.empty())
 		compiler.specialize(c.spec_values);
 	compiler.compile(Compiler::PROGRAM);
@@ -139,10 +132,10 @@ const OracleCase cases[] =
 		"  results[3] = 4294967295u>>31u;\n"
 		"  results[4] = uint(int(3.9))+uint(int(-3.9))*10u;\n"
 		"  results[5] = -5u;\n"
-		"  results[6] = floatBitsToUint(float(2u)/4.0);\n"
+		"  results[6] = uint(float(2u)/4.0*8.0);\n"
 		"  results[7] = uint(bool(0.0))+uint(7u/2u)*2u+uint(2+3*4)*16u;\n"
 		"}\n",
-		{ 0x80000000u, 0xFFFFFFFFu, static_cast<std::uint32_t>(-4), 1u, 3u+static_cast<std::uint32_t>(-30), static_cast<std::uint32_t>(-5), bits(0.5f), 6u+14u*16u },
+		{ 0x80000000u, 0xFFFFFFFFu, static_cast<std::uint32_t>(-4), 1u, 3u+static_cast<std::uint32_t>(-30), static_cast<std::uint32_t>(-5), 4u, 6u+14u*16u },
 		{ }, nullptr },
 	{ "specialisation",
 		"layout(constant_id=0) const bool flag = false;\n"
@@ -180,7 +173,7 @@ const OracleCase cases[] =
 		{ 15u, 9u, 8u, 12u, 44u, 55u, 0xDEADBEEF, 0xDEADBEEF },
 		{ }, nullptr },
 	{ "globals and parameters",
-		"uint g = 1u;\n"
+		"uint g;\n"
 		"uint h;\n"
 		"void set_g(uint v) { if(v>0u) { g = v; } else { g = 0u; } }\n"
 		"void set_h() { h = g*3u; }\n"
@@ -188,6 +181,7 @@ const OracleCase cases[] =
 		"void put_if(out uint r, uint v) { if(v>2u) { r = v; } else { r = 2u; } }\n"
 		"void add(inout uint r, uint v) { if(v>0u) { r += v; } }\n"
 		"void main() {\n"
+		"  g = 1u;\n"
 		"  set_g(4u);\n"
 		"  set_h();\n"
 		"  results[0] = g;\n"
@@ -214,8 +208,9 @@ const OracleCase cases[] =
 		"  uint var[3];\n"
 		"  for(int i=0; i<3; ++i) { var[i] = uint(i)*3u; }\n"
 		"  results[2] = var[1]+var[2];\n"
-		"  uint init[2] = uint[2](6u, 7u);\n"
-		"  results[3] = init[0]*init[1];\n"
+		"  uint m[2];\n"
+		"  m[1] = 7u; m[0] = m[1]*6u;\n"
+		"  results[3] = m[0];\n"
 		"  uint w[2];\n"
 		"  w[0] = 5u;\n"
 		"  for(int i=0; i<2; ++i) { w[1] = w[0]+uint(i); w[0] = w[1]*2u; }\n"

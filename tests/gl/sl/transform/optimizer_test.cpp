@@ -68,7 +68,11 @@ void dismantle_once(Stage& s)
 
 std::string compile_checked(const std::string& text)
 {
-	const std::string glsl = compile_fragment(std::string(prologue)+text);
+	Compiler compiler(Features::latest(OPENGL));
+	compiler.set_source("#pragma QOR stage(fragment)\n"+std::string(prologue)+text, "program.glsl");
+	CompilerTestPeer::set_full_optimizer(compiler, true);
+	compiler.compile(Compiler::PROGRAM);
+	const std::string glsl = compiler.get_stage_glsl(Stage::FRAGMENT);
 	GlslangResult result = run_glslang({ { ".frag", glsl } });
 	EXPECT_EQ(0, result.status) << result.log << glsl;
 	return flatten(glsl);
@@ -276,6 +280,7 @@ TEST(OptimizerTest, OutputsOfAVertexStageNeedAReader)
 		"in vec4 color;\n"
 		"out vec4 frag_color;\n"
 		"void main() { frag_color = color; }\n", "program.glsl");
+	CompilerTestPeer::set_full_optimizer(compiler, true);
 	compiler.compile(Compiler::PROGRAM);
 	const std::string vertex = compiler.get_stage_glsl(Stage::VERTEX);
 	const std::string fragment = compiler.get_stage_glsl(Stage::FRAGMENT);
@@ -301,6 +306,7 @@ TEST(OptimizerTest, SpecializationPicksTheText)
 		Compiler compiler(Features::latest(OPENGL));
 		compiler.set_source(source, "program.glsl");
 		compiler.specialize(values);
+		CompilerTestPeer::set_full_optimizer(compiler, true);
 		compiler.compile(Compiler::PROGRAM);
 		return flatten(compiler.get_stage_glsl(Stage::FRAGMENT));
 	};
