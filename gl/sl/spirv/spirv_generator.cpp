@@ -581,6 +581,8 @@ void SpirVGenerator::visit_isolated(Node& node)
 	bool saved_access = composite_access;
 	Id saved_base_id = r_composite_base_id;
 	VariableDeclaration* saved_base = r_composite_base;
+	VariableDeclaration* saved_cached = r_composite_cached;
+	Expression* saved_value = r_composite_value;
 	std::vector<Id> saved_chain;
 	saved_chain.swap(r_composite_chain);
 	Id saved_source = assignment_source_id;
@@ -588,12 +590,16 @@ void SpirVGenerator::visit_isolated(Node& node)
 	composite_access = false;
 	r_composite_base_id = 0;
 	r_composite_base = nullptr;
+	r_composite_cached = nullptr;
+	r_composite_value = nullptr;
 	assignment_source_id = 0;
 	node.visit(*this);
 
 	composite_access = saved_access;
 	r_composite_base_id = saved_base_id;
 	r_composite_base = saved_base;
+	r_composite_cached = saved_cached;
+	r_composite_value = saved_value;
 	r_composite_chain.swap(saved_chain);
 	assignment_source_id = saved_source;
 }

@@ -67,6 +67,7 @@ layout(constant_id=5) const int n_lights = 4;
 const float scale = 1.0;
 layout(binding=0) uniform Common { mat4 mvp; vec4 tint; int count; } common;
 layout(push_constant) uniform Push { vec4 offset; };
+layout(binding=1) uniform sampler2D tex;
 #pragma QOR stage(vertex)
 layout(location=0) in vec4 position;
 layout(location=1) in vec2 texcoord;
@@ -89,7 +90,6 @@ layout(location=1) flat in int light_count;
 layout(location=2) in float fog;
 layout(location=0) out vec4 color;
 layout(location=1) out int light_count2;
-layout(binding=1) uniform sampler2D tex;
 bool fogged;
 void main()
 {
@@ -315,6 +315,7 @@ TEST(SpirVGeneratorTest, StagesShareUniformsAndConstants)
 	EXPECT_EQ(1U, count_lines(dis, "%\\d+ = OpVariable %\\d+ Uniform"));
 	EXPECT_EQ(1U, count_lines(dis, "OpName %"+block+" \"common\""));
 	EXPECT_EQ(1U, count_lines(dis, "OpDecorate %"+block+" Binding 0"));
+	EXPECT_EQ(1U, count_lines(dis, "OpName %\\d+ \"tex\""));
 	// Each stage lists the shared block and its own private global.
 	std::vector<std::string> entries = find_lines(dis, "OpEntryPoint .*");
 	std::vector<std::string> privates = find_lines(dis, "%\\d+ = OpVariable %\\d+ Private");
