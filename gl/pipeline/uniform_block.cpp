@@ -29,12 +29,13 @@ void UniformBlock::store(const ReflectData::UniformInfo& uniform, unsigned count
 	{
 		if(uniform.location<0)
 			return;
-		if(!n)
-			return;
-		memcpy(dst, src, n*size);
-		if(stored.empty())
-			stored.resize(data.size());
-		stored[uniform.offset] = true;
+		if(n)
+		{
+			memcpy(dst, src, n*size);
+			if(stored.empty())
+				stored.resize(data.size());
+			stored[uniform.offset] = true;
+		}
 		mark_dirty();
 		return;
 	}
