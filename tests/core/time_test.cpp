@@ -59,11 +59,11 @@ TEST(Time, SleepStartsOverAfterASignal)
 	sa.sa_handler = on_alarm;
 	struct sigaction old;
 	sigaction(SIGALRM, &sa, &old);
+	// The clock starts before the timer: a busy machine may run the timer down before now() returns.
+	TimeStamp start = now();
 	itimerval timer = { };
 	timer.it_value.tv_usec = 50000;
 	setitimer(ITIMER_REAL, &timer, nullptr);
-
-	TimeStamp start = now();
 	sleep(msec*200);
 	EXPECT_GE(now()-start, msec*250);
 	sigaction(SIGALRM, &old, nullptr);
