@@ -61,8 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 	NoView view;
 	Qor::GL::Resources resources(false);
 	auto anim = std::make_unique<Qor::GL::Animation>();
-	anim->add_keyframe(Qor::Time::TimeDelta(0), Qor::GL::KeyFrame());
-	anim->add_keyframe(Qor::Time::TimeDelta(1000000), Qor::GL::KeyFrame());
+	anim->add_keyframe_owned(Qor::Time::TimeDelta(0), std::make_unique<Qor::GL::KeyFrame>());
+	anim->add_keyframe_owned(Qor::Time::TimeDelta(1000000), std::make_unique<Qor::GL::KeyFrame>());
 	resources.add("a.anim", std::move(anim));
 	Thing thing;
 

@@ -260,8 +260,11 @@ TEST(LauncherTest, FixedFrameRate)
 			EXPECT_NEAR(beat_of(frames[i])-beat_of(frames[i-1]), 0.08, 1e-5);
 			shortest = std::min(shortest, frames[i].time-frames[i-1].time);
 		}
+		// Frames follow a fixed schedule and the app reads the clock after each wait, so a frame
+		// that woke late brings the next one a little closer: allow that jitter, well above an
+		// unpaced frame's length.
 		if(vsync)
-			EXPECT_GE(shortest, 40000);
+			EXPECT_GE(shortest, 38000);
 		else
 			EXPECT_LT(shortest, 40000);
 	}
