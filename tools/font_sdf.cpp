@@ -116,20 +116,34 @@ public:
 	FreeType(const Options& opts)
 	{
 		check(FT_Init_FreeType(&library), "cannot start FreeType");
-		FT_Int spread = opts.spread;
-		check(FT_Property_Set(library, "sdf", "spread", &spread), "cannot set the distance spread");
-		check(FT_Property_Set(library, "bsdf", "spread", &spread), "cannot set the distance spread");
-		check(FT_New_Face(library, opts.font_path.c_str(), 0, &face), "cannot open font "+opts.font_path);
-		if(!FT_IS_SCALABLE(face))
-			throw std::runtime_error(opts.font_path+" is not a scalable font");
-		check(FT_Set_Pixel_Sizes(face, 0, opts.size), "cannot set the pixel size");
+		// A constructor that throws runs no destructor: release what was made.
+		try
+		{
+			FT_Int spread = opts.spread;
+			check(FT_Property_Set(library, "sdf", "spread", &spread), "cannot set the distance spread");
+			check(FT_Property_Set(library, "bsdf", "spread", &spread), "cannot set the distance spread");
+			check(FT_New_Face(library, opts.font_path.c_str(), 0, &face), "cannot open font "+opts.font_path);
+			if(!FT_IS_SCALABLE(face))
+				throw std::runtime_error(opts.font_path+" is not a scalable font");
+			check(FT_Set_Pixel_Sizes(face, 0, opts.size), "cannot set the pixel size");
+		}
+		catch(...)
+		{
+			release();
+			throw;
+		}
 	}
 
-	~FreeType()
+	~FreeType() { release(); }
+
+private:
+	void release()
 	{
 		if(face)
 			FT_Done_Face(face);
+		face = nullptr;
 		FT_Done_FreeType(library);
+		library = nullptr;
 	}
 };
 
