@@ -62,18 +62,21 @@ void Batch::set_data_type(DataType type)
 
 void Batch::append_raw(unsigned index)
 {
-	std::size_t pos = data.size();
+	// Byte by byte: push_back grows geometrically without a call per index.
+	std::uint8_t bytes[4];
 	if(index_type==UNSIGNED_INT)
 	{
 		std::uint32_t v = index;
-		data.resize(pos+4);
-		std::memcpy(&data[pos], &v, 4);
+		std::memcpy(bytes, &v, 4);
+		for(std::uint8_t b: bytes)
+			data.push_back(b);
 	}
 	else
 	{
 		std::uint16_t v = index;
-		data.resize(pos+2);
-		std::memcpy(&data[pos], &v, 2);
+		std::memcpy(bytes, &v, 2);
+		data.push_back(bytes[0]);
+		data.push_back(bytes[1]);
 	}
 }
 
@@ -139,6 +142,23 @@ Batch& Batch::append(const Batch& other)
 			if(size()%2)
 				append_index(other.get_index(0));
 		}
+	}
+
+	if(other.index_type==index_type)
+	{
+		// Same width: restart indices stay restarts and the bytes can be copied as they are.
+		if(&other==this)
+		{
+			// Inserting a vector's own range into it is undefined.
+			const std::vector<std::uint8_t> copy(data);
+			data.insert(data.end(), copy.begin(), copy.end());
+		}
+		else
+			data.insert(data.end(), other.data.begin(), other.data.end());
+		if(other.max_index>max_index)
+			max_index = other.max_index;
+		end_change();
+		return *this;
 	}
 
 	// The other batch's own restart indices stay restarts at this batch's width.

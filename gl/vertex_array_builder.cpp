@@ -90,21 +90,52 @@ void store_component(char* dst, VertexAttribute attr, float value)
 
 } // namespace
 
-void VertexArrayBuilder::vertex_(const Vector4& position)
+void VertexArrayBuilder::plan()
 {
-	char* ptr = array.append();
+	// The format of an array is fixed once set, so the layout is worked out once.
+	unsigned offset = 0;
 	for(VertexAttribute attr: array.get_format())
 	{
-		unsigned sem = get_attribute_semantic(attr);
-		unsigned comp_size = get_attribute_component_size(attr);
-		if(!is_padding(attr) && sem<attributes.size())
+		if(!is_padding(attr))
 		{
-			const Vector4& value = (sem==0 ? position : attributes[sem]);
-			unsigned count = get_attribute_component_count(attr);
-			for(unsigned i=0; i<count && i<4; ++i)
-				store_component(ptr+i*comp_size, attr, value[i]);
+			Slot& s = slots[slot_count++];
+			s.attr = attr;
+			s.semantic = get_attribute_semantic(attr);
+			s.offset = offset;
+			s.count = get_attribute_component_count(attr);
+			if(s.count>4)
+				s.count = 4;
+			s.plain_float = (get_attribute_component_type(attr)==FLOAT);
 		}
-		ptr += get_attribute_size(attr);
+		offset += get_attribute_size(attr);
+	}
+	planned = true;
+}
+
+void VertexArrayBuilder::append_vertex(const Vector4& position, const std::vector<Vector4>& values)
+{
+	char* ptr = array.append();
+	if(!planned)
+		plan();
+	const std::size_t n_values = values.size();
+	for(unsigned i=0; i<slot_count; ++i)
+	{
+		const Slot& s = slots[i];
+		if(s.semantic && s.semantic>=n_values)
+			continue;
+		const Vector4& value = (s.semantic ? values[s.semantic] : position);
+		char* dst = ptr+s.offset;
+		if(s.plain_float)
+		{
+			const float f[4] = { value.x, value.y, value.z, value.w };
+			std::memcpy(dst, f, s.count*4);
+		}
+		else
+		{
+			const unsigned comp_size = get_attribute_component_size(s.attr);
+			for(unsigned j=0; j<s.count; ++j)
+				store_component(dst+j*comp_size, s.attr, value[j]);
+		}
 	}
 }
 

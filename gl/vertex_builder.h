@@ -13,9 +13,6 @@ attribute semantic.  Positions, normals and tangents pass through matrix.
 */
 class VertexBuilder
 {
-	// Hands its values on to the array builder it writes through.
-	friend class PrimitiveBuilder;
-
 protected:
 	Matrix matrix;
 	/// Current value of each semantic; index 0 (the position) is never used.

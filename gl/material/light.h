@@ -8,6 +8,7 @@
 #include "gl/color.h"
 #include "gl/matrix.h"
 #include "gl/render/placeable.h"
+#include "gl/tag.h"
 
 namespace Qor {
 namespace GL {
@@ -66,6 +67,9 @@ protected:
 	void changed() { ++generation; }
 	/// Writes the four members of a slot in the order type, position, colour, attenuation.
 	static void write_slot(ProgramData& data, const std::string& base, int type, const float (&position)[4],
+		const Color& color, const Vector3& attenuation);
+private:
+	static void write_members(ProgramData& data, const Tag (&tags)[4], int type, const float (&position)[4],
 		const Color& color, const Vector3& attenuation);
 };
 

@@ -517,7 +517,8 @@ void ProgramData::write_block_values(LayoutBlock& lb, const ReflectData::Uniform
 	for(unsigned i=0; i<info.uniforms.size(); ++i)
 	{
 		const ReflectData::UniformInfo& member = *info.uniforms[i];
-		if(is_image(member.type) || indices[i]==NO_INDEX)
+		// Members whose values did not change since the last write keep their bytes.
+		if(is_image(member.type) || indices[i]==NO_INDEX || !(lb.dirty&(1u<<indices[i])))
 			continue;
 
 		// A value stored with a smaller type than the member's must not be read past its end.

@@ -289,7 +289,7 @@ private:
 	std::size_t get_program_entry(const Program&) const;
 	/// Rebuilds the index table; may make the UniformBlock and join it to the buffer.
 	void resolve_block_uniforms(LayoutBlock&, const ReflectData::UniformBlockInfo&) const;
-	/// Stores every present member into the UniformBlock.
+	/// Stores the present members whose uniforms are in the block's dirty mask into the UniformBlock.
 	void write_block_values(LayoutBlock&, const ReflectData::UniformBlockInfo&) const;
 	/** Record indices of the block's members and the used mask, without
 	changing anything; incomplete_uniform_block for a named block that is

@@ -59,12 +59,15 @@ uint32_t Font::get_ligature(uint32_t first, uint32_t second) const
 float Font::get_glyph_advance(uint32_t code, uint32_t next) const
 {
 	const Glyph* g = find_glyph(code);
-	if(!g)
-		return 0;
-	float advance = g->advance;
-	if(next)
+	return g ? get_glyph_advance(*g, next) : 0;
+}
+
+float Font::get_glyph_advance(const Glyph& glyph, uint32_t next) const
+{
+	float advance = glyph.advance;
+	if(next && !kerning.empty())
 	{
-		auto i = kerning.find(CodePair(code, next));
+		auto i = kerning.find(CodePair(glyph.code, next));
 		if(i!=kerning.end())
 			advance += i->second;
 	}

@@ -101,6 +101,10 @@ public:
 	/// The glyph's advance plus the pair's kerning when next is not 0; 0 without the glyph.
 	float get_glyph_advance(std::uint32_t code, std::uint32_t next) const;
 
+private:
+	float get_glyph_advance(const Glyph&, std::uint32_t next) const;
+
+public:
 	/// Sum of advances and kerning, with no ligatures; unknown characters count 0.
 	float get_string_width(const std::string&, StringCodec::Codec::Decoder&) const;
 	/// One quad per glyph along the builder's x axis; the builder's matrix is restored after.

@@ -26,7 +26,7 @@ void Font::build_string(const string& str, StringCodec::Codec::Decoder& dec, Pri
 {
 	MatrixRestore restore(bld);
 
-	uint32_t prev = 0;
+	const Glyph* prev = nullptr;
 	uint32_t pending = 0;
 	auto i = str.cbegin();
 	while(true)
@@ -41,7 +41,7 @@ void Font::build_string(const string& str, StringCodec::Codec::Decoder& dec, Pri
 		const uint32_t next = (i==str.cend() ? 0 : dec.decode_char(str, i));
 
 		// A ligature takes both characters and is never joined with the one after it.
-		uint32_t code = get_ligature(c, next);
+		uint32_t code = (ligatures.empty() ? 0 : get_ligature(c, next));
 		if(code)
 			pending = 0;
 		else
@@ -57,11 +57,11 @@ void Font::build_string(const string& str, StringCodec::Codec::Decoder& dec, Pri
 		if(prev)
 		{
 			Matrix m = bld.get_matrix();
-			m.translate(Vector3(get_glyph_advance(prev, code), 0, 0));
+			m.translate(Vector3(get_glyph_advance(*prev, code), 0, 0));
 			bld.set_matrix(m);
 		}
 		create_glyph_quad(*glyph, bld);
-		prev = code;
+		prev = glyph;
 	}
 }
 

@@ -1,5 +1,4 @@
 #include "gl/render/mesh_builder.h"
-#include "gl/batch.h"
 #include "gl/mesh.h"
 
 namespace Qor {
@@ -29,16 +28,18 @@ void MeshBuilder::offset_to_end()
 
 void MeshBuilder::begin_()
 {
-	batch = std::make_unique<Batch>(type);
+	batch.emplace(type);
+	indices.clear();
 }
 
 void MeshBuilder::element_(unsigned index)
 {
-	batch->append(index);
+	indices.push_back(index);
 }
 
 void MeshBuilder::end_()
 {
+	batch->append(indices);
 	mesh.add_batch(std::move(*batch));
 	batch.reset();
 }

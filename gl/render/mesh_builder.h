@@ -1,13 +1,14 @@
 #ifndef QOR_GL_RENDER_MESH_BUILDER_H
 #define QOR_GL_RENDER_MESH_BUILDER_H
 
-#include <memory>
+#include <optional>
+#include <vector>
+#include "gl/batch.h"
 #include "gl/render/primitive_builder.h"
 
 namespace Qor {
 namespace GL {
 
-class Batch;
 class Mesh;
 
 /**
@@ -18,7 +19,9 @@ class MeshBuilder: public PrimitiveBuilder
 {
 private:
 	Mesh& mesh;
-	std::unique_ptr<Batch> batch;
+	std::optional<Batch> batch;
+	/// The open primitive's indices, kept between primitives for their room.
+	std::vector<unsigned> indices;
 
 public:
 	explicit MeshBuilder(Mesh&);

@@ -55,13 +55,8 @@ PrimitiveType PrimitiveBuilder::get_type() const
 
 void PrimitiveBuilder::vertex_(const Vector4& position)
 {
-	for(VertexAttribute attr: array.get_format())
-	{
-		unsigned sem = get_attribute_semantic(attr);
-		if(sem && sem<attributes.size())
-			vab.set_attribute(sem, attributes[sem]);
-	}
-	vab.vertex(position);
+	// Written straight from this builder's values: the array builder's own matrix is the identity.
+	vab.append_vertex(position, attributes);
 	if(in_batch)
 		element_(array.size()-1);
 }
