@@ -131,18 +131,7 @@ Batch& Batch::append(const Batch& other)
 	if(other.data.empty())
 		return *this;
 
-	if(prim_type!=POINTS && prim_type!=LINES && prim_type!=TRIANGLES)
-	{
-		if(check_restart(false))
-			append_raw(index_type==UNSIGNED_INT ? 0xFFFFFFFFu : 0xFFFFu);
-		else if(prim_type==TRIANGLE_STRIP && !data.empty())
-		{
-			append_index(get_index(size()-1));
-			append_index(other.get_index(0));
-			if(size()%2)
-				append_index(other.get_index(0));
-		}
-	}
+	join(other.get_index(0));
 
 	if(other.index_type==index_type)
 	{
@@ -174,6 +163,36 @@ Batch& Batch::append(const Batch& other)
 	}
 	end_change();
 	return *this;
+}
+
+Batch& Batch::append_primitive(const std::vector<unsigned>& indices)
+{
+	if(prim_type==LINE_STRIP || prim_type==TRIANGLE_FAN)
+		check_restart(true);
+	if(indices.empty())
+		return *this;
+
+	join(indices.front());
+	for(unsigned i: indices)
+		append_index(i);
+	end_change();
+	return *this;
+}
+
+void Batch::join(unsigned first)
+{
+	if(prim_type==POINTS || prim_type==LINES || prim_type==TRIANGLES)
+		return;
+	if(check_restart(false))
+		append_raw(index_type==UNSIGNED_INT ? 0xFFFFFFFFu : 0xFFFFu);
+	else if(prim_type==TRIANGLE_STRIP && !data.empty())
+	{
+		// Degenerate triangles; an odd count would flip the next strip's winding.
+		append_index(get_index(size()-1));
+		append_index(first);
+		if(size()%2)
+			append_index(first);
+	}
 }
 
 unsigned Batch::get_index(std::size_t i) const

@@ -55,6 +55,8 @@ public:
 	Batch& append(const std::vector<unsigned>& indices);
 	/// Joins another batch of the same type, with a restart index or degenerate triangles between.
 	Batch& append(const Batch& other);
+	/// Appends one primitive's indices, joined to the ones before as a batch of them would be.
+	Batch& append_primitive(const std::vector<unsigned>& indices);
 	bool can_append(PrimitiveType) const;
 	unsigned get_index(std::size_t i) const;
 
@@ -63,6 +65,8 @@ public:
 	unsigned get_alignment() const override { return get_type_size(index_type); }
 
 private:
+	/// Separates what follows, starting at index first, from the primitives already there.
+	void join(unsigned first);
 	void append_index(unsigned);
 	void append_raw(unsigned);
 	void end_change();

@@ -14,7 +14,11 @@ float Matrix::operator[](unsigned i) const
 
 Matrix& Matrix::translate(const Vector3& t)
 {
-	return *this = *this*translation(t);
+	// Only the last column of the product differs from this matrix; summed in the product's order.
+	float* m = data();
+	for(unsigned r=0; r<4; ++r)
+		m[12+r] = m[r]*t.x+m[4+r]*t.y+m[8+r]*t.z+m[12+r];
+	return *this;
 }
 
 Matrix& Matrix::rotate(float angle, const Vector3& axis)

@@ -93,6 +93,24 @@ void Mesh::add_batch(Batch&& batch)
 		}
 	}
 
+	batches_changed();
+}
+
+void Mesh::add_primitive(PrimitiveType type, const std::vector<unsigned>& indices)
+{
+	if(batches.empty() || indices.empty() || !batches.back().can_append(type))
+	{
+		Batch batch(type);
+		batch.append(indices);
+		add_batch(std::move(batch));
+		return;
+	}
+	batches.back().append_primitive(indices);
+	batches_changed();
+}
+
+void Mesh::batches_changed()
+{
 	Batch& first = batches.front();
 	Batch& last = batches.back();
 	if(first.get_data_type()!=last.get_data_type())

@@ -77,6 +77,8 @@ public:
 	void set_winding(FaceWinding w) { winding = w; }
 	/// Joins the batch into the last one when the types allow it.
 	void add_batch(Batch&&);
+	/// The same as adding a batch of the indices, without making one when the last batch takes them.
+	void add_primitive(PrimitiveType, const std::vector<unsigned>& indices);
 	/// Makes the buffers named by the mask (1 vertex, 2 index) exist and large enough.
 	void resize_buffers(unsigned mask);
 	/// Gives storage to buffers created since the last call.
@@ -103,6 +105,8 @@ public:
 private:
 	void draw_batches(Renderer&, const VertexSetup&, unsigned count);
 	void place_batches();
+	/// Brings the batches to one index type and the index buffer to their size.
+	void batches_changed();
 };
 
 } // namespace GL

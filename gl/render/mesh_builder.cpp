@@ -1,4 +1,5 @@
 #include "gl/render/mesh_builder.h"
+#include "gl/batch.h"
 #include "gl/mesh.h"
 
 namespace Qor {
@@ -28,7 +29,8 @@ void MeshBuilder::offset_to_end()
 
 void MeshBuilder::begin_()
 {
-	batch.emplace(type);
+	// A type the driver cannot draw is refused before any vertex is taken.
+	Batch probe(type);
 	indices.clear();
 }
 
@@ -39,9 +41,7 @@ void MeshBuilder::element_(unsigned index)
 
 void MeshBuilder::end_()
 {
-	batch->append(indices);
-	mesh.add_batch(std::move(*batch));
-	batch.reset();
+	mesh.add_primitive(type, indices);
 }
 
 } // namespace GL

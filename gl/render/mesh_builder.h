@@ -1,9 +1,7 @@
 #ifndef QOR_GL_RENDER_MESH_BUILDER_H
 #define QOR_GL_RENDER_MESH_BUILDER_H
 
-#include <optional>
 #include <vector>
-#include "gl/batch.h"
 #include "gl/render/primitive_builder.h"
 
 namespace Qor {
@@ -19,7 +17,6 @@ class MeshBuilder: public PrimitiveBuilder
 {
 private:
 	Mesh& mesh;
-	std::optional<Batch> batch;
 	/// The open primitive's indices, kept between primitives for their room.
 	std::vector<unsigned> indices;
 

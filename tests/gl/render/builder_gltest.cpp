@@ -1,4 +1,4 @@
-// Vertex, primitive and mesh builders: value conversion to the array's format, primitives as batches, refusals.
+// Vertex, primitive and mesh builders: value conversion to the array's format, primitives as batches and their joining, refusals.
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -164,4 +164,60 @@ TEST_F(BuilderTest, Refusals)
 	builder.end();
 	ASSERT_EQ(1u, mesh.get_batches().size());
 	EXPECT_EQ((std::vector<unsigned>{ 1 }), indices_of(mesh.get_batches()[0]));
+}
+
+// Primitives of one type join in the mesh's last batch exactly as whole batches of them would.
+TEST_F(BuilderTest, FollowingPrimitivesJoinAsBatchesDo)
+{
+	const std::vector<std::vector<unsigned>> prims = { { 0, 1, 2, 3 }, { 4, 5, 6 }, { }, { 7, 8, 9, 10, 11 } };
+	for(PrimitiveType type: { TRIANGLE_STRIP, TRIANGLES, LINE_STRIP, POINTS })
+	{
+		// The mesh keeps the first batch as it is and joins the others to it.
+		Batch expected(type);
+		expected.append(prims[0]);
+		for(std::size_t i=1; i<prims.size(); ++i)
+		{
+			Batch b(type);
+			b.append(prims[i]);
+			expected.append(b);
+		}
+
+		Mesh mesh(VERTEX2);
+		{
+			MeshBuilder builder(mesh);
+			for(unsigned i=0; i<12; ++i)
+				builder.vertex(float(i), 0);
+			for(const std::vector<unsigned>& p: prims)
+			{
+				builder.begin(type);
+				for(unsigned i: p)
+					builder.element(i);
+				builder.end();
+			}
+		}
+		ASSERT_EQ(1u, mesh.get_batches().size()) << type;
+		EXPECT_EQ(indices_of(expected), indices_of(mesh.get_batches()[0])) << type;
+	}
+}
+
+// An index past 16 bits widens the batch that it joins; the earlier indices keep their values.
+TEST_F(BuilderTest, LargeIndexWidensTheJoinedBatch)
+{
+	Mesh mesh(VERTEX2);
+	{
+		MeshBuilder builder(mesh);
+		for(unsigned i=0; i<0x10002; ++i)
+			builder.vertex(float(i), 0);
+		builder.begin(TRIANGLES);
+		for(unsigned i: { 0u, 1u, 2u })
+			builder.element(i);
+		builder.end();
+		builder.begin(TRIANGLES);
+		for(unsigned i: { 0x10001u, 3u, 0xFFFFu })
+			builder.element(i);
+		builder.end();
+	}
+	ASSERT_EQ(1u, mesh.get_batches().size());
+	EXPECT_EQ(UNSIGNED_INT, mesh.get_batches()[0].get_data_type());
+	EXPECT_EQ((std::vector<unsigned>{ 0, 1, 2, 0x10001, 3, 0xFFFF }), indices_of(mesh.get_batches()[0]));
 }
