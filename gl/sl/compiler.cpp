@@ -281,6 +281,10 @@ const SourceMap& Compiler::get_source_map() const
 
 void Compiler::resolve(Stage& stage, unsigned mask)
 {
+	/* What an expression pass inserts (conversions, truncating swizzles,
+	inner constructors) is typed by the next one.  Bounded, as a pass that
+	kept changing its own work would otherwise never end. */
+	unsigned expression_repeats = 8;
 	while(mask)
 	{
 		if(mask&BLOCK_HIERARCHY)
@@ -311,7 +315,14 @@ void Compiler::resolve(Stage& stage, unsigned mask)
 		{
 			mask &= ~EXPRESSIONS;
 			if(ExpressionResolver().apply(stage))
+			{
 				mask |= VARIABLES|FUNCTIONS;
+				if(expression_repeats)
+				{
+					--expression_repeats;
+					mask |= EXPRESSIONS;
+				}
+			}
 		}
 	}
 }

@@ -1,7 +1,9 @@
 #include <algorithm>
+#include <unordered_set>
 #include "gl/sl/builtins.h"
 #include "gl/sl/compiler.h"
 #include "gl/sl/module_cache.h"
+#include "gl/sl/visitor.h"
 
 namespace Qor {
 namespace GL {
@@ -13,6 +15,86 @@ void clone_before(NodeList<Statement>& list, NodeList<Statement>::iterator pos, 
 {
 	for(const auto& s: source.body)
 		list.emplace(pos, static_cast<Statement*>(s->clone()));
+}
+
+/** Every name that a part of the tree spells, whatever its role: more than
+any lookup of a built-in function by name can ask for. */
+class NameCollector: public TraversingVisitor
+{
+public:
+	std::unordered_set<std::string> names;
+
+	using TraversingVisitor::visit;
+	void visit(VariableReference& ref) override { names.insert(ref.name); }
+	void visit(MemberAccess& access) override { names.insert(access.member); TraversingVisitor::visit(access); }
+	void visit(FunctionCall& call) override { names.insert(call.name); TraversingVisitor::visit(call); }
+	void visit(BasicTypeDeclaration& type) override { names.insert(type.name); }
+	void visit(ImageTypeDeclaration& type) override { names.insert(type.name); }
+	void visit(StructDeclaration& strct) override
+	{
+		names.insert(strct.name);
+		names.insert(strct.block_name);
+		TraversingVisitor::visit(strct);
+	}
+	void visit(VariableDeclaration& var) override
+	{
+		names.insert(var.name);
+		names.insert(var.type);
+		TraversingVisitor::visit(var);
+	}
+	void visit(FunctionDeclaration& func) override
+	{
+		names.insert(func.name);
+		names.insert(func.return_type);
+		TraversingVisitor::visit(func);
+	}
+};
+
+/* The built-in functions that a stage can reach by name: those its own
+statements name, and what their bodies name in turn.  The hundreds of others
+could only be resolved again on every pass and removed as unused. */
+std::unordered_set<std::string> get_reachable_names(const Block& content, const std::vector<const Block*>& builtins)
+{
+	NameCollector collector;
+	for(const auto& s: content.body)
+		s->visit(collector);
+	/* One built-in function always stays, standing for the others: without
+	the removal passes a stage is never left without functions, as it would
+	not be with all of them. */
+	const FunctionDeclaration* stand_in = nullptr;
+	for(const Block* b: builtins)
+		for(auto i=b->body.begin(); (!stand_in && i!=b->body.end()); ++i)
+			stand_in = dynamic_cast<const FunctionDeclaration*>(i->get());
+	if(stand_in)
+		collector.names.insert(stand_in->name);
+
+	std::unordered_set<const FunctionDeclaration*> visited;
+	for(bool added=true; added; )
+	{
+		added = false;
+		for(const Block* b: builtins)
+			for(const auto& s: b->body)
+			{
+				// Collecting only reads the built-in declarations.
+				auto* func = dynamic_cast<FunctionDeclaration*>(s.get());
+				if(!func || func->body.body.empty() || !collector.names.count(func->name) || !visited.insert(func).second)
+					continue;
+				std::size_t count = collector.names.size();
+				func->body.visit(collector);
+				added |= (collector.names.size()!=count);
+			}
+	}
+	return std::move(collector.names);
+}
+
+void clone_builtins_before(NodeList<Statement>& list, NodeList<Statement>::iterator pos, const Block& source, const std::unordered_set<std::string>& names)
+{
+	for(const auto& s: source.body)
+	{
+		const auto* func = dynamic_cast<const FunctionDeclaration*>(s.get());
+		if(!func || names.count(func->name))
+			list.emplace(pos, static_cast<Statement*>(s->clone()));
+	}
 }
 
 }
@@ -102,10 +184,17 @@ void Compiler::generate(Stage& stage)
 
 	NodeList<Statement>& body = stage.content.body;
 	clone_before(body, body.begin(), module->shared.content);
-	if(const Stage* builtin = get_builtins(stage.type))
-		clone_before(body, body.begin(), builtin->content);
-	if(const Stage* builtin = get_builtins(Stage::SHARED))
-		clone_before(body, body.begin(), builtin->content);
+	const Stage* typed_builtins = get_builtins(stage.type);
+	const Stage* shared_builtins = get_builtins(Stage::SHARED);
+	std::vector<const Block*> builtin_blocks;
+	for(const Stage* b: { typed_builtins, shared_builtins })
+		if(b)
+			builtin_blocks.push_back(&b->content);
+	std::unordered_set<std::string> names = get_reachable_names(stage.content, builtin_blocks);
+	if(typed_builtins)
+		clone_builtins_before(body, body.begin(), typed_builtins->content, names);
+	if(shared_builtins)
+		clone_builtins_before(body, body.begin(), shared_builtins->content, names);
 }
 
 } // namespace SL

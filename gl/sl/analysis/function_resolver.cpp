@@ -60,11 +60,21 @@ void FunctionResolver::visit(FunctionDeclaration& func)
 		changed = true;
 	}
 
-	auto slot = stage->functions.emplace(func.name+func.signature, nullptr).first;
-	const std::string& key = slot->first;
-	FunctionDeclaration*& entry = slot->second;
+	key_buffer.assign(func.name);
+	key_buffer += func.signature;
+	auto emplaced = stage->functions.try_emplace(key_buffer, nullptr);
+	const std::string& key = emplaced.first->first;
+	FunctionDeclaration*& entry = emplaced.first->second;
 	FunctionDeclaration* earlier = entry;
-	std::vector<FunctionDeclaration*>& listed = declarations[&entry];
+	/* Most keys have one declaration: a list is only kept from the second
+	one on, starting with the first, which the entry still holds then. */
+	std::vector<FunctionDeclaration*>* listed = nullptr;
+	if(!emplaced.second)
+	{
+		listed = &declarations[&entry];
+		if(listed->empty() && earlier)
+			listed->push_back(earlier);
+	}
 
 	if(func.definition==&func)
 	{
@@ -78,7 +88,7 @@ void FunctionResolver::visit(FunctionDeclaration& func)
 					format("Overriding function '%s' not declared as virtual is deprecated", key));
 		}
 		entry = &func;
-		for(FunctionDeclaration* other: listed)
+		for(FunctionDeclaration* other: (listed ? *listed : no_declarations))
 		{
 			if(other->definition!=&func)
 				changed = true;
@@ -95,7 +105,8 @@ void FunctionResolver::visit(FunctionDeclaration& func)
 		changed = true;
 	}
 
-	listed.push_back(&func);
+	if(listed)
+		listed->push_back(&func);
 	TraversingVisitor::visit(func);
 }
 

@@ -383,8 +383,36 @@ std::string Formatter::get_type_name(const VariableDeclaration& var)
 	return name;
 }
 
+/* Before GLSL 4.10 a stage can't redeclare its output block: the arrays that
+the block sizes are redeclared on their own instead. */
+bool Formatter::write_split_per_vertex_output(const VariableDeclaration& var)
+{
+	if(!var.block_declaration || var.block_declaration->block_name!="gl_PerVertex" || var.interface!="out" || var.name.find(' ')==std::string::npos)
+		return false;
+	const Features& features = stage->required_features;
+	if(features.target_api==OPENGL_ES || !is_set(features.glsl_version) || features.glsl_version>=Version(4, 10))
+		return false;
+
+	bool first = true;
+	for(const NodePtr<Statement>& s: var.block_declaration->members.body)
+	{
+		auto* member = dynamic_cast<VariableDeclaration*>(s.get());
+		if(!member || !member->array || !member->array_size)
+			continue;
+		if(!first)
+			append("\n");
+		first = false;
+		append(format("out %s %s[", get_type_name(*member), member->name));
+		member->array_size->visit(*this);
+		append("];");
+	}
+	return true;
+}
+
 void Formatter::visit(VariableDeclaration& var)
 {
+	if(write_split_per_vertex_output(var))
+		return;
 	if(var.layout)
 	{
 		var.layout->visit(*this);

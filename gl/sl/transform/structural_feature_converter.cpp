@@ -177,10 +177,11 @@ void StructuralFeatureConverter::visit(VariableDeclaration& var)
 	if(!in_builtin)
 		check_type(var.type_declaration);
 
+	bool split = false;
 	if(var.block_declaration && var.block_declaration->block_name=="gl_PerVertex" && !in_builtin)
-		check_per_vertex_redeclaration(*var.block_declaration);
+		split = check_per_vertex_redeclaration(var);
 
-	if(var.block_declaration)
+	if(var.block_declaration && !split)
 	{
 		bool push_constant = has_layout_qualifier(var.layout.get(), "push_constant") && features.target_api!=VULKAN;
 		if(push_constant || !supports_interface_blocks(var.interface))
@@ -207,14 +208,38 @@ void StructuralFeatureConverter::visit(VariableDeclaration& var)
 	TraversingVisitor::visit(var);
 }
 
-void StructuralFeatureConverter::check_per_vertex_redeclaration(const StructDeclaration& block)
+bool StructuralFeatureConverter::can_split_per_vertex_output(const VariableDeclaration& var) const
 {
+	if(var.interface!="out" || var.name.find(' ')==std::string::npos || var.layout)
+		return false;
+	for(const NodePtr<Statement>& s: var.block_declaration->members.body)
+	{
+		const VariableDeclaration* member = dynamic_cast<const VariableDeclaration*>(s.get());
+		if(!member || member->layout || !member->interpolation.empty() || !member->sampling.empty() || !member->precision.empty())
+			return false;
+	}
+	return true;
+}
+
+bool StructuralFeatureConverter::check_per_vertex_redeclaration(const VariableDeclaration& var)
+{
+	/* Older desktop targets can't redeclare the output block, but the only
+	thing a plain redeclaration of it says, the sizes of its arrays, can be
+	said by redeclaring gl_ClipDistance on its own, as the formatter writes it. */
+	if(!is_es() && !check_version(Version(4, 10)) && can_split_per_vertex_output(var))
+	{
+		require("gl_ClipDistance", NEVER, Version(1, 30));
+		return true;
+	}
+
+	const StructDeclaration& block = *var.block_declaration;
 	require("gl_PerVertex", Version(3, 20), Version(4, 10));
 	if(is_es())
 		for(const NodePtr<Statement>& s: block.members.body)
 			if(const VariableDeclaration* member = dynamic_cast<const VariableDeclaration*>(s.get()))
 				if(member->name=="gl_ClipDistance")
 					report(member->name, "gl_ClipDistance is not supported by GLSL ES");
+	return false;
 }
 
 void StructuralFeatureConverter::convert_interface_block(VariableDeclaration& var)

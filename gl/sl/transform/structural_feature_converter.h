@@ -43,8 +43,12 @@ private:
 	void visit(Assignment&) override;
 	void visit(FunctionCall&) override;
 
-	/** A stage's own gl_PerVertex block, which carries the clip distances. */
-	void check_per_vertex_redeclaration(const StructDeclaration&);
+	/** A stage's own gl_PerVertex block, which carries the clip distances;
+	true when it is to be written as loose redeclarations of its arrays. */
+	bool check_per_vertex_redeclaration(const VariableDeclaration&);
+	/** A nameless output block without qualifiers says nothing that loose
+	redeclarations of its members can't. */
+	bool can_split_per_vertex_output(const VariableDeclaration&) const;
 	void convert_interface_block(VariableDeclaration&);
 	void check_builtin_call(FunctionCall&);
 	bool check_function_version(const FunctionCall&);

@@ -1,12 +1,14 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include "core/exceptions.h"
+#include "core/format.h"
 #include "core/io/memory.h"
 #include "datafile/builtin_source.h"
 #include "datafile/collection.h"
 #include "gl/error.h"
 #include "gl/sl/errors.h"
 #include "tests/gl/sl/compiler_test_peer.h"
+#include "tests/gl/sl/glslang.h"
 
 using namespace Qor;
 using namespace Qor::GL;
@@ -130,6 +132,47 @@ TEST(CompilerOutput, ClipDistancesCountOnlyWhenWritten)
 		compiler.set_source(std::string("#pragma QOR stage(vertex)\n")+row.declaration+"\nvoid main() { gl_Position = vec4(1.0); "+row.write+" }\n", "<string>");
 		compiler.compile(Compiler::PROGRAM);
 		EXPECT_EQ(row.expected, compiler.get_n_clip_distances()) << row.declaration << row.write;
+	}
+}
+
+TEST(CompilerOutput, SizedClipDistancesOnOlderTargets)
+{
+	/* Before GLSL 4.10 the output block can't be redeclared, but the size of
+	gl_ClipDistance can be declared on its own from GLSL 1.30 on. */
+	const struct
+	{
+		Version api_version;
+		const char* expected;
+	} rows[] =
+	{
+		{ Version(2, 1), "gl_ClipDistance requires GLSL 1.30" },
+		{ Version(3, 0), "out float gl_ClipDistance[2];" },
+		{ Version(3, 3), "out float gl_ClipDistance[2];" },
+		{ Version(4, 1), "out gl_PerVertex" }
+	};
+	const std::string source = "#pragma QOR stage(vertex)\nout float gl_ClipDistance[2];\n"
+		"layout(location=0) in vec4 position;\n"
+		"void main() { gl_Position = position; gl_ClipDistance[0] = position.x; gl_ClipDistance[1] = position.y; }\n";
+	for(const auto& row: rows)
+	{
+		SCOPED_TRACE(format("GL %d.%d", row.api_version.major, row.api_version.minor));
+		Compiler compiler(Features::from_api_version(OPENGL, row.api_version));
+		compiler.set_source(source, "<string>");
+		std::string glsl;
+		try
+		{
+			compiler.compile(Compiler::PROGRAM);
+			glsl = compiler.get_stage_glsl(Stage::VERTEX);
+		}
+		catch(const invalid_shader_source& e)
+		{
+			EXPECT_NE(std::string::npos, std::string(e.what()).find(row.expected)) << e.what();
+			continue;
+		}
+		EXPECT_NE(std::string::npos, glsl.find(row.expected)) << glsl;
+		EXPECT_EQ(2U, compiler.get_n_clip_distances());
+		GlslangResult result = run_glslang({ { ".vert", glsl } });
+		EXPECT_EQ(0, result.status) << result.log << glsl;
 	}
 }
 

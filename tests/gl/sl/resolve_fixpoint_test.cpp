@@ -1,3 +1,5 @@
+#include <fstream>
+#include <sstream>
 #include <gtest/gtest.h>
 #include "gl/sl/stage.h"
 #include "tests/gl/sl/resolved_source.h"
@@ -45,8 +47,12 @@ TEST(ResolveFixpoint, EveryBuiltinStageResolvesCompletely)
 
 TEST(ResolveFixpoint, BuiltinBodiesCallTheVectorOverload)
 {
-	ResolvedSource src("#pragma QOR stage(vertex)\nvoid main() { }\n");
-	Stage& stage = src.get_stage();
+	// A stage only gets the built-in functions that it names: this one calls them all.
+	std::ifstream in(QOR_BUILTIN_CALLS);
+	std::ostringstream text;
+	text << in.rdbuf();
+	ResolvedSource src(text.str());
+	Stage& stage = src.get_stage(Stage::FRAGMENT);
 	auto i = stage.functions.find("min(vec2,float)");
 	ASSERT_NE(stage.functions.end(), i);
 	FunctionDeclaration& min = *i->second;
