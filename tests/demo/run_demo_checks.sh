@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the built demo under the current X display and checks what it shows and how it ends.
 #   run_demo_checks.sh BUILD_DIR look WIDTHxHEIGHT FPS STRIDE   the whole timeline, then its frames
-#   run_demo_checks.sh BUILD_DIR cut                            a 16-beat cut: grain, repeatable runs, pack only
+#   run_demo_checks.sh BUILD_DIR cut                            a 16-beat cut: grain, repeatable runs, pack only,
+#                                                               and the music it plays
 #   run_demo_checks.sh BUILD_DIR exits                          exit statuses and messages
 set -u
 build=$1
@@ -49,6 +50,16 @@ cut)
 	"$py" "$here/check_frames.py" grain "$work/a.rgb" 160 96 || failed=1
 	# With music, through OpenAL's null output.
 	(cd "$work/dir" && "$build/demo/lorvaneparty6" --windowed=160x96 --fps 30 --no-vsync) || fail "the cut with music"
+	# With music into OpenAL's wave writer, over a 4-beat cut played in real time: the recording
+	# opens with the music as oggdec decodes it.
+	mkdir -p "$work/wave/data"
+	cp "$work"/dir/data/* "$work/wave/data/"
+	python3 "$here/cut_timeline.py" "$demo_dir/data/lorvaneparty6.demo" "$work/wave/data/lorvaneparty6.demo" 4
+	printf '[general]\ndrivers=wave\n[wave]\nfile=%s\n' "$work/out.wav" >"$work/wave.conf"
+	(cd "$work/wave" && unset ALSOFT_DRIVERS && ALSOFT_CONF=$work/wave.conf "$build/demo/lorvaneparty6" --windowed=160x96 --fps 30) \
+		|| fail "the cut with music into a wave file"
+	oggdec -Q -o "$work/music.wav" "$demo_dir/data/lorvaneparty6.ogg" || fail "decoding the music"
+	"$py" "$here/check_wave.py" "$work/out.wav" "$work/music.wav" 1.5 || failed=1
 	;;
 exits)
 	demo=$build/demo/lorvaneparty6
