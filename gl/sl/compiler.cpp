@@ -141,16 +141,6 @@ int Compiler::optimize(Stage& stage)
 		resolve(stage, BLOCK_HIERARCHY|VARIABLES);
 
 	int result = 0;
-	if(!full_optimizer)
-	{
-		if(ExpressionInliner().apply(stage))
-		{
-			resolve(stage, VARIABLES|FUNCTIONS|EXPRESSIONS);
-			result = 1;
-		}
-		return result;
-	}
-
 	if(FunctionInliner().apply(stage))
 	{
 		resolve(stage, TYPES|VARIABLES|EXPRESSIONS|FUNCTIONS);

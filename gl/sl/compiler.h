@@ -57,9 +57,6 @@ private:
 	bool specialized = false;
 	/** Cleared only by the tests, to compare against unoptimised output. */
 	bool run_optimizer = true;
-	/** Function inlining, aggregate splitting and the removal passes; off
-	until every caller of the driver expects their output. */
-	bool full_optimizer = false;
 	std::map<std::string, int> spec_values;
 
 public:

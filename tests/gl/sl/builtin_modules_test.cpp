@@ -239,6 +239,8 @@ TEST(CoverageModule, CallsEveryBuiltinOverloadOnce)
 
 	Compiler compiler(Features::latest(OPENGL));
 	compiler.set_source(text, "coverage.glsl");
+	// The optimiser inlines built-in definitions; count the calls as written.
+	CompilerTestPeer::set_run_optimizer(compiler, false);
 	compiler.compile(Compiler::MODULE);
 	expect_resolved(compiler);
 
@@ -496,6 +498,8 @@ TEST(BuiltinModules, DeclareTheirInterfaces)
 		modules.insert(row.module);
 		Compiler compiler(Features::latest(OPENGL));
 		compiler.set_source(get_compiled_text(row.module), get_source_name(row.module));
+		// What the module declares, before the optimiser drops what it leaves unused.
+		CompilerTestPeer::set_run_optimizer(compiler, false);
 		compiler.compile(Compiler::MODULE);
 		std::set<std::string> found = describe_declarations(CompilerTestPeer::get_module(compiler));
 		for(const std::string& d: row.declarations)

@@ -218,7 +218,7 @@ TEST(CompilerOutput, ConverterErrorsFailTheCompile)
 	};
 	const Row rows[] =
 	{
-		{ Version(3, 2), "#pragma QOR stage(compute)\nlayout(local_size_x=1) in;\nvoid main() { }\n",
+		{ Version(3, 2), "#pragma QOR stage(compute)\nlayout(local_size_x=1) in;\nbuffer B { uint n; };\nvoid main() { n = 1u; }\n",
 			"<generated>:0: Stage compute is not supported" },
 		{ Version(2, 0), "#pragma QOR stage(fragment)\nuniform sampler2D t;\nout vec4 c;\nvoid main() { c = vec4(textureSize(t, 0), 0.0, 1.0); }\n",
 			"<generated>:0: textureSize requires GLSL 1.30" },
@@ -260,6 +260,8 @@ TEST(CompilerOutput, StageRemovalAndBindingMerge)
 	compiler.set_source("#pragma QOR stage(vertex)\nvoid main() { }\n#pragma QOR stage(geometry)\n"
 		"layout(points) in;\nlayout(points, max_vertices=1) out;\nvoid main() { }\n"
 		"#pragma QOR stage(fragment)\nvoid main() { }\n", "<string>");
+	// Unoptimised, so the empty stages stay for the steps under test.
+	CompilerTestPeer::set_run_optimizer(compiler, false);
 	compiler.compile(Compiler::MODULE);
 	Module& module = CompilerTestPeer::get_module(compiler);
 	Stage& geometry = *std::next(module.stages.begin());

@@ -69,7 +69,9 @@ TEST(Compiler, ModulesMergeOnceDepthFirst)
 	EXPECT_EQ("main.glsl", compiler.get_source_map().get_name(1));
 	EXPECT_EQ(1, module.shared.content.body.back()->source);
 
-	// Generation puts the built-in and shared declarations in front.
+	// Generation puts the built-in and shared declarations in front; the
+	// optimiser would remove all of it, as nothing here is used.
+	CompilerTestPeer::set_run_optimizer(compiler, false);
 	compiler.compile(Compiler::MODULE);
 	EXPECT_EQ((std::vector<std::string>{ "b_shared", "a_shared", "c_shared", "m_shared", "b_vertex", "a_vertex", "m_vertex", "main()" }), get_names(vertex));
 	EXPECT_EQ(-1, vertex.content.body.front()->source);
@@ -77,6 +79,14 @@ TEST(Compiler, ModulesMergeOnceDepthFirst)
 	EXPECT_EQ(Version(3, 30), vertex.required_features.glsl_version);
 	EXPECT_EQ(Version(1, 50), fragment.required_features.glsl_version);
 	EXPECT_EQ(OPENGL, fragment.required_features.target_api);
+
+	// An empty main is removed like any uncalled function, and then the
+	// stages left without functions.
+	IO::Memory again_io(main_text, sizeof(main_text)-1);
+	Compiler optimized(Features::latest(OPENGL));
+	optimized.load_source(again_io, &files.collection, "main.glsl");
+	optimized.compile(Compiler::MODULE);
+	EXPECT_TRUE(optimized.get_stages().empty());
 }
 
 TEST(Compiler, MissingImportAndSpecialization)

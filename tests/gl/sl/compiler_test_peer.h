@@ -23,7 +23,6 @@ public:
 	static void remove_empty_stages(Compiler& c) { c.remove_empty_stages(); }
 	static void merge_bindings(Compiler& c) { c.merge_bindings(); }
 	static void set_run_optimizer(Compiler& c, bool run) { c.run_optimizer = run; }
-	static void set_full_optimizer(Compiler& c, bool full) { c.full_optimizer = full; }
 };
 
 } // namespace SL

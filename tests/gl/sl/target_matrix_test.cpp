@@ -166,15 +166,21 @@ TEST(TargetMatrix, ModulesCompileForEveryTargetOrAreRefused)
 
 namespace {
 
-/** The lines of a text without line directives and empty lines. */
+/** The lines of a text without line directives, empty lines and lines of a
+lone brace: a body that the optimiser shrank to one statement keeps the
+braces it was written with, while its stored text reads back without them. */
 std::string strip_lines(const std::string& text)
 {
 	std::istringstream in(text);
 	std::string result;
 	std::string line;
 	while(std::getline(in, line))
-		if(!line.empty() && line.compare(0, 6, "#line "))
+	{
+		std::string::size_type start = line.find_first_not_of(' ');
+		bool lone_brace = (start!=std::string::npos && start+1==line.size() && (line[start]=='{' || line[start]=='}'));
+		if(!line.empty() && line.compare(0, 6, "#line ") && !lone_brace)
 			result += line+'\n';
+	}
 	return result;
 }
 

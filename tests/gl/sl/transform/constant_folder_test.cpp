@@ -13,9 +13,9 @@ using namespace Qor::GL::SL;
 
 namespace {
 
-std::string compile_main(const std::string& body)
+std::string compile_main(const std::string& body, std::string (*compile)(const std::string&) = compile_fragment)
 {
-	return squeeze(compile_fragment(
+	return squeeze(compile(
 		"uniform float a;\n"
 		"uniform float b;\n"
 		"uniform int n;\n"
@@ -43,8 +43,8 @@ TEST(ConstantFolderTest, LiteralTokens)
 
 TEST(ConstantFolderTest, FoldsDefinedValuesOnly)
 {
-	// The declaration of y stays (nothing removes unused code yet); its
-	// initializer shows what was folded.
+	// Folded alone, so the declaration of y stays and its initializer shows
+	// what was folded.
 	const struct
 	{
 		const char* declaration;
@@ -81,7 +81,7 @@ TEST(ConstantFolderTest, FoldsDefinedValuesOnly)
 	for(const auto& c: cases)
 	{
 		SCOPED_TRACE(c.declaration);
-		const std::string glsl = compile_main(std::string(c.declaration)+"\nfrag_color = vec4(float(y)+a);\n");
+		const std::string glsl = compile_main(std::string(c.declaration)+"\nfrag_color = vec4(float(y)+a);\n", fold_fragment);
 		EXPECT_NE(std::string::npos, glsl.find(c.expected)) << glsl;
 	}
 }

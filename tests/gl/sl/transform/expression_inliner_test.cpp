@@ -38,8 +38,9 @@ TEST(ExpressionInlinerTest, BuiltinConstantReachesProgramGlsl)
 
 TEST(ExpressionInlinerTest, CopiesOnlyWhatCannotChange)
 {
-	// Each body writes its result with frag_color = vec4(y); the output
-	// must show (or not show) that text, spaces removed.
+	// Each body writes its result with frag_color = vec4(y); y is read once,
+	// so it is copied into that line, and the output must show (or not
+	// show) the text, spaces removed.
 	const struct
 	{
 		const char* body;
@@ -47,21 +48,21 @@ TEST(ExpressionInlinerTest, CopiesOnlyWhatCannotChange)
 		bool found;
 	} cases[] =
 	{
-		{ "float t = a+b;\nfloat y = t;\n", "floaty=a+b;", true },
-		{ "float t = a+b;\nfloat y = t*t;\n", "floaty=t*t;", true },
-		{ "float t = 2.0;\nfloat y = t*t;\n", "floaty=4.0;", true },
+		{ "float t = a+b;\nfloat y = t;\n", "frag_color=vec4(a+b);", true },
+		{ "float t = a+b;\nfloat y = t*t;\n", "frag_color=vec4(t*t);", true },
+		{ "float t = 2.0;\nfloat y = t*t;\n", "frag_color=vec4(4.0);", true },
 		{ "float t = a+b;\nfloat y = 0.0;\nfor(int i=0; i<n; ++i) { y += t; }\n", "y+=t;", true },
 		{ "float t = 2.0;\nfloat y = 0.0;\nfor(int i=0; i<n; ++i) { y += t; }\n", "y+=2.0;", true },
 		{ "float y = 0.0;\nfor(int i=0; i<n; ++i) { y += float(i); }\n", "y+=float(i);", true },
-		{ "float x = 1.0;\nif(a<b) { x = 2.0; }\nfloat y = x;\n", "floaty=x;", true },
-		{ "vec2 w = vec2(a, b);\nvec2 v = w;\nv.x = 0.0;\nvec2 u = v;\nfloat y = u.y;\n", "vec2u=v;", true },
-		{ "float x = a;\nx += 1.0;\nfloat y = x;\n", "floaty=x;", true },
-		{ "float v = 1.0;\nmodify(v);\nfloat y = v;\n", "floaty=v;", true },
-		{ "float v = 1.0;\nset(v);\nfloat y = v;\n", "floaty=v;", true },
-		{ "int k = 0;\nk++;\nfloat y = float(k);\n", "floaty=float(k);", true },
-		{ "float t = a;\nfloat s = t+b;\nt = 5.0;\nfloat y = s;\n", "floaty=s;", true },
+		{ "float x = 1.0;\nif(a<b) { x = 2.0; }\nfloat y = x;\n", "frag_color=vec4(x);", true },
+		{ "vec2 w = vec2(a, b);\nvec2 v = w;\nv.x = 0.0;\nvec2 u = v;\nfloat y = u.y;\n", "frag_color=vec4(vec2(a,b).y);", true },
+		{ "float x = a;\nx += 1.0;\nfloat y = x;\n", "frag_color=vec4(x);", true },
+		{ "float v = 1.0;\nmodify(v);\nfloat y = v;\n", "frag_color=vec4(v);", true },
+		{ "float v = 1.0;\nset(v);\nfloat y = v;\n", "frag_color=vec4(v);", true },
+		{ "int k = 0;\nk++;\nfloat y = float(k);\n", "frag_color=vec4(float(k));", true },
+		{ "float t = a;\nfloat s = t+b;\nt = 5.0;\nfloat y = s;\n", "frag_color=vec4(a+b);", true },
 		{ "float x = 1.0;\nfloat y = 0.0;\nfor(int i=0; i<n; ++i) { y += x; x = 2.0; }\n", "y+=x;", true },
-		{ "float y = a;\n", "floaty=a;", true }
+		{ "float y = a;\n", "frag_color=vec4(a);", true }
 	};
 	for(const auto& c: cases)
 	{

@@ -41,9 +41,16 @@ F proc(const char* name)
 	return reinterpret_cast<F>(GLTestContext::get_proc(name));
 }
 
-/** Runs a compute shader once and returns the eight words it wrote, or
+struct ShaderText
+{
+	GLenum type;
+	std::string text;
+};
+
+/** Runs a compute shader once, or vertex and fragment shaders for a point
+on one pixel, and returns the eight words written to the storage buffer, or
 fails with the driver's log. */
-std::vector<std::uint32_t> run_compute(const std::string& text, std::string& error)
+std::vector<std::uint32_t> run_shaders(const std::vector<ShaderText>& shaders, std::string& error)
 {
 	static auto create_shader = proc<PFNGLCREATESHADERPROC>("glCreateShader");
 	static auto shader_source = proc<PFNGLSHADERSOURCEPROC>("glShaderSource");
@@ -66,32 +73,43 @@ std::vector<std::uint32_t> run_compute(const std::string& text, std::string& err
 	static auto get_buffer_sub_data = proc<PFNGLGETBUFFERSUBDATAPROC>("glGetBufferSubData");
 	static auto dispatch_compute = proc<PFNGLDISPATCHCOMPUTEPROC>("glDispatchCompute");
 	static auto memory_barrier = proc<PFNGLMEMORYBARRIERPROC>("glMemoryBarrier");
+	static auto gen_vertex_arrays = proc<PFNGLGENVERTEXARRAYSPROC>("glGenVertexArrays");
+	static auto bind_vertex_array = proc<PFNGLBINDVERTEXARRAYPROC>("glBindVertexArray");
+	static auto delete_vertex_arrays = proc<PFNGLDELETEVERTEXARRAYSPROC>("glDeleteVertexArrays");
+	static auto viewport = proc<void (*)(GLint, GLint, GLsizei, GLsizei)>("glViewport");
+	static auto draw_arrays = proc<void (*)(GLenum, GLint, GLsizei)>("glDrawArrays");
 
 	std::vector<std::uint32_t> result(8, 0xDEADBEEF);
-	const char* source = text.c_str();
-	GLuint shader = create_shader(GL_COMPUTE_SHADER);
-	shader_source(shader, 1, &source, nullptr);
-	compile_shader(shader);
+	GLuint program = create_program();
+	std::vector<GLuint> names;
 	GLint ok = 0;
 	char log[4096] = { };
-	get_shader_iv(shader, GL_COMPILE_STATUS, &ok);
-	if(!ok)
+	for(const ShaderText& s: shaders)
 	{
-		get_shader_log(shader, sizeof(log), nullptr, log);
-		error = log;
-		delete_shader(shader);
-		return result;
+		const char* source = s.text.c_str();
+		GLuint shader = create_shader(s.type);
+		names.push_back(shader);
+		shader_source(shader, 1, &source, nullptr);
+		compile_shader(shader);
+		get_shader_iv(shader, GL_COMPILE_STATUS, &ok);
+		if(!ok)
+		{
+			get_shader_log(shader, sizeof(log), nullptr, log);
+			error += log;
+		}
+		attach_shader(program, shader);
 	}
-	GLuint program = create_program();
-	attach_shader(program, shader);
-	link_program(program);
-	get_program_iv(program, GL_LINK_STATUS, &ok);
-	if(!ok)
+	if(error.empty())
 	{
-		get_program_log(program, sizeof(log), nullptr, log);
-		error = log;
+		link_program(program);
+		get_program_iv(program, GL_LINK_STATUS, &ok);
+		if(!ok)
+		{
+			get_program_log(program, sizeof(log), nullptr, log);
+			error = log;
+		}
 	}
-	else
+	if(error.empty())
 	{
 		GLuint buffer = 0;
 		gen_buffers(1, &buffer);
@@ -99,15 +117,32 @@ std::vector<std::uint32_t> run_compute(const std::string& text, std::string& err
 		buffer_data(GL_SHADER_STORAGE_BUFFER, result.size()*4, result.data(), GL_DYNAMIC_READ);
 		bind_buffer_base(GL_SHADER_STORAGE_BUFFER, 0, buffer);
 		use_program(program);
-		dispatch_compute(1, 1, 1);
+		if(shaders.front().type==GL_COMPUTE_SHADER)
+			dispatch_compute(1, 1, 1);
+		else
+		{
+			GLuint vertex_array = 0;
+			gen_vertex_arrays(1, &vertex_array);
+			bind_vertex_array(vertex_array);
+			viewport(0, 0, 1, 1);
+			draw_arrays(GL_POINTS, 0, 1);
+			bind_vertex_array(0);
+			delete_vertex_arrays(1, &vertex_array);
+		}
 		memory_barrier(GL_BUFFER_UPDATE_BARRIER_BIT);
 		get_buffer_sub_data(GL_SHADER_STORAGE_BUFFER, 0, result.size()*4, result.data());
 		use_program(0);
 		delete_buffers(1, &buffer);
 	}
 	delete_program(program);
-	delete_shader(shader);
+	for(GLuint shader: names)
+		delete_shader(shader);
 	return result;
+}
+
+std::vector<std::uint32_t> run_compute(const std::string& text, std::string& error)
+{
+	return run_shaders({ { GL_COMPUTE_SHADER, text } }, error);
 }
 
 std::string compile_ours(const OracleCase& c, bool optimize)
@@ -115,7 +150,6 @@ std::string compile_ours(const OracleCase& c, bool optimize)
 	Compiler compiler(Features::from_api_version(OPENGL, Version(4, 30)));
 	compiler.set_source(std::string("#pragma QOR stage(compute)\n")+header+c.source, "oracle.glsl");
 	CompilerTestPeer::set_run_optimizer(compiler, optimize);
-	CompilerTestPeer::set_full_optimizer(compiler, optimize);
 	if(!c.spec_values.empty())
 		compiler.specialize(c.spec_values);
 	compiler.compile(Compiler::PROGRAM);
@@ -277,5 +311,57 @@ TEST(OptimizerExecution, ValuesMatchEveryReference)
 		std::vector<std::uint32_t> ours = run_compute(optimized, error);
 		ASSERT_EQ("", error) << optimized;
 		EXPECT_EQ(c.expected, ours) << optimized;
+	}
+}
+
+// Fragment stages write storage buffers too: a point on one pixel runs the
+// fragment shader exactly once.
+TEST(OptimizerExecution, FragmentStageWritesStorage)
+{
+	if(!GLTestContext::available())
+		GTEST_SKIP() << GLTestContext::get_error();
+
+	const std::string vertex = "void main() { gl_Position = vec4(0.0, 0.0, 0.0, 1.0); }\n";
+	const std::string fragment =
+		"layout(std430, binding=0) buffer Results { uint results[8]; };\n"
+		"uint g;\n"
+		"void set_g(uint v) { g = v*2u; }\n"
+		"void put(out uint r, uint v) { r = v+1u; }\n"
+		"void bump(inout uint r) { r += 4u; }\n"
+		"void main() {\n"
+		"  results[0] = 11u;\n"
+		"  set_g(3u);\n"
+		"  results[1] = g;\n"
+		"  uint x;\n"
+		"  put(x, 2u);\n"
+		"  results[2] = x;\n"
+		"  bump(x);\n"
+		"  results[3] = x;\n"
+		"  uint a[2];\n"
+		"  a[0] = uint(gl_FragCoord.x*2.0);\n"
+		"  a[1] = a[0]+5u;\n"
+		"  results[4] = a[1];\n"
+		"}\n";
+	const std::vector<std::uint32_t> expected = { 11u, 6u, 3u, 7u, 6u, 0xDEADBEEF, 0xDEADBEEF, 0xDEADBEEF };
+
+	std::string error;
+	std::vector<std::uint32_t> driver = run_shaders({ { GL_VERTEX_SHADER, "#version 430\n"+vertex },
+		{ GL_FRAGMENT_SHADER, "#version 430\n"+fragment } }, error);
+	ASSERT_EQ("", error);
+	EXPECT_EQ(expected, driver);
+
+	for(bool optimize: { false, true })
+	{
+		SCOPED_TRACE(optimize ? "optimised" : "unoptimised");
+		Compiler compiler(Features::from_api_version(OPENGL, Version(4, 30)));
+		compiler.set_source("#pragma QOR stage(vertex)\n"+vertex+"#pragma QOR stage(fragment)\n"+fragment, "oracle.glsl");
+		CompilerTestPeer::set_run_optimizer(compiler, optimize);
+		compiler.compile(Compiler::PROGRAM);
+		const std::string vertex_glsl = compiler.get_stage_glsl(Stage::VERTEX);
+		const std::string fragment_glsl = compiler.get_stage_glsl(Stage::FRAGMENT);
+		std::vector<std::uint32_t> ours = run_shaders({ { GL_VERTEX_SHADER, vertex_glsl },
+			{ GL_FRAGMENT_SHADER, fragment_glsl } }, error);
+		ASSERT_EQ("", error) << vertex_glsl << fragment_glsl;
+		EXPECT_EQ(expected, ours) << fragment_glsl;
 	}
 }

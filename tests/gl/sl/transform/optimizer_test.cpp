@@ -70,7 +70,6 @@ std::string compile_checked(const std::string& text)
 {
 	Compiler compiler(Features::latest(OPENGL));
 	compiler.set_source("#pragma QOR stage(fragment)\n"+std::string(prologue)+text, "program.glsl");
-	CompilerTestPeer::set_full_optimizer(compiler, true);
 	compiler.compile(Compiler::PROGRAM);
 	const std::string glsl = compiler.get_stage_glsl(Stage::FRAGMENT);
 	GlslangResult result = run_glslang({ { ".frag", glsl } });
@@ -280,7 +279,6 @@ TEST(OptimizerTest, OutputsOfAVertexStageNeedAReader)
 		"in vec4 color;\n"
 		"out vec4 frag_color;\n"
 		"void main() { frag_color = color; }\n", "program.glsl");
-	CompilerTestPeer::set_full_optimizer(compiler, true);
 	compiler.compile(Compiler::PROGRAM);
 	const std::string vertex = compiler.get_stage_glsl(Stage::VERTEX);
 	const std::string fragment = compiler.get_stage_glsl(Stage::FRAGMENT);
@@ -306,7 +304,6 @@ TEST(OptimizerTest, SpecializationPicksTheText)
 		Compiler compiler(Features::latest(OPENGL));
 		compiler.set_source(source, "program.glsl");
 		compiler.specialize(values);
-		CompilerTestPeer::set_full_optimizer(compiler, true);
 		compiler.compile(Compiler::PROGRAM);
 		return flatten(compiler.get_stage_glsl(Stage::FRAGMENT));
 	};
