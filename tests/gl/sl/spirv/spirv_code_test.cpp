@@ -155,4 +155,108 @@ void main()
 	EXPECT_EQ(0u, count_lines(text, ".*OpImageQuerySizeLod.*"));
 }
 
+
+// The id of the variable or function that OpName names so.
+std::string named_id(const std::string& text, const std::string& name)
+{
+	std::smatch m;
+	if(!std::regex_search(text, m, std::regex("OpName %(\\d+) \""+name+"\"")))
+		return std::string();
+	return "%"+m[1].str();
+}
+
+TEST(SpirVCodeTest, AssignedParametersGetAVariable)
+{
+	// spirv-val rejects a store to a function parameter.
+	std::string text = disassemble(R"(
+int twice_plus(int x)
+{
+  x += 1;
+  return x * 2;
+}
+void main()
+{
+  data.r = twice_plus(data.n);
+}
+)");
+	std::string f = function_text(text, "twice_plus\\(int\\)");
+	std::string param = named_id(text, "x");
+	ASSERT_FALSE(param.empty());
+	EXPECT_EQ(1u, count_lines(f, param+" = OpFunctionParameter %\\d+"));
+	EXPECT_EQ(1u, count_lines(f, "OpStore %\\d+ "+param));
+}
+
+TEST(SpirVCodeTest, CalleesInALoopDropCachedGlobals)
+{
+	std::string text = disassemble(R"(
+int counter;
+void bump()
+{
+  counter = counter + data.n;
+}
+void main()
+{
+  counter = 1;
+  for(int i = 0; i < 3; ++i)
+    bump();
+  data.r = counter;
+}
+)");
+	std::string counter = named_id(text, "counter");
+	ASSERT_FALSE(counter.empty());
+	// The value stored before the loop is stale after it: counter is loaded.
+	std::string main_text = function_text(text, "main\\(\\)");
+	std::size_t merge = main_text.rfind("OpLoopMerge");
+	ASSERT_NE(std::string::npos, merge);
+	EXPECT_EQ(1u, count_lines(main_text.substr(merge), "%\\d+ = OpLoad %\\d+ "+counter)) << main_text;
+}
+
+TEST(SpirVCodeTest, LogicalOperatorsSkipARightSideWithEffects)
+{
+	std::string text = disassemble(R"(
+void main()
+{
+  int i = data.n;
+  data.flag = int(i > 0 && data.x > 1.0);
+  if(i < 4 && data.a[i] > 0)
+    data.r = 1;
+  if(data.n > 9 || data.a[i+1] > 0)
+    data.r = 2;
+}
+)");
+	EXPECT_EQ(1u, count_lines(text, "%\\d+ = OpLogicalAnd %\\d+ %\\d+ %\\d+"));
+	EXPECT_EQ(0u, count_lines(text, "%\\d+ = OpLogicalOr .*"));
+	EXPECT_EQ(2u, count_lines(text, "%\\d+ = OpPhi %\\d+ %\\d+ %\\d+ %\\d+ %\\d+"));
+}
+
+TEST(SpirVCodeTest, SpecializationConstantsConvertInFunctionsOnly)
+{
+	std::string text = disassemble(R"(layout(constant_id=1) const int k = 3;
+void main()
+{
+  data.x = data.x * float(k) + k;
+}
+)");
+	EXPECT_EQ(2u, count_lines(text, "%\\d+ = OpConvertSToF %\\d+ %\\d+"));
+
+	Compiler compiler(Features::latest(OPENGL));
+	compiler.set_source(std::string(compute_head)+R"(layout(constant_id=1) const int k = 3;
+const float scale = float(k);
+void main()
+{
+  data.x = scale;
+}
+)", "test.glsl");
+	compiler.compile(Compiler::SPIRV);
+	try
+	{
+		compiler.get_combined_spirv();
+		ADD_FAILURE() << "no error";
+	}
+	catch(const invalid_shader_source& e)
+	{
+		EXPECT_EQ(0, std::string(e.what()).find("test.glsl:5: ")) << e.what();
+	}
+}
+
 }
