@@ -1,7 +1,7 @@
 // The whole shader compiler against glslang, in one process, warm: A is
-// set_source, compile in PROGRAM mode and the GLSL of every stage; B is
-// glslang's TShader::parse of each stage our compile wrote for the latest
-// OpenGL, and TProgram::link.  Runs alternate A and B; prints the median A/B
+// set_source, compile in SPIRV mode and the combined SPIR-V module; B is
+// glslang's TShader::parse of each stage that our PROGRAM compile wrote for
+// the latest OpenGL, TProgram::link and GlslangToSpv of every linked stage.  Runs alternate A and B; prints the median A/B
 // per module (the built-in modules, the coverage module and a large
 // synthetic one), their geometric mean and the cost of a cold first compile.
 //   sl_compile_bench [ROUNDS]
@@ -17,6 +17,7 @@
 #include <vector>
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
+#include <glslang/SPIRV/GlslangToSpv.h>
 #include "core/format.h"
 #include "gl/sl/compiler.h"
 
@@ -91,24 +92,29 @@ EShLanguage get_language(SL::Stage::Type type)
 	}
 }
 
-/** Ours: everything a program build asks of the compiler. */
-std::size_t compile_ours(Module& module)
+/** The GLSL of each stage with an entry point, which glslang is given. */
+void prepare_stages(Module& module)
 {
 	SL::Compiler compiler(SL::Features::latest(OPENGL));
 	compiler.set_source(module.text, module.name);
 	compiler.specialize({});
 	compiler.compile(SL::Compiler::PROGRAM);
-	std::size_t length = 0;
-	bool keep = module.stages.empty();
 	for(SL::Stage::Type type: compiler.get_stages())
 	{
 		std::string glsl = compiler.get_stage_glsl(type);
-		length += glsl.size();
 		// Library stages without an entry point of their own are no program.
-		if(keep && glsl.find("void main()")!=std::string::npos)
+		if(glsl.find("void main()")!=std::string::npos)
 			module.stages.emplace_back(get_language(type), glsl);
 	}
-	return length;
+}
+
+/** Ours: a module compiled to SPIR-V. */
+std::size_t compile_ours(const Module& module)
+{
+	SL::Compiler compiler(SL::Features::latest(OPENGL));
+	compiler.set_source(module.text, module.name);
+	compiler.compile(SL::Compiler::SPIRV);
+	return compiler.get_combined_spirv().size();
 }
 
 /** Theirs: the same stages parsed and linked by glslang. */
@@ -131,7 +137,16 @@ bool compile_theirs(const Module& module)
 			return false;
 		program.addShader(shaders.back().get());
 	}
-	return program.link(EShMsgDefault);
+	if(!program.link(EShMsgDefault))
+		return false;
+	std::size_t words = 0;
+	for(const auto& s: module.stages)
+	{
+		std::vector<unsigned> spirv;
+		glslang::GlslangToSpv(*program.getIntermediate(s.first), spirv);
+		words += spirv.size();
+	}
+	return words>0;
 }
 
 template<typename F>
@@ -167,6 +182,7 @@ int main(int argc, char** argv)
 	unsigned n = 0;
 	for(Module& module: modules)
 	{
+		prepare_stages(module);
 		compile_ours(module);
 		if(module.stages.empty())
 			continue;

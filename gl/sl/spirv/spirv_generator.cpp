@@ -40,6 +40,7 @@ SpirVGenerator::SpirVGenerator():
 void SpirVGenerator::apply(const Module& module, const Features& f)
 {
 	features = f;
+	source_map = &module.source_map;
 	add_capability(CapabilityShader);
 	for(const Stage& s: module.stages)
 	{
@@ -56,6 +57,12 @@ void SpirVGenerator::apply(const Module& module, const Features& f)
 						used_declarations.insert(n);
 		}
 		stage->content.visit(*this);
+		while(!pending_builtin_definitions.empty())
+		{
+			FunctionDeclaration* func = pending_builtin_definitions.back();
+			pending_builtin_definitions.pop_back();
+			generate_function(*func);
+		}
 	}
 	stage = nullptr;
 	writer.finalize(TOOL_ID, next_id);
@@ -613,6 +620,25 @@ void SpirVGenerator::prune_variable_values(Id first)
 		else
 			++i;
 	}
+}
+
+void SpirVGenerator::merge_variable_values(const std::map<VariableDeclaration*, Id>& other, Id first)
+{
+	for(auto i=variable_values.begin(); i!=variable_values.end(); )
+	{
+		auto j = other.find(i->first);
+		if(i->second>=first || j==other.end() || j->second!=i->second)
+			i = variable_values.erase(i);
+		else
+			++i;
+	}
+}
+
+void SpirVGenerator::erase_variable_values(const std::set<Node*>& nodes)
+{
+	for(Node* n: nodes)
+		if(VariableDeclaration* var = dynamic_cast<VariableDeclaration*>(n))
+			variable_values.erase(var);
 }
 
 } // namespace SL

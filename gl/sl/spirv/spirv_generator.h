@@ -50,12 +50,33 @@ public:
 		{ return type_id<o.type_id || (type_id==o.type_id && value<o.value); }
 	};
 
+	using BuiltinHandler = void (SpirVGenerator::*)(FunctionCall&, const std::vector<std::uint32_t>&);
+
+	/** How a built-in function becomes SPIR-V: one instruction over its
+	arguments, or a handler. */
+	struct BuiltinFunctionInfo
+	{
+		char name[22];
+		/** One letter per argument: f, i, u or b; empty for any. */
+		char arg_types[5];
+		char instruction_set[13];
+		std::uint32_t opcode;
+		/** 1-based argument numbers in operand order, ending at the first 0. */
+		std::uint8_t arg_order[4];
+		std::uint32_t capability;
+		BuiltinHandler handler;
+	};
+
+	/** Ends with a row whose name is empty. */
+	static const BuiltinFunctionInfo builtin_functions[];
+
 private:
 	using Id = std::uint32_t;
 	/** An index of an access chain that names the id of a value. */
 	static constexpr Id INDEX_ID_BIT = 0x400000;
 
 	Features features;
+	const SourceMap* source_map = nullptr;
 	Stage* stage = nullptr;
 	FunctionDeclaration* current_function = nullptr;
 	std::vector<InterfaceLayout*> interface_layouts;
@@ -97,6 +118,9 @@ private:
 	Id assignment_source_id = 0;
 	Id loop_merge_block_id = 0;
 	Id loop_continue_target_id = 0;
+	/** Built-in functions defined in the shading language that calls need. */
+	std::vector<FunctionDeclaration*> pending_builtin_definitions;
+	std::set<FunctionDeclaration*> builtin_definitions;
 	/** The memory layout rule of the block whose members are being declared. */
 	int block_rule = 0;
 
@@ -145,6 +169,10 @@ private:
 	void visit_isolated(Node&);
 	/** Drops every cached value made at or after the id. */
 	void prune_variable_values(Id);
+	/** Keeps the cached values that both paths into a merge agree on and
+	that were made before the first id of the construct. */
+	void merge_variable_values(const std::map<VariableDeclaration*, Id>& other, Id first);
+	void erase_variable_values(const std::set<Node*>&);
 
 	// Variables, interfaces and entry points.
 	static std::uint32_t get_interface_storage(const std::string& interface, bool block);
@@ -168,6 +196,29 @@ private:
 	/** An access from a value by an index that is not a constant. */
 	void generate_dynamic_extract(Id result_type_id);
 
+	// Operators.
+	Id write_negation(BasicTypeDeclaration&, Id type_id, Id value, bool integer);
+	Id write_equality(bool equal, BasicTypeDeclaration&, Id type_id, Id left, Id right);
+	Id write_arithmetic(std::uint16_t opcode, BasicTypeDeclaration& left, BasicTypeDeclaration& right,
+		Id type_id, Id left_id, Id right_id);
+	Id write_float_multiply(BasicTypeDeclaration& left, BasicTypeDeclaration& right,
+		Id type_id, Id left_id, Id right_id);
+	/** Evaluates the right operand of && or || only when it decides. */
+	void visit_short_circuit(BinaryExpression&, bool is_and);
+
+	// Calls, constructors and conversions.
+	void visit_constructor(FunctionCall&, const std::vector<Id>& args, bool all_constant);
+	Id write_conversion(FunctionCall&, BasicTypeDeclaration& to, BasicTypeDeclaration& from, Id type_id, Id value);
+	void visit_builtin(FunctionCall&, const std::vector<Id>& args, Id type_id);
+	/** The image of a sampler argument, or a storage image as it is. */
+	Id get_image_id(ImageTypeDeclaration&, Id argument);
+	void visit_builtin_matrix_comp_mult(FunctionCall&, const std::vector<Id>&);
+	void visit_builtin_texture(FunctionCall&, const std::vector<Id>&);
+	void visit_builtin_texel_fetch(FunctionCall&, const std::vector<Id>&);
+	void visit_builtin_image_store(FunctionCall&, const std::vector<Id>&);
+	void visit_builtin_texture_query(FunctionCall&, const std::vector<Id>&);
+	void visit_builtin_interpolate(FunctionCall&, const std::vector<Id>&);
+
 	void visit(Block&) override;
 	void visit(Literal&) override;
 	void visit(VariableReference&) override;
@@ -185,6 +236,7 @@ private:
 	void visit(StructDeclaration&) override;
 	void visit(VariableDeclaration&) override;
 	void visit(FunctionDeclaration&) override;
+	void generate_function(FunctionDeclaration&);
 	void visit(Conditional&) override;
 	void visit(Iteration&) override;
 	void visit(Return&) override;

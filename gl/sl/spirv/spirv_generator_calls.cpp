@@ -1,15 +1,206 @@
+#include "gl/sl/analysis/reflect.h"
 #include "gl/sl/errors.h"
+#include "gl/sl/spirv/spirv_constants.h"
 #include "gl/sl/spirv/spirv_generator.h"
 
 namespace Qor {
 namespace GL {
 namespace SL {
 
+using namespace SpirV;
+
 void SpirVGenerator::visit(FunctionCall& call)
 {
 	if(assignment_source_id)
 		throw internal_error("assignment to function call");
-	throw internal_error("call of "+call.name+" is not generated yet");
+	if(composite_access)
+		return visit_isolated(call);
+
+	if(call.constructor && call.arguments.size()==1 && call.arguments[0]->type==call.type)
+		return call.arguments[0]->visit(*this);
+
+	std::vector<Id> args;
+	args.reserve(call.arguments.size());
+	bool all_constant = true;
+	for(const auto& a: call.arguments)
+	{
+		r_constant_result = false;
+		a->visit(*this);
+		args.push_back(r_expression_result_id);
+		all_constant = all_constant && r_constant_result;
+	}
+
+	if(constant_expression && (!call.constructor || !all_constant))
+		throw internal_error("function call in constant expression");
+	r_constant_result = false;
+
+	if(call.constructor)
+		return visit_constructor(call, args, all_constant);
+	if(!call.type)
+		throw internal_error("call without result type");
+	Id type_id = lookup(*call.type).first;
+	if(!call.declaration)
+		throw internal_error("unresolved function call");
+	FunctionDeclaration* definition = call.declaration->definition;
+	if(call.declaration->source==-1)
+	{
+		// Some built-in overloads are written in the shading language.
+		if(!definition || definition->body.body.empty())
+			return visit_builtin(call, args, type_id);
+		if(builtin_definitions.insert(definition).second)
+			pending_builtin_definitions.push_back(definition);
+	}
+	if(!definition)
+		throw internal_error("call of a function without definition");
+	r_expression_result_id = begin_expression(OpFunctionCall, type_id, 1+args.size());
+	writer.write(get_id(*definition));
+	for(Id a: args)
+		writer.write(a);
+	end_expression(OpFunctionCall);
+
+	// The callee may have stored into any variable it reaches.
+	erase_variable_values(DependencyCollector().apply(*definition));
+}
+
+void SpirVGenerator::visit_constructor(FunctionCall& call, const std::vector<Id>& args, bool all_constant)
+{
+	Id type_id = lookup(*call.type).first;
+	if(dynamic_cast<StructDeclaration*>(call.type))
+	{
+		r_expression_result_id = write_construct(type_id, args.data(), args.size());
+		return;
+	}
+	BasicTypeDeclaration* type = dynamic_cast<BasicTypeDeclaration*>(call.type);
+	if(!type)
+		throw internal_error("unconstructable type "+call.name);
+	if(args.empty())
+		throw internal_error("constructor without arguments");
+
+	bool was_constant = constant_expression;
+	struct Restore
+	{
+		bool& flag;
+		bool value;
+		~Restore() { flag = value; }
+	} restore{ constant_expression, was_constant };
+	constant_expression = was_constant || all_constant;
+
+	BasicTypeDeclaration& element = *get_element_type(*type);
+	BasicTypeDeclaration& arg_type = dynamic_cast<BasicTypeDeclaration&>(*call.arguments[0]->type);
+	BasicTypeDeclaration* arg_element = get_element_type(arg_type);
+
+	if(type->kind==BasicTypeDeclaration::MATRIX)
+	{
+		unsigned n = type->size&0xFFFF;
+		if(args.size()==1)
+		{
+			unsigned rows = type->size>>16;
+			Id column_type_id = lookup(*type->base_type).first;
+			Id zero = get_constant_id(lookup(element).first, 0.0f);
+			std::vector<Id> columns(n), components(rows);
+			for(unsigned i=0; i<n; ++i)
+			{
+				for(unsigned j=0; j<rows; ++j)
+					components[j] = (j==i ? args[0] : zero);
+				columns[i] = write_construct(column_type_id, components.data(), rows);
+			}
+			r_expression_result_id = write_construct(type_id, columns.data(), n);
+		}
+		else
+		{
+			if(args.size()<n)
+				throw internal_error("too few matrix columns");
+			r_expression_result_id = write_construct(type_id, args.data(), n);
+		}
+		return;
+	}
+
+	if(type->kind==BasicTypeDeclaration::VECTOR)
+	{
+		if(args.size()>1)
+		{
+			r_expression_result_id = write_construct(type_id, args.data(), args.size());
+			return;
+		}
+		if(!arg_type.base_type)
+		{
+			std::vector<Id> copies(type->size, args[0]);
+			r_expression_result_id = write_construct(type_id, copies.data(), copies.size());
+			return;
+		}
+	}
+
+	if(!arg_element)
+		throw internal_error("invalid conversion");
+	if(constant_expression)
+	{
+		/* The optimizer folds conversions of plain constants; one of a
+		specialisation constant remains.  Inside a function it is an ordinary
+		instruction, but a global initializer has no place for it. */
+		if(was_constant || !current_function)
+		{
+			std::string name = (source_map && call.source>=0 ? source_map->get_name(call.source) : "<builtin>");
+			throw invalid_shader_source(Location{ name, call.line },
+				"Conversion of a specialization constant in a global initializer");
+		}
+		constant_expression = false;
+	}
+	r_expression_result_id = write_conversion(call, *type, arg_type, type_id, args[0]);
+}
+
+SpirVGenerator::Id SpirVGenerator::write_conversion(FunctionCall&, BasicTypeDeclaration& to,
+	BasicTypeDeclaration& from, Id type_id, Id value)
+{
+	using K = BasicTypeDeclaration;
+	BasicTypeDeclaration& s = *get_element_type(to);
+	BasicTypeDeclaration& sa = *get_element_type(from);
+	Id s_id = lookup(s).first;
+	Id sa_id = lookup(sa).first;
+
+	if(s.kind==K::BOOL)
+	{
+		Id zero = (sa.kind==K::FLOAT ? get_constant_id(sa_id, 0.0f) :
+			get_constant_id(sa_id, (sa.sign ? Variant(0) : Variant(0U))));
+		if(from.kind==K::VECTOR)
+			zero = get_vector_constant_id(lookup(from).first, from.size, zero);
+		return write_expression((sa.kind==K::FLOAT ? OpFOrdNotEqual : OpINotEqual), type_id, value, zero);
+	}
+	if(sa.kind==K::BOOL)
+	{
+		Id zero, one;
+		if(s.kind==K::FLOAT)
+		{
+			zero = get_constant_id(s_id, 0.0f);
+			one = get_constant_id(s_id, 1.0f);
+		}
+		else
+		{
+			zero = get_constant_id(s_id, (s.sign ? Variant(0) : Variant(0U)));
+			one = get_constant_id(s_id, (s.sign ? Variant(1) : Variant(1U)));
+		}
+		if(to.kind==K::VECTOR)
+		{
+			zero = get_vector_constant_id(type_id, to.size, zero);
+			one = get_vector_constant_id(type_id, to.size, one);
+		}
+		Id id = begin_expression(OpSelect, type_id, 3);
+		writer.write(value);
+		writer.write(one);
+		writer.write(zero);
+		end_expression(OpSelect);
+		return id;
+	}
+
+	std::uint16_t opcode;
+	if(s.kind==K::INT && sa.kind==K::FLOAT)
+		opcode = (s.sign ? OpConvertFToS : OpConvertFToU);
+	else if(s.kind==K::INT && sa.kind==K::INT)
+		opcode = OpBitcast;
+	else if(s.kind==K::FLOAT && sa.kind==K::INT)
+		opcode = (sa.sign ? OpConvertSToF : OpConvertUToF);
+	else
+		throw internal_error("invalid conversion");
+	return write_expression(opcode, type_id, value);
 }
 
 } // namespace SL

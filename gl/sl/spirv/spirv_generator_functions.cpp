@@ -1,4 +1,6 @@
+#include <array>
 #include "core/exceptions.h"
+#include "gl/sl/analysis/reflect.h"
 #include "gl/sl/errors.h"
 #include "gl/sl/spirv/spirv_constants.h"
 #include "gl/sl/spirv/spirv_generator.h"
@@ -8,6 +10,25 @@ namespace GL {
 namespace SL {
 
 using namespace SpirV;
+
+namespace {
+
+/** The user functions that a statement calls. */
+class CallCollector: public TraversingVisitor
+{
+public:
+	std::set<FunctionDeclaration*> functions;
+
+	using TraversingVisitor::visit;
+	void visit(FunctionCall& call) override
+	{
+		if(!call.constructor && call.declaration && call.declaration->source!=-1 && call.declaration->definition)
+			functions.insert(call.declaration->definition);
+		TraversingVisitor::visit(call);
+	}
+};
+
+}
 
 void SpirVGenerator::visit(FunctionDeclaration& func)
 {
@@ -20,7 +41,11 @@ void SpirVGenerator::visit(FunctionDeclaration& func)
 			get_id(*func.definition);
 		return;
 	}
+	generate_function(func);
+}
 
+void SpirVGenerator::generate_function(FunctionDeclaration& func)
+{
 	if(!func.return_type_declaration)
 		throw internal_error("function without return type");
 	Id return_type_id = lookup(*func.return_type_declaration).first;
@@ -54,17 +79,35 @@ void SpirVGenerator::visit(FunctionDeclaration& func)
 	writer.write(function_type_id);
 	writer.end_op(OpFunction);
 
+	/* A parameter is a value; one that the body assigns to gets a variable
+of its own, initialised from the parameter on entry. */
+	std::set<Node*> assigned = AssignmentCollector().apply(func.body);
+	std::vector<std::array<Id, 3>> copies;
 	for(std::size_t i=0; i<func.parameters.size(); ++i)
 	{
 		VariableDeclaration& p = *func.parameters[i];
-		Id param_id = allocate_id(p, parameter_type_ids[i]);
-		writer.write_op(content.functions, OpFunctionParameter, parameter_type_ids[i], param_id);
+		Id type_id = parameter_type_ids[i];
+		Id param_id;
+		if(assigned.count(&p))
+		{
+			param_id = new_id();
+			Id pointer_type_id = get_pointer_type_id(type_id, StorageClassFunction);
+			copies.push_back({ allocate_id(p, pointer_type_id), param_id, pointer_type_id });
+		}
+		else
+			param_id = allocate_id(p, type_id);
+		writer.write_op(content.functions, OpFunctionParameter, type_id, param_id);
 		writer.write_op_name(param_id, p.name);
 		variable_values[&p] = param_id;
 	}
 
 	reachable = true;
 	writer.begin_function(new_id());
+	for(const auto& c: copies)
+	{
+		writer.write_op(content.locals, OpVariable, c[2], c[0], StorageClassFunction);
+		writer.write_op(content.function_body, OpStore, c[0], c[1]);
+	}
 
 	FunctionDeclaration* saved = current_function;
 	current_function = &func;
@@ -110,14 +153,86 @@ void SpirVGenerator::visit(Jump& jump)
 	reachable = false;
 }
 
-void SpirVGenerator::visit(Conditional&)
+void SpirVGenerator::visit(Conditional& cond)
 {
-	throw internal_error("conditionals are not generated yet");
+	cond.condition->visit(*this);
+	Id c = r_expression_result_id;
+	bool has_else = !cond.else_body.body.empty();
+
+	Id then_label = new_id();
+	Id merge_label = new_id();
+	Id else_label = (has_else ? new_id() : 0);
+	writer.write_op(content.function_body, OpSelectionMerge, merge_label, SelectionControlNone);
+	writer.write_op(content.function_body, OpBranchConditional, c, then_label, (has_else ? else_label : merge_label));
+
+	std::map<VariableDeclaration*, Id> other = variable_values;
+	writer.begin_block(then_label);
+	cond.body.visit(*this);
+	if(writer.has_open_block())
+		writer.write_op(content.function_body, OpBranch, merge_label);
+
+	bool then_reachable = reachable;
+	reachable = true;
+	if(has_else)
+	{
+		variable_values.swap(other);
+		writer.begin_block(else_label);
+		cond.else_body.visit(*this);
+		reachable = reachable || then_reachable;
+	}
+	writer.begin_block(merge_label);
+	merge_variable_values(other, then_label);
 }
 
-void SpirVGenerator::visit(Iteration&)
+void SpirVGenerator::visit(Iteration& iter)
 {
-	throw internal_error("loops are not generated yet");
+	if(iter.init_statement)
+		iter.init_statement->visit(*this);
+
+	std::set<Node*> assigned = AssignmentCollector().apply(iter);
+	/* Functions called in the loop may store into variables whose values
+	were cached before it; their values do not hold at the header either. */
+	CallCollector calls;
+	iter.visit(calls);
+	for(FunctionDeclaration* f: calls.functions)
+		for(Node* n: DependencyCollector().apply(*f))
+			assigned.insert(n);
+	erase_variable_values(assigned);
+
+	Id header_label = new_id();
+	Id continue_label = new_id();
+	Id merge_label = new_id();
+	Id saved_merge = loop_merge_block_id;
+	Id saved_continue = loop_continue_target_id;
+	loop_merge_block_id = merge_label;
+	loop_continue_target_id = continue_label;
+
+	writer.begin_block(header_label);
+	writer.write_op(content.function_body, OpLoopMerge, merge_label, continue_label, LoopControlNone);
+	Id body_label = new_id();
+	if(iter.condition)
+	{
+		writer.begin_block(new_id());
+		iter.condition->visit(*this);
+		writer.write_op(content.function_body, OpBranchConditional, r_expression_result_id, body_label, merge_label);
+	}
+	writer.begin_block(body_label);
+	iter.body.visit(*this);
+
+	writer.begin_block(continue_label);
+	erase_variable_values(assigned);
+	prune_variable_values(header_label);
+	if(iter.loop_expression)
+		iter.loop_expression->visit(*this);
+	writer.write_op(content.function_body, OpBranch, header_label);
+
+	writer.begin_block(merge_label);
+	erase_variable_values(assigned);
+	prune_variable_values(header_label);
+
+	reachable = true;
+	loop_merge_block_id = saved_merge;
+	loop_continue_target_id = saved_continue;
 }
 
 } // namespace SL

@@ -52,6 +52,7 @@ public:
 	/** Moves the function's variables and body behind its first label. */
 	void end_function();
 	bool has_open_block() const { return open_block; }
+	std::uint32_t get_open_block() const { return open_block; }
 
 	static void append(Stream& target, const Stream& source);
 	/** Writes the header and joins the sections into the code stream. */

@@ -1,0 +1,425 @@
+// Compute shaders built twice, from our SPIR-V and from our GLSL compiled by
+// the driver, must write the same storage buffer; integer and boolean
+// results must also equal the values computed by hand.
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <gtest/gtest.h>
+#include "gl/sl/compiler.h"
+#include "tests/gl/gl_test_context.h"
+#include "tests/gl/sl/spirv/spirv_tools.h"
+
+using namespace Qor::GL;
+using namespace Qor::GL::SL;
+using QorTest::GLTestContext;
+
+namespace {
+
+const char header[] =
+	"#pragma QOR stage(compute)\n"
+	"layout(local_size_x=1) in;\n"
+	"layout(std430, binding=0) buffer Data { int ia[4]; uint ua[4]; float fa[4]; uint results[16]; float values[24]; };\n";
+
+const unsigned n_results = 16;
+const unsigned n_values = 24;
+const unsigned results_offset = 12;
+const unsigned values_offset = results_offset+n_results;
+const unsigned buffer_words = values_offset+n_values;
+
+std::vector<std::uint32_t> initial_buffer()
+{
+	std::vector<std::uint32_t> words(buffer_words, 0xDEADBEEF);
+	const std::int32_t ints[4] = { 3, -7, 12, 0 };
+	const std::uint32_t uints[4] = { 5, 0xFFFFFFF0u, 2, 9 };
+	const float floats[4] = { 1.5f, -2.25f, 0.5f, 4.0f };
+	std::memcpy(&words[0], ints, sizeof(ints));
+	std::memcpy(&words[4], uints, sizeof(uints));
+	std::memcpy(&words[8], floats, sizeof(floats));
+	return words;
+}
+
+template<typename F>
+F proc(const char* name)
+{
+	return reinterpret_cast<F>(GLTestContext::get_proc(name));
+}
+
+/** Loads one compute shader, either as GLSL text or as SPIR-V words, runs
+it once and returns the buffer; error receives the driver's log. */
+std::vector<std::uint32_t> run(const std::string& glsl, const std::vector<std::uint32_t>& spirv, std::string& error)
+{
+	static auto create_shader = proc<PFNGLCREATESHADERPROC>("glCreateShader");
+	static auto shader_source = proc<PFNGLSHADERSOURCEPROC>("glShaderSource");
+	static auto compile_shader = proc<PFNGLCOMPILESHADERPROC>("glCompileShader");
+	static auto shader_binary = proc<PFNGLSHADERBINARYPROC>("glShaderBinary");
+	static auto specialize_shader = proc<PFNGLSPECIALIZESHADERARBPROC>("glSpecializeShaderARB");
+	static auto get_shader_iv = proc<PFNGLGETSHADERIVPROC>("glGetShaderiv");
+	static auto get_shader_log = proc<PFNGLGETSHADERINFOLOGPROC>("glGetShaderInfoLog");
+	static auto create_program = proc<PFNGLCREATEPROGRAMPROC>("glCreateProgram");
+	static auto attach_shader = proc<PFNGLATTACHSHADERPROC>("glAttachShader");
+	static auto link_program = proc<PFNGLLINKPROGRAMPROC>("glLinkProgram");
+	static auto get_program_iv = proc<PFNGLGETPROGRAMIVPROC>("glGetProgramiv");
+	static auto get_program_log = proc<PFNGLGETPROGRAMINFOLOGPROC>("glGetProgramInfoLog");
+	static auto use_program = proc<PFNGLUSEPROGRAMPROC>("glUseProgram");
+	static auto delete_program = proc<PFNGLDELETEPROGRAMPROC>("glDeleteProgram");
+	static auto delete_shader = proc<PFNGLDELETESHADERPROC>("glDeleteShader");
+	static auto gen_buffers = proc<PFNGLGENBUFFERSPROC>("glGenBuffers");
+	static auto delete_buffers = proc<PFNGLDELETEBUFFERSPROC>("glDeleteBuffers");
+	static auto bind_buffer = proc<PFNGLBINDBUFFERPROC>("glBindBuffer");
+	static auto bind_buffer_base = proc<PFNGLBINDBUFFERBASEPROC>("glBindBufferBase");
+	static auto buffer_data = proc<PFNGLBUFFERDATAPROC>("glBufferData");
+	static auto get_buffer_sub_data = proc<PFNGLGETBUFFERSUBDATAPROC>("glGetBufferSubData");
+	static auto dispatch_compute = proc<PFNGLDISPATCHCOMPUTEPROC>("glDispatchCompute");
+	static auto memory_barrier = proc<PFNGLMEMORYBARRIERPROC>("glMemoryBarrier");
+
+	std::vector<std::uint32_t> buffer = initial_buffer();
+	GLuint shader = create_shader(GL_COMPUTE_SHADER);
+	if(spirv.empty())
+	{
+		const char* source = glsl.c_str();
+		shader_source(shader, 1, &source, nullptr);
+		compile_shader(shader);
+	}
+	else
+	{
+		shader_binary(1, &shader, GL_SHADER_BINARY_FORMAT_SPIR_V_ARB, spirv.data(), spirv.size()*4);
+		specialize_shader(shader, "main", 0, nullptr, nullptr);
+	}
+	GLint ok = 0;
+	char log[4096] = { };
+	get_shader_iv(shader, GL_COMPILE_STATUS, &ok);
+	if(!ok)
+	{
+		get_shader_log(shader, sizeof(log), nullptr, log);
+		error = std::string("compile: ")+log;
+		delete_shader(shader);
+		return buffer;
+	}
+	GLuint program = create_program();
+	attach_shader(program, shader);
+	link_program(program);
+	get_program_iv(program, GL_LINK_STATUS, &ok);
+	if(!ok)
+	{
+		get_program_log(program, sizeof(log), nullptr, log);
+		error = std::string("link: ")+log;
+	}
+	else
+	{
+		GLuint id = 0;
+		gen_buffers(1, &id);
+		bind_buffer(GL_SHADER_STORAGE_BUFFER, id);
+		buffer_data(GL_SHADER_STORAGE_BUFFER, buffer.size()*4, buffer.data(), GL_DYNAMIC_READ);
+		bind_buffer_base(GL_SHADER_STORAGE_BUFFER, 0, id);
+		use_program(program);
+		dispatch_compute(1, 1, 1);
+		memory_barrier(GL_BUFFER_UPDATE_BARRIER_BIT);
+		get_buffer_sub_data(GL_SHADER_STORAGE_BUFFER, 0, buffer.size()*4, buffer.data());
+		use_program(0);
+		delete_buffers(1, &id);
+	}
+	delete_program(program);
+	delete_shader(shader);
+	return buffer;
+}
+
+float as_float(std::uint32_t w)
+{
+	float f;
+	std::memcpy(&f, &w, sizeof(f));
+	return f;
+}
+
+struct ExecutionCase
+{
+	const char* name;
+	const char* source;
+	/** Hand-computed results; 0xDEADBEEF where nothing is written. */
+	std::vector<std::uint32_t> expected;
+};
+
+const std::uint32_t X = 0xDEADBEEF;
+
+std::uint32_t u(int i)
+{
+	return static_cast<std::uint32_t>(i);
+}
+
+const ExecutionCase cases[] =
+{
+	{ "integer operators", R"(
+void main()
+{
+  int a = ia[0]; int b = ia[1]; uint u = ua[0]; uint v = ua[1];
+  results[0] = uint(a + b*a - b/a);
+  results[1] = uint(ia[2] % 5);
+  results[2] = uint(b >> 1);
+  results[3] = v >> 4u;
+  results[4] = u << 3u | 1u;
+  results[5] = (u ^ 6u) & 15u;
+  ivec3 w = ivec3(a, b, ia[2])*2 + a;
+  results[6] = uint(w.x + w.y*100 + w.z*10000);
+  uvec2 q = uvec2(u, ua[2]) - 1u;
+  results[7] = q.x*10u + q.y;
+  results[8] = uint(a < b) + uint(u > 2u)*2u + uint(v >= u)*4u + uint(b <= -7)*8u;
+  results[9] = uint(-a);
+  int c = a; c++; ++c; c--;
+  results[10] = uint(c);
+  results[11] = uint(~a);
+  ivec2 d = ivec2(a, b); d += 1; d *= ivec2(2, 3);
+  results[12] = uint(d.x*100 + d.y);
+  results[13] = u % 3u + v / 268435456u;
+}
+)", { u(-16), 2, u(-4), 0x0FFFFFFFu, 41, 3, 268909, 41, 14, u(-3), 4, u(-4), u(800-18), 2+15, X, X } },
+	{ "float vectors and matrices", R"(
+void main()
+{
+  vec2 p = vec2(fa[0], fa[1]);
+  float s = fa[2];
+  mat2 m = mat2(fa[0], fa[1], fa[2], fa[3]);
+  vec2 r = m*p;
+  values[0] = r.x; values[1] = r.y;
+  r = p*m;
+  values[2] = r.x; values[3] = r.y;
+  mat2 n = m*m;
+  values[4] = n[0][0]; values[5] = n[1][1];
+  n = m*s + 1.0 - m/fa[3];
+  values[6] = n[0][1]; values[7] = n[1][0];
+  n = 1.0 - m;
+  values[8] = n[0][0]; values[9] = n[1][1];
+  r = s*p + p/s - 2.0;
+  values[10] = r.x; values[11] = r.y;
+  n = -m + matrixCompMult(m, m);
+  values[12] = n[0][1]; values[13] = n[1][0];
+  vec3 t = vec3(fa[0], fa[1], fa[2]);
+  t -= 0.25;
+  values[14] = t.z;
+  results[0] = uint(r.x*4.0);
+}
+)", { 7, X, X, X, X, X, X, X, X, X, X, X, X, X, X, X } },
+	{ "equality", R"(
+void main()
+{
+  vec3 x = vec3(fa[0], fa[1], fa[2]);
+  results[0] = uint(x == vec3(1.5, -2.25, 0.5));
+  results[1] = uint(x != vec3(1.5, -2.25, 0.5));
+  mat2 m = mat2(fa[0], fa[1], fa[2], fa[3]);
+  results[2] = uint(m == mat2(1.5, -2.25, 0.5, 4.0));
+  results[3] = uint(m == mat2(1.5, -2.25, 0.5, 4.5));
+  results[4] = uint(m != mat2(1.5, -2.25, 0.5, 4.5));
+  results[5] = uint(ivec2(ia[0], ia[1]) != ivec2(3, -7));
+  results[6] = uint(bvec2(ia[0] > 0, ia[1] > 0) == bvec2(true, false));
+  results[7] = uint(uvec3(ua[0], ua[1], ua[2]) == uvec3(5u, 4294967280u, 3u));
+}
+)", { 1, 0, 1, 0, 1, 0, 1, 0, X, X, X, X, X, X, X, X } },
+	{ "constructors and conversions", R"(
+void main()
+{
+  float f = fa[1]; int i = ia[1]; uint u = ua[1]; bool b = ia[3] == 0;
+  results[0] = uint(int(f));
+  results[1] = uint(f + 10.0);
+  results[2] = uint(i);
+  results[3] = uint(float(u) > 4.0e9);
+  results[4] = uint(b) + uint(bool(i))*2u + uint(bool(f))*4u + uint(bool(ia[3]))*8u;
+  ivec3 iv = ivec3(vec3(f, fa[0], fa[3]));
+  results[5] = uint(iv.x + iv.y*10 + iv.z*100);
+  bvec3 bv = bvec3(ivec3(ia[0], ia[3], ia[1]));
+  results[6] = uint(bv.x) + uint(bv.y)*2u + uint(bv.z)*4u;
+  uvec2 uu = uvec2(ivec2(i, ia[0]));
+  results[7] = uu.x + uu.y;
+  results[8] = uint(bvec2(vec2(fa[3], 0.0)).y) + uint(ivec2(bv.xy).x)*2u;
+  results[9] = uint(int(u));
+  vec3 fv = vec3(bv);
+  values[0] = fv.x; values[1] = fv.y; values[2] = fv.z;
+  mat3 d = mat3(f);
+  values[3] = d[0][0]; values[4] = d[1][0]; values[5] = d[2][2];
+  vec4 c = vec4(vec2(f, 1.0), fa[0], 2.0);
+  values[6] = c.x + c.y*10.0 + c.z*100.0 + c.w*1000.0;
+  values[7] = float(i) + float(u);
+  mat2 m = mat2(vec2(f, fa[0]), vec2(fa[2], fa[3]));
+  values[8] = m[1][0];
+  uvec4 w = uvec4(ua[0]);
+  results[10] = w.w;
+}
+)", { u(-2), 7, u(-7), 1, 7, 408, 5, u(-7)+3, 2, 0xFFFFFFF0u, 5, X, X, X, X, X } },
+	{ "nested ternaries", R"(
+void main()
+{
+  int a = ia[0];
+  results[0] = a > 5 ? 1u : a > 2 ? (a == 3 ? 2u : 3u) : 4u;
+  results[1] = ia[1] > 0 ? 10u : ia[1] > -5 ? 20u : 30u;
+  results[2] = (ia[2] > 0 ? ia[2] : -ia[2]) > 10 ? 1u : 0u;
+  values[0] = fa[0] < 0.0 ? fa[1] : fa[2] > 1.0 ? 7.0 : fa[3];
+}
+)", { 2, 30, 1, X, X, X, X, X, X, X, X, X, X, X, X, X } },
+	{ "loops", R"(
+void main()
+{
+  uint s = 0u;
+  for(int i = 0; i < 10; ++i)
+  {
+    if(i == ia[0])
+      continue;
+    if(i > 6)
+      break;
+    s += uint(i);
+  }
+  results[0] = s;
+  int n = 0;
+  int j = 0;
+  for(; j < 100; )
+  {
+    j += ia[2];
+    n++;
+    if(n >= 5)
+      break;
+  }
+  results[1] = uint(j*10 + n);
+  uint t = 0u;
+  for(int i = 0; i < 3; ++i)
+    for(int k = 0; k < 3; ++k)
+    {
+      if(k == i)
+        break;
+      t += 1u;
+    }
+  results[2] = t;
+}
+)", { 18, 605, 3, X, X, X, X, X, X, X, X, X, X, X, X, X } },
+	{ "globals written by callees in a loop", R"(
+uint total;
+void add(uint v)
+{
+  total += v;
+}
+void main()
+{
+  total = 1u;
+  for(int i = 0; i < 4; ++i)
+    add(uint(i));
+  results[0] = total;
+  add(5u);
+  results[1] = total;
+}
+)", { 7, 12, X, X, X, X, X, X, X, X, X, X, X, X, X, X } },
+	{ "short-circuit operands", R"(
+uint calls;
+bool touch(bool r)
+{
+  calls += 1u;
+  return r;
+}
+void main()
+{
+  calls = 0u;
+  bool x = ia[3] != 0 && touch(true);
+  bool y = ia[0] != 0 || touch(true);
+  bool z = ia[0] != 0 && touch(false);
+  results[0] = calls;
+  results[1] = uint(x) + uint(y)*2u + uint(z)*4u;
+  int i = int(ua[2]) + 2;
+  results[2] = uint(i < 4 && ia[i] > 0);
+  int k = 0;
+  results[3] = uint(ia[3] == 0 || ++k > 0) + uint(k)*2u;
+}
+)", { 1, 2, 0, 1, X, X, X, X, X, X, X, X, X, X, X, X } },
+	{ "integer built-in functions", R"(
+void main()
+{
+  int a = ia[1]; uint u = ua[1];
+  results[0] = uint(abs(a)) + uint(sign(a))*100u;
+  results[1] = uint(min(a, ia[0])) + uint(max(a, ia[0]))*100u;
+  results[2] = min(u, ua[0]) + max(ua[2], ua[3])*100u;
+  results[3] = uint(clamp(ia[2], 0, 10)) + clamp(u, 1u, 4u)*100u;
+  results[4] = uint(findLSB(ia[2])) + uint(findMSB(ia[2]))*10u + uint(findMSB(a))*100u + uint(findMSB(u))*1000u;
+  results[5] = uint(bitCount(ia[2])) + uint(bitCount(u))*100u;
+  results[6] = uint(bitfieldExtract(a, 1, 3)) + bitfieldExtract(u, 4, 8)*100u;
+  results[7] = uint(bitfieldInsert(ia[0], 5, 4, 3));
+  results[8] = bitfieldReverse(ua[0]);
+  results[9] = uint(mix(ia[0], a, ia[3] == 0)) + mix(ua[0], u, false);
+  results[10] = uint(all(lessThan(ivec2(a, ia[0]), ivec2(0, 4)))) + uint(any(greaterThanEqual(uvec2(ua[0], ua[2]), uvec2(6u, 2u))))*2u +
+    uint(not(equal(ivec2(ia[0]), ivec2(3, 4))).y)*4u + uint(notEqual(vec2(fa[0]), vec2(1.5)).x)*8u;
+}
+)", { 7+u(-1)*100, u(-7)+300, 5+900, 10+400, 2+30+2*100+31*1000, 2+28*100, u(-4)+0xFF*100, 3|(5<<4), 0xA0000000u, u(-7)+5, 1+2+4, X, X, X, X, X } },
+	{ "float built-in functions", R"(
+void main()
+{
+  float x = fa[0]; float y = fa[1]; float h = fa[2]; float w = fa[3];
+  vec3 v = vec3(x, y, h);
+  values[0] = sin(x) + cos(y)*tan(h);
+  values[1] = asin(h) + acos(h)*atan(y) + atan(y, x);
+  values[2] = sinh(h) + cosh(h) + tanh(h) + asinh(y) + acosh(w) + atanh(h);
+  values[3] = pow(x, w) + exp(h) + log(w) + exp2(y) + log2(w) + sqrt(w) + inversesqrt(w);
+  values[4] = abs(y) + sign(y) + floor(y) + trunc(y) + round(x) + roundEven(2.5*h) + ceil(y) + fract(y);
+  values[5] = mod(w, x) + min(x, y) + max(x, y) + clamp(y, -1.0, 1.0) + mix(x, y, h) + step(h, x) + smoothstep(0.0, 2.0, x);
+  values[6] = fma(x, y, h) + length(v) + distance(v, vec3(w)) + dot(v, v) + cross(v, vec3(1.0, 0.0, 0.0)).y;
+  vec3 n = normalize(v);
+  values[7] = n.x + faceforward(v, n, vec3(0.0, 1.0, 0.0)).y + reflect(v, n).z + refract(n, vec3(0.0, 0.0, 1.0), 0.5).x;
+  mat2 m = mat2(x, y, h, w);
+  values[8] = determinant(m) + inverse(m)[1][0] + transpose(m)[0][1] + outerProduct(vec2(x, y), vec2(h, w))[1][0];
+  values[9] = radians(w) + degrees(h);
+  values[10] = mix(v, vec3(w), bvec3(true, false, true)).y + dot(x, h);
+  results[0] = uint(isnan(y)) + uint(isinf(x))*2u;
+}
+)", { 0, X, X, X, X, X, X, X, X, X, X, X, X, X, X, X } },
+};
+
+class SpirVExecutionTest: public testing::TestWithParam<ExecutionCase>
+{ };
+
+TEST_P(SpirVExecutionTest, BothRoadsWriteTheSameBuffer)
+{
+	if(!GLTestContext::available())
+		GTEST_SKIP() << GLTestContext::get_error();
+	const ExecutionCase& c = GetParam();
+	std::string source = std::string(header)+c.source;
+
+	Compiler spirv_compiler(Features::latest(OPENGL));
+	spirv_compiler.set_source(source, "execution.glsl");
+	spirv_compiler.compile(Compiler::SPIRV);
+	std::vector<std::uint32_t> words = spirv_compiler.get_combined_spirv();
+
+	Compiler glsl_compiler(Features::from_api_version(OPENGL, Version(4, 50)));
+	glsl_compiler.set_source(source, "execution.glsl");
+	glsl_compiler.compile(Compiler::PROGRAM);
+	std::string glsl = glsl_compiler.get_stage_glsl(Stage::COMPUTE);
+
+	std::string spirv_error, glsl_error;
+	std::vector<std::uint32_t> from_spirv = run(std::string(), words, spirv_error);
+	std::vector<std::uint32_t> from_glsl = run(glsl, { }, glsl_error);
+	ASSERT_EQ("", spirv_error) << run_spirv_dis(words);
+	ASSERT_EQ("", glsl_error) << glsl;
+
+	if(from_spirv!=from_glsl)
+		ADD_FAILURE() << run_spirv_dis(words) << glsl;
+	for(unsigned i=0; i<n_results; ++i)
+	{
+		EXPECT_EQ(c.expected[i], from_spirv[results_offset+i]) << "results[" << i << "]";
+		EXPECT_EQ(from_glsl[results_offset+i], from_spirv[results_offset+i]) << "results[" << i << "]";
+	}
+	for(unsigned i=0; i<n_values; ++i)
+	{
+		std::uint32_t a = from_spirv[values_offset+i];
+		std::uint32_t b = from_glsl[values_offset+i];
+		if(a==b)
+			continue;
+		float fa = as_float(a), fb = as_float(b);
+		// A few units in the last place, as two compiles may order operations differently.
+		EXPECT_NEAR(fb, fa, 4*std::abs(std::nextafter(fb, 0.0f)-fb)+1e-30f) << "values[" << i << "]";
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SpirVExecutionTest, testing::ValuesIn(cases),
+	[](const testing::TestParamInfo<ExecutionCase>& info){
+		std::string n = info.param.name;
+		for(char& ch: n)
+			if(!std::isalnum(static_cast<unsigned char>(ch)))
+				ch = '_';
+		return n;
+	});
+
+}
