@@ -178,15 +178,29 @@ void main()
 		EXPECT_EQ(i->size, s.second) << s.first;
 	}
 
-	// Our compiler declares the shared block once per stage; both stages
-	// reach the one variable that stands for it.
-	unique_ptr<SpirVModule> own = load_module(compile_spirv(own_source));
-	ASSERT_EQ(own->get_entry_points().size(), 2U);
-	const SpirVModule::Variable* common = find_variable(*own, "common");
+	// Linked stages declare the block once each; both stages reach the one
+	// variable that stands for it.  Inputs of one location stay apart.
+	const char shared[] = "#version 450\n"
+		"layout(std140, binding=0) uniform Common { vec4 tint; } shared_block;\n"
+		"layout(location=0) in vec4 value;\n"
+		"layout(location=0) out vec4 color;\n"
+		"void main() { %s = shared_block.tint*value; }\n";
+	char vertex[512], fragment_text[512];
+	snprintf(vertex, sizeof(vertex), shared, "gl_Position");
+	snprintf(fragment_text, sizeof(fragment_text), shared, "color");
+	const Words linked = link_spirv({ glslang_spirv(vertex, ".vert", GLSLANG_OPENGL),
+		glslang_spirv(fragment_text, ".frag", GLSLANG_OPENGL) });
+	const string oracle = oracle_records(linked);
+	ASSERT_NE(oracle.find("shared_block storage=2"), oracle.rfind("shared_block storage=2"));
+	unique_ptr<SpirVModule> both = load_module(linked);
+	ASSERT_EQ(both->get_entry_points().size(), 2U);
+	const SpirVModule::Variable* common = find_variable(*both, "shared_block");
 	ASSERT_NE(common, nullptr);
-	EXPECT_EQ(count_if(own->get_variables().begin(), own->get_variables().end(),
+	EXPECT_EQ(count_if(both->get_variables().begin(), both->get_variables().end(),
 		[](const SpirVModule::Variable& v){ return v.storage==2; }), 1);
-	for(const SpirVModule::EntryPoint& e: own->get_entry_points())
+	EXPECT_EQ(count_if(both->get_variables().begin(), both->get_variables().end(),
+		[](const SpirVModule::Variable& v){ return v.name=="value"; }), 2);
+	for(const SpirVModule::EntryPoint& e: both->get_entry_points())
 	{
 		SCOPED_TRACE(e.stage);
 		EXPECT_EQ(count(e.interface_variables.begin(), e.interface_variables.end(), common), 1);
