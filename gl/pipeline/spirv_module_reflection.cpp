@@ -134,7 +134,7 @@ struct SpirVModule::Reflection
 	void build(SpirVModule&);
 	void build_structs(SpirVModule&, map<const Struct*, const Struct*>&);
 	void build_variables(SpirVModule&, const map<const Struct*, const Struct*>&, map<const Variable*, const Variable*>&);
-	void build_blocks(SpirVModule&, const map<const Variable*, const Variable*>&);
+	void build_blocks(SpirVModule&, const map<const Constant*, const Constant*>&, const map<const Variable*, const Variable*>&);
 };
 
 void SpirVModule::reflect()
@@ -440,9 +440,14 @@ void SpirVModule::Reflection::note_uses(const Instruction& instr)
 
 void SpirVModule::Reflection::build(SpirVModule& module)
 {
+	map<const Constant*, const Constant*> constant_map;
+	module.spec_constants.reserve(constants.size());
 	for(const auto& c: constants)
 		if(c.second.constant_id>=0)
+		{
+			constant_map[&c.second] = module.spec_constants.data()+module.spec_constants.size();
 			module.spec_constants.push_back(c.second);
+		}
 
 	map<const Struct*, const Struct*> struct_map;
 	build_structs(module, struct_map);
@@ -456,7 +461,7 @@ void SpirVModule::Reflection::build(SpirVModule& module)
 			v = variable_map.at(v);
 	}
 
-	build_blocks(module, variable_map);
+	build_blocks(module, constant_map, variable_map);
 }
 
 void SpirVModule::Reflection::build_structs(SpirVModule& module, map<const Struct*, const Struct*>& struct_map)
@@ -530,7 +535,8 @@ void SpirVModule::Reflection::build_variables(SpirVModule& module, const map<con
 		variable_map[&v.second] = &module.variables[*k++];
 }
 
-void SpirVModule::Reflection::build_blocks(SpirVModule& module, const map<const Variable*, const Variable*>& variable_map)
+void SpirVModule::Reflection::build_blocks(SpirVModule& module, const map<const Constant*, const Constant*>& constant_map,
+	const map<const Variable*, const Variable*>& variable_map)
 {
 	module.blocks.reserve(blocks.size());
 	map<const Block*, const Block*> block_map;
@@ -546,11 +552,10 @@ void SpirVModule::Reflection::build_blocks(SpirVModule& module, const map<const 
 		const Block& walked = (b++)->second;
 		block.id = walked.id;
 		block.negate_condition = walked.negate_condition;
-		if(walked.condition && walked.condition->constant_id>=0)
+		auto i = constant_map.find(walked.condition);
+		if(i!=constant_map.end())
 		{
-			auto i = lower_bound(module.spec_constants.begin(), module.spec_constants.end(), walked.condition->id,
-				[](const Constant& c, uint32_t id){ return c.id<id; });
-			block.condition = &*i;
+			block.condition = i->second;
 			module.specializable = true;
 		}
 		for(const Variable* v: walked.accessed_variables)

@@ -322,3 +322,17 @@ TEST(SpirVModuleTest, DropsABrokenTail)
 	module.load_code(io);
 	EXPECT_EQ(module.get_code(), words);
 }
+
+// A branch on constants that only decorations name still finds its own constant.
+TEST(SpirVModuleTest, ConditionsOnUndefinedConstants)
+{
+	const uint32_t op_decorate = 71, op_label = 248, op_branch_conditional = 250;
+	unique_ptr<SpirVModule> module = load_module(header(10)+Words{
+		(4<<16)|op_decorate, 5, 1, 0, (4<<16)|op_decorate, 6, 1, 1,
+		(2<<16)|op_label, 1, (4<<16)|op_branch_conditional, 6, 2, 3 });
+	ASSERT_EQ(module->get_blocks().size(), 3U);
+	const SpirVModule::Block& on_true = module->get_blocks()[1];
+	ASSERT_NE(on_true.condition, nullptr);
+	EXPECT_EQ(on_true.condition->constant_id, 1);
+	EXPECT_EQ(module->specialize({ })->get_code().size(), module->get_code().size());
+}
