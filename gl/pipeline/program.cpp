@@ -24,7 +24,7 @@ void Program::add_stages(const Module& module, const map<string, int>& spec_valu
 	switch(module.get_format())
 	{
 	case Module::GLSL: add_glsl_stages(module, spec_values); break;
-	// SPIR-V programs are not built on this backend yet.
+	case Module::SPIRV: build_from_spirv(dynamic_cast<const SpirVModule&>(module), spec_values); break;
 	default: throw invalid_argument("Program::add_stages");
 	}
 	finish_stages();

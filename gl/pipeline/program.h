@@ -2,10 +2,12 @@
 #define QOR_GL_PIPELINE_PROGRAM_H
 
 #include <map>
+#include <memory>
 #include <string>
 #include "datafile/collection_object_loader.h"
 #include "gl/backends/opengl/opengl_program.h"
 #include "gl/pipeline/reflect_data.h"
+#include "gl/pipeline/spirv_module.h"
 #include "gl/tag.h"
 
 namespace Qor {
@@ -19,6 +21,10 @@ values, with its reflection and the lookups everything else feeds it by.
 */
 class Program: public OpenGLProgram
 {
+private:
+	/** The copy of a specialisable SPIR-V module that the program was built from. */
+	std::unique_ptr<SpirVModule> specialized_module;
+
 public:
 	/** Reads a "module" statement with its "specialize" substatements. */
 	class Loader: public DataFile::CollectionObjectLoader<Program>
@@ -61,6 +67,15 @@ protected:
 	void add_stages(const GlslStages&, const SL::SourceMap&);
 
 public:
+	/** Reflection of a SPIR-V program from the module's own records: blocks
+	and their members, loose samplers and images (packed into a default
+	block with any non-opaque loose uniforms), attributes, clip distances. */
+	void collect_uniforms(const SpirVModule&);
+	void collect_block_uniforms(const SpirVModule::Struct&, const std::string& prefix, unsigned base_offset,
+		std::vector<std::string>& names);
+	void collect_attributes(const SpirVModule&);
+	void collect_clip_distances(const SpirVModule&);
+
 	/** A default-block uniform's location, else -1; std::invalid_argument
 	for an element name ending in ']'. */
 	int get_uniform_location(const std::string&) const;
@@ -81,6 +96,7 @@ public:
 	const ReflectData& get_reflect_data() const { return reflect_data; }
 
 private:
+	void build_from_spirv(const SpirVModule&, const std::map<std::string, int>& spec_values);
 	void begin_stages();
 	void finish_stages();
 	const ReflectData::AttributeInfo* find_attribute(const std::string&) const;

@@ -89,6 +89,9 @@ public:
 	/** Compiles the module once more for the current device with the
 	specialisation values, then builds from the result. */
 	void add_glsl_stages(const Module&, const std::map<std::string, int>& spec_values);
+	/** One shader per entry point of a SPIR-V module, made from its code
+	and specialised at GL level with the values of its constants. */
+	void add_spirv_stages(const Module&, const std::map<std::string, int>& spec_values);
 	/** Compiles one stage shader; compile_error with the log translated
 	through the module's source map. */
 	void compile_glsl_stage(const Module&, unsigned shader);
