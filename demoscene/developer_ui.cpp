@@ -64,7 +64,7 @@ void DeveloperUI::set_beat(float beat)
 {
 	int n = static_cast<int>(beat);
 	text_content = format("%d / %d", n/4, n%4);
-	StringCodec::Utf8::Decoder decoder;
+	StringCodec::Utf8::Decoder decoder(StringCodec::THROW);
 	text.set_text(text_content, decoder);
 }
 
