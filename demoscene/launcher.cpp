@@ -5,6 +5,7 @@
 #include "core/time_utils.h"
 #include "datafile/collection_item_type.h"
 #include "demoscene/demo.h"
+#include "demoscene/developer_ui.h"
 #include "demoscene/film_grain.h"
 #include "demoscene/launch_screen.h"
 #include "demoscene/resources.h"
@@ -62,6 +63,7 @@ LauncherBase::~LauncherBase()
 {
 	release_capture();
 	demo.reset();
+	developer_ui.reset();
 	launch_screen.reset();
 	// Its GL objects must go while the context still exists.
 	Resources::release_global();
@@ -135,6 +137,8 @@ void LauncherBase::tick_demo()
 
 	display.tick();
 	demo->tick();
+	if(developer_ui)
+		developer_ui->set_beat(demo->get_sequencer().get_current_beat());
 	if(capture_output && capture_count++%capture_stride==0)
 	{
 		// Read back before the swap: the front buffer is not readable after it.
@@ -160,7 +164,10 @@ void LauncherBase::start_demo(bool fullscreen)
 		deadline = Time::TimeStamp();
 
 	demo.reset();
-	demo = create_demo(view);
+	developer_ui.reset();
+	if(options.show_developer_ui)
+		developer_ui = std::make_unique<DeveloperUI>(view, get_resources());
+	demo = create_demo(developer_ui ? developer_ui->get_view() : view);
 	if(!options.no_music)
 		demo->enable_music();
 	if(options.fps)
@@ -196,6 +203,7 @@ void LauncherBase::key_press(unsigned key)
 void LauncherBase::release_demo()
 {
 	demo.reset();
+	developer_ui.reset();
 	launch_screen.reset();
 }
 

@@ -26,6 +26,7 @@ class Base;
 namespace DemoScene {
 
 class Demo;
+class DeveloperUI;
 class LaunchScreen;
 class Resources;
 
@@ -50,6 +51,7 @@ private:
 	std::unique_ptr<AL::Context> audio_context;
 	std::unique_ptr<LaunchScreen> launch_screen;
 	Time::TimeStamp deadline;
+	std::unique_ptr<DeveloperUI> developer_ui;
 	std::unique_ptr<Demo> demo;
 	IO::Base* capture_output = nullptr;
 	std::uint32_t capture_frame_size = 0;
@@ -84,10 +86,13 @@ public:
 	GL::WindowView& get_view() { return view; }
 	Demo* get_demo() const { return demo.get(); }
 	LaunchScreen* get_launch_screen() const { return launch_screen.get(); }
+	DeveloperUI* get_developer_ui() const { return developer_ui.get(); }
 
 protected:
 	void tick_launch();
 	void start_demo(bool fullscreen);
+	/// From the next start of the demo, shows it through the developer UI.
+	void set_show_developer_ui(bool s) { options.show_developer_ui = s; }
 	void key_press(unsigned key);
 	/// Destroys the demo and the launch screen now, for an application whose resources they
 	/// point into and which destroys those first.

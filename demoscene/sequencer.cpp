@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include "demoscene/action.h"
 #include "demoscene/animate.h"
+#include "demoscene/fade_overlay.h"
 #include "demoscene/stage.h"
 
 namespace Qor {
@@ -15,6 +16,7 @@ Sequencer::Sequencer(float bpm)
 {
 	set_bpm(bpm);
 	register_action_type<Animate>("animate");
+	register_action_type<FadeOverlay::Fade>("fade");
 	register_action_type<Stage::UseInView>("use_stage");
 	register_action_type<Stage::SetCamera>("set_camera");
 }

@@ -3,6 +3,9 @@
 
 #include <stdexcept>
 #include <string>
+#include <typeinfo>
+#include "core/demangle.h"
+#include "core/format.h"
 
 namespace Qor {
 namespace GL {
@@ -47,6 +50,18 @@ class incomplete_uniform_block: public std::runtime_error
 {
 public:
 	explicit incomplete_uniform_block(const std::string& what): std::runtime_error(what) { }
+};
+
+/// A managed resource that failed to load: "name: message", or "name: class: message" for a caught exception.
+class resource_load_error: public std::runtime_error
+{
+public:
+	resource_load_error(const std::string& name, const std::string& message):
+		std::runtime_error(format("%s: %s", name, message))
+	{ }
+	resource_load_error(const std::string& name, const std::exception& exc):
+		std::runtime_error(format("%s: %s: %s", name, Debug::demangle(typeid(exc).name()), exc.what()))
+	{ }
 };
 
 } // namespace GL

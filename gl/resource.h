@@ -23,6 +23,8 @@ loaded.
 */
 class Resource: public NonCopyable
 {
+	friend class ResourceManager;
+
 public:
 	/// Stepwise loader; needs_sync tells whether the next step must run on the GL thread.
 	class AsyncLoader

@@ -10,7 +10,8 @@
 #include "gl/mesh.h"
 #include "gl/pipeline/clear_value.h"
 #include "gl/render/renderer.h"
-#include "tests/gl/fake_resource_manager.h"
+#include "core/exceptions.h"
+#include "gl/managed_resource.h"
 #include "tests/gl/gl_device_fixture.h"
 #include "tests/gl/load_text.h"
 #include "tests/gl/own_process.h"
@@ -20,7 +21,6 @@
 
 using namespace Qor::GL;
 using QorTest::GLCallLog;
-using QorTest::ManagerLog;
 using Calls = std::vector<std::string>;
 
 namespace {
@@ -66,7 +66,6 @@ protected:
 
 	MeshTest()
 	{
-		ManagerLog::calls.clear();
 		GLCallLog::wrap_slots();
 	}
 
@@ -253,8 +252,8 @@ TEST_F(MeshTest, StepwiseLoading)
 {
 	Mesh mesh;
 	ResourceManager manager;
+	manager.set_loading_policy(ResourceManager::LOAD_MANUALLY);
 	mesh.set_manager(&manager);
-	EXPECT_EQ((Calls{ "add" }), ManagerLog::calls);
 	EXPECT_FALSE(mesh.is_loaded());
 
 	std::string text = std::string(quad_text)+"batch LINES { indices 0 3; };";
@@ -266,7 +265,6 @@ TEST_F(MeshTest, StepwiseLoading)
 
 	// Rendering waits for the loader.
 	EXPECT_TRUE(draw(mesh).empty());
-	EXPECT_EQ((Calls{ "add", "used" }), ManagerLog::calls);
 
 	const bool expected_sync[] = { false, true, false, true };
 	for(unsigned phase=0; phase<4; ++phase)
@@ -296,12 +294,11 @@ TEST_F(MeshTest, StepwiseLoading)
 
 	EXPECT_EQ((Calls{ "glDrawElements", "glDrawElements" }), draw(mesh));
 
-	ManagerLog::calls.clear();
 	mesh.unload();
 	EXPECT_EQ(0u, mesh.get_data_size());
 	EXPECT_TRUE(mesh.get_batches().empty());
 	mesh.set_manager(nullptr);
-	EXPECT_EQ((Calls{ "remove" }), ManagerLog::calls);
+	EXPECT_THROW(manager.get_managed_resource(mesh), Qor::key_error);
 	EXPECT_TRUE(mesh.is_loaded());
 }
 

@@ -14,12 +14,11 @@
 #include "datafile/parser.h"
 #include "gl/error.h"
 #include "gl/texture_2d.h"
-#include "tests/gl/fake_resource_manager.h"
+#include "gl/managed_resource.h"
 #include "tests/gl/gl_device_fixture.h"
 
 using namespace Qor::GL;
 using Bytes = std::vector<unsigned char>;
-using QorTest::ManagerLog;
 
 namespace {
 
@@ -140,7 +139,8 @@ protected:
 	LoadResult load_managed(Texture2D& tex)
 	{
 		LoadResult result;
-		std::unique_ptr<Qor::IO::Seekable> io = ManagerLog::collection->open_raw(ManagerLog::location);
+		const ResourceManager::ResourceLocation* loc = manager.get_resource_location(tex);
+		std::unique_ptr<Qor::IO::Seekable> io = loc->collection->open_raw(loc->name);
 		if(!io)
 		{
 			result.error = "open failed";
@@ -152,7 +152,7 @@ protected:
 			do
 				result.sides.push_back(loader->needs_sync());
 			while(!loader->process());
-			ManagerLog::set_loaded(tex, true);
+			manager.get_managed_resource(tex).state = ResourceManager::ManagedResource::LOADED;
 		}
 		catch(const std::exception& e)
 		{
@@ -274,7 +274,8 @@ TEST_F(TextureLoaderTest, AsyncImage)
 		Texture2D tex;
 		tex.set_manager(&manager);
 		load(tex, std::string("external_image \"")+c.file+"\";");
-		EXPECT_EQ(c.file, ManagerLog::location);
+		ASSERT_NE(nullptr, manager.get_resource_location(tex));
+		EXPECT_EQ(c.file, manager.get_resource_location(tex)->name);
 		EXPECT_EQ(0U, tex.get_width());
 		EXPECT_FALSE(tex.is_loaded());
 

@@ -12,7 +12,7 @@
 #include "gl/render/object.h"
 #include "gl/render/object_instance.h"
 #include "gl/resources/resources.h"
-#include "tests/gl/fake_resource_manager.h"
+#include "gl/managed_resource.h"
 #include "tests/gl/gl_device_fixture.h"
 #include "tests/gl/load_text.h"
 
@@ -236,12 +236,15 @@ TEST_F(ObjectLoad, SphereOfMeshLoadedLater)
 		Object obj;
 		ASSERT_EQ(load(obj, res, "mesh \"later.mesh\";\n"), "");
 		EXPECT_EQ(describe(*obj.get_bounding_sphere()), "empty");
-		EXPECT_EQ(QorTest::ManagerLog::count_observers(*later), 1u);
+		EXPECT_EQ(manager.get_managed_resource(*later).observers.size(), 1u);
 
 		// A copy observes too; both get their sphere when the mesh arrives.
 		Object copy(obj);
-		EXPECT_EQ(QorTest::ManagerLog::count_observers(*later), 2u);
-		QorTest::ManagerLog::notify_loaded(*later);
+		EXPECT_EQ(manager.get_managed_resource(*later).observers.size(), 2u);
+		// As the manager does when the last loading step is done.
+		auto& entry = manager.get_managed_resource(*later);
+		entry.state = ResourceManager::ManagedResource::LOAD_FINISHED;
+		entry.finish_loading();
 		EXPECT_EQ(describe(*obj.get_bounding_sphere()), "(0 0 0) 2");
 		EXPECT_EQ(describe(*copy.get_bounding_sphere()), "(0 0 0) 2");
 
@@ -251,7 +254,7 @@ TEST_F(ObjectLoad, SphereOfMeshLoadedLater)
 		inst.set_matrix(moved);
 		EXPECT_EQ(inst.get_bounding_sphere(), obj.get_bounding_sphere());
 	}
-	EXPECT_EQ(QorTest::ManagerLog::count_observers(*later), 0u);
+	EXPECT_TRUE(manager.get_managed_resource(*later).observers.empty());
 	later->set_manager(nullptr);
 }
 

@@ -13,7 +13,6 @@
 #include "gl/render/render_target.h"
 #include "gl/texture_2d.h"
 #include "tests/gl/error_text.h"
-#include "tests/gl/fake_resource_manager.h"
 #include "tests/gl/render/render_fixture.h"
 
 using namespace Qor::GL;
@@ -157,6 +156,7 @@ TEST_F(RendererTest, LastTextureOfATagWinsAndPopRestoresTheFirst)
 
 	// A texture that its manager has not loaded yet is drawn as the placeholder.
 	ResourceManager manager;
+	manager.set_loading_policy(ResourceManager::LOAD_MANUALLY);
 	Texture2D pending;
 	pending.set_manager(&manager);
 	renderer.set_texture(tex, &pending, nullptr);

@@ -27,7 +27,7 @@
 #include "gl/texture_3d.h"
 #include "gl/texture_cube.h"
 #include "graphics/image_loader.h"
-#include "tests/gl/fake_resource_manager.h"
+#include "gl/managed_resource.h"
 #include "tests/gl/gl_device_fixture.h"
 
 using namespace Qor::GL;
@@ -317,13 +317,13 @@ TEST_F(ResourcesTest, TextureBlockGetsTheManagerAtItsType)
 	open();
 	ResourceManager manager;
 	res->set_resource_manager(&manager);
-	QorTest::ManagerLog::calls.clear();
 	load_collection("texture \"wall\"\n{\n\ttype \\2d;\n\texternal_image \"grid.png\";\n};\n");
 	Texture2D& wall = res->get<Texture2D>("wall");
 	EXPECT_EQ(&manager, wall.get_manager());
 	// The image is left to the manager: nothing was uploaded.
-	EXPECT_EQ((std::vector<std::string>{ "add", "location" }), QorTest::ManagerLog::calls);
-	EXPECT_EQ("grid.png", QorTest::ManagerLog::location);
+	ASSERT_NE(nullptr, manager.get_resource_location(wall));
+	EXPECT_EQ("grid.png", manager.get_resource_location(wall)->name);
+	EXPECT_FALSE(wall.is_loaded());
 	EXPECT_EQ(0U, wall.get_width());
 	// Private names are made at once, managed or not.
 	EXPECT_EQ(nullptr, res->get<Texture>("_placeholder.png").get_manager());
@@ -341,23 +341,91 @@ TEST_F(ResourcesTest, ManagedMeshes)
 
 	ResourceManager manager;
 	res->set_resource_manager(&manager);
-	QorTest::ManagerLog::calls.clear();
 	Mesh& mesh = res->get<Mesh>("rock.mesh");
 	EXPECT_EQ(0U, mesh.get_vertex_count());
 	EXPECT_EQ(&manager, mesh.get_manager());
-	EXPECT_EQ((std::vector<std::string>{ "add", "location" }), QorTest::ManagerLog::calls);
-	EXPECT_EQ("rock.mesh", QorTest::ManagerLog::location);
-	EXPECT_EQ(res.get(), QorTest::ManagerLog::collection);
+	const ResourceManager::ResourceLocation* loc = manager.get_resource_location(mesh);
+	ASSERT_NE(nullptr, loc);
+	EXPECT_EQ("rock.mesh", loc->name);
+	EXPECT_EQ(res.get(), loc->collection);
 
 	// Private names and missing files are never deferred.
-	QorTest::ManagerLog::calls.clear();
 	EXPECT_EQ(nullptr, res->create_mesh("_rock.mesh"));
 	EXPECT_EQ(nullptr, res->create_mesh("absent.mesh"));
-	EXPECT_TRUE(QorTest::ManagerLog::calls.empty());
 
 	// Clearing the manager leaves what was made with it.
 	res->set_resource_manager(nullptr);
 	EXPECT_EQ(nullptr, res->create_mesh("rock.mesh"));
 	EXPECT_EQ(&manager, mesh.get_manager());
 	res.reset();
+}
+
+TEST_F(ResourcesTest, ManagedLoadsMatchSynchronousOnes)
+{
+	const char* images[] = { "rgb.png", "gray.png", "rgba.png" };
+	for(const char* name: images)
+		put(name, read_file(std::string(QOR_TEST_IMAGES "/")+name));
+	put("quad.mesh", "vertices VERTEX3 { vertex -1 -1 0; vertex 1 -1 0; vertex -1 1 0; vertex 1 1 0; };\n"
+		"batch TRIANGLES { indices 0 1 2 2 1 3; };\n");
+
+	std::vector<Bytes> expected;
+	{
+		DataResources plain(dir);
+		for(const char* name: images)
+			expected.push_back(read_back(plain.get<Texture2D>(name)));
+	}
+
+	open();
+	ResourceManager manager;
+	res->set_resource_manager(&manager);
+	std::vector<Resource*> all;
+	std::vector<Texture2D*> textures;
+	for(const char* name: images)
+	{
+		textures.push_back(&res->get<Texture2D>(name));
+		all.push_back(textures.back());
+	}
+	Mesh& mesh = res->get<Mesh>("quad.mesh");
+	all.push_back(&mesh);
+
+	auto load_all = [&]{
+		for(Resource* r: all)
+			manager.resource_used(*r);
+		for(int i=0; i<5000; ++i)
+		{
+			manager.tick();
+			bool done = true;
+			for(Resource* r: all)
+				done = done && r->is_loaded();
+			if(done)
+				return true;
+			usleep(200);
+		}
+		return false;
+	};
+	auto check = [&]{
+		for(std::size_t i=0; i<textures.size(); ++i)
+			EXPECT_EQ(expected[i], read_back(*textures[i])) << images[i];
+		EXPECT_EQ(4u, mesh.get_vertex_count());
+		// Four vertices of three floats and six 16-bit indices, in buffers.
+		EXPECT_EQ(48u+12u, mesh.get_data_size());
+	};
+
+	for(Resource* r: all)
+		EXPECT_FALSE(r->is_loaded());
+	ASSERT_TRUE(load_all());
+	check();
+
+	// Over the size limit and idle: everything goes, and the next use brings it back.
+	manager.set_min_retain_frames(2);
+	manager.set_size_limit(1);
+	for(int i=0; i<4; ++i)
+		manager.tick();
+	for(Resource* r: all)
+		EXPECT_FALSE(r->is_loaded());
+	EXPECT_EQ(0u, manager.get_total_data_size());
+	manager.set_size_limit(0);
+	ASSERT_TRUE(load_all());
+	check();
+	res->set_resource_manager(nullptr);
 }
