@@ -3,6 +3,7 @@
 #include "core/format.h"
 #include "datafile/collection_item_type.h"
 #include "gl/material/basic_material.h"
+#include "gl/material/pbr_material.h"
 #include "gl/material/unlit_material.h"
 #include "gl/pipeline/module.h"
 #include "gl/pipeline/program.h"
@@ -140,6 +141,7 @@ const Material::GenericLoader::TypeRegistry& Material::GenericLoader::get_materi
 		Registry()
 		{
 			add_type<BasicMaterial>("basic");
+			add_type<PbrMaterial>("pbr");
 			add_type<UnlitMaterial>("unlit");
 		}
 	};

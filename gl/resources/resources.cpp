@@ -15,6 +15,7 @@
 #include "gl/material/basic_material.h"
 #include "gl/material/directional_light.h"
 #include "gl/material/lighting.h"
+#include "gl/material/pbr_material.h"
 #include "gl/material/point_light.h"
 #include "gl/material/technique.h"
 #include "gl/material/unlit_material.h"
@@ -170,6 +171,11 @@ void Resources::register_types()
 	// 13
 	add_type<OrderedScene>().add_base<Scene>().add_base<Renderable>().add_suffix(".scene")
 		.set_creator(family_creator<OrderedScene>(*this, scene_family));
+
+	// 14
+	add_type<PbrMaterial>().add_base<Material>().add_suffix(".mat")
+		.set_creator(family_creator<PbrMaterial>(*this, material_family))
+		.add_notify(&ignore_material);
 
 	// 15
 	add_type<PointLight>().add_base<Light>().add_suffix(".light")

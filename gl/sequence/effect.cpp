@@ -3,6 +3,7 @@
 #include "core/exceptions.h"
 #include "datafile/collection_item_type.h"
 #include "gl/error.h"
+#include "gl/sequence/sky.h"
 
 using namespace std;
 
@@ -50,6 +51,12 @@ void Effect::Template::Loader::enable_for_method(const string& name)
 Effect::Template::Registry& Effect::Template::get_registry()
 {
 	static Registry registry;
+	static bool builtins = false;
+	if(!builtins)
+	{
+		registry.add_type<Sky::Template>("sky");
+		builtins = true;
+	}
 	return registry;
 }
 

@@ -19,6 +19,7 @@
 #include "gl/material/basic_material.h"
 #include "gl/material/directional_light.h"
 #include "gl/material/lighting.h"
+#include "gl/material/pbr_material.h"
 #include "gl/material/point_light.h"
 #include "gl/material/technique.h"
 #include "gl/material/unlit_material.h"
@@ -96,6 +97,7 @@ std::vector<Row> expected_rows()
 		row<Object, Renderable>(11, "object", { ".object" }, false, false),
 		row<OccludedScene, Scene, Renderable>(12, "", { ".scene" }, true, false),
 		row<OrderedScene, Scene, Renderable>(13, "", { ".scene" }, true, false),
+		row<PbrMaterial, Material>(14, "", { ".mat" }, true, true),
 		row<PointLight, Light>(15, "", { ".light" }, true, false),
 		row<SequenceTemplate>(16, "sequence", { ".seq" }, false, true),
 		row<Pose>(17, "pose", { ".pose" }, false, false),

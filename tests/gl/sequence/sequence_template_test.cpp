@@ -10,6 +10,7 @@
 #include "gl/sequence/bloom.h"
 #include "gl/sequence/color_curve.h"
 #include "gl/sequence/sequence_template.h"
+#include "gl/sequence/sky.h"
 #include "tests/gl/error_text.h"
 #include "tests/gl/sequence/test_templates.h"
 
@@ -58,6 +59,8 @@ std::string describe(const SequenceTemplate& t, const TemplateCollection& coll)
 			for(Tag g: w->enabled_methods)
 				out << ' ' << g.id;
 		}
+		if(const auto* k = dynamic_cast<const Sky::Template*>(r.effect_template.get()))
+			out << " sky " << k->content << (k->sun ? " sun" : "");
 	}
 	for(const SequenceTemplate::Step& s: t.get_steps())
 		out << "\nstep " << s.tag << ' ' << s.renderable_slot << describe_tests(s.depth_test, s.stencil_test)
@@ -94,6 +97,7 @@ TEST(SequenceTemplate, StatementsGiveFields)
 			" renderable \"m\" \"mesh\";",
 			"hdr 0 ms 0 0 clear 0 1 0\nslot content\nslot fx wrap content TAG_A\nslot m mesh" },
 		{ "effect \"fx\" { };", "hdr 0 ms 0 0 clear 0 1 0\nslot fx" },
+		{ "effect \"sky_slot\" { type sky; };", "hdr 0 ms 0 0 clear 0 1 0\nslot sky_slot sky " },
 		{ "sequence \"inner\" \"inner.seq\" { renderable \"x\" \"m\"; renderable \"y\" \"f\"; renderable \"x\" \"f\"; };",
 			"hdr 0 ms 0 0 clear 0 1 0\nslot inner seq x=f y=f" },
 		{ "step \"\" \"content\" { depth_test LEQUAL; }; step \"shadow\" \"m\" { depth_test { write false; }; };",
@@ -125,6 +129,9 @@ TEST(SequenceTemplate, BadInputFailsWithItsLine)
 		{ "postprocessor\n{\n  value 1;\n  type test_size;\n};", "t.seq:3: Qor::DataFile::unknown_keyword" },
 		{ "postprocessor { type test_wrap; };", "t.seq:1: Qor::key_error (\"test_wrap\")" },
 		{ "effect \"e\" { type test_size; };", "t.seq:1: Qor::key_error (\"test_size\")" },
+		{ "postprocessor { type sky; };", "t.seq:1: Qor::key_error (\"sky\")" },
+		{ "effect \"e\" { type bloom; };", "t.seq:1: Qor::key_error (\"bloom\")" },
+		{ "effect \"e\" { type sky;\nsun \"nowhere.light\"; };", "t.seq:2: Qor::key_error (\"nowhere.light\")" },
 		{ "postprocessor { type test_size;\nsize_divisor 0; };", "t.seq:2: std::invalid_argument" },
 		{ "step \"\" \"c\" { depth_test SOMETIMES; };", "t.seq:1: Qor::lexical_error (conversion of 'SOMETIMES' to Predicate)" },
 		{ "renderable \"a\" \"nothing\";", "t.seq:1: Qor::key_error (\"nothing\")" },
@@ -232,5 +239,7 @@ TEST(TemplateRegistries, BuiltInsComeOnceAndOthersAddBeside)
 	reg.add_type<QorTest::SizeTemplate>("film_grain");
 	EXPECT_EQ((std::vector<std::string>{ "ambient_occlusion", "bloom", "colorcurve", "film_grain" }), own(reg.get_keywords()));
 	EXPECT_EQ("\"film_grain\"", QorTest::error_text<Qor::key_error>([&]{ reg.add_type<QorTest::SizeTemplate>("film_grain"); }));
-	EXPECT_EQ(std::vector<std::string>(), own(Effect::Template::get_registry().get_keywords()));
+	Effect::Template::Registry& effects = Effect::Template::get_registry();
+	EXPECT_EQ(std::vector<std::string>{ "sky" }, own(effects.get_keywords()));
+	EXPECT_EQ("\"sky\"", QorTest::error_text<Qor::key_error>([&]{ effects.add_type<QorTest::WrapTemplate>("sky"); }));
 }
