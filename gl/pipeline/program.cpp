@@ -24,7 +24,14 @@ void Program::add_stages(const Module& module, const map<string, int>& spec_valu
 	switch(module.get_format())
 	{
 	case Module::GLSL: add_glsl_stages(module, spec_values); break;
-	case Module::SPIRV: build_from_spirv(dynamic_cast<const SpirVModule&>(module), spec_values); break;
+	case Module::SPIRV:
+		// A module of another class that claims the format is misuse, not a bad cast.
+		if(const SpirVModule* spirv = dynamic_cast<const SpirVModule*>(&module))
+		{
+			build_from_spirv(*spirv, spec_values);
+			break;
+		}
+		throw invalid_argument("Program::add_stages");
 	default: throw invalid_argument("Program::add_stages");
 	}
 	finish_stages();

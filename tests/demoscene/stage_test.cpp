@@ -180,7 +180,7 @@ TEST_F(StageTest, ActionKeywords)
 {
 	Sequencer& seq = demo.get_sequencer();
 	std::vector<std::string> keywords = seq.get_action_types().get_keywords();
-	EXPECT_EQ(keywords, (std::vector<std::string>{ "animate", "set_camera", "use_stage" }));
+	EXPECT_EQ(keywords, (std::vector<std::string>{ "animate", "fade", "set_camera", "use_stage" }));
 	EXPECT_EQ(error_text<key_error>([&]{ seq.register_action_type<Stage::UseInView>("use_stage"); }), "\"use_stage\"");
 	EXPECT_TRUE(has_text(error_text<std::exception>([&]{ read("use_stage { stage \"intro\"; view \"window\"; }; "
 		"set_camera { };"); }), "Only one action per definition is allowed"));

@@ -7,6 +7,7 @@
 #include "gl/sl/compiler.h"
 #include "gl/sl/errors.h"
 #include "gl/sl/spirv/spirv_generator.h"
+#include "tests/gl/sl/compiler_test_peer.h"
 #include "tests/gl/sl/spirv/spirv_tools.h"
 
 using namespace Qor;
@@ -24,6 +25,9 @@ std::string disassemble(const std::string& body, const std::string& head = compu
 {
 	Compiler compiler(Features::latest(OPENGL));
 	compiler.set_source(head+body, "test.glsl");
+	// The generator as it meets the fixture: the optimiser would inline and
+	// drop the very code under test.
+	CompilerTestPeer::set_run_optimizer(compiler, false);
 	compiler.compile(Compiler::SPIRV);
 	std::vector<std::uint32_t> code = compiler.get_combined_spirv();
 	std::string text = run_spirv_dis(code);

@@ -7,6 +7,7 @@
 #include "gl/error.h"
 #include "gl/sl/compiler.h"
 #include "gl/sl/spirv/spirv_generator.h"
+#include "tests/gl/sl/compiler_test_peer.h"
 #include "tests/gl/sl/spirv/spirv_tools.h"
 
 using namespace Qor;
@@ -21,6 +22,9 @@ Words generate(const std::string& source, GraphicsApi api = OPENGL)
 {
 	Compiler compiler(Features::latest(api));
 	compiler.set_source(source, "test.glsl");
+	// The generator as it meets the fixture: the optimiser would inline and
+	// drop the very code under test.
+	CompilerTestPeer::set_run_optimizer(compiler, false);
 	compiler.compile(Compiler::SPIRV);
 	return compiler.get_combined_spirv();
 }
