@@ -193,7 +193,7 @@ TEST_F(SplatMaterialTest, RawDataFillsALayerAndMustCoverIt)
 	EXPECT_EQ(0x10, texel[0]);
 	EXPECT_EQ(0x40, texel[3]);
 
-	EXPECT_ANY_THROW(load("metalness_storage RGBA8 1 1; sub { metalness_map \"short.raw\"; };"));
+	EXPECT_THROW(load("metalness_storage RGBA8 1 1; sub { metalness_map \"short.raw\"; };"), std::exception);
 }
 
 TEST_F(SplatMaterialTest, RefusedMaterials)
