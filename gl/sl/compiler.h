@@ -100,6 +100,10 @@ public:
 	/** One SPIR-V module with an entry point per stage, generated anew on
 	every call. */
 	std::vector<std::uint32_t> get_combined_spirv() const;
+	/** A text picture of one stage's syntax tree for debugging, optionally
+	with terminal colours; works before compile too.  key_error keyed by the
+	stage name when the module has no such stage. */
+	std::string get_stage_dump(Stage::Type, bool colour) const;
 
 private:
 	void clear();

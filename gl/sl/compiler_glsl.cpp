@@ -2,6 +2,7 @@
 #include "core/format.h"
 #include "gl/error.h"
 #include "gl/sl/compiler.h"
+#include "gl/sl/dump_tree.h"
 #include "gl/sl/glsl/formatter.h"
 
 namespace Qor {
@@ -15,6 +16,14 @@ std::string Compiler::get_stage_glsl(Stage::Type type) const
 	if(!stage)
 		throw key_error(std::string(Stage::get_stage_name(type)));
 	return Formatter().apply(*stage);
+}
+
+std::string Compiler::get_stage_dump(Stage::Type type, bool colour) const
+{
+	Stage* stage = find_stage(type);
+	if(!stage)
+		throw key_error(std::string(Stage::get_stage_name(type)));
+	return DumpTree(colour).apply(*stage);
 }
 
 std::string Compiler::get_combined_glsl() const
