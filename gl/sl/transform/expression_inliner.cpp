@@ -76,6 +76,8 @@ bool ExpressionInliner::is_inside_loop_body(const Block* scope) const
 void ExpressionInliner::record_write(ExpressionInfo& info)
 {
 	Statement* decl = info.target.declaration;
+	if(current_written && globals.count(decl))
+		current_written->insert(decl);
 	if(iteration_body)
 	{
 		// Reads earlier in the loop see this value on the next round.
@@ -111,8 +113,21 @@ void ExpressionInliner::visit(Block& block)
 
 void ExpressionInliner::visit(VariableReference& ref)
 {
-	if(ref.declaration && access_read)
-		r_found_info = find_whole(ref.declaration);
+	if(!ref.declaration)
+		return;
+	ExpressionInfo* info = find_whole(ref.declaration);
+	if(!info)
+	{
+		// Interface variables such as buffer members carry no value to copy,
+		// but values read from them must not move past writes to them.
+		info = &expressions.emplace_back();
+		info->target = Assignment::Target(ref.declaration);
+		info->blocked = true;
+		assignments[info->target] = info;
+		globals.insert(ref.declaration);
+	}
+	if(access_read)
+		r_found_info = info;
 }
 
 void ExpressionInliner::visit(MemberAccess& access)
@@ -139,15 +154,33 @@ void ExpressionInliner::visit_written(NodePtr<Expression>& target, bool read)
 
 	// Writes that are not assignments (increments, out arguments) carry no
 	// value, but still end every earlier one.
-	VariableDeclaration* var = get_root_variable(target.get());
-	if(!var || !find_whole(var))
+	if(VariableDeclaration* var = get_root_variable(target.get()))
+		record_plain_write(var);
+}
+
+void ExpressionInliner::record_plain_write(Statement* decl)
+{
+	if(!find_whole(decl))
 		return;
 	ExpressionInfo& info = expressions.emplace_back();
-	info.target = Assignment::Target(var);
+	info.target = Assignment::Target(decl);
 	info.assign_scope = current_block;
 	bool saved_trivial = r_trivial;
 	record_write(info);
 	r_trivial = saved_trivial;
+}
+
+void ExpressionInliner::record_call_writes(const FunctionCall& call)
+{
+	if(call.constructor || !call.declaration || !call.declaration->definition)
+		return;
+	// The call changes what the callee writes, so no value read from those
+	// globals may move past it.  A function defined further down is not
+	// known yet and may write any of them.
+	auto i = written_globals.find(call.declaration->definition);
+	const std::set<Statement*> written = (i!=written_globals.end() ? i->second : globals);
+	for(Statement* decl: written)
+		record_plain_write(decl);
 }
 
 void ExpressionInliner::visit(UnaryExpression& unary)
@@ -226,6 +259,7 @@ void ExpressionInliner::visit(FunctionCall& call)
 		else
 			visit(call.arguments[i]);
 	}
+	record_call_writes(call);
 	r_trivial = false;
 }
 
@@ -276,8 +310,14 @@ void ExpressionInliner::visit(FunctionDeclaration& func)
 	for(NodePtr<VariableDeclaration>& p: func.parameters)
 		p->visit(*this);
 	in_parameters = false;
+	std::set<Statement*>* saved_written = current_written;
+	std::set<Statement*> written;
+	current_written = &written;
 	func.body.visit(*this);
+	current_written = saved_written;
 	current_block = saved_block;
+	if(func.definition==&func)
+		written_globals[&func] = std::move(written);
 }
 
 void ExpressionInliner::visit(Iteration& iter)

@@ -43,6 +43,10 @@ private:
 	std::map<Assignment::Target, ExpressionInfo*> assignments;
 	/** Top-level variables, whose values are never copied. */
 	std::set<Statement*> globals;
+	/** The globals each function definition seen so far may write, its
+	callees included. */
+	std::map<const FunctionDeclaration*, std::set<Statement*>> written_globals;
+	std::set<Statement*>* current_written = nullptr;
 	ExpressionInfo* r_ref_info = nullptr;
 	ExpressionInfo* r_found_info = nullptr;
 	bool r_trivial = false;
@@ -74,6 +78,8 @@ private:
 	void visit_written(NodePtr<Expression>&, bool read);
 	ExpressionInfo* find_whole(const Statement*) const;
 	void record_write(ExpressionInfo&);
+	void record_plain_write(Statement*);
+	void record_call_writes(const FunctionCall&);
 	bool is_inside_loop_body(const Block*) const;
 };
 

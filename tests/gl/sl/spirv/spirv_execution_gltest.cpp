@@ -302,10 +302,12 @@ void main()
   for(int i = 0; i < 4; ++i)
     add(uint(i));
   results[0] = total;
+  uint before = total;
   add(5u);
   results[1] = total;
+  results[2] = total - before;
 }
-)", { 7, 12, X, X, X, X, X, X, X, X, X, X, X, X, X, X } },
+)", { 7, 12, 5, X, X, X, X, X, X, X, X, X, X, X, X, X } },
 	{ "short-circuit operands", R"(
 uint calls;
 bool touch(bool r)

@@ -16,7 +16,10 @@ const char* const prologue =
 	"uniform int n;\n"
 	"out vec4 frag_color;\n"
 	"void modify(inout float v) { v += 1.0; }\n"
-	"void set(out float v) { v = 3.0; }\n";
+	"void set(out float v) { v = 3.0; }\n"
+	"float g;\n"
+	"void bump_g(float v) { g += v; }\n"
+	"void bump_g_twice() { bump_g(1.0); bump_g(2.0); }\n";
 
 std::string compile_main(const std::string& body)
 {
@@ -62,7 +65,9 @@ TEST(ExpressionInlinerTest, CopiesOnlyWhatCannotChange)
 		{ "int k = 0;\nk++;\nfloat y = float(k);\n", "frag_color=vec4(float(k));", true },
 		{ "float t = a;\nfloat s = t+b;\nt = 5.0;\nfloat y = s;\n", "frag_color=vec4(a+b);", true },
 		{ "float x = 1.0;\nfloat y = 0.0;\nfor(int i=0; i<n; ++i) { y += x; x = 2.0; }\n", "y+=x;", true },
-		{ "float y = a;\n", "frag_color=vec4(a);", true }
+		{ "float y = a;\n", "frag_color=vec4(a);", true },
+		{ "float before = g;\nbump_g(a);\nfloat y = g-before;\n", "frag_color=vec4(g-before);", true },
+		{ "float before = g;\nbump_g_twice();\nfloat y = g-before;\n", "frag_color=vec4(g-before);", true }
 	};
 	for(const auto& c: cases)
 	{

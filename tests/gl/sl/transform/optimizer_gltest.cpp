@@ -214,6 +214,10 @@ const OracleCase cases[] =
 		"void put(out uint r, uint v) { r = v+1u; }\n"
 		"void put_if(out uint r, uint v) { if(v>2u) { r = v; } else { r = 2u; } }\n"
 		"void add(inout uint r, uint v) { if(v>0u) { r += v; } }\n"
+		"uint total;\n"
+		"void add_total(uint n) { total += n; }\n"
+		"void add_twice(uint n) { add_total(n); add_total(n); }\n"
+		"void add_result(uint n) { results[7] += n; }\n"
 		"void main() {\n"
 		"  g = 1u;\n"
 		"  set_g(4u);\n"
@@ -227,8 +231,19 @@ const OracleCase cases[] =
 		"  results[3] = x;\n"
 		"  add(x, 5u);\n"
 		"  results[4] = x;\n"
+		"  total = 2u;\n"
+		"  uint before = total;\n"
+		"  add_total(5u);\n"
+		"  results[5] = total-before;\n"
+		"  before = total;\n"
+		"  add_twice(3u);\n"
+		"  results[6] = total-before;\n"
+		"  results[7] = 1u;\n"
+		"  uint old = results[7];\n"
+		"  add_result(4u);\n"
+		"  results[7] = results[7]*10u+old;\n"
 		"}\n",
-		{ 4u, 12u, 9u, 2u, 7u, 0xDEADBEEF, 0xDEADBEEF, 0xDEADBEEF },
+		{ 4u, 12u, 9u, 2u, 7u, 5u, 6u, 51u },
 		{ }, nullptr },
 	{ "splitting",
 		"struct S { uint a; uint b; };\n"
