@@ -388,11 +388,13 @@ TEST_F(ResourcesTest, ManagedLoadsMatchSynchronousOnes)
 	Mesh& mesh = res->get<Mesh>("quad.mesh");
 	all.push_back(&mesh);
 
+	// Used every frame, as a drawn scene uses them: with a short retain window a
+	// queue that waits unused for two frames is dropped as stale.
 	auto load_all = [&]{
-		for(Resource* r: all)
-			manager.resource_used(*r);
 		for(int i=0; i<5000; ++i)
 		{
+			for(Resource* r: all)
+				manager.resource_used(*r);
 			manager.tick();
 			bool done = true;
 			for(Resource* r: all)
