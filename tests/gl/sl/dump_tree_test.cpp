@@ -189,13 +189,14 @@ const std::vector<NodeCase> node_cases =
 			idx->interpolation = "flat";
 			idx->sampling = "centroid";
 			idx->precision = "highp";
-			idx->linked_declaration = idx;
 			idx->layout = layout("location", 1);
 			idx->array = true;
 			idx->array_size = lit("4", &t.int_type);
 			VariableDeclaration* k = append(b, variable(t.float_type, "k", std::string(), 1, 6));
 			k->constant = true;
+			// Links are mutual, as the linker makes them: each side unlinks the other when it goes.
 			k->linked_declaration = idx;
+			idx->linked_declaration = k;
 			k->init_expression = lit("0.5", &t.float_type);
 		},
 		"  ├╴<builtin> %1 flat centroid in highp int gl_Idx (builtin)\n"
