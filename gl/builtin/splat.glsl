@@ -3,26 +3,23 @@
 import common;
 import cooktorrance;
 
-struct SplatMaterialParameters
-{
-	vec4 base_color;
-	vec4 tint;
-	vec4 emission;
-	float metalness;
-	float roughness;
-	int base_color_layer;
-	int normal_layer;
-	int metalness_layer;
-	int roughness_layer;
-	int occlusion_layer;
-	int emission_layer;
-};
-
 const int max_materials = 128;
 
+// Parallel arrays rather than an array of structures: the material fills each
+// with one uniform, which keeps the whole block within its uniform store.
 layout(set=1) uniform SplatMaterial
 {
-	SplatMaterialParameters splat_materials[max_materials];
+	vec4 splat_base_color[max_materials];
+	vec4 splat_tint[max_materials];
+	vec4 splat_emission[max_materials];
+	float splat_metalness[max_materials];
+	float splat_roughness[max_materials];
+	int splat_base_color_layer[max_materials];
+	int splat_normal_layer[max_materials];
+	int splat_metalness_layer[max_materials];
+	int splat_roughness_layer[max_materials];
+	int splat_occlusion_layer[max_materials];
+	int splat_emission_layer[max_materials];
 };
 
 layout(set=1) uniform sampler2DArray base_color_array;
@@ -55,39 +52,39 @@ void main()
 		if(w<=0.0)
 			continue;
 
-		SplatMaterialParameters material = splat_materials[group[i]];
+		uint s = group[i];
 		vec2 tc = texcoord.xy;
-		vec4 color = material.base_color;
-		if(use_base_color_map && material.base_color_layer>=0)
-			color = texture(base_color_array, vec3(tc, float(material.base_color_layer)));
-		base_color += color*material.tint*w;
+		vec4 color = splat_base_color[s];
+		if(use_base_color_map && splat_base_color_layer[s]>=0)
+			color = texture(base_color_array, vec3(tc, float(splat_base_color_layer[s])));
+		base_color += color*splat_tint[s]*w;
 
 		vec3 n = vec3(0.0, 0.0, 1.0);
-		if(use_normal_map && material.normal_layer>=0)
-			n = texture(normal_array, vec3(tc, float(material.normal_layer))).xyz*2.0-1.0;
+		if(use_normal_map && splat_normal_layer[s]>=0)
+			n = texture(normal_array, vec3(tc, float(splat_normal_layer[s]))).xyz*2.0-1.0;
 		splat_normal += n*w;
 
-		float m = material.metalness;
-		if(use_metalness_map && material.metalness_layer>=0)
-			m = texture(metalness_array, vec3(tc, float(material.metalness_layer))).r;
+		float m = splat_metalness[s];
+		if(use_metalness_map && splat_metalness_layer[s]>=0)
+			m = texture(metalness_array, vec3(tc, float(splat_metalness_layer[s]))).r;
 		metalness += m*w;
 
-		float r = material.roughness;
-		if(use_roughness_map && material.roughness_layer>=0)
-			r = texture(roughness_array, vec3(tc, float(material.roughness_layer))).r;
+		float r = splat_roughness[s];
+		if(use_roughness_map && splat_roughness_layer[s]>=0)
+			r = texture(roughness_array, vec3(tc, float(splat_roughness_layer[s]))).r;
 		roughness += r*w;
 
 		if(use_occlusion_map)
 		{
 			float o = 1.0;
-			if(material.occlusion_layer>=0)
-				o = texture(occlusion_array, vec3(tc, float(material.occlusion_layer))).r;
+			if(splat_occlusion_layer[s]>=0)
+				o = texture(occlusion_array, vec3(tc, float(splat_occlusion_layer[s]))).r;
 			occlusion += o*w;
 		}
 
-		vec3 e = material.emission.rgb;
-		if(use_emission_map && material.emission_layer>=0)
-			e = texture(emission_array, vec3(tc, float(material.emission_layer))).rgb;
+		vec3 e = splat_emission[s].rgb;
+		if(use_emission_map && splat_emission_layer[s]>=0)
+			e = texture(emission_array, vec3(tc, float(splat_emission_layer[s]))).rgb;
 		emission += e*w;
 	}
 

@@ -4,6 +4,7 @@
 #include "datafile/collection_item_type.h"
 #include "gl/material/basic_material.h"
 #include "gl/material/pbr_material.h"
+#include "gl/material/splat_material.h"
 #include "gl/material/unlit_material.h"
 #include "gl/pipeline/module.h"
 #include "gl/pipeline/program.h"
@@ -142,6 +143,7 @@ const Material::GenericLoader::TypeRegistry& Material::GenericLoader::get_materi
 		{
 			add_type<BasicMaterial>("basic");
 			add_type<PbrMaterial>("pbr");
+			add_type<SplatMaterial>("splat");
 			add_type<UnlitMaterial>("unlit");
 		}
 	};

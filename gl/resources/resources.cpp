@@ -17,6 +17,7 @@
 #include "gl/material/lighting.h"
 #include "gl/material/pbr_material.h"
 #include "gl/material/point_light.h"
+#include "gl/material/splat_material.h"
 #include "gl/material/technique.h"
 #include "gl/material/unlit_material.h"
 #include "gl/mesh.h"
@@ -200,6 +201,11 @@ void Resources::register_types()
 	// 20
 	add_type<SimpleScene>().add_base<Scene>().add_base<Renderable>().add_suffix(".scene")
 		.set_creator(family_creator<SimpleScene>(*this, scene_family));
+
+	// 21
+	add_type<SplatMaterial>().add_base<Material>().add_suffix(".mat")
+		.set_creator(family_creator<SplatMaterial>(*this, material_family))
+		.add_notify(&ignore_material);
 
 	// 22
 	add_type<Technique>().add_suffix(".tech").set_keyword("technique")

@@ -21,6 +21,7 @@
 #include "gl/material/lighting.h"
 #include "gl/material/pbr_material.h"
 #include "gl/material/point_light.h"
+#include "gl/material/splat_material.h"
 #include "gl/material/technique.h"
 #include "gl/material/unlit_material.h"
 #include "gl/mesh.h"
@@ -104,6 +105,7 @@ std::vector<Row> expected_rows()
 		row<Program>(18, "shader", { ".shader" }, true, true),
 		row<Sampler>(19, "sampler", { ".samp" }, false, true),
 		row<SimpleScene, Scene, Renderable>(20, "", { ".scene" }, true, false),
+		row<SplatMaterial, Material>(21, "", { ".mat" }, true, true),
 		row<Technique>(22, "technique", { ".tech" }, false, true),
 		row<Texture1D, Texture>(23, "", { ".tex" }, true, true),
 		row<Texture2D, Texture>(24, "", { ".tex", ".png", ".jpg" }, true, true),
