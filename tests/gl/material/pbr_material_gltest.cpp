@@ -163,11 +163,9 @@ TEST_F(PbrMaterialTest, FresnelLookupMatchesTheSampleSum)
 		" return [c/n for c in s]\n"
 		"for i, j in ["+coords+"]:\n"
 		" print(*(round(255*min(1, c)) for c in lut((i+0.5)/128, (j+0.5)/128)))\n";
-	std::FILE* f = std::fopen("fresnel_oracle.py", "w");
-	ASSERT_NE(nullptr, f);
-	std::fputs(script.c_str(), f);
-	std::fclose(f);
-	const std::string out = QorTest::run_python("exec(open(\"fresnel_oracle.py\").read())");
+	// On the command line: a script file would be shared with the other build
+	// of these tests that ctest runs at the same time.
+	const std::string out = QorTest::run_python(script);
 
 	const char* cursor = out.c_str();
 	for(const auto& p: points)

@@ -1,9 +1,6 @@
 // The splat material on llvmpipe: its loader, the texture arrays it fills from PNG files
 // that python3 writes, and a blend of two sub-materials read back from the window.
-#include <cstdio>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -33,26 +30,25 @@ using namespace Qor::GL;
 
 namespace {
 
-/// A 2×2 PNG of one RGBA colour, encoded by python3's zlib.
-std::string make_png(const std::string& name, int r, int g, int b, int a)
+/* A 2×2 PNG of one RGBA colour, encoded by python3's zlib.  It comes back
+as hex on stdout: a file in the working directory would be shared with the
+other build of these tests that ctest runs at the same time. */
+std::string make_png(int r, int g, int b, int a)
 {
-	const std::string script =
+	const std::string rgba = std::to_string(r)+","+std::to_string(g)+","+std::to_string(b)+","+std::to_string(a);
+	const std::string hex = QorTest::run_python(
 		"import struct, zlib\n"
 		"def chunk(t, d): return struct.pack(\">I\", len(d))+t+d+struct.pack(\">I\", zlib.crc32(t+d))\n"
-		"raw = b\"\".join(b\"\\0\"+bytes(["+std::to_string(r)+","+std::to_string(g)+","+std::to_string(b)+","+std::to_string(a)+"])*2 for _ in range(2))\n"
+		"raw = b\"\".join(b\"\\0\"+bytes(["+rgba+"])*2 for _ in range(2))\n"
 		"png = b\"\\x89PNG\\r\\n\\x1a\\n\"+chunk(b\"IHDR\", struct.pack(\">IIBBBBB\", 2, 2, 8, 6, 0, 0, 0))"
 		"+chunk(b\"IDAT\", zlib.compress(raw))+chunk(b\"IEND\", b\"\")\n"
-		"open(\""+name+"\", \"wb\").write(png)\n";
-	std::FILE* f = std::fopen("splat_png.py", "w");
-	if(!f)
-		throw std::runtime_error("splat_png.py");
-	std::fputs(script.c_str(), f);
-	std::fclose(f);
-	QorTest::run_python("exec(open(\"splat_png.py\").read())");
-	std::ifstream in(name, std::ios::binary);
-	std::ostringstream bytes;
-	bytes << in.rdbuf();
-	return bytes.str();
+		"print(png.hex())\n");
+	std::string bytes;
+	for(std::size_t i=0; i+1<hex.size() && hex[i]!='\n'; i+=2)
+		bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+	if(bytes.compare(0, 4, "\x89PNG"))
+		throw std::runtime_error("python3 made no PNG");
+	return bytes;
 }
 
 /// Raw data with a hand-made header: magic, big-endian size, no flags.
@@ -153,8 +149,8 @@ TEST_F(SplatMaterialTest, SpecialisationFollowsStoragesAndEmission)
 
 TEST_F(SplatMaterialTest, ImagesArePackedIntoLayersInOrder)
 {
-	res.add_file("red.png", make_png("splat_red.png", 255, 0, 0, 255));
-	res.add_file("blue.png", make_png("splat_blue.png", 0, 0, 255, 255));
+	res.add_file("red.png", make_png(255, 0, 0, 255));
+	res.add_file("blue.png", make_png(0, 0, 255, 255));
 	const SplatMaterial& m = load("base_color_storage RGBA8 2 2;"
 		"sub { base_color_map \"red.png\"; }; sub { }; sub { base_color_map \"blue.png\"; roughness_map \"blue.png\"; };"
 		"roughness_storage RGBA8 2 2;");
@@ -198,7 +194,7 @@ TEST_F(SplatMaterialTest, RawDataFillsALayerAndMustCoverIt)
 
 TEST_F(SplatMaterialTest, RefusedMaterials)
 {
-	res.add_file("red.png", make_png("splat_red.png", 255, 0, 0, 255));
+	res.add_file("red.png", make_png(255, 0, 0, 255));
 	const struct
 	{
 		std::string text;

@@ -76,8 +76,10 @@ void place_members(SL::StructDeclaration& strct, const string& prefix, unsigned 
 		unsigned count = 1;
 		if(member.array)
 		{
+			// Measured before rounding: the element's alignment is known only afterwards.
 			unsigned element_alignment = 1;
-			stride = round_up(measure(*type, &element_alignment), element_alignment);
+			unsigned element_size = measure(*type, &element_alignment);
+			stride = round_up(element_size, element_alignment);
 			count = (stride ? size/stride : 0);
 			auto* array = dynamic_cast<SL::BasicTypeDeclaration*>(type);
 			if(array && array->kind==SL::BasicTypeDeclaration::ARRAY)

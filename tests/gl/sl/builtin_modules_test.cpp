@@ -436,10 +436,12 @@ TEST(BuiltinModules, DeclareTheirInterfaces)
 			"fragment: virtual vec4 get_base_color()", "fragment: virtual float get_metalness_value()",
 			"fragment: virtual float get_roughness_value()", "fragment: virtual float get_occlusion_value()",
 			"fragment: virtual vec3 get_emission_color()", "fragment: void main()" } },
-		{ "splat", { "struct SplatMaterialParameters { vec4 base_color; vec4 tint; vec4 emission; float metalness; float roughness; "
-				"int base_color_layer; int normal_layer; int metalness_layer; int roughness_layer; int occlusion_layer; int emission_layer; }",
-			"const int max_materials = 128",
-			"layout(set=1) uniform SplatMaterial { SplatMaterialParameters splat_materials[max_materials]; }",
+		{ "splat", { "const int max_materials = 128",
+			"layout(set=1) uniform SplatMaterial { vec4 splat_base_color[max_materials]; vec4 splat_tint[max_materials]; "
+				"vec4 splat_emission[max_materials]; float splat_metalness[max_materials]; float splat_roughness[max_materials]; "
+				"int splat_base_color_layer[max_materials]; int splat_normal_layer[max_materials]; "
+				"int splat_metalness_layer[max_materials]; int splat_roughness_layer[max_materials]; "
+				"int splat_occlusion_layer[max_materials]; int splat_emission_layer[max_materials]; }",
 			sampler("1", "sampler2DArray", "base_color_array"), sampler("1", "sampler2DArray", "normal_array"),
 			sampler("1", "sampler2DArray", "metalness_array"), sampler("1", "sampler2DArray", "roughness_array"),
 			sampler("1", "sampler2DArray", "occlusion_array"), sampler("1", "sampler2DArray", "emission_array"),

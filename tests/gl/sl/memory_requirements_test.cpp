@@ -123,6 +123,37 @@ TEST(MemoryRequirements, BlockLayoutsAgreeWithGlslang)
 	}
 }
 
+// std140 rounds every array element up to a vec4; std430 keeps the element's
+// own size.  The element stride as the calculator gives it, against glslang.
+TEST(MemoryRequirements, ArrayStridesOfSmallElements)
+{
+	struct Row { const char* rule; MemoryRequirementsCalculator::Rule ours; unsigned strides[4]; };
+	const Row rows[] =
+	{
+		{ "std140", MemoryRequirementsCalculator::STD140, { 16, 16, 16, 16 } },
+		{ "std430", MemoryRequirementsCalculator::STD430, { 4, 4, 8, 16 } }
+	};
+	const char* const names[] = { "f", "i", "v2", "v3" };
+	for(const Row& row: rows)
+	{
+		SCOPED_TRACE(row.rule);
+		const char members[] = "U { float f[3]; int i[3]; vec2 v2[3]; vec3 v3[3]; } u;\n";
+		const std::string block = format("layout(%s) buffer %s", row.rule, members);
+		BlockLayout expected = glslang_layouts(format("#version 450\nlayout(%s, binding=0) buffer %s", row.rule, members)+
+			"out vec4 o;\nvoid main() { o = vec4(u.f[2] + float(u.i[2]) + u.v2[2].x + u.v3[2].x); }\n")["U"];
+		ResolvedSource src(block+"#pragma QOR stage(fragment)\nvoid main() { }\n");
+		BlockLayout ours;
+		place_members(*src.get_variable("u").block_declaration, row.ours, "", 0, ours);
+		for(unsigned i=0; i<4; ++i)
+		{
+			SCOPED_TRACE(names[i]);
+			EXPECT_EQ(row.strides[i], expected.members[names[i]].second);
+			EXPECT_EQ(row.strides[i], ours.members[names[i]].second);
+			EXPECT_EQ(expected.members[names[i]].first, ours.members[names[i]].first);
+		}
+	}
+}
+
 TEST(MemoryRequirements, TypesOutsideBlocksAndHugeArrays)
 {
 	ResolvedSource src("struct A { vec3 v; float f; };\nstruct B { mat3 m; float f; };\n"
