@@ -118,12 +118,17 @@ const Module& ModuleCache::get_module(const std::string& name)
 
 const Module& ModuleCache::parse_builtin(const std::string& key)
 {
+	/* Other names cannot change what the import chain of a built-in module
+	finds, and a key per main source name would keep parses without end. */
+	DataFile::BuiltinSource& files = Resources::get_builtins();
 	std::string situation = format("%s %d", key, next_source);
 	for(const auto& kvp: modules)
-		situation += " "+kvp.first;
+		if(files.open(kvp.first))
+			situation += " "+kvp.first;
 	situation += " |";
 	for(const std::string& p: parsing)
-		situation += " "+p;
+		if(files.open(p))
+			situation += " "+p;
 
 	{
 		std::lock_guard<std::mutex> lock(builtin_mutex);
@@ -137,7 +142,7 @@ const Module& ModuleCache::parse_builtin(const std::string& key)
 		}
 	}
 
-	std::unique_ptr<IO::Base> io = Resources::get_builtins().open(key);
+	std::unique_ptr<IO::Base> io = files.open(key);
 	if(!io)
 		throw std::runtime_error(format("module %s not found", key.substr(0, key.size()-5)));
 
