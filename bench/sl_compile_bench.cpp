@@ -4,7 +4,9 @@
 // the latest OpenGL, TProgram::link and GlslangToSpv of every linked stage.  Runs alternate A and B; prints the median A/B
 // per module (the built-in modules, the coverage module and a large
 // synthetic one), their geometric mean and the cost of a cold first compile.
-//   sl_compile_bench [ROUNDS]
+// With "glsl", A is set_source, compile in PROGRAM mode and the GLSL of
+// every stage, and B stops after the link.
+//   sl_compile_bench [ROUNDS] [glsl]
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -108,13 +110,24 @@ void prepare_stages(Module& module)
 	}
 }
 
-/** Ours: a module compiled to SPIR-V. */
+bool glsl_road = false;
+
+/** Ours: a module compiled to SPIR-V, or to the GLSL of every stage. */
 std::size_t compile_ours(const Module& module)
 {
 	SL::Compiler compiler(SL::Features::latest(OPENGL));
 	compiler.set_source(module.text, module.name);
-	compiler.compile(SL::Compiler::SPIRV);
-	return compiler.get_combined_spirv().size();
+	if(!glsl_road)
+	{
+		compiler.compile(SL::Compiler::SPIRV);
+		return compiler.get_combined_spirv().size();
+	}
+	compiler.specialize({});
+	compiler.compile(SL::Compiler::PROGRAM);
+	std::size_t length = 0;
+	for(SL::Stage::Type type: compiler.get_stages())
+		length += compiler.get_stage_glsl(type).size();
+	return length;
 }
 
 /** Theirs: the same stages parsed and linked by glslang. */
@@ -139,6 +152,8 @@ bool compile_theirs(const Module& module)
 	}
 	if(!program.link(EShMsgDefault))
 		return false;
+	if(glsl_road)
+		return true;
 	std::size_t words = 0;
 	for(const auto& s: module.stages)
 	{
@@ -169,6 +184,7 @@ double median(std::vector<double> values)
 int main(int argc, char** argv)
 {
 	unsigned rounds = (argc>1 ? std::stoul(argv[1]) : 15);
+	glsl_road = (argc>2 && std::string(argv[2])=="glsl");
 	std::vector<Module> modules = get_builtin_modules();
 	modules.push_back({ "coverage", read_file(QOR_SOURCE_DIR "/tests/gl/sl/data/coverage.glsl"), {} });
 	modules.push_back({ "synthetic", make_synthetic_module(), {} });

@@ -178,9 +178,12 @@ void Compiler::check_all_errors()
 
 void Compiler::remove_empty_stages()
 {
+	/* Only the removal passes empty a stage.  Unoptimised, a stage stands for
+	all the built-in functions it could call, though it holds only those it
+	reaches. */
 	for(auto i=module->stages.begin(); i!=module->stages.end(); )
 	{
-		if(i->functions.empty())
+		if(run_optimizer && i->functions.empty())
 			i = module->stages.erase(i);
 		else
 			++i;

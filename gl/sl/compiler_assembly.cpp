@@ -58,16 +58,6 @@ std::unordered_set<std::string> get_reachable_names(const Block& content, const 
 	NameCollector collector;
 	for(const auto& s: content.body)
 		s->visit(collector);
-	/* One built-in function always stays, standing for the others: without
-	the removal passes a stage is never left without functions, as it would
-	not be with all of them. */
-	const FunctionDeclaration* stand_in = nullptr;
-	for(const Block* b: builtins)
-		for(auto i=b->body.begin(); (!stand_in && i!=b->body.end()); ++i)
-			stand_in = dynamic_cast<const FunctionDeclaration*>(i->get());
-	if(stand_in)
-		collector.names.insert(stand_in->name);
-
 	std::unordered_set<const FunctionDeclaration*> visited;
 	for(bool added=true; added; )
 	{

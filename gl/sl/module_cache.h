@@ -26,7 +26,8 @@ class ModuleCache
 {
 private:
 	DataFile::Collection* collection;
-	std::map<std::string, std::unique_ptr<Module>> modules;
+	/** Built-in modules may be shared with other caches; they are never changed. */
+	std::map<std::string, std::shared_ptr<const Module>> modules;
 	int next_source = 1;
 	/** Keys of the modules being parsed; an import of one of them is a cycle. */
 	std::set<std::string> parsing;
@@ -40,14 +41,17 @@ public:
 
 	Module& add_module(const std::string& text, const std::string& name);
 	Module& add_module(IO::Base&, const std::string& name);
-	/** The module of an import statement, parsed on first request. */
-	Module& get_module(const std::string& name);
+	/** The module of an import statement, parsed on first request.  A
+	built-in module parsed in the same situation before, by any cache, is
+	reused. */
+	const Module& get_module(const std::string& name);
 	/** Whether the module of an import statement is being parsed right now. */
 	bool is_parsing(const std::string& name) const;
 
 private:
 	template<typename S>
 	Module& parse_module(S& source, const std::string& name);
+	const Module& parse_builtin(const std::string& key);
 };
 
 } // namespace SL

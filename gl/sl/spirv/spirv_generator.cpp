@@ -50,7 +50,7 @@ void SpirVGenerator::apply(const Module& module, const Features& f)
 		used_declarations.clear();
 		for(const auto& statement: stage->content.body)
 		{
-			global_statements.insert(statement.get());
+			global_statements.emplace(statement.get(), global_statements.size());
 			if(FunctionDeclaration* func = dynamic_cast<FunctionDeclaration*>(statement.get()))
 				if(func->source!=-1 && func->definition==func)
 					for(Node* n: DependencyCollector().apply(*func))

@@ -80,8 +80,9 @@ private:
 	Stage* stage = nullptr;
 	FunctionDeclaration* current_function = nullptr;
 	std::vector<InterfaceLayout*> interface_layouts;
-	/** The statements of the stage's content: its global declarations. */
-	std::set<Node*> global_statements;
+	/** The statements of the stage's content, its global declarations, with
+	their positions. */
+	std::map<Node*, unsigned> global_statements;
 	/** Everything the stage's functions depend on. */
 	std::set<Node*> used_declarations;
 	SpirVContent content;

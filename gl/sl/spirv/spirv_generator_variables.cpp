@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <stdexcept>
 #include "core/exceptions.h"
 #include "gl/sl/analysis/reflect.h"
@@ -262,14 +263,23 @@ void SpirVGenerator::write_entry_point(FunctionDeclaration& func, Id function_id
 	writer.write_string(func.name);
 	/* Since SPIR-V 1.4 every global variable that the entry point uses is
 	part of its interface, plain private ones included. */
-	bool writes_depth = false;
+	std::vector<std::pair<unsigned, VariableDeclaration*>> used;
 	for(Node* n: DependencyCollector().apply(func))
 		if(VariableDeclaration* var = dynamic_cast<VariableDeclaration*>(n))
-			if(!var->constant && global_statements.count(var))
-			{
-				writer.write(get_id(*var));
-				writes_depth |= (var->name=="gl_FragDepth");
-			}
+		{
+			auto i = global_statements.find(var);
+			if(!var->constant && i!=global_statements.end())
+				used.emplace_back(i->second, var);
+		}
+	/* In declaration order: the ids of variables generated here follow it,
+	and the same source must always give the same words. */
+	std::sort(used.begin(), used.end());
+	bool writes_depth = false;
+	for(const auto& u: used)
+	{
+		writer.write(get_id(*u.second));
+		writes_depth |= (u.second->name=="gl_FragDepth");
+	}
 	writer.end_op(OpEntryPoint);
 
 	if(stage->type==Stage::FRAGMENT)

@@ -65,6 +65,12 @@ ExpressionInliner::ExpressionInfo* ExpressionInliner::find_whole(const Statement
 	return (i!=assignments.end() ? i->second : nullptr);
 }
 
+void ExpressionInliner::set_scope(ExpressionInfo& info)
+{
+	info.assign_scope = current_block;
+	scoped_expressions[current_block].push_back(&info);
+}
+
 bool ExpressionInliner::is_inside_loop_body(const Block* scope) const
 {
 	for(; scope; scope=scope->parent)
@@ -87,9 +93,11 @@ void ExpressionInliner::record_write(ExpressionInfo& info)
 					use.blocked = true;
 	}
 
-	for(auto& entry: assignments)
+	// Targets sort by declaration first, the whole variable before its parts.
+	for(auto i=assignments.lower_bound(Assignment::Target(decl)); (i!=assignments.end() && i->first.declaration==decl); ++i)
 	{
-		if(entry.first.declaration!=decl || !targets_overlap(entry.first, info.target))
+		auto& entry = *i;
+		if(!targets_overlap(entry.first, info.target))
 			continue;
 		entry.second->blocked = true;
 		// Values computed from the old contents must not move past this write.
@@ -106,9 +114,10 @@ void ExpressionInliner::visit(Block& block)
 {
 	TraversingVisitor::visit(block);
 	// An assignment inside a finished block, such as a branch, may not have happened.
-	for(ExpressionInfo& info: expressions)
-		if(info.assign_scope==&block)
-			info.blocked = true;
+	auto i = scoped_expressions.find(&block);
+	if(i!=scoped_expressions.end())
+		for(ExpressionInfo* info: i->second)
+			info->blocked = true;
 }
 
 void ExpressionInliner::visit(VariableReference& ref)
@@ -164,7 +173,7 @@ void ExpressionInliner::record_plain_write(Statement* decl)
 		return;
 	ExpressionInfo& info = expressions.emplace_back();
 	info.target = Assignment::Target(decl);
-	info.assign_scope = current_block;
+	set_scope(info);
 	bool saved_trivial = r_trivial;
 	record_write(info);
 	r_trivial = saved_trivial;
@@ -178,7 +187,7 @@ void ExpressionInliner::record_call_writes(const FunctionCall& call)
 	// globals may move past it.  A function defined further down is not
 	// known yet and may write any of them.
 	auto i = written_globals.find(call.declaration->definition);
-	const std::set<Statement*> written = (i!=written_globals.end() ? i->second : globals);
+	const std::set<Statement*>& written = (i!=written_globals.end() ? i->second : globals);
 	for(Statement* decl: written)
 		record_plain_write(decl);
 }
@@ -222,7 +231,7 @@ void ExpressionInliner::visit(Assignment& assign)
 		info->target = assign.target;
 		if(!assign.self_referencing)
 			info->expression = assign.right.get();
-		info->assign_scope = current_block;
+		set_scope(*info);
 		// A called function may change a global before the read.
 		if(globals.count(assign.target.declaration))
 			info->blocked = true;
@@ -280,7 +289,7 @@ void ExpressionInliner::visit(VariableDeclaration& var)
 	info.target = Assignment::Target(&var);
 	if(!iteration_init && !in_parameters)
 		info.expression = var.init_expression.get();
-	info.assign_scope = current_block;
+	set_scope(info);
 
 	ExpressionInfo* saved_info = r_ref_info;
 	r_ref_info = &info;

@@ -4,6 +4,7 @@
 #include <list>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <vector>
 #include "gl/sl/visitor.h"
 
@@ -41,6 +42,8 @@ private:
 
 	std::list<ExpressionInfo> expressions;
 	std::map<Assignment::Target, ExpressionInfo*> assignments;
+	/** The expressions by the block that assigns them, ended with the block. */
+	std::unordered_map<const Block*, std::vector<ExpressionInfo*>> scoped_expressions;
 	/** Top-level variables, whose values are never copied. */
 	std::set<Statement*> globals;
 	/** The globals each function definition seen so far may write, its
@@ -80,6 +83,8 @@ private:
 	void record_write(ExpressionInfo&);
 	void record_plain_write(Statement*);
 	void record_call_writes(const FunctionCall&);
+	/** Makes the current block the one whose end ends the value. */
+	void set_scope(ExpressionInfo&);
 	bool is_inside_loop_body(const Block*) const;
 };
 

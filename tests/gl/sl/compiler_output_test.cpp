@@ -268,6 +268,7 @@ TEST(CompilerOutput, StageRemovalAndBindingMerge)
 	ASSERT_EQ(Stage::GEOMETRY, geometry.type);
 	// What the optimiser leaves of a stage without a function of its own.
 	geometry.functions.clear();
+	CompilerTestPeer::set_run_optimizer(compiler, true);
 	CompilerTestPeer::remove_empty_stages(compiler);
 
 	EXPECT_EQ((std::vector<Stage::Type>{ Stage::VERTEX, Stage::FRAGMENT }), compiler.get_stages());
@@ -281,6 +282,21 @@ TEST(CompilerOutput, StageRemovalAndBindingMerge)
 	CompilerTestPeer::merge_bindings(compiler);
 	EXPECT_EQ((std::map<std::string, std::int32_t>{ { "t", 1 }, { "u", 3 } }), compiler.get_texture_bindings());
 	EXPECT_EQ((std::map<std::string, std::int32_t>{ { "B", 4 } }), compiler.get_uniform_block_bindings());
+}
+
+TEST(CompilerOutput, UnoptimisedStagesWithoutFunctionsStay)
+{
+	// The fragment stage reaches no function at all, not even a built-in one.
+	Compiler compiler(Features::latest(OPENGL));
+	compiler.set_source("#pragma QOR stage(vertex)\nvoid main() { }\n#pragma QOR stage(fragment)\nfloat unused_value;\n", "<string>");
+	CompilerTestPeer::set_run_optimizer(compiler, false);
+	compiler.compile(Compiler::MODULE);
+	EXPECT_EQ((std::vector<Stage::Type>{ Stage::VERTEX, Stage::FRAGMENT }), compiler.get_stages());
+
+	Compiler optimized(Features::latest(OPENGL));
+	optimized.set_source("#pragma QOR stage(vertex)\nvoid main() { }\n#pragma QOR stage(fragment)\nfloat unused_value;\n", "<string>");
+	optimized.compile(Compiler::MODULE);
+	EXPECT_TRUE(optimized.get_stages().empty());
 }
 
 TEST(CompilerOutput, CombinedTextNamesSourcesAndStages)
