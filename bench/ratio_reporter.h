@@ -11,7 +11,8 @@
 namespace QorBench {
 
 /// After the usual console report, prints ours divided by theirs for each registered pair, from the
-/// medians of the repetitions when there are any.
+/// medians of the repetitions when there are any; CPU time, or wall-clock time for a benchmark that
+/// asks for it.
 class RatioReporter: public benchmark::ConsoleReporter
 {
 public:
@@ -34,13 +35,18 @@ public:
 	{
 		for(const Run& r: runs)
 		{
+			// A benchmark that measures wall-clock time is keyed and compared by it.
+			benchmark::BenchmarkName name = r.run_name;
+			const bool real_time = !name.time_type.empty();
+			name.time_type.clear();
+			const double t = real_time ? r.GetAdjustedRealTime() : r.GetAdjustedCPUTime();
 			if(r.run_type==Run::RT_Aggregate)
 			{
 				if(r.aggregate_name=="median")
-					medians[r.run_name.str()] = r.GetAdjustedCPUTime();
+					medians[name.str()] = t;
 			}
 			else
-				times[r.run_name.str()] = r.GetAdjustedCPUTime();
+				times[name.str()] = t;
 		}
 		ConsoleReporter::ReportRuns(runs);
 	}

@@ -2,6 +2,7 @@
 // on this one, against decoding each with libpng and uploading it with glTexImage2D on one thread.
 // Wall-clock time: the manager's work is on two threads.  Needs an X display for the GL device:
 // run it under tests/run-with-xvfb.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,15 +89,17 @@ void manager_loads(benchmark::State& state)
 			textures.push_back(&resources->get<Qor::GL::Texture2D>(n));
 		state.ResumeTiming();
 
-		for(Qor::GL::Texture2D* t: textures)
-			manager->load_resource(*t);
-		bool all = false;
-		while(!all)
+		// The textures still loading are used in every frame, as a drawn scene uses
+		// them: a queue that waits unused longer than the retain window is dropped as
+		// stale.  The ones already loaded are left out so that the frames stay cheap.
+		std::vector<Qor::GL::Texture2D*> pending = textures;
+		while(!pending.empty())
 		{
+			for(Qor::GL::Texture2D* t: pending)
+				manager->resource_used(*t);
 			manager->tick();
-			all = true;
-			for(Qor::GL::Texture2D* t: textures)
-				all = all && t->is_loaded();
+			pending.erase(std::remove_if(pending.begin(), pending.end(),
+				[](const Qor::GL::Texture2D* t){ return t->is_loaded(); }), pending.end());
 		}
 		glFinish();
 

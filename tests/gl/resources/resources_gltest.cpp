@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 #include <unistd.h>
 #include <zlib.h>
@@ -358,6 +359,77 @@ TEST_F(ResourcesTest, ManagedMeshes)
 	EXPECT_EQ(nullptr, res->create_mesh("rock.mesh"));
 	EXPECT_EQ(&manager, mesh.get_manager());
 	res.reset();
+}
+
+TEST_F(ResourcesTest, BackgroundLoadsTakeEveryPngTheSynchronousPathTakes)
+{
+	// ImageMagick's fixtures of each PNG colour type, with its raw pixels bottom row first, and
+	// which reference channel lands in which read-back channel. Grey reads back as R (its swizzle
+	// is not applied to a read-back), grey with alpha as R and G.
+	using Channels = std::vector<std::pair<unsigned, unsigned>>;
+	struct Case { const char* file; const char* ref; unsigned ref_channels; Channels channels; };
+	const Case cases[] =
+	{
+		{ "gray.png", "gray.ref", 1, { { 0, 0 } } },
+		{ "gray_alpha.png", "gray_alpha.ref", 4, { { 0, 0 }, { 3, 1 } } },
+		{ "rgb.png", "rgb.ref", 3, { { 0, 0 }, { 1, 1 }, { 2, 2 } } },
+		{ "rgba.png", "rgba.ref", 4, { { 0, 0 }, { 1, 1 }, { 2, 2 }, { 3, 3 } } },
+		// Palette indexes have no texture format: both paths refuse them alike.
+		{ "palette.png", nullptr, 0, { } }
+	};
+	for(const Case& c: cases)
+		put(c.file, read_file(std::string(QOR_TEST_IMAGES "/")+c.file));
+
+	struct Outcome { Bytes pixels; std::string error; };
+	std::map<std::string, Outcome> sync;
+	{
+		DataResources plain(dir);
+		for(const Case& c: cases)
+		{
+			Outcome& o = sync[c.file];
+			o.error = error_of([&]{ o.pixels = read_back(plain.get<Texture2D>(c.file)); });
+		}
+	}
+
+	open();
+	ResourceManager manager;
+	res->set_resource_manager(&manager);
+	for(const Case& c: cases)
+	{
+		SCOPED_TRACE(c.file);
+		Texture2D& tex = res->get<Texture2D>(c.file);
+		std::string error = "no error";
+		for(int i=0; i<5000 && !tex.is_loaded() && error=="no error"; ++i)
+		{
+			manager.resource_used(tex);
+			error = error_of([&]{ manager.tick(); });
+			usleep(200);
+		}
+		const Outcome& expected = sync.at(c.file);
+		if(!c.ref)
+		{
+			EXPECT_NE(std::string::npos, expected.error.find("pixelformat_from_graphics")) << expected.error;
+			EXPECT_EQ(std::string(c.file)+": std::invalid_argument: pixelformat_from_graphics", error);
+			// The failed entry is given up, not half-loaded, and the next tick runs clean.
+			EXPECT_EQ("no error", error_of([&]{ manager.tick(); }));
+			EXPECT_FALSE(tex.is_loaded());
+			EXPECT_EQ(0u, tex.get_id());
+			continue;
+		}
+
+		ASSERT_EQ("no error", expected.error);
+		ASSERT_EQ("no error", error);
+		ASSERT_TRUE(tex.is_loaded());
+		const Bytes pixels = read_back(tex);
+		EXPECT_EQ(expected.pixels, pixels);
+		const std::string ref = read_file(std::string(QOR_TEST_IMAGES "/")+c.ref);
+		ASSERT_EQ(pixels.size()/4*c.ref_channels, ref.size());
+		for(std::size_t p=0; p<pixels.size()/4; ++p)
+			for(const auto& ch: c.channels)
+				ASSERT_EQ(static_cast<unsigned char>(ref[p*c.ref_channels+ch.first]), pixels[p*4+ch.second])
+					<< "pixel " << p << " channel " << ch.first;
+	}
+	res->set_resource_manager(nullptr);
 }
 
 TEST_F(ResourcesTest, ManagedLoadsMatchSynchronousOnes)
