@@ -227,7 +227,9 @@ TEST_F(EnvironmentMapTest, PrefilteredWallsMatchTheSampleSums)
 			EXPECT_NEAR(wall_colors[f][i], texels[(16*32+16)*3+i], 1e-3f) << "face " << f;
 	}
 
-	std::string program =
+	/* Seamless filtering is switched on once per process, so a context made
+	after another one's cube may lack it; the sums follow the context. */
+	std::string program = std::string("SEAMLESS = ")+(glIsEnabled(GL_TEXTURE_CUBE_MAP_SEAMLESS) ? "1" : "0")+"\n"
 		"import math\n"
 		"W = [(1.0, 0.2, 0.1), (0.1, 0.9, 0.3), (0.2, 0.3, 1.0), (0.8, 0.8, 0.1), (0.1, 0.7, 0.9), (0.9, 0.1, 0.8)]\n"
 		// s axis, t axis and direction of each face, from the GL cube map tables.
@@ -236,8 +238,19 @@ TEST_F(EnvironmentMapTest, PrefilteredWallsMatchTheSampleSums)
 		"def norm(v): l = math.sqrt(sum(c*c for c in v)); return [c/l for c in v]\n"
 		"def cross(a, b): return [a[1]*b[2]-a[2]*b[1], a[2]*b[0]-a[0]*b[2], a[0]*b[1]-a[1]*b[0]]\n"
 		"def dot(a, b): return sum(x*y for x, y in zip(a, b))\n"
+		"def face(d):\n"
+		" a = max(range(3), key=lambda i: abs(d[i])); return a*2+(1 if d[a] < 0 else 0)\n"
+		// Seamless bilinear filtering of the 32-texel capture: within half a
+		// texel of an edge the wall across it blends in; a corner texel is the
+		// mean of its three walls.  Without it each face is sampled alone.
 		"def wall(d):\n"
-		" a = max(range(3), key=lambda i: abs(d[i])); return W[a*2+(1 if d[a] < 0 else 0)]\n"
+		" f = face(d); s, t, n = F[f]; m = dot(d, n); c = [0.0]*3; parts = []\n"
+		" for axis in (s, t):\n"
+		"  x = (dot(d, axis)/m+1)*16; edge = min(x, 32-x); w = max(0.0, 0.5-edge)*SEAMLESS\n"
+		"  parts.append((w, face([a*(1 if x > 16 else -1) for a in axis])))\n"
+		" (wu, fu), (wv, fv) = parts\n"
+		" corner = [(W[f][k]+W[fu][k]+W[fv][k])/3 for k in range(3)]\n"
+		" return [(1-wu)*(1-wv)*W[f][k]+wu*(1-wv)*W[fu][k]+(1-wu)*wv*W[fv][k]+wu*wv*corner[k] for k in range(3)]\n"
 		"N_S = 128\n"
 		"H = [(i/N_S, int(format(i, \"032b\")[::-1], 2)*2.3283064e-10) for i in range(N_S)]\n"
 		"def hemi(u, v): r = math.sqrt(max(0.0, 1-v*v)); return (math.cos(2*math.pi*u)*r, math.sin(2*math.pi*u)*r, v)\n"
@@ -270,17 +283,26 @@ TEST_F(EnvironmentMapTest, PrefilteredWallsMatchTheSampleSums)
 	const std::vector<double> expected = QorTest::python_numbers(program);
 	ASSERT_EQ(6u*(64+256+64+16+4)*3, expected.size());
 
-	// Three per cent, with a floor for the dark channels where one of 128
-	// samples falling across an edge between walls is already that much.
+	// Three per cent, with a floor for the darkest channels.
 	size_t next = 0;
 	auto compare = [&](const TextureCube& tex, unsigned level) {
+		double worst = 0;
+		std::string where;
 		for(unsigned f=0; f<6; ++f)
 		{
 			const std::vector<float> got = read_face(tex, f, level);
 			for(size_t i=0; i<got.size(); ++i, ++next)
-				ASSERT_NEAR(expected[next], got[i], 0.03*std::max(expected[next], 0.3))
-					<< "level " << level << " face " << f << " texel " << i/3 << " channel " << i%3;
+			{
+				const double off = std::abs(got[i]-expected[next])/(0.03*std::max(expected[next], 0.1));
+				if(off>worst)
+				{
+					worst = off;
+					where = "face "+std::to_string(f)+" texel "+std::to_string(i/3)+" channel "+std::to_string(i%3)
+						+": "+std::to_string(got[i])+" for "+std::to_string(expected[next]);
+				}
+			}
 		}
+		EXPECT_LE(worst, 1.0) << "level " << level << ", " << where;
 	};
 	compare(env.get_irradiance_texture(), 0);
 	for(unsigned j=1; j<5; ++j)
