@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -307,4 +308,64 @@ TEST_F(EnvironmentMapTest, PrefilteredWallsMatchTheSampleSums)
 	compare(env.get_irradiance_texture(), 0);
 	for(unsigned j=1; j<5; ++j)
 		compare(env.get_environment_texture(), j);
+}
+
+TEST_F(EnvironmentMapTest, ShaderDataFollowsTheCapture)
+{
+	auto values = [](const ProgramData& data, const char* name) {
+		const ProgramData::UniformRecord* u = data.find_uniform(Tag(name));
+		const float* p = u ? reinterpret_cast<const float*>(&data.get_values()[u->data_offset]) : nullptr;
+		return p ? std::vector<float>(p, p+u->data_size/4) : std::vector<float>();
+	};
+
+	// Without specular levels the irradiance is still filtered from the capture.
+	// Both effects stay alive, so that the second takes no address the renderer has seen.
+	std::vector<std::unique_ptr<EnvironmentMap>> effects;
+	for(unsigned levels: { 1u, 3u })
+	{
+		SCOPED_TRACE(levels);
+		effects.push_back(std::make_unique<EnvironmentMap>(8, RGBA16F, levels, content, walls));
+		EnvironmentMap& env = *effects.back();
+		env.set_depth_clip(0.5f, 50.0f);
+		env.set_fixed_position(Vector3(1, -2, 3));
+		ASSERT_TRUE(frame(env));
+
+		const std::vector<float> to_world = values(env.get_shader_data(), "world_env_matrix");
+		const std::vector<float> to_env = values(env.get_shader_data(), "env_world_matrix");
+		ASSERT_EQ(16u, to_world.size());
+		ASSERT_EQ(16u, to_env.size());
+		EXPECT_EQ((std::vector<float>{ 1, -2, 3, 1 }), std::vector<float>(to_world.begin()+12, to_world.end()));
+		EXPECT_EQ((std::vector<float>{ -1, 2, -3, 1 }), std::vector<float>(to_env.begin()+12, to_env.end()));
+
+		// The projection of a square 90-degree view over the clip range, and its inverse.
+		Camera reference;
+		reference.set_field_of_view(1.5707964f);
+		reference.set_aspect_ratio(1.0f);
+		reference.set_depth_clip(0.5f, 50.0f);
+		const std::vector<float> proj = values(env.get_shader_data(), "env_projection_matrix");
+		const std::vector<float> inv = values(env.get_shader_data(), "env_projection_inverse");
+		ASSERT_EQ(16u, proj.size());
+		ASSERT_EQ(16u, inv.size());
+		const float* expected = reference.get_projection_matrix().data();
+		EXPECT_EQ(std::vector<float>(expected, expected+16), proj);
+		for(unsigned r=0; r<4; ++r)
+			for(unsigned c=0; c<4; ++c)
+			{
+				float sum = 0;
+				for(unsigned k=0; k<4; ++k)
+					sum += proj[k*4+r]*inv[c*4+k];
+				EXPECT_NEAR(r==c ? 1.0f : 0.0f, sum, 1e-4f) << r << "," << c;
+			}
+
+		const ProgramData& pre = env.get_prefilter_data();
+		const ProgramData::UniformRecord* n = pre.find_uniform(Tag("n_samples"));
+		ASSERT_TRUE(n);
+		EXPECT_EQ(128, *reinterpret_cast<const int*>(&pre.get_values()[n->data_offset]));
+		EXPECT_EQ(std::vector<float>{ 1.0f }, values(pre, "roughness"));
+
+		// Every irradiance texel mixes several walls, so none is black or a pure wall.
+		for(unsigned f=0; f<6; ++f)
+			for(float v: read_face(env.get_irradiance_texture(), f, 0))
+				EXPECT_TRUE(v>0.15f && v<0.95f) << "face " << f << ": " << v;
+	}
 }
