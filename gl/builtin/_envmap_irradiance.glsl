@@ -9,8 +9,8 @@ layout(location=0) out vec3 frag_color;
 void main()
 {
 	vec3 normal = normalize(texcoord);
-	vec3 up = (abs(normal.z)<0.999 ? vec3(0.0, 0.0, 1.0) : vec3(1.0, 0.0, 0.0));
-	vec3 tangent = normalize(cross(up, normal));
+	// The tangent drops the smaller of x and y, so it never degenerates.
+	vec3 tangent = normalize(abs(normal.x)>abs(normal.y) ? vec3(-normal.z, 0.0, normal.x) : vec3(0.0, -normal.z, normal.y));
 	mat3 frame = mat3(tangent, cross(normal, tangent), normal);
 	vec3 sum = vec3(0.0);
 	for(int i=0; i<n_samples; ++i)
