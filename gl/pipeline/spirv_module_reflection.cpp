@@ -94,6 +94,79 @@ uint32_t get_struct_size(const SpirVModule::Struct& s)
 	return (sum+15)&~15U;
 }
 
+/* OpenGL drivers give a program at most 64 KiB of uniform values per block.
+A program lists one uniform per element of an array of structs and sizes
+its buffers by the struct, so forged array sizes or offsets beyond that
+would make huge lists and allocations. */
+const uint64_t MAX_UNIFORM_BYTES = 0x10000;
+const uint64_t MAX_UNIFORM_RECORDS = MAX_UNIFORM_BYTES/4;
+
+uint64_t add_capped(uint64_t a, uint64_t b)
+{
+	return min(a+b, MAX_UNIFORM_BYTES+1);
+}
+
+uint64_t multiply_capped(uint64_t a, uint64_t b)
+{
+	return (a && b>(MAX_UNIFORM_BYTES+1)/a ? MAX_UNIFORM_BYTES+1 : min(a*b, MAX_UNIFORM_BYTES+1));
+}
+
+/** The bytes that a struct's members reach and the uniform records that a
+program lists for it, both capped just above the limit.  Nested structs are
+measured once, so that a forged tower of them costs no more than its size. */
+class UniformMeasure
+{
+private:
+	map<const SpirVModule::Struct*, pair<uint64_t, uint64_t>> measured;
+
+public:
+	const pair<uint64_t, uint64_t>& measure(const SpirVModule::Struct& s)
+	{
+		auto i = measured.find(&s);
+		if(i!=measured.end())
+			return i->second;
+		uint64_t extent = 0, records = 0;
+		for(const SpirVModule::StructMember& m: s.members)
+		{
+			uint64_t element = get_type_size(m.type), n = 1;
+			if(m.struct_type)
+			{
+				const pair<uint64_t, uint64_t>& inner = measure(*m.struct_type);
+				element = inner.first;
+				n = multiply_capped(max(m.array_size, 1U), inner.second);
+			}
+			uint64_t end = add_capped(m.offset, element);
+			if(m.array_size)
+				end = add_capped(end, multiply_capped(m.array_size-1, m.array_stride));
+			extent = max(extent, end);
+			records = min(records+n, MAX_UNIFORM_RECORDS+1);
+		}
+		return measured[&s] = make_pair(extent, records);
+	}
+};
+
+void check_uniform_sizes(const vector<SpirVModule::Variable>& variables)
+{
+	const uint32_t uniform_constant = 0, uniform = 2, push_constant = 9;
+	UniformMeasure measure;
+	uint64_t loose_bytes = 0;
+	for(const SpirVModule::Variable& v: variables)
+	{
+		if((v.storage==uniform || v.storage==push_constant) && v.struct_type)
+		{
+			const pair<uint64_t, uint64_t>& m = measure.measure(*v.struct_type);
+			if(m.first>MAX_UNIFORM_BYTES || m.second>MAX_UNIFORM_RECORDS)
+				throw invalid_module("SPIR-V uniform block too large");
+		}
+		else if(v.storage==uniform_constant && (v.location>=0 || v.binding>=0))
+		{
+			loose_bytes = add_capped(loose_bytes, multiply_capped(max(v.array_size, 1U), get_type_size(v.type)));
+			if(loose_bytes>MAX_UNIFORM_BYTES)
+				throw invalid_module("SPIR-V uniform block too large");
+		}
+	}
+}
+
 uint32_t swap_bytes(uint32_t w)
 {
 	return (w>>24)|((w>>8)&0xFF00)|((w<<8)&0xFF0000)|(w<<24);
@@ -143,7 +216,7 @@ void SpirVModule::reflect()
 		throw invalid_module("Empty SPIR-V code");
 	if(code[0]==SWAPPED_MAGIC)
 		transform(code.begin(), code.end(), code.begin(), swap_bytes);
-	else if(code[0]!=MAGIC)
+	else if(code[0]!=MagicNumber)
 		throw invalid_module("SPIR-V magic number not found");
 	if(code.size()<HEADER_SIZE)
 		throw invalid_module("Truncated SPIR-V header");
@@ -257,9 +330,9 @@ void SpirVModule::Reflection::handle(const Instruction& instr)
 		}
 		break;
 	case OpAccessChain:
-	case OP_IN_BOUNDS_ACCESS_CHAIN:
-	case OP_PTR_ACCESS_CHAIN:
-	case OP_IN_BOUNDS_PTR_ACCESS_CHAIN:
+	case OpInBoundsAccessChain:
+	case OpPtrAccessChain:
+	case OpInBoundsPtrAccessChain:
 		// Chains of chains lead back to the variable they started from.
 		access_chains[instr.id(2)] = get_root(instr.id(3));
 		break;
@@ -453,6 +526,7 @@ void SpirVModule::Reflection::build(SpirVModule& module)
 	build_structs(module, struct_map);
 	map<const Variable*, const Variable*> variable_map;
 	build_variables(module, struct_map, variable_map);
+	check_uniform_sizes(module.variables);
 
 	for(const auto& e: entry_points)
 	{

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <unordered_map>
 #include "gl/pipeline/detail/spirv_reading.h"
 #include "gl/pipeline/spirv_module.h"
 
@@ -18,48 +19,32 @@ enum: uint8_t
 	FOLDED_TRUE = 4
 };
 
-/** Flags per id, sized by the ids that the records name rather than by the
-header's bound, which a forged module can set to anything.  Ids beyond the
-table are never marked and so count as live. */
+/** Flags per id, kept only for the ids that the records name: a table
+indexed by id would be sized by the highest one, which a forged module can
+set near 2^32 while staying below its bound. */
 class IdFlags
 {
 private:
-	vector<uint8_t> flags;
+	unordered_map<uint32_t, uint8_t> flags;
 
 public:
-	explicit IdFlags(uint32_t highest): flags(highest+1, 0) { }
-
-	uint8_t get(uint32_t id) const { return (id<flags.size() ? flags[id] : 0); }
+	uint8_t get(uint32_t id) const
+	{
+		auto i = flags.find(id);
+		return (i!=flags.end() ? i->second : 0);
+	}
 	bool is_live(uint32_t id) const { return !(get(id)&DEAD); }
 	void set_live(uint32_t id, bool live)
 	{
-		if(id<flags.size())
-			flags[id] = (live ? flags[id]&~DEAD : flags[id]|DEAD);
+		uint8_t& f = flags[id];
+		f = (live ? f&~DEAD : f|DEAD);
 	}
-	void fold(uint32_t id, bool value)
-	{
-		if(id<flags.size())
-			flags[id] |= FOLDED|(value ? FOLDED_TRUE : 0);
-	}
+	void fold(uint32_t id, bool value) { flags[id] |= FOLDED|(value ? FOLDED_TRUE : 0); }
 };
 
 bool is_terminator(unsigned opcode)
 {
 	return opcode>=OpBranch && opcode<=OpUnreachable;
-}
-
-uint32_t get_highest_id(const SpirVModule& module)
-{
-	uint32_t highest = 0;
-	for(const SpirVModule::EntryPoint& e: module.get_entry_points())
-		highest = max(highest, e.id);
-	for(const SpirVModule::Variable& v: module.get_variables())
-		highest = max(highest, v.id);
-	for(const SpirVModule::Block& b: module.get_blocks())
-		highest = max(highest, b.id);
-	for(const SpirVModule::Constant& c: module.get_spec_constants())
-		highest = max(highest, c.id);
-	return highest;
 }
 
 class Specializer
@@ -85,8 +70,7 @@ private:
 };
 
 Specializer::Specializer(const SpirVModule& m, const map<string, int>& spec_values):
-	module(m),
-	flags(get_highest_id(m))
+	module(m)
 {
 	for(const SpirVModule::Constant& c: module.get_spec_constants())
 	{
@@ -220,7 +204,7 @@ size_t Specializer::rewrite(const vector<uint32_t>& code, size_t i)
 			return next;
 		copy(words, count);
 		return next;
-	case OP_PHI:
+	case OpPhi:
 		rewrite_phi(words, count);
 		return next;
 	case OpSelectionMerge:
@@ -286,7 +270,7 @@ void Specializer::rewrite_phi(const uint32_t* words, unsigned count)
 			}
 		if(n_live==1)
 		{
-			out.push_back(make_instruction(OP_COPY_OBJECT, 4));
+			out.push_back(make_instruction(OpCopyObject, 4));
 			out.push_back(words[1]);
 			out.push_back(words[2]);
 			out.push_back(value);

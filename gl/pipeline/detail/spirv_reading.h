@@ -10,17 +10,6 @@ namespace SpirVReading {
 
 using namespace SL::SpirV;
 
-// Opcodes that only the module reader cares about.
-enum: std::uint16_t
-{
-	OP_IN_BOUNDS_ACCESS_CHAIN = 66,
-	OP_PTR_ACCESS_CHAIN = 67,
-	OP_IN_BOUNDS_PTR_ACCESS_CHAIN = 70,
-	OP_COPY_OBJECT = 83,
-	OP_PHI = 245
-};
-
-const std::uint32_t MAGIC = 0x07230203;
 const std::uint32_t SWAPPED_MAGIC = 0x03022307;
 const unsigned HEADER_SIZE = 5;
 const unsigned BOUND_WORD = 3;

@@ -12,6 +12,9 @@ namespace SpirV {
 outside header.  Every enumerator is named as in the published grammar, which
 a test compares them with. */
 
+/** The first word of every module, read as a native integer. */
+const std::uint32_t MagicNumber = 0x07230203;
+
 enum Op: std::uint16_t
 {
 	OpNop = 0,
@@ -55,6 +58,9 @@ enum Op: std::uint16_t
 	OpLoad = 61,
 	OpStore = 62,
 	OpAccessChain = 65,
+	OpInBoundsAccessChain = 66,
+	OpPtrAccessChain = 67,
+	OpInBoundsPtrAccessChain = 70,
 	OpDecorate = 71,
 	OpMemberDecorate = 72,
 	OpVectorExtractDynamic = 77,
@@ -63,6 +69,7 @@ enum Op: std::uint16_t
 	OpCompositeConstruct = 80,
 	OpCompositeExtract = 81,
 	OpCompositeInsert = 82,
+	OpCopyObject = 83,
 	OpTranspose = 84,
 	OpImageSampleImplicitLod = 87,
 	OpImageSampleExplicitLod = 88,

@@ -191,7 +191,7 @@ void SpirVWriter::append(Stream& target, const Stream& source)
 void SpirVWriter::finalize(std::uint16_t tool_id, std::uint32_t id_bound)
 {
 	Stream& code = content.code;
-	code.push_back(0x07230203);
+	code.push_back(SpirV::MagicNumber);
 	code.push_back(0x00010500);
 	code.push_back(static_cast<std::uint32_t>(tool_id)<<16);
 	code.push_back(id_bound);

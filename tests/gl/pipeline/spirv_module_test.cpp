@@ -312,6 +312,108 @@ TEST(SpirVModuleTest, RefusesBrokenCode)
 	}
 }
 
+// A program lists a uniform per element of an array of structs and sizes its
+// buffers by the block: forged sizes and offsets must be refused before that,
+// while a block near the limit still loads.
+TEST(SpirVModuleTest, BoundsUniformBlocks)
+{
+	struct Row
+	{
+		const char* label;
+		const char* decorations;
+		const char* types;
+		const char* message;
+	};
+	const Row rows[] =
+	{
+		{ "array of structs near the limit", R"(
+OpDecorate %arr ArrayStride 16
+OpMemberDecorate %light 0 Offset 0
+OpMemberDecorate %block 0 Offset 0
+OpDecorate %block Block
+)", R"(
+%n = OpConstant %uint 4096
+%light = OpTypeStruct %vec4
+%arr = OpTypeArray %light %n
+%block = OpTypeStruct %arr
+%ptr = OpTypePointer Uniform %block
+%var = OpVariable %ptr Uniform
+)", nullptr },
+		{ "forged array of structs", R"(
+OpDecorate %arr ArrayStride 16
+OpMemberDecorate %light 0 Offset 0
+OpMemberDecorate %block 0 Offset 0
+OpDecorate %block Block
+)", R"(
+%n = OpConstant %uint 4294967295
+%light = OpTypeStruct %vec4
+%arr = OpTypeArray %light %n
+%block = OpTypeStruct %arr
+%ptr = OpTypePointer Uniform %block
+%var = OpVariable %ptr Uniform
+)", "SPIR-V uniform block too large" },
+		{ "array of structs without stride", R"(
+OpDecorate %arr ArrayStride 0
+OpMemberDecorate %light 0 Offset 0
+OpMemberDecorate %block 0 Offset 0
+OpDecorate %block Block
+)", R"(
+%n = OpConstant %uint 100000
+%light = OpTypeStruct %vec4
+%arr = OpTypeArray %light %n
+%block = OpTypeStruct %arr
+%ptr = OpTypePointer PushConstant %block
+%var = OpVariable %ptr PushConstant
+)", "SPIR-V uniform block too large" },
+		{ "forged offset", R"(
+OpMemberDecorate %block 0 Offset 4294967040
+OpDecorate %block Block
+)", R"(
+%block = OpTypeStruct %vec4
+%ptr = OpTypePointer Uniform %block
+%var = OpVariable %ptr Uniform
+)", "SPIR-V uniform block too large" },
+		{ "forged loose uniform array", R"(
+OpDecorate %var Location 0
+)", R"(
+%n = OpConstant %uint 268435456
+%arr = OpTypeArray %vec4 %n
+%ptr = OpTypePointer UniformConstant %arr
+%var = OpVariable %ptr UniformConstant
+)", "SPIR-V uniform block too large" }
+	};
+	for(const Row& row: rows)
+	{
+		SCOPED_TRACE(row.label);
+		const Words code = assemble_spirv(string(R"(
+OpCapability Shader
+OpMemoryModel Logical GLSL450
+OpEntryPoint GLCompute %main "main"
+OpExecutionMode %main LocalSize 1 1 1
+)")+row.decorations+R"(
+%void = OpTypeVoid
+%fn = OpTypeFunction %void
+%uint = OpTypeInt 32 0
+%float = OpTypeFloat 32
+%vec4 = OpTypeVector %float 4
+)"+row.types+R"(
+%main = OpFunction %void None %fn
+%entry = OpLabel
+OpReturn
+OpFunctionEnd
+)");
+		try
+		{
+			unique_ptr<SpirVModule> module = load_module(code);
+			EXPECT_EQ(row.message, nullptr) << "no exception";
+		}
+		catch(const invalid_module& e)
+		{
+			EXPECT_STREQ(e.what(), row.message);
+		}
+	}
+}
+
 TEST(SpirVModuleTest, DropsABrokenTail)
 {
 	const Words words = glslang_spirv(compute_source, ".comp", GLSLANG_OPENGL);

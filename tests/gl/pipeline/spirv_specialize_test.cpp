@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <map>
 #include <regex>
 #include <gtest/gtest.h>
@@ -221,4 +222,32 @@ TEST(SpirVSpecializeTest, IgnoresAForgedBound)
 	unique_ptr<SpirVModule> copy = module->specialize({ { "c", 0 } });
 	EXPECT_EQ(copy->get_code()[3], 0xFFFFFFFFU);
 	EXPECT_LT(copy->get_code().size(), words.size());
+}
+
+
+// An id near 2^32, below a bound as high, must not size anything by itself.
+TEST(SpirVSpecializeTest, KeepsAHighIdCheap)
+{
+	Words words = assemble_spirv(R"(
+OpCapability Shader
+OpMemoryModel Logical GLSL450
+OpEntryPoint GLCompute %main "main"
+OpExecutionMode %main LocalSize 64 64 64
+%void = OpTypeVoid
+%fn = OpTypeFunction %void
+%main = OpFunction %void None %fn
+%entry = OpLabel
+OpReturn
+OpFunctionEnd
+)");
+	// The assembler numbers %main first; after the capability and the memory
+	// model, no other word is 1.
+	const uint32_t high = 0xFFFFFF00;
+	words[3] = high+1;
+	replace(words.begin()+5+2+3, words.end(), 1U, high);
+	unique_ptr<SpirVModule> module = load_module(words);
+	ASSERT_EQ(module->get_entry_points().size(), 1U);
+	EXPECT_EQ(module->get_entry_points()[0].id, high);
+	unique_ptr<SpirVModule> copy = module->specialize({ });
+	EXPECT_EQ(copy->get_code()[3], high+1);
 }

@@ -2,16 +2,11 @@
 // coverage module passes the reference compiler, and the stages of one
 // program link.
 #include <cstdio>
-#include <fstream>
-#include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
-#include "core/io/seekable.h"
-#include "datafile/builtin_source.h"
-#include "gl/resources/resources.h"
+#include "tests/gl/sl/builtin_module_texts.h"
 #include "tests/gl/sl/compiler_test_peer.h"
 #include "tests/gl/sl/glslang.h"
 #include "tests/gl/sl/resolved_source.h"
@@ -19,28 +14,9 @@
 using namespace Qor;
 using namespace Qor::GL;
 using namespace Qor::GL::SL;
+using namespace QorTest;
 
 namespace {
-
-std::string read_module(const std::string& name)
-{
-	// Cook-Torrance lighting needs the vertex stage of common.
-	if(name=="cooktorrance")
-		return "import common;\nimport cooktorrance;\n";
-	if(name=="coverage")
-	{
-		std::ifstream in(std::string(QOR_SOURCE_DIR)+"/tests/gl/sl/data/coverage.glsl");
-		std::ostringstream text;
-		text << in.rdbuf();
-		return text.str();
-	}
-	std::unique_ptr<IO::Seekable> in = Resources::get_builtins().open(name+".glsl");
-	std::string text;
-	char buf[1024];
-	while(std::size_t n = (in ? in->read(buf, sizeof(buf)) : 0))
-		text.append(buf, n);
-	return text;
-}
 
 const char* get_suffix(Stage::Type type)
 {
@@ -72,11 +48,11 @@ class BuiltinModuleGlslTest: public testing::TestWithParam<std::string>
 TEST_P(BuiltinModuleGlslTest, StagesPassTheReferenceCompiler)
 {
 	const std::string name = GetParam();
-	std::string text = read_module(name);
+	std::string text = get_compiled_text(name);
 	ASSERT_FALSE(text.empty());
 
 	Compiler compiler(Features::latest(OPENGL));
-	compiler.set_source(text, name+(name=="cooktorrance" ? "_host.glsl" : ".glsl"));
+	compiler.set_source(text, get_source_name(name));
 	// As a program build does, also without values.
 	compiler.specialize({});
 	compiler.compile(Compiler::PROGRAM);
@@ -108,13 +84,12 @@ TEST_P(BuiltinModuleGlslTest, StagesPassTheReferenceCompiler)
 	}
 }
 
-INSTANTIATE_TEST_SUITE_P(Modules, BuiltinModuleGlslTest, testing::Values(
-		"qor_interface", "flat_effect", "cubemap_effect", "lighting", "shadow", "environment", "common",
-		"cooktorrance", "phong", "pbr_material", "splat", "unlit", "occluder", "occluder_thsm", "_bloom",
-		"_bloom_blur", "_bloom_combine", "_colorcurve", "_ambientocclusion", "_ambientocclusion_occlude",
-		"_ambientocclusion_combine", "_sky", "_sky_transmittance", "_sky_distant", "_sky_backdrop",
-		"_pbr_prefilter", "_pbr_fresnel_lookup", "_envmap_irradiance", "_envmap_specular", "coverage"),
-	[](const testing::TestParamInfo<std::string>& info){
-		std::string n = info.param;
-		return (n[0]=='_' ? "effect"+n : n);
-	});
+std::vector<std::string> get_tested_modules()
+{
+	std::vector<std::string> names = get_builtin_module_names();
+	names.push_back("coverage");
+	return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, BuiltinModuleGlslTest, testing::ValuesIn(get_tested_modules()),
+	get_module_test_name);

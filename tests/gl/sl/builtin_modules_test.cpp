@@ -1,47 +1,23 @@
 // The built-in shader modules and the coverage module: each compiles without a
 // diagnostic, its imports come from the built-in files, and the names that
 // programs, materials and effects set are declared as they expect.
-#include <fstream>
 #include <map>
-#include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
-#include "core/io/seekable.h"
-#include "datafile/builtin_source.h"
 #include "gl/detail/builtin_table.h"
-#include "gl/resources/resources.h"
 #include "gl/sl/module_cache.h"
+#include "tests/gl/sl/builtin_module_texts.h"
 #include "tests/gl/sl/compiler_test_peer.h"
 #include "tests/gl/sl/resolved_source.h"
 
 using namespace Qor;
 using namespace Qor::GL;
 using namespace Qor::GL::SL;
+using namespace QorTest;
 
 namespace {
-
-std::string read_builtin(const std::string& name)
-{
-	std::unique_ptr<IO::Seekable> in = Resources::get_builtins().open(name);
-	if(!in)
-		return std::string();
-	std::string text;
-	char buf[1024];
-	while(std::size_t n = in->read(buf, sizeof(buf)))
-		text.append(buf, n);
-	return text;
-}
-
-std::string read_coverage_module()
-{
-	std::ifstream in(std::string(QOR_SOURCE_DIR)+"/tests/gl/sl/data/coverage.glsl");
-	std::ostringstream text;
-	text << in.rdbuf();
-	return text.str();
-}
 
 // Direct imports of each module.
 const std::map<std::string, std::vector<std::string>> module_imports =
@@ -77,13 +53,6 @@ const std::map<std::string, std::vector<std::string>> module_imports =
 	{ "_envmap_specular", { "cubemap_effect", "_pbr_prefilter" } }
 };
 
-/* Cook-Torrance lighting reads the world position that the standard vertex
-transform writes, so the module compiles only with a vertex stage from common. */
-const std::map<std::string, std::vector<std::string>> hosted_modules =
-{
-	{ "cooktorrance", { "common", "cooktorrance" } }
-};
-
 void add_import_closure(const std::string& name, std::set<std::string>& closure)
 {
 	for(const std::string& i: module_imports.at(name))
@@ -92,23 +61,6 @@ void add_import_closure(const std::string& name, std::set<std::string>& closure)
 }
 
 // Every name that a stage declares as an input or output, in any scope.
-// The module's text, or for a hosted module a text that imports it.
-std::string get_compiled_text(const std::string& name)
-{
-	auto i = hosted_modules.find(name);
-	if(i==hosted_modules.end())
-		return read_builtin(name+".glsl");
-	std::string text;
-	for(const std::string& m: i->second)
-		text += "import "+m+";\n";
-	return text;
-}
-
-std::string get_source_name(const std::string& name)
-{
-	return name+(hosted_modules.count(name) ? "_host.glsl" : ".glsl");
-}
-
 std::set<std::string> get_interface_names(Stage& stage)
 {
 	std::set<std::string> names;
@@ -188,8 +140,8 @@ TEST_P(BuiltinModuleTest, CompilesWithItsImportsWithoutDiagnostics)
 	ASSERT_FALSE(imported.empty());
 	std::set<std::string> expected;
 	add_import_closure(name, expected);
-	if(hosted_modules.count(name))
-		for(const std::string& m: hosted_modules.at(name))
+	if(get_hosted_modules().count(name))
+		for(const std::string& m: get_hosted_modules().at(name))
 		{
 			expected.insert(m);
 			add_import_closure(m, expected);

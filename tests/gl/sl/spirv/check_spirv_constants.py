@@ -42,6 +42,11 @@ for m in re.finditer(r"enum\s+(\w+)\s*:[^{]*\{([^}]*)\}", text, re.S):
         if expected != value:
             errors.append("%s %s is %d, the grammar says %s" % (kind, name, value, expected))
 
+magic = re.search(r"MagicNumber\s*=\s*(\w+)", text)
+if not magic or int(magic.group(1), 0) != int(core["magic_number"], 0):
+    errors.append("MagicNumber differs from the grammar's %s" % core["magic_number"])
+checked += 1
+
 if checked == 0:
     errors.append("no enumerators found")
 for e in errors:

@@ -6,16 +6,14 @@
 #include <cstring>
 #include <string>
 #include <vector>
-#include <GL/gl.h>
-#include <GL/glext.h>
 #include <gtest/gtest.h>
 #include "gl/sl/compiler.h"
-#include "tests/gl/gl_test_context.h"
+#include "tests/gl/sl/compute_runner.h"
 #include "tests/gl/sl/spirv/spirv_tools.h"
 
 using namespace Qor::GL;
 using namespace Qor::GL::SL;
-using QorTest::GLTestContext;
+using QorTest::ComputeRunner;
 
 namespace {
 
@@ -42,89 +40,11 @@ std::vector<std::uint32_t> initial_buffer()
 	return words;
 }
 
-template<typename F>
-F proc(const char* name)
-{
-	return reinterpret_cast<F>(GLTestContext::get_proc(name));
-}
-
 /** Loads one compute shader, either as GLSL text or as SPIR-V words, runs
 it once and returns the buffer; error receives the driver's log. */
 std::vector<std::uint32_t> run(const std::string& glsl, const std::vector<std::uint32_t>& spirv, std::string& error)
 {
-	static auto create_shader = proc<PFNGLCREATESHADERPROC>("glCreateShader");
-	static auto shader_source = proc<PFNGLSHADERSOURCEPROC>("glShaderSource");
-	static auto compile_shader = proc<PFNGLCOMPILESHADERPROC>("glCompileShader");
-	static auto shader_binary = proc<PFNGLSHADERBINARYPROC>("glShaderBinary");
-	static auto specialize_shader = proc<PFNGLSPECIALIZESHADERARBPROC>("glSpecializeShaderARB");
-	static auto get_shader_iv = proc<PFNGLGETSHADERIVPROC>("glGetShaderiv");
-	static auto get_shader_log = proc<PFNGLGETSHADERINFOLOGPROC>("glGetShaderInfoLog");
-	static auto create_program = proc<PFNGLCREATEPROGRAMPROC>("glCreateProgram");
-	static auto attach_shader = proc<PFNGLATTACHSHADERPROC>("glAttachShader");
-	static auto link_program = proc<PFNGLLINKPROGRAMPROC>("glLinkProgram");
-	static auto get_program_iv = proc<PFNGLGETPROGRAMIVPROC>("glGetProgramiv");
-	static auto get_program_log = proc<PFNGLGETPROGRAMINFOLOGPROC>("glGetProgramInfoLog");
-	static auto use_program = proc<PFNGLUSEPROGRAMPROC>("glUseProgram");
-	static auto delete_program = proc<PFNGLDELETEPROGRAMPROC>("glDeleteProgram");
-	static auto delete_shader = proc<PFNGLDELETESHADERPROC>("glDeleteShader");
-	static auto gen_buffers = proc<PFNGLGENBUFFERSPROC>("glGenBuffers");
-	static auto delete_buffers = proc<PFNGLDELETEBUFFERSPROC>("glDeleteBuffers");
-	static auto bind_buffer = proc<PFNGLBINDBUFFERPROC>("glBindBuffer");
-	static auto bind_buffer_base = proc<PFNGLBINDBUFFERBASEPROC>("glBindBufferBase");
-	static auto buffer_data = proc<PFNGLBUFFERDATAPROC>("glBufferData");
-	static auto get_buffer_sub_data = proc<PFNGLGETBUFFERSUBDATAPROC>("glGetBufferSubData");
-	static auto dispatch_compute = proc<PFNGLDISPATCHCOMPUTEPROC>("glDispatchCompute");
-	static auto memory_barrier = proc<PFNGLMEMORYBARRIERPROC>("glMemoryBarrier");
-
-	std::vector<std::uint32_t> buffer = initial_buffer();
-	GLuint shader = create_shader(GL_COMPUTE_SHADER);
-	if(spirv.empty())
-	{
-		const char* source = glsl.c_str();
-		shader_source(shader, 1, &source, nullptr);
-		compile_shader(shader);
-	}
-	else
-	{
-		shader_binary(1, &shader, GL_SHADER_BINARY_FORMAT_SPIR_V_ARB, spirv.data(), spirv.size()*4);
-		specialize_shader(shader, "main", 0, nullptr, nullptr);
-	}
-	GLint ok = 0;
-	char log[4096] = { };
-	get_shader_iv(shader, GL_COMPILE_STATUS, &ok);
-	if(!ok)
-	{
-		get_shader_log(shader, sizeof(log), nullptr, log);
-		error = std::string("compile: ")+log;
-		delete_shader(shader);
-		return buffer;
-	}
-	GLuint program = create_program();
-	attach_shader(program, shader);
-	link_program(program);
-	get_program_iv(program, GL_LINK_STATUS, &ok);
-	if(!ok)
-	{
-		get_program_log(program, sizeof(log), nullptr, log);
-		error = std::string("link: ")+log;
-	}
-	else
-	{
-		GLuint id = 0;
-		gen_buffers(1, &id);
-		bind_buffer(GL_SHADER_STORAGE_BUFFER, id);
-		buffer_data(GL_SHADER_STORAGE_BUFFER, buffer.size()*4, buffer.data(), GL_DYNAMIC_READ);
-		bind_buffer_base(GL_SHADER_STORAGE_BUFFER, 0, id);
-		use_program(program);
-		dispatch_compute(1, 1, 1);
-		memory_barrier(GL_BUFFER_UPDATE_BARRIER_BIT);
-		get_buffer_sub_data(GL_SHADER_STORAGE_BUFFER, 0, buffer.size()*4, buffer.data());
-		use_program(0);
-		delete_buffers(1, &id);
-	}
-	delete_program(program);
-	delete_shader(shader);
-	return buffer;
+	return ComputeRunner::run({ { GL_COMPUTE_SHADER, glsl, spirv } }, initial_buffer(), error);
 }
 
 float as_float(std::uint32_t w)
@@ -375,8 +295,8 @@ class SpirVExecutionTest: public testing::TestWithParam<ExecutionCase>
 
 TEST_P(SpirVExecutionTest, BothRoadsWriteTheSameBuffer)
 {
-	if(!GLTestContext::available())
-		GTEST_SKIP() << GLTestContext::get_error();
+	if(!ComputeRunner::available())
+		GTEST_SKIP() << ComputeRunner::get_error();
 	const ExecutionCase& c = GetParam();
 	std::string source = std::string(header)+c.source;
 

@@ -7,16 +7,14 @@
 #include <map>
 #include <string>
 #include <vector>
-#include <GL/gl.h>
-#include <GL/glext.h>
 #include <gtest/gtest.h>
 #include "gl/sl/compiler.h"
-#include "tests/gl/gl_test_context.h"
+#include "tests/gl/sl/compute_runner.h"
 #include "tests/gl/sl/compiler_test_peer.h"
 
 using namespace Qor::GL;
 using namespace Qor::GL::SL;
-using QorTest::GLTestContext;
+using QorTest::ComputeRunner;
 
 namespace {
 
@@ -35,114 +33,19 @@ struct OracleCase
 	const char* driver_source;
 };
 
-template<typename F>
-F proc(const char* name)
-{
-	return reinterpret_cast<F>(GLTestContext::get_proc(name));
-}
-
-struct ShaderText
-{
-	GLenum type;
-	std::string text;
-};
+using ShaderText = ComputeRunner::Shader;
 
 /** Runs a compute shader once, or vertex and fragment shaders for a point
 on one pixel, and returns the eight words written to the storage buffer, or
 fails with the driver's log. */
 std::vector<std::uint32_t> run_shaders(const std::vector<ShaderText>& shaders, std::string& error)
 {
-	static auto create_shader = proc<PFNGLCREATESHADERPROC>("glCreateShader");
-	static auto shader_source = proc<PFNGLSHADERSOURCEPROC>("glShaderSource");
-	static auto compile_shader = proc<PFNGLCOMPILESHADERPROC>("glCompileShader");
-	static auto get_shader_iv = proc<PFNGLGETSHADERIVPROC>("glGetShaderiv");
-	static auto get_shader_log = proc<PFNGLGETSHADERINFOLOGPROC>("glGetShaderInfoLog");
-	static auto create_program = proc<PFNGLCREATEPROGRAMPROC>("glCreateProgram");
-	static auto attach_shader = proc<PFNGLATTACHSHADERPROC>("glAttachShader");
-	static auto link_program = proc<PFNGLLINKPROGRAMPROC>("glLinkProgram");
-	static auto get_program_iv = proc<PFNGLGETPROGRAMIVPROC>("glGetProgramiv");
-	static auto get_program_log = proc<PFNGLGETPROGRAMINFOLOGPROC>("glGetProgramInfoLog");
-	static auto use_program = proc<PFNGLUSEPROGRAMPROC>("glUseProgram");
-	static auto delete_program = proc<PFNGLDELETEPROGRAMPROC>("glDeleteProgram");
-	static auto delete_shader = proc<PFNGLDELETESHADERPROC>("glDeleteShader");
-	static auto gen_buffers = proc<PFNGLGENBUFFERSPROC>("glGenBuffers");
-	static auto delete_buffers = proc<PFNGLDELETEBUFFERSPROC>("glDeleteBuffers");
-	static auto bind_buffer = proc<PFNGLBINDBUFFERPROC>("glBindBuffer");
-	static auto bind_buffer_base = proc<PFNGLBINDBUFFERBASEPROC>("glBindBufferBase");
-	static auto buffer_data = proc<PFNGLBUFFERDATAPROC>("glBufferData");
-	static auto get_buffer_sub_data = proc<PFNGLGETBUFFERSUBDATAPROC>("glGetBufferSubData");
-	static auto dispatch_compute = proc<PFNGLDISPATCHCOMPUTEPROC>("glDispatchCompute");
-	static auto memory_barrier = proc<PFNGLMEMORYBARRIERPROC>("glMemoryBarrier");
-	static auto gen_vertex_arrays = proc<PFNGLGENVERTEXARRAYSPROC>("glGenVertexArrays");
-	static auto bind_vertex_array = proc<PFNGLBINDVERTEXARRAYPROC>("glBindVertexArray");
-	static auto delete_vertex_arrays = proc<PFNGLDELETEVERTEXARRAYSPROC>("glDeleteVertexArrays");
-	static auto viewport = proc<void (*)(GLint, GLint, GLsizei, GLsizei)>("glViewport");
-	static auto draw_arrays = proc<void (*)(GLenum, GLint, GLsizei)>("glDrawArrays");
-
-	std::vector<std::uint32_t> result(8, 0xDEADBEEF);
-	GLuint program = create_program();
-	std::vector<GLuint> names;
-	GLint ok = 0;
-	char log[4096] = { };
-	for(const ShaderText& s: shaders)
-	{
-		const char* source = s.text.c_str();
-		GLuint shader = create_shader(s.type);
-		names.push_back(shader);
-		shader_source(shader, 1, &source, nullptr);
-		compile_shader(shader);
-		get_shader_iv(shader, GL_COMPILE_STATUS, &ok);
-		if(!ok)
-		{
-			get_shader_log(shader, sizeof(log), nullptr, log);
-			error += log;
-		}
-		attach_shader(program, shader);
-	}
-	if(error.empty())
-	{
-		link_program(program);
-		get_program_iv(program, GL_LINK_STATUS, &ok);
-		if(!ok)
-		{
-			get_program_log(program, sizeof(log), nullptr, log);
-			error = log;
-		}
-	}
-	if(error.empty())
-	{
-		GLuint buffer = 0;
-		gen_buffers(1, &buffer);
-		bind_buffer(GL_SHADER_STORAGE_BUFFER, buffer);
-		buffer_data(GL_SHADER_STORAGE_BUFFER, result.size()*4, result.data(), GL_DYNAMIC_READ);
-		bind_buffer_base(GL_SHADER_STORAGE_BUFFER, 0, buffer);
-		use_program(program);
-		if(shaders.front().type==GL_COMPUTE_SHADER)
-			dispatch_compute(1, 1, 1);
-		else
-		{
-			GLuint vertex_array = 0;
-			gen_vertex_arrays(1, &vertex_array);
-			bind_vertex_array(vertex_array);
-			viewport(0, 0, 1, 1);
-			draw_arrays(GL_POINTS, 0, 1);
-			bind_vertex_array(0);
-			delete_vertex_arrays(1, &vertex_array);
-		}
-		memory_barrier(GL_BUFFER_UPDATE_BARRIER_BIT);
-		get_buffer_sub_data(GL_SHADER_STORAGE_BUFFER, 0, result.size()*4, result.data());
-		use_program(0);
-		delete_buffers(1, &buffer);
-	}
-	delete_program(program);
-	for(GLuint shader: names)
-		delete_shader(shader);
-	return result;
+	return ComputeRunner::run(shaders, std::vector<std::uint32_t>(8, 0xDEADBEEF), error);
 }
 
 std::vector<std::uint32_t> run_compute(const std::string& text, std::string& error)
 {
-	return run_shaders({ { GL_COMPUTE_SHADER, text } }, error);
+	return run_shaders({ { GL_COMPUTE_SHADER, text, { } } }, error);
 }
 
 std::string compile_ours(const OracleCase& c, bool optimize)
@@ -293,8 +196,8 @@ const OracleCase cases[] =
 
 TEST(OptimizerExecution, ValuesMatchEveryReference)
 {
-	if(!GLTestContext::available())
-		GTEST_SKIP() << GLTestContext::get_error();
+	if(!ComputeRunner::available())
+		GTEST_SKIP() << ComputeRunner::get_error();
 
 	for(const OracleCase& c: cases)
 	{
@@ -333,8 +236,8 @@ TEST(OptimizerExecution, ValuesMatchEveryReference)
 // fragment shader exactly once.
 TEST(OptimizerExecution, FragmentStageWritesStorage)
 {
-	if(!GLTestContext::available())
-		GTEST_SKIP() << GLTestContext::get_error();
+	if(!ComputeRunner::available())
+		GTEST_SKIP() << ComputeRunner::get_error();
 
 	const std::string vertex = "void main() { gl_Position = vec4(0.0, 0.0, 0.0, 1.0); }\n";
 	const std::string fragment =
@@ -360,8 +263,8 @@ TEST(OptimizerExecution, FragmentStageWritesStorage)
 	const std::vector<std::uint32_t> expected = { 11u, 6u, 3u, 7u, 6u, 0xDEADBEEF, 0xDEADBEEF, 0xDEADBEEF };
 
 	std::string error;
-	std::vector<std::uint32_t> driver = run_shaders({ { GL_VERTEX_SHADER, "#version 430\n"+vertex },
-		{ GL_FRAGMENT_SHADER, "#version 430\n"+fragment } }, error);
+	std::vector<std::uint32_t> driver = run_shaders({ { GL_VERTEX_SHADER, "#version 430\n"+vertex, { } },
+		{ GL_FRAGMENT_SHADER, "#version 430\n"+fragment, { } } }, error);
 	ASSERT_EQ("", error);
 	EXPECT_EQ(expected, driver);
 
@@ -374,8 +277,8 @@ TEST(OptimizerExecution, FragmentStageWritesStorage)
 		compiler.compile(Compiler::PROGRAM);
 		const std::string vertex_glsl = compiler.get_stage_glsl(Stage::VERTEX);
 		const std::string fragment_glsl = compiler.get_stage_glsl(Stage::FRAGMENT);
-		std::vector<std::uint32_t> ours = run_shaders({ { GL_VERTEX_SHADER, vertex_glsl },
-			{ GL_FRAGMENT_SHADER, fragment_glsl } }, error);
+		std::vector<std::uint32_t> ours = run_shaders({ { GL_VERTEX_SHADER, vertex_glsl, { } },
+			{ GL_FRAGMENT_SHADER, fragment_glsl, { } } }, error);
 		ASSERT_EQ("", error) << vertex_glsl << fragment_glsl;
 		EXPECT_EQ(expected, ours) << fragment_glsl;
 	}

@@ -1,0 +1,45 @@
+#ifndef QOR_TESTS_GL_SL_COMPUTE_RUNNER_H
+#define QOR_TESTS_GL_SL_COMPUTE_RUNNER_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+#include "gl/backends/opengl/gl_api.h"
+
+namespace QorTest {
+
+/**
+Runs shaders on the test's GL device, with the entry points of the engine's
+extension units.  The device sits on a small shown window of the test's X
+server, made on first use and kept to the end of the process.  A shader is
+GLSL text or SPIR-V words; SPIR-V is specialised at "main" with no values.
+*/
+class ComputeRunner
+{
+public:
+	struct Shader
+	{
+		GLenum type;
+		std::string glsl;
+		std::vector<std::uint32_t> spirv;
+	};
+
+	/// True when the device is up and has compute, storage buffers and SPIR-V; otherwise get_error says why.
+	static bool available();
+	static const std::string& get_error();
+
+	/** Compiles and links the shaders into a program; returns empty or the
+	driver's log, prefixed by the step that failed. */
+	static std::string link(const std::vector<Shader>&);
+
+	/** Runs a compute shader once, or vertex and fragment shaders for one
+	point on one pixel, with the buffer bound as storage buffer 0, and
+	returns its contents afterwards.  On failure, error receives the
+	driver's log and the buffer comes back unchanged. */
+	static std::vector<std::uint32_t> run(const std::vector<Shader>&, std::vector<std::uint32_t> buffer,
+		std::string& error);
+};
+
+} // namespace QorTest
+
+#endif
