@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 #include "core/format.h"
 #include "gl/pipeline/program.h"
 #include "gl/pipeline/spirv_module.h"
@@ -43,6 +44,23 @@ void pack_default_block(vector<ReflectData::UniformInfo>& uniforms, ReflectData:
 		offset += u.array_size*size;
 	}
 	block.data_size = offset;
+}
+
+/** A block's size comes from its last member; a module whose earlier member
+lies past that one would have its values stored beyond the data. */
+void cover_members(ReflectData::UniformBlockInfo& block)
+{
+	for(const ReflectData::UniformInfo* u: block.uniforms)
+	{
+		const unsigned size = get_type_size(u->type);
+		const unsigned columns = get_type_columns(u->type);
+		unsigned last = size;
+		if(columns>1 && u->matrix_stride)
+			last = (columns-1)*u->matrix_stride+size/columns;
+		const uint64_t end = uint64_t(u->offset)+uint64_t(max(u->array_size, 1U)-1)*u->array_stride+last;
+		// The reader refuses blocks past 64 KiB, so the end fits.
+		block.data_size = static_cast<unsigned>(max<uint64_t>(block.data_size, end));
+	}
 }
 
 } // namespace
@@ -130,6 +148,8 @@ void Program::collect_uniforms(const SpirVModule& module)
 				blocks[i].uniforms.push_back(u);
 		if(blocks[i].binding==-1)
 			pack_default_block(uniforms, blocks[i]);
+		else if(!blocks[i].is_storage())
+			cover_members(blocks[i]);
 		blocks[i].sort_uniforms();
 		blocks[i].update_layout_hash();
 	}

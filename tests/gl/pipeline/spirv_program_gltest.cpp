@@ -196,6 +196,45 @@ TEST_F(SpirVProgramTest, ReflectsBlocksSamplersAndPushConstants)
 	EXPECT_EQ(vector<unsigned>(c.compute_work_group_size, c.compute_work_group_size+3), vector<unsigned>({ 8, 8, 1 }));
 }
 
+// A forged block whose first member lies past its last one: the block's data
+// still holds every member, so storing them stays inside it.
+TEST_F(SpirVProgramTest, BlockDataCoversMembersOutOfOrder)
+{
+	Program program;
+	program.collect_uniforms(*load_module(assemble_spirv(R"(
+OpCapability Shader
+OpMemoryModel Logical GLSL450
+OpEntryPoint GLCompute %main "main"
+OpExecutionMode %main LocalSize 1 1 1
+OpName %block "Data"
+OpName %var "data"
+OpMemberName %block 0 "far"
+OpMemberName %block 1 "near"
+OpMemberDecorate %block 0 Offset 64
+OpMemberDecorate %block 1 Offset 0
+OpDecorate %block Block
+OpDecorate %var Binding 1
+%void = OpTypeVoid
+%fn = OpTypeFunction %void
+%float = OpTypeFloat 32
+%vec4 = OpTypeVector %float 4
+%block = OpTypeStruct %vec4 %vec4
+%ptr = OpTypePointer Uniform %block
+%var = OpVariable %ptr Uniform
+%main = OpFunction %void None %fn
+%entry = OpLabel
+OpReturn
+OpFunctionEnd
+)")));
+	const ReflectData::UniformInfo* far = find(program.get_reflect_data(), "Data.far");
+	ASSERT_TRUE(far);
+	EXPECT_EQ(far->offset, 64U);
+	EXPECT_GE(far->block->data_size, 80U);
+	UniformBlock values(*far->block);
+	const float four[4] = { 1.0f, 2.0f, 3.0f, 4.0f };
+	values.store(*far, 1, four);
+}
+
 TEST_F(SpirVProgramTest, BuildsFromOurCompilersCode)
 {
 	unique_ptr<SpirVModule> module = load_module(compile_spirv(R"(layout(binding=0) uniform Common { vec4 tint; } common;
