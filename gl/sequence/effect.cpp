@@ -3,6 +3,7 @@
 #include "core/exceptions.h"
 #include "datafile/collection_item_type.h"
 #include "gl/error.h"
+#include "gl/sequence/shadow_map.h"
 #include "gl/sequence/sky.h"
 
 using namespace std;
@@ -54,6 +55,7 @@ Effect::Template::Registry& Effect::Template::get_registry()
 	static bool builtins = false;
 	if(!builtins)
 	{
+		registry.add_type<ShadowMap::Template>("shadow_map");
 		registry.add_type<Sky::Template>("sky");
 		builtins = true;
 	}
