@@ -1,11 +1,14 @@
 // The shadow map on llvmpipe: atlas placement, the shadow block's values, the views and their
 // snapping, and a caster that darkens a lit floor in read-back.
 #include <cmath>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
+#include "core/io/memory.h"
+#include "datafile/parser.h"
 #include "gl/backends/opengl/gl_api.h"
 #include "gl/error.h"
 #include "gl/material/directional_light.h"
@@ -20,6 +23,7 @@
 #include "gl/render/mesh_builder.h"
 #include "gl/render/render_target.h"
 #include "gl/render/renderer.h"
+#include "gl/sequence/sequence_template.h"
 #include "gl/sequence/shadow_map.h"
 #include "tests/gl/gl_device_fixture.h"
 #include "tests/gl/material/text_resources.h"
@@ -414,5 +418,65 @@ TEST_F(ShadowMapTest, CasterDarkensTheFloorByDarkness)
 			EXPECT_NEAR(std::round(lit*255), beside[i], 2) << darkness << " channel " << i;
 			EXPECT_NEAR(std::round(shaded*255), under[i], 2) << darkness << " channel " << i;
 		}
+	}
+}
+
+TEST_F(ShadowMapTest, TemplateCreatesTheMapOrRefuses)
+{
+	res.add_file("sun.light", "type directional;\ndirection 0 0 -1;\n");
+	res.add_file("lamp.light", "type point;\nposition 0 0 2;\n");
+	res.add_file("spare.light", "type directional;\n");
+	res.add_file("both.lightn", "light \"sun.light\";\nlight \"lamp.light\";\n");
+	const char* lights = "light \"lamp.light\" { size 512; shadow_caster \"c\"; }; light \"sun.light\" { size 256; shadow_caster \"c\"; };";
+	Counter other;
+
+	const struct { std::string block; std::map<std::string, Renderable*> slots; const char* error; } cases[] = {
+		{ std::string("content \"x\"; lighting \"both.lightn\"; size 1024; darkness 0.25; enable_for_method \"lit\"; ")+lights,
+			{ { "x", &content }, { "c", &caster } }, nullptr },
+		{ "content \"x\"; lighting \"both.lightn\";", { { "x", nullptr } }, "ShadowMap::Template::create" },
+		{ "content \"x\";", { { "x", &content } }, "ShadowMap::Template::create" },
+		{ std::string("content \"x\"; lighting \"both.lightn\"; ")+lights, { { "x", &content } }, "\"c\"" },
+		{ std::string("content \"x\"; lighting \"both.lightn\"; ")+lights, { { "x", &content }, { "c", nullptr } },
+			"ShadowMap::Template::create" },
+		// The light is not one of the lighting's.
+		{ "content \"x\"; lighting \"both.lightn\"; light \"spare.light\" { size 8; };", { { "x", &content }, { "", &other } },
+			"ShadowMap::add_light" },
+		{ "content \"x\"; lighting \"both.lightn\"; size 256; depth_bias -1;", { { "x", &content } }, "ShadowMap::set_depth_bias" },
+	};
+	for(const auto& c: cases)
+	{
+		SCOPED_TRACE(c.block);
+		const std::string text = "effect \"fx\" { type shadow_map; "+c.block+" };";
+		SequenceTemplate tmpl;
+		Qor::IO::Memory mem(text.data(), text.size());
+		Qor::DataFile::Parser parser(mem, "t.seq");
+		SequenceTemplate::Loader ldr(tmpl, res);
+		ldr.load(parser);
+		const Effect::Template& fx = *tmpl.get_renderables().at(0).effect_template;
+		if(c.error)
+		{
+			try
+			{
+				fx.create(c.slots);
+				ADD_FAILURE() << "created";
+			}
+			catch(const std::exception& e)
+			{
+				EXPECT_STREQ(c.error, e.what());
+			}
+			continue;
+		}
+
+		std::unique_ptr<Effect> effect = fx.create(c.slots);
+		auto& shadows = dynamic_cast<ShadowMap&>(*effect);
+		EXPECT_TRUE(shadows.is_enabled_for_method(Tag("lit")));
+		EXPECT_EQ(1024u, shadows.get_depth_texture().get_width());
+		ASSERT_EQ(2u, shadows.get_lights().size());
+		// The lamp comes first in the file but second in the lighting.
+		EXPECT_EQ(1, shadows.get_lights()[0].shadow_index);
+		EXPECT_EQ(2, shadows.get_lights()[0].type);
+		EXPECT_EQ(0, shadows.get_lights()[1].shadow_index);
+		EXPECT_EQ(Rect(512, 0, 256, 256), shadows.get_lights()[1].region);
+		EXPECT_EQ(std::vector<float>{ 0.25f }, read_floats(shadows.get_shader_data(), "shadows[1].darkness"));
 	}
 }
