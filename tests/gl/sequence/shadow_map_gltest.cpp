@@ -480,3 +480,62 @@ TEST_F(ShadowMapTest, TemplateCreatesTheMapOrRefuses)
 		EXPECT_EQ(std::vector<float>{ 0.25f }, read_floats(shadows.get_shader_data(), "shadows[1].darkness"));
 	}
 }
+
+TEST_F(ShadowMapTest, PointLightCasterDarkensTheFloor)
+{
+	res.add_file("floor.tech", "method \"\" { receive_shadows true; material { type basic; diffuse 0.5 0.25 1; }; };\n");
+	auto floor_mesh = make_rect(-2, 2, -2, 2, 0);
+	auto caster_mesh = make_rect(-3, 0, -3, 3, 0.25f);
+	PointLight lamp;
+	lamp.set_position(Vector3(0, 0, 0.5f));
+	lighting.attach(suns[0]);
+	suns[0].set_color(Color(0, 0, 0));
+	lighting.attach(lamp);
+	LitMesh floor(*floor_mesh, res.get<Technique>("floor.tech"), lighting);
+	DepthCaster occluder(*caster_mesh, res.get<Program>("occluder_thsm.glsl.shader"));
+
+	RenderTarget target(64, 64, (FrameFormat(make_typed_attachment(COLOR_ATTACHMENT, RGBA8)), DEPTH_ATTACHMENT));
+	Camera camera;
+	camera.set_orthographic(2, 2);
+	camera.set_depth_clip(0.1f, 10.0f);
+	camera.set_position(Vector3(0, 0, 1.5f));
+	camera.set_look_direction(Vector3(0, 0, -1));
+
+	ShadowMap shadows(512, 512, floor, lighting);
+	shadows.set_target(Vector3(0, 0, 0), 5.0f);
+	shadows.add_light(lamp, 512, occluder);
+
+	// Two frames: the second one's bias reads the depth range the first one set.
+	std::vector<unsigned char> px(64*64*4);
+	for(unsigned frame=0; frame<2; ++frame)
+	{
+		renderer.push_state();
+		renderer.set_framebuffer(&target.get_framebuffer());
+		renderer.set_camera(camera);
+		const ClearValue values[2] = { ClearValue(Color(0, 0, 0, 1)), ClearValue(1.0f) };
+		renderer.clear(values);
+		shadows.setup_frame(renderer);
+		shadows.render(renderer, Tag());
+		shadows.finish_frame();
+		renderer.pop_state();
+	}
+	glFinish();
+	glBindTexture(GL_TEXTURE_2D, target.get_target_texture(COLOR_ATTACHMENT).get_id());
+	glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+
+	// Attenuation 1 / (1 + d²), and the cosine to the lamp, at each sampled floor point.
+	const float diffuse[3] = { 0.5f, 0.25f, 1.0f };
+	// The lamp is low, so the far points fall in the side views, the near ones in the downward view.
+	const struct { int x; int y; bool shadowed; } points[] = { { 24, 32, true }, { 40, 32, false }, { 4, 32, true }, { 60, 32, false },
+		{ 4, 60, true }, { 60, 4, false }, { 20, 60, true }, { 44, 4, false }, { 60, 60, false }, { 4, 4, true } };
+	for(const auto& p: points)
+	{
+		const Vector3 at((p.x+0.5f)/32-1, (p.y+0.5f)/32-1, 0);
+		const Vector3 to_lamp = lamp.get_position()-at;
+		const float d = length(to_lamp);
+		const float direct = (p.shadowed ? 0.0f : to_lamp.z/d/(1+d*d));
+		const unsigned char* c = &px[(p.y*64+p.x)*4];
+		for(unsigned i=0; i<3; ++i)
+			EXPECT_NEAR(std::round((0.2f+direct)*diffuse[i]*255), c[i], 3) << p.x << "," << p.y << " channel " << i;
+	}
+}
