@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+#include "bench/gl_timing.h"
 #include "gl/backends/opengl/extension.h"
 #include "gl/backends/opengl/gl_api.h"
 #include "gl/device.h"
@@ -26,19 +27,12 @@ using namespace Qor::GL;
 
 namespace {
 
+using QorBench::proc;
+
 constexpr unsigned WIDTH = 1280;
 constexpr unsigned HEIGHT = 720;
 constexpr unsigned FRAMES = 10;
 constexpr unsigned REPEATS = 7;
-
-template<typename F>
-F proc(const char* name)
-{
-	F f = reinterpret_cast<F>(get_proc_address(name));
-	if(!f)
-		throw std::runtime_error(name);
-	return f;
-}
 
 const char vertex_source[] =
 	"#version 450\n"
@@ -70,17 +64,6 @@ private:
 	GLuint vao = 0;
 	GLint delta_location = -1;
 
-	static GLuint compile(GLenum type, const char* text)
-	{
-		static auto create = proc<PFNGLCREATESHADERPROC>("glCreateShader");
-		static auto source = proc<PFNGLSHADERSOURCEPROC>("glShaderSource");
-		static auto comp = proc<PFNGLCOMPILESHADERPROC>("glCompileShader");
-		GLuint s = create(type);
-		source(s, 1, &text, nullptr);
-		comp(s);
-		return s;
-	}
-
 	static GLuint link(const char* fragment)
 	{
 		static auto create = proc<PFNGLCREATEPROGRAMPROC>("glCreateProgram");
@@ -88,8 +71,8 @@ private:
 		static auto lnk = proc<PFNGLLINKPROGRAMPROC>("glLinkProgram");
 		static auto get = proc<PFNGLGETPROGRAMIVPROC>("glGetProgramiv");
 		GLuint p = create();
-		attach(p, compile(GL_VERTEX_SHADER, vertex_source));
-		attach(p, compile(GL_FRAGMENT_SHADER, fragment));
+		attach(p, QorBench::compile_shader(GL_VERTEX_SHADER, vertex_source));
+		attach(p, QorBench::compile_shader(GL_FRAGMENT_SHADER, fragment));
 		lnk(p);
 		GLint ok = 0;
 		get(p, GL_LINK_STATUS, &ok);
@@ -173,22 +156,6 @@ public:
 	}
 };
 
-template<typename F>
-double time_frames(F frame)
-{
-	auto start = std::chrono::steady_clock::now();
-	for(unsigned i=0; i<FRAMES; ++i)
-		frame();
-	glFinish();
-	return std::chrono::duration<double>(std::chrono::steady_clock::now()-start).count()/FRAMES;
-}
-
-double median(std::vector<double> v)
-{
-	std::sort(v.begin(), v.end());
-	return v[v.size()/2];
-}
-
 } // namespace
 
 int main()
@@ -219,17 +186,7 @@ int main()
 	HandBloom hand;
 	auto theirs = [&]{ hand.render(source_texture.get_id()); };
 
-	// Warm up both, then alternate so that both see the same machine state.
-	time_frames(ours);
-	time_frames(theirs);
-	std::vector<double> ours_times, their_times;
-	for(unsigned r=0; r<REPEATS; ++r)
-	{
-		ours_times.push_back(time_frames(ours));
-		their_times.push_back(time_frames(theirs));
-	}
-	double a = median(ours_times);
-	double b = median(their_times);
+	const auto [a, b] = QorBench::time_alternating(FRAMES, REPEATS, ours, theirs);
 	std::printf("bloom through the renderer   %8.3f ms\n", a*1e3);
 	std::printf("hand-written GL 4.5          %8.3f ms\n", b*1e3);
 	std::printf("%-40s %.2f\n", "bloom 1280x720 radius 2", a/b);

@@ -4,6 +4,7 @@
 #include "datafile/collection_item_type.h"
 #include "gl/error.h"
 #include "gl/sequence/environment_map.h"
+#include "gl/sequence/shadow_map.h"
 #include "gl/sequence/sky.h"
 
 using namespace std;
@@ -56,6 +57,7 @@ Effect::Template::Registry& Effect::Template::get_registry()
 	if(!builtins)
 	{
 		registry.add_type<EnvironmentMap::Template>("environment_map");
+		registry.add_type<ShadowMap::Template>("shadow_map");
 		registry.add_type<Sky::Template>("sky");
 		builtins = true;
 	}

@@ -240,6 +240,6 @@ TEST(TemplateRegistries, BuiltInsComeOnceAndOthersAddBeside)
 	EXPECT_EQ((std::vector<std::string>{ "ambient_occlusion", "bloom", "colorcurve", "film_grain" }), own(reg.get_keywords()));
 	EXPECT_EQ("\"film_grain\"", QorTest::error_text<Qor::key_error>([&]{ reg.add_type<QorTest::SizeTemplate>("film_grain"); }));
 	Effect::Template::Registry& effects = Effect::Template::get_registry();
-	EXPECT_EQ((std::vector<std::string>{ "environment_map", "sky" }), own(effects.get_keywords()));
+	EXPECT_EQ((std::vector<std::string>{ "environment_map", "shadow_map", "sky" }), own(effects.get_keywords()));
 	EXPECT_EQ("\"sky\"", QorTest::error_text<Qor::key_error>([&]{ effects.add_type<QorTest::WrapTemplate>("sky"); }));
 }
