@@ -173,8 +173,34 @@ Batch& Batch::append_primitive(const std::vector<unsigned>& indices)
 		return *this;
 
 	join(indices.front());
+	unsigned high = indices.front();
 	for(unsigned i: indices)
-		append_index(i);
+		if(i>high)
+			high = i;
+	if(data.empty() || high>max_index)
+		max_index = high;
+	if(index_type==UNSIGNED_SHORT && max_index>=0xFFFF)
+		set_data_type(UNSIGNED_INT);
+
+	// The width is settled, so the indices go in with one resize.
+	const std::size_t width = get_type_size(index_type);
+	const std::size_t pos = data.size();
+	data.resize(pos+indices.size()*width);
+	std::uint8_t* dst = data.data()+pos;
+	if(width==4)
+		for(unsigned i: indices)
+		{
+			const std::uint32_t v = i;
+			std::memcpy(dst, &v, 4);
+			dst += 4;
+		}
+	else
+		for(unsigned i: indices)
+		{
+			const std::uint16_t v = i;
+			std::memcpy(dst, &v, 2);
+			dst += 2;
+		}
 	end_change();
 	return *this;
 }

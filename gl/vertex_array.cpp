@@ -24,12 +24,12 @@ void VertexArray::reserve(std::size_t n)
 	data.reserve(n*stride);
 }
 
-char* VertexArray::append()
+char* VertexArray::append(std::size_t n)
 {
 	if(format.empty())
 		throw invalid_operation("VertexArray::append");
 	std::size_t pos = data.size();
-	data.resize(pos+stride);
+	data.resize(pos+n*stride);
 	update_offsets();
 	mark_dirty();
 	return data.data()+pos;

@@ -42,8 +42,9 @@ public:
 	std::size_t size() const { return stride ? data.size()/stride : 0; }
 
 	void reserve(std::size_t n);
-	/// Appends a zeroed vertex; the pointer stays valid until the next append, reserve or clear.
-	char* append();
+	/** Appends n zeroed vertices and points at the first; the pointer stays
+	valid until the next append, reserve or clear. */
+	char* append(std::size_t n = 1);
 	/// Vertex i for writing; std::out_of_range past the end.
 	char* modify(std::size_t i);
 	/// Removes the vertices; the data is neither marked dirty nor moved in the buffer.

@@ -114,7 +114,11 @@ void VertexArrayBuilder::plan()
 
 void VertexArrayBuilder::append_vertex(const Vector4& position, const std::vector<Vector4>& values)
 {
-	char* ptr = array.append();
+	write_vertex(array.append(), position, values);
+}
+
+void VertexArrayBuilder::write_vertex(char* ptr, const Vector4& position, const std::vector<Vector4>& values)
+{
 	if(!planned)
 		plan();
 	const std::size_t n_values = values.size();
@@ -127,8 +131,15 @@ void VertexArrayBuilder::append_vertex(const Vector4& position, const std::vecto
 		char* dst = ptr+s.offset;
 		if(s.plain_float)
 		{
+			// Fixed sizes let the copies compile to plain moves.
 			const float f[4] = { value.x, value.y, value.z, value.w };
-			std::memcpy(dst, f, s.count*4);
+			switch(s.count)
+			{
+			case 1: std::memcpy(dst, f, 4); break;
+			case 2: std::memcpy(dst, f, 8); break;
+			case 3: std::memcpy(dst, f, 12); break;
+			default: std::memcpy(dst, f, 16); break;
+			}
 		}
 		else
 		{

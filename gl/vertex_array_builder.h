@@ -37,6 +37,8 @@ public:
 	every other semantic s of the format; semantics past the end of values stay
 	zero. */
 	void append_vertex(const Vector4& position, const std::vector<Vector4>& values);
+	/// The same into vertex storage already appended to the array.
+	void write_vertex(char* ptr, const Vector4& position, const std::vector<Vector4>& values);
 
 protected:
 	void vertex_(const Vector4& position) override { append_vertex(position, attributes); }

@@ -30,8 +30,28 @@ const Texture2D& Font::get_texture() const
 
 void Font::add_glyph(const Glyph& g)
 {
-	if(!glyphs.emplace(g.code, g).second)
+	if(!insert_glyph(g))
 		throw key_error(g.code);
+}
+
+bool Font::insert_glyph(const Glyph& g)
+{
+	if(!glyphs.emplace(g.code, g).second)
+		return false;
+	if(g.code<DIRECT_CODES)
+	{
+		DirectGlyph& d = direct_entry(g.code);
+		d.glyph = g;
+		d.present = true;
+	}
+	return true;
+}
+
+Font::DirectGlyph& Font::direct_entry(uint32_t code)
+{
+	if(code>=direct.size())
+		direct.resize(code+1);
+	return direct[code];
 }
 
 const Font::Glyph* Font::find_glyph(uint32_t code) const
@@ -40,9 +60,18 @@ const Font::Glyph* Font::find_glyph(uint32_t code) const
 	return i!=glyphs.end() ? &i->second : nullptr;
 }
 
+const Font::Glyph* Font::quick_glyph(uint32_t code) const
+{
+	if(code<DIRECT_CODES)
+		return (code<direct.size() && direct[code].present) ? &direct[code].glyph : nullptr;
+	return find_glyph(code);
+}
+
 void Font::set_kerning(uint32_t first, uint32_t second, float distance)
 {
 	kerning[CodePair(first, second)] = distance;
+	if(first<DIRECT_CODES)
+		direct_entry(first).kerned = true;
 }
 
 void Font::set_ligature(uint32_t first, uint32_t second, uint32_t result)
@@ -58,14 +87,16 @@ uint32_t Font::get_ligature(uint32_t first, uint32_t second) const
 
 float Font::get_glyph_advance(uint32_t code, uint32_t next) const
 {
-	const Glyph* g = find_glyph(code);
+	const Glyph* g = quick_glyph(code);
 	return g ? get_glyph_advance(*g, next) : 0;
 }
 
 float Font::get_glyph_advance(const Glyph& glyph, uint32_t next) const
 {
 	float advance = glyph.advance;
-	if(next && !kerning.empty())
+	const uint32_t code = glyph.code;
+	const bool may_kern = (code<DIRECT_CODES ? code<direct.size() && direct[code].kerned : !kerning.empty());
+	if(next && may_kern)
 	{
 		auto i = kerning.find(CodePair(glyph.code, next));
 		if(i!=kerning.end())
@@ -136,7 +167,7 @@ void Font::Loader::glyph(int code)
 	Glyph::Loader ldr(g);
 	load_sub(ldr);
 	// A repeated code keeps the first definition.
-	obj.glyphs.emplace(g.code, g);
+	obj.insert_glyph(g);
 }
 
 void Font::Loader::kerning(int first, int second, float distance)

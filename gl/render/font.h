@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 #include "core/stringcodec/codec.h"
 #include "datafile/collection.h"
 #include "datafile/collection_object_loader.h"
@@ -79,6 +80,18 @@ private:
 	std::map<CodePair, float> kerning;
 	std::map<CodePair, std::uint32_t> ligatures;
 
+	/// A glyph of a low code, copied out of the map so that strings find it without a search.
+	struct DirectGlyph
+	{
+		Glyph glyph;
+		bool present = false;
+		/// Some kerning pair starts with this code.
+		bool kerned = false;
+	};
+	static const std::uint32_t DIRECT_CODES = 256;
+	/// Indexed by code; as long as the highest low code with a glyph or a kerning pair.
+	std::vector<DirectGlyph> direct;
+
 public:
 	void set_texture(const Texture2D* t) { texture = t; }
 	/// std::logic_error "No texture" when none is set.
@@ -103,6 +116,11 @@ public:
 
 private:
 	float get_glyph_advance(const Glyph&, std::uint32_t next) const;
+	/// Adds the glyph unless its code has one; false then.
+	bool insert_glyph(const Glyph&);
+	DirectGlyph& direct_entry(std::uint32_t code);
+	/// find_glyph through the low codes' table; the pointer lasts until the next glyph is added.
+	const Glyph* quick_glyph(std::uint32_t code) const;
 
 public:
 	/// Sum of advances and kerning, with no ligatures; unknown characters count 0.

@@ -8,24 +8,29 @@ namespace GL {
 
 namespace {
 
-/// Puts the builder's matrix back however the string ends.
-class MatrixRestore
+/// The quad of a glyph whose pen lies at x on the baseline.
+void glyph_quad(const Font::Glyph& glyph, float x, PrimitiveBuilder& bld)
 {
-private:
-	PrimitiveBuilder& builder;
-	Matrix saved;
-
-public:
-	explicit MatrixRestore(PrimitiveBuilder& b): builder(b), saved(b.get_matrix()) { }
-	~MatrixRestore() { builder.set_matrix(saved); }
-};
+	const float x0 = x+glyph.offset.x;
+	const float y0 = glyph.offset.y;
+	const float x1 = x0+glyph.size.x;
+	const float y1 = y0+glyph.size.y;
+	const Vector4& tc = glyph.texcoords;
+	const float corners[4][4] = {
+		{ x0, y1, tc[0], tc[3] },
+		{ x0, y0, tc[0], tc[1] },
+		{ x1, y1, tc[2], tc[3] },
+		{ x1, y0, tc[2], tc[1] } };
+	bld.textured_quad(corners);
+}
 
 } // namespace
 
 void Font::build_string(const string& str, StringCodec::Codec::Decoder& dec, PrimitiveBuilder& bld) const
 {
-	MatrixRestore restore(bld);
-
+	// The pen moves along the builder's x axis; adding it to the positions
+	// leaves the builder's matrix as it was, however the string ends.
+	float pen = 0;
 	const Glyph* prev = nullptr;
 	uint32_t pending = 0;
 	auto i = str.cbegin();
@@ -50,39 +55,20 @@ void Font::build_string(const string& str, StringCodec::Codec::Decoder& dec, Pri
 			pending = next;
 		}
 
-		const Glyph* glyph = find_glyph(code);
+		const Glyph* glyph = quick_glyph(code);
 		if(!glyph)
 			continue;
 
 		if(prev)
-		{
-			Matrix m = bld.get_matrix();
-			m.translate(Vector3(get_glyph_advance(*prev, code), 0, 0));
-			bld.set_matrix(m);
-		}
-		create_glyph_quad(*glyph, bld);
+			pen += get_glyph_advance(*prev, code);
+		glyph_quad(*glyph, pen, bld);
 		prev = glyph;
 	}
 }
 
 void Font::create_glyph_quad(const Glyph& glyph, PrimitiveBuilder& bld) const
 {
-	const float x0 = glyph.offset.x;
-	const float y0 = glyph.offset.y;
-	const float x1 = x0+glyph.size.x;
-	const float y1 = y0+glyph.size.y;
-	const Vector4& tc = glyph.texcoords;
-
-	bld.begin(TRIANGLE_STRIP);
-	bld.texcoord(tc[0], tc[3]);
-	bld.vertex(x0, y1);
-	bld.texcoord(tc[0], tc[1]);
-	bld.vertex(x0, y0);
-	bld.texcoord(tc[2], tc[3]);
-	bld.vertex(x1, y1);
-	bld.texcoord(tc[2], tc[1]);
-	bld.vertex(x1, y0);
-	bld.end();
+	glyph_quad(glyph, 0, bld);
 }
 
 } // namespace GL

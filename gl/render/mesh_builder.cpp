@@ -30,7 +30,12 @@ void MeshBuilder::offset_to_end()
 void MeshBuilder::begin_()
 {
 	// A type the driver cannot draw is refused before any vertex is taken.
-	Batch probe(type);
+	if(!type_checked || type!=checked_type)
+	{
+		Batch probe(type);
+		checked_type = type;
+		type_checked = true;
+	}
 	indices.clear();
 }
 

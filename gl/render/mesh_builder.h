@@ -19,6 +19,9 @@ private:
 	Mesh& mesh;
 	/// The open primitive's indices, kept between primitives for their room.
 	std::vector<unsigned> indices;
+	/// The last primitive type found drawable, so that a run of one type is checked once.
+	PrimitiveType checked_type = POINTS;
+	bool type_checked = false;
 
 public:
 	explicit MeshBuilder(Mesh&);

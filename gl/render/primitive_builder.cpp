@@ -53,6 +53,23 @@ PrimitiveType PrimitiveBuilder::get_type() const
 	return type;
 }
 
+void PrimitiveBuilder::textured_quad(const float (&corners)[4][4])
+{
+	begin(TRIANGLE_STRIP);
+	const unsigned first = array.size();
+	char* ptr = array.append(4);
+	const unsigned stride = array.get_stride();
+	for(const float* c: corners)
+	{
+		texcoord(c[2], c[3]);
+		vab.write_vertex(ptr, matrix*Vector4(c[0], c[1], 0, 1), attributes);
+		ptr += stride;
+	}
+	for(unsigned i=0; i<4; ++i)
+		element_(first+i);
+	end();
+}
+
 void PrimitiveBuilder::vertex_(const Vector4& position)
 {
 	// Written straight from this builder's values: the array builder's own matrix is the identity.

@@ -35,6 +35,10 @@ public:
 	/// Element indices count from vertex o; o may equal the vertex count.
 	void offset(unsigned o);
 	PrimitiveType get_type() const;
+	/** The same as begin (TRIANGLE_STRIP), texcoord (s, t) and vertex (x, y)
+	for each corner given as x, y, s, t, then end; the vertices take their
+	room in the array at once. */
+	void textured_quad(const float (&corners)[4][4]);
 
 protected:
 	void vertex_(const Vector4&) override;

@@ -221,3 +221,41 @@ TEST_F(BuilderTest, LargeIndexWidensTheJoinedBatch)
 	EXPECT_EQ(UNSIGNED_INT, mesh.get_batches()[0].get_data_type());
 	EXPECT_EQ((std::vector<unsigned>{ 0, 1, 2, 0x10001, 3, 0xFFFF }), indices_of(mesh.get_batches()[0]));
 }
+
+// A quad in one call writes what begin, texcoord and vertex for each corner, and end write, joined
+// to the strip before it; the last texture coordinate stays current for the next vertex.
+TEST_F(BuilderTest, TexturedQuadMatchesTheStepwiseStrip)
+{
+	const float corners[4][4] = { { 0, 2, 0.25f, 1 }, { 0, 0, 0.25f, 0 }, { 3, 2, 0.5f, 1 }, { 3, 0, 0.5f, 0 } };
+	const VertexFormat format = (VertexFormat(TEXCOORD2), VERTEX3);
+	Mesh stepwise(format);
+	Mesh at_once(format);
+	for(Mesh* mesh: { &stepwise, &at_once })
+	{
+		MeshBuilder builder(*mesh);
+		builder.set_matrix(Matrix::translation(Vector3(1, 2, 3))*Matrix::scaling(Vector3(2, 3, 4)));
+		builder.begin(TRIANGLE_STRIP);
+		for(unsigned i=0; i<3; ++i)
+			builder.vertex(float(i), 1);
+		builder.end();
+		if(mesh==&stepwise)
+		{
+			builder.begin(TRIANGLE_STRIP);
+			for(const float* c: corners)
+			{
+				builder.texcoord(c[2], c[3]);
+				builder.vertex(c[0], c[1]);
+			}
+			builder.end();
+		}
+		else
+			builder.textured_quad(corners);
+		builder.vertex(7, 7);
+	}
+	ASSERT_EQ(8u, at_once.get_vertex_count());
+	for(unsigned i=0; i<8; ++i)
+		EXPECT_EQ(vertex_bytes(stepwise.get_vertices(), i), vertex_bytes(at_once.get_vertices(), i)) << i;
+	ASSERT_EQ(1u, at_once.get_batches().size());
+	EXPECT_EQ(indices_of(stepwise.get_batches()[0]), indices_of(at_once.get_batches()[0]));
+	EXPECT_EQ(stepwise.get_batches()[0].get_max_index(), at_once.get_batches()[0].get_max_index());
+}
