@@ -163,7 +163,7 @@ private:
 	/** The declarations met under each key, by the key's entry in the
 	stage's function map, which stays put. */
 	std::unordered_map<const FunctionDeclaration* const*, std::vector<FunctionDeclaration*>> declarations;
-	const std::vector<FunctionDeclaration*> no_declarations;
+	const std::vector<FunctionDeclaration*> no_declarations{};
 	std::string key_buffer;
 	bool changed = false;
 
