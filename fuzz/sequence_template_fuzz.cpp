@@ -1,6 +1,8 @@
-// Loads arbitrary ".seq" text through an in-memory collection holding a renderable "thing" and a
-// lighting "sun.lightn": errors are fine, crashes, hangs and runaway allocations are not.  The input is split at "\n--\n" into files a.seq, b.seq and
-// c.seq so that nested templates and cycles between them are reached.
+// Loads arbitrary ".seq" text through an in-memory collection holding a renderable "thing", a
+// directional light "sun.dlight", a point light "lamp.plight" and a lighting "sun.lightn" with both,
+// so that effect blocks get past their name lookups: errors are fine, crashes, hangs and runaway
+// allocations are not.  The input is split at "\n--\n" into files a.seq, b.seq and c.seq so that
+// nested templates and cycles between them are reached.
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -10,7 +12,9 @@
 #include "datafile/builtin_source.h"
 #include "datafile/collection.h"
 #include "datafile/collection_item_type.h"
+#include "gl/material/directional_light.h"
 #include "gl/material/lighting.h"
+#include "gl/material/point_light.h"
 #include "gl/render/renderable.h"
 #include "gl/sequence/sequence_template.h"
 
@@ -32,8 +36,12 @@ public:
 		add_type<Qor::GL::SequenceTemplate>().add_suffix(".seq").set_keyword("sequence");
 		add_type<Thing>().add_base<Qor::GL::Renderable>();
 		add_type<Qor::GL::Lighting>().add_suffix(".lightn").set_keyword("lighting");
+		add_type<Qor::GL::DirectionalLight>().add_base<Qor::GL::Light>().add_suffix(".dlight");
+		add_type<Qor::GL::PointLight>().add_base<Qor::GL::Light>().add_suffix(".plight");
 		add_source(files);
-		files.add_object("sun.lightn", "ambient 0.1 0.1 0.1;");
+		files.add_object("sun.dlight", "direction 0 0 -1;");
+		files.add_object("lamp.plight", "position 1 2 3;");
+		files.add_object("sun.lightn", "ambient 0.1 0.1 0.1; light \"sun.dlight\"; light \"lamp.plight\";");
 		add("thing", std::make_unique<Thing>());
 	}
 };

@@ -28,8 +28,10 @@
 #include "tests/gl/gl_device_fixture.h"
 #include "tests/gl/material/text_resources.h"
 #include "tests/gl/material/uniform_reader.h"
+#include "tests/gl/sequence/rect_mesh.h"
 
 using namespace Qor::GL;
+using QorTest::make_rect;
 using QorTest::read_uniform;
 using QorTest::read_floats;
 
@@ -47,26 +49,6 @@ public:
 	void finish_frame() override { ++finishes; }
 	void render(Renderer&, Tag tag) override { tags.push_back(tag); }
 };
-
-/// A rectangle over x0..x1 and y0..y1 at height z, facing +Z.
-std::unique_ptr<Mesh> make_rect(float x0, float x1, float y0, float y1, float z)
-{
-	auto mesh = std::make_unique<Mesh>((VERTEX3, NORMAL3, TEXCOORD2));
-	{
-		MeshBuilder builder(*mesh);
-		builder.begin(TRIANGLE_STRIP);
-		const float corners[4][2] = { { x0, y0 }, { x1, y0 }, { x0, y1 }, { x1, y1 } };
-		for(const auto& c: corners)
-		{
-			builder.normal(0, 0, 1);
-			builder.texcoord(0, 0);
-			builder.vertex(c[0], c[1], z);
-		}
-		builder.end();
-	}
-	mesh->set_winding(COUNTERCLOCKWISE);
-	return mesh;
-}
 
 /// A mesh drawn lit by its technique's method of the empty tag.
 class LitMesh: public Renderable
