@@ -84,6 +84,9 @@ void MemoryRequirementsCalculator::visit(StructDeclaration& strct)
 	if(rule==BY_FLAGS && strct.block_declaration)
 		rule = get_block_rule(*strct.block_declaration);
 
+	/* Offsets given to a plain struct hold for its own flags; in a block of
+	another rule its members follow one another anew. */
+	bool own_offsets = (!strct.block_name.empty() || rule==BY_FLAGS);
 	std::uint64_t end = 0;
 	std::uint32_t max_alignment = 1;
 	for(const auto& s: strct.members.body)
@@ -92,7 +95,7 @@ void MemoryRequirementsCalculator::visit(StructDeclaration& strct)
 		alignment = 1;
 		offset = -1;
 		s->visit(*this);
-		std::uint64_t start = round_up((offset>=0 ? std::uint64_t(offset) : end), alignment);
+		std::uint64_t start = round_up((offset>=0 && own_offsets ? std::uint64_t(offset) : end), alignment);
 		end = start+size;
 		if(alignment>max_alignment)
 			max_alignment = alignment;

@@ -169,7 +169,8 @@ enum Op: std::uint16_t
 	OpKill = 252,
 	OpReturn = 253,
 	OpReturnValue = 254,
-	OpUnreachable = 255
+	OpUnreachable = 255,
+	OpCopyLogical = 400
 };
 
 enum Capability: std::int32_t

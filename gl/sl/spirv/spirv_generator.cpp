@@ -196,7 +196,7 @@ SpirVGenerator::Id SpirVGenerator::get_array_type_id(TypeDeclaration& element, I
 	else if(rule==MemoryRequirementsCalculator::STD140)
 		extended_alignment = true;
 
-	Id element_id = lookup(element).first;
+	Id element_id = get_type_id(element);
 	Id& id = array_type_ids[TypeKey(element_id, length_id|Id(extended_alignment)<<22|Id(rule)<<23)];
 	if(!id)
 	{
@@ -237,7 +237,26 @@ SpirVGenerator::Id SpirVGenerator::get_variable_type_id(VariableDeclaration& var
 	}
 	if(!var.type_declaration)
 		throw internal_error("variable without type");
-	return lookup(*var.type_declaration).first;
+	return get_type_id(*var.type_declaration);
+}
+
+SpirVGenerator::Id SpirVGenerator::get_type_id(TypeDeclaration& type)
+{
+	Id id = lookup(type).first;
+	StructDeclaration* strct = dynamic_cast<StructDeclaration*>(&type);
+	if(!strct || !strct->block_name.empty() || block_rule==MemoryRequirementsCalculator::BY_FLAGS)
+		return id;
+
+	/* A struct declared outside the blocks that hold it is laid out by the
+	rule of each of them, so it gets one type for every rule. */
+	Id& laid_out_id = laid_out_struct_ids[TypeKey(id, block_rule)];
+	if(!laid_out_id)
+	{
+		laid_out_id = new_id();
+		writer.write_op_name(laid_out_id, strct->name);
+		write_struct_type(*strct, laid_out_id, block_rule);
+	}
+	return laid_out_id;
 }
 
 std::uint32_t SpirVGenerator::get_format(const std::string& name)
@@ -367,11 +386,21 @@ void SpirVGenerator::visit(StructDeclaration& strct)
 	writer.write_op_name(id, strct.block_name.empty() ? strct.name : strct.block_name);
 	if(!strct.block_name.empty())
 		writer.write_op_decorate(id, DecorationBlock);
-	bool builtin = !strct.block_name.compare(0, 3, "gl_");
 
 	MemoryRequirementsCalculator::Rule rule = MemoryRequirementsCalculator::BY_FLAGS;
 	if(strct.block_declaration)
 		rule = MemoryRequirementsCalculator::get_block_rule(*strct.block_declaration);
+	write_struct_type(strct, id, rule);
+}
+
+void SpirVGenerator::write_struct_type(StructDeclaration& strct, Id id, int rule_value)
+{
+	auto rule = static_cast<MemoryRequirementsCalculator::Rule>(rule_value);
+	bool builtin = !strct.block_name.compare(0, 3, "gl_");
+	// The offsets a plain struct carries are those of its own flags; another rule places its members anew.
+	bool own_offsets = (!strct.block_name.empty() || rule==MemoryRequirementsCalculator::BY_FLAGS);
+	std::uint32_t end = 0;
+
 	int saved_rule = block_rule;
 	block_rule = rule;
 
@@ -393,10 +422,18 @@ void SpirVGenerator::visit(StructDeclaration& strct)
 			continue;
 		}
 
+		if(!own_offsets)
+		{
+			MemoryRequirementsCalculator calc(rule);
+			member->visit(calc);
+			std::uint32_t offset = round_up(end, calc.alignment);
+			writer.write_op_member_decorate(id, index, DecorationOffset, offset);
+			end = offset+calc.size;
+		}
 		if(member->layout)
 			for(const Layout::Qualifier& q: member->layout->qualifiers)
 			{
-				if(q.name=="offset")
+				if(q.name=="offset" && own_offsets)
 					writer.write_op_member_decorate(id, index, DecorationOffset, q.value);
 				else if(q.name=="column_major")
 					writer.write_op_member_decorate(id, index, DecorationColMajor);

@@ -97,6 +97,8 @@ private:
 	std::map<TypeKey, Id> standard_type_ids;
 	std::map<Id, Id> image_type_ids;
 	std::map<TypeKey, Id> array_type_ids;
+	/** Struct types by the id of the plain struct and a block's layout rule. */
+	std::map<TypeKey, Id> laid_out_struct_ids;
 	std::map<TypeKey, Id> pointer_type_ids;
 	std::map<std::string, Id> function_type_ids;
 	std::map<ConstantKey, Id> constant_ids;
@@ -152,6 +154,9 @@ private:
 	Id get_pointer_type_id(Id type_id, std::uint32_t storage_class);
 	Id get_array_type_id(TypeDeclaration& element, Id length_id, bool extended_alignment);
 	Id get_variable_type_id(VariableDeclaration&);
+	/** A declared type, or a struct in the layout of the block being declared. */
+	Id get_type_id(TypeDeclaration&);
+	void write_struct_type(StructDeclaration&, Id id, int rule);
 	static std::uint32_t get_format(const std::string&);
 
 	// Constants.
@@ -192,8 +197,10 @@ private:
 	Id get_expression_type_id(Expression&);
 	void visit_composite(Expression& operand, Id index, Id result_type_id);
 	void generate_composite_access(Id result_type_id);
-	/** Loads from or stores to the access chain from a pointer. */
-	void write_access_chain(Id result_type_id, Id base_id, std::uint32_t storage_class);
+	/** Loads from or stores to the access chain from a pointer.  The stored
+	type may be a struct in a block's layout; values pass between it and the
+	result type by OpCopyLogical. */
+	void write_access_chain(Id result_type_id, Id base_id, std::uint32_t storage_class, Id stored_type_id = 0);
 	/** An access from a value by an index that is not a constant. */
 	void generate_dynamic_extract(Id result_type_id);
 

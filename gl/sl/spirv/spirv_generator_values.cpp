@@ -1,4 +1,5 @@
 #include "core/exceptions.h"
+#include "gl/sl/analysis/reflect.h"
 #include "gl/sl/errors.h"
 #include "gl/sl/operator.h"
 #include "gl/sl/spirv/spirv_constants.h"
@@ -155,8 +156,10 @@ void SpirVGenerator::visit_composite(Expression& operand, Id index, Id result_ty
 		generate_composite_access(result_type_id);
 }
 
-void SpirVGenerator::write_access_chain(Id result_type_id, Id base_id, std::uint32_t storage_class)
+void SpirVGenerator::write_access_chain(Id result_type_id, Id base_id, std::uint32_t storage_class, Id stored_type_id)
 {
+	if(!stored_type_id)
+		stored_type_id = result_type_id;
 	if(constant_expression)
 		throw internal_error("composite access through pointer in constant context");
 
@@ -169,7 +172,7 @@ void SpirVGenerator::write_access_chain(Id result_type_id, Id base_id, std::uint
 			indices.push_back(get_constant_id(get_standard_type_id(BasicTypeDeclaration::INT, 1, true), static_cast<int>(word)));
 	}
 
-	Id pointer_type_id = get_pointer_type_id(result_type_id, storage_class);
+	Id pointer_type_id = get_pointer_type_id(stored_type_id, storage_class);
 	Id chain_id = new_id();
 	writer.begin_op(content.function_body, OpAccessChain, 4+indices.size());
 	writer.write(pointer_type_id);
@@ -181,13 +184,18 @@ void SpirVGenerator::write_access_chain(Id result_type_id, Id base_id, std::uint
 
 	if(assignment_source_id)
 	{
-		writer.write_op(content.function_body, OpStore, chain_id, assignment_source_id);
+		Id stored = assignment_source_id;
+		if(stored_type_id!=result_type_id)
+			stored = write_expression(OpCopyLogical, stored_type_id, assignment_source_id);
+		writer.write_op(content.function_body, OpStore, chain_id, stored);
 		r_expression_result_id = assignment_source_id;
 	}
 	else
 	{
 		r_expression_result_id = new_id();
-		writer.write_op(content.function_body, OpLoad, result_type_id, r_expression_result_id, chain_id);
+		writer.write_op(content.function_body, OpLoad, stored_type_id, r_expression_result_id, chain_id);
+		if(stored_type_id!=result_type_id)
+			r_expression_result_id = write_expression(OpCopyLogical, result_type_id, r_expression_result_id);
 	}
 }
 
@@ -198,7 +206,16 @@ void SpirVGenerator::generate_composite_access(Id result_type_id)
 		if(constant_expression)
 			throw internal_error("composite access through pointer in constant context");
 		std::uint32_t storage = get_storage_class(lookup(*r_composite_base).second);
-		write_access_chain(result_type_id, r_composite_base_id, storage);
+		// A struct reached inside a block is stored in that block's layout.
+		Id stored_type_id = 0;
+		if(r_composite_base->block_declaration)
+		{
+			int rule = MemoryRequirementsCalculator::get_block_rule(*r_composite_base);
+			auto i = laid_out_struct_ids.find(TypeKey(result_type_id, rule));
+			if(i!=laid_out_struct_ids.end())
+				stored_type_id = i->second;
+		}
+		write_access_chain(result_type_id, r_composite_base_id, storage, stored_type_id);
 	}
 	else
 	{

@@ -1,0 +1,231 @@
+// Offsets and strides of buffer memory, held against the decorations that
+// glslangValidator gives the same shader.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+#include <unistd.h>
+#include <gtest/gtest.h>
+#include "gl/sl/compiler.h"
+#include "tests/gl/sl/compiler_test_peer.h"
+#include "tests/gl/sl/spirv/spirv_tools.h"
+
+using namespace Qor;
+using namespace Qor::GL;
+using namespace Qor::GL::SL;
+
+namespace {
+
+using Words = std::vector<std::uint32_t>;
+
+const char shader_head[] = "layout(local_size_x=1) in;\n";
+
+Words generate(const std::string& body)
+{
+	Compiler compiler(Features::latest(VULKAN));
+	compiler.set_source(std::string("#pragma QOR stage(compute)\n")+shader_head+body, "test.glsl");
+	CompilerTestPeer::set_run_optimizer(compiler, false);
+	compiler.compile(Compiler::SPIRV);
+	return compiler.get_combined_spirv();
+}
+
+Words generate_reference(const std::string& body)
+{
+	char dir[] = "/tmp/qor_layout_XXXXXX";
+	if(!mkdtemp(dir))
+		return Words();
+	std::string source = std::string(dir)+"/test.comp";
+	std::string output = std::string(dir)+"/test.spv";
+	std::ofstream(source) << "#version 450\n" << shader_head << body;
+	std::string command = "glslangValidator -V --target-env vulkan1.2 -o "+output+" "+source+" >/dev/null 2>&1";
+	Words words;
+	if(std::system(command.c_str())==0)
+	{
+		std::ifstream in(output, std::ios::binary);
+		std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+		words.resize(bytes.size()/4);
+		bytes.copy(reinterpret_cast<char*>(words.data()), words.size()*4);
+	}
+	std::remove(source.c_str());
+	std::remove(output.c_str());
+	rmdir(dir);
+	return words;
+}
+
+// The layout of every block as lines "path offset N", "path[] stride N",
+// independent of ids and of the order of declarations.
+class LayoutListing
+{
+private:
+	std::map<unsigned, std::string> names;
+	std::map<unsigned, std::map<unsigned, std::string>> member_names;
+	std::map<unsigned, std::map<unsigned, std::string>> member_layout;
+	std::map<unsigned, unsigned> strides;
+	std::map<unsigned, std::vector<unsigned>> struct_members;
+	std::map<unsigned, unsigned> array_elements;
+	std::vector<unsigned> blocks;
+	std::vector<std::string> lines;
+
+public:
+	explicit LayoutListing(const std::string& disassembly)
+	{
+		std::istringstream in(disassembly);
+		std::smatch m;
+		for(std::string line; std::getline(in, line); )
+		{
+			if(std::regex_match(line, m, std::regex("OpName %(\\d+) \"(\\w*)\"")))
+				names[std::stoul(m[1])] = m[2];
+			else if(std::regex_match(line, m, std::regex("OpMemberName %(\\d+) (\\d+) \"(\\w*)\"")))
+				member_names[std::stoul(m[1])][std::stoul(m[2])] = m[3];
+			else if(std::regex_match(line, m, std::regex("OpMemberDecorate %(\\d+) (\\d+) (Offset|MatrixStride) (\\d+)")))
+				member_layout[std::stoul(m[1])][std::stoul(m[2])] += " "+m[3].str()+" "+m[4].str();
+			else if(std::regex_match(line, m, std::regex("OpDecorate %(\\d+) ArrayStride (\\d+)")))
+				strides[std::stoul(m[1])] = std::stoul(m[2]);
+			else if(std::regex_match(line, m, std::regex("OpDecorate %(\\d+) Block")))
+				blocks.push_back(std::stoul(m[1]));
+			else if(std::regex_match(line, m, std::regex("%(\\d+) = OpType(Runtime)?Array %(\\d+).*")))
+				array_elements[std::stoul(m[1])] = std::stoul(m[3]);
+			else if(std::regex_match(line, m, std::regex("%(\\d+) = OpTypeStruct(.*)")))
+			{
+				std::vector<unsigned>& members = struct_members[std::stoul(m[1])];
+				std::string rest = m[2];
+				std::regex id_re("%(\\d+)");
+				for(std::sregex_iterator i(rest.begin(), rest.end(), id_re), end; i!=end; ++i)
+					members.push_back(std::stoul((*i)[1]));
+			}
+		}
+		for(unsigned b: blocks)
+			list_struct(b, names[b]);
+		std::sort(lines.begin(), lines.end());
+	}
+
+	std::string str() const
+	{
+		std::string s;
+		for(const std::string& l: lines)
+			s += l+"\n";
+		return s;
+	}
+
+private:
+	void list_struct(unsigned id, const std::string& path)
+	{
+		const std::vector<unsigned>& members = struct_members[id];
+		for(unsigned i=0; i<members.size(); ++i)
+		{
+			std::string member_path = path+"."+member_names[id][i];
+			lines.push_back(member_path+member_layout[id][i]);
+			list_type(members[i], member_path);
+		}
+	}
+
+	void list_type(unsigned id, const std::string& path)
+	{
+		auto i = array_elements.find(id);
+		if(i!=array_elements.end())
+		{
+			auto s = strides.find(id);
+			lines.push_back(path+"[] ArrayStride "+(s!=strides.end() ? std::to_string(s->second) : "none"));
+			list_type(i->second, path+"[]");
+		}
+		else if(struct_members.count(id))
+			list_struct(id, path);
+	}
+};
+
+struct LayoutCase
+{
+	const char* name;
+	const char* body;
+};
+
+// Structs declared outside any block, placed in blocks of either rule.
+const LayoutCase layout_cases[] =
+{
+	{ "scalar and vector arrays under std140", R"(
+struct S { float f[4]; int i[3]; vec2 g[2]; vec3 h[2]; float last; };
+layout(std140, binding=0) uniform U { S s; float after; } u;
+layout(std430, binding=1) buffer R { float r; } res;
+void main() { res.r = u.s.f[1]+u.s.g[1].y+float(u.s.i[2])+u.s.h[1].z+u.after; }
+)" },
+	{ "matrix arrays under std140", R"(
+struct M { mat2 a[2]; mat3x2 b[2]; float c; mat4 d; };
+layout(std140, binding=0) uniform U { M m; } u;
+layout(std430, binding=1) buffer R { float r; } res;
+void main() { res.r = u.m.a[1][1].y+u.m.b[0][2].x+u.m.c+u.m.d[3].w; }
+)" },
+	{ "nested structs under std140", R"(
+struct Inner { float f[2]; vec2 v; };
+struct Outer { Inner inner[2]; float tail[2]; Inner single; };
+layout(std140, binding=0) uniform U { Outer o; } u;
+layout(std430, binding=1) buffer R { float r; } res;
+void main() { res.r = u.o.inner[1].f[1]+u.o.tail[1]+u.o.single.v.x; }
+)" },
+	{ "arrays under std430", R"(
+struct S { float f[4]; int i[3]; vec2 g[2]; vec3 h[2]; mat2 m[2]; float last; };
+layout(std430, binding=1) buffer R { S s; float r; } res;
+void main() { res.r = res.s.f[1]+res.s.g[1].y+res.s.h[1].z+res.s.m[1][0].x+res.s.last; }
+)" },
+	{ "one struct under both rules", R"(
+struct Inner { float f[3]; };
+struct S { float f[2]; Inner inner; vec2 g[2]; mat2 m[2]; float last; };
+layout(std140, binding=0) uniform U { S s; } u;
+layout(std430, binding=1) buffer R { S s; float r; } res;
+void main()
+{
+  res.s.f[1] = u.s.f[0];
+  res.s.inner.f[2] = u.s.inner.f[1];
+  res.s.g[1] = u.s.g[0];
+  res.s.m[1] = u.s.m[0];
+  res.r = u.s.last;
+}
+)" },
+	{ "whole values", R"(
+struct S { float f[2]; vec2 g[2]; };
+layout(std140, binding=0) uniform U { S s; float a[2]; } u;
+layout(std430, binding=1) buffer R { S s; float a[2]; float r; } res;
+void main()
+{
+  S local = u.s;
+  res.s = u.s;
+  local.g[1] = res.s.g[0];
+  res.s = local;
+  res.r = local.f[0]+u.a[1];
+}
+)" },
+	{ "struct also used as a local", R"(
+struct S { float f[2]; vec2 g[2]; };
+layout(std140, binding=0) uniform U { S s; } u;
+layout(std430, binding=1) buffer R { S s; float r; } res;
+void main()
+{
+  S local;
+  local.f[0] = u.s.f[1];
+  local.g[1] = res.s.g[0];
+  res.r = local.f[0]+local.g[1].x;
+}
+)" }
+};
+
+}
+
+TEST(SpirVLayoutTest, StructsTakeTheRuleOfTheirBlock)
+{
+	for(const LayoutCase& c: layout_cases)
+	{
+		SCOPED_TRACE(c.name);
+		Words reference = generate_reference(c.body);
+		ASSERT_FALSE(reference.empty()) << "glslangValidator rejects the shader";
+		Words code = generate(c.body);
+
+		ToolResult val = run_spirv_val(code, "vulkan1.2");
+		EXPECT_EQ(0, val.status) << val.output;
+		EXPECT_EQ(LayoutListing(run_spirv_dis(reference)).str(), LayoutListing(run_spirv_dis(code)).str());
+	}
+}
