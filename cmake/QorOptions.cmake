@@ -2,9 +2,16 @@
 include_directories(${PROJECT_SOURCE_DIR})
 add_compile_options(-Wall -Wextra)
 
+# Debug information is most of every test executable, and each one links the engine whole: compressed,
+# a build takes a third of the disk.
+add_compile_options(-gz)
+add_link_options(-gz)
+
 if(QOR_SANITIZE)
   # -O1 keeps reports exact enough while the suite runs several times faster than at -O0.
   add_compile_options(-O1 -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # Line tables are all a report needs; full debug information made this build the largest on disk.
+  add_compile_options(-g1)
   add_link_options(-fsanitize=address,undefined)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # GCC's vptr check rejects a legal pointer-to-member call through the base of a derived loader
