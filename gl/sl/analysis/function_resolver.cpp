@@ -110,22 +110,30 @@ void FunctionResolver::visit(FunctionDeclaration& func)
 	TraversingVisitor::visit(func);
 }
 
-FunctionDeclaration* FunctionResolver::find_overload(const FunctionCall& call) const
+FunctionDeclaration* FunctionResolver::find_overload(const FunctionCall& call)
 {
-	std::string types;
+	// The key is built in place: calls are looked up on every pass.
+	key_buffer.assign(call.name);
+	key_buffer += '(';
+	std::size_t prefix = key_buffer.size();
 	for(const auto& arg: call.arguments)
 	{
 		if(!arg->type)
 			return nullptr;
-		append(types, ",", get_key_type_name(*arg->type));
+		const std::string& type_name = get_key_type_name(*arg->type);
+		if(key_buffer.size()>prefix && !type_name.empty())
+			key_buffer += ',';
+		key_buffer += type_name;
 	}
+	key_buffer += ')';
 
-	auto i = stage->functions.find(call.name+"("+types+")");
+	auto i = stage->functions.find(key_buffer);
 	if(i!=stage->functions.end() && i->second)
 		return i->second;
 
+	key_buffer.resize(prefix);
 	FunctionDeclaration* found = nullptr;
-	for(i=stage->functions.lower_bound(call.name+"("); (i!=stage->functions.end() && i->second && i->second->name==call.name); ++i)
+	for(i=stage->functions.lower_bound(key_buffer); (i!=stage->functions.end() && i->second && i->second->name==call.name); ++i)
 		if(accepts(*i->second, call))
 		{
 			if(found)

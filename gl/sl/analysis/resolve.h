@@ -75,6 +75,15 @@ private:
 	Assignment::Target target;
 	std::vector<VariableDeclaration*> redeclared_builtins;
 	std::set<Node*> nodes_to_remove;
+	/** A member of a nameless interface block, reached by its own name. */
+	struct NamelessMember
+	{
+		/** The block's key in the stage's interface block map. */
+		const std::string* key = nullptr;
+		VariableDeclaration* instance = nullptr;
+		VariableDeclaration* member = nullptr;
+	};
+	std::unordered_map<std::string, NamelessMember> nameless_members;
 
 public:
 	bool apply(Stage&);
@@ -89,6 +98,7 @@ private:
 	void visit(Assignment&) override;
 	void visit(VariableDeclaration&) override;
 
+	void add_nameless_members(const std::string& key, VariableDeclaration& instance);
 	void redeclare(VariableDeclaration& existing, VariableDeclaration* block, VariableDeclaration& redeclared);
 	void merge_redeclaration(VariableDeclaration& from, VariableDeclaration& into);
 };
@@ -174,7 +184,7 @@ private:
 	void visit(FunctionDeclaration&) override;
 	void visit(FunctionCall&) override;
 
-	FunctionDeclaration* find_overload(const FunctionCall&) const;
+	FunctionDeclaration* find_overload(const FunctionCall&);
 };
 
 } // namespace SL

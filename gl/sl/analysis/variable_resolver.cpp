@@ -54,7 +54,8 @@ bool VariableResolver::apply(Stage& s)
 	s.content.visit(*this);
 	for(VariableDeclaration* var: redeclared_builtins)
 		var->source = 0;
-	NodeRemover().apply(s, nodes_to_remove);
+	if(!nodes_to_remove.empty())
+		NodeRemover().apply(s, nodes_to_remove);
 	return changed;
 }
 
@@ -86,17 +87,15 @@ void VariableResolver::visit(VariableReference& ref)
 	}
 
 	if(!decl)
-		for(const auto& kv: stage->interface_blocks)
+	{
+		auto i = nameless_members.find(ref.name);
+		if(i!=nameless_members.end())
 		{
-			VariableDeclaration* instance = kv.second;
-			if(!is_nameless_block(*instance) || !instance->block_declaration || !find_member(*instance->block_declaration, ref.name))
-				continue;
-
 			auto* block_ref = new VariableReference;
 			block_ref->source = ref.source;
 			block_ref->line = ref.line;
-			block_ref->name = kv.first;
-			block_ref->declaration = instance;
+			block_ref->name = *i->second.key;
+			block_ref->declaration = i->second.instance;
 
 			auto* access = new MemberAccess;
 			access->source = ref.source;
@@ -105,8 +104,8 @@ void VariableResolver::visit(VariableReference& ref)
 			access->left = NodePtr<Expression>(block_ref);
 			access->member = ref.name;
 			replacement = NodePtr<Expression>(access);
-			break;
 		}
+	}
 
 	if(decl!=ref.declaration)
 		changed = true;
@@ -249,17 +248,14 @@ void VariableResolver::visit(VariableDeclaration& var)
 	if(i!=current_block->variables.end())
 		existing = i->second;
 	else if(current_block==&stage->content)
-		for(const auto& kv: stage->interface_blocks)
+	{
+		auto j = nameless_members.find(var.name);
+		if(j!=nameless_members.end())
 		{
-			VariableDeclaration* instance = kv.second;
-			if(!is_nameless_block(*instance) || !instance->block_declaration)
-				continue;
-			if((existing = find_member(*instance->block_declaration, var.name)))
-			{
-				block = instance;
-				break;
-			}
+			existing = j->second.member;
+			block = j->second.instance;
 		}
+	}
 
 	if(existing)
 	{
@@ -271,10 +267,24 @@ void VariableResolver::visit(VariableDeclaration& var)
 	current_block->variables.emplace(var.name, &var);
 	if(var.block_declaration)
 	{
-		stage->interface_blocks.emplace(format("%s %s", var.interface, var.block_declaration->block_name), &var);
+		auto emplaced = stage->interface_blocks.emplace(format("%s %s", var.interface, var.block_declaration->block_name), &var);
 		if(!is_nameless_block(var))
 			stage->interface_blocks.emplace(var.name, &var);
+		else if(emplaced.second)
+			add_nameless_members(emplaced.first->first, var);
 	}
+}
+
+void VariableResolver::add_nameless_members(const std::string& key, VariableDeclaration& instance)
+{
+	// A name found in several blocks belongs to the one with the lowest key.
+	for(const auto& s: instance.block_declaration->members.body)
+		if(auto* member = dynamic_cast<VariableDeclaration*>(s.get()))
+		{
+			NamelessMember& entry = nameless_members[member->name];
+			if(!entry.instance || key<*entry.key)
+				entry = { &key, &instance, member };
+		}
 }
 
 void VariableResolver::redeclare(VariableDeclaration& existing, VariableDeclaration* block, VariableDeclaration& var)
