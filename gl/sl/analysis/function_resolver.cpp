@@ -39,9 +39,19 @@ bool accepts(const FunctionDeclaration& func, const FunctionCall& call)
 bool FunctionResolver::apply(Stage& s)
 {
 	stage = &s;
-	s.functions.clear();
+	/* The map is rebuilt in place: the keys of the last pass keep their
+	nodes, null until met again, and those not met are dropped at the end. */
+	for(auto& kv: s.functions)
+		kv.second = nullptr;
 	changed = false;
 	s.content.visit(*this);
+	for(auto i=s.functions.begin(); i!=s.functions.end(); )
+	{
+		if(i->second)
+			++i;
+		else
+			i = s.functions.erase(i);
+	}
 	return changed;
 }
 
@@ -69,7 +79,7 @@ void FunctionResolver::visit(FunctionDeclaration& func)
 	/* Most keys have one declaration: a list is only kept from the second
 	one on, starting with the first, which the entry still holds then. */
 	std::vector<FunctionDeclaration*>* listed = nullptr;
-	if(!emplaced.second)
+	if(earlier)
 	{
 		listed = &declarations[&entry];
 		if(listed->empty() && earlier)
@@ -133,8 +143,8 @@ FunctionDeclaration* FunctionResolver::find_overload(const FunctionCall& call)
 
 	key_buffer.resize(prefix);
 	FunctionDeclaration* found = nullptr;
-	for(i=stage->functions.lower_bound(key_buffer); (i!=stage->functions.end() && i->second && i->second->name==call.name); ++i)
-		if(accepts(*i->second, call))
+	for(i=stage->functions.lower_bound(key_buffer); (i!=stage->functions.end() && !i->first.compare(0, prefix, key_buffer)); ++i)
+		if(i->second && accepts(*i->second, call))
 		{
 			if(found)
 				return nullptr;
