@@ -84,6 +84,7 @@ struct VariableDeclaration;
 struct FunctionDeclaration;
 struct StructDeclaration;
 struct ImageTypeDeclaration;
+struct BasicTypeDeclaration;
 
 struct Statement: Node
 {
@@ -329,6 +330,11 @@ struct TypeDeclaration: Statement
 {
 	std::string name;
 
+	/* Kind tests for the passes that ask on every expression: a dynamic_cast
+	that fails compares type names. */
+	virtual BasicTypeDeclaration* as_basic() { return nullptr; }
+	virtual ImageTypeDeclaration* as_image() { return nullptr; }
+
 protected:
 	TypeDeclaration() = default;
 	TypeDeclaration(const TypeDeclaration&) = default;
@@ -362,6 +368,7 @@ struct BasicTypeDeclaration: TypeDeclaration
 
 	BasicTypeDeclaration* clone() const override;
 	void visit(NodeVisitor&) override;
+	BasicTypeDeclaration* as_basic() override { return this; }
 };
 
 struct ImageTypeDeclaration: TypeDeclaration
@@ -392,7 +399,30 @@ struct ImageTypeDeclaration: TypeDeclaration
 
 	ImageTypeDeclaration* clone() const override;
 	void visit(NodeVisitor&) override;
+	ImageTypeDeclaration* as_image() override { return this; }
 };
+
+/** The type as a basic type, or null. */
+inline BasicTypeDeclaration* as_basic_type(TypeDeclaration* type)
+{
+	return (type ? type->as_basic() : nullptr);
+}
+
+inline const BasicTypeDeclaration* as_basic_type(const TypeDeclaration* type)
+{
+	return (type ? const_cast<TypeDeclaration*>(type)->as_basic() : nullptr);
+}
+
+/** The type as an image type, or null. */
+inline ImageTypeDeclaration* as_image_type(TypeDeclaration* type)
+{
+	return (type ? type->as_image() : nullptr);
+}
+
+inline const ImageTypeDeclaration* as_image_type(const TypeDeclaration* type)
+{
+	return (type ? const_cast<TypeDeclaration*>(type)->as_image() : nullptr);
+}
 
 struct StructDeclaration: TypeDeclaration
 {

@@ -51,7 +51,7 @@ std::string get_unused_variable_name(const Block& block, const std::string& base
 
 TypeDeclaration* get_ultimate_base_type(TypeDeclaration* type)
 {
-	while(BasicTypeDeclaration* basic = dynamic_cast<BasicTypeDeclaration*>(type))
+	while(BasicTypeDeclaration* basic = as_basic_type(type))
 	{
 		if(!basic->base_type)
 			return basic;

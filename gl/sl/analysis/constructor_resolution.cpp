@@ -33,7 +33,7 @@ unsigned component_count(const BasicTypeDeclaration& type)
 
 unsigned component_count(const Expression& expr)
 {
-	const BasicTypeDeclaration* type = dynamic_cast<const BasicTypeDeclaration*>(expr.type);
+	const BasicTypeDeclaration* type = as_basic_type(expr.type);
 	return (type ? component_count(*type) : 0);
 }
 

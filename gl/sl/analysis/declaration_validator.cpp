@@ -23,7 +23,7 @@ struct QualifierRule
 
 ImageTypeDeclaration* get_image_type(const VariableDeclaration* var)
 {
-	return (var ? dynamic_cast<ImageTypeDeclaration*>(get_ultimate_base_type(var->type_declaration)) : nullptr);
+	return (var ? as_image_type(get_ultimate_base_type(var->type_declaration)) : nullptr);
 }
 
 bool is_matrix(TypeDeclaration* type)
@@ -383,7 +383,7 @@ void DeclarationValidator::check_type(VariableDeclaration& var)
 		type = basic->base_type;
 	}
 
-	if(auto* image = dynamic_cast<ImageTypeDeclaration*>(type))
+	if(auto* image = as_image_type(type))
 	{
 		if(scope==GLOBAL)
 		{

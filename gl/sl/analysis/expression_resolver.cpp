@@ -304,7 +304,7 @@ void ExpressionResolver::visit(FunctionCall& call)
 			return;
 		BasicTypeDeclaration* ba = basic(arg);
 		BasicTypeDeclaration* bp = basic(param);
-		auto* image = dynamic_cast<ImageTypeDeclaration*>(arg);
+		auto* image = as_image_type(arg);
 		if(ba && bp && can_convert_implicitly(*ba, *bp) && !can_convert_implicitly(*bp, *ba))
 			conversions.push_back(i);
 		else if(!image || image->base_image!=param)

@@ -12,7 +12,7 @@ namespace {
 /** An argument type names its declared image type when it is a format-qualified one. */
 const std::string& get_key_type_name(const TypeDeclaration& type)
 {
-	const auto* image = dynamic_cast<const ImageTypeDeclaration*>(&type);
+	const auto* image = as_image_type(&type);
 	return (image && image->base_image ? image->base_image->name : type.name);
 }
 
@@ -26,8 +26,8 @@ bool accepts(const FunctionDeclaration& func, const FunctionCall& call)
 		TypeDeclaration* param = func.parameters[i]->type_declaration;
 		if(arg==param)
 			continue;
-		auto* ba = dynamic_cast<BasicTypeDeclaration*>(arg);
-		auto* bp = dynamic_cast<BasicTypeDeclaration*>(param);
+		auto* ba = as_basic_type(arg);
+		auto* bp = as_basic_type(param);
 		if(!ba || !bp || !can_convert_implicitly(*ba, *bp))
 			return false;
 	}

@@ -9,7 +9,7 @@ BasicTypeDeclaration* get_element_type(BasicTypeDeclaration& type)
 	BasicTypeDeclaration* t = &type;
 	while(t->kind==BasicTypeDeclaration::VECTOR || t->kind==BasicTypeDeclaration::MATRIX || t->kind==BasicTypeDeclaration::ARRAY)
 	{
-		t = dynamic_cast<BasicTypeDeclaration*>(t->base_type);
+		t = as_basic_type(t->base_type);
 		if(!t)
 			return nullptr;
 	}
@@ -36,8 +36,8 @@ bool can_convert_implicitly(const BasicTypeDeclaration& from, const BasicTypeDec
 	}
 	if(from.kind!=to.kind || !is_vector_or_matrix(from) || from.size!=to.size)
 		return false;
-	const auto* from_base = dynamic_cast<const BasicTypeDeclaration*>(from.base_type);
-	const auto* to_base = dynamic_cast<const BasicTypeDeclaration*>(to.base_type);
+	const auto* from_base = as_basic_type(from.base_type);
+	const auto* to_base = as_basic_type(to.base_type);
 	return from_base && to_base && can_convert_implicitly(*from_base, *to_base);
 }
 

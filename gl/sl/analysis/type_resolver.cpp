@@ -33,7 +33,7 @@ void TypeResolver::resolve_type(TypeDeclaration*& link, const std::string& name,
 	}
 
 	if(layout && type)
-		if(auto* image = dynamic_cast<ImageTypeDeclaration*>(type))
+		if(auto* image = as_image_type(type))
 			for(const Layout::Qualifier& q: layout->qualifiers)
 				if(format_pattern.match(q.name))
 				{
@@ -111,7 +111,7 @@ void TypeResolver::visit(BasicTypeDeclaration& type)
 {
 	resolve_type(type.base_type, type.base, false, nullptr);
 
-	auto* base = dynamic_cast<BasicTypeDeclaration*>(type.base_type);
+	auto* base = as_basic_type(type.base_type);
 	if(type.kind==BasicTypeDeclaration::VECTOR && base && base->kind==BasicTypeDeclaration::VECTOR)
 	{
 		type.kind = BasicTypeDeclaration::MATRIX;

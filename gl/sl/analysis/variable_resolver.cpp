@@ -141,7 +141,7 @@ void VariableResolver::visit(MemberAccess& access)
 		if(decl && record_target)
 			target.add_to_chain(Assignment::Target::MEMBER, index);
 	}
-	else if(auto* basic = dynamic_cast<BasicTypeDeclaration*>(access.left->type))
+	else if(auto* basic = as_basic_type(access.left->type))
 	{
 		std::size_t n = access.member.size();
 		bool scalar = (basic->kind==BasicTypeDeclaration::INT || basic->kind==BasicTypeDeclaration::FLOAT);

@@ -374,7 +374,7 @@ std::string Formatter::get_type_name(const VariableDeclaration& var)
 	if(const TypeDeclaration* type = var.type_declaration)
 	{
 		name = type->name;
-		const ImageTypeDeclaration* image = dynamic_cast<const ImageTypeDeclaration*>(type);
+		const ImageTypeDeclaration* image = as_image_type(type);
 		if(image && image->base_image)
 			name = image->base_image->name;
 	}

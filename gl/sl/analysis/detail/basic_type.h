@@ -11,7 +11,7 @@ namespace Detail {
 /** The type as a basic type, or null. */
 inline BasicTypeDeclaration* basic(TypeDeclaration* type)
 {
-	return dynamic_cast<BasicTypeDeclaration*>(type);
+	return as_basic_type(type);
 }
 
 } // namespace Detail
