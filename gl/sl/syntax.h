@@ -334,6 +334,7 @@ struct TypeDeclaration: Statement
 	that fails compares type names. */
 	virtual BasicTypeDeclaration* as_basic() { return nullptr; }
 	virtual ImageTypeDeclaration* as_image() { return nullptr; }
+	virtual StructDeclaration* as_struct() { return nullptr; }
 
 protected:
 	TypeDeclaration() = default;
@@ -438,7 +439,14 @@ struct StructDeclaration: TypeDeclaration
 
 	StructDeclaration* clone() const override;
 	void visit(NodeVisitor&) override;
+	StructDeclaration* as_struct() override { return this; }
 };
+
+/** The type as a struct or interface block, or null. */
+inline StructDeclaration* as_struct_type(TypeDeclaration* type)
+{
+	return (type ? type->as_struct() : nullptr);
+}
 
 struct VariableDeclaration: Statement
 {

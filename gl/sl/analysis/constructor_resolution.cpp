@@ -87,7 +87,7 @@ void ExpressionResolver::visit_constructor(FunctionCall& call)
 		return;
 	}
 
-	if(auto* strct = dynamic_cast<StructDeclaration*>(type))
+	if(auto* strct = as_struct_type(type))
 	{
 		if(call.arguments.size()!=strct->members.body.size())
 			return;

@@ -90,6 +90,7 @@ public:
 
 private:
 	void enter(Block&) override;
+	void visit(Block&) override;
 	void visit(NodePtr<Expression>&) override;
 	void visit(VariableReference&) override;
 	void visit(MemberAccess&) override;

@@ -152,7 +152,7 @@ void TypeResolver::visit(VariableDeclaration& var)
 	resolve_type(var.type_declaration, var.type, var.array, var.layout.get());
 
 	var.block_declaration = nullptr;
-	auto* strct = dynamic_cast<StructDeclaration*>(get_ultimate_base_type(var.type_declaration));
+	auto* strct = as_struct_type(get_ultimate_base_type(var.type_declaration));
 	if(strct && !strct->block_name.empty())
 	{
 		var.block_declaration = strct;
@@ -172,7 +172,7 @@ void TypeResolver::visit(VariableDeclaration& var)
 	{
 		if(var.interface==iface_block->interface)
 			var.interface.clear();
-		if(auto* member_struct = dynamic_cast<StructDeclaration*>(var.type_declaration))
+		if(auto* member_struct = as_struct_type(var.type_declaration))
 			member_struct->extended_alignment = true;
 	}
 }

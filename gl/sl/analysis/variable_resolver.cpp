@@ -61,7 +61,23 @@ bool VariableResolver::apply(Stage& s)
 
 void VariableResolver::enter(Block& block)
 {
-	block.variables.clear();
+	/* The map is rebuilt in place: the names of the last pass keep their
+	nodes, null until declared again, and those not declared are dropped when
+	the block is left. */
+	for(auto& kv: block.variables)
+		kv.second = nullptr;
+}
+
+void VariableResolver::visit(Block& block)
+{
+	TraversingVisitor::visit(block);
+	for(auto i=block.variables.begin(); i!=block.variables.end(); )
+	{
+		if(i->second)
+			++i;
+		else
+			i = block.variables.erase(i);
+	}
 }
 
 void VariableResolver::visit(NodePtr<Expression>& expr)
@@ -135,7 +151,7 @@ void VariableResolver::visit(MemberAccess& access)
 
 	VariableDeclaration* decl = nullptr;
 	int index = -1;
-	if(auto* strct = dynamic_cast<StructDeclaration*>(access.left->type))
+	if(auto* strct = as_struct_type(access.left->type))
 	{
 		decl = find_member(*strct, access.member, &index);
 		if(decl && record_target)
@@ -245,7 +261,7 @@ void VariableResolver::visit(VariableDeclaration& var)
 	VariableDeclaration* existing = nullptr;
 	VariableDeclaration* block = nullptr;
 	auto i = current_block->variables.find(var.name);
-	if(i!=current_block->variables.end())
+	if(i!=current_block->variables.end() && i->second)
 		existing = i->second;
 	else if(current_block==&stage->content)
 	{
@@ -264,7 +280,10 @@ void VariableResolver::visit(VariableDeclaration& var)
 		return;
 	}
 
-	current_block->variables.emplace(var.name, &var);
+	if(i!=current_block->variables.end())
+		i->second = &var;
+	else
+		current_block->variables.emplace(var.name, &var);
 	if(var.block_declaration)
 	{
 		auto emplaced = stage->interface_blocks.emplace(format("%s %s", var.interface, var.block_declaration->block_name), &var);
