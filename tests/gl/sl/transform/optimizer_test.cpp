@@ -257,6 +257,12 @@ TEST(OptimizerTest, WholeCompilesKeepWhatIsRead)
 		// A value left before a break is the one seen after the loop.
 		{ "void main() { float x = 0.0; for(int i=0; i<n; ++i) { x = a; if(x>b) { break; } x = b; } frag_color = vec4(x); }\n",
 			"x=a;", "" },
+		// ... and likewise before a continue.
+		{ "void main() { float x = 0.0; for(int i=0; i<n; ++i) { x = a; if(x>b) { continue; } x = b; } frag_color = vec4(x); }\n",
+			"x=a;", "" },
+		// The else branch reads what was there before the if, not what the other branch wrote.
+		{ "void main() { float x = a*b; if(a<b) { x = b; frag_color = vec4(x); } else { frag_color = vec4(x); } }\n",
+			"elsefrag_color=vec4(a*b);", "" },
 		// Writes to a buffer are outputs in every stage.
 		{ "layout(std430, binding=0) buffer Results { float values[]; };\n"
 			"void main() { values[0] = a; frag_color = vec4(b); }\n",
