@@ -64,14 +64,8 @@ void Compiler::compile(Mode mode)
 	if(mode==PROGRAM)
 		DepthRangeConverter().apply(*module, features);
 
-	for(auto i=module->stages.begin(); (run_optimizer && i!=module->stages.end()); )
-	{
-		int result = optimize(*i);
-		if(result==2)
-			i = module->stages.begin();
-		else if(result==0)
-			++i;
-	}
+	if(run_optimizer)
+		optimize_stages();
 
 	remove_empty_stages();
 
@@ -128,6 +122,41 @@ void Compiler::generate_interfaces()
 
 	ConstantIdAssigner().apply(*module, features);
 	LocationAllocator().apply(*module, features, false);
+}
+
+void Compiler::optimize_stages()
+{
+	/* Stages are independent but for their linked interface variables: a
+	stage whose partner variable was removed may lose an output, and only then
+	is a finished stage optimised again.  The first stage with work left goes
+	first, as earlier stages feed later ones. */
+	std::vector<Stage*> stages;
+	for(Stage& stage: module->stages)
+		stages.push_back(&stage);
+	std::vector<char> pending(stages.size(), true);
+	for(auto i=pending.begin(); (i=std::find(pending.begin(), pending.end(), true))!=pending.end(); )
+	{
+		Stage& stage = *stages[i-pending.begin()];
+		std::vector<VariableDeclaration*> partners;
+		for(NodePtr<Statement>& s: stage.content.body)
+			if(auto* var = dynamic_cast<VariableDeclaration*>(s.get()))
+				if(var->linked_declaration)
+					partners.push_back(var->linked_declaration);
+
+		int result = optimize(stage);
+		*i = (result!=0);
+		if(result!=2)
+			continue;
+		for(VariableDeclaration* partner: partners)
+		{
+			if(partner->linked_declaration)
+				continue;
+			for(std::size_t j=0; j<stages.size(); ++j)
+				for(NodePtr<Statement>& s: stages[j]->content.body)
+					if(s.get()==partner)
+						pending[j] = true;
+		}
+	}
 }
 
 int Compiler::optimize(Stage& stage)

@@ -123,8 +123,10 @@ private:
 	/** Runs the per-stage validators in their order. */
 	void validate(Stage&);
 	/** One optimiser pass: 0 nothing more to do here, 1 optimise this stage
-	again, 2 start over from the first stage. */
+	again, 2 something was removed, which may leave work in linked stages. */
 	int optimize(Stage&);
+	/** Optimises every stage until none has work left. */
+	void optimize_stages();
 	/** Fails the compile with every stage's diagnostics when one has an error. */
 	void check_all_errors();
 	void remove_empty_stages();

@@ -21,6 +21,9 @@ void erase_if_names(std::map<std::string, T*>& map, const std::string& key, cons
 
 void NodeRemover::apply(Stage& s, const std::set<Node*>& nodes)
 {
+	// Most optimiser passes find nothing to remove; spare them the walk.
+	if(nodes.empty())
+		return;
 	stage = &s;
 	to_remove = &nodes;
 	s.content.visit(*this);

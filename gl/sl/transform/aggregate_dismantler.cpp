@@ -1,5 +1,6 @@
 #include "gl/sl/transform/aggregate_dismantler.h"
 #include <cstring>
+#include <typeinfo>
 #include "core/format.h"
 #include "gl/sl/operator.h"
 #include "gl/sl/stage.h"
@@ -14,16 +15,24 @@ namespace {
 /** The chain index of a selector that is not known. */
 const unsigned unknown_index = 63;
 
+/* These run on every expression, so they compare exact types instead of
+casting: no node type derives from the ones asked for, and an assignment, the
+only kind of binary expression that does, is never a subscript. */
 bool is_subscript(const Expression* expr)
 {
-	auto* binary = dynamic_cast<const BinaryExpression*>(expr);
-	return binary && binary->oper && !std::strcmp(binary->oper->token, "[");
+	if(!expr || typeid(*expr)!=typeid(BinaryExpression))
+		return false;
+	auto* binary = static_cast<const BinaryExpression*>(expr);
+	return binary->oper && !std::strcmp(binary->oper->token, "[");
 }
 
 /** Whether an expression continues an access chain towards its variable. */
 bool is_chain_link(const Expression* expr)
 {
-	return dynamic_cast<const VariableReference*>(expr) || dynamic_cast<const MemberAccess*>(expr) || is_subscript(expr);
+	if(!expr)
+		return false;
+	const std::type_info& type = typeid(*expr);
+	return type==typeid(VariableReference) || type==typeid(MemberAccess) || is_subscript(expr);
 }
 
 /** A literal index, or the unknown index when it is not a literal or lies

@@ -132,7 +132,7 @@ void UnusedVariableRemover::record_assignment(const Assignment::Target& target, 
 		if((target.chain[i]&0xC0)==Assignment::Target::ARRAY)
 			overwrites = false;
 
-	std::vector<AssignmentInfo*>& current = variables[target.declaration].assignments;
+	AssignmentList& current = change_assignments(target.declaration);
 	if(overwrites)
 	{
 		for(auto i=current.begin(); i!=current.end(); )
@@ -340,11 +340,14 @@ void UnusedVariableRemover::visit(FunctionDeclaration& func)
 		return;
 
 	// Each body starts from the declared initial values.
-	VariableMap saved = variables;
+	std::size_t mark = changes.size();
+	std::size_t outer_scope = scope_mark;
+	scope_mark = mark;
 	for(auto& entry: variables)
 	{
-		std::vector<AssignmentInfo*>& list = entry.second.assignments;
-		list.resize((entry.second.initialized && !list.empty()) ? 1 : 0);
+		std::size_t kept = ((entry.second.initialized && !entry.second.assignments.empty()) ? 1 : 0);
+		if(entry.second.assignments.size()>kept)
+			change_assignments(entry.first).resize(kept);
 	}
 
 	current_function = &func;
@@ -360,8 +363,10 @@ void UnusedVariableRemover::visit(FunctionDeclaration& func)
 	read_outputs(&func);
 	current_function = nullptr;
 
-	std::swap(saved, variables);
-	merge(variables, saved);
+	PathState after = get_changed_since(mark);
+	roll_back(mark);
+	scope_mark = outer_scope;
+	merge(after, mark);
 	for(NodePtr<VariableDeclaration>& p: func.parameters)
 		variables[p.get()].referenced = true;
 }
@@ -369,20 +374,28 @@ void UnusedVariableRemover::visit(FunctionDeclaration& func)
 void UnusedVariableRemover::visit(Conditional& cond)
 {
 	visit(cond.condition);
-	VariableMap before = variables;
+	std::size_t mark = changes.size();
+	std::size_t outer_scope = scope_mark;
+	scope_mark = mark;
 	cond.body.visit(*this);
-	std::swap(before, variables);
+	PathState after_body = get_changed_since(mark);
+	roll_back(mark);
 	cond.else_body.visit(*this);
-	merge(variables, before);
+	scope_mark = outer_scope;
+	merge(after_body, mark);
 }
 
 void UnusedVariableRemover::visit(Iteration& iter)
 {
-	VariableMap before = variables;
+	std::size_t mark = changes.size();
+	std::size_t outer_mark = loop_mark;
+	std::size_t outer_scope = scope_mark;
+	loop_mark = mark;
+	scope_mark = mark;
 	std::vector<Node*> outer_refs;
 	std::swap(outer_refs, loop_ext_refs);
-	std::vector<VariableMap> outer_breaks;
-	std::vector<VariableMap> outer_continues;
+	std::vector<PathState> outer_breaks;
+	std::vector<PathState> outer_continues;
 	std::swap(outer_breaks, break_states);
 	std::swap(outer_continues, continue_states);
 
@@ -395,14 +408,15 @@ void UnusedVariableRemover::visit(Iteration& iter)
 	if(iter.condition)
 		visit(iter.condition);
 	iter.body.visit(*this);
-	for(const VariableMap& state: continue_states)
-		merge(variables, state);
+	for(const PathState& state: continue_states)
+		merge(state, mark);
 	if(iter.loop_expression)
 		visit(iter.loop_expression);
-	for(const VariableMap& state: break_states)
-		merge(variables, state);
+	for(const PathState& state: break_states)
+		merge(state, mark);
 	--loop_depth;
 	current_block = saved_block;
+	loop_mark = outer_mark;
 
 	std::vector<Node*> refs;
 	std::swap(refs, loop_ext_refs);
@@ -412,7 +426,8 @@ void UnusedVariableRemover::visit(Iteration& iter)
 	for(Node* n: refs)
 		n->visit(*this);
 	// The loop may not run at all.
-	merge(variables, before);
+	scope_mark = outer_scope;
+	merge(PathState(), mark);
 }
 
 void UnusedVariableRemover::visit(Return& ret)
@@ -424,29 +439,75 @@ void UnusedVariableRemover::visit(Return& ret)
 void UnusedVariableRemover::visit(Jump& jump)
 {
 	if(jump.keyword=="break")
-		break_states.push_back(variables);
+		break_states.push_back(get_changed_since(loop_mark));
 	else if(jump.keyword=="continue")
-		continue_states.push_back(variables);
+		continue_states.push_back(get_changed_since(loop_mark));
 }
 
-void UnusedVariableRemover::merge(VariableMap& into, const VariableMap& from)
+UnusedVariableRemover::AssignmentList& UnusedVariableRemover::change_assignments(Statement* var)
 {
-	for(const auto& entry: from)
+	// One saved list per variable and scope is enough to roll back.
+	VariableInfo& info = variables[var];
+	if(info.logged==no_change || info.logged<scope_mark)
 	{
-		auto i = into.find(entry.first);
-		if(i==into.end())
-		{
-			into.insert(entry);
-			continue;
-		}
-		std::vector<AssignmentInfo*>& list = i->second.assignments;
-		const std::vector<AssignmentInfo*>& other = entry.second.assignments;
-		std::size_t n = 0;
-		while(n<list.size() && n<other.size() && list[n]==other[n])
-			++n;
-		list.insert(list.end(), other.begin()+n, other.end());
-		i->second.referenced |= entry.second.referenced;
+		changes.push_back({ var, info.assignments, info.logged });
+		info.logged = changes.size()-1;
 	}
+	return info.assignments;
+}
+
+UnusedVariableRemover::PathState UnusedVariableRemover::get_changed_since(std::size_t mark) const
+{
+	PathState state;
+	for(std::size_t i=mark; i<changes.size(); ++i)
+		if(!state.count(changes[i].variable))
+			state[changes[i].variable] = variables.at(changes[i].variable).assignments;
+	return state;
+}
+
+UnusedVariableRemover::PathState UnusedVariableRemover::get_values_at(std::size_t mark) const
+{
+	// The first change after the mark saved the value the mark saw.
+	PathState state;
+	for(std::size_t i=mark; i<changes.size(); ++i)
+		state.insert({ changes[i].variable, changes[i].previous });
+	return state;
+}
+
+void UnusedVariableRemover::roll_back(std::size_t mark)
+{
+	while(changes.size()>mark)
+	{
+		VariableInfo& info = variables[changes.back().variable];
+		info.assignments = std::move(changes.back().previous);
+		info.logged = changes.back().previous_logged;
+		changes.pop_back();
+	}
+}
+
+void UnusedVariableRemover::merge(Statement* var, const AssignmentList& other)
+{
+	const AssignmentList& list = variables[var].assignments;
+	std::size_t n = 0;
+	while(n<list.size() && n<other.size() && list[n]==other[n])
+		++n;
+	if(n<other.size())
+	{
+		AssignmentList& changed = change_assignments(var);
+		changed.insert(changed.end(), other.begin()+n, other.end());
+	}
+}
+
+void UnusedVariableRemover::merge(const PathState& from, std::size_t mark)
+{
+	/* The state merged in holds the lists it changed since the mark; every
+	other list it had is the one of the mark. */
+	PathState at_mark = get_values_at(mark);
+	for(const auto& entry: from)
+		merge(entry.first, entry.second);
+	for(const auto& entry: at_mark)
+		if(!from.count(entry.first))
+			merge(entry.first, entry.second);
 }
 
 } // namespace SL

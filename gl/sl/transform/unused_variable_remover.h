@@ -33,9 +33,23 @@ private:
 		bool initialized = false;
 		bool output = false;
 		bool referenced = false;
+		/** The latest change logged for the variable, or none. */
+		std::size_t logged = no_change;
 	};
 
 	using VariableMap = std::map<Statement*, VariableInfo>;
+	using AssignmentList = std::vector<AssignmentInfo*>;
+	/** Lists of the variables assigned on one path, by variable. */
+	using PathState = std::map<Statement*, AssignmentList>;
+
+	struct Change
+	{
+		Statement* variable;
+		AssignmentList previous;
+		std::size_t previous_logged;
+	};
+
+	static const std::size_t no_change = ~std::size_t(0);
 
 	Stage* stage = nullptr;
 	VariableMap variables;
@@ -51,9 +65,18 @@ private:
 	bool composite = false;
 	unsigned loop_depth = 0;
 	std::vector<Node*> loop_ext_refs;
-	/** States at the break and continue statements of the current loop. */
-	std::vector<VariableMap> break_states;
-	std::vector<VariableMap> continue_states;
+	/** What the lists held before each change; branches roll back to a mark
+	instead of copying every variable.  The flags only ever grow, so only the
+	lists are logged. */
+	std::vector<Change> changes;
+	/** The log's length where the innermost branch, loop or function began,
+	and where the current loop began. */
+	std::size_t scope_mark = 0;
+	std::size_t loop_mark = 0;
+	/** States at the break and continue statements of the current loop, as
+	the lists that differ from the loop's start. */
+	std::vector<PathState> break_states;
+	std::vector<PathState> continue_states;
 	Assignment::Target r_reference;
 	FunctionDeclaration* current_function = nullptr;
 	std::set<Node*> unused_nodes;
@@ -85,7 +108,12 @@ private:
 	void read(const Assignment::Target&, Node*);
 	void read_outputs(Node*);
 	void visit_access(Expression& left, Assignment::Target::ChainType, unsigned index, Node&);
-	static void merge(VariableMap& into, const VariableMap& from);
+	AssignmentList& change_assignments(Statement*);
+	PathState get_changed_since(std::size_t mark) const;
+	PathState get_values_at(std::size_t mark) const;
+	void roll_back(std::size_t mark);
+	void merge(Statement*, const AssignmentList& from);
+	void merge(const PathState& from, std::size_t mark);
 	bool kept_by_other_calls(const AssignmentInfo&) const;
 };
 

@@ -257,6 +257,12 @@ TEST(OptimizerTest, WholeCompilesKeepWhatIsRead)
 		// A value left before a break is the one seen after the loop.
 		{ "void main() { float x = 0.0; for(int i=0; i<n; ++i) { x = a; if(x>b) { break; } x = b; } frag_color = vec4(x); }\n",
 			"x=a;", "" },
+		// ... and likewise before a continue.
+		{ "void main() { float x = 0.0; for(int i=0; i<n; ++i) { x = a; if(x>b) { continue; } x = b; } frag_color = vec4(x); }\n",
+			"x=a;", "" },
+		// The else branch reads what was there before the if, not what the other branch wrote.
+		{ "void main() { float x = a*b; if(a<b) { x = b; frag_color = vec4(x); } else { frag_color = vec4(x); } }\n",
+			"elsefrag_color=vec4(a*b);", "" },
 		// Writes to a buffer are outputs in every stage.
 		{ "layout(std430, binding=0) buffer Results { float values[]; };\n"
 			"void main() { values[0] = a; frag_color = vec4(b); }\n",
@@ -272,17 +278,22 @@ TEST(OptimizerTest, OutputsOfAVertexStageNeedAReader)
 		"#pragma QOR stage(vertex)\n"
 		"in vec4 position;\n"
 		"out vec4 unread;\n"
+		"out vec4 dropped;\n"
 		"out vec4 color;\n"
 		"void put(out vec4 v) { if(position.x>0.0) { v = position; } else { v = -position; } }\n"
-		"void main() { unread = position; put(color); gl_Position = position; }\n"
+		"void main() { unread = position; dropped = position; put(color); gl_Position = position; }\n"
 		"#pragma QOR stage(fragment)\n"
 		"in vec4 color;\n"
+		"in vec4 dropped;\n"
 		"out vec4 frag_color;\n"
 		"void main() { frag_color = color; }\n", "program.glsl");
 	compiler.compile(Compiler::PROGRAM);
 	const std::string vertex = compiler.get_stage_glsl(Stage::VERTEX);
 	const std::string fragment = compiler.get_stage_glsl(Stage::FRAGMENT);
 	EXPECT_EQ(std::string::npos, vertex.find("unread")) << vertex;
+	// The fragment stage drops its unread input after the vertex stage is done.
+	EXPECT_EQ(std::string::npos, vertex.find("dropped")) << vertex;
+	EXPECT_EQ(std::string::npos, fragment.find("dropped")) << fragment;
 	// The out parameter's writes reach the linked output.
 	EXPECT_NE(std::string::npos, flatten(vertex).find("v=position;")) << vertex;
 	EXPECT_NE(std::string::npos, flatten(vertex).find("gl_Position=position;")) << vertex;
