@@ -2,6 +2,11 @@
 // on this one, against decoding each with libpng and uploading it with glTexImage2D on one thread.
 // Wall-clock time: the manager's work is on two threads.  Needs an X display for the GL device:
 // run it under tests/run-with-xvfb.
+// Decoding is nearly all of either side's time (on llvmpipe an upload costs a few percent of a
+// decode), so overlapping the two saves little and the ratio sits near 1 on an idle host.  The
+// loading thread falls asleep about once per texture, while the next texture waits for its
+// GL-thread step; on a busy host every wake-up waits for the scheduler, which the one-thread
+// reference never does, and the ratio rises with the host's load.
 #include <algorithm>
 #include <memory>
 #include <string>
