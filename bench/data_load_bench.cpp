@@ -2,7 +2,8 @@
 // linking, image decoding) against the least any loader must do with the same files: read them
 // raw, decode the PNGs with libpng and compile and link the same GLSL directly on the driver.
 // Files that no resource type takes (the music, the timeline) are read raw on both sides.
-// After a warm-up, rounds alternate A-B and B-A and the figures are medians of wall-clock time;
+// After a warm-up, rounds alternate A-B and B-A; times are medians of wall-clock time and the
+// figure is the median of the per-round ratios.
 // C is our shader compiler alone as the resources run it, the part of A that it explains.
 // Needs an X display for its GL device and the built data: run it under tests/run-with-xvfb.
 // The driver's shader cache is off, so both sides compile every time.
@@ -247,7 +248,7 @@ double median(std::vector<double> values)
 int main(int argc, char** argv)
 {
 	setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-	const unsigned rounds = (argc>1 ? std::stoul(argv[1]) : 21);
+	const unsigned rounds = std::max(argc>1 ? std::stoul(argv[1]) : 21UL, 1UL);
 	Context c;
 	Qor::DemoScene::Resources res("lp6.qdp");
 
@@ -278,14 +279,16 @@ int main(int argc, char** argv)
 		c_times.push_back(seconds([&]{ compile_programs(res, c.files, nullptr); }));
 	}
 
+	// Each pair ran back to back, so a change in the machine's load between rounds cancels in its
+	// ratio: the median of the per-round ratios is the figure.
 	const double a = median(a_times), b = median(b_times), comp = median(c_times);
 	std::sort(ratios.begin(), ratios.end());
-	std::printf("A Resources: %zu items      %8.2f ms\n", a_count, a*1e3);
-	std::printf("B raw read, libpng, driver GLSL: %zu steps %8.2f ms\n", b_count, b*1e3);
-	std::printf("C our shader compiler alone   %8.2f ms (%.0f%% of A)\n", comp*1e3, 100*comp/a);
-	std::printf("A without C                   %8.2f ms\n", (a-comp)*1e3);
-	std::printf("per-round A/B: quartiles %.2f %.2f %.2f over %u rounds\n", ratios[rounds/4], median(ratios),
-		ratios[rounds*3/4], rounds);
-	std::printf("demo data: Resources / raw read, libpng, driver GLSL (target <= 2) %.2f\n", a/b);
+	std::printf("A Resources, %zu items:                 %8.2f ms\n", a_count, a*1e3);
+	std::printf("B raw read, libpng, driver GLSL, %zu steps: %8.2f ms\n", b_count, b*1e3);
+	std::printf("C our shader compiler alone:            %8.2f ms (%.0f%% of A)\n", comp*1e3, 100*comp/a);
+	std::printf("A without C:                            %8.2f ms (%.2f of B)\n", (a-comp)*1e3, (a-comp)/b);
+	std::printf("per-round A/B over %u rounds: quartiles %.2f %.2f %.2f\n", rounds, ratios[rounds/4],
+		median(ratios), ratios[rounds*3/4]);
+	std::printf("demo data: Resources / raw read, libpng, driver GLSL (target <= 2) %.2f\n", median(ratios));
 	return 0;
 }
