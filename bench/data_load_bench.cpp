@@ -208,23 +208,26 @@ std::size_t load_theirs(const Context& c)
 			count += png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)!=0;
 		}
 	}
+	// A loader keeps what it loaded: the programs live until the end of the round, as ours do.
+	std::vector<unsigned> programs;
 	for(const auto& stages: c.glsl)
 	{
-		unsigned program = glCreateProgram();
+		programs.push_back(glCreateProgram());
 		std::vector<unsigned> shaders;
 		for(const auto& s: stages)
 		{
 			shaders.push_back(compile(s.first, s.second));
-			glAttachShader(program, shaders.back());
+			glAttachShader(programs.back(), shaders.back());
 		}
-		glLinkProgram(program);
+		glLinkProgram(programs.back());
 		int linked = 0;
-		glGetProgramiv(program, GL_LINK_STATUS, &linked);
+		glGetProgramiv(programs.back(), GL_LINK_STATUS, &linked);
 		count += linked;
 		for(unsigned s: shaders)
 			glDeleteShader(s);
-		glDeleteProgram(program);
 	}
+	for(unsigned p: programs)
+		glDeleteProgram(p);
 	return count;
 }
 
@@ -283,10 +286,10 @@ int main(int argc, char** argv)
 	// ratio: the median of the per-round ratios is the figure.
 	const double a = median(a_times), b = median(b_times), comp = median(c_times);
 	std::sort(ratios.begin(), ratios.end());
-	std::printf("A Resources, %zu items:                 %8.2f ms\n", a_count, a*1e3);
-	std::printf("B raw read, libpng, driver GLSL, %zu steps: %8.2f ms\n", b_count, b*1e3);
-	std::printf("C our shader compiler alone:            %8.2f ms (%.0f%% of A)\n", comp*1e3, 100*comp/a);
-	std::printf("A without C:                            %8.2f ms (%.2f of B)\n", (a-comp)*1e3, (a-comp)/b);
+	std::printf("A Resources (%zu items)                       %8.2f ms\n", a_count, a*1e3);
+	std::printf("B raw read, libpng, driver GLSL (%zu steps)   %8.2f ms\n", b_count, b*1e3);
+	std::printf("C our shader compiler alone                   %8.2f ms  %.0f%% of A\n", comp*1e3, 100*comp/a);
+	std::printf("A without C                                   %8.2f ms  %.2f of B\n", (a-comp)*1e3, (a-comp)/b);
 	std::printf("per-round A/B over %u rounds: quartiles %.2f %.2f %.2f\n", rounds, ratios[rounds/4],
 		median(ratios), ratios[rounds*3/4]);
 	std::printf("demo data: Resources / raw read, libpng, driver GLSL (target <= 2) %.2f\n", median(ratios));
