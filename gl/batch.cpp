@@ -1,4 +1,5 @@
 #include "gl/batch.h"
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include "gl/error.h"
@@ -167,40 +168,56 @@ Batch& Batch::append(const Batch& other)
 
 Batch& Batch::append_primitive(const std::vector<unsigned>& indices)
 {
+	return append_primitives(indices.data(), indices.size(), indices.size());
+}
+
+Batch& Batch::append_primitives(const unsigned* indices, std::size_t count, std::size_t run)
+{
 	if(prim_type==LINE_STRIP || prim_type==TRIANGLE_FAN)
 		check_restart(true);
-	if(indices.empty())
+	if(!count)
 		return *this;
+	if(!run || run>count)
+		run = count;
 
-	join(indices.front());
-	unsigned high = indices.front();
-	for(unsigned i: indices)
-		if(i>high)
-			high = i;
+	unsigned high = indices[0];
+	for(std::size_t i=1; i<count; ++i)
+		if(indices[i]>high)
+			high = indices[i];
 	if(data.empty() || high>max_index)
 		max_index = high;
+	// Widening first gives the same bytes as widening at the primitive that needs it:
+	// restart indices written before become restarts of the wider type.
 	if(index_type==UNSIGNED_SHORT && max_index>=0xFFFF)
 		set_data_type(UNSIGNED_INT);
 
-	// The width is settled, so the indices go in with one resize.
+	// Each primitive may bring up to three joining indices.
 	const std::size_t width = get_type_size(index_type);
-	const std::size_t pos = data.size();
-	data.resize(pos+indices.size()*width);
-	std::uint8_t* dst = data.data()+pos;
-	if(width==4)
-		for(unsigned i: indices)
-		{
-			const std::uint32_t v = i;
-			std::memcpy(dst, &v, 4);
-			dst += 4;
-		}
-	else
-		for(unsigned i: indices)
-		{
-			const std::uint16_t v = i;
-			std::memcpy(dst, &v, 2);
-			dst += 2;
-		}
+	const std::size_t needed = data.size()+(count+(count+run-1)/run*3)*width;
+	if(needed>data.capacity())
+		// Doubling keeps a long run of single primitives from copying the data each time.
+		data.reserve(std::max(needed, data.capacity()*2));
+	for(std::size_t p=0; p<count; p+=run)
+	{
+		const std::size_t n = std::min(run, count-p);
+		join(indices[p]);
+		// The width is settled, so the primitive's indices go in with one resize.
+		const std::size_t pos = data.size();
+		data.resize(pos+n*width);
+		std::uint8_t* dst = data.data()+pos;
+		if(width==4)
+			for(std::size_t i=p; i<p+n; ++i, dst+=4)
+			{
+				const std::uint32_t v = indices[i];
+				std::memcpy(dst, &v, 4);
+			}
+		else
+			for(std::size_t i=p; i<p+n; ++i, dst+=2)
+			{
+				const std::uint16_t v = indices[i];
+				std::memcpy(dst, &v, 2);
+			}
+	}
 	end_change();
 	return *this;
 }
