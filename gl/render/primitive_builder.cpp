@@ -67,8 +67,8 @@ void PrimitiveBuilder::textured_quads(const float (*quads)[4][4], std::size_t co
 	for(std::size_t q=0; q<count; ++q)
 		for(const float* c: quads[q])
 		{
-			tc.x = c[2];
-			tc.y = c[3];
+			// Set whole rather than by component: the pair written is then read back as written.
+			tc = Vector4(c[2], c[3], 0, 1);
 			vab.write_vertex(ptr, matrix*Vector4(c[0], c[1], 0, 1), attributes);
 			ptr += stride;
 		}
