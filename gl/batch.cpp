@@ -1,10 +1,36 @@
 #include "gl/batch.h"
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include "gl/error.h"
 
 namespace Qor {
 namespace GL {
+
+namespace {
+
+/// Indices as T, each run after a restart index when restart is set.
+template<typename T>
+void write_runs(std::uint8_t* dst, const unsigned* indices, std::size_t count, std::size_t run, bool restart)
+{
+	const T restart_index = static_cast<T>(~T(0));
+	for(std::size_t p=0; p<count; p+=run)
+	{
+		if(restart)
+		{
+			std::memcpy(dst, &restart_index, sizeof(T));
+			dst += sizeof(T);
+		}
+		const std::size_t end = std::min(p+run, count);
+		for(std::size_t i=p; i<end; ++i, dst+=sizeof(T))
+		{
+			const T v = static_cast<T>(indices[i]);
+			std::memcpy(dst, &v, sizeof(T));
+		}
+	}
+}
+
+} // namespace
 
 Batch::Batch(PrimitiveType type):
 	OpenGLBatch(type),
@@ -167,40 +193,62 @@ Batch& Batch::append(const Batch& other)
 
 Batch& Batch::append_primitive(const std::vector<unsigned>& indices)
 {
+	return append_primitives(indices.data(), indices.size(), indices.size());
+}
+
+Batch& Batch::append_primitives(const unsigned* indices, std::size_t count, std::size_t run)
+{
 	if(prim_type==LINE_STRIP || prim_type==TRIANGLE_FAN)
 		check_restart(true);
-	if(indices.empty())
+	if(!count)
 		return *this;
+	if(!run || run>count)
+		run = count;
 
-	join(indices.front());
-	unsigned high = indices.front();
-	for(unsigned i: indices)
-		if(i>high)
-			high = i;
+	unsigned high = indices[0];
+	for(std::size_t i=1; i<count; ++i)
+		if(indices[i]>high)
+			high = indices[i];
 	if(data.empty() || high>max_index)
 		max_index = high;
+	// Widening first gives the same bytes as widening at the primitive that needs it:
+	// restart indices written before become restarts of the wider type.
 	if(index_type==UNSIGNED_SHORT && max_index>=0xFFFF)
 		set_data_type(UNSIGNED_INT);
 
-	// The width is settled, so the indices go in with one resize.
 	const std::size_t width = get_type_size(index_type);
-	const std::size_t pos = data.size();
-	data.resize(pos+indices.size()*width);
-	std::uint8_t* dst = data.data()+pos;
-	if(width==4)
-		for(unsigned i: indices)
-		{
-			const std::uint32_t v = i;
-			std::memcpy(dst, &v, 4);
-			dst += 4;
-		}
+	const bool listed = (prim_type==POINTS || prim_type==LINES || prim_type==TRIANGLES);
+	const bool restart = (!listed && check_restart(false));
+	if(listed || restart)
+	{
+		// join puts nothing or one restart index before each primitive, so the size is known
+		// and the indices go in with one resize.
+		const std::size_t pos = data.size();
+		data.resize(pos+(count+(restart ? (count+run-1)/run : 0))*width);
+		if(width==4)
+			write_runs<std::uint32_t>(data.data()+pos, indices, count, run, restart);
+		else
+			write_runs<std::uint16_t>(data.data()+pos, indices, count, run, restart);
+	}
 	else
-		for(unsigned i: indices)
+	{
+		// Degenerate triangles depend on what is there; each may bring up to three indices.
+		const std::size_t needed = data.size()+(count+(count+run-1)/run*3)*width;
+		if(needed>data.capacity())
+			// Doubling keeps a long run of single primitives from copying the data each time.
+			data.reserve(std::max(needed, data.capacity()*2));
+		for(std::size_t p=0; p<count; p+=run)
 		{
-			const std::uint16_t v = i;
-			std::memcpy(dst, &v, 2);
-			dst += 2;
+			const std::size_t n = std::min(run, count-p);
+			join(indices[p]);
+			const std::size_t pos = data.size();
+			data.resize(pos+n*width);
+			if(width==4)
+				write_runs<std::uint32_t>(data.data()+pos, indices+p, n, n, false);
+			else
+				write_runs<std::uint16_t>(data.data()+pos, indices+p, n, n, false);
 		}
+	}
 	end_change();
 	return *this;
 }

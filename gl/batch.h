@@ -57,6 +57,9 @@ public:
 	Batch& append(const Batch& other);
 	/// Appends one primitive's indices, joined to the ones before as a batch of them would be.
 	Batch& append_primitive(const std::vector<unsigned>& indices);
+	/** The same as append_primitive for each run of indices; a shorter last run
+	is a primitive too, and a run of 0 takes them all. */
+	Batch& append_primitives(const unsigned* indices, std::size_t count, std::size_t run);
 	bool can_append(PrimitiveType) const;
 	unsigned get_index(std::size_t i) const;
 

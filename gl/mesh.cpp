@@ -1,4 +1,5 @@
 #include "gl/mesh.h"
+#include <algorithm>
 #include <stdexcept>
 #include "core/format.h"
 #include "core/io/seekable.h"
@@ -98,15 +99,29 @@ void Mesh::add_batch(Batch&& batch)
 
 void Mesh::add_primitive(PrimitiveType type, const std::vector<unsigned>& indices)
 {
-	if(batches.empty() || indices.empty() || !batches.back().can_append(type))
+	add_primitives(type, indices.data(), indices.size(), indices.size());
+}
+
+void Mesh::add_primitives(PrimitiveType type, const unsigned* indices, std::size_t count, std::size_t run)
+{
+	if(!run || run>count)
+		run = count;
+	std::size_t done = 0;
+	do
 	{
+		if(count && !batches.empty() && batches.back().can_append(type))
+		{
+			batches.back().append_primitives(indices+done, count-done, run);
+			batches_changed();
+			return;
+		}
+		const std::size_t n = std::min(run, count-done);
 		Batch batch(type);
-		batch.append(indices);
+		batch.append(std::vector<unsigned>(indices+done, indices+done+n));
 		add_batch(std::move(batch));
-		return;
+		done += n;
 	}
-	batches.back().append_primitive(indices);
-	batches_changed();
+	while(done<count);
 }
 
 void Mesh::batches_changed()

@@ -79,6 +79,8 @@ public:
 	void add_batch(Batch&&);
 	/// The same as adding a batch of the indices, without making one when the last batch takes them.
 	void add_primitive(PrimitiveType, const std::vector<unsigned>& indices);
+	/// The same as add_primitive for each run of count indices; a shorter last run is a primitive too, and a run of 0 takes them all.
+	void add_primitives(PrimitiveType, const unsigned* indices, std::size_t count, std::size_t run);
 	/// Makes the buffers named by the mask (1 vertex, 2 index) exist and large enough.
 	void resize_buffers(unsigned mask);
 	/// Gives storage to buffers created since the last call.

@@ -131,14 +131,15 @@ void VertexArrayBuilder::write_vertex(char* ptr, const Vector4& position, const 
 		char* dst = ptr+s.offset;
 		if(s.plain_float)
 		{
-			// Fixed sizes let the copies compile to plain moves.
-			const float f[4] = { value.x, value.y, value.z, value.w };
+			// Fixed sizes let the copies compile to plain moves.  Only the components
+			// written are read: a value set a part at a time is then read back as it was
+			// written, without waiting for the parts to be combined.
 			switch(s.count)
 			{
-			case 1: std::memcpy(dst, f, 4); break;
-			case 2: std::memcpy(dst, f, 8); break;
-			case 3: std::memcpy(dst, f, 12); break;
-			default: std::memcpy(dst, f, 16); break;
+			case 1: std::memcpy(dst, &value.x, 4); break;
+			case 2: { const float f[2] = { value.x, value.y }; std::memcpy(dst, f, 8); break; }
+			case 3: { const float f[3] = { value.x, value.y, value.z }; std::memcpy(dst, f, 12); break; }
+			default: { const float f[4] = { value.x, value.y, value.z, value.w }; std::memcpy(dst, f, 16); break; }
 			}
 		}
 		else

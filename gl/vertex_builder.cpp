@@ -5,18 +5,6 @@
 namespace Qor {
 namespace GL {
 
-namespace {
-
-const unsigned NORMAL_SEMANTIC = 2;
-const unsigned COLOR_SEMANTIC = 1;
-const unsigned TANGENT_SEMANTIC = 3;
-const unsigned GROUP_SEMANTIC = 4;
-const unsigned WEIGHT_SEMANTIC = 5;
-const unsigned TEXCOORD_SEMANTIC = 6;
-const unsigned GENERIC_SEMANTIC = 10;
-
-} // namespace
-
 VertexBuilder::VertexBuilder():
 	attributes(3)
 {

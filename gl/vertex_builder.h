@@ -14,6 +14,14 @@ attribute semantic.  Positions, normals and tangents pass through matrix.
 class VertexBuilder
 {
 protected:
+	static constexpr unsigned COLOR_SEMANTIC = 1;
+	static constexpr unsigned NORMAL_SEMANTIC = 2;
+	static constexpr unsigned TANGENT_SEMANTIC = 3;
+	static constexpr unsigned GROUP_SEMANTIC = 4;
+	static constexpr unsigned WEIGHT_SEMANTIC = 5;
+	static constexpr unsigned TEXCOORD_SEMANTIC = 6;
+	static constexpr unsigned GENERIC_SEMANTIC = 10;
+
 	Matrix matrix;
 	/// Current value of each semantic; index 0 (the position) is never used.
 	std::vector<Vector4> attributes;

@@ -49,5 +49,14 @@ void MeshBuilder::end_()
 	mesh.add_primitive(type, indices);
 }
 
+void MeshBuilder::consecutive_primitives_(unsigned first, unsigned size, std::size_t count)
+{
+	// All of them join the mesh's last batch in one go.
+	indices.resize(size*count);
+	for(unsigned& i: indices)
+		i = first++;
+	mesh.add_primitives(type, indices.data(), indices.size(), size);
+}
+
 } // namespace GL
 } // namespace Qor

@@ -34,6 +34,7 @@ protected:
 	void begin_() override;
 	void end_() override;
 	void element_(unsigned index) override;
+	void consecutive_primitives_(unsigned first, unsigned size, std::size_t count) override;
 };
 
 } // namespace GL

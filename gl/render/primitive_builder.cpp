@@ -53,21 +53,39 @@ PrimitiveType PrimitiveBuilder::get_type() const
 	return type;
 }
 
-void PrimitiveBuilder::textured_quad(const float (&corners)[4][4])
+void PrimitiveBuilder::textured_quads(const float (*quads)[4][4], std::size_t count)
 {
+	if(!count)
+		return;
 	begin(TRIANGLE_STRIP);
 	const unsigned first = array.size();
-	char* ptr = array.append(4);
+	char* ptr = array.append(4*count);
 	const unsigned stride = array.get_stride();
-	for(const float* c: corners)
+	// The corners' texture coordinates go straight into the current value, as texcoord would put them.
+	texcoord(0, 0);
+	Vector4& tc = attributes[TEXCOORD_SEMANTIC];
+	for(std::size_t q=0; q<count; ++q)
+		for(const float* c: quads[q])
+		{
+			// Set whole rather than by component: the pair written is then read back as written.
+			tc = Vector4(c[2], c[3], 0, 1);
+			vab.write_vertex(ptr, matrix*Vector4(c[0], c[1], 0, 1), attributes);
+			ptr += stride;
+		}
+	in_batch = false;
+	consecutive_primitives_(first, 4, count);
+}
+
+void PrimitiveBuilder::consecutive_primitives_(unsigned first, unsigned size, std::size_t count)
+{
+	for(std::size_t p=0; p<count; ++p)
 	{
-		texcoord(c[2], c[3]);
-		vab.write_vertex(ptr, matrix*Vector4(c[0], c[1], 0, 1), attributes);
-		ptr += stride;
+		if(p)
+			begin_();
+		for(unsigned i=0; i<size; ++i)
+			element_(first++);
+		end_();
 	}
-	for(unsigned i=0; i<4; ++i)
-		element_(first+i);
-	end();
 }
 
 void PrimitiveBuilder::vertex_(const Vector4& position)

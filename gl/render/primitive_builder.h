@@ -1,6 +1,7 @@
 #ifndef QOR_GL_RENDER_PRIMITIVE_BUILDER_H
 #define QOR_GL_RENDER_PRIMITIVE_BUILDER_H
 
+#include <cstddef>
 #include "gl/primitive_type.h"
 #include "gl/vertex_array_builder.h"
 #include "gl/vertex_builder.h"
@@ -38,13 +39,19 @@ public:
 	/** The same as begin (TRIANGLE_STRIP), texcoord (s, t) and vertex (x, y)
 	for each corner given as x, y, s, t, then end; the vertices take their
 	room in the array at once. */
-	void textured_quad(const float (&corners)[4][4]);
+	void textured_quad(const float (&corners)[4][4]) { textured_quads(&corners, 1); }
+	/// The same as textured_quad for each of count quads; their vertices take their room at once.
+	void textured_quads(const float (*quads)[4][4], std::size_t count);
 
 protected:
 	void vertex_(const Vector4&) override;
 	virtual void begin_() = 0;
 	virtual void end_() = 0;
 	virtual void element_(unsigned index) = 0;
+	/** Primitives of the current type, each of size consecutive vertices from
+	first; the first primitive is already begun.  The same as element_ for its
+	vertices and end_, then begin_, element_ and end_ for each further one. */
+	virtual void consecutive_primitives_(unsigned first, unsigned size, std::size_t count);
 };
 
 } // namespace GL

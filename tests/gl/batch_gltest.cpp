@@ -1,4 +1,5 @@
 // Batches: widths, joins with and without primitive restart, the loader.
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include "core/exceptions.h"
@@ -50,6 +51,44 @@ void check_joins(const std::vector<JoinCase>& cases)
 		Batch a = make(c.type, c.first);
 		a.append(make(c.type, c.second));
 		EXPECT_EQ(c.joined, indices(a)) << "type " << int(c.type) << ", first of " << c.first.size();
+	}
+}
+
+// Runs of primitives appended in one call give what appending them one at a time gives:
+// joins, a shorter last run, widening in the middle of the runs.
+void check_runs(bool with_restart)
+{
+	struct Case
+	{
+		PrimitiveType type;
+		std::vector<unsigned> start;
+		std::vector<unsigned> list;
+		std::size_t run;
+	};
+	std::vector<Case> cases = {
+		{ TRIANGLE_STRIP, { 0, 1, 2 }, { 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13 }, 4 },
+		{ TRIANGLE_STRIP, { 0, 1, 2, 3 }, { 4, 5, 6, 7, 8, 9 }, 3 },
+		{ TRIANGLE_STRIP, { }, { 3, 4, 5, 6 }, 2 },
+		{ TRIANGLE_STRIP, { 0, 1, 2 }, { 65533, 65534, 65535, 65536, 3, 4 }, 2 },
+		{ TRIANGLE_STRIP, { 0, 1, 2 }, { 5, 6, 7 }, 0 },
+		{ TRIANGLES, { 0, 1, 2 }, { 3, 4, 5, 6, 7, 8 }, 3 },
+	};
+	if(with_restart)
+	{
+		cases.push_back({ LINE_STRIP, { 0, 1 }, { 2, 3, 4, 5, 6 }, 2 });
+		cases.push_back({ TRIANGLE_FAN, { 0, 1, 2 }, { 3, 4, 5, 6, 7, 8 }, 3 });
+	}
+	for(const Case& c: cases)
+	{
+		Batch one_by_one = make(c.type, c.start);
+		const std::size_t run = (c.run ? c.run : c.list.size());
+		for(std::size_t i=0; i<c.list.size(); i+=run)
+			one_by_one.append_primitive(std::vector<unsigned>(c.list.begin()+i, c.list.begin()+std::min(i+run, c.list.size())));
+		Batch at_once = make(c.type, c.start);
+		at_once.append_primitives(c.list.data(), c.list.size(), c.run);
+		EXPECT_EQ(indices(one_by_one), indices(at_once)) << "type " << int(c.type) << ", run " << c.run;
+		EXPECT_EQ(one_by_one.get_data_type(), at_once.get_data_type());
+		EXPECT_EQ(one_by_one.get_max_index(), at_once.get_max_index());
 	}
 }
 
@@ -126,6 +165,7 @@ TEST_F(BatchTest, JoinsWithRestart)
 		{ TRIANGLE_STRIP, { 1, 2, 3 }, { 70000, 4, 5 }, { 1, 2, 3, R32, 70000, 4, 5 } },
 	});
 	EXPECT_TRUE(make(LINE_STRIP, { 0, 1 }).can_append(LINE_STRIP));
+	check_runs(true);
 }
 
 TEST_F(BatchTest, JoinKeepsForeignRestartIndices)
@@ -163,6 +203,7 @@ TEST(BatchNoRestart, JoinsWithDegenerateTriangles)
 		{ PATCHES, { 0, 1, 2 }, { 3, 4, 5 }, { 0, 1, 2, 3, 4, 5 } },
 		{ TRIANGLES, { 0, 1, 2 }, { 3, 4, 5 }, { 0, 1, 2, 3, 4, 5 } },
 	});
+	check_runs(false);
 
 	Batch strip = make(LINE_STRIP, { 0, 1 });
 	EXPECT_FALSE(strip.can_append(LINE_STRIP));

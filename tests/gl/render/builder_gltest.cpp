@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 #include "gl/batch.h"
 #include "gl/buffer.h"
@@ -222,40 +223,58 @@ TEST_F(BuilderTest, LargeIndexWidensTheJoinedBatch)
 	EXPECT_EQ((std::vector<unsigned>{ 0, 1, 2, 0x10001, 3, 0xFFFF }), indices_of(mesh.get_batches()[0]));
 }
 
-// A quad in one call writes what begin, texcoord and vertex for each corner, and end write, joined
-// to the strip before it; the last texture coordinate stays current for the next vertex.
-TEST_F(BuilderTest, TexturedQuadMatchesTheStepwiseStrip)
+// Quads in one call write what begin, texcoord and vertex for each corner, and end write, joined
+// to the strip before them; the last texture coordinate stays current for the next vertex.  The
+// last case's quads cross the 16-bit indices.
+TEST_F(BuilderTest, TexturedQuadsMatchTheStepwiseStrips)
 {
 	const float corners[4][4] = { { 0, 2, 0.25f, 1 }, { 0, 0, 0.25f, 0 }, { 3, 2, 0.5f, 1 }, { 3, 0, 0.5f, 0 } };
 	const VertexFormat format = (VertexFormat(TEXCOORD2), VERTEX3);
-	Mesh stepwise(format);
-	Mesh at_once(format);
-	for(Mesh* mesh: { &stepwise, &at_once })
+	struct Case { unsigned loose_vertices; unsigned quads; };
+	for(const Case& c: { Case{ 0, 1 }, Case{ 0, 5 }, Case{ 0xFFF8, 3 } })
 	{
-		MeshBuilder builder(*mesh);
-		builder.set_matrix(Matrix::translation(Vector3(1, 2, 3))*Matrix::scaling(Vector3(2, 3, 4)));
-		builder.begin(TRIANGLE_STRIP);
-		for(unsigned i=0; i<3; ++i)
-			builder.vertex(float(i), 1);
-		builder.end();
-		if(mesh==&stepwise)
+		std::unique_ptr<float[][4][4]> quads(new float[c.quads][4][4]);
+		for(unsigned q=0; q<c.quads; ++q)
+			for(unsigned i=0; i<4; ++i)
+				for(unsigned j=0; j<4; ++j)
+					quads[q][i][j] = corners[i][j]+q*(j==0 ? 4 : j>=2 ? 0.125f : 0);
+
+		Mesh stepwise(format);
+		Mesh at_once(format);
+		for(Mesh* mesh: { &stepwise, &at_once })
 		{
+			MeshBuilder builder(*mesh);
+			builder.set_matrix(Matrix::translation(Vector3(1, 2, 3))*Matrix::scaling(Vector3(2, 3, 4)));
+			for(unsigned i=0; i<c.loose_vertices; ++i)
+				builder.vertex(0, 0);
 			builder.begin(TRIANGLE_STRIP);
-			for(const float* c: corners)
-			{
-				builder.texcoord(c[2], c[3]);
-				builder.vertex(c[0], c[1]);
-			}
+			for(unsigned i=0; i<3; ++i)
+				builder.vertex(float(i), 1);
 			builder.end();
+			if(mesh==&at_once)
+				builder.textured_quads(quads.get(), c.quads);
+			else
+				for(unsigned q=0; q<c.quads; ++q)
+				{
+					builder.begin(TRIANGLE_STRIP);
+					for(const float* v: quads[q])
+					{
+						builder.texcoord(v[2], v[3]);
+						builder.vertex(v[0], v[1]);
+					}
+					builder.end();
+				}
+			builder.vertex(7, 7);
 		}
-		else
-			builder.textured_quad(corners);
-		builder.vertex(7, 7);
+		const unsigned count = c.loose_vertices+3+4*c.quads+1;
+		ASSERT_EQ(count, at_once.get_vertex_count());
+		for(unsigned i=c.loose_vertices; i<count; ++i)
+			EXPECT_EQ(vertex_bytes(stepwise.get_vertices(), i), vertex_bytes(at_once.get_vertices(), i)) << i;
+		ASSERT_EQ(1u, at_once.get_batches().size());
+		const Batch& expected = stepwise.get_batches()[0];
+		const Batch& got = at_once.get_batches()[0];
+		EXPECT_EQ(indices_of(expected), indices_of(got)) << c.quads;
+		EXPECT_EQ(expected.get_data_type(), got.get_data_type()) << c.quads;
+		EXPECT_EQ(expected.get_max_index(), got.get_max_index()) << c.quads;
 	}
-	ASSERT_EQ(8u, at_once.get_vertex_count());
-	for(unsigned i=0; i<8; ++i)
-		EXPECT_EQ(vertex_bytes(stepwise.get_vertices(), i), vertex_bytes(at_once.get_vertices(), i)) << i;
-	ASSERT_EQ(1u, at_once.get_batches().size());
-	EXPECT_EQ(indices_of(stepwise.get_batches()[0]), indices_of(at_once.get_batches()[0]));
-	EXPECT_EQ(stepwise.get_batches()[0].get_max_index(), at_once.get_batches()[0].get_max_index());
 }

@@ -1,5 +1,7 @@
+#include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <vector>
 #include <gtest/gtest.h>
 #include "core/exceptions.h"
 #include "core/stringcodec/utf8.h"
@@ -223,4 +225,76 @@ TEST(FontLoader, Errors)
 		// Nothing of a refused glyph is kept.
 		EXPECT_EQ(font.find_glyph(65), nullptr);
 	}
+}
+
+TEST(Font, BuildString)
+{
+	Font font = make_font();
+	Font::Glyph a('A');
+	a.offset = Qor::GL::Vector2(1, -2);
+	a.size = Qor::GL::Vector2(10, 12);
+	a.advance = 11;
+	a.texcoords = Qor::GL::Vector4(0.25f, 0.5f, 0.75f, 1);
+	Font offset_a;
+	offset_a.add_glyph(a);
+	offset_a.add_glyph(make_glyph('V', 10.5f, 9));
+	offset_a.set_kerning('A', 'V', -2.5f);
+	Qor::StringCodec::Utf8::Decoder dec;
+
+	struct Case { const Font& font; std::string text; std::vector<std::string> quads; };
+	const Case cases[] =
+	{
+		{ font, "", { } },
+		{ offset_a, "A", { "1 -2 11 10" } },
+		{ offset_a, "AV", { "1 -2 11 10", "8.5 0 17.5 2" } },
+		// A missing glyph leaves the pen after the last glyph written, with that pair's kerning.
+		{ offset_a, "A\xe2\x82\xacV", { "1 -2 11 10", "8.5 0 17.5 2" } },
+		// The ligature is one quad; ff becomes its glyph and i follows it, never ffi.
+		{ font, "fi", { "0 0 6 2" } },
+		{ font, "ffi", { "0 0 7 2", "7 0 10 2" } },
+		{ font, "fif", { "0 0 6 2", "6 0 10 2" } },
+	};
+	for(const Case& c: cases)
+	{
+		QuadRecorder rec;
+		c.font.build_string(c.text, dec, rec);
+		EXPECT_EQ(rec.quads(), c.quads) << '"' << c.text << '"';
+		EXPECT_EQ(rec.strips, c.quads.size());
+	}
+
+	// A string longer than the quads the font hands over at a time keeps its pen across them.
+	{
+		QuadRecorder rec;
+		offset_a.build_string(std::string(150, 'A'), dec, rec);
+		const std::vector<std::string> quads = rec.quads();
+		ASSERT_EQ(quads.size(), 150u);
+		EXPECT_EQ(rec.strips, 150u);
+		for(unsigned i: { 63u, 64u, 65u, 149u })
+		{
+			char expected[64];
+			std::snprintf(expected, sizeof(expected), "%g -2 %g 10", 1+11.0f*i, 11+11.0f*i);
+			EXPECT_EQ(quads[i], expected) << i;
+		}
+	}
+
+	// The texture coordinates go with the corners.
+	QuadRecorder rec;
+	offset_a.build_string("A", dec, rec);
+	const float* first = static_cast<const float*>(rec.vertices.get_data_pointer());
+	EXPECT_EQ(std::vector<float>(first, first+16), std::vector<float>({
+		0.25f, 1, 1, 10,  0.25f, 0.5f, 1, -2,  0.75f, 1, 11, 10,  0.75f, 0.5f, 11, -2 }));
+}
+
+TEST(Font, BuildStringRestoresMatrix)
+{
+	Font font = make_font();
+	Qor::StringCodec::Utf8::Decoder dec(Qor::StringCodec::THROW);
+	QuadRecorder rec;
+	Qor::GL::Matrix start;
+	start.translate(Qor::GL::Vector3(100, 0, 0));
+	rec.set_matrix(start);
+	EXPECT_THROW(font.build_string("AV\xff" "A", dec, rec), std::exception);
+	EXPECT_EQ(rec.get_matrix(), start);
+	// V waits for the character after it, so only A was written, after the start matrix.
+	EXPECT_EQ(rec.quads(), std::vector<std::string>({ "100 0 110 2" }));
 }
