@@ -45,9 +45,11 @@
 #include "gl/texture_2d.h"
 #include "graphics/display.h"
 #include "graphics/window.h"
+#include "wall_timing.h"
 
 using namespace Qor::GL;
-using Clock = std::chrono::steady_clock;
+using QorBench::median;
+using QorBench::seconds;
 
 namespace {
 
@@ -231,20 +233,6 @@ std::size_t load_theirs(const Context& c)
 	return count;
 }
 
-template<typename F>
-double seconds(F f)
-{
-	auto start = Clock::now();
-	f();
-	return std::chrono::duration<double>(Clock::now()-start).count();
-}
-
-double median(std::vector<double> values)
-{
-	std::sort(values.begin(), values.end());
-	std::size_t n = values.size();
-	return (n%2 ? values[n/2] : (values[n/2-1]+values[n/2])/2);
-}
 
 } // namespace
 

@@ -22,9 +22,11 @@
 #include <glslang/SPIRV/GlslangToSpv.h>
 #include "core/format.h"
 #include "gl/sl/compiler.h"
+#include "wall_timing.h"
 
 using namespace Qor::GL;
-using Clock = std::chrono::steady_clock;
+using QorBench::median;
+using QorBench::seconds;
 
 namespace {
 
@@ -164,20 +166,6 @@ bool compile_theirs(const Module& module)
 	return words>0;
 }
 
-template<typename F>
-double seconds(F f)
-{
-	auto start = Clock::now();
-	f();
-	return std::chrono::duration<double>(Clock::now()-start).count();
-}
-
-double median(std::vector<double> values)
-{
-	std::sort(values.begin(), values.end());
-	std::size_t n = values.size();
-	return (n%2 ? values[n/2] : (values[n/2-1]+values[n/2])/2);
-}
 
 }
 
