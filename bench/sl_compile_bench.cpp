@@ -171,8 +171,21 @@ bool compile_theirs(const Module& module)
 
 int main(int argc, char** argv)
 {
-	unsigned rounds = (argc>1 ? std::stoul(argv[1]) : 15);
-	glsl_road = (argc>2 && std::string(argv[2])=="glsl");
+	// Either argument may be left out: "sl_compile_bench glsl" is 15 rounds.
+	unsigned rounds = 15;
+	for(int i=1; i<argc; ++i)
+	{
+		std::string arg = argv[i];
+		if(arg=="glsl")
+			glsl_road = true;
+		else if(arg.find_first_not_of("0123456789")==std::string::npos && !arg.empty())
+			rounds = std::max(1ul, std::stoul(arg));
+		else
+		{
+			std::fprintf(stderr, "usage: sl_compile_bench [ROUNDS] [glsl]\n");
+			return 2;
+		}
+	}
 	std::vector<Module> modules = get_builtin_modules();
 	modules.push_back({ "coverage", read_file(QOR_SOURCE_DIR "/tests/gl/sl/data/coverage.glsl"), {} });
 	modules.push_back({ "synthetic", make_synthetic_module(), {} });
