@@ -33,6 +33,9 @@ string Statement::get_location() const
 
 Statement& Statement::append_from_token(const Token& token)
 {
+	// Most statements carry a few arguments: one allocation instead of a growth per argument.
+	if(args.empty())
+		args.reserve(4);
 	switch(token.kind)
 	{
 	case Token::INTEGER:

@@ -129,6 +129,12 @@ float Font::get_string_width(const string& str, StringCodec::Codec::Decoder& dec
 Font::Loader::Loader(Font& f, DataFile::Collection* c):
 	CollectionObjectLoader<Font>(f, c)
 {
+	static ActionMap shared_actions;
+	set_actions(shared_actions);
+}
+
+void Font::Loader::init_actions()
+{
 	add("native_size", &Font::native_size);
 	add("ascent", &Font::ascent);
 	add("cap_height", &Font::cap_height);
@@ -181,8 +187,15 @@ void Font::Loader::ligature(int first, int second, int result)
 }
 
 
+// A font has hundreds of glyphs: their loaders share one table instead of each building its own.
 Font::Glyph::Loader::Loader(Glyph& g):
 	ObjectLoader<Glyph>(g)
+{
+	static ActionMap shared_actions;
+	set_actions(shared_actions);
+}
+
+void Font::Glyph::Loader::init_actions()
 {
 	add("texcoords", &Loader::texcoords);
 	add("size", &Loader::size);

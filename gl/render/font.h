@@ -36,6 +36,7 @@ public:
 			explicit Loader(Glyph&);
 
 		private:
+			void init_actions() override;
 			void texcoords(float x0, float y0, float x1, float y1);
 			void size(float w, float h);
 			void offset(float x, float y);
@@ -60,6 +61,7 @@ public:
 		Loader(Font& f, DataFile::Collection& c): Loader(f, &c) { }
 
 	private:
+		void init_actions() override;
 		void texture_inline();
 		void texture_ref(const std::string& name);
 		void glyph(int code);
