@@ -4,6 +4,7 @@
 #include "core/stringcodec/utf8.h"
 #include "gl/sl/operator.h"
 #include "gl/sl/stage.h"
+#include "gl/sl/syntax_utils.h"
 
 namespace Qor {
 namespace GL {
@@ -175,8 +176,8 @@ void DumpTree::visit(Block& block)
 {
 	append_node(block, format("Block %s", block.use_braces ? "{}" : "(inline)"));
 	begin_sub();
-	for(const auto& kv: block.variables)
-		append(format("Variable: %s %s %s", get_label(*kv.second), format_type(kv.second->type), format_name(kv.first)));
+	for(const auto* kv: get_sorted_variables(block))
+		append(format("Variable: %s %s %s", get_label(*kv->second), format_type(kv->second->type), format_name(kv->first)));
 	for(auto i=block.body.begin(); i!=block.body.end(); ++i)
 	{
 		if(std::next(i)==block.body.end())

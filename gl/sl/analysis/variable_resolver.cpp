@@ -2,6 +2,7 @@
 #include "core/format.h"
 #include "gl/sl/analysis/resolve.h"
 #include "gl/sl/operator.h"
+#include "gl/sl/syntax_utils.h"
 
 namespace Qor {
 namespace GL {
@@ -345,12 +346,13 @@ void VariableResolver::redeclare(VariableDeclaration& existing, VariableDeclarat
 	StructDeclaration* original = existing.block_declaration;
 	if(!original || original->block_name!=var.block_declaration->block_name)
 		return;
-	for(const auto& kv: var.block_declaration->members.variables)
+	// In name order: a mismatch stops the merge part way.
+	for(const auto* kv: get_sorted_variables(var.block_declaration->members))
 	{
-		VariableDeclaration* member = find_member(*original, kv.first);
-		if(!member || member->type!=kv.second->type || member->array!=kv.second->array)
+		VariableDeclaration* member = find_member(*original, kv->first);
+		if(!member || member->type!=kv->second->type || member->array!=kv->second->array)
 			return;
-		merge_redeclaration(*kv.second, *member);
+		merge_redeclaration(*kv->second, *member);
 	}
 	redeclared_builtins.push_back(&existing);
 	nodes_to_remove.insert(&var);
