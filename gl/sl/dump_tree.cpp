@@ -1,5 +1,6 @@
 #include "gl/sl/dump_tree.h"
 #include <cstring>
+#include <map>
 #include "core/format.h"
 #include "core/stringcodec/utf8.h"
 #include "gl/sl/operator.h"
@@ -70,7 +71,8 @@ std::string DumpTree::apply(Stage& stage)
 	begin_sub();
 	const Version& version = stage.required_features.glsl_version;
 	append(format("Version: %d.%02d", version.major, version.minor));
-	for(const auto& kv: stage.types)
+	std::map<std::string, TypeDeclaration*> types(stage.types.begin(), stage.types.end());
+	for(const auto& kv: types)
 		append(format("Type: %s %s%s%s", get_label(*kv.second), colours[TYPE], kv.first, colours[RESET]));
 	for(const auto& kv: stage.interface_blocks)
 		append(format("Interface block: %s %s", get_label(*kv.second), format_name(kv.first)));

@@ -33,6 +33,17 @@ bool is_nameless_block(const VariableDeclaration& var)
 	return var.name.find(' ')!=std::string::npos;
 }
 
+/** Neither orders before the other; asked of every assignment on every pass. */
+bool same_target(const Assignment::Target& a, const Assignment::Target& b)
+{
+	if(a.declaration!=b.declaration || a.chain_len!=b.chain_len)
+		return false;
+	for(unsigned i=0; (i<a.chain_len && i<7); ++i)
+		if(a.chain[i]!=b.chain[i])
+			return false;
+	return true;
+}
+
 int get_component_index(char c)
 {
 	switch(c)
@@ -245,7 +256,7 @@ void VariableResolver::visit(Assignment& assign)
 	target = Assignment::Target();
 	visit(assign.left);
 
-	if(target<assign.target || assign.target<target)
+	if(!same_target(target, assign.target))
 		changed = true;
 	assign.target = target;
 
