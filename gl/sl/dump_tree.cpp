@@ -1,9 +1,11 @@
 #include "gl/sl/dump_tree.h"
 #include <cstring>
+#include <map>
 #include "core/format.h"
 #include "core/stringcodec/utf8.h"
 #include "gl/sl/operator.h"
 #include "gl/sl/stage.h"
+#include "gl/sl/syntax_utils.h"
 
 namespace Qor {
 namespace GL {
@@ -69,7 +71,8 @@ std::string DumpTree::apply(Stage& stage)
 	begin_sub();
 	const Version& version = stage.required_features.glsl_version;
 	append(format("Version: %d.%02d", version.major, version.minor));
-	for(const auto& kv: stage.types)
+	std::map<std::string, TypeDeclaration*> types(stage.types.begin(), stage.types.end());
+	for(const auto& kv: types)
 		append(format("Type: %s %s%s%s", get_label(*kv.second), colours[TYPE], kv.first, colours[RESET]));
 	for(const auto& kv: stage.interface_blocks)
 		append(format("Interface block: %s %s", get_label(*kv.second), format_name(kv.first)));
@@ -175,8 +178,8 @@ void DumpTree::visit(Block& block)
 {
 	append_node(block, format("Block %s", block.use_braces ? "{}" : "(inline)"));
 	begin_sub();
-	for(const auto& kv: block.variables)
-		append(format("Variable: %s %s %s", get_label(*kv.second), format_type(kv.second->type), format_name(kv.first)));
+	for(const auto* kv: get_sorted_variables(block))
+		append(format("Variable: %s %s %s", get_label(*kv->second), format_type(kv->second->type), format_name(kv->first)));
 	for(auto i=block.body.begin(); i!=block.body.end(); ++i)
 	{
 		if(std::next(i)==block.body.end())

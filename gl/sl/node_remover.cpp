@@ -9,8 +9,8 @@ namespace SL {
 namespace {
 
 /** Erases the key only when it still names the node. */
-template<typename T>
-void erase_if_names(std::map<std::string, T*>& map, const std::string& key, const Node* node)
+template<typename Map>
+void erase_if_names(Map& map, const std::string& key, const Node* node)
 {
 	auto i = map.find(key);
 	if(i!=map.end() && i->second==node)

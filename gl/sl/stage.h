@@ -5,6 +5,7 @@
 #include <list>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 #include "gl/sl/errors.h"
 #include "gl/sl/features.h"
@@ -51,7 +52,8 @@ struct Stage
 	shared stage. */
 	Stage* previous = nullptr;
 	Block content;
-	std::map<std::string, TypeDeclaration*> types;
+	/** Asked for every type name and function call on every resolve pass. */
+	std::unordered_map<std::string, TypeDeclaration*> types;
 	/** Under "interface block_name" and under the instance name. */
 	std::map<std::string, VariableDeclaration*> interface_blocks;
 	/** Under the name followed by the signature. */

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 #include "core/variant.h"
@@ -108,7 +109,9 @@ struct Block: Node
 {
 	NodeList<Statement> body;
 	bool use_braces = false;
-	std::map<std::string, VariableDeclaration*> variables;
+	/** Looked up for every reference on every resolve pass, hence hashed;
+	get_sorted_variables gives them in name order. */
+	std::unordered_map<std::string, VariableDeclaration*> variables;
 	Block* parent = nullptr;
 
 	Block() = default;

@@ -41,6 +41,16 @@ bool steps_overlap(std::uint8_t a, std::uint8_t b)
 
 } // namespace
 
+std::vector<const std::pair<const std::string, VariableDeclaration*>*> get_sorted_variables(const Block& block)
+{
+	std::vector<const std::pair<const std::string, VariableDeclaration*>*> entries;
+	entries.reserve(block.variables.size());
+	for(const auto& kv: block.variables)
+		entries.push_back(&kv);
+	std::sort(entries.begin(), entries.end(), [](const auto* a, const auto* b){ return a->first<b->first; });
+	return entries;
+}
+
 std::string get_unused_variable_name(const Block& block, const std::string& base)
 {
 	std::string candidate = base;

@@ -2,6 +2,8 @@
 #define QOR_GL_SL_SYNTAX_UTILS_H
 
 #include <string>
+#include <utility>
+#include <vector>
 #include "gl/sl/syntax.h"
 
 namespace Qor {
@@ -11,6 +13,10 @@ namespace SL {
 /** A name that neither the block nor any block up its parent chain declares:
 the base, else the base with "_1", "_2" and so on. */
 std::string get_unused_variable_name(const Block&, const std::string& base);
+
+/** The block's variable map in name order, for output and for passes
+whose diagnostics or side effects follow the order. */
+std::vector<const std::pair<const std::string, VariableDeclaration*>*> get_sorted_variables(const Block&);
 
 /** Follows alias and element types to the first type that is not a basic
 type, or to the last basic type of the chain. */

@@ -1,5 +1,6 @@
 #include "core/format.h"
 #include "gl/sl/analysis/validate.h"
+#include "gl/sl/syntax_utils.h"
 
 namespace Qor {
 namespace GL {
@@ -85,8 +86,8 @@ void IdentifierValidator::visit(VariableDeclaration& var)
 
 		// The members of an anonymous block live in the enclosing scope.
 		if(var.name.find(' ')!=std::string::npos)
-			for(const auto& member: block->members.variables)
-				check_definition(member.first, *member.second);
+			for(const auto* member: get_sorted_variables(block->members))
+				check_definition(member->first, *member->second);
 	}
 
 	if(var.name.find(' ')==std::string::npos)

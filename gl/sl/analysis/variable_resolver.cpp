@@ -2,6 +2,7 @@
 #include "core/format.h"
 #include "gl/sl/analysis/resolve.h"
 #include "gl/sl/operator.h"
+#include "gl/sl/syntax_utils.h"
 
 namespace Qor {
 namespace GL {
@@ -30,6 +31,17 @@ VariableDeclaration* find_member(StructDeclaration& strct, const std::string& na
 bool is_nameless_block(const VariableDeclaration& var)
 {
 	return var.name.find(' ')!=std::string::npos;
+}
+
+/** Neither orders before the other; asked of every assignment on every pass. */
+bool same_target(const Assignment::Target& a, const Assignment::Target& b)
+{
+	if(a.declaration!=b.declaration || a.chain_len!=b.chain_len)
+		return false;
+	for(unsigned i=0; (i<a.chain_len && i<7); ++i)
+		if(a.chain[i]!=b.chain[i])
+			return false;
+	return true;
 }
 
 int get_component_index(char c)
@@ -244,7 +256,7 @@ void VariableResolver::visit(Assignment& assign)
 	target = Assignment::Target();
 	visit(assign.left);
 
-	if(target<assign.target || assign.target<target)
+	if(!same_target(target, assign.target))
 		changed = true;
 	assign.target = target;
 
@@ -345,12 +357,13 @@ void VariableResolver::redeclare(VariableDeclaration& existing, VariableDeclarat
 	StructDeclaration* original = existing.block_declaration;
 	if(!original || original->block_name!=var.block_declaration->block_name)
 		return;
-	for(const auto& kv: var.block_declaration->members.variables)
+	// In name order: a mismatch stops the merge part way.
+	for(const auto* kv: get_sorted_variables(var.block_declaration->members))
 	{
-		VariableDeclaration* member = find_member(*original, kv.first);
-		if(!member || member->type!=kv.second->type || member->array!=kv.second->array)
+		VariableDeclaration* member = find_member(*original, kv->first);
+		if(!member || member->type!=kv->second->type || member->array!=kv->second->array)
 			return;
-		merge_redeclaration(*kv.second, *member);
+		merge_redeclaration(*kv->second, *member);
 	}
 	redeclared_builtins.push_back(&existing);
 	nodes_to_remove.insert(&var);

@@ -95,7 +95,7 @@ TEST(NodeRemoverTest, KeysNamingOtherNodesStay)
 
 	NodeRemover().apply(stage, { &old_type, &image, &plain, &keyed });
 	EXPECT_TRUE(stage.content.body.empty());
-	EXPECT_EQ((std::map<std::string, TypeDeclaration*>{ { "T", &replacement } }), stage.types);
+	EXPECT_EQ((std::unordered_map<std::string, TypeDeclaration*>{ { "T", &replacement } }), stage.types);
 	EXPECT_EQ((std::map<std::string, FunctionDeclaration*>{ { "f()", &other }, { "g", &other } }), stage.functions);
 }
 
