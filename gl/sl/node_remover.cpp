@@ -26,6 +26,10 @@ void NodeRemover::apply(Stage& s, const std::set<Node*>& nodes)
 		return;
 	stage = &s;
 	to_remove = &nodes;
+	std::size_t top_level = 0;
+	for(const NodePtr<Statement>& st: s.content.body)
+		top_level += nodes.count(st.get());
+	top_level_only = (top_level==nodes.size());
 	s.content.visit(*this);
 }
 
@@ -115,7 +119,8 @@ void NodeRemover::visit(FunctionDeclaration& func)
 		if(!func.signature.empty())
 			erase_if_names(stage->functions, func.name+func.signature, &func);
 	}
-	TraversingVisitor::visit(func);
+	if(!top_level_only)
+		TraversingVisitor::visit(func);
 }
 
 void NodeRemover::visit(Iteration& iter)

@@ -1,4 +1,5 @@
 #include "gl/sl/transform/function_inliner.h"
+#include <algorithm>
 #include <cstring>
 #include "gl/sl/operator.h"
 #include "gl/sl/stage.h"
@@ -16,7 +17,10 @@ bool FunctionInliner::apply(Stage& s)
 	s.content.visit(locator);
 	inlineable_functions = locator.inlineable;
 	r_any_inlined = false;
-	s.content.visit(*this);
+	// Without a called candidate the walk could change nothing.
+	if(std::any_of(inlineable_functions.begin(), inlineable_functions.end(),
+		[&locator](FunctionDeclaration* f){ return locator.is_called(f); }))
+		s.content.visit(*this);
 	return r_any_inlined;
 }
 

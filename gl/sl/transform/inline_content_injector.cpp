@@ -14,9 +14,7 @@ std::string InlineContentInjector::apply(Stage& stage, FunctionDeclaration& call
 
 	pass = REFERENCED;
 	block.visit(*this);
-	for(const Block* b=&block; b; b=b->parent)
-		for(const auto& entry: b->variables)
-			referenced_names.insert(entry.first);
+	referenced_scope = &block;
 	for(const auto& entry: stage.interface_blocks)
 	{
 		const VariableDeclaration* instance = entry.second;
@@ -55,6 +53,7 @@ std::string InlineContentInjector::apply(Stage& stage, FunctionDeclaration& call
 
 	// The caller's own names that the copied code would hide change instead.
 	referenced_names.clear();
+	referenced_scope = nullptr;
 	staging_block.variables.clear();
 	pass = REFERENCED;
 	staging_block.visit(*this);
@@ -106,7 +105,7 @@ void InlineContentInjector::visit(VariableDeclaration& var)
 	if(pass!=RENAME)
 		return;
 
-	bool clash = (staging_block.variables.count(var.name) || referenced_names.count(var.name));
+	bool clash = (staging_block.variables.count(var.name) || is_referenced(var.name));
 	staging_block.variables[var.name] = &var;
 	if(clash)
 	{
@@ -117,6 +116,16 @@ void InlineContentInjector::visit(VariableDeclaration& var)
 			var.name = new_name;
 		}
 	}
+}
+
+bool InlineContentInjector::is_referenced(const std::string& name) const
+{
+	if(referenced_names.count(name))
+		return true;
+	for(const Block* b=referenced_scope; b; b=b->parent)
+		if(b->variables.count(name))
+			return true;
+	return false;
 }
 
 void InlineContentInjector::visit(Return& ret)

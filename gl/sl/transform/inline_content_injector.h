@@ -1,8 +1,8 @@
 #ifndef QOR_GL_SL_TRANSFORM_INLINE_CONTENT_INJECTOR_H
 #define QOR_GL_SL_TRANSFORM_INLINE_CONTENT_INJECTOR_H
 
-#include <set>
 #include <string>
+#include <unordered_set>
 #include "gl/sl/visitor.h"
 
 namespace Qor {
@@ -26,7 +26,10 @@ private:
 	Block staging_block;
 	Pass pass = REFERENCED;
 	NodePtr<Statement> r_inlined_statement;
-	std::set<std::string> referenced_names;
+	std::unordered_set<std::string> referenced_names;
+	/** The block whose variables, and those of its parents, count as
+	referenced too, or null. */
+	const Block* referenced_scope = nullptr;
 	std::string r_result_name;
 
 public:
@@ -40,6 +43,8 @@ private:
 	void visit(FunctionCall&) override;
 	void visit(VariableDeclaration&) override;
 	void visit(Return&) override;
+
+	bool is_referenced(const std::string&) const;
 };
 
 } // namespace SL
