@@ -1,6 +1,7 @@
 #include "gl/sl/transform/unused_variable_remover.h"
 #include <algorithm>
 #include <cstring>
+#include <typeinfo>
 #include "gl/sl/operator.h"
 #include "gl/sl/stage.h"
 #include "gl/sl/syntax_utils.h"
@@ -44,8 +45,10 @@ public:
 
 	void apply(Stage& stage)
 	{
+		// No class derives from these, so comparing types is enough and far
+		// cheaper than a cast on every statement.
 		for(NodePtr<Statement>& s: stage.content.body)
-			if(dynamic_cast<VariableDeclaration*>(s.get()))
+			if(typeid(*s)==typeid(VariableDeclaration))
 				globals.insert(s.get());
 		stage.content.visit(*this);
 	}
@@ -71,7 +74,8 @@ private:
 
 	void visit(Assignment& assign) override
 	{
-		auto* ref = dynamic_cast<VariableReference*>(assign.left.get());
+		Expression& left = *assign.left;
+		auto* ref = (typeid(left)==typeid(VariableReference) ? static_cast<VariableReference*>(&left) : nullptr);
 		if(ref && is_token(assign.oper, "=") && function && globals.count(ref->declaration))
 			users[ref->declaration].insert(function);
 		else

@@ -1,6 +1,7 @@
 #ifndef QOR_GL_SL_TRANSFORM_UNUSED_VARIABLE_REMOVER_H
 #define QOR_GL_SL_TRANSFORM_UNUSED_VARIABLE_REMOVER_H
 
+#include <deque>
 #include <list>
 #include <map>
 #include <set>
@@ -72,8 +73,8 @@ private:
 	std::vector<Node*> loop_ext_refs;
 	/** What the lists held before each change; branches roll back to a mark
 	instead of copying every variable.  The flags only ever grow, so only the
-	lists are logged. */
-	std::vector<Change> changes;
+	lists are logged.  A deque grows without the large moves of a vector. */
+	std::deque<Change> changes;
 	/** The log's length where the innermost branch, loop or function began,
 	and where the current loop began. */
 	std::size_t scope_mark = 0;
