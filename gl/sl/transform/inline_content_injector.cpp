@@ -58,9 +58,17 @@ std::string InlineContentInjector::apply(Stage& stage, FunctionDeclaration& call
 	pass = REFERENCED;
 	staging_block.visit(*this);
 
-	pass = RENAME;
 	staging_block.parent = &stage.content;
+	// Most callers keep their names, which their declarations alone show.
+	pass = CHECK_CLASHES;
+	r_clash = false;
 	caller.visit(*this);
+	if(r_clash)
+	{
+		staging_block.variables.clear();
+		pass = RENAME;
+		caller.visit(*this);
+	}
 
 	for(std::size_t i=0; (i<params.size() && i<call.arguments.size()); ++i)
 		params[i]->init_expression = call.arguments[i];
@@ -76,6 +84,13 @@ std::string InlineContentInjector::apply(Stage& stage, FunctionDeclaration& call
 	NodeReorderer().apply(stage, caller, dependencies);
 
 	return r_result_name;
+}
+
+void InlineContentInjector::visit(NodePtr<Expression>& expr)
+{
+	// Expressions declare nothing.
+	if(pass!=CHECK_CLASHES)
+		TraversingVisitor::visit(expr);
 }
 
 void InlineContentInjector::visit(VariableReference& ref)
@@ -102,12 +117,15 @@ void InlineContentInjector::visit(VariableDeclaration& var)
 	if(pass==REFERENCED)
 		referenced_names.insert(var.type);
 	TraversingVisitor::visit(var);
-	if(pass!=RENAME)
+	if(pass!=RENAME && pass!=CHECK_CLASHES)
 		return;
 
 	bool clash = (staging_block.variables.count(var.name) || is_referenced(var.name));
 	staging_block.variables[var.name] = &var;
-	if(clash)
+	// A clash always renames, as the name is declared now.
+	if(pass==CHECK_CLASHES)
+		r_clash |= clash;
+	else if(clash)
 	{
 		std::string new_name = get_unused_variable_name(staging_block, var.name);
 		if(new_name!=var.name)

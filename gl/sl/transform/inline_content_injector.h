@@ -19,7 +19,8 @@ private:
 	{
 		REFERENCED,
 		INLINE,
-		RENAME
+		RENAME,
+		CHECK_CLASHES
 	};
 
 	FunctionDeclaration* source_func = nullptr;
@@ -31,6 +32,7 @@ private:
 	referenced too, or null. */
 	const Block* referenced_scope = nullptr;
 	std::string r_result_name;
+	bool r_clash = false;
 
 public:
 	/** Returns the name of the variable holding the result, empty when the
@@ -39,6 +41,7 @@ public:
 
 private:
 	using TraversingVisitor::visit;
+	void visit(NodePtr<Expression>&) override;
 	void visit(VariableReference&) override;
 	void visit(FunctionCall&) override;
 	void visit(VariableDeclaration&) override;
