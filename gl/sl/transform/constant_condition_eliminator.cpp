@@ -107,7 +107,8 @@ void ConstantConditionEliminator::visit(Iteration& iter)
 
 void ConstantConditionEliminator::visit(Assignment& assign)
 {
-	if(!is_local(dynamic_cast<VariableDeclaration*>(assign.target.declaration)))
+	// The scan of the block is only worth it while the answer is still open.
+	if(!r_external_side_effects && !is_local(dynamic_cast<VariableDeclaration*>(assign.target.declaration)))
 		r_external_side_effects = true;
 	TraversingVisitor::visit(assign);
 }
