@@ -68,6 +68,12 @@ void ConstantConditionEliminator::visit(TernaryExpression& ternary)
 	r_ternary_result = (value ? (*value ? &ternary.true_expr : &ternary.false_expr) : nullptr);
 }
 
+void ConstantConditionEliminator::visit(FunctionDeclaration& func)
+{
+	if(!is_bare_prototype(func))
+		TraversingVisitor::visit(func);
+}
+
 void ConstantConditionEliminator::visit(Conditional& cond)
 {
 	if(const bool* value = get_bool_literal(cond.condition))

@@ -3,6 +3,7 @@
 #include <cstring>
 #include "gl/sl/operator.h"
 #include "gl/sl/stage.h"
+#include "gl/sl/syntax_utils.h"
 #include "gl/sl/transform/inline_content_injector.h"
 #include "gl/sl/transform/inlineable_function_locator.h"
 
@@ -27,7 +28,8 @@ bool FunctionInliner::apply(Stage& s)
 void FunctionInliner::visit(FunctionDeclaration& func)
 {
 	current_function = &func;
-	TraversingVisitor::visit(func);
+	if(!is_bare_prototype(func))
+		TraversingVisitor::visit(func);
 	current_function = nullptr;
 	r_inlined_here = false;
 }

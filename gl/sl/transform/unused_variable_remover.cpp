@@ -59,7 +59,8 @@ private:
 	void visit(FunctionDeclaration& func) override
 	{
 		function = &func;
-		TraversingVisitor::visit(func);
+		if(!is_bare_prototype(func))
+			TraversingVisitor::visit(func);
 		function = nullptr;
 	}
 
