@@ -1,4 +1,5 @@
 #include "gl/sl/visitor.h"
+#include <algorithm>
 #include "core/format.h"
 #include "gl/sl/stage.h"
 
@@ -119,8 +120,13 @@ void NodeRemover::visit(FunctionDeclaration& func)
 		if(!func.signature.empty())
 			erase_if_names(stage->functions, func.name+func.signature, &func);
 	}
-	if(!top_level_only)
-		TraversingVisitor::visit(func);
+	if(top_level_only)
+		return;
+	// A declaration without a body holds nothing to remove but parameters.
+	if(func.body.body.empty() && std::none_of(func.parameters.begin(), func.parameters.end(),
+		[this](const NodePtr<VariableDeclaration>& p){ return p->init_expression || removing(p.get()); }))
+		return;
+	TraversingVisitor::visit(func);
 }
 
 void NodeRemover::visit(Iteration& iter)
