@@ -1,4 +1,5 @@
 #include "gl/sl/visitor.h"
+#include <algorithm>
 #include "core/format.h"
 #include "gl/sl/stage.h"
 
@@ -26,6 +27,10 @@ void NodeRemover::apply(Stage& s, const std::set<Node*>& nodes)
 		return;
 	stage = &s;
 	to_remove = &nodes;
+	std::size_t top_level = 0;
+	for(const NodePtr<Statement>& st: s.content.body)
+		top_level += nodes.count(st.get());
+	top_level_only = (top_level==nodes.size());
 	s.content.visit(*this);
 }
 
@@ -115,6 +120,12 @@ void NodeRemover::visit(FunctionDeclaration& func)
 		if(!func.signature.empty())
 			erase_if_names(stage->functions, func.name+func.signature, &func);
 	}
+	if(top_level_only)
+		return;
+	// A declaration without a body holds nothing to remove but parameters.
+	if(func.body.body.empty() && std::none_of(func.parameters.begin(), func.parameters.end(),
+		[this](const NodePtr<VariableDeclaration>& p){ return p->init_expression || removing(p.get()); }))
+		return;
 	TraversingVisitor::visit(func);
 }
 

@@ -1,4 +1,5 @@
 #include "gl/sl/visitor.h"
+#include <algorithm>
 #include "gl/sl/stage.h"
 
 namespace Qor {
@@ -9,6 +10,8 @@ void NodeReorderer::apply(Stage& stage, Node& a, const std::set<Node*>& nodes)
 {
 	anchor = &a;
 	to_move = &nodes;
+	top_level_only = std::any_of(stage.content.body.begin(), stage.content.body.end(),
+		[&a](const NodePtr<Statement>& s){ return s.get()==&a; });
 	stage.content.visit(*this);
 }
 
@@ -19,7 +22,8 @@ void NodeReorderer::visit(Block& block)
 	bool have_insert_point = false;
 	for(auto i=body.begin(); i!=body.end(); )
 	{
-		(*i)->visit(*this);
+		if(!top_level_only)
+			(*i)->visit(*this);
 		auto next = std::next(i);
 		if(have_insert_point && to_move->count(i->get()))
 			body.splice(insert_point, body, i);

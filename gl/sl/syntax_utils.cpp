@@ -127,6 +127,14 @@ bool targets_overlap(const Assignment::Target& a, const Assignment::Target& b)
 	return true;
 }
 
+bool is_bare_prototype(const FunctionDeclaration& func)
+{
+	if(!func.body.body.empty())
+		return false;
+	return std::none_of(func.parameters.begin(), func.parameters.end(),
+		[](const NodePtr<VariableDeclaration>& p){ return p->layout || p->init_expression || p->array_size; });
+}
+
 } // namespace SL
 } // namespace GL
 } // namespace Qor

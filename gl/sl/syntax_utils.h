@@ -35,6 +35,10 @@ void add_layout_qualifier(NodePtr<Layout>&, const Layout::Qualifier&);
 certainly do not. */
 bool targets_overlap(const Assignment::Target&, const Assignment::Target&);
 
+/** A declaration without a body whose parameters hold no layout, initializer
+or array size: walking it visits nothing but the parameters themselves. */
+bool is_bare_prototype(const FunctionDeclaration&);
+
 } // namespace SL
 } // namespace GL
 } // namespace Qor

@@ -89,6 +89,8 @@ class NodeRemover: private TraversingVisitor
 private:
 	Stage* stage = nullptr;
 	const std::set<Node*>* to_remove = nullptr;
+	/** Only top-level statements go, so function bodies need no walk. */
+	bool top_level_only = false;
 
 public:
 	void apply(Stage&, const std::set<Node*>&);
@@ -114,6 +116,8 @@ class NodeReorderer: private TraversingVisitor
 private:
 	Node* anchor = nullptr;
 	const std::set<Node*>* to_move = nullptr;
+	/** A top-level anchor leaves inner blocks alone. */
+	bool top_level_only = false;
 
 public:
 	void apply(Stage&, Node& anchor, const std::set<Node*>&);

@@ -68,6 +68,12 @@ void ConstantConditionEliminator::visit(TernaryExpression& ternary)
 	r_ternary_result = (value ? (*value ? &ternary.true_expr : &ternary.false_expr) : nullptr);
 }
 
+void ConstantConditionEliminator::visit(FunctionDeclaration& func)
+{
+	if(!is_bare_prototype(func))
+		TraversingVisitor::visit(func);
+}
+
 void ConstantConditionEliminator::visit(Conditional& cond)
 {
 	if(const bool* value = get_bool_literal(cond.condition))
@@ -107,7 +113,8 @@ void ConstantConditionEliminator::visit(Iteration& iter)
 
 void ConstantConditionEliminator::visit(Assignment& assign)
 {
-	if(!is_local(dynamic_cast<VariableDeclaration*>(assign.target.declaration)))
+	// The scan of the block is only worth it while the answer is still open.
+	if(!r_external_side_effects && !is_local(dynamic_cast<VariableDeclaration*>(assign.target.declaration)))
 		r_external_side_effects = true;
 	TraversingVisitor::visit(assign);
 }

@@ -30,6 +30,7 @@ private:
 	void visit(Assignment&) override;
 	void visit(TernaryExpression&) override;
 	void visit(FunctionCall&) override;
+	void visit(FunctionDeclaration&) override;
 	void visit(Conditional&) override;
 	void visit(Iteration&) override;
 	void visit(NodePtr<Expression>&) override;

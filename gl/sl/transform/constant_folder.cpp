@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include "core/lexical_cast.h"
 #include "gl/sl/operator.h"
+#include "gl/sl/syntax_utils.h"
 
 namespace Qor {
 namespace GL {
@@ -371,6 +372,12 @@ void ConstantFolder::visit(VariableDeclaration& var)
 		iteration_var = &var;
 		iteration_init_value = r_constant_value;
 	}
+}
+
+void ConstantFolder::visit(FunctionDeclaration& func)
+{
+	if(!is_bare_prototype(func))
+		TraversingVisitor::visit(func);
 }
 
 void ConstantFolder::visit(Iteration& iter)

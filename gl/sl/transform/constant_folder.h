@@ -42,6 +42,7 @@ public:
 	void visit(TernaryExpression&) override;
 	void visit(FunctionCall&) override;
 	void visit(VariableDeclaration&) override;
+	void visit(FunctionDeclaration&) override;
 	void visit(Iteration&) override;
 	void visit(NodePtr<Expression>&) override;
 

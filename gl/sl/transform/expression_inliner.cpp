@@ -316,8 +316,12 @@ void ExpressionInliner::visit(FunctionDeclaration& func)
 	Block* saved_block = current_block;
 	current_block = &func.body;
 	in_parameters = true;
+	// A declaration's parameters hold nothing to copy or block, save what
+	// their layouts and array sizes read.
+	bool prototype = func.body.body.empty();
 	for(NodePtr<VariableDeclaration>& p: func.parameters)
-		p->visit(*this);
+		if(!prototype || p->layout || p->init_expression || p->array_size)
+			p->visit(*this);
 	in_parameters = false;
 	std::set<Statement*>* saved_written = current_written;
 	std::set<Statement*> written;

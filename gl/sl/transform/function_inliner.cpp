@@ -1,7 +1,9 @@
 #include "gl/sl/transform/function_inliner.h"
+#include <algorithm>
 #include <cstring>
 #include "gl/sl/operator.h"
 #include "gl/sl/stage.h"
+#include "gl/sl/syntax_utils.h"
 #include "gl/sl/transform/inline_content_injector.h"
 #include "gl/sl/transform/inlineable_function_locator.h"
 
@@ -16,14 +18,18 @@ bool FunctionInliner::apply(Stage& s)
 	s.content.visit(locator);
 	inlineable_functions = locator.inlineable;
 	r_any_inlined = false;
-	s.content.visit(*this);
+	// Without a called candidate the walk could change nothing.
+	if(std::any_of(inlineable_functions.begin(), inlineable_functions.end(),
+		[&locator](FunctionDeclaration* f){ return locator.is_called(f); }))
+		s.content.visit(*this);
 	return r_any_inlined;
 }
 
 void FunctionInliner::visit(FunctionDeclaration& func)
 {
 	current_function = &func;
-	TraversingVisitor::visit(func);
+	if(!is_bare_prototype(func))
+		TraversingVisitor::visit(func);
 	current_function = nullptr;
 	r_inlined_here = false;
 }

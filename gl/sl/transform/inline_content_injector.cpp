@@ -14,9 +14,7 @@ std::string InlineContentInjector::apply(Stage& stage, FunctionDeclaration& call
 
 	pass = REFERENCED;
 	block.visit(*this);
-	for(const Block* b=&block; b; b=b->parent)
-		for(const auto& entry: b->variables)
-			referenced_names.insert(entry.first);
+	referenced_scope = &block;
 	for(const auto& entry: stage.interface_blocks)
 	{
 		const VariableDeclaration* instance = entry.second;
@@ -55,13 +53,22 @@ std::string InlineContentInjector::apply(Stage& stage, FunctionDeclaration& call
 
 	// The caller's own names that the copied code would hide change instead.
 	referenced_names.clear();
+	referenced_scope = nullptr;
 	staging_block.variables.clear();
 	pass = REFERENCED;
 	staging_block.visit(*this);
 
-	pass = RENAME;
 	staging_block.parent = &stage.content;
+	// Most callers keep their names, which their declarations alone show.
+	pass = CHECK_CLASHES;
+	r_clash = false;
 	caller.visit(*this);
+	if(r_clash)
+	{
+		staging_block.variables.clear();
+		pass = RENAME;
+		caller.visit(*this);
+	}
 
 	for(std::size_t i=0; (i<params.size() && i<call.arguments.size()); ++i)
 		params[i]->init_expression = call.arguments[i];
@@ -77,6 +84,13 @@ std::string InlineContentInjector::apply(Stage& stage, FunctionDeclaration& call
 	NodeReorderer().apply(stage, caller, dependencies);
 
 	return r_result_name;
+}
+
+void InlineContentInjector::visit(NodePtr<Expression>& expr)
+{
+	// Expressions declare nothing.
+	if(pass!=CHECK_CLASHES)
+		TraversingVisitor::visit(expr);
 }
 
 void InlineContentInjector::visit(VariableReference& ref)
@@ -103,12 +117,15 @@ void InlineContentInjector::visit(VariableDeclaration& var)
 	if(pass==REFERENCED)
 		referenced_names.insert(var.type);
 	TraversingVisitor::visit(var);
-	if(pass!=RENAME)
+	if(pass!=RENAME && pass!=CHECK_CLASHES)
 		return;
 
-	bool clash = (staging_block.variables.count(var.name) || referenced_names.count(var.name));
+	bool clash = (staging_block.variables.count(var.name) || is_referenced(var.name));
 	staging_block.variables[var.name] = &var;
-	if(clash)
+	// A clash always renames, as the name is declared now.
+	if(pass==CHECK_CLASHES)
+		r_clash |= clash;
+	else if(clash)
 	{
 		std::string new_name = get_unused_variable_name(staging_block, var.name);
 		if(new_name!=var.name)
@@ -117,6 +134,16 @@ void InlineContentInjector::visit(VariableDeclaration& var)
 			var.name = new_name;
 		}
 	}
+}
+
+bool InlineContentInjector::is_referenced(const std::string& name) const
+{
+	if(referenced_names.count(name))
+		return true;
+	for(const Block* b=referenced_scope; b; b=b->parent)
+		if(b->variables.count(name))
+			return true;
+	return false;
 }
 
 void InlineContentInjector::visit(Return& ret)

@@ -1,8 +1,8 @@
 #ifndef QOR_GL_SL_TRANSFORM_INLINE_CONTENT_INJECTOR_H
 #define QOR_GL_SL_TRANSFORM_INLINE_CONTENT_INJECTOR_H
 
-#include <set>
 #include <string>
+#include <unordered_set>
 #include "gl/sl/visitor.h"
 
 namespace Qor {
@@ -19,15 +19,20 @@ private:
 	{
 		REFERENCED,
 		INLINE,
-		RENAME
+		RENAME,
+		CHECK_CLASHES
 	};
 
 	FunctionDeclaration* source_func = nullptr;
 	Block staging_block;
 	Pass pass = REFERENCED;
 	NodePtr<Statement> r_inlined_statement;
-	std::set<std::string> referenced_names;
+	std::unordered_set<std::string> referenced_names;
+	/** The block whose variables, and those of its parents, count as
+	referenced too, or null. */
+	const Block* referenced_scope = nullptr;
 	std::string r_result_name;
+	bool r_clash = false;
 
 public:
 	/** Returns the name of the variable holding the result, empty when the
@@ -36,10 +41,13 @@ public:
 
 private:
 	using TraversingVisitor::visit;
+	void visit(NodePtr<Expression>&) override;
 	void visit(VariableReference&) override;
 	void visit(FunctionCall&) override;
 	void visit(VariableDeclaration&) override;
 	void visit(Return&) override;
+
+	bool is_referenced(const std::string&) const;
 };
 
 } // namespace SL

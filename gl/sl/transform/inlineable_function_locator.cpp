@@ -1,4 +1,5 @@
 #include "gl/sl/transform/inlineable_function_locator.h"
+#include "gl/sl/syntax_utils.h"
 
 namespace Qor {
 namespace GL {
@@ -34,7 +35,8 @@ void InlineableFunctionLocator::visit(FunctionDeclaration& func)
 	unsigned saved_count = return_count;
 	current_function = &func;
 	return_count = 0;
-	TraversingVisitor::visit(func);
+	if(!is_bare_prototype(func))
+		TraversingVisitor::visit(func);
 	// Code after the return would run once copied into the caller.
 	if(return_count>0 && !dynamic_cast<Return*>(func.body.body.back().get()))
 		inlineable.erase(&func);

@@ -22,6 +22,8 @@ private:
 public:
 	std::set<FunctionDeclaration*> inlineable;
 
+	bool is_called(FunctionDeclaration* def) const { return refcounts.count(def); }
+
 	using TraversingVisitor::visit;
 	void visit(FunctionCall&) override;
 	void visit(FunctionDeclaration&) override;

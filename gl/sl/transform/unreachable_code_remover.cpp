@@ -1,5 +1,6 @@
 #include "gl/sl/transform/unreachable_code_remover.h"
 #include "gl/sl/stage.h"
+#include "gl/sl/syntax_utils.h"
 
 namespace Qor {
 namespace GL {
@@ -45,7 +46,8 @@ void UnreachableCodeRemover::visit(Iteration& iter)
 
 void UnreachableCodeRemover::visit(FunctionDeclaration& func)
 {
-	TraversingVisitor::visit(func);
+	if(!is_bare_prototype(func))
+		TraversingVisitor::visit(func);
 	reachable = true;
 }
 

@@ -1,5 +1,6 @@
 #include "gl/sl/transform/unused_function_remover.h"
 #include "gl/sl/stage.h"
+#include "gl/sl/syntax_utils.h"
 
 namespace Qor {
 namespace GL {
@@ -25,7 +26,8 @@ void UnusedFunctionRemover::visit(FunctionCall& call)
 
 void UnusedFunctionRemover::visit(FunctionDeclaration& func)
 {
-	TraversingVisitor::visit(func);
+	if(!is_bare_prototype(func))
+		TraversingVisitor::visit(func);
 	if((func.name=="main" && !func.body.body.empty()) || used_definitions.count(&func))
 		return;
 	unused_nodes.insert(&func);

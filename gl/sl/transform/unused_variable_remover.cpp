@@ -1,5 +1,7 @@
 #include "gl/sl/transform/unused_variable_remover.h"
+#include <algorithm>
 #include <cstring>
+#include <typeinfo>
 #include "gl/sl/operator.h"
 #include "gl/sl/stage.h"
 #include "gl/sl/syntax_utils.h"
@@ -29,20 +31,24 @@ function may be seen by another. */
 class GlobalUseCollector: private TraversingVisitor
 {
 private:
-	std::set<Statement*> globals;
-	std::map<Statement*, std::set<FunctionDeclaration*>>& users;
-	std::map<Statement*, std::set<FunctionDeclaration*>>& readers;
+	using FunctionSets = std::unordered_map<Statement*, std::unordered_set<FunctionDeclaration*>>;
+
+	std::unordered_set<Statement*> globals;
+	FunctionSets& users;
+	FunctionSets& readers;
 	FunctionDeclaration* function = nullptr;
 
 public:
-	GlobalUseCollector(std::map<Statement*, std::set<FunctionDeclaration*>>& u, std::map<Statement*, std::set<FunctionDeclaration*>>& r):
+	GlobalUseCollector(FunctionSets& u, FunctionSets& r):
 		users(u), readers(r)
 	{ }
 
 	void apply(Stage& stage)
 	{
+		// No class derives from these, so comparing types is enough and far
+		// cheaper than a cast on every statement.
 		for(NodePtr<Statement>& s: stage.content.body)
-			if(dynamic_cast<VariableDeclaration*>(s.get()))
+			if(typeid(*s)==typeid(VariableDeclaration))
 				globals.insert(s.get());
 		stage.content.visit(*this);
 	}
@@ -53,7 +59,8 @@ private:
 	void visit(FunctionDeclaration& func) override
 	{
 		function = &func;
-		TraversingVisitor::visit(func);
+		if(!is_bare_prototype(func))
+			TraversingVisitor::visit(func);
 		function = nullptr;
 	}
 
@@ -68,7 +75,8 @@ private:
 
 	void visit(Assignment& assign) override
 	{
-		auto* ref = dynamic_cast<VariableReference*>(assign.left.get());
+		Expression& left = *assign.left;
+		auto* ref = (typeid(left)==typeid(VariableReference) ? static_cast<VariableReference*>(&left) : nullptr);
 		if(ref && is_token(assign.oper, "=") && function && globals.count(ref->declaration))
 			users[ref->declaration].insert(function);
 		else
@@ -163,10 +171,9 @@ void UnusedVariableRemover::read(const Assignment::Target& target, Node* node)
 
 void UnusedVariableRemover::read_outputs(Node* node)
 {
-	for(auto& entry: variables)
-		if(entry.second.output)
-			for(AssignmentInfo* info: entry.second.assignments)
-				info->used_by.push_back(node);
+	for(VariableInfo* var: outputs)
+		for(AssignmentInfo* info: var->assignments)
+			info->used_by.push_back(node);
 }
 
 void UnusedVariableRemover::visit(VariableReference& ref)
@@ -315,6 +322,7 @@ void UnusedVariableRemover::visit(VariableDeclaration& var)
 		return;
 
 	VariableInfo& info = variables[&var];
+	bool was_output = info.output;
 	bool builtin = (starts_with(var.name, "gl_") || (var.block_declaration && starts_with(var.block_declaration->block_name, "gl_")));
 	if(in_parameters)
 		// The caller reads what an out or inout parameter holds at the end.
@@ -326,6 +334,10 @@ void UnusedVariableRemover::visit(VariableDeclaration& var)
 		info.output = (var.interface=="buffer" || var.interface=="shared");
 	if(info.output && var.linked_declaration)
 		info.referenced = true;
+	if(info.output && !was_output)
+		outputs.push_back(&info);
+	else if(!info.output && was_output)
+		outputs.erase(std::find(outputs.begin(), outputs.end(), &info));
 
 	if(var.init_expression)
 	{
@@ -347,7 +359,7 @@ void UnusedVariableRemover::visit(FunctionDeclaration& func)
 	{
 		std::size_t kept = ((entry.second.initialized && !entry.second.assignments.empty()) ? 1 : 0);
 		if(entry.second.assignments.size()>kept)
-			change_assignments(entry.first).resize(kept);
+			change_assignments(entry.first, entry.second).resize(kept);
 	}
 
 	current_function = &func;
@@ -446,8 +458,12 @@ void UnusedVariableRemover::visit(Jump& jump)
 
 UnusedVariableRemover::AssignmentList& UnusedVariableRemover::change_assignments(Statement* var)
 {
+	return change_assignments(var, variables[var]);
+}
+
+UnusedVariableRemover::AssignmentList& UnusedVariableRemover::change_assignments(Statement* var, VariableInfo& info)
+{
 	// One saved list per variable and scope is enough to roll back.
-	VariableInfo& info = variables[var];
 	if(info.logged==no_change || info.logged<scope_mark)
 	{
 		changes.push_back({ var, info.assignments, info.logged });
@@ -460,8 +476,11 @@ UnusedVariableRemover::PathState UnusedVariableRemover::get_changed_since(std::s
 {
 	PathState state;
 	for(std::size_t i=mark; i<changes.size(); ++i)
-		if(!state.count(changes[i].variable))
-			state[changes[i].variable] = variables.at(changes[i].variable).assignments;
+	{
+		auto ins = state.try_emplace(changes[i].variable);
+		if(ins.second)
+			ins.first->second = variables.at(changes[i].variable).assignments;
+	}
 	return state;
 }
 

@@ -1,9 +1,12 @@
 #ifndef QOR_GL_SL_TRANSFORM_UNUSED_VARIABLE_REMOVER_H
 #define QOR_GL_SL_TRANSFORM_UNUSED_VARIABLE_REMOVER_H
 
+#include <deque>
 #include <list>
 #include <map>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 #include "gl/sl/visitor.h"
 
@@ -37,10 +40,11 @@ private:
 		std::size_t logged = no_change;
 	};
 
-	using VariableMap = std::map<Statement*, VariableInfo>;
+	using VariableMap = std::unordered_map<Statement*, VariableInfo>;
 	using AssignmentList = std::vector<AssignmentInfo*>;
 	/** Lists of the variables assigned on one path, by variable. */
-	using PathState = std::map<Statement*, AssignmentList>;
+	using PathState = std::unordered_map<Statement*, AssignmentList>;
+	using FunctionSets = std::unordered_map<Statement*, std::unordered_set<FunctionDeclaration*>>;
 
 	struct Change
 	{
@@ -55,8 +59,10 @@ private:
 	VariableMap variables;
 	std::list<AssignmentInfo> assignments;
 	/** Functions that mention each top-level variable, and those that read it. */
-	std::map<Statement*, std::set<FunctionDeclaration*>> global_users;
-	std::map<Statement*, std::set<FunctionDeclaration*>> global_readers;
+	FunctionSets global_users;
+	FunctionSets global_readers;
+	/** The variables read when a function ends, so returns need not search. */
+	std::vector<VariableInfo*> outputs;
 	Assignment* r_assignment = nullptr;
 	bool assignment_target = false;
 	bool r_side_effects = false;
@@ -67,8 +73,8 @@ private:
 	std::vector<Node*> loop_ext_refs;
 	/** What the lists held before each change; branches roll back to a mark
 	instead of copying every variable.  The flags only ever grow, so only the
-	lists are logged. */
-	std::vector<Change> changes;
+	lists are logged.  A deque grows without the large moves of a vector. */
+	std::deque<Change> changes;
 	/** The log's length where the innermost branch, loop or function began,
 	and where the current loop began. */
 	std::size_t scope_mark = 0;
@@ -109,6 +115,7 @@ private:
 	void read_outputs(Node*);
 	void visit_access(Expression& left, Assignment::Target::ChainType, unsigned index, Node&);
 	AssignmentList& change_assignments(Statement*);
+	AssignmentList& change_assignments(Statement*, VariableInfo&);
 	PathState get_changed_since(std::size_t mark) const;
 	PathState get_values_at(std::size_t mark) const;
 	void roll_back(std::size_t mark);
