@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
@@ -20,6 +19,7 @@
 #include <vector>
 #include <unistd.h>
 #include <png.h>
+#include "core/fs/dir.h"
 #include "core/io/buffered_file.h"
 #include "datafile/collection_item_type.h"
 #include "demoscene/film_grain.h"
@@ -65,14 +65,7 @@ bool is_program(const std::string& name)
 
 std::vector<std::string> list_files()
 {
-	std::vector<std::string> files;
-	if(DIR* d = opendir(QOR_DEMO_DATA_DIR))
-	{
-		while(dirent* e = readdir(d))
-			if(e->d_name[0]!='.')
-				files.push_back(e->d_name);
-		closedir(d);
-	}
+	std::vector<std::string> files = Qor::FS::list_filtered(Qor::FS::Path(QOR_DEMO_DATA_DIR), "^[^.]");
 	std::sort(files.begin(), files.end());
 	return files;
 }
