@@ -1,5 +1,9 @@
 #include <algorithm>
+#include <map>
+#include <mutex>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 #include "gl/sl/builtins.h"
 #include "gl/sl/compiler.h"
 #include "gl/sl/module_cache.h"
@@ -50,10 +54,47 @@ public:
 	}
 };
 
+/** A built-in stage's statements, with the names of its functions numbered.
+Made once per stage: every compile picks from the same few hundred
+declarations, and a lookup by name is cheaper than a cast and a hash each. */
+struct BuiltinIndex
+{
+	std::vector<const Statement*> statements;
+	/** Per statement, the number of its function's name; -1 for the rest. */
+	std::vector<int> name_ids;
+	std::unordered_map<std::string, int> names;
+	/** The functions that have a body, in order; collecting names only reads them. */
+	std::vector<FunctionDeclaration*> definitions;
+};
+
+const BuiltinIndex& get_builtin_index(const Stage& builtins)
+{
+	static std::mutex mutex;
+	static std::map<const Stage*, BuiltinIndex> indices;
+	std::lock_guard<std::mutex> lock(mutex);
+	auto emplaced = indices.try_emplace(&builtins);
+	BuiltinIndex& index = emplaced.first->second;
+	if(emplaced.second)
+		for(const auto& s: builtins.content.body)
+		{
+			index.statements.push_back(s.get());
+			auto* func = dynamic_cast<FunctionDeclaration*>(s.get());
+			if(!func)
+			{
+				index.name_ids.push_back(-1);
+				continue;
+			}
+			index.name_ids.push_back(index.names.emplace(func->name, index.names.size()).first->second);
+			if(!func->body.body.empty())
+				index.definitions.push_back(func);
+		}
+	return index;
+}
+
 /* The built-in functions that a stage can reach by name: those its own
 statements name, and what their bodies name in turn.  The hundreds of others
 could only be resolved again on every pass and removed as unused. */
-std::unordered_set<std::string> get_reachable_names(const Block& content, const std::vector<const Block*>& builtins)
+std::unordered_set<std::string> get_reachable_names(const Block& content, const std::vector<const BuiltinIndex*>& builtins)
 {
 	NameCollector collector;
 	for(const auto& s: content.body)
@@ -62,12 +103,10 @@ std::unordered_set<std::string> get_reachable_names(const Block& content, const 
 	for(bool added=true; added; )
 	{
 		added = false;
-		for(const Block* b: builtins)
-			for(const auto& s: b->body)
+		for(const BuiltinIndex* b: builtins)
+			for(FunctionDeclaration* func: b->definitions)
 			{
-				// Collecting only reads the built-in declarations.
-				auto* func = dynamic_cast<FunctionDeclaration*>(s.get());
-				if(!func || func->body.body.empty() || !collector.names.count(func->name) || !visited.insert(func).second)
+				if(!collector.names.count(func->name) || !visited.insert(func).second)
 					continue;
 				std::size_t count = collector.names.size();
 				func->body.visit(collector);
@@ -77,14 +116,18 @@ std::unordered_set<std::string> get_reachable_names(const Block& content, const 
 	return std::move(collector.names);
 }
 
-void clone_builtins_before(NodeList<Statement>& list, NodeList<Statement>::iterator pos, const Block& source, const std::unordered_set<std::string>& names)
+void clone_builtins_before(NodeList<Statement>& list, NodeList<Statement>::iterator pos, const BuiltinIndex& index, const std::unordered_set<std::string>& names)
 {
-	for(const auto& s: source.body)
+	std::vector<char> wanted(index.names.size());
+	for(const std::string& n: names)
 	{
-		const auto* func = dynamic_cast<const FunctionDeclaration*>(s.get());
-		if(!func || names.count(func->name))
-			list.emplace(pos, static_cast<Statement*>(s->clone()));
+		auto i = index.names.find(n);
+		if(i!=index.names.end())
+			wanted[i->second] = true;
 	}
+	for(std::size_t i=0; i<index.statements.size(); ++i)
+		if(index.name_ids[i]<0 || wanted[index.name_ids[i]])
+			list.emplace(pos, static_cast<Statement*>(index.statements[i]->clone()));
 }
 
 }
@@ -174,17 +217,13 @@ void Compiler::generate(Stage& stage)
 
 	NodeList<Statement>& body = stage.content.body;
 	clone_before(body, body.begin(), module->shared.content);
-	const Stage* typed_builtins = get_builtins(stage.type);
-	const Stage* shared_builtins = get_builtins(Stage::SHARED);
-	std::vector<const Block*> builtin_blocks;
-	for(const Stage* b: { typed_builtins, shared_builtins })
+	std::vector<const BuiltinIndex*> builtins;
+	for(const Stage* b: { get_builtins(stage.type), get_builtins(Stage::SHARED) })
 		if(b)
-			builtin_blocks.push_back(&b->content);
-	std::unordered_set<std::string> names = get_reachable_names(stage.content, builtin_blocks);
-	if(typed_builtins)
-		clone_builtins_before(body, body.begin(), typed_builtins->content, names);
-	if(shared_builtins)
-		clone_builtins_before(body, body.begin(), shared_builtins->content, names);
+			builtins.push_back(&get_builtin_index(*b));
+	std::unordered_set<std::string> names = get_reachable_names(stage.content, builtins);
+	for(const BuiltinIndex* b: builtins)
+		clone_builtins_before(body, body.begin(), *b, names);
 }
 
 } // namespace SL

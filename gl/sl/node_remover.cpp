@@ -20,7 +20,7 @@ void erase_if_names(Map& map, const std::string& key, const Node* node)
 
 } // namespace
 
-void NodeRemover::apply(Stage& s, const std::set<Node*>& nodes)
+void NodeRemover::apply(Stage& s, const NodeSet& nodes)
 {
 	// Most optimiser passes find nothing to remove; spare them the walk.
 	if(nodes.empty())

@@ -74,7 +74,7 @@ void Parser::parse_source(const std::string& name, int index)
 	current_stage = &module->shared;
 	if(index>=0)
 		source_reference(1, name);
-	add_stage_types(get_builtins(Stage::SHARED));
+	builtin_globals = get_builtins(Stage::SHARED);
 	for(const auto& kvp: current_stage->types)
 		global_types.insert(kvp.first);
 
@@ -146,7 +146,7 @@ void Parser::stage_change(Stage::Type type)
 
 	stage_types.clear();
 	block_name_counters.clear();
-	add_stage_types(get_builtins(type));
+	builtin_stage = get_builtins(type);
 	for(const Module* m: imported_modules)
 		for(const Stage& s: m->stages)
 			if(s.type==type)
@@ -182,7 +182,7 @@ void Parser::add_stage_types(const Stage* stage)
 {
 	if(!stage)
 		return;
-	std::set<std::string>& target = (stage->type==Stage::SHARED ? global_types : stage_types);
+	std::unordered_set<std::string>& target = (stage->type==Stage::SHARED ? global_types : stage_types);
 	for(const auto& kvp: stage->types)
 		target.insert(kvp.first);
 }
@@ -282,7 +282,8 @@ bool Parser::is_qualifier(const std::string& token)
 
 bool Parser::is_type(const std::string& token) const
 {
-	return global_types.count(token) || stage_types.count(token);
+	return global_types.count(token) || stage_types.count(token) ||
+		(builtin_globals && builtin_globals->types.count(token)) || (builtin_stage && builtin_stage->types.count(token));
 }
 
 NodePtr<Statement> Parser::parse_with_recovery(NodePtr<Statement> (Parser::*parse_item)())

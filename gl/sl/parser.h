@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 #include "gl/sl/preprocessor.h"
 #include "gl/sl/stage.h"
@@ -37,8 +38,11 @@ private:
 	Module* module = nullptr;
 	std::vector<const Module*> imported_modules;
 	Stage* current_stage = nullptr;
-	std::set<std::string> global_types;
-	std::set<std::string> stage_types;
+	std::unordered_set<std::string> global_types;
+	std::unordered_set<std::string> stage_types;
+	/** The built-in types are looked up where they are, not copied for each parse. */
+	const Stage* builtin_globals = nullptr;
+	const Stage* builtin_stage = nullptr;
 	std::vector<std::string> errors;
 	NodePtr<VariableDeclaration> pending_declaration;
 	/** The last number given to a block struct name in this section; names

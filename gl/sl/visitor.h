@@ -2,6 +2,7 @@
 #define QOR_GL_SL_VISITOR_H
 
 #include <set>
+#include <unordered_set>
 #include "gl/sl/syntax.h"
 
 namespace Qor {
@@ -9,6 +10,9 @@ namespace GL {
 namespace SL {
 
 struct Stage;
+
+/** Nodes marked for a pass; only ever asked for membership. */
+using NodeSet = std::unordered_set<Node*>;
 
 /** One operation per concrete node class, each doing nothing by default.  An
 Assignment reaches only visit(Assignment&). */
@@ -88,12 +92,12 @@ class NodeRemover: private TraversingVisitor
 {
 private:
 	Stage* stage = nullptr;
-	const std::set<Node*>* to_remove = nullptr;
+	const NodeSet* to_remove = nullptr;
 	/** Only top-level statements go, so function bodies need no walk. */
 	bool top_level_only = false;
 
 public:
-	void apply(Stage&, const std::set<Node*>&);
+	void apply(Stage&, const NodeSet&);
 
 private:
 	void visit(Block&) override;

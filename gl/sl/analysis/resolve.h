@@ -74,7 +74,7 @@ private:
 	bool self_referencing = false;
 	Assignment::Target target;
 	std::vector<VariableDeclaration*> redeclared_builtins;
-	std::set<Node*> nodes_to_remove;
+	NodeSet nodes_to_remove;
 	/** A member of a nameless interface block, reached by its own name. */
 	struct NamelessMember
 	{

@@ -4,6 +4,7 @@
 #include <list>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include "gl/sl/features.h"
 #include "gl/sl/stage.h"
 #include "gl/sl/visitor.h"
@@ -83,9 +84,9 @@ private:
 class IdentifierValidator: private Validator
 {
 private:
-	std::map<Block*, std::map<std::string, Statement*>> declarations;
-	std::map<std::string, VariableDeclaration*> interface_blocks;
-	std::map<std::string, FunctionDeclaration*> overloaded_functions;
+	std::unordered_map<Block*, std::unordered_map<std::string, Statement*>> declarations;
+	std::unordered_map<std::string, VariableDeclaration*> interface_blocks;
+	std::unordered_map<std::string, FunctionDeclaration*> overloaded_functions;
 
 public:
 	void apply(Stage&);

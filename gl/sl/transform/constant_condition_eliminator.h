@@ -15,7 +15,7 @@ class ConstantConditionEliminator: private TraversingVisitor
 {
 private:
 	NodeList<Statement>::iterator insert_point;
-	std::set<Node*> nodes_to_remove;
+	NodeSet nodes_to_remove;
 	NodePtr<Expression>* r_ternary_result = nullptr;
 	bool r_external_side_effects = false;
 

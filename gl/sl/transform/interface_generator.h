@@ -27,7 +27,7 @@ private:
 	/** The block whose statement is being visited and that statement. */
 	Block* statement_block = nullptr;
 	Position statement_position;
-	std::set<Node*> nodes_to_remove;
+	NodeSet nodes_to_remove;
 
 public:
 	void apply(Stage&);

@@ -18,7 +18,7 @@ private:
 	Stage* stage = nullptr;
 	std::set<std::string> have_default;
 	NodeList<Statement>::iterator insert_point;
-	std::set<Node*> nodes_to_remove;
+	NodeSet nodes_to_remove;
 	std::set<std::string> earlier_uniforms;
 
 public:

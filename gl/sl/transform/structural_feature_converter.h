@@ -18,7 +18,7 @@ class StructuralFeatureConverter: public FeatureConverter
 private:
 	VariableDeclaration* frag_out = nullptr;
 	NodeList<Statement>::iterator insert_point;
-	std::set<Node*> nodes_to_remove;
+	NodeSet nodes_to_remove;
 	NodePtr<Expression> replacement;
 	bool refers_to_removed = false;
 	/** The call just visited returns a vector where the source expects a scalar. */

@@ -14,7 +14,7 @@ class UnreachableCodeRemover: private TraversingVisitor
 {
 private:
 	bool reachable = true;
-	std::set<Node*> nodes_to_remove;
+	NodeSet nodes_to_remove;
 
 public:
 	/** True when something was deleted. */

@@ -14,8 +14,8 @@ goes in a later run. */
 class UnusedFunctionRemover: private TraversingVisitor
 {
 private:
-	std::set<Node*> unused_nodes;
-	std::set<FunctionDeclaration*> used_definitions;
+	NodeSet unused_nodes;
+	std::unordered_set<FunctionDeclaration*> used_definitions;
 
 public:
 	/** True when something was deleted. */

@@ -13,7 +13,7 @@ member types for this run; the next run removes them too. */
 class UnusedTypeRemover: private TraversingVisitor
 {
 private:
-	std::set<Node*> unused_nodes;
+	NodeSet unused_nodes;
 
 public:
 	/** True when something was deleted. */

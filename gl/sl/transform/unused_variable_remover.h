@@ -85,7 +85,7 @@ private:
 	std::vector<PathState> continue_states;
 	Assignment::Target r_reference;
 	FunctionDeclaration* current_function = nullptr;
-	std::set<Node*> unused_nodes;
+	NodeSet unused_nodes;
 
 public:
 	/** True when something was deleted. */
