@@ -307,6 +307,12 @@ void Compiler::resolve(Stage& stage, unsigned mask)
 	inner constructors) is typed by the next one.  Bounded, as a pass that
 	kept changing its own work would otherwise never end. */
 	unsigned expression_repeats = 8;
+	/* The variable and function passes read the expression pass's work only
+	through links.  After types alone changed, each runs again only if its own
+	last run changed something: a call before its declaration is found on the
+	next run.  Those not asked for are taken as settled. */
+	bool variables_settled = true;
+	bool functions_settled = true;
 	while(mask)
 	{
 		if(mask&BLOCK_HIERARCHY)
@@ -319,26 +325,35 @@ void Compiler::resolve(Stage& stage, unsigned mask)
 		{
 			mask &= ~TYPES;
 			if(TypeResolver().apply(stage))
+			{
 				mask |= BLOCK_HIERARCHY|VARIABLES|EXPRESSIONS;
+				variables_settled = functions_settled = false;
+			}
 		}
 		else if(mask&VARIABLES)
 		{
 			mask &= ~VARIABLES;
-			if(VariableResolver().apply(stage))
+			variables_settled = !VariableResolver().apply(stage);
+			if(!variables_settled)
 				mask |= EXPRESSIONS;
 		}
 		else if(mask&FUNCTIONS)
 		{
 			mask &= ~FUNCTIONS;
-			if(FunctionResolver().apply(stage))
+			functions_settled = !FunctionResolver().apply(stage);
+			if(!functions_settled)
 				mask |= EXPRESSIONS;
 		}
 		else
 		{
 			mask &= ~EXPRESSIONS;
-			if(ExpressionResolver().apply(stage))
+			ExpressionResolver resolver;
+			if(resolver.apply(stage))
 			{
-				mask |= VARIABLES|FUNCTIONS;
+				if(resolver.changed_links() || !variables_settled)
+					mask |= VARIABLES;
+				if(resolver.changed_links() || !functions_settled)
+					mask |= FUNCTIONS;
 				if(expression_repeats)
 				{
 					--expression_repeats;

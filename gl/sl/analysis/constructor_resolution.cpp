@@ -44,6 +44,7 @@ void ExpressionResolver::truncate(NodePtr<Expression>& expr, unsigned n)
 	BasicTypeDeclaration* type = basic(expr->type);
 	BasicTypeDeclaration* element = (type ? get_element_type(*type) : nullptr);
 
+	links_changed = true;
 	auto* swizzle = new Swizzle;
 	swizzle->oper = &Operator::get_operator(".", Operator::POSTFIX);
 	swizzle->component_group = std::string("xyzw", n);
@@ -192,7 +193,10 @@ void ExpressionResolver::construct_matrix(FunctionCall& call, BasicTypeDeclarati
 		set_result(call, &type, false);
 	}
 	else if(total==n_columns*n_rows && regroup_columns(call, type))
+	{
 		changed = true;
+		links_changed = true;
+	}
 }
 
 void ExpressionResolver::read_matrix_columns(FunctionCall& call, BasicTypeDeclaration& type)
@@ -249,6 +253,7 @@ void ExpressionResolver::read_matrix_columns(FunctionCall& call, BasicTypeDeclar
 	}
 	call.arguments = std::move(columns);
 	changed = true;
+	links_changed = true;
 }
 
 bool ExpressionResolver::regroup_columns(FunctionCall& call, BasicTypeDeclaration& type)

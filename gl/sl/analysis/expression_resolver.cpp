@@ -43,6 +43,7 @@ bool ExpressionResolver::apply(Stage& s)
 {
 	stage = &s;
 	changed = false;
+	links_changed = false;
 	s.content.visit(*this);
 	return changed;
 }
@@ -82,6 +83,7 @@ void ExpressionResolver::set_result(Expression& expr, TypeDeclaration* type, boo
 
 void ExpressionResolver::convert_to(NodePtr<Expression>& expr, TypeDeclaration& type)
 {
+	links_changed = true;
 	auto* call = new FunctionCall;
 	call->oper = &Operator::get_operator("(", Operator::POSTFIX);
 	call->name = type.name;
@@ -169,7 +171,11 @@ void ExpressionResolver::visit(VariableReference& ref)
 
 void ExpressionResolver::visit(MemberAccess& access)
 {
+	// The member is looked up in the type on the left.
+	TypeDeclaration* left_type = access.left->type;
 	TraversingVisitor::visit(access);
+	if(access.left->type!=left_type)
+		links_changed = true;
 	if(access.declaration)
 		set_result(access, access.declaration->type_declaration, access.left->lvalue);
 }
@@ -282,7 +288,17 @@ void ExpressionResolver::visit(TernaryExpression& ternary)
 
 void ExpressionResolver::visit(FunctionCall& call)
 {
+	// The overload is chosen by the argument types.
+	std::size_t mark = argument_types.size();
+	for(const auto& arg: call.arguments)
+		argument_types.push_back(arg->type);
 	TraversingVisitor::visit(call);
+	if(argument_types.size()-mark!=call.arguments.size())
+		links_changed = true;
+	else
+		for(std::size_t i=0; i<call.arguments.size(); ++i)
+			links_changed |= (call.arguments[i]->type!=argument_types[mark+i]);
+	argument_types.resize(mark);
 	FunctionDeclaration* decl = call.declaration;
 	if(!decl)
 	{

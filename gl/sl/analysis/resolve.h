@@ -120,9 +120,15 @@ private:
 	/** A loop's condition or loop expression, evaluated on every iteration. */
 	bool in_loop_header = false;
 	bool changed = false;
+	bool links_changed = false;
+	/** Argument types of the calls being visited, to see whether any changed. */
+	std::vector<TypeDeclaration*> argument_types;
 
 public:
 	bool apply(Stage&);
+	/** Whether the last pass changed what the variable and function passes
+	read: nodes, the type left of a member access or a call's argument types. */
+	bool changed_links() const { return links_changed; }
 
 private:
 	BasicTypeDeclaration* find_type(BasicTypeDeclaration::Kind, unsigned size, bool sign) const;
