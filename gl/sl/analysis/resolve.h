@@ -2,7 +2,6 @@
 #define QOR_GL_SL_ANALYSIS_RESOLVE_H
 
 #include <map>
-#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>

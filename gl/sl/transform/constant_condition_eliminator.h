@@ -1,7 +1,6 @@
 #ifndef QOR_GL_SL_TRANSFORM_CONSTANT_CONDITION_ELIMINATOR_H
 #define QOR_GL_SL_TRANSFORM_CONSTANT_CONDITION_ELIMINATOR_H
 
-#include <set>
 #include "gl/sl/visitor.h"
 
 namespace Qor {

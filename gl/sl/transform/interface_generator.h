@@ -1,7 +1,6 @@
 #ifndef QOR_GL_SL_TRANSFORM_INTERFACE_GENERATOR_H
 #define QOR_GL_SL_TRANSFORM_INTERFACE_GENERATOR_H
 
-#include <set>
 #include <string>
 #include <vector>
 #include "gl/sl/visitor.h"

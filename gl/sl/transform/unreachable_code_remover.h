@@ -1,7 +1,6 @@
 #ifndef QOR_GL_SL_TRANSFORM_UNREACHABLE_CODE_REMOVER_H
 #define QOR_GL_SL_TRANSFORM_UNREACHABLE_CODE_REMOVER_H
 
-#include <set>
 #include "gl/sl/visitor.h"
 
 namespace Qor {

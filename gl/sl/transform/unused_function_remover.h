@@ -1,7 +1,7 @@
 #ifndef QOR_GL_SL_TRANSFORM_UNUSED_FUNCTION_REMOVER_H
 #define QOR_GL_SL_TRANSFORM_UNUSED_FUNCTION_REMOVER_H
 
-#include <set>
+#include <unordered_set>
 #include "gl/sl/visitor.h"
 
 namespace Qor {

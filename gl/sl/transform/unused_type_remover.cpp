@@ -17,6 +17,7 @@ void UnusedTypeRemover::visit(BasicTypeDeclaration& type)
 {
 	unused_nodes.erase(type.base_type);
 	unused_nodes.insert(&type);
+	last_erased = nullptr;
 }
 
 void UnusedTypeRemover::visit(ImageTypeDeclaration& type)
@@ -24,11 +25,13 @@ void UnusedTypeRemover::visit(ImageTypeDeclaration& type)
 	unused_nodes.erase(type.base_type);
 	unused_nodes.erase(type.base_image);
 	unused_nodes.insert(&type);
+	last_erased = nullptr;
 }
 
 void UnusedTypeRemover::visit(StructDeclaration& strct)
 {
 	unused_nodes.insert(&strct);
+	last_erased = nullptr;
 	TraversingVisitor::visit(strct);
 }
 
@@ -46,7 +49,12 @@ void UnusedTypeRemover::visit(FunctionDeclaration& func)
 
 void UnusedTypeRemover::visit(NodePtr<Expression>& expr)
 {
-	unused_nodes.erase(expr->type);
+	// Neighbouring expressions mostly share a type: erase it once.
+	if(expr->type!=last_erased)
+	{
+		unused_nodes.erase(expr->type);
+		last_erased = expr->type;
+	}
 	expr->visit(*this);
 }
 

@@ -1,7 +1,6 @@
 #ifndef QOR_GL_SL_TRANSFORM_UNUSED_TYPE_REMOVER_H
 #define QOR_GL_SL_TRANSFORM_UNUSED_TYPE_REMOVER_H
 
-#include <set>
 #include "gl/sl/visitor.h"
 
 namespace Qor {
@@ -14,6 +13,8 @@ class UnusedTypeRemover: private TraversingVisitor
 {
 private:
 	NodeSet unused_nodes;
+	/** Erased by an expression and not marked unused since. */
+	Node* last_erased = nullptr;
 
 public:
 	/** True when something was deleted. */

@@ -4,7 +4,6 @@
 #include <deque>
 #include <list>
 #include <map>
-#include <set>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
