@@ -310,7 +310,9 @@ void Compiler::resolve(Stage& stage, unsigned mask)
 	/* The variable and function passes read the expression pass's work only
 	through links.  After types alone changed, each runs again only if its own
 	last run changed something: a call before its declaration is found on the
-	next run.  Those not asked for are taken as settled. */
+	next run.  Those not asked for are taken as settled.  An expression pass
+	types every node after its operands, so with the links unchanged a second
+	one would find the same types. */
 	bool variables_settled = true;
 	bool functions_settled = true;
 	while(mask)
@@ -350,11 +352,12 @@ void Compiler::resolve(Stage& stage, unsigned mask)
 			ExpressionResolver resolver;
 			if(resolver.apply(stage))
 			{
-				if(resolver.changed_links() || !variables_settled)
+				bool links = resolver.changed_links();
+				if(links || !variables_settled)
 					mask |= VARIABLES;
-				if(resolver.changed_links() || !functions_settled)
+				if(links || !functions_settled)
 					mask |= FUNCTIONS;
-				if(expression_repeats)
+				if(links && expression_repeats)
 				{
 					--expression_repeats;
 					mask |= EXPRESSIONS;

@@ -75,3 +75,34 @@ TEST(ResolveFixpoint, BuiltinBodiesCallTheVectorOverload)
 		}
 	EXPECT_EQ(39U, defined);
 }
+
+TEST(ResolveFixpoint, LinksThatWaitForExpressionTypes)
+{
+	/* Each source has a member access or an overload that can only be
+	resolved once an expression pass has typed what it depends on; the
+	variable and function passes must run again after that pass. */
+	const char* const sources[] = {
+		// A member of a call's result, then a swizzle of that member.
+		"struct S { vec3 v; };\nS make() { return S(vec3(1.0)); }\n"
+		"#pragma QOR stage(fragment)\nout vec4 c;\nvoid main() { c = vec4(make().v.xy, 0.0, 1.0); }\n",
+		// An overload picked by the type of a nested call's result.
+		"float f(float x) { return x; }\nvec2 f(vec2 x) { return x; }\n"
+		"#pragma QOR stage(fragment)\nout vec4 c;\nvoid main() { c = vec4(f(f(vec2(1.0))), f(f(1.0)), 1.0); }\n",
+		// A call that precedes its definition, through a prototype.
+		"vec3 g(vec3 x);\nvec3 h(vec3 x) { return normalize(g(x)).zyx; }\nvec3 g(vec3 x) { return x*2.0; }\n"
+		"#pragma QOR stage(fragment)\nout vec4 c;\nvoid main() { c = vec4(h(vec3(1.0)), 1.0); }\n",
+		// A member on each side of a ternary, and an index into a member array.
+		"struct L { vec4 p[2]; float w; };\nuniform Block { L a; L b; };\n"
+		"#pragma QOR stage(fragment)\nout vec4 c;\nvoid main() { c = (a.w>b.w ? a : b).p[1].wzyx*length((a.w>0.0 ? a : b).p[0].xy); }\n",
+	};
+	for(const char* text: sources)
+	{
+		SCOPED_TRACE(text);
+		ResolvedSource src(text);
+		Stage& stage = src.get_stage(Stage::FRAGMENT);
+		EXPECT_EQ(std::vector<std::string>(), find_unresolved(stage));
+		EXPECT_TRUE(src.is_fixpoint(Stage::FRAGMENT));
+		for(const Diagnostic& d: stage.diagnostics)
+			ADD_FAILURE() << d.line << ": " << d.message;
+	}
+}
