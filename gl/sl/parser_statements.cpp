@@ -30,9 +30,11 @@ bool is_expression_end(const std::string& token)
 // The first row for the token, skipping postfix rows before an operand and prefix rows after one.
 const Operator* find_operator(const std::string& token, bool have_operand)
 {
+	// Asked of every token of an expression, names included: the first
+	// character rules out most rows before any string compare.
 	for(const Operator* op = Operator::operators; op->type; ++op)
 	{
-		if(op->type==(have_operand ? Operator::PREFIX : Operator::POSTFIX))
+		if(op->token[0]!=token[0] || op->type==(have_operand ? Operator::PREFIX : Operator::POSTFIX))
 			continue;
 		if(token==op->token)
 			return op;

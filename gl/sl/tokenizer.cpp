@@ -32,8 +32,9 @@ bool is_space(char c)
 bool continues_operator(const std::string& taken, char c)
 {
 	std::size_t len = taken.size();
+	// The first character rules out most rows before any string compare.
 	for(const Operator* op = Operator::operators; op->type; ++op)
-		if(!std::strncmp(op->token, taken.c_str(), len) && op->token[len]==c)
+		if(op->token[0]==taken[0] && !std::strncmp(op->token, taken.c_str(), len) && op->token[len]==c)
 			return true;
 	return false;
 }
