@@ -95,7 +95,7 @@ Bloom::Template::Loader::Loader(Template& t):
 
 unique_ptr<PostProcessor> Bloom::Template::create(unsigned width, unsigned height) const
 {
-	auto bloom = make_unique<Bloom>(width/size_divisor, height/size_divisor);
+	auto bloom = make_unique<Bloom>(divide_size(width), divide_size(height));
 	bloom->set_radius(radius);
 	bloom->set_strength(strength);
 	return bloom;

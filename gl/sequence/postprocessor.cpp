@@ -15,12 +15,28 @@ PostProcessor::Template::Loader::Loader(Template& t):
 	add("size_divisor", &Loader::size_divisor);
 }
 
-void PostProcessor::Template::Loader::size_divisor(unsigned d)
+namespace {
+
+void check_size_divisor(unsigned d)
 {
 	// The templates divide the sequence's size by it.
 	if(!d)
 		throw std::invalid_argument("PostProcessor::Template::Loader::size_divisor");
+}
+
+} // namespace
+
+void PostProcessor::Template::Loader::size_divisor(unsigned d)
+{
+	check_size_divisor(d);
 	obj.size_divisor = d;
+}
+
+unsigned PostProcessor::Template::divide_size(unsigned size) const
+{
+	// The field is public, so a template filled in code may still hold 0.
+	check_size_divisor(size_divisor);
+	return size/size_divisor;
 }
 
 PostProcessor::Template::Registry& PostProcessor::Template::get_registry()

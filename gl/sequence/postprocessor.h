@@ -46,6 +46,11 @@ public:
 
 		/// The process-wide registry of template classes by keyword, with the built-in ones.
 		static Registry& get_registry();
+
+	protected:
+		/** The size divided by size_divisor; a divisor of 0, which the loader refuses,
+		is refused here with the loader's error. */
+		unsigned divide_size(unsigned) const;
 	};
 
 	virtual ~PostProcessor() = default;

@@ -60,6 +60,12 @@ TEST_F(BloomTest, TemplateMakesTargetsAndKernel)
 	// A bad value fails when the template makes its post-processor.
 	tmpl.strength = 2.0f;
 	EXPECT_THROW(tmpl.create(64, 64), std::invalid_argument);
+
+	// A divisor of 0 set in code is refused as the loader refuses it.
+	tmpl.strength = 0.2f;
+	tmpl.size_divisor = 0;
+	EXPECT_EQ("PostProcessor::Template::Loader::size_divisor",
+		QorTest::error_text<std::invalid_argument>([&]{ tmpl.create(64, 64); }));
 }
 
 TEST_F(BloomTest, BrightSpotSpreadsAsPythonsBlur)
