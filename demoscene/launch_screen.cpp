@@ -55,7 +55,7 @@ LaunchScreen::LaunchScreen(GL::View& v, Resources& resources):
 
 LaunchScreen::~LaunchScreen()
 {
-	// The view would render freed memory; without content it draws a black frame.
+	// The view would render freed memory; without content it draws nothing.
 	if(view.get_camera()==&camera)
 		view.set_camera(nullptr);
 	if(view.get_content()==static_cast<GL::Renderable*>(this))

@@ -1,35 +1,11 @@
 #include "gl/render/view.h"
-#include "gl/frame_format.h"
 #include "gl/framebuffer.h"
-#include "gl/pipeline/clear_value.h"
 #include "gl/render/camera.h"
 #include "gl/render/renderable.h"
 #include "gl/render/renderer.h"
 
 namespace Qor {
 namespace GL {
-
-namespace {
-
-// Opaque black, depth 1 and stencil 0 in every attachment of the current framebuffer.
-void clear_black(Renderer& r)
-{
-	ClearValue values[7];
-	unsigned n = 0;
-	for(FrameAttachment a: r.get_framebuffer()->get_format())
-	{
-		unsigned kind = get_attachment_kind(a);
-		if(kind==DEPTH_KIND || kind==STENCIL_KIND)
-			values[n] = ClearValue(1.0f, 0);
-		else
-			values[n] = ClearValue(Color(0.0f, 0.0f, 0.0f, 1.0f));
-		if(++n==7)
-			break;
-	}
-	r.clear(values);
-}
-
-} // namespace
 
 View::View() = default;
 
@@ -76,14 +52,6 @@ void View::render(Renderer& r)
 		content->setup_frame(r);
 		content->render(r, Tag());
 		content->finish_frame();
-		r.pop_state();
-	}
-	else
-	{
-		// Nothing to show is a black frame, not whatever the buffer held before.
-		r.push_state();
-		r.set_framebuffer(&get_target(), false);
-		clear_black(r);
 		r.pop_state();
 	}
 	if(own_frame)

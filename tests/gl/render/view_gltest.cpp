@@ -101,12 +101,17 @@ TEST_F(ViewTest, OffscreenViewRendersItsContentIntoItsTarget)
 	EXPECT_EQ(2u, content.setups);
 	renderer.end();
 
-	// Without content a frame is only begun and ended.
+	// Without content a frame is only begun and ended, and the target keeps what it held.
 	Renderer bare;
 	view.set_content(nullptr);
 	view.render(bare);
 	EXPECT_EQ(1u, bare.get_frame());
 	EXPECT_FALSE(bare.is_begun());
+	pixels = QorTest::read_texture(view.get_render_target().get_target_texture(0));
+	wrong = 0;
+	for(const Rgba& p: pixels)
+		wrong += (p!=expected);
+	EXPECT_EQ(0u, wrong);
 }
 
 TEST(WindowView, FollowsTheWindowAndPresents)
