@@ -24,7 +24,8 @@ layout(set=2) uniform AmbientOcclusionParams
 };
 
 #pragma QOR stage(fragment)
-// Eye space to normalised device coordinates; points behind the eye fall off the near plane.
+// Eye space to normalised device coordinates; points behind the eye get the
+// nearest possible depth, so that they never limit a comparison.
 vec3 project(vec3 position)
 {
 	if(position.z>=0.0)
@@ -39,9 +40,10 @@ vec3 unproject(vec3 position)
 	return eye.xyz/eye.w;
 }
 
+// Stored depths are projected depths already, so only x and y need mapping.
 vec3 get_fragment_position(vec2 tc)
 {
-	return unproject(vec3(tc, texture(depth, tc).r)*2.0-1.0);
+	return unproject(vec3(tc*2.0-1.0, texture(depth, tc).r));
 }
 
 // The side with the smaller depth step, so that edges do not bend the normal.

@@ -8,16 +8,20 @@ layout(location=0) out vec4 frag_color;
 void main()
 {
 	vec2 texel = 1.0/vec2(textureSize(occlusion, 0));
-	float center_z = get_fragment_position(texcoord).z;
+	vec3 center = unproject(vec3(texcoord*2.0-1.0, texture(depth, texcoord).r));
 	float sum = 0.0;
 	float count = 0.0;
-	for(int y=0; y<4; ++y)
-		for(int x=0; x<4; ++x)
+	for(int j=0; j<4; ++j)
+		for(int i=0; i<4; ++i)
 		{
-			vec2 offset = vec2(float(x)-1.5, float(y)-1.5);
+			vec2 offset = vec2(float(i)-1.5, float(j)-1.5);
 			vec2 tc = texcoord+offset*texel;
-			float z = get_fragment_position(tc).z;
-			if(abs(z-center_z)<=occlusion_radius*length(offset)*edge_depth_threshold)
+			// Only neighbours on the same surface, within a depth window that widens with distance.
+			float z_range = occlusion_radius*length(offset)*edge_depth_threshold;
+			float near_depth = project(vec3(center.xy, center.z+z_range)).z;
+			float far_depth = project(vec3(center.xy, center.z-z_range)).z;
+			float z = texture(depth, tc).r;
+			if(z>=near_depth && z<=far_depth)
 			{
 				sum += texture(occlusion, tc).r;
 				count += 1.0;

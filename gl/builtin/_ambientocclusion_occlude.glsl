@@ -12,26 +12,29 @@ void main()
 	vec3 center = get_fragment_position(texcoord);
 	vec3 left = get_fragment_position(texcoord-vec2(texel.x, 0.0));
 	vec3 right = get_fragment_position(texcoord+vec2(texel.x, 0.0));
-	vec3 down = get_fragment_position(texcoord-vec2(0.0, texel.y));
-	vec3 up = get_fragment_position(texcoord+vec2(0.0, texel.y));
-	vec3 normal = normalize(cross(get_slope(left, center, right), get_slope(down, center, up)));
+	vec3 bottom = get_fragment_position(texcoord-vec2(0.0, texel.y));
+	vec3 top = get_fragment_position(texcoord+vec2(0.0, texel.y));
+	vec3 normal = normalize(cross(get_slope(left, center, right), get_slope(bottom, center, top)));
+	vec3 tangent = (abs(normal.x)>abs(normal.y) ? vec3(-normal.z, 0.0, normal.x) : vec3(0.0, -normal.z, normal.y));
+	vec3 binormal = cross(normal, tangent);
 
-	vec3 r = texture(rotate, gl_FragCoord.xy/4.0).xyz*2.0-1.0;
-	vec3 tangent = normalize(r-normal*dot(r, normal));
-	mat3 frame = mat3(tangent, cross(normal, tangent), normal)*occlusion_radius;
-	vec3 near_center = center-normalize(center)*occlusion_radius;
+	// One of 16 turns about the normal, repeating every four pixels.
+	vec3 v = texture(rotate, gl_FragCoord.xy/4.0).xyz*2.0-1.0;
+	mat3 rotation = mat3(vec3(v.x, v.y, 0.0), vec3(v.z, v.x, 0.0), vec3(0.0, 0.0, 1.0));
+	mat3 transform = mat3(tangent, binormal, normal)*rotation*occlusion_radius;
+	// Surfaces further in front than the radius do not shade this one.
+	float min_depth = project(center+vec3(0.0, 0.0, occlusion_radius)).z;
 
 	float counted = 0.0;
 	float occluded = 0.0;
 	for(int i=0; i<n_samples; ++i)
 	{
-		vec3 point = center+frame*sample_points[i];
-		vec3 ndc = project(point);
-		float stored_z = get_fragment_position(ndc.xy*0.5+0.5).z;
-		if(stored_z<=near_center.z)
+		vec3 p = project(center+transform*sample_points[i]);
+		float z = texture(depth, p.xy*0.5+0.5).r;
+		if(z>=min_depth)
 		{
 			counted += 1.0;
-			if(stored_z>point.z)
+			if(z<p.z)
 				occluded += 1.0;
 		}
 	}

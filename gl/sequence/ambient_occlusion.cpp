@@ -110,7 +110,7 @@ AmbientOcclusion::Template::Loader::Loader(Template& t):
 
 unique_ptr<PostProcessor> AmbientOcclusion::Template::create(unsigned width, unsigned height) const
 {
-	auto ao = make_unique<AmbientOcclusion>(width/size_divisor, height/size_divisor);
+	auto ao = make_unique<AmbientOcclusion>(divide_size(width), divide_size(height));
 	ao->set_n_samples(n_samples);
 	ao->set_occlusion_radius(occlusion_radius);
 	ao->set_darkness(darkness);
