@@ -86,7 +86,7 @@ OpticalPathInfo raymarch_path(float start_height, vec3 look_dir)
 	vec3 start = vec3(0.0, 0.0, start_height+planet_radius);
 	float ground_dist = ray_sphere_intersect(start, look_dir, planet_radius);
 	float top_dist = ray_sphere_intersect(start, look_dir, -(planet_radius+atmosphere_thickness));
-	bool hits_ground = ground_dist>=0.0;
+	bool hits_ground = ground_dist>0.0;
 	float path_length = (hits_ground ? ground_dist : max(top_dist, 0.0));
 	float step_length = path_length/float(n_steps);
 
@@ -95,28 +95,29 @@ OpticalPathInfo raymarch_path(float start_height, vec3 look_dir)
 	float m_phase = mie_phase(cos_view_light);
 
 	OpticalPathInfo info = OpticalPathInfo(vec3(0.0), vec3(0.0));
+	vec3 pos = start;
 	for(int i=0; i<=n_steps; ++i)
 	{
-		vec3 pos = start+look_dir*(step_length*float(i));
 		float height = length(pos)-planet_radius;
-		float r_density = rayleigh_density(height);
+		float light_z = dot(normalize(pos), light_dir);
 		float m_density = mie_density(height);
-		vec3 rayleigh = events.rayleigh_scatter*r_density;
+		vec3 rayleigh = events.rayleigh_scatter*rayleigh_density(height);
 		vec3 mie = events.mie_scatter*m_density;
 		vec3 extinction = rayleigh+mie+events.mie_absorb*m_density+events.ozone_absorb*ozone_density(height);
-		// Trapezoids: the end samples carry half a step each.
-		float step_weight = (i==0 || i==n_steps ? 0.5 : 1.0)*step_length;
-		info.optical_depth += extinction*step_weight;
 
 		if(ray_sphere_intersect(pos, light_dir, planet_radius)<0.0)
 		{
-			float light_z = dot(normalize(pos), light_dir);
+			vec3 scattered = (rayleigh*r_phase+mie*m_phase)*step_length;
+			// A path that ends on the ground sees the lit ground there.
+			if(i==n_steps && hits_ground && light_z>0.0)
+				scattered += ground_albedo*light_z/PI;
+			// Rounding can put the last sample a little below the ground.
 			vec2 lookup = vec2(sqrt(max(height, 0.0)/atmosphere_thickness), light_z);
-			vec3 light = exp(-info.optical_depth)*texture(transmittance_lookup, lookup).rgb;
-			info.luminance += (rayleigh*r_phase+mie*m_phase)*step_weight*light;
-			if(i==n_steps && hits_ground)
-				info.luminance += light*ground_albedo*max(light_z, 0.0)/PI;
+			info.luminance += scattered*exp(-info.optical_depth)*texture(transmittance_lookup, lookup).rgb;
 		}
+		// The light scattered at a sample is dimmed by the medium before it, not by its own.
+		info.optical_depth += extinction*step_length;
+		pos += look_dir*step_length;
 	}
 
 	return info;

@@ -87,6 +87,10 @@ public:
 	const Atmosphere& get_atmosphere() const { return planet; }
 	void set_view_height(float metres);
 
+	/// The transmittance table (height by sun cosine) and the sky radiance by direction.
+	const RenderTarget& get_transmittance_lookup() const { return *transmittance_lookup; }
+	const RenderTarget& get_distant() const { return *distant; }
+
 	/** How much of the sun's light reaches the viewer along a unit direction towards
 	the sun: black below the horizon.  std::invalid_argument "HyperSphere::HyperShpere"
 	for a planet or atmosphere without positive radius. */
