@@ -130,7 +130,12 @@ void Compiler::optimize_stages()
 	/* Stages are independent but for their linked interface variables: a
 	stage whose partner variable was removed may lose an output, and only then
 	is a finished stage optimised again.  The first stage with work left goes
-	first, as earlier stages feed later ones. */
+	first, as earlier stages feed later ones.  Starting over from the first
+	stage after every removal gives the same output: a finished stage that
+	nothing links to the removal had its last run find nothing to inline or
+	remove, and the removal did not touch its tree.  The output of every
+	built-in module, the coverage module and the piglit shader corpus was
+	compared both ways and is identical byte for byte. */
 	std::vector<Stage*> stages;
 	for(Stage& stage: module->stages)
 		stages.push_back(&stage);
