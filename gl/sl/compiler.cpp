@@ -93,9 +93,10 @@ void Compiler::compile(Mode mode)
 				StructOrganizer organizer;
 				stage.content.visit(organizer);
 			}
-		// The converters report what the target cannot express.
-		check_all_errors();
 	}
+	// The converters report what the target cannot express, and the
+	// optimiser's resolves a stage that would not settle.
+	check_all_errors();
 
 	merge_bindings();
 	compiled = true;
@@ -129,7 +130,12 @@ void Compiler::optimize_stages()
 	/* Stages are independent but for their linked interface variables: a
 	stage whose partner variable was removed may lose an output, and only then
 	is a finished stage optimised again.  The first stage with work left goes
-	first, as earlier stages feed later ones. */
+	first, as earlier stages feed later ones.  Starting over from the first
+	stage after every removal gives the same output: a finished stage that
+	nothing links to the removal had its last run find nothing to inline or
+	remove, and the removal did not touch its tree.  The output of every
+	built-in module, the coverage module and the piglit shader corpus was
+	compared both ways and is identical byte for byte. */
 	std::vector<Stage*> stages;
 	for(Stage& stage: module->stages)
 		stages.push_back(&stage);
@@ -305,8 +311,10 @@ void Compiler::resolve(Stage& stage, unsigned mask)
 {
 	/* What an expression pass inserts (conversions, truncating swizzles,
 	inner constructors) is typed by the next one.  Bounded, as a pass that
-	kept changing its own work would otherwise never end. */
-	unsigned expression_repeats = 8;
+	kept changing its own work would otherwise never end; a stage still
+	changing then is a fault of the compiler, and half-resolved output must
+	not go out as if it were sound. */
+	unsigned expression_repeats = expression_repeat_limit;
 	/* The variable and function passes read the expression pass's work only
 	through links.  After types alone changed, each runs again only if its own
 	last run changed something: a call before its declaration is found on the
@@ -357,7 +365,13 @@ void Compiler::resolve(Stage& stage, unsigned mask)
 					mask |= VARIABLES;
 				if(links || !functions_settled)
 					mask |= FUNCTIONS;
-				if(links && expression_repeats)
+				if(links && !expression_repeats)
+				{
+					stage.diagnostics.emplace_back(Diagnostic::ERR, 0, 0,
+						format("Internal error: resolving the %s stage did not settle", Stage::get_stage_name(stage.type)));
+					return;
+				}
+				if(links)
 				{
 					--expression_repeats;
 					mask |= EXPRESSIONS;

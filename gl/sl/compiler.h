@@ -57,6 +57,9 @@ private:
 	bool specialized = false;
 	/** Cleared only by the tests, to compare against unoptimised output. */
 	bool run_optimizer = true;
+	/** How often one resolve repeats the expression pass for new links;
+	lowered only by the tests. */
+	unsigned expression_repeat_limit = 8;
 	std::map<std::string, int> spec_values;
 
 public:

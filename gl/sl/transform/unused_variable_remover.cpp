@@ -96,7 +96,16 @@ bool UnusedVariableRemover::apply(Stage& s)
 	for(const AssignmentInfo& info: assignments)
 		if(info.used_by.empty() && !kept_by_other_calls(info))
 			unused_nodes.insert(info.node);
-	for(const auto& entry: variables)
+	mark_unused_variables(variables);
+	mark_unused_variables(finished_locals);
+
+	NodeRemover().apply(s, unused_nodes);
+	return !unused_nodes.empty();
+}
+
+void UnusedVariableRemover::mark_unused_variables(const VariableMap& vars)
+{
+	for(const auto& entry: vars)
 	{
 		if(!entry.second.referenced)
 			unused_nodes.insert(entry.first);
@@ -104,9 +113,22 @@ bool UnusedVariableRemover::apply(Stage& s)
 			for(const AssignmentInfo* info: entry.second.assignments)
 				unused_nodes.erase(info->node);
 	}
+}
 
-	NodeRemover().apply(s, unused_nodes);
-	return !unused_nodes.empty();
+void UnusedVariableRemover::finish_locals()
+{
+	/* Moved as nodes, so pointers to their infos stay valid.  An out
+	parameter is read when its own function ends, not by later bodies. */
+	for(Statement* var: function_locals)
+	{
+		auto node = variables.extract(var);
+		if(node.empty())
+			continue;
+		if(node.mapped().output)
+			outputs.erase(std::find(outputs.begin(), outputs.end(), &node.mapped()));
+		finished_locals.insert(std::move(node));
+	}
+	function_locals.clear();
 }
 
 bool UnusedVariableRemover::kept_by_other_calls(const AssignmentInfo& info) const
@@ -321,6 +343,8 @@ void UnusedVariableRemover::visit(VariableDeclaration& var)
 	if(in_struct)
 		return;
 
+	if(current_function)
+		function_locals.push_back(&var);
 	VariableInfo& info = variables[&var];
 	bool was_output = info.output;
 	bool builtin = (starts_with(var.name, "gl_") || (var.block_declaration && starts_with(var.block_declaration->block_name, "gl_")));
@@ -381,6 +405,7 @@ void UnusedVariableRemover::visit(FunctionDeclaration& func)
 	merge(after, mark);
 	for(NodePtr<VariableDeclaration>& p: func.parameters)
 		variables[p.get()].referenced = true;
+	finish_locals();
 }
 
 void UnusedVariableRemover::visit(Conditional& cond)

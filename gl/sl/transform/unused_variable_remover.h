@@ -56,6 +56,10 @@ private:
 
 	Stage* stage = nullptr;
 	VariableMap variables;
+	/** Locals and parameters of the bodies already visited.  No other body
+	sees them, so the walk of each later body leaves them out. */
+	VariableMap finished_locals;
+	std::vector<Statement*> function_locals;
 	std::list<AssignmentInfo> assignments;
 	/** Functions that mention each top-level variable, and those that read it. */
 	FunctionSets global_users;
@@ -121,6 +125,8 @@ private:
 	void merge(Statement*, const AssignmentList& from);
 	void merge(const PathState& from, std::size_t mark);
 	bool kept_by_other_calls(const AssignmentInfo&) const;
+	void mark_unused_variables(const VariableMap&);
+	void finish_locals();
 };
 
 } // namespace SL

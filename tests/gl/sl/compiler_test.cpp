@@ -139,3 +139,30 @@ TEST(Compiler, DiagnosticsAreSortedAndFormatted)
 		CompilerTestPeer::format_diagnostics(compiler));
 	EXPECT_EQ(-2, vertex.diagnostics.front().source);
 }
+
+TEST(Compiler, ResolveThatDoesNotSettleIsAnError)
+{
+	// The int initializer gets a conversion, which a second expression pass types.
+	const char* text = "#pragma QOR stage(fragment)\nout vec4 c;\nvoid main() { float x = 1; c = vec4(x); }\n";
+	for(Compiler::Mode mode: { Compiler::MODULE, Compiler::PROGRAM })
+	{
+		Compiler stuck(Features::latest(OPENGL));
+		stuck.set_source(text, "main.glsl");
+		CompilerTestPeer::set_expression_repeat_limit(stuck, 0);
+		try
+		{
+			stuck.compile(mode);
+			ADD_FAILURE() << "compiled with the stage unsettled, mode " << mode;
+		}
+		catch(const invalid_shader_source& e)
+		{
+			EXPECT_STREQ("<generated>:0: Internal error: resolving the fragment stage did not settle", e.what());
+		}
+
+		// One repeat is all this stage needs.
+		Compiler settled(Features::latest(OPENGL));
+		settled.set_source(text, "main.glsl");
+		CompilerTestPeer::set_expression_repeat_limit(settled, 1);
+		EXPECT_NO_THROW(settled.compile(mode));
+	}
+}
