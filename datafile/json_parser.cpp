@@ -104,6 +104,8 @@ Statement JsonParser::parse_statement(const Token& first, bool member, const str
 	bool members = false;
 	const char* close = "";
 
+	// The end of the input is a misplaced token like any other: a cut value is an error,
+	// never a shorter statement.
 	bool taken = false;
 	while(true)
 	{
@@ -117,13 +119,7 @@ Statement JsonParser::parse_statement(const Token& first, bool member, const str
 			st.line = in.get_line();
 		}
 		else
-		{
 			token = read_token();
-			// A statement cut off by the end of the input is returned as far as it was read;
-			// the top level then finds the end where a ',' or its bracket is due.
-			if(is_special(token, ""))
-				return st;
-		}
 
 		switch(expect)
 		{
@@ -172,6 +168,8 @@ Statement JsonParser::parse_statement(const Token& first, bool member, const str
 	}
 }
 
+/* A word or number needs a delimiter after it: the top-level value is always closed by a
+bracket, so one that runs into the end of the input was cut off. */
 Token JsonParser::read_token()
 {
 	int c = in.get();
@@ -192,7 +190,9 @@ Token JsonParser::read_token()
 		while(true)
 		{
 			int n = in.peek();
-			if(n<0 || is_delimiter(n))
+			if(n<0)
+				throw syntax_error(string());
+			if(is_delimiter(n))
 				return Token(Token::IDENTIFIER, text);
 			text += static_cast<char>(in.get());
 			if(!is_alpha(n))
@@ -235,7 +235,9 @@ Token JsonParser::read_number(int c)
 	while(true)
 	{
 		int n = in.peek();
-		if(n<0 || is_delimiter(n))
+		if(n<0)
+			throw syntax_error(string());
+		if(is_delimiter(n))
 		{
 			if(s==SIGN || s==EXPONENT_START || s==EXPONENT_SIGN)
 				throw parse_error(text);

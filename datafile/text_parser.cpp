@@ -194,9 +194,9 @@ Statement TextParser::parse_statement(const Token& first, unsigned depth)
 	Statement st(first.text);
 	st.source = src;
 	st.line = in.get_line();
-	if(at_end())
-		return st;
 
+	// The end of the input is an error everywhere until the statement is closed:
+	// a cut file must not load as if it were whole.
 	while(true)
 	{
 		Token token = read_token();
@@ -210,31 +210,22 @@ Statement TextParser::parse_statement(const Token& first, unsigned depth)
 		if(token.kind==Token::SPECIAL)
 			throw syntax_error(token.text);
 		st.append_from_token(token);
-		if(at_end())
-			return st;
 	}
 
 	if(depth>=MAX_DEPTH)
 		too_deep();
-	if(at_end())
-		return st;
 
 	while(true)
 	{
 		Token token = read_token();
 		if(is_special(token, "}"))
 			break;
+		if(is_end(token))
+			throw syntax_error(string());
 		st.sub.push_back(parse_statement(token, depth+1));
-		if(!st.sub.back().valid)
-		{
-			// A block cut off by the end of the input; the loader's error must still say where.
-			st.sub.back().source = src;
-			st.sub.back().line = in.get_line();
-		}
-		if(at_end())
-			return st;
 	}
 
+	// Stored files may end right after their last '}' without the ';'.
 	if(at_end())
 		return st;
 	Token token = read_token();
@@ -307,8 +298,9 @@ Token TextParser::read_token()
 			break;
 
 		c = in.get();
+		// A token cut off by the end of the input belongs to an unfinished statement.
 		if(c<0)
-			return Token(Token::SPECIAL, string());
+			throw syntax_error(string());
 		text += static_cast<char>(c);
 		state = next_state(state, c);
 		if(state==NO_STATE)

@@ -48,6 +48,8 @@ Parser::Parser(ModuleCache* c):
 void Parser::parse(Module& m, const std::string& text, const std::string& name, int index)
 {
 	SetForScope<Module*> set_module(module, &m);
+	if(text.size()>Detail::max_source_size)
+		source_too_large(name);
 	source_text = text;
 	parse_source(name, index);
 }
@@ -63,9 +65,27 @@ void Parser::parse(Module& m, IO::Base& io, const std::string& name, int index)
 		// A stream that stops giving data without reaching its end must not hold the parse.
 		if(!len && !io.eof())
 			break;
+		// Refused while reading, so that a huge file is neither read nor held whole.
+		if(len>Detail::max_source_size-source_text.size())
+			source_too_large(name);
 		source_text.append(buffer, len);
 	}
 	parse_source(name, index);
+}
+
+void Parser::source_too_large(const std::string& name)
+{
+	throw invalid_shader_source(format("%s: Source larger than %d bytes", name, Detail::max_source_size));
+}
+
+void Parser::record_error(const std::string& message)
+{
+	if(errors.size()>=Detail::max_errors)
+	{
+		errors.push_back(invalid_shader_source(tokenizer.get_location(), "Too many errors").what());
+		throw parse_stopped();
+	}
+	errors.push_back(message);
 }
 
 void Parser::parse_source(const std::string& name, int index)
@@ -96,7 +116,7 @@ void Parser::parse_source(const std::string& name, int index)
 			}
 			catch(const invalid_shader_source& e)
 			{
-				errors.push_back(e.what());
+				record_error(e.what());
 				skip_after_error();
 				continue;
 			}
@@ -294,7 +314,7 @@ NodePtr<Statement> Parser::parse_with_recovery(NodePtr<Statement> (Parser::*pars
 	}
 	catch(const invalid_shader_source& e)
 	{
-		errors.push_back(e.what());
+		record_error(e.what());
 		skip_after_error();
 		return nullptr;
 	}
@@ -337,7 +357,7 @@ void Parser::skip_after_error()
 			// when it ended the item, and nothing can be read past it.
 			bool stuck = (tokenizer.get_remaining()==remaining);
 			if(!stuck || errors.empty() || errors.back()!=e.what())
-				errors.push_back(e.what());
+				record_error(e.what());
 			if(stuck)
 				throw parse_stopped();
 		}
@@ -721,7 +741,7 @@ void Parser::parse_block(Block& block, bool require_braces, NodePtr<Statement> (
 		}
 		catch(const invalid_shader_source& e)
 		{
-			errors.push_back(e.what());
+			record_error(e.what());
 			skip_after_error();
 			continue;
 		}

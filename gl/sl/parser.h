@@ -88,6 +88,9 @@ private:
 		node->line = tokenizer.get_location().line;
 		return node;
 	}
+	[[noreturn]] static void source_too_large(const std::string& name);
+	/** Keeps the message of an error; past the limit, ends the parse. */
+	void record_error(const std::string&);
 	NodePtr<Statement> parse_with_recovery(NodePtr<Statement> (Parser::*)());
 	void skip_after_error();
 	void enter_nesting();

@@ -51,10 +51,22 @@ TEST(JsonParser, Mapping)
 		{ "{\"a\": \"abc", "error: t:1: Qor::DataFile::parse_error (after '\"abc')" },
 		{ "{\"n\": 08}", "error: t:1: Qor::lexical_error (conversion of '08' to integer (base-8))" },
 		{ "{\"s\": \"\\q\"}", "error: t:1: std::invalid_argument (JsonParser::unescape)" },
-		// The end of the input inside a statement ends it as far as it was read.
-		{ "{\"a\": [1, 2", "a { a[] i:1; a[] i:2; } | error: t:1: Qor::DataFile::syntax_error (at end of input)" },
-		{ "{\"a\":", "a | error: t:1: Qor::DataFile::syntax_error (at end of input)" },
-		{ "{\"a\": 1", "a i:1 | error: t:1: Qor::DataFile::syntax_error (at end of input)" },
+		// The end of the input before a value is closed is an error; nothing cut is handed on.
+		{ "{\"a\": [1, 2", "error: t:1: Qor::DataFile::syntax_error (at end of input)" },
+		{ "{\"a\": [1, 2,", "error: t:1: Qor::DataFile::syntax_error (at end of input)" },
+		{ "{\"a\": [", "error: t:1: Qor::DataFile::syntax_error (at end of input)" },
+		{ "{\"a\": {\"b\"", "error: t:1: Qor::DataFile::syntax_error (at end of input)" },
+		{ "{\"a\": {\"b\": 1}\n,\"c\": {", "a { b i:1; } | error: t:2: Qor::DataFile::syntax_error (at end of input)" },
+		{ "{\"a\":", "error: t:1: Qor::DataFile::syntax_error (at end of input)" },
+		{ "{\"a\"", "error: t:1: Qor::DataFile::syntax_error (at end of input)" },
+		{ "{\"a\": 1", "error: t:1: Qor::DataFile::syntax_error (at end of input)" },
+		{ "{\"a\": tru", "error: t:1: Qor::DataFile::syntax_error (at end of input)" },
+		{ "[1", "error: t:1: Qor::DataFile::syntax_error (at end of input)" },
+		{ "[", "error: t:1: Qor::DataFile::syntax_error (at end of input)" },
+		// A whole member is handed on; the top level then finds the end where it is due to close.
+		{ "{\"a\": 1 ", "a i:1 | error: t:1: Qor::DataFile::syntax_error (at end of input)" },
+		{ "{\"a\": {\"b\": 1}", "a { b i:1; } | error: t:1: Qor::DataFile::syntax_error (at end of input)" },
+		{ "[true,", "[] b:true | error: t:1: Qor::DataFile::syntax_error (at end of input)" },
 		// Top-level members beginning with "__" are control statements.
 		{ "{\"__src\": \"p\", \"a\": 1, \"__end\": {}, \"b\": 2}", "a i:1" },
 		{ "{\"o\": {\"__end\": {}}, \"b\": 2}", "o { __end; } | b i:2" },
@@ -122,6 +134,30 @@ TEST(JsonParser, LoadingEnds)
 	// A value cut off by the end of the stream is an error, not a short file.
 	QorTest::Recorder rec({ "a", "a[]" });
 	EXPECT_EQ("t:1: Qor::DataFile::syntax_error (at end of input)", QorTest::load_text(rec, "{\"a\": [1"));
+}
+
+// Every cut of a document: what is handed on is whole statements of the document, and the cut
+// is an error.
+TEST(JsonParser, EveryCut)
+{
+	const std::string text = "{\"renderable\": \"content\",\n\"clear\": {\"color\": [0, 0.5, -1e2, 1]},\n"
+		"\"step\": [\"\", \"content\"],\n\"postprocessor\": {\"type\": \"film_grain\", \"strength\": 0.15},\n"
+		"\"postprocessor\": {\"type\": vignette, \"on\": true, \"next\": null, \"list\": [[], {}]}}";
+	std::string whole = parse_all(text);
+	ASSERT_EQ(std::string::npos, whole.find("error")) << whole;
+	for(std::size_t size=1; size<text.size(); ++size)
+	{
+		std::string out = parse_all(text.substr(0, size));
+		std::string::size_type error = out.find("error: ");
+		ASSERT_NE(std::string::npos, error) << "cut to " << size << " bytes loads: " << out;
+		if(error)
+		{
+			EXPECT_EQ(0u, (whole+" | ").find(out.substr(0, error))) << "cut to " << size << " bytes: " << out;
+		}
+		// A string cut open is a malformed token, any other cut a missing one.
+		EXPECT_TRUE(out.find("(at end of input)", error)!=std::string::npos || out.find("parse_error (after '\"", error)!=std::string::npos)
+			<< "cut to " << size << " bytes: " << out;
+	}
 }
 
 TEST(JsonParser, Unescape)

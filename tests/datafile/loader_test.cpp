@@ -160,8 +160,10 @@ TEST(Loader, Dispatch)
 		{ "\n\nfail;", "", "t:3: std::runtime_error (boom)" },
 		{ "child { reset; bogus; };", "", "t:1: Qor::DataFile::unknown_keyword (bogus)" },
 		{ "reset; {", "reset ", "t:1: Qor::DataFile::syntax_error (at '{')" },
-		// A truncated block ends in an empty substatement, which no action has.
-		{ "child {\n ", "", "t:2: Qor::DataFile::unknown_keyword ()" },
+		// A truncated block is an error of the file, not a statement that is short of its end.
+		{ "child {\n ", "", "t:2: Qor::DataFile::syntax_error (at end of input)" },
+		{ "child { count 5;\n reset", "", "t:2: Qor::DataFile::syntax_error (at end of input)" },
+		{ "reset;\nchild { count 5; }", "reset child 5 [init finish ] ", "" },
 	};
 	for(const LoadCase& c: cases)
 	{

@@ -42,10 +42,10 @@ inline std::string dump(const Qor::DataFile::Statement& st)
 }
 
 /// The statements of a text up to its end, joined by " | ", then "error: " and the text of an exception.
-inline std::string parse_all(const std::string& text, bool raw = false)
+inline std::string parse_all(const std::string& text, bool raw = false, const std::string& source = "t")
 {
 	Qor::IO::Memory mem(text.data(), text.size());
-	Qor::DataFile::Parser parser(mem, "t");
+	Qor::DataFile::Parser parser(mem, source);
 	std::string out;
 	try
 	{

@@ -1,7 +1,10 @@
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <gtest/gtest.h>
 #include "datafile/exceptions.h"
 #include "datafile/text_parser.h"
+#include "tests/datafile/fixture_files.h"
 #include "tests/datafile/statement_dump.h"
 
 using QorTest::parse_all;
@@ -53,15 +56,26 @@ const TextCase text_cases[] =
 	{ "a { ; };", "error: t:1: Qor::DataFile::syntax_error (at ';')" },
 	{ "a } ;", "error: t:1: Qor::DataFile::syntax_error (at '}')" },
 	{ "a { b; } c;", "error: t:1: Qor::DataFile::syntax_error (at 'c')" },
-	// Truncated files
+	// Truncated files: the end of the input before a statement is closed is an error; only a
+	// missing ';' after the very last '}' is let pass.
 	{ "kw 1;", "kw i:1" },
+	{ "kw 1;\n", "kw i:1" },
+	{ "kw { a; }", "kw { a; }" },
+	{ "kw { a { b; }; }", "kw { a { b; }; }" },
 	{ "kw 1", "error: t:1: Qor::DataFile::syntax_error (at end of input)" },
 	{ "kw 1 ", "error: t:1: Qor::DataFile::syntax_error (at end of input)" },
-	{ "kw {", "kw" },
-	{ "kw { a; }", "kw { a; }" },
+	{ "kw \"ab", "error: t:1: Qor::DataFile::syntax_error (at end of input)" },
+	{ "kw", "error: t:1: Qor::DataFile::syntax_error (at end of input)" },
+	{ "a;\nkw", "a | error: t:2: Qor::DataFile::syntax_error (at end of input)" },
+	{ "a;\nkw\n", "a | error: t:3: Qor::DataFile::syntax_error (at end of input)" },
+	{ "kw {", "error: t:1: Qor::DataFile::syntax_error (at end of input)" },
+	{ "kw { ", "error: t:1: Qor::DataFile::syntax_error (at end of input)" },
+	{ "kw {\n\ta;\n", "error: t:3: Qor::DataFile::syntax_error (at end of input)" },
+	{ "kw { a;", "error: t:1: Qor::DataFile::syntax_error (at end of input)" },
+	{ "kw { a 1", "error: t:1: Qor::DataFile::syntax_error (at end of input)" },
+	{ "kw { a { b; }", "error: t:1: Qor::DataFile::syntax_error (at end of input)" },
+	{ "kw { a { b; }; ", "error: t:1: Qor::DataFile::syntax_error (at end of input)" },
 	{ "kw { a; } ", "error: t:1: Qor::DataFile::syntax_error (at end of input)" },
-	{ "kw { ", "kw { <end>; }" },
-	{ "kw", "" },
 	// Lines count line feeds only
 	{ "a;\n\n b\n 1;\nc x;", "a | b i:1 | c e:x" },
 	{ "a;\n\nb 1 2\n;\n\"x\";", "a | b i:1 i:2 | error: t:5: Qor::DataFile::syntax_error (at 'x')" },
@@ -81,6 +95,107 @@ TEST(TextParser, Table)
 {
 	for(const TextCase& c: text_cases)
 		EXPECT_EQ(c.expected, parse_all(c.input)) << "input: " << c.input;
+}
+
+namespace {
+
+std::string demo_file(const std::string& name)
+{
+	std::string text = QorTest::read_file(std::string(QOR_DEMO_DATA_SOURCE "/")+name);
+	if(text.empty())
+		throw std::runtime_error("cannot read "+name);
+	return text;
+}
+
+/// The file up to the end of the first occurrence of a text.
+std::string cut_after(const std::string& text, const std::string& through)
+{
+	std::string::size_type pos = text.find(through);
+	if(pos==std::string::npos)
+		throw std::runtime_error("no '"+through+"' to cut after");
+	return text.substr(0, pos+through.size());
+}
+
+/// Whether a cut can have left whole statements only: it is right after a '}', or the last line
+/// with more than blanks or a line comment ends in ';'.
+bool ends_between_statements(const std::string& cut)
+{
+	if(!cut.empty() && cut.back()=='}')
+		return true;
+	std::istringstream in(cut);
+	std::string line, last;
+	while(std::getline(in, line))
+	{
+		std::string::size_type first = line.find_first_not_of(" \t\r");
+		if(first!=std::string::npos && line.compare(first, 2, "//"))
+			last = line.substr(first, line.find_last_not_of(" \t\r")+1-first);
+	}
+	return last.empty() || last.back()==';';
+}
+
+} // namespace
+
+// The demo's own files cut short, as a failed copy or a full disk leaves them.
+TEST(TextParser, CutDemoFiles)
+{
+	struct Cut
+	{
+		const char* file;
+		const char* through;
+		const char* expected;
+	};
+	const Cut cuts[] =
+	{
+		{ "close.camera", ";\nfie", "position i:0 i:0 f:1.8 | look_at i:0 i:0 i:0 | up_direction i:0 i:1 i:0"
+			" | error: close.camera:4: Qor::DataFile::syntax_error (at end of input)" },
+		{ "close.camera", "field_of_view 4", "position i:0 i:0 f:1.8 | look_at i:0 i:0 i:0 | up_direction i:0 i:1 i:0"
+			" | error: close.camera:4: Qor::DataFile::syntax_error (at end of input)" },
+		{ "kaleidoscope.mesh", "{", "error: kaleidoscope.mesh:2: Qor::DataFile::syntax_error (at end of input)" },
+		{ "kaleidoscope.mesh", "vertex 8 -8;\n", "error: kaleidoscope.mesh:5: Qor::DataFile::syntax_error (at end of input)" },
+		{ "kaleidoscope.mesh", "vertex -8 8", "error: kaleidoscope.mesh:5: Qor::DataFile::syntax_error (at end of input)" },
+		{ "kaleidoscope.mesh", "vertex 8 8;\n}", "vertices e:VERTEX2 { vertex i:-8 i:-8; vertex i:8 i:-8; vertex i:-8 i:8; vertex i:8 i:8; }" },
+		{ "kaleidoscope.seq", "postproces", "renderable s:\"content\" | clear { color i:0 i:0 i:0 i:1; } | step s:\"\" s:\"content\""
+			" | error: kaleidoscope.seq:7: Qor::DataFile::syntax_error (at end of input)" },
+		{ "kaleidoscope.seq", "strength 0.15;\n", "renderable s:\"content\" | clear { color i:0 i:0 i:0 i:1; } | step s:\"\" s:\"content\""
+			" | error: kaleidoscope.seq:11: Qor::DataFile::syntax_error (at end of input)" },
+	};
+	for(const Cut& c: cuts)
+		EXPECT_EQ(c.expected, parse_all(cut_after(demo_file(c.file), c.through), false, c.file)) << c.file << " cut after " << c.through;
+}
+
+// Every cut of every data file of the demo: what loads is whole statements of the file, and a
+// cut that is not between two statements is an error.
+TEST(TextParser, EveryCutOfTheDemoFiles)
+{
+	const char* files[] = { "background.mesh", "close.camera", "kaleidoscope.mesh", "kaleidoscope.seq",
+		"lorvaneparty6.demo", "sprite.object", "techniques.qdc", "tilted.camera" };
+	for(const char* f: files)
+	{
+		std::string text = demo_file(f);
+		std::string whole = parse_all(text);
+		ASSERT_EQ(std::string::npos, whole.find("error")) << f << ": " << whole;
+		for(std::size_t size=0; size<text.size(); ++size)
+		{
+			std::string cut = text.substr(0, size);
+			std::string out = parse_all(cut);
+			std::string::size_type error = out.find("error: ");
+			std::string loaded = out.substr(0, error==std::string::npos ? out.size() : (error ? error-3 : 0));
+			if(!loaded.empty() && loaded!=whole)
+			{
+				EXPECT_EQ(0u, whole.find(loaded+" | ")) << f << " cut to " << size << " bytes: " << out;
+			}
+			if(error==std::string::npos)
+			{
+				EXPECT_TRUE(ends_between_statements(cut)) << f << " cut to " << size << " bytes loads: " << out;
+			}
+			else
+			{
+				// The end of the input, or a comment's '/' left alone by the cut.
+				EXPECT_TRUE(out.find("(at end of input)", error)!=std::string::npos || out.find("(after '/')", error)!=std::string::npos)
+					<< f << " cut to " << size << " bytes: " << out;
+			}
+		}
+	}
 }
 
 TEST(TextParser, NestingIsBounded)

@@ -1,11 +1,14 @@
 // The module cache: source numbering, imports through a collection and their errors.
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <gtest/gtest.h>
+#include "core/io/file.h"
 #include "datafile/collection.h"
 #include "datafile/directory_source.h"
 #include "gl/sl/module_cache.h"
@@ -134,6 +137,29 @@ TEST_F(ModuleCacheTest, ImportErrors)
 	{
 		EXPECT_STREQ("module missing not found", e.what());
 	}
+}
+
+// A file far larger than any module (sparse, so it takes no disk) is refused with its name, whether
+// the cache is given it or an import finds it, without being read whole.
+TEST_F(ModuleCacheTest, HugeFileIsRefused)
+{
+	write_files({ { "huge.glsl", "float a;\n" } });
+	std::filesystem::resize_file(dir+"/huge.glsl", std::uintmax_t(1)<<30);
+	ModuleCache cache(&collection);
+	EXPECT_EQ("huge.glsl: Source larger than 16777216 bytes\nmain:3: Parse error at 'x': expected a global declaration",
+		error_of(cache, "import huge;\nfloat y;\nx;\n"));
+
+	IO::File file(dir+"/huge.glsl");
+	try
+	{
+		cache.add_module(file, "background_plasma.glsl");
+		FAIL();
+	}
+	catch(const invalid_shader_source& e)
+	{
+		EXPECT_STREQ("background_plasma.glsl: Source larger than 16777216 bytes", e.what());
+	}
+	EXPECT_LE(file.tell(), 16*1024*1024+4096);
 }
 
 // With a collection only its sources are asked, even for a name the built-in files hold.

@@ -1,4 +1,5 @@
 // The parser's module structure, declarations, directives and error recovery.
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <gtest/gtest.h>
@@ -98,6 +99,46 @@ TEST(ParserTest, ErrorRecovery)
 		{ "void f() { @ }", "!m:1: Syntax error near '@': Invalid character in source" },
 	};
 	check_cases(std::begin(cases), std::end(cases));
+}
+
+// Past a hundred errors the parse ends with one more message saying so, wherever the errors are.
+TEST(ParserTest, ErrorsAreBounded)
+{
+	auto lines = [](unsigned n, const char* line) {
+		std::string text;
+		for(unsigned i=0; i<n; ++i)
+			text += line;
+		return text;
+	};
+	const char* global = "x = ;\n";
+	const char* statement = "\ta = ;\n";
+	struct Case
+	{
+		std::string text;
+		unsigned messages;
+		const char* last;
+	};
+	const Case cases[] = {
+		{ lines(100, global), 100, "m:100: Parse error at 'x': expected a global declaration" },
+		{ lines(101, global), 101, "m:101: Too many errors" },
+		{ lines(100000, global), 101, "m:101: Too many errors" },
+		{ "void f()\n{\n"+lines(100000, statement)+"}\n", 101, "m:103: Too many errors" },
+	};
+	for(const Case& c: cases)
+	{
+		std::string result = parse_text(c.text);
+		ASSERT_EQ(0U, result.find('!')) << result.substr(0, 200);
+		EXPECT_EQ(c.messages, std::count(result.begin(), result.end(), '\n')+1);
+		EXPECT_EQ(c.last, result.substr(result.rfind('\n')+1));
+	}
+}
+
+// The text overload is held to the same size as a file.
+TEST(ParserTest, SourceSizeIsBounded)
+{
+	const std::size_t limit = 16*1024*1024;
+	EXPECT_EQ("", parse_text(std::string(limit, ' ')));
+	EXPECT_EQ("!m: Source larger than 16777216 bytes", parse_text(std::string(limit+1, ' ')));
 }
 
 TEST(ParserTest, StageSections)
