@@ -302,12 +302,24 @@ Loader* Loader::find_auxiliary_loader(const StatementKey& key) const
 	return nullptr;
 }
 
+bool Loader::has_keyword(const string& keyword) const
+{
+	if(!actions)
+		return false;
+	auto i = actions->lower_bound(StatementKey(keyword, string()));
+	return i!=actions->end() && i->first.keyword==keyword;
+}
+
 void Loader::throw_no_action(const StatementKey& key) const
 {
 	if(!actions)
 		throw logic_error("no actions");
-	auto i = actions->lower_bound(StatementKey(key.keyword, string()));
-	if(i==actions->end() || i->first.keyword!=key.keyword)
+	/* A keyword that an auxiliary loader knows is known here too, as its
+	statements go there; only the arguments are wrong. */
+	bool known = has_keyword(key.keyword);
+	for(auto i=aux_loaders.begin(); (!known && i!=aux_loaders.end()); ++i)
+		known = (*i)->has_keyword(key.keyword);
+	if(!known)
 		throw unknown_keyword(key.keyword);
 	throw invalid_signature(key.keyword, key.signature);
 }

@@ -124,6 +124,7 @@ protected:
 	Loader* find_auxiliary_loader(const StatementKey& key) const;
 
 private:
+	bool has_keyword(const std::string& keyword) const;
 	[[noreturn]] void throw_no_action(const StatementKey& key) const;
 	void begin_hooks();
 	void end_hooks(bool ok);

@@ -266,8 +266,9 @@ TEST(Loader, AuxiliaryLoaders)
 	EXPECT_EQ("t:1: Qor::DataFile::unknown_keyword (other)", load_text(extra, "extra 1; other;"));
 	EXPECT_EQ("extra-init extra 1 extra-abort ", t.log);
 
-	// The error names what the main loader has, not what its auxiliary loaders have.
-	EXPECT_EQ("t:1: Qor::DataFile::unknown_keyword (extra)", load_text(ldr, "extra \"s\";"));
+	// A keyword of an auxiliary loader with arguments that fit none of its actions.
+	EXPECT_EQ("t:1: Qor::DataFile::invalid_signature (extra s)", load_text(ldr, "extra \"s\";"));
+	EXPECT_EQ("t:1: Qor::DataFile::unknown_keyword (bogus)", load_text(ldr, "bogus;"));
 }
 
 TEST(Loader, ReferencedFromAnotherFile)

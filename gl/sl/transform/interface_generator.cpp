@@ -166,7 +166,9 @@ void InterfaceGenerator::visit(Passthrough& pass)
 	for(auto& kv: stage->potential_interfaces)
 	{
 		PotentialInterface& entry = kv.second;
-		if(!entry.referenced || !entry.is_input)
+		/* A member of a block without instance name has no name of its own
+		to forward under, and an arrayed input block needs one. */
+		if(!entry.referenced || !entry.is_input || entry.in_block)
 			continue;
 
 		if(!entry.declaration)

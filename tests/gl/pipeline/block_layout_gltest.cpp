@@ -145,21 +145,33 @@ BlockLayout driver_layout(const Program& program, const string& name, int& data_
 
 TEST_F(BlockLayoutTest, BuiltinStd140BlocksMatchTheCalculator)
 {
-	struct Row { const char* module; const char* block; map<string, int> spec; };
+	struct Row { const char* module; const char* block; map<string, int> spec; const char* source; };
+	// Matrices in a plain struct take the block's rule: columns at a vec4 stride.
+	const char* matrices = "#pragma QOR stage(vertex)\n"
+		"struct P { float f; mat2 a; mat3 b; vec2 v; mat4 c; mat2x3 d; };\n"
+		"layout(std140) uniform Matrices { P p; float after; };\n"
+		"void main() { gl_Position = vec4(p.f+p.a[1].y+p.b[2].z+p.v.x+p.c[3].w+p.d[1].z+after); }\n"
+		"#pragma QOR stage(fragment)\nout vec4 color;\nvoid main() { color = vec4(1.0); }\n";
 	const Row rows[] =
 	{
-		{ "phong.glsl", "Lighting", { } },
-		{ "phong.glsl", "ShadowMap", { { "use_shadow_map", 1 } } },
-		{ "phong.glsl", "BasicMaterial", { } },
-		{ "splat.glsl", "SplatMaterial", { } },
+		{ "phong.glsl", "Lighting", { }, nullptr },
+		{ "phong.glsl", "ShadowMap", { { "use_shadow_map", 1 } }, nullptr },
+		{ "phong.glsl", "BasicMaterial", { }, nullptr },
+		{ "splat.glsl", "SplatMaterial", { }, nullptr },
+		{ "matrices.glsl", "Matrices", { }, matrices },
 	};
 	for(const Row& r: rows)
 	{
 		SCOPED_TRACE(r.block);
-		unique_ptr<IO::Seekable> io = Resources::get_builtins().open(r.module);
-		ASSERT_TRUE(io);
 		SL::Compiler compiler(Module::get_compiler_features());
-		compiler.load_source(*io, r.module);
+		if(r.source)
+			compiler.set_source(r.source, r.module);
+		else
+		{
+			unique_ptr<IO::Seekable> io = Resources::get_builtins().open(r.module);
+			ASSERT_TRUE(io);
+			compiler.load_source(*io, r.module);
+		}
 		compiler.specialize(r.spec);
 		compiler.compile(SL::Compiler::PROGRAM);
 		QorTest::CompilerProgram program(compiler);

@@ -53,7 +53,7 @@ TEST(EnvironmentMapTemplate, KeywordsSetFields)
 
 	const struct { const char* body; const char* expected; } errors[] = {
 		{ "type environment_map;\nformat PURPLE;", "t.seq:3: Qor::lexical_error (conversion of 'PURPLE' to PixelFormat)" },
-		{ "type environment_map;\nfixed_position 1 2;", "t.seq:3: Qor::DataFile::unknown_keyword (fixed_position)" },
+		{ "type environment_map;\nfixed_position 1 2;", "t.seq:3: Qor::DataFile::invalid_signature (fixed_position ii)" },
 		{ "size 5;", "t.seq:2: Qor::DataFile::unknown_keyword (size)" },
 	};
 	for(const auto& row: errors)

@@ -138,6 +138,11 @@ TEST(SequenceTemplate, BadInputFailsWithItsLine)
 		{ "sequence \"s\" \"mesh\";", "t.seq:1: Qor::type_mismatch" },
 		{ "step \"a\";", "t.seq:1: Qor::DataFile::invalid_signature" },
 		{ "hdr 1;", "t.seq:1: Qor::DataFile::invalid_signature (hdr i)" },
+		// Keywords of the chosen template's loader, with the wrong arguments.
+		{ "effect \"e\" { type sky;\ncontent; };", "t.seq:2: Qor::DataFile::invalid_signature (content )" },
+		{ "effect \"e\" { type sky;\nenable_for_method \"a\" \"b\"; };", "t.seq:2: Qor::DataFile::invalid_signature (enable_for_method ss)" },
+		{ "postprocessor { type test_size;\nsize_divisor; };", "t.seq:2: Qor::DataFile::invalid_signature (size_divisor )" },
+		{ "effect \"e\" { type sky;\nbogus 1; };", "t.seq:2: Qor::DataFile::unknown_keyword (bogus)" },
 	};
 
 	for(const Row& row: rows)

@@ -160,6 +160,12 @@ layout(std140, binding=0) uniform U { M m; } u;
 layout(std430, binding=1) buffer R { float r; } res;
 void main() { res.r = u.m.a[1][1].y+u.m.b[0][2].x+u.m.c+u.m.d[3].w; }
 )" },
+	{ "plain matrices under std140", R"(
+struct P { float f; mat2 a; mat3 b; vec2 v; mat4 c; mat2x3 d; };
+layout(std140, binding=0) uniform U { P p; } u;
+layout(std430, binding=1) buffer R { float r; } res;
+void main() { res.r = u.p.f+u.p.a[1].y+u.p.b[2].z+u.p.v.x+u.p.c[3].w+u.p.d[1].z; }
+)" },
 	{ "nested structs under std140", R"(
 struct Inner { float f[2]; vec2 v; };
 struct Outer { Inner inner[2]; float tail[2]; Inner single; };

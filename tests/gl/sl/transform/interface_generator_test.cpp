@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "gl/sl/errors.h"
 #include "gl/sl/stage.h"
 #include "tests/gl/sl/transform/compiled_module.h"
 
@@ -52,6 +53,16 @@ const InterfaceCase interface_cases[] =
 		"[vertex]\nin vec4 position;\nuniform mat4 m;\nout vec4 world_vertex;\n"
 		"void main() {(world_vertex = (m * position)); ((out gl_PerVertex.gl_Position) = world_vertex);}\n"
 		"[fragment]\nout vec4 color;\nin vec4 world_vertex;\nvoid main() {(color = world_vertex);}\n" },
+	{ "passthrough forwards no member of a block without instance name",
+		"#pragma QOR stage(vertex)\nin vec3 position;\nout VertexOut { vec3 n; };\nvoid main() { n = position; gl_Position = vec4(position, 1.0); }\n"
+		"#pragma QOR stage(geometry)\nlayout(triangles) in;\nlayout(triangle_strip, max_vertices=3) out;\n"
+		"void main() { for(int i=0; i<3; ++i) { passthrough[i]; EmitVertex(); } }\n"
+		"#pragma QOR stage(fragment)\nout vec4 color;\nvoid main() { color = vec4(n, 1.0); }\n",
+		"[vertex]\nin vec3 position;\nstruct _out_VertexOut(VertexOut) {vec3 n;};\nout _out_VertexOut out VertexOut;\n"
+		"void main() {((out VertexOut.n) = position); ((out gl_PerVertex.gl_Position) = vec4(position, 1.0));}\n"
+		"[geometry]\nlayout(triangles) in;\nlayout(triangle_strip,max_vertices=3) out;\n"
+		"void main() {for(int i = 0; (i < 3); (++i)) {((out gl_PerVertex.gl_Position) = ((gl_in[i]).gl_Position)); EmitVertex();}}\n"
+		"[fragment]\nout vec4 color;\nvoid main() {(color = vec4(n, 1.0));}\n" },
 };
 
 }
@@ -89,4 +100,22 @@ TEST(InterfaceGenerator, LinksBothSidesAndKeepsPositions)
 	Stage& fragment = m.get_stage(Stage::FRAGMENT);
 	EXPECT_FALSE(fragment.potential_interfaces.count("color"));
 	EXPECT_EQ(&vertex.potential_interfaces.at("position"), fragment.potential_interfaces.at("position").previous);
+}
+
+/* Arrayed input blocks need an instance name, and the members of a block
+without one have no name to forward under: the compile reports the member
+that the later stage can't find instead of assigning to an empty name. */
+TEST(InterfaceGenerator, PassthroughOfANamelessBlockIsReported)
+{
+	Compiler compiler(Features::latest(OPENGL));
+	compiler.set_source(interface_cases[5].source, "main.glsl");
+	try
+	{
+		compiler.compile(Compiler::PROGRAM);
+		ADD_FAILURE() << compiler.get_stage_glsl(Stage::GEOMETRY);
+	}
+	catch(const invalid_shader_source& e)
+	{
+		EXPECT_STREQ("main.glsl:11: Use of undeclared variable 'n'", e.what());
+	}
 }
