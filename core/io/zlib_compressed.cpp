@@ -48,7 +48,11 @@ ZlibCompressed::ZlibCompressed(Base& b, Mode m, int level):
 			throw zlib_error("inflateInit", ret);
 	}
 
-	in_buffer.reset(new unsigned char[buffer_size]);
+	// Inflate works best on large pieces of input: each call ends in a slow tail and copies all
+	// it produced into its window, so small refills cost much more than the reading itself.
+	if(mode==READ)
+		in_size = READ_INPUT_SIZE;
+	in_buffer.reset(new unsigned char[in_size]);
 	out_buffer.reset(new unsigned char[buffer_size]);
 	z.next_in = in_buffer.get();
 	z.avail_in = 0;
@@ -212,7 +216,7 @@ std::size_t ZlibCompressed::do_read(char* buf, std::size_t size)
 		if(z.avail_in)
 			std::memmove(in_buffer.get(), z.next_in, z.avail_in);
 		z.next_in = in_buffer.get();
-		std::size_t len = below.read(reinterpret_cast<char*>(in_buffer.get()+z.avail_in), buffer_size-z.avail_in);
+		std::size_t len = below.read(reinterpret_cast<char*>(in_buffer.get()+z.avail_in), in_size-z.avail_in);
 		z.avail_in += len;
 		if(!len)
 		{

@@ -30,8 +30,12 @@ class ZlibCompressed: public Base, public sigc::trackable
 private:
 	struct Private;
 
+	/// Compressed input taken from below at most at once when reading.
+	static constexpr std::size_t READ_INPUT_SIZE = 65536;
+
 	Base& below;
 	std::size_t buffer_size = 1024;
+	std::size_t in_size = buffer_size;
 	std::unique_ptr<Private> priv;
 	std::unique_ptr<unsigned char[]> in_buffer;
 	std::unique_ptr<unsigned char[]> out_buffer;
