@@ -3,20 +3,27 @@
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
+#include "al/exceptions.h"
 #include "al/format.h"
 #include "al/sound_decoder.h"
 #include "al/source.h"
 #include "al/streamer.h"
+#include "core/format.h"
+#include "core/io/console.h"
 #include "core/io/exceptions.h"
 #include "core/io/seekable.h"
 #include "core/time_utils.h"
 #include "datafile/collection.h"
+#include "datafile/exceptions.h"
 #include "demoscene/stage.h"
 
 namespace Qor {
 namespace DemoScene {
 
 namespace {
+
+// Decoder failures in a row, with no refill getting through, after which the music is given up.
+const unsigned max_music_failures = 16;
 
 // Beats per minute as the beat duration gives them back, in the precision the music and seek use.
 float tempo_of(const Sequencer& seq)
@@ -85,7 +92,7 @@ void Demo::tick()
 	sequencer.tick(dt);
 
 	if(streamer)
-		streamer->tick();
+		refill_music(false);
 }
 
 void Demo::add_stage(const std::string& name, Stage& stage)
@@ -107,7 +114,11 @@ void Demo::set_fixed_fps(float fps)
 void Demo::enable_music()
 {
 	if(music.empty())
+	{
 		music = sequencer.get_music();
+		music_referrer = sequencer.get_music_referrer();
+		music_line = sequencer.get_music_line();
+	}
 	if(!music_source)
 		music_source = std::make_unique<AL::Source>();
 	if(!streamer)
@@ -117,6 +128,8 @@ void Demo::enable_music()
 void Demo::set_music(const std::string& name)
 {
 	music = name;
+	music_referrer.clear();
+	music_line = 0;
 }
 
 void Demo::seek(const Time::TimeDelta& time)
@@ -145,6 +158,36 @@ void Demo::play_music(const std::string& name)
 	streamer->stop();
 	music_decoder.reset();
 
+	try
+	{
+		open_music(name);
+	}
+	catch(const DataFile::data_error& e)
+	{
+		if(music_referrer.empty())
+			throw;
+		throw DataFile::data_error(music_referrer, music_line, e);
+	}
+	catch(const IO::file_not_found& e)
+	{
+		if(music_referrer.empty())
+			throw;
+		throw DataFile::data_error(music_referrer, music_line, e);
+	}
+	catch(const std::exception& e)
+	{
+		// Errors in the file itself name it, and the line that named it as other data files do.
+		DataFile::data_error in_file(name, 0, e);
+		if(music_referrer.empty())
+			throw in_file;
+		throw DataFile::data_error(music_referrer, music_line, in_file);
+	}
+
+	refill_music(true);
+}
+
+void Demo::open_music(const std::string& name)
+{
 	music_io = resources.open_raw(name);
 	if(!music_io)
 		throw IO::file_not_found(name);
@@ -160,8 +203,40 @@ void Demo::play_music(const std::string& name)
 		music_decoder->seek(static_cast<unsigned>(std::min(offset,
 			static_cast<double>(std::numeric_limits<unsigned>::max()))));
 	}
+}
 
-	streamer->play(*music_decoder);
+void Demo::refill_music(bool start)
+{
+	// The decoder picks up again at the next page after a damaged one, so the refill goes on at
+	// once; only when it keeps failing is the rest of the file lost, and then the music stops
+	// while the demo goes on.
+	for(unsigned failures = 0;;)
+	{
+		try
+		{
+			if(start && !failures)
+				streamer->play(*music_decoder);
+			else
+				streamer->tick();
+			return;
+		}
+		catch(const AL::ogg_error& e)
+		{
+			if(++failures>=max_music_failures)
+			{
+				streamer->stop();
+				IO::Console::instance(2).write(format("Warning: Music stopped, %s cannot be decoded further (%s)\n",
+					music, e.what()));
+				return;
+			}
+			if(!music_damage_reported)
+			{
+				music_damage_reported = true;
+				IO::Console::instance(2).write(format("Warning: Skipped damaged data in music %s (%s)\n",
+					music, e.what()));
+			}
+		}
+	}
 }
 
 } // namespace DemoScene

@@ -67,6 +67,9 @@ protected:
 	GL::AnimationPlayer anim_player;
 	AnimationAction anim_action;
 	std::string music;
+	// The data file and line that named the music; empty when set_music did.
+	std::string music_referrer;
+	unsigned music_line = 0;
 	std::unique_ptr<AL::Source> music_source;
 	std::unique_ptr<IO::Seekable> music_io;
 	std::unique_ptr<AL::SoundDecoder> music_decoder;
@@ -75,6 +78,10 @@ protected:
 	Time::TimeStamp last_tick;
 	Time::TimeStamp next_frame;
 	ThingMap things;
+
+private:
+	// A damaged music file is reported once; see refill_music.
+	bool music_damage_reported = false;
 
 public:
 	/// Publishes the view as "window".
@@ -111,6 +118,9 @@ public:
 
 private:
 	void play_music(const std::string& name);
+	void open_music(const std::string& name);
+	/// Starts or ticks the streamer, playing on past damaged data.
+	void refill_music(bool start);
 };
 
 } // namespace DemoScene

@@ -85,6 +85,9 @@ private:
 	std::list<std::unique_ptr<Action>> owned_actions;
 	Time::TimeDelta beat_duration;
 	std::string music;
+	// Where the music was named, for the errors of opening it later; line 0 in a binary file.
+	std::string music_referrer;
+	unsigned music_line = 0;
 	std::list<Action*> static_actions;
 	std::vector<ActionInfo> timed_actions;
 	std::size_t active_begin = 0;
@@ -104,6 +107,10 @@ public:
 	const Time::TimeDelta& get_beat_duration() const { return beat_duration; }
 	float get_current_beat() const { return current_beat; }
 	const std::string& get_music() const { return music; }
+	/// The source that named the music, empty when none did.
+	const std::string& get_music_referrer() const { return music_referrer; }
+	/// The line of the "music" statement there; 0 when the source has no lines.
+	unsigned get_music_line() const { return music_line; }
 
 	/// Schedules the action over [start, end]; the caller keeps it alive. Only before the first
 	/// tick (std::logic_error "Sequencer::add_action"); std::invalid_argument with the same

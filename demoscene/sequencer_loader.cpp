@@ -76,6 +76,15 @@ void Sequencer::Loader::instant(float beat)
 void Sequencer::Loader::music(const std::string& name)
 {
 	obj.music = name;
+	obj.music_referrer = get_source();
+	// Binary files are loaded without statements, and have no lines.
+	obj.music_line = 0;
+	try
+	{
+		obj.music_line = get_statement().line;
+	}
+	catch(const std::logic_error&)
+	{ }
 }
 
 void Sequencer::Loader::repeat(float start, float interval, unsigned count)

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Checks that a recording of the demo's output opens with its music: the first SECONDS of the
 reference decode are found in the recording by cross-correlation (the output starts after some
-silence and latency) and must match it there, up to the output's gain.
+silence and latency) and must match it there, up to the output's gain.  With START, the SECONDS
+from START on are looked for instead, anywhere in the recording.
 
-  check_wave.py RECORDING.wav REFERENCE.wav SECONDS
+  check_wave.py RECORDING.wav REFERENCE.wav SECONDS [START]
 
 sox converts both to 44.1 kHz float stereo, whatever they hold.  The offset is found on the sum of
 the channels, the match is measured on each, so swapped channels fail."""
@@ -27,6 +28,8 @@ def main():
 	reference_lr = stereo(sys.argv[2])
 	recording = recording_lr.sum(axis=1)
 	length = int(float(sys.argv[3])*RATE)
+	start = int(float(sys.argv[4])*RATE) if len(sys.argv) > 4 else 0
+	reference_lr = reference_lr[start:]
 	template = reference_lr[:length].sum(axis=1)
 	if len(template)<length or not np.any(template):
 		print("FAIL: the reference has no %s s opening" % sys.argv[3])
@@ -64,7 +67,7 @@ def main():
 		print("FAIL: the music plays at a gain of %.3f" % gain)
 		failed = 1
 	# Nothing audible before the music: the opening is the music's, not something else's.
-	if before>0.01:
+	if start == 0 and before>0.01:
 		print("FAIL: sound before the music starts")
 		failed = 1
 	return failed

@@ -4,6 +4,9 @@
 #   run_demo_checks.sh BUILD_DIR cut                            a 16-beat cut: grain, repeatable runs, pack only,
 #                                                               and the music it plays
 #   run_demo_checks.sh BUILD_DIR exits                          exit statuses and messages
+#   run_demo_checks.sh BUILD_DIR damaged                        music with a damaged page plays on
+#   run_demo_checks.sh BUILD_DIR load_errors                    load errors name the file and the line
+#                                                               that refers to it
 set -u
 build=$1
 mode=$2
@@ -60,6 +63,76 @@ cut)
 		|| fail "the cut with music into a wave file"
 	oggdec -Q -o "$work/music.wav" "$demo_dir/data/lorvaneparty6.ogg" || fail "decoding the music"
 	"$py" "$here/check_wave.py" "$work/out.wav" "$work/music.wav" 1.5 || failed=1
+	;;
+damaged)
+	# An 8-beat cut played in real time into OpenAL's wave writer, with 16 bytes of the music
+	# flipped 1.5 s in: the demo warns once, ends normally, and the music goes on after the damage.
+	mkdir -p "$work/wave/data"
+	cp "$demo_dir"/data/* "$work/wave/data/"
+	python3 "$here/cut_timeline.py" "$demo_dir/data/lorvaneparty6.demo" "$work/wave/data/lorvaneparty6.demo" 8
+	python3 "$here/damage_ogg.py" "$work/wave/data/lorvaneparty6.ogg" 1.5 >/dev/null || fail "damaging the music"
+	printf '[general]\ndrivers=wave\n[wave]\nfile=%s\n' "$work/out.wav" >"$work/wave.conf"
+	(cd "$work/wave" && unset ALSOFT_DRIVERS && ALSOFT_CONF=$work/wave.conf "$build/demo/lorvaneparty6" --windowed=160x96 --fps 30) \
+		>"$work/out" 2>&1
+	status=$?
+	[ $status -eq 0 ] || fail "the cut with damaged music ended with $status: $(head -c 300 "$work/out")"
+	warning="Warning: Skipped damaged data in music lorvaneparty6.ogg (ov_read: Missing or corrupt data)"
+	[ "$(grep -cxF -- "$warning" "$work/out")" = 1 ] || fail "no single warning: $(head -c 300 "$work/out")"
+	oggdec -Q -o "$work/music.wav" "$demo_dir/data/lorvaneparty6.ogg" || fail "decoding the music"
+	# A second of the music from 2.25 s on, past the damage and the chunk it cost.
+	"$py" "$here/check_wave.py" "$work/out.wav" "$work/music.wav" 1 2.25 || failed=1
+	;;
+load_errors)
+	# NAME EXPECTED: runs the demo over a changed copy of the data in $work/case and compares what the
+	# uncaught-exception report says from its type on.
+	expect_report() {
+		local name=$1 want=$2
+		(cd "$work/case" && "$build/demo/lorvaneparty6" --windowed=160x96 --fps 30 --no-vsync) >"$work/out" 2>&1
+		local got=$?
+		[ $got -eq 124 ] || fail "$name ended with $got, not 124"
+		local report
+		report=$(sed -n '/^  type:/,$p' "$work/out")
+		[ "$report" = "$want" ] || fail "$name reported:
+$report
+not:
+$want"
+	}
+	fresh() { rm -rf "$work/case"; mkdir -p "$work/case/data"; cp "$demo_dir"/data/* "$work/case/data/"; }
+	sequence=$work/case/data/lorvaneparty6.demo
+	seqtemplate=$work/case/data/kaleidoscope.seq
+
+	fresh
+	line=$(grep -n '^music ' "$sequence" | cut -d: -f1)
+	sed -i 's/^music .*/music "missing.ogg";/' "$sequence"
+	expect_report "missing music" "  type:   Qor::DataFile::data_error
+  what(): lorvaneparty6.demo:$line: Qor::IO::file_not_found (missing.ogg)"
+
+	music_report="  type:   Qor::DataFile::data_error
+  what(): lorvaneparty6.ogg: Qor::AL::unsupported_sound (00 00 00 00 00 00 00 00)
+          lorvaneparty6.demo:$line: Referenced here"
+	fresh
+	head -c 65536 /dev/zero >"$work/case/data/lorvaneparty6.ogg"
+	expect_report "zero-filled music" "$music_report"
+	fresh
+	rm "$work/case/data/lorvaneparty6.ogg"
+	truncate -s 1M "$work/case/data/lorvaneparty6.ogg"
+	expect_report "sparse music" "$music_report"
+
+	fresh
+	printf 'mesh "missing.mesh";\ntechnique "sprite.tech";\n' >"$work/case/data/sprite.object"
+	expect_report "missing mesh" "  type:   Qor::DataFile::data_error
+  what(): ./data/sprite.object:1: Qor::key_error (\"missing.mesh\")"
+
+	fresh
+	line=$(($(wc -l <"$seqtemplate")+1))
+	printf 'sequence "s" "missing.seq"\n{\n};\n' >>"$seqtemplate"
+	expect_report "missing sequence" "  type:   Qor::DataFile::data_error
+  what(): ./data/kaleidoscope.seq:$line: Qor::key_error (\"missing.seq\")"
+
+	fresh
+	printf 'renderable "r" "missing.object";\n' >>"$seqtemplate"
+	expect_report "missing object" "  type:   Qor::DataFile::data_error
+  what(): ./data/kaleidoscope.seq:$line: Qor::key_error (\"missing.object\")"
 	;;
 exits)
 	demo=$build/demo/lorvaneparty6

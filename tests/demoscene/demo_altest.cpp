@@ -9,7 +9,10 @@
 #include "core/io/exceptions.h"
 #include "core/io/memory.h"
 #include "datafile/builtin_source.h"
+#include "datafile/exceptions.h"
+#include "datafile/parser.h"
 #include "demoscene/demo.h"
+#include "demoscene/sequencer_loader.h"
 #include "demo_fixture.h"
 #include "tests/gl/error_text.h"
 #include "tests/al/al_test_context.h"
@@ -29,6 +32,18 @@ public:
 
 	AL::SoundDecoder* get_decoder() const { return music_decoder.get(); }
 	AL::Streamer* get_streamer() const { return streamer.get(); }
+	AL::Source* get_source() const { return music_source.get(); }
+};
+
+/// A decoder past the point where nothing more can be decoded.
+class BrokenDecoder: public AL::SoundDecoder
+{
+public:
+	BrokenDecoder() { frequency = 44100; format = AL::MONO16; }
+
+	void rewind() override { }
+	void seek(unsigned) override { }
+	unsigned read(char*, unsigned) override { throw AL::ogg_error("ov_read", -3); }
 };
 
 unsigned bytes_left(AL::SoundDecoder& decoder)
@@ -44,6 +59,7 @@ class DemoMusicTest: public testing::Test
 {
 protected:
 	static std::string ogg;
+	static std::string damaged;
 	QorTest::SizedView view{ 300, 200 };
 	QorTest::CameraCollection resources;
 	DataFile::BuiltinSource files;
@@ -52,6 +68,11 @@ protected:
 	{
 		QorTest::ScratchDir dir;
 		ogg = QorTest::make_ogg(dir, 44100, 1, 18);
+		// Three blocks of flipped bytes: three damaged pages, far apart.
+		damaged = ogg;
+		for(unsigned tenth: { 3, 5, 7 })
+			for(std::size_t i = damaged.size()*tenth/10; i<damaged.size()*tenth/10+16; ++i)
+				damaged[i] ^= 0x5A;
 	}
 
 	void SetUp() override
@@ -59,6 +80,7 @@ protected:
 		QorTest::ALTestContext::get();
 		files.add_object("music.ogg", ogg.data(), ogg.size());
 		files.add_object("noise.ogg", "RIFF$\x08\0\0WAVE", 12);
+		files.add_object("damaged.ogg", damaged.data(), damaged.size());
 		resources.add_source(files);
 	}
 
@@ -78,6 +100,7 @@ protected:
 };
 
 std::string DemoMusicTest::ogg;
+std::string DemoMusicTest::damaged;
 
 } // namespace
 
@@ -100,17 +123,37 @@ TEST_F(DemoMusicTest, MusicStartsAtTheCurrentBeat)
 	EXPECT_NE(reference_left(0), reference_left(16*44100*2));
 }
 
-TEST_F(DemoMusicTest, MusicErrorsLeaveTheFirstTick)
+TEST_F(DemoMusicTest, MusicErrorsLeaveTheFirstTickNamingTheFile)
 {
-	MusicDemo absent(view, resources);
-	absent.set_music("absent.ogg");
-	absent.enable_music();
-	EXPECT_EQ(error_text<IO::file_not_found>([&]{ absent.tick(); }), "absent.ogg");
-
-	MusicDemo noise(view, resources);
-	noise.set_music("noise.ogg");
-	noise.enable_music();
-	EXPECT_EQ(error_text<AL::unsupported_sound>([&]{ noise.tick(); }), "52 49 46 46 24 08 00 00");
+	// Music named by set_music, or by line 2 of a sequence file.
+	struct Row { const char* name; bool from_file; const char* text; };
+	const Row rows[] = {
+		{ "absent.ogg", false, "absent.ogg" },
+		{ "noise.ogg", false, "noise.ogg: Qor::AL::unsupported_sound (52 49 46 46 24 08 00 00)" },
+		{ "absent.ogg", true, "test.demo:2: Qor::IO::file_not_found (absent.ogg)" },
+		{ "noise.ogg", true, "noise.ogg: Qor::AL::unsupported_sound (52 49 46 46 24 08 00 00)\n"
+			"test.demo:2: Referenced here" },
+	};
+	for(const Row& r: rows)
+	{
+		SCOPED_TRACE(r.text);
+		MusicDemo demo(view, resources);
+		if(r.from_file)
+		{
+			std::string text = std::string("bpm 120;\nmusic \"")+r.name+"\";\n";
+			IO::Memory mem(text.data(), text.size());
+			DataFile::Parser parser(mem, "test.demo");
+			Sequencer::Loader loader(demo.get_sequencer(), demo);
+			loader.load(parser);
+		}
+		else
+			demo.set_music(r.name);
+		demo.enable_music();
+		if(!r.from_file && r.name==std::string("absent.ogg"))
+			EXPECT_EQ(error_text<IO::file_not_found>([&]{ demo.tick(); }), r.text);
+		else
+			EXPECT_EQ(error_text<DataFile::data_error>([&]{ demo.tick(); }), r.text);
+	}
 }
 
 TEST_F(DemoMusicTest, SilentWithoutNameOrWithoutEnabling)
@@ -126,4 +169,42 @@ TEST_F(DemoMusicTest, SilentWithoutNameOrWithoutEnabling)
 	disabled.tick();
 	EXPECT_EQ(disabled.get_streamer(), nullptr);
 	EXPECT_EQ(disabled.get_decoder(), nullptr);
+}
+
+TEST_F(DemoMusicTest, DamagedMusicPlaysOnWithOneWarning)
+{
+	MusicDemo demo(view, resources);
+	demo.set_music("damaged.ogg");
+	demo.enable_music();
+	testing::internal::CaptureStderr();
+	demo.tick();
+	ASSERT_NE(demo.get_decoder(), nullptr);
+	// Every tick finds the queue played out, so each one decodes; 18 s are 72 chunks.
+	for(int i = 0; i<100 && !demo.get_decoder()->eof(); ++i)
+	{
+		demo.get_source()->stop();
+		demo.tick();
+	}
+	std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_TRUE(demo.get_decoder()->eof());
+	EXPECT_EQ(err, "Warning: Skipped damaged data in music damaged.ogg (ov_read: Missing or corrupt data)\n");
+}
+
+TEST_F(DemoMusicTest, UndecodableMusicStopsAndTheDemoGoesOn)
+{
+	MusicDemo demo(view, resources);
+	demo.set_music("music.ogg");
+	demo.enable_music();
+	demo.tick();
+	BrokenDecoder broken;
+	demo.get_source()->stop();
+	EXPECT_THROW(demo.get_streamer()->play(broken), AL::ogg_error);
+
+	testing::internal::CaptureStderr();
+	demo.tick();
+	demo.tick();
+	std::string err = testing::internal::GetCapturedStderr();
+	// Once given up, later ticks read nothing and say nothing.
+	EXPECT_EQ(err, "Warning: Skipped damaged data in music music.ogg (ov_read: Missing or corrupt data)\n"
+		"Warning: Music stopped, music.ogg cannot be decoded further (ov_read: Missing or corrupt data)\n");
 }
