@@ -362,7 +362,7 @@ NodePtr<Statement> Parser::parse_global_declaration()
 		}
 		NodePtr<Statement> var = parse_variable_declaration();
 		static_cast<VariableDeclaration&>(*var).layout = std::move(layout);
-		return std::move(var);
+		return var;
 	}
 	else if(token=="precision")
 		return parse_precision();
@@ -619,7 +619,7 @@ NodePtr<Statement> Parser::parse_block_member()
 		layout = parse_layout();
 	NodePtr<Statement> var = parse_variable_declaration();
 	static_cast<VariableDeclaration&>(*var).layout = std::move(layout);
-	return std::move(var);
+	return var;
 }
 
 NodePtr<Statement> Parser::parse_variable_declaration()
