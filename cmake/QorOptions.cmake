@@ -1,6 +1,10 @@
 # Compiler settings shared by every target of the project.
 include_directories(${PROJECT_SOURCE_DIR})
 add_compile_options(-Wall -Wextra)
+option(QOR_WERROR "Treat compiler warnings as errors (the CI build)" OFF)
+if(QOR_WERROR)
+  add_compile_options(-Werror)
+endif()
 
 # Debug information is most of every test executable, and each one links the engine whole: compressed,
 # a build takes a third of the disk.

@@ -1,5 +1,7 @@
 #include "demoscene/launcher.h"
+#include <cstdlib>
 #include <stdexcept>
+#include "core/exceptions.h"
 #include "core/io/console.h"
 #include "core/io/file.h"
 #include "core/time_utils.h"
@@ -34,10 +36,38 @@ const Graphics::WindowOptions& start_window_options(const LauncherOptions& optio
 	return wo;
 }
 
+const char run_demo_hint[] = "Start the demo with run-demo.sh, which runs it on a private X server when there is no display.";
+
+// The display's own error names only the X call; a demo started from a terminal without X
+// deserves to hear why and what to do.  The command line is still checked first, so --help and
+// usage errors come out as they would with a display.
+Graphics::Display open_display(int argc, char** argv)
+{
+	try
+	{
+		return Graphics::Display(std::string());
+	}
+	catch(const std::runtime_error& e)
+	{
+		if(std::string(e.what())!="XOpenDisplay")
+			throw;
+	}
+
+	LauncherOptions::check_command_line(argc, argv);
+	const char* name = std::getenv("DISPLAY");
+	const std::string what = "No X display could be opened: DISPLAY is ";
+	if(!name)
+		throw usage_error(what+"not set.", run_demo_hint);
+	if(!*name)
+		throw usage_error(what+"empty.", run_demo_hint);
+	throw usage_error(what+"\""+name+"\" and that display cannot be reached.",
+		"Check that its X server runs and accepts you, or unset DISPLAY and start the demo with run-demo.sh.");
+}
+
 } // namespace
 
 LauncherBase::LauncherBase(int argc, char** argv):
-	display(std::string()),
+	display(open_display(argc, argv)),
 	options(display, argc, argv),
 	window(display, start_window_options(options)),
 	gl_device(window),

@@ -29,15 +29,51 @@ bool valid_fps(float fps)
 
 LauncherOptions::LauncherOptions(Graphics::Display& display, int argc, char** argv)
 {
-	std::string fullscreen_size;
-	std::string windowed_size;
+	SizeTexts sizes = parse(argc, argv);
+
+	const Graphics::VideoMode& desktop = display.get_desktop_mode();
+
+	if(!sizes.windowed.empty())
+		parse_size(sizes.windowed, windowed_options);
+	else if(desktop.width>1920 && desktop.height>1080)
+	{
+		windowed_options.width = 1920;
+		windowed_options.height = 1080;
+	}
+	else
+	{
+		windowed_options.width = 1280;
+		windowed_options.height = 720;
+	}
+
+	if(!sizes.fullscreen.empty())
+		parse_size(sizes.fullscreen, fullscreen_options);
+	else
+	{
+		fullscreen_options.width = desktop.width;
+		fullscreen_options.height = desktop.height;
+	}
+
+	fullscreen_options.fullscreen = true;
+	fullscreen_options.fullscreen_monitor = desktop.monitor;
+	fullscreen_options.fullscreen_exclusive = false;
+}
+
+void LauncherOptions::check_command_line(int argc, char** argv)
+{
+	LauncherOptions().parse(argc, argv);
+}
+
+LauncherOptions::SizeTexts LauncherOptions::parse(int argc, char** argv)
+{
+	SizeTexts sizes;
 	unsigned fullscreen_count = 0;
 	unsigned windowed_count = 0;
 
 	GetOpt getopt;
-	getopt.add_option('f', "fullscreen", fullscreen_size, GetOpt::OPTIONAL_ARGUMENT)
+	getopt.add_option('f', "fullscreen", sizes.fullscreen, GetOpt::OPTIONAL_ARGUMENT)
 		.set_help("Start in fullscreen mode", "SIZE").set_counter(fullscreen_count);
-	getopt.add_option('w', "windowed", windowed_size, GetOpt::OPTIONAL_ARGUMENT)
+	getopt.add_option('w', "windowed", sizes.windowed, GetOpt::OPTIONAL_ARGUMENT)
 		.set_help("Start in windowed mode without delay", "SIZE").set_counter(windowed_count);
 	getopt.add_option(0, "no-music", no_music, GetOpt::NO_ARGUMENT).set_help("Disable music playback");
 	getopt.add_option(0, "fps", fps, GetOpt::REQUIRED_ARGUMENT).set_help("Run at NUM fps", "NUM");
@@ -60,32 +96,7 @@ LauncherOptions::LauncherOptions(Graphics::Display& display, int argc, char** ar
 	else if(windowed_count)
 		start_mode = 0;
 
-	const Graphics::VideoMode& desktop = display.get_desktop_mode();
-
-	if(!windowed_size.empty())
-		parse_size(windowed_size, windowed_options);
-	else if(desktop.width>1920 && desktop.height>1080)
-	{
-		windowed_options.width = 1920;
-		windowed_options.height = 1080;
-	}
-	else
-	{
-		windowed_options.width = 1280;
-		windowed_options.height = 720;
-	}
-
-	if(!fullscreen_size.empty())
-		parse_size(fullscreen_size, fullscreen_options);
-	else
-	{
-		fullscreen_options.width = desktop.width;
-		fullscreen_options.height = desktop.height;
-	}
-
-	fullscreen_options.fullscreen = true;
-	fullscreen_options.fullscreen_monitor = desktop.monitor;
-	fullscreen_options.fullscreen_exclusive = false;
+	return sizes;
 }
 
 void LauncherOptions::parse_size(const std::string& text, Graphics::WindowOptions& options)

@@ -36,9 +36,24 @@ public:
 	/// Parses the command line; usage_error for a wrong one or --help.
 	LauncherOptions(Graphics::Display& display, int argc, char** argv);
 
+	/// Parses the command line without a display, for its usage errors and --help alone.
+	static void check_command_line(int argc, char** argv);
+
 	/// Sets the width and height from a "WIDTHxHEIGHT" text; std::invalid_argument
 	/// "Options::parse_size" when it is not one.
 	static void parse_size(const std::string& text, Graphics::WindowOptions& options);
+
+private:
+	struct SizeTexts
+	{
+		std::string fullscreen;
+		std::string windowed;
+	};
+
+	LauncherOptions() = default;
+
+	/// The part of the parsing that needs no display; returns the size texts given.
+	SizeTexts parse(int argc, char** argv);
 };
 
 } // namespace DemoScene

@@ -38,8 +38,12 @@ void main()
 	float w = wedge_opening();
 	float centre = atan(inside.y, inside.x);
 	float r = length(plane_pos);
-	float a = atan(plane_pos.y, plane_pos.x)-centre+0.5*w;
-	// Mirror repetition with period 2w keeps the fold continuous across both edges.
+	// The angle from edge2 counterclockwise, in [0, 2pi): where it wraps lies on a mirror line.
+	float a = atan(edge2.x*plane_pos.y-edge2.y*plane_pos.x, dot(edge2, plane_pos));
+	if(a<0.0)
+		a += 2.0*pi;
+	// Mirror repetition with period 2w keeps the fold continuous across both edges.  Unless 2pi
+	// is a multiple of 2w, the picture jumps where the angle wraps, along edge2.
 	float u = mod(a, 2.0*w);
 	if(u>w)
 		u = 2.0*w-u;
@@ -49,7 +53,8 @@ void main()
 	vec2 q = rr*vec2(cos(folded), sin(folded));
 	vec4 c = texture(content, q*0.5+0.5);
 
-	float seam = min(u, w-u)*r;
+	// Seams at every mirror line, and one on both sides of edge2 to cover the jump there.
+	float seam = min(min(u, w-u), min(a, 2.0*pi-a))*r;
 	float line = 1.0-smoothstep(edge_width, 2.0*edge_width, seam);
 	frag_color = vec4(mix(c.rgb, vec3(1.0, 0.95, 0.85), line*0.6), 1.0);
 }

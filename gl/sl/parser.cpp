@@ -382,7 +382,7 @@ NodePtr<Statement> Parser::parse_global_declaration()
 		}
 		NodePtr<Statement> var = parse_variable_declaration();
 		static_cast<VariableDeclaration&>(*var).layout = std::move(layout);
-		return std::move(var);
+		return var;
 	}
 	else if(token=="precision")
 		return parse_precision();
@@ -639,7 +639,7 @@ NodePtr<Statement> Parser::parse_block_member()
 		layout = parse_layout();
 	NodePtr<Statement> var = parse_variable_declaration();
 	static_cast<VariableDeclaration&>(*var).layout = std::move(layout);
-	return std::move(var);
+	return var;
 }
 
 NodePtr<Statement> Parser::parse_variable_declaration()

@@ -219,15 +219,23 @@ TEST(OggDecoderTest, Errors)
 		{
 			error = e.what();
 			if(r.error.back()==' ')
+			{
 				EXPECT_NE(dynamic_cast<const ogg_error*>(&e), nullptr);
+			}
 			else if(r.name!="damaged page")
+			{
 				EXPECT_NE(dynamic_cast<const unsupported_sound*>(&e), nullptr);
+			}
 		}
 		EXPECT_EQ(error.substr(0, r.error.size()), r.error) << error;
 		if(decoder)
+		{
 			EXPECT_FALSE(decoder->eof());
+		}
 		if(r.name=="wave")
+		{
 			EXPECT_EQ(mem.tell(), 0);
+		}
 	}
 
 	// The highest rate accepted still opens.

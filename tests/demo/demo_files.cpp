@@ -107,4 +107,13 @@ std::array<int, 4> pixel_at(const Framebuffer& fb, int x, int y)
 	return { p[0], p[1], p[2], p[3] };
 }
 
+std::vector<unsigned char> read_pixels(const Framebuffer& fb, unsigned w, unsigned h)
+{
+	std::vector<unsigned char> pixels(w*h*4);
+	glBindFramebuffer(GL_READ_FRAMEBUFFER, fb.get_id());
+	glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+	glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+	return pixels;
+}
+
 } // namespace QorTest

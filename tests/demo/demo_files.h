@@ -3,6 +3,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 #include "tests/gl/material/text_resources.h"
 
 namespace Qor { namespace GL { class Framebuffer; class Texture2D; } }
@@ -20,6 +21,9 @@ const Qor::GL::Texture2D& add_texture(TextResources&, const std::string& name, u
 
 /// A pixel of colour attachment 0.
 std::array<int, 4> pixel_at(const Qor::GL::Framebuffer&, int x, int y);
+
+/// The RGBA bytes of colour attachment 0, rows bottom up.
+std::vector<unsigned char> read_pixels(const Qor::GL::Framebuffer&, unsigned w, unsigned h);
 
 } // namespace QorTest
 

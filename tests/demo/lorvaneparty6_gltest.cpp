@@ -1,7 +1,11 @@
 // The demo class read from small timelines: its things, the errors its actions report while the
 // file is read, and what the kaleidoscope, background and stage actions do as the beats pass.
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <gtest/gtest.h>
 #include "datafile/collection_item_type.h"
@@ -66,11 +70,11 @@ protected:
 
 	~DemoTest() override { demo.reset(); }
 
-	void load(const std::string& timeline)
+	void load(const std::string& timeline, View* into = nullptr)
 	{
 		demo.reset();
 		res.add_file("lorvaneparty6.demo", timeline);
-		demo = std::make_unique<LorvaneParty6>(view, res);
+		demo = std::make_unique<LorvaneParty6>(into ? *into : view, res);
 	}
 
 	// At 120 beats per minute; frames of a beat/steps each.
@@ -103,6 +107,14 @@ protected:
 		return "(loaded)";
 	}
 };
+
+std::string demo_data_file(const std::string& name)
+{
+	std::ifstream in(std::string(QOR_DEMO_SOURCE_DATA)+"/"+name);
+	std::ostringstream text;
+	text << in.rdbuf();
+	return text.str();
+}
 
 } // namespace
 
@@ -285,4 +297,48 @@ TEST_F(DemoTest, SwingFollowsASineFromItsStart)
 	const Qor::LinAl::Vector<float, 4> pivot = m*Qor::LinAl::Vector<float, 4>(0, 0.125f, 0, 1);
 	EXPECT_NEAR(0.5f, pivot.x, 1e-6f);
 	EXPECT_NEAR(0.125f, pivot.y, 1e-6f);
+}
+
+TEST_F(DemoTest, FoldedPictureHasNoTearForAnyWedge)
+{
+	// The demo's own fold over a picture whose colour follows x and y.
+	res.add_file("kaleidoscope.glsl", demo_data_file("kaleidoscope.glsl"));
+	res.add_file("kaleidoscope.mesh", demo_data_file("kaleidoscope.mesh"));
+	res.add_file("gradient.glsl", "import flat_effect;\nlayout(set=2) uniform Beat { float time; };\n"
+		"#pragma QOR stage(fragment)\nlayout(location=0) out vec4 frag_color;\n"
+		"void main() { frag_color = vec4(texcoord, 0.5, 1.0); }\n");
+	const unsigned n = 128;
+	OffscreenView square(n, n, FrameFormat(COLOR_ATTACHMENT));
+	// 360 degrees is a multiple of twice none of these wedges.
+	for(int wedge: { 40, 50, 72 })
+	{
+		SCOPED_TRACE(testing::Message() << wedge << " degrees");
+		load(stage_prefix+
+			"instant 0 { kaleidoscope_wedge { kaleidoscope \"kaleidoscope.kaleidoscope\"; angle "+std::to_string(wedge)+"; }; };\n"
+			"segment 0 9 { set_background { background \"kaleidoscope.background\"; shader \"gradient.glsl.shader\"; }; };\n",
+			&square);
+		run_beats(1);
+		square.render();
+		const std::vector<unsigned char> rgba = QorTest::read_pixels(square.get_target(), n, n);
+
+		// Count the pixels of each row of the left half that differ from the pixel above far more
+		// than the rows on either side do there: a thin line shows on both sides, a tear on one.
+		auto diff = [&](unsigned x, unsigned y) {
+			int d = 0;
+			for(unsigned c=0; c<3; ++c)
+				d += std::abs(rgba[((y+1)*n+x)*4+c]-rgba[(y*n+x)*4+c]);
+			return d;
+		};
+		for(unsigned y=1; y+2<n; ++y)
+		{
+			unsigned jumps = 0;
+			for(unsigned x=0; x<n/2; ++x)
+			{
+				int d = diff(x, y);
+				if(d>24 && d>3*std::max(diff(x, y-1), diff(x, y+1)))
+					++jumps;
+			}
+			EXPECT_LT(jumps, n/8) << "between rows " << y << " and " << y+1;
+		}
+	}
 }

@@ -137,11 +137,13 @@ $want"
 exits)
 	demo=$build/demo/lorvaneparty6
 	mkdir -p "$work/empty"
-	# STATUS TEXT ARGS...: run in an empty folder, expect the status and the text on stderr or stdout.
+	# STATUS TEXT ARGS...: run in an empty folder with env_args, expect the status and the text on
+	# stderr or stdout.
+	env_args=()
 	expect() {
 		local want=$1 text=$2
 		shift 2
-		(cd "$work/empty" && "$demo" "$@") >"$work/out" 2>&1
+		(cd "$work/empty" && env "${env_args[@]}" "$demo" "$@") >"$work/out" 2>&1
 		local got=$?
 		[ $got -eq "$want" ] || fail "$* ended with $got, not $want"
 		grep -qF -- "$text" "$work/out" || fail "$* did not print '$text': $(head -c 300 "$work/out")"
@@ -150,6 +152,16 @@ exits)
 	expect 1 "--fullscreen and --windowed are exclusive" -f -w
 	expect 124 "Options::parse_size" --windowed=1920X1080
 	expect 124 "lp6.qdp" --windowed=320x180 --no-music
+
+	# Without a display: the help and usage errors as before, otherwise a plain word on DISPLAY.
+	env_args=(-u DISPLAY)
+	expect 1 "--no-vsync" --help
+	expect 1 "--fullscreen and --windowed are exclusive" -f -w
+	expect 1 "No X display could be opened: DISPLAY is not set." --windowed=320x180 --no-music
+	expect 1 "run-demo.sh" --no-music
+	env_args=(DISPLAY=:4093)
+	expect 1 "DISPLAY is \":4093\" and that display cannot be reached." --no-music
+	env_args=()
 
 	# Escape and closing the window both end the run with 0.
 	for how in key close; do

@@ -137,7 +137,9 @@ TEST(AnimateTest, LoaderErrors)
 			std::string what = e.what();
 			EXPECT_EQ(what.find("test.seq:"), 0U) << what;
 			if(r.cause)
+			{
 				EXPECT_EQ(what.substr(what.size()-std::string(r.cause).size()), r.cause) << what;
+			}
 		}
 	}
 }

@@ -175,7 +175,9 @@ TEST_F(SequencerLoaderTest, Errors)
 			std::string what = e.what();
 			EXPECT_EQ(what.find(r.prefix), 0U) << what;
 			if(r.cause)
+			{
 				EXPECT_EQ(what.substr(what.size()-std::string(r.cause).size()), r.cause) << what;
+			}
 		}
 	}
 }

@@ -53,7 +53,7 @@ void SpirVGenerator::visit_builtin(FunctionCall& call, const std::vector<Id>& ar
 	}
 
 	bool extended = info->instruction_set[0];
-	std::uint16_t opcode = (extended ? OpExtInst : info->opcode);
+	std::uint16_t opcode = (extended ? static_cast<std::uint16_t>(OpExtInst) : info->opcode);
 	// OpDot takes vectors only; the dot product of two scalars is their product.
 	if(opcode==OpDot && signature.size()==2 && !dynamic_cast<BasicTypeDeclaration&>(*call.arguments[0]->type).base_type)
 		opcode = OpFMul;
@@ -156,7 +156,7 @@ void SpirVGenerator::visit_builtin_texel_fetch(FunctionCall& call, const std::ve
 	ImageTypeDeclaration& image = get_image_type(call);
 	bool ms = image.multisample;
 	bool lod = fetch && !ms;
-	if(args.size()!=2+ms+lod)
+	if(args.size()!=2u+ms+lod)
 		throw internal_error("invalid texture fetch call");
 
 	Id image_id = get_image_id(image, args[0]);

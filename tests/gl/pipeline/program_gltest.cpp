@@ -127,9 +127,13 @@ TEST_F(ProgramTest, ReflectionMatchesTheDriversInterface)
 		// Buffer-backed members: the driver's std140 layout.
 		EXPECT_EQ(resource_property(id, GL_UNIFORM, index, GL_OFFSET), static_cast<GLint>(u.offset));
 		if(u.array_size>1)
+		{
 			EXPECT_EQ(resource_property(id, GL_UNIFORM, index, GL_ARRAY_STRIDE), static_cast<GLint>(u.array_stride));
+		}
 		if(get_type_columns(u.type)>1)
+		{
 			EXPECT_EQ(resource_property(id, GL_UNIFORM, index, GL_MATRIX_STRIDE), static_cast<GLint>(u.matrix_stride));
+		}
 	}
 	sort(names.begin(), names.end());
 	EXPECT_EQ(resource_names(id, GL_UNIFORM), names);

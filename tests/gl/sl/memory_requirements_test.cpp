@@ -118,7 +118,9 @@ TEST(MemoryRequirements, BlockLayoutsAgreeWithGlslang)
 			SCOPED_TRACE(kv.first);
 			EXPECT_EQ(kv.second.first, ours.members[kv.first].first);
 			if(kv.second.second)
+			{
 				EXPECT_EQ(kv.second.second, ours.members[kv.first].second);
+			}
 		}
 	}
 }

@@ -71,7 +71,9 @@ TEST(ResolveFixpoint, BuiltinBodiesCallTheVectorOverload)
 			++defined;
 			for(Node* n: collect_nodes(kv.second->body))
 				if(auto* expr = dynamic_cast<Expression*>(n))
+				{
 					EXPECT_NE(nullptr, expr->type) << kv.first;
+				}
 		}
 	EXPECT_EQ(39U, defined);
 }

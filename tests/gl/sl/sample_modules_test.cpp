@@ -45,11 +45,17 @@ TEST(SampleModules, EveryStageResolvesCompletely)
 		{
 			std::string where = std::to_string(n->source)+":"+std::to_string(n->line);
 			if(auto* expr = dynamic_cast<Expression*>(n))
+			{
 				EXPECT_TRUE(expr->type) << where;
+			}
 			if(auto* ref = dynamic_cast<VariableReference*>(n))
+			{
 				EXPECT_TRUE(ref->declaration) << where << " " << ref->name;
+			}
 			if(auto* call = dynamic_cast<FunctionCall*>(n))
+			{
 				EXPECT_TRUE(call->declaration || call->constructor) << where << " " << call->name;
+			}
 		}
 
 		std::vector<std::string> warnings;

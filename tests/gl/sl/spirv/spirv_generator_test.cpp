@@ -290,7 +290,9 @@ TEST(SpirVGeneratorTest, DeclaresTypesConstantsAndCapabilitiesOnce)
 			else if(!line.compare(0, 13, "OpCapability ") || line.find("OpExtInstImport")!=std::string::npos)
 				key = line;
 			if(!key.empty())
+			{
 				EXPECT_TRUE(seen.insert(key).second) << line;
+			}
 		}
 	}
 }
@@ -442,7 +444,9 @@ TEST(SpirVGeneratorTest, StraightLineCodeLoadsAndStoresOnce)
 		EXPECT_EQ(c.stores, count_lines(body, "OpStore .*")) << body;
 		EXPECT_EQ(c.chains, count_lines(body, "%\\d+ = OpAccessChain .*")) << body;
 		if(c.line)
+		{
 			EXPECT_EQ(1U, count_lines(body, c.line)) << body;
+		}
 	}
 }
 

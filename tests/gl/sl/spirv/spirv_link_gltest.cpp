@@ -60,7 +60,9 @@ TEST_P(SpirVLinkTest, ModuleLinks)
 			graphics.push_back(type);
 	}
 	if(!graphics.empty())
+	{
 		EXPECT_EQ("", link_spirv(words, graphics));
+	}
 }
 
 std::vector<std::string> get_linked_modules()
