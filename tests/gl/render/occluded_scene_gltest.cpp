@@ -124,6 +124,8 @@ public:
 TEST_F(OccludedSceneTest, AFailingProxyLeavesTheRendererBalanced)
 {
 	Camera camera;
+	camera.set_field_of_view(3.14159265f/2);
+	camera.set_aspect_ratio(1);
 	camera.set_depth_clip(0.1f, 100);
 	camera.set_look_direction(Vector3(0, 0, -1));
 	std::vector<std::string> log;
@@ -131,10 +133,10 @@ TEST_F(OccludedSceneTest, AFailingProxyLeavesTheRendererBalanced)
 	small.name = "small";
 	small.log = &log;
 	// Far and small: tested with a proxy, whose matrix is the last one the scene asks for.
-	small.place(0, 0, -20, 0.1f);
+	small.place(0, 0, -10, 0.5f);
 	OccludedScene scene;
 	scene.add(small);
-	RenderTarget target(16, 16, (FrameFormat(COLOR_ATTACHMENT), DEPTH_ATTACHMENT));
+	RenderTarget target(64, 64, (FrameFormat(COLOR_ATTACHMENT), DEPTH_ATTACHMENT));
 
 	auto frame = [&]{
 		renderer.begin();
