@@ -1,5 +1,6 @@
 // The resource collection on Mesa: textures made from images and texture files by name, collection
 // files, and texture blocks over the tests' resource manager.
+#include <array>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -19,9 +20,7 @@
 #include "datafile/parser.h"
 #include "gl/backends/opengl/gl_api.h"
 #include "gl/extensions/arb_gl_spirv.h"
-#include "gl/extensions/arb_shader_objects.h"
 #include "gl/extensions/arb_texture_storage.h"
-#include "gl/extensions/arb_vertex_array_object.h"
 #include "gl/material/material.h"
 #include "gl/mesh.h"
 #include "gl/pipeline/glsl_module.h"
@@ -192,28 +191,6 @@ std::string to_bytes(const Words& words)
 	return std::string(reinterpret_cast<const char*>(words.data()), words.size()*4);
 }
 
-/// The window's centre pixel after one draw of three vertices with the program alone.
-Bytes draw_centre(const Program& program)
-{
-	// Asking loads the entry points.
-	if(!GL_ARB_vertex_array_object || !GL_ARB_shader_objects)
-		throw std::runtime_error("the driver lacks the plain GL calls of the test");
-	GLuint vao = 0;
-	glGenVertexArrays(1, &vao);
-	glBindVertexArray(vao);
-	glViewport(0, 0, 64, 64);
-	glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-	glClear(GL_COLOR_BUFFER_BIT);
-	glUseProgram(program.get_id());
-	glDrawArrays(GL_TRIANGLES, 0, 3);
-	Bytes pixel(4);
-	glReadPixels(32, 32, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
-	glUseProgram(0);
-	glBindVertexArray(0);
-	glDeleteVertexArrays(1, &vao);
-	return pixel;
-}
-
 } // namespace
 
 TEST_F(ResourcesTest, SpirVProgramsFromCodeOrFromSource)
@@ -230,11 +207,11 @@ TEST_F(ResourcesTest, SpirVProgramsFromCodeOrFromSource)
 
 	const Program& orange = res->get<Program>("orange.spv.shader");
 	EXPECT_NE(nullptr, dynamic_cast<SpirVModule*>(&res->get<Module>("orange.spv")));
-	EXPECT_EQ((Bytes{ 255, 128, 64, 255 }), draw_centre(orange));
+	EXPECT_EQ((std::array<unsigned char, 4>{ 255, 128, 64, 255 }), draw_centre(orange));
 
 	const Program& green = res->get<Program>("green.spv.shader");
 	EXPECT_NE(nullptr, dynamic_cast<SpirVModule*>(&res->get<Module>("green.spv")));
-	EXPECT_EQ((Bytes{ 64, 255, 128, 255 }), draw_centre(green));
+	EXPECT_EQ((std::array<unsigned char, 4>{ 64, 255, 128, 255 }), draw_centre(green));
 
 	// No fallback from ".glsl" to ".spv".
 	EXPECT_THROW(res->get<Module>("orange.glsl"), Qor::key_error);
