@@ -8,8 +8,8 @@
 #include "gl/mesh.h"
 #include "gl/pipeline/program.h"
 #include "gl/pipeline/sampler.h"
+#include "gl/render/detail/state_push.h"
 #include "gl/render/renderer.h"
-#include "gl/sequence/detail/state_push.h"
 #include "gl/texture_2d.h"
 
 namespace Qor {
@@ -33,7 +33,7 @@ DeveloperUI::DeveloperUI(GL::View& view, Resources& resources):
 	quad_instance(quad_object),
 	text(resources.get_ui_font(), &resources.get_ui_text_technique())
 {
-	GL::RenderMethod& method = technique.get_method(GL::Tag());
+	GL::RenderMethod& method = technique.add_method(GL::Tag());
 	method.set_shader_program(&resources.get<GL::Program>("ui.glsl.shader"), nullptr);
 	method.set_texture(GL::Tag("image"), &offscreen_view.get_render_target().get_target_texture(0u), sampler);
 

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <limits>
 #include "core/format.h"
+#include "gl/backends/opengl/opengl_pipeline_state.h"
 #include "gl/error.h"
 
 namespace Qor {
@@ -10,6 +11,11 @@ namespace GL {
 buffer_too_small::buffer_too_small(std::uint64_t size, std::uint64_t required):
 	std::logic_error(format("buffer has %d bytes; %d required", size, required))
 { }
+
+Buffer::~Buffer()
+{
+	OpenGLPipelineState::forget_object(this);
+}
 
 void Buffer::storage(std::uint64_t s, BufferUsage u)
 {

@@ -69,7 +69,9 @@ private:
 
 public:
 	Buffer() = default;
+	Buffer(Buffer&&) = default;
 	Buffer(const Buffer&) = delete;
+	~Buffer();
 	Buffer& operator=(const Buffer&) = delete;
 
 	/** Allocates size bytes once.  std::invalid_argument "Buffer::storage"

@@ -1,6 +1,7 @@
 #include "gl/framebuffer.h"
 #include <algorithm>
 #include <stdexcept>
+#include "gl/backends/opengl/opengl_pipeline_state.h"
 #include "gl/error.h"
 #include "gl/texture_2d.h"
 #include "gl/texture_2d_multisample.h"
@@ -13,6 +14,11 @@ namespace GL {
 Framebuffer::Framebuffer():
 	OpenGLFramebuffer(false)
 { }
+
+Framebuffer::~Framebuffer()
+{
+	OpenGLPipelineState::forget_object(this);
+}
 
 Framebuffer::Framebuffer(FrameAttachment a):
 	Framebuffer(FrameFormat(a))

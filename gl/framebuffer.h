@@ -52,6 +52,7 @@ public:
 	explicit Framebuffer(FrameAttachment a);
 	explicit Framebuffer(const FrameFormat& f);
 	Framebuffer(Framebuffer&& other) = default;
+	~Framebuffer();
 
 	/// The window system's framebuffer with the buffers GL reports for it.
 	static Framebuffer system();

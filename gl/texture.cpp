@@ -1,9 +1,15 @@
 #include "gl/texture.h"
+#include "gl/backends/opengl/opengl_pipeline_state.h"
 #include "gl/backends/opengl/pixel_format_backend.h"
 #include "graphics/image.h"
 
 namespace Qor {
 namespace GL {
+
+Texture::~Texture()
+{
+	OpenGLPipelineState::forget_object(this);
+}
 
 Texture::Texture(std::uint32_t t):
 	OpenGLTexture(t)

@@ -66,6 +66,8 @@ protected:
 	bool use_srgb_format = false;
 	/// Mipmaps are generated after a data-file or asynchronous load has filled level 0.
 	bool auto_gen_mipmap = false;
+	/// Levels a managed texture's image gets when it is read later; 0 for the full chain.
+	unsigned deferred_levels = 0;
 
 	explicit Texture(std::uint32_t target);
 	Texture(Texture&& other) = default;
@@ -76,6 +78,8 @@ protected:
 	void set_format(PixelFormat fmt);
 
 public:
+	~Texture() override;
+
 	/// Levels of a full mipmap chain: floor(log2(size))+1, 0 for 0.
 	static unsigned count_levels(unsigned size);
 

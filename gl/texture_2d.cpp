@@ -212,7 +212,9 @@ void Texture2D::AsyncLoader::begin_transfer()
 	if(image)
 	{
 		texture.define_storage(pixelformat_from_image(*image, texture.use_srgb_format),
-			image->get_width(), image->get_height(), 0);
+			image->get_width(), image->get_height(), texture.deferred_levels);
+		// A load after unload finds the storage defined and must ask for what it has.
+		texture.deferred_levels = texture.levels;
 		// The decoder writes whole rows, padding included.
 		capacity = std::uint64_t(image->get_stride())*image->get_height();
 	}

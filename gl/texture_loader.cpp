@@ -72,6 +72,9 @@ void Texture::Loader::external_image_srgb(const std::string& name)
 
 void Texture::Loader::load_external_image(const std::string& name)
 {
+	// The image read later gets the levels this file asked for, as one read now would.
+	if(obj.get_manager())
+		obj.deferred_levels = levels;
 	if(defer(name))
 		return;
 	Graphics::Image img;

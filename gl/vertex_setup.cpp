@@ -1,5 +1,6 @@
 #include "gl/vertex_setup.h"
 #include <stdexcept>
+#include "gl/backends/opengl/opengl_pipeline_state.h"
 #include "gl/device.h"
 #include "gl/error.h"
 #include "gl/vertex_array.h"
@@ -16,6 +17,11 @@ bool VertexSetup::verify_format(const VertexFormat& format)
 		if(!is_padding(attr) && get_attribute_semantic(attr)>=max_attribs)
 			return false;
 	return true;
+}
+
+VertexSetup::~VertexSetup()
+{
+	OpenGLPipelineState::forget_object(this);
 }
 
 void VertexSetup::set_format(const VertexFormat& format)

@@ -39,6 +39,7 @@ private:
 public:
 	VertexSetup() = default;
 	VertexSetup(VertexSetup&&) = default;
+	~VertexSetup();
 
 	/// Fixes the format for drawing without instances.
 	void set_format(const VertexFormat&);

@@ -16,16 +16,26 @@ void Pose::set_armature(const Armature& a)
 {
 	if(armature)
 		throw invalid_operation("Pose::set_armature");
+	cover_links(a, "Pose::set_armature");
+	armature = &a;
+}
+
+void Pose::cover_links(const Armature& a, const char* caller)
+{
 	// An index near 2^32 would otherwise ask for gigabytes, or wrap to no entries at all.
 	unsigned max = a.get_max_link_index();
 	if(max>MAX_LINK_INDEX)
-		throw std::length_error("Pose::set_armature");
-	links.resize(max+1);
-	armature = &a;
+		throw std::length_error(caller);
+	// New entries are identity, as for links never turned.
+	if(max>=links.size())
+		links.resize(max+1);
 }
 
 void Pose::rotate_link(unsigned index, float angle, const Vector3& axis)
 {
+	// Links the armature gained since the pose was made get their entries now.
+	if(armature)
+		cover_links(*armature, "Pose::rotate_link");
 	if(index>=links.size())
 		throw std::out_of_range("Pose::rotate_link");
 	const Armature::Link& link = armature->get_link(index);

@@ -65,11 +65,17 @@ public:
 	void set_armature(const Armature&);
 	const Armature* get_armature() const { return armature; }
 
-	/// Turns the link about its base point after its earlier turns and recomputes its matrix
-	/// from its parent's current one; the children keep theirs.
+	/** Turns the link about its base point after its earlier turns and recomputes its matrix
+	from its parent's current one; the children keep theirs.  Links added to the armature
+	since get their entries first; std::length_error "Pose::rotate_link" when the
+	armature's largest index is then above MAX_LINK_INDEX. */
 	void rotate_link(unsigned index, float angle, const Vector3& axis);
 	const Matrix& get_link_matrix(unsigned index) const;
 	unsigned get_n_links() const { return links.size(); }
+
+private:
+	/// Grows the entries to the armature's largest link index; never shrinks them.
+	void cover_links(const Armature&, const char* caller);
 };
 
 } // namespace GL

@@ -35,11 +35,6 @@ const RenderMethod& Technique::get_method(Tag tag) const
 	return i->second;
 }
 
-RenderMethod& Technique::get_method(Tag tag)
-{
-	return methods[tag];
-}
-
 bool Technique::replace_texture(const string& slot, const Texture* texture)
 {
 	bool changed = false;

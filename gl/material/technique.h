@@ -62,8 +62,6 @@ public:
 	const RenderMethod* find_method(Tag tag) const;
 	/// key_error when there is none.
 	const RenderMethod& get_method(Tag tag) const;
-	/// The method of the tag, added with defaults when absent (for editing tools).
-	RenderMethod& get_method(Tag tag);
 	const MethodMap& get_methods() const { return methods; }
 
 	/// Sets the texture of every slot of that name, keeping samplers; whether any changed.

@@ -215,6 +215,37 @@ void PipelineState::reset()
 	set_blend(Blend());
 }
 
+void PipelineState::forget(const void* object) noexcept
+{
+	if(framebuffer==object)
+	{
+		framebuffer = nullptr;
+		changes |= FRAMEBUFFER;
+	}
+	if(shprog==object)
+	{
+		shprog = nullptr;
+		default_blocks.clear();
+		changes |= SHADER_PROGRAM;
+	}
+	if(vertex_setup==object)
+	{
+		vertex_setup = nullptr;
+		changes |= VERTEX_SETUP;
+	}
+	default_blocks.erase(std::remove(default_blocks.begin(), default_blocks.end(), object), default_blocks.end());
+	for(BoundResource& r: resources)
+		if(r.type!=NO_RESOURCE && (r.object==object || r.buffer_or_sampler==object))
+		{
+			r.type = NO_RESOURCE;
+			r.used = false;
+			r.object = nullptr;
+			r.buffer_or_sampler = nullptr;
+			r.changed = true;
+			changes |= RESOURCES;
+		}
+}
+
 bool PipelineState::has_resource_entry(int binding) const
 {
 	auto i = std::lower_bound(resources.begin(), resources.end(), binding,

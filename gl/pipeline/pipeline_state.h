@@ -135,6 +135,8 @@ public:
 	const Blend& get_blend() const { return blend; }
 
 private:
+	/// Empties every field and resource entry that points at the object, flagging its group.
+	void forget(const void* object) noexcept;
 	BoundResource& get_resource(int binding);
 	bool has_resource_entry(int binding) const;
 	void set_resource(int binding, ResourceType, const void* object, const void* buffer_or_sampler, int level);

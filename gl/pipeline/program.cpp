@@ -2,6 +2,7 @@
 #include <stdexcept>
 #include "core/exceptions.h"
 #include "gl/backends/opengl/data_type_backend.h"
+#include "gl/backends/opengl/opengl_pipeline_state.h"
 #include "gl/error.h"
 #include "gl/pipeline/module.h"
 #include "gl/pipeline/program.h"
@@ -16,6 +17,11 @@ Program::Program() = default;
 Program::Program(const Module& module, const map<string, int>& spec_values)
 {
 	add_stages(module, spec_values);
+}
+
+Program::~Program()
+{
+	OpenGLPipelineState::forget_object(this);
 }
 
 void Program::add_stages(const Module& module, const map<string, int>& spec_values)

@@ -56,6 +56,7 @@ public:
 	Program();
 	/** Releases everything built so far when building throws. */
 	Program(const Module&, const std::map<std::string, int>& spec_values);
+	~Program();
 
 	/** Builds the program once; invalid_operation "Program::add_stages" after
 	the first stage shader exists, std::invalid_argument for a module that

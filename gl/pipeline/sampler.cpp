@@ -1,9 +1,15 @@
 #include "gl/pipeline/sampler.h"
 #include <stdexcept>
+#include "gl/backends/opengl/opengl_pipeline_state.h"
 #include "gl/device.h"
 
 namespace Qor {
 namespace GL {
+
+Sampler::~Sampler()
+{
+	OpenGLPipelineState::forget_object(this);
+}
 
 void Sampler::set_filter(TextureFilter f)
 {

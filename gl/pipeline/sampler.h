@@ -69,6 +69,7 @@ public:
 	/// Needs a current GL context.
 	Sampler() = default;
 	Sampler(Sampler&&) = default;
+	~Sampler();
 
 	/// The minification filter, and NEAREST or LINEAR for magnification.
 	void set_filter(TextureFilter);

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include "gl/backends/opengl/opengl_pipeline_state.h"
 #include "gl/device.h"
 #include "gl/pipeline/uniform_block.h"
 
@@ -12,6 +13,11 @@ UniformBlock::UniformBlock(const ReflectData::UniformBlockInfo& info):
 	OpenGLUniformBlock(info.binding>=0),
 	data(info.data_size, 0)
 { }
+
+UniformBlock::~UniformBlock()
+{
+	OpenGLPipelineState::forget_object(this);
+}
 
 unsigned UniformBlock::get_alignment() const
 {

@@ -26,6 +26,7 @@ private:
 public:
 	/** Zero-filled data of the block's size. */
 	explicit UniformBlock(const ReflectData::UniformBlockInfo&);
+	~UniformBlock() override;
 
 	std::uint64_t get_data_size() const override { return data.size(); }
 	const void* get_data_pointer() const override { return data.empty() ? nullptr : data.data(); }

@@ -188,6 +188,11 @@ void InstanceArrayBase::add_block(size_t n)
 
 void InstanceArrayBase::release_slot(int s)
 {
+	// A second release, or a slot never allocated, would break the count and the free list.
+	if(s<0 || static_cast<size_t>(s)>=slots.size())
+		throw out_of_range("InstanceArrayBase::release_slot");
+	if(!slots[s].used)
+		throw invalid_argument("InstanceArrayBase::release_slot");
 	--count;
 	const unsigned row = slots[s].link;
 	if(row<count)

@@ -94,7 +94,9 @@ public:
 
 	/// Claims a slot and a row; the caller constructs the instance in the slot's storage.
 	int allocate_slot();
-	/// Gives back a slot whose instance the caller has destroyed; the last row moves into its row.
+	/** Gives back a slot whose instance the caller has destroyed; the last row
+	moves into its row.  std::out_of_range "InstanceArrayBase::release_slot" for
+	a slot the array does not have, std::invalid_argument for one not in use. */
 	void release_slot(int slot);
 	/// std::out_of_range "InstanceArrayBase::find_index" for an address outside the blocks.
 	int find_index(const void* address) const;

@@ -6,6 +6,7 @@
 #include "gl/pipeline/program.h"
 #include "gl/render/camera.h"
 #include "gl/render/detail/renderable_set.h"
+#include "gl/render/detail/state_push.h"
 #include "gl/render/detail/view_depth.h"
 #include "gl/render/renderer.h"
 #include "gl/resources/resources.h"
@@ -137,7 +138,8 @@ void OccludedScene::partition_visible()
 
 void OccludedScene::draw_proxies(Renderer& renderer)
 {
-	renderer.push_state();
+	// A proxy that throws must not leave the caller with the pass's states.
+	Internal::StatePush pass(renderer);
 	renderer.set_shader_program(occluder_shader, nullptr);
 	renderer.set_blend(&occluder_blend);
 	renderer.set_depth_test(&occluder_depth_test);
@@ -149,12 +151,10 @@ void OccludedScene::draw_proxies(Renderer& renderer)
 
 		const float r = e.bounding_sphere->get_radius();
 		QueryPool::ScopedQuery query(renderer, queries, i);
-		renderer.push_state();
+		Internal::StatePush proxy(renderer);
 		renderer.set_matrix(*e.renderable->get_matrix()*Matrix::translation(e.bounding_sphere->get_center())*Matrix::scaling(Vector3(r, r, r)));
 		occluder_mesh->draw(renderer);
-		renderer.pop_state();
 	}
-	renderer.pop_state();
 }
 
 void OccludedScene::draw_queried(Renderer& renderer, Tag tag)

@@ -12,6 +12,7 @@
 #include "gl/animation/pose.h"
 #include "gl/detail/collection_image.h"
 #include "gl/error.h"
+#include "gl/graphics_api.h"
 #include "gl/material/basic_material.h"
 #include "gl/material/directional_light.h"
 #include "gl/material/lighting.h"
@@ -25,6 +26,7 @@
 #include "gl/pipeline/module.h"
 #include "gl/pipeline/program.h"
 #include "gl/pipeline/sampler.h"
+#include "gl/pipeline/spirv_module.h"
 #include "gl/render/camera.h"
 #include "gl/render/font.h"
 #include "gl/render/object.h"
@@ -79,15 +81,7 @@ void load_generic(L& ldr, IO::Seekable& stream, DataFile::Collection& coll, cons
 {
 	DataFile::Parser parser(stream, name);
 	ldr.load(parser);
-	try
-	{
-		ldr.store_object(coll, name);
-	}
-	catch(const logic_error& e)
-	{
-		// A file without a "type" statement: say which.
-		throw DataFile::data_error(name, 0, e);
-	}
+	ldr.store_object(coll, name);
 }
 
 } // namespace
@@ -248,13 +242,35 @@ void Resources::register_types()
 
 unique_ptr<Module> Resources::create_module(const string& name)
 {
-	// SPIR-V modules wait for the compiler's SPIR-V output: ".spv" names make nothing yet.
-	if(FS::get_extension(name)!=".glsl")
+	const string ext = FS::get_extension(name);
+	if(ext!=".glsl" && ext!=".spv")
 		return nullptr;
+
 	unique_ptr<IO::Seekable> stream = open_raw(name);
+	if(ext==".spv" && !stream)
+	{
+		// No code of that name: compile the source of the same base, under the requested name.
+		stream = open_raw(FS::strip_extension(name)+".glsl");
+		if(!stream)
+			return nullptr;
+		auto module = make_unique<SpirVModule>();
+		module->load_source(*stream, this, name);
+		return module;
+	}
 	if(!stream)
 		return nullptr;
-	auto module = make_unique<GlslModule>();
+	if(ext==".spv")
+	{
+		auto module = make_unique<SpirVModule>();
+		module->load_code(*stream);
+		return module;
+	}
+
+	unique_ptr<Module> module;
+	if(get_backend_api()==VULKAN)
+		module = make_unique<SpirVModule>();
+	else
+		module = make_unique<GlslModule>();
 	module->load_source(*stream, this, name);
 	return module;
 }

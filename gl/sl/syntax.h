@@ -231,8 +231,11 @@ struct Assignment: BinaryExpression
 			ARRAY = 0xC0
 		};
 
+		/** The count of steps stops here and means this many or more. */
+		static constexpr std::uint8_t MAX_CHAIN_LEN = 255;
+
 		Statement* declaration = nullptr;
-		/** Counts every step, although only seven are stored. */
+		/** Counts every step up to MAX_CHAIN_LEN, although only seven are stored. */
 		std::uint8_t chain_len = 0;
 		/** Step kind in the top two bits, index (63 for any) below. */
 		std::uint8_t chain[7] = { };

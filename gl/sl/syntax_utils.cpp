@@ -99,7 +99,9 @@ void Assignment::Target::add_to_chain(ChainType kind, unsigned index)
 {
 	if(chain_len<7)
 		chain[chain_len] = kind|std::min(index, ANY_INDEX);
-	++chain_len;
+	// Stops at 255 ("255 or more"): a wrap would make a deep target look like a short one.
+	if(chain_len<MAX_CHAIN_LEN)
+		++chain_len;
 }
 
 bool Assignment::Target::operator<(const Target& other) const

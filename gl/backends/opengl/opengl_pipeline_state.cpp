@@ -62,10 +62,29 @@ void set_enabled(GLenum cap, bool enable)
 
 } // namespace
 
+OpenGLPipelineState* OpenGLPipelineState::first_live = nullptr;
+
+OpenGLPipelineState::OpenGLPipelineState():
+	next_live(first_live)
+{
+	if(first_live)
+		first_live->prev_live = this;
+	first_live = this;
+}
+
 OpenGLPipelineState::~OpenGLPipelineState()
 {
 	if(applied_device)
 		applied_device->last_pipeline_state = nullptr;
+	(prev_live ? prev_live->next_live : first_live) = next_live;
+	if(next_live)
+		next_live->prev_live = prev_live;
+}
+
+void OpenGLPipelineState::forget_object(const void* object) noexcept
+{
+	for(OpenGLPipelineState* s=first_live; s; s=s->next_live)
+		static_cast<PipelineState*>(s)->forget(object);
 }
 
 const PipelineState& OpenGLPipelineState::self() const

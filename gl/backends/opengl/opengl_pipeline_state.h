@@ -18,9 +18,15 @@ class OpenGLPipelineState: public NonCopyable
 {
 private:
 	mutable Device* applied_device = nullptr;
+	/* Every live state, so that a destroyed object leaves none of them
+	pointing at it: an object made later at the same address must count as
+	a change. */
+	static OpenGLPipelineState* first_live;
+	OpenGLPipelineState* prev_live = nullptr;
+	OpenGLPipelineState* next_live = nullptr;
 
 protected:
-	OpenGLPipelineState() = default;
+	OpenGLPipelineState();
 	~OpenGLPipelineState();
 
 public:
@@ -29,6 +35,10 @@ public:
 
 	/// Puts the current device's context back to its baseline with nothing bound.
 	static void clear();
+
+	/** Empties whatever every live state holds of the object; the destructors
+	of the things a state points to call it with their own address. */
+	static void forget_object(const void*) noexcept;
 
 	const Device* get_applied_device() const { return applied_device; }
 

@@ -164,6 +164,9 @@ void SpirVWriter::begin_function(std::uint32_t label)
 
 void SpirVWriter::begin_block(std::uint32_t label)
 {
+	// Refused before anything is written, so the open block stays as it was.
+	if(!label)
+		throw std::logic_error("no open block in function");
 	if(open_block)
 		write_op(content.function_body, OpBranch, label);
 	open_block = label;

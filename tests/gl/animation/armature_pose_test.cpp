@@ -157,6 +157,34 @@ TEST(Pose, TurnsAboutTheBase)
 	expect_matrix(once.get_link_matrix(0), twice.get_link_matrix(0));
 }
 
+TEST(Pose, FollowsLinksAddedToItsArmature)
+{
+	Armature a = load_armature("link \"first\" { index 2; };");
+	Pose p(a);
+	ASSERT_EQ(3u, p.get_n_links());
+
+	// Appended later: a parent beyond the pose's entries, and a child within them.
+	Armature::Loader ldr(a);
+	QorTest::load_text(ldr, "link \"parent\" { index 9; base 1 0 0; }; link \"child\" { index 1; parent \"parent\"; base 2 0 0; };",
+		"more.arma");
+	p.rotate_link(1, half_pi, Vector3(0, 0, 1));
+	EXPECT_EQ(10u, p.get_n_links());
+	Matrix child_local = Matrix::translation(Vector3(2, 0, 0))*Matrix::rotation(half_pi, Vector3(0, 0, 1))
+		*Matrix::translation(Vector3(-2, 0, 0));
+	// The parent was never turned: its matrix is the identity.
+	expect_matrix(child_local, p.get_link_matrix(1));
+	expect_matrix(Matrix(), p.get_link_matrix(9));
+
+	p.rotate_link(9, half_pi, Vector3(0, 0, 1));
+	p.rotate_link(1, 0, Vector3(0, 0, 1));
+	expect_matrix(p.get_link_matrix(9)*child_local, p.get_link_matrix(1));
+
+	// An index past what a pose can hold is refused when the pose would have to grow to it.
+	QorTest::load_text(ldr, "link \"far\" { index 65536; };", "far.arma");
+	EXPECT_EQ("Pose::rotate_link", error_text<std::length_error>([&]{ p.rotate_link(1, 1, Vector3(0, 0, 1)); }));
+	EXPECT_EQ(10u, p.get_n_links());
+}
+
 TEST(Pose, Loader)
 {
 	QorTest::MemoryCollection coll;

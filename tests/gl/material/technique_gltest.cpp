@@ -190,6 +190,21 @@ TEST_F(TechniqueTest, MaterialProgramAndFlags)
 	EXPECT_THROW(t.get_method(Tag("other")), Qor::key_error);
 }
 
+TEST(TechniqueMethods, MissingMethodsAreNotMadeByLookups)
+{
+	Technique t;
+	// A wrong tag fails where it is asked for, not later as a method without a program.
+	EXPECT_THROW(t.get_method(Tag("main")), Qor::key_error);
+	EXPECT_FALSE(t.has_method(Tag("main")));
+	EXPECT_TRUE(t.get_methods().empty());
+
+	RenderMethod& added = t.add_method(Tag("main"));
+	EXPECT_EQ(&added, &t.get_method(Tag("main")));
+	EXPECT_EQ(&added, t.find_method(Tag("main")));
+	EXPECT_THROW(t.add_method(Tag("main")), Qor::key_error);
+	EXPECT_EQ(1u, t.get_methods().size());
+}
+
 TEST_F(TechniqueTest, InheritanceOverrides)
 {
 	res.add_file("base.mat", "type unlit;\ntexture \"red.tex\";\n");

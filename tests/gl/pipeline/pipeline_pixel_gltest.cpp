@@ -2,12 +2,15 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
+#include <new>
 #include <gtest/gtest.h>
 #include "gl/backends/opengl/gl_api.h"
 #include "gl/buffer.h"
 #include "gl/extensions/arb_direct_state_access.h"
 #include "gl/extensions/arb_shader_image_load_store.h"
 #include "gl/extensions/ext_framebuffer_object.h"
+#include "gl/pipeline/sampler.h"
 #include "gl/query_pool.h"
 #include "graphics/gl_options.h"
 #include "gl/texture_2d_multisample.h"
@@ -322,4 +325,72 @@ TEST_F(PipelinePixelTest, ComputeDispatchWritesAStorageBuffer)
 	glMemoryBarrier(GL_BUFFER_UPDATE_BARRIER_BIT);
 	glGetNamedBufferSubData(buffer.get_id(), 0, 8*4, values.data());
 	EXPECT_EQ((std::vector<unsigned>{ 1, 2, 5, 10, 17, 26, 37, 50 }), values);
+}
+
+TEST_F(PipelinePixelTest, ObjectsMadeWhereFreedOnesLayAreBoundAgain)
+{
+	QorTest::CompiledProgram textured(
+		"uniform sampler2D tex;\n"
+		"#pragma QOR stage(vertex)\n"
+		"layout(location=0) in vec3 vertex;\n"
+		"void main() { gl_Position = vec4(vertex, 1.0); }\n"
+		"#pragma QOR stage(fragment)\n"
+		"layout(location=0) out vec4 frag_color;\n"
+		"void main() { frag_color = texture(tex, vec2(0.5)); }\n");
+	int binding = -1;
+	for(const ReflectData::UniformInfo& u: textured.program->get_reflect_data().uniforms)
+		if(u.name=="tex")
+			binding = u.binding;
+	ASSERT_GE(binding, 0);
+	auto entry = [this](int b) {
+		for(const PipelineState::BoundResource& r: state.get_resources())
+			if(r.binding==b)
+				return r;
+		return PipelineState::BoundResource(b);
+	};
+
+	make_target(FrameFormat(COLOR_ATTACHMENT), 4, 4);
+	Sampler sampler;
+	sampler.set_filter(NEAREST);
+	sampler.refresh();
+	auto quad = make_quad(-1, -1, 1, 1);
+	const unsigned char texels[2][4] = { { 255, 0, 0, 255 }, { 0, 255, 0, 255 } };
+	const Pixel pixels[2] = { { 255, 0, 0, 255 }, { 0, 255, 0, 255 } };
+
+	// The same storage holds two textures in turn; the state must not take the second for the first.
+	alignas(Texture2D) unsigned char storage[sizeof(Texture2D)];
+	for(unsigned i=0; i<2; ++i)
+	{
+		SCOPED_TRACE(i);
+		Texture2D* tex = new(storage) Texture2D;
+		tex->storage(RGBA8, 1, 1, 1);
+		tex->image(0, texels[i], 4);
+		state.set_texture(binding, tex, &sampler);
+		EXPECT_TRUE(entry(binding).changed);
+		draw(*quad, textured);
+		EXPECT_EQ(pixels[i], read_pixel(1, 1));
+		tex->~Texture2D();
+		EXPECT_EQ(PipelineState::NO_RESOURCE, entry(binding).type);
+		EXPECT_NE(0U, state.get_changes()&PipelineState::RESOURCES);
+	}
+
+	// The sampler, a block's buffer and the program empty what holds them as well.
+	Texture2D tex;
+	tex.storage(RGBA8, 1, 1, 1);
+	{
+		Sampler other;
+		state.set_texture(binding, &tex, &other);
+	}
+	EXPECT_FALSE(entry(binding).used);
+	{
+		auto buffer = std::make_unique<Buffer>();
+		buffer->storage(16, STATIC);
+		state.set_storage_block(3, buffer.get());
+	}
+	EXPECT_EQ(PipelineState::NO_RESOURCE, entry(3).type);
+	{
+		QorTest::CompiledProgram passing(QorTest::color_module);
+		state.set_shader_program(passing.program.get());
+	}
+	EXPECT_EQ(nullptr, state.get_shader_program());
 }

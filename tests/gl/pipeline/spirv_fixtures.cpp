@@ -6,6 +6,10 @@
 #include <unistd.h>
 #include <sys/wait.h>
 #include "core/io/memory.h"
+#include "gl/backends/opengl/gl_api.h"
+#include "gl/extensions/arb_shader_objects.h"
+#include "gl/extensions/arb_vertex_array_object.h"
+#include "gl/pipeline/program.h"
 #include "gl/sl/compiler.h"
 
 using namespace std;
@@ -120,6 +124,27 @@ Words compile_spirv(const string& source)
 	compiler.set_source(source, "test.glsl");
 	compiler.compile(SL::Compiler::SPIRV);
 	return compiler.get_combined_spirv();
+}
+
+array<unsigned char, 4> draw_centre(const Program& program)
+{
+	// Asking loads the entry points.
+	if(!GL_ARB_vertex_array_object || !GL_ARB_shader_objects)
+		throw runtime_error("the driver lacks the plain GL calls of the test");
+	GLuint vao = 0;
+	glGenVertexArrays(1, &vao);
+	glBindVertexArray(vao);
+	glViewport(0, 0, 64, 64);
+	glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+	glClear(GL_COLOR_BUFFER_BIT);
+	glUseProgram(program.get_id());
+	glDrawArrays(GL_TRIANGLES, 0, 3);
+	array<unsigned char, 4> pixel = { };
+	glReadPixels(32, 32, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+	glUseProgram(0);
+	glBindVertexArray(0);
+	glDeleteVertexArrays(1, &vao);
+	return pixel;
 }
 
 unique_ptr<SpirVModule> load_module(const Words& words)

@@ -1,6 +1,7 @@
 #ifndef QOR_TESTS_GL_PIPELINE_SPIRV_FIXTURES_H
 #define QOR_TESTS_GL_PIPELINE_SPIRV_FIXTURES_H
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -27,6 +28,12 @@ Words assemble_spirv(const std::string& assembly);
 Words compile_spirv(const std::string& source);
 
 std::unique_ptr<SpirVModule> load_module(const Words&);
+
+class Program;
+
+/** The centre pixel of a 64x64 window after three vertices drawn with the
+program alone, on a cleared background of zeros. */
+std::array<unsigned char, 4> draw_centre(const Program&);
 /** The records that tests/gl/pipeline/spirv_records.py derives from the
 module's disassembly. */
 std::string oracle_records(const Words&);

@@ -83,30 +83,13 @@ void main()
 
 array<unsigned char, 4> draw_and_read(const Program& program)
 {
-	// Asking loads the entry points.
-	if(!GL_ARB_vertex_array_object || !GL_ARB_shader_objects)
-		throw runtime_error("the driver lacks the plain GL calls of the test");
 	GLuint texture = 0;
 	const unsigned char red[4] = { 255, 0, 0, 255 };
 	glGenTextures(1, &texture);
 	glBindTexture(GL_TEXTURE_2D, texture);
 	glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, red);
 	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-	GLuint vao = 0;
-	glGenVertexArrays(1, &vao);
-	glBindVertexArray(vao);
-
-	glViewport(0, 0, 64, 64);
-	glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-	glClear(GL_COLOR_BUFFER_BIT);
-	glUseProgram(program.get_id());
-	glDrawArrays(GL_TRIANGLES, 0, 3);
-	array<unsigned char, 4> pixel = { };
-	glReadPixels(32, 32, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
-
-	glUseProgram(0);
-	glBindVertexArray(0);
-	glDeleteVertexArrays(1, &vao);
+	const array<unsigned char, 4> pixel = draw_centre(program);
 	glDeleteTextures(1, &texture);
 	return pixel;
 }

@@ -152,6 +152,30 @@ TEST_F(InstanceArrayTest, ReleasedRowIsRefilledFromTheLast)
 	EXPECT_EQ("InstanceArrayBase::find_index", error_text<std::out_of_range>([&]{ array.find_index(&outside); }));
 }
 
+TEST_F(InstanceArrayTest, ReleasingASlotNotInUseIsRefused)
+{
+	SizedArray array(object, 64);
+	ASSERT_EQ(64u, array.get_block_size());
+	const int a = array.allocate_slot();
+	const int b = array.allocate_slot();
+	array.release_slot(a);
+
+	// Released twice, never allocated, or not a slot at all: count, rows and free list stay.
+	EXPECT_EQ("InstanceArrayBase::release_slot", error_text<std::invalid_argument>([&]{ array.release_slot(a); }));
+	EXPECT_EQ("InstanceArrayBase::release_slot", error_text<std::invalid_argument>([&]{ array.release_slot(5); }));
+	for(int slot: { -1, 64, 70000 })
+		EXPECT_EQ("InstanceArrayBase::release_slot", error_text<std::out_of_range>([&]{ array.release_slot(slot); })) << slot;
+	EXPECT_EQ(1u, array.size());
+	EXPECT_EQ(0u, array.get_row(b));
+
+	// The free slots come back once each, the released one last, then a new block.
+	for(int slot=2; slot<64; ++slot)
+		EXPECT_EQ(slot, array.allocate_slot());
+	EXPECT_EQ(a, array.allocate_slot());
+	EXPECT_EQ(64, array.allocate_slot());
+	EXPECT_EQ(65u, array.size());
+}
+
 TEST_F(InstanceArrayTest, BlocksOfAboutFourKilobytes)
 {
 	struct Row { std::size_t instance_size; std::size_t block_size; };

@@ -1,6 +1,7 @@
 // The occlusion test on Mesa: a wall drawn first hides what its queries find behind it.
 #include <cmath>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
@@ -103,6 +104,66 @@ TEST_F(OccludedSceneTest, HiddenRenderablesAreNotDrawn)
 		EXPECT_EQ("wall larger unplaced text partial", QorTest::joined(log));
 	}
 	EXPECT_EQ((QorTest::Rgba{ 255, 255, 255, 255 }), QorTest::read_pixel(target.get_framebuffer(), 32, 32));
+}
+
+/// A probe whose matrix lookup fails at one chosen call, counting from 1; 0 never fails.
+class FailingProbe: public QorTest::SceneProbe
+{
+public:
+	mutable unsigned calls = 0;
+	unsigned fail_at = 0;
+
+	const Matrix* get_matrix() const override
+	{
+		if(++calls==fail_at)
+			throw std::runtime_error("no matrix now");
+		return SceneProbe::get_matrix();
+	}
+};
+
+TEST_F(OccludedSceneTest, AFailingProxyLeavesTheRendererBalanced)
+{
+	Camera camera;
+	camera.set_field_of_view(3.14159265f/2);
+	camera.set_aspect_ratio(1);
+	camera.set_depth_clip(0.1f, 100);
+	camera.set_look_direction(Vector3(0, 0, -1));
+	std::vector<std::string> log;
+	FailingProbe small;
+	small.name = "small";
+	small.log = &log;
+	// Far and small: tested with a proxy, whose matrix is the last one the scene asks for.
+	small.place(0, 0, -10, 0.5f);
+	OccludedScene scene;
+	scene.add(small);
+	RenderTarget target(64, 64, (FrameFormat(COLOR_ATTACHMENT), DEPTH_ATTACHMENT));
+
+	auto frame = [&]{
+		renderer.begin();
+		renderer.set_framebuffer(&target.get_framebuffer());
+		const ClearValue clear[2] = { ClearValue(Color(0, 0, 0, 1)), ClearValue(1.0f) };
+		renderer.clear(clear);
+		renderer.set_camera(camera);
+		try
+		{
+			scene.render(renderer, Tag());
+		}
+		catch(...)
+		{
+			renderer.end();
+			throw;
+		}
+		renderer.end();
+	};
+	ASSERT_NO_THROW(frame());
+	EXPECT_EQ("small", QorTest::joined(log));
+	small.fail_at = 2*small.calls;
+	EXPECT_THROW(frame(), std::runtime_error);
+	// The renderer ended that frame with its one state, and the next frame runs as usual.
+	log.clear();
+	small.fail_at = 0;
+	EXPECT_NO_THROW(frame());
+	EXPECT_EQ("small", QorTest::joined(log));
 }
 
 } // namespace

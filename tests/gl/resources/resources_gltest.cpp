@@ -1,5 +1,6 @@
 // The resource collection on Mesa: textures made from images and texture files by name, collection
 // files, and texture blocks over the tests' resource manager.
+#include <array>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -18,10 +19,14 @@
 #include "datafile/directory_source.h"
 #include "datafile/parser.h"
 #include "gl/backends/opengl/gl_api.h"
+#include "gl/extensions/arb_gl_spirv.h"
+#include "gl/extensions/arb_texture_storage.h"
+#include "gl/material/material.h"
 #include "gl/mesh.h"
 #include "gl/pipeline/glsl_module.h"
 #include "gl/pipeline/program.h"
 #include "gl/pipeline/sampler.h"
+#include "gl/pipeline/spirv_module.h"
 #include "gl/resources/resources.h"
 #include "gl/resources/resources_loader.h"
 #include "gl/texture_2d.h"
@@ -30,6 +35,7 @@
 #include "graphics/image_loader.h"
 #include "gl/managed_resource.h"
 #include "tests/gl/gl_device_fixture.h"
+#include "tests/gl/pipeline/spirv_fixtures.h"
 
 using namespace Qor::GL;
 using Bytes = std::vector<unsigned char>;
@@ -149,7 +155,70 @@ const char flat_source[] =
 	"  frag_color = vec4(1.0, 0.5, 0.25, 1.0);\n"
 	"}\n";
 
+// Both stages draw without vertex data: one triangle covers the window.
+const char fullscreen_vertex[] =
+	"#version 450\n"
+	"void main()\n"
+	"{\n"
+	"  vec2 p = vec2(float(gl_VertexID&1), float(gl_VertexID>>1));\n"
+	"  gl_Position = vec4(p*4.0-1.0, 0.0, 1.0);\n"
+	"}\n";
+
+const char orange_fragment[] =
+	"#version 450\n"
+	"layout(location=0) out vec4 frag_color;\n"
+	"void main()\n"
+	"{\n"
+	"  frag_color = vec4(1.0, 0.5, 0.25, 1.0);\n"
+	"}\n";
+
+const char fullscreen_source[] =
+	"#pragma QOR stage(vertex)\n"
+	"void main()\n"
+	"{\n"
+	"  vec2 p = vec2(float(gl_VertexID&1), float(gl_VertexID>>1));\n"
+	"  gl_Position = vec4(p*4.0-1.0, 0.0, 1.0);\n"
+	"}\n"
+	"#pragma QOR stage(fragment)\n"
+	"out vec4 frag_color;\n"
+	"void main()\n"
+	"{\n"
+	"  frag_color = vec4(0.25, 1.0, 0.5, 1.0);\n"
+	"}\n";
+
+std::string to_bytes(const Words& words)
+{
+	return std::string(reinterpret_cast<const char*>(words.data()), words.size()*4);
+}
+
 } // namespace
+
+TEST_F(ResourcesTest, SpirVProgramsFromCodeOrFromSource)
+{
+	if(!GL_ARB_gl_spirv)
+		GTEST_SKIP() << "the driver takes no SPIR-V";
+	// The reference compiler's code, both stages linked into one module.
+	put("orange.spv", to_bytes(link_spirv({ glslang_spirv(fullscreen_vertex, ".vert", GLSLANG_OPENGL),
+		glslang_spirv(orange_fragment, ".frag", GLSLANG_OPENGL) })));
+	// Only the source exists: the ".spv" name is compiled from it.
+	put("green.glsl", fullscreen_source);
+	put("broken.spv", "\x03\x02\x23\x07");
+	open();
+
+	const Program& orange = res->get<Program>("orange.spv.shader");
+	EXPECT_NE(nullptr, dynamic_cast<SpirVModule*>(&res->get<Module>("orange.spv")));
+	EXPECT_EQ((std::array<unsigned char, 4>{ 255, 128, 64, 255 }), draw_centre(orange));
+
+	const Program& green = res->get<Program>("green.spv.shader");
+	EXPECT_NE(nullptr, dynamic_cast<SpirVModule*>(&res->get<Module>("green.spv")));
+	EXPECT_EQ((std::array<unsigned char, 4>{ 64, 255, 128, 255 }), draw_centre(green));
+
+	// No fallback from ".glsl" to ".spv".
+	EXPECT_THROW(res->get<Module>("orange.glsl"), Qor::key_error);
+	// Nothing is stored: the code is read again, and refused again.
+	for(int i=0; i<2; ++i)
+		EXPECT_THROW(res->get<Program>("broken.spv.shader"), invalid_module);
+}
 
 TEST_F(ResourcesTest, ProgramsAreMadeFromTheirModules)
 {
@@ -169,8 +238,8 @@ TEST_F(ResourcesTest, ProgramsAreMadeFromTheirModules)
 
 	for(const char* name: { "x.glsl.shader", "x.spv.shader", "x.shader", "x.glsl", "flat" })
 		EXPECT_THROW(res->get<Program>(name), Qor::key_error) << name;
-	// A module is only ever made from a ".glsl" file, never read by a source.
-	for(const char* name: { "x.glsl", "kaleidoscope" })
+	// A module is only ever made by its creator, never read by a source.
+	for(const char* name: { "x.glsl", "x.spv", "kaleidoscope" })
 		EXPECT_THROW(res->get<Module>(name), Qor::key_error) << name;
 	EXPECT_EQ("this type cannot be loaded", error_of([this]{ res->get<Module>("a.frag"); }));
 }
@@ -212,17 +281,22 @@ TEST_F(ResourcesTest, TextureFilesNameTheirKind)
 {
 	put("sky.tex", "type cube;\nstorage RGBA8 8;\n");
 	put("untyped.tex", "");
+	put("untyped.mat", "");
 	put("twice.tex", "type \\2d;\ntype \\2d;\n");
 	put("late.tex", "storage RGBA8 4 4;\ntype \\2d;\n");
 	open();
 
 	EXPECT_EQ(8U, dynamic_cast<TextureCube&>(res->get<Texture>("sky.tex")).get_size());
+	// A file without a "type" statement reaches the caller as the loader's own logic error.
+	EXPECT_THROW(res->get<Texture>("untyped.tex"), std::logic_error);
+	EXPECT_THROW(res->get<Material>("untyped.mat"), std::logic_error);
+	EXPECT_EQ("no store function", error_of([this]{ res->get<Material>("untyped.mat"); }));
 	const struct
 	{
 		const char* name;
 		const char* error;
 	} failures[] = {
-		{ "untyped.tex", "untyped.tex: std::logic_error (no store function)" },
+		{ "untyped.tex", "no store function" },
 		{ "twice.tex", "twice.tex:2: std::logic_error (duplicate type statement)" },
 		{ "late.tex", "late.tex:1: " },
 	};
@@ -501,5 +575,81 @@ TEST_F(ResourcesTest, ManagedLoadsMatchSynchronousOnes)
 	manager.set_size_limit(0);
 	ASSERT_TRUE(load_all());
 	check();
+	res->set_resource_manager(nullptr);
+}
+
+TEST_F(ResourcesTest, ManagedTextureFilesKeepTheirLevels)
+{
+	// A 7x5 image: a full chain has three levels.
+	put("grid.png", read_file(QOR_TEST_IMAGES "/rgb.png"));
+	const std::map<std::string, std::string> files = {
+		{ "one.tex", "type \\2d;\nmipmap_levels 1;\nexternal_image \"grid.png\";\n" },
+		{ "two.tex", "type \\2d;\nmipmap_levels 2;\nexternal_image_srgb \"grid.png\";\n" },
+		{ "many.tex", "type \\2d;\nmipmap_levels 9;\nexternal_image \"grid.png\";\n" },
+		{ "late.tex", "type \\2d;\nexternal_image \"grid.png\";\nmipmap_levels 1;\n" },
+	};
+	for(const auto& f: files)
+		put(f.first, f.second);
+	auto gl_levels = [](const Texture2D& tex) {
+		GLint n = -1;
+		OpenGLTexture::unbind_scratch();
+		glBindTexture(GL_TEXTURE_2D, tex.get_id());
+		glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_IMMUTABLE_LEVELS, &n);
+		glBindTexture(GL_TEXTURE_2D, 0);
+		return n;
+	};
+
+	std::map<std::string, unsigned> direct;
+	{
+		DataResources plain(dir);
+		for(const auto& f: files)
+			direct[f.first] = plain.get<Texture2D>(f.first).get_n_levels();
+	}
+	EXPECT_EQ((std::map<std::string, unsigned>{ { "late.tex", 3 }, { "many.tex", 3 }, { "one.tex", 1 }, { "two.tex", 2 } }), direct);
+
+	open();
+	ResourceManager manager;
+	res->set_resource_manager(&manager);
+	std::vector<Texture2D*> textures;
+	for(const auto& f: files)
+		textures.push_back(&res->get<Texture2D>(f.first));
+	auto load_all = [&]{
+		for(int i=0; i<5000; ++i)
+		{
+			bool done = true;
+			for(Texture2D* t: textures)
+			{
+				manager.resource_used(*t);
+				done = done && t->is_loaded();
+			}
+			if(done)
+				return true;
+			manager.tick();
+			usleep(200);
+		}
+		return false;
+	};
+	// Loaded, then unloaded and loaded again: the count stays what the file asked for.
+	for(int round=0; round<2; ++round)
+	{
+		SCOPED_TRACE(round);
+		ASSERT_TRUE(load_all());
+		std::size_t i = 0;
+		for(const auto& f: files)
+		{
+			const Texture2D& tex = *textures[i++];
+			EXPECT_EQ(direct[f.first], tex.get_n_levels()) << f.first;
+			// Storage made level by level is not immutable and reports none.
+			if(GL_ARB_texture_storage)
+			{
+				EXPECT_EQ(static_cast<GLint>(direct[f.first]), gl_levels(tex)) << f.first;
+			}
+		}
+		manager.set_min_retain_frames(2);
+		manager.set_size_limit(1);
+		for(int j=0; j<4; ++j)
+			manager.tick();
+		manager.set_size_limit(0);
+	}
 	res->set_resource_manager(nullptr);
 }

@@ -79,6 +79,16 @@ TEST(SyntaxUtilsTest, ChainSteps)
 	EXPECT_FALSE(nine<eight);
 	EXPECT_FALSE(nine<nine);
 
+	// The count stops at 255 rather than wrapping to a short chain.
+	for(unsigned n: { 255U, 256U, 300U })
+	{
+		Target deep(&var);
+		for(unsigned i=0; i<n; ++i)
+			deep.add_to_chain(Target::SWIZZLE, 15);
+		EXPECT_EQ(255, deep.chain_len) << n;
+		EXPECT_TRUE(nine<deep) << n;
+	}
+
 	Target array(&var);
 	array.add_to_chain(Target::ARRAY, 70);
 	EXPECT_EQ(0xC0+63, array.chain[0]);

@@ -134,6 +134,29 @@ TEST(SpirVWriterTest, Cases)
 	}
 }
 
+TEST(SpirVWriterTest, RefusedLabelLeavesTheOpenBlock)
+{
+	SpirVContent content;
+	SpirVWriter writer(content);
+	writer.begin_function(5);
+	writer.write_op(content.function_body, OpStore, 8, 9);
+	const Words before = content.function_body;
+	try
+	{
+		writer.begin_block(0);
+		ADD_FAILURE() << "no exception";
+	}
+	catch(const std::logic_error& e)
+	{
+		EXPECT_STREQ("no open block in function", e.what());
+	}
+	EXPECT_EQ(before, content.function_body);
+	// The block is still open: its code goes on and ends as usual.
+	writer.write_op(content.function_body, OpReturn);
+	writer.end_function();
+	EXPECT_EQ((Words{ op(OpLabel, 2), 5, op(OpStore, 3), 8, 9, op(OpReturn, 1), op(OpFunctionEnd, 1) }), content.functions);
+}
+
 TEST(SpirVWriterTest, FinalizeWritesHeaderAndSectionsInOrder)
 {
 	SpirVContent content;

@@ -324,3 +324,19 @@ TEST(OptimizerTest, SpecializationPicksTheText)
 	EXPECT_NE(std::string::npos, second.find("frag_color=vec4(a)*2.0;")) << second;
 	EXPECT_NE(first, second);
 }
+
+TEST(OptimizerTest, DeepAssignmentTargetsKeepEarlierWrites)
+{
+	// The last assignment writes v.y through a chain of steps; a count that wrapped to 0 would
+	// take it for a write of the whole of v and drop the earlier write of v.x.
+	for(unsigned steps: { 2U, 256U, 300U })
+	{
+		SCOPED_TRACE(steps);
+		std::string target = "v";
+		for(unsigned i=1; i<steps; ++i)
+			target += ".xyzw";
+		const std::string glsl = compile_checked("void main() { vec4 v = vec4(a); v.x = b; "+target+".y = 0.5; frag_color = v; }\n");
+		EXPECT_NE(std::string::npos, glsl.find("v.x=b;")) << glsl;
+		EXPECT_NE(std::string::npos, glsl.find("vec4v=vec4(a);")) << glsl;
+	}
+}
