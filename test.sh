@@ -5,6 +5,8 @@ cd "$(dirname "$0")"
 
 scripts/install-deps
 build=${QOR_BUILD_DIR:-build}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQOR_WERROR=ON
+# QOR_DEBUG_INFO=OFF (CI) builds without debug information, which compiles and links much faster.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQOR_WERROR=ON \
+  -DQOR_DEBUG_INFO="${QOR_DEBUG_INFO:-ON}"
 cmake --build "$build"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"

@@ -5,9 +5,13 @@
 //   the reference's first parse after its tables were dropped, which builds
 //   its built-in symbol tables;
 // - the geometric mean over the corpus files both accept.
+// The reference crashes on a few files (a block whose name is reused globally):
+// each file is first tried by the reference in a child process, and one that
+// kills the child is left out and named.
 //   sl_parse_bench [CORPUS_DIR [MAX_FILES]]
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,9 +21,11 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
@@ -105,6 +111,66 @@ public:
 	}
 };
 
+/** The file's #version line, or an empty string where it has none. */
+std::string get_version_line(const std::string& text)
+{
+	for(std::size_t pos = 0; pos<text.size(); )
+	{
+		std::size_t end = std::min(text.find('\n', pos), text.size());
+		std::size_t hash = text.find_first_not_of(" \t", pos);
+		if(hash<end && text[hash]=='#')
+		{
+			std::size_t word = text.find_first_not_of(" \t", hash+1);
+			if(word<end && text.compare(word, 7, "version")==0)
+				return text.substr(pos, end-pos);
+		}
+		pos = end+1;
+	}
+	return std::string();
+}
+
+/** The reference builds its built-in tables once per version and stage, which
+takes far longer than a parse: built here before a child is forked, they are
+built once and not again in every child. */
+void warm_reference(const std::string& text, EShLanguage stage, std::set<std::string>& warmed)
+{
+	std::string version = get_version_line(text);
+	if(!warmed.insert(version+"/"+std::to_string(stage)).second)
+		return;
+	Quiet quiet;
+	reference_parse(version+"\nvoid main() { }\n", stage);
+}
+
+enum class Verdict { ACCEPTED, REFUSED, CRASHED };
+
+// The reference's verdict on a file, from a child process so that its crash is not ours.
+Verdict reference_check(const std::string& text, EShLanguage stage)
+{
+	std::fflush(stdout);
+	std::fflush(stderr);
+	pid_t pid = fork();
+	if(pid<0)
+	{
+		std::perror("fork");
+		std::exit(1);
+	}
+	if(pid==0)
+	{
+		Quiet quiet;
+		_exit(reference_parse(text, stage) ? 0 : 1);
+	}
+	int status = 0;
+	while(waitpid(pid, &status, 0)<0)
+		if(errno!=EINTR)
+		{
+			std::perror("waitpid");
+			std::exit(1);
+		}
+	if(WIFEXITED(status))
+		return WEXITSTATUS(status)==0 ? Verdict::ACCEPTED : Verdict::REFUSED;
+	return Verdict::CRASHED;
+}
+
 bool our_parse(const std::string& text)
 {
 	try
@@ -169,6 +235,8 @@ int main(int argc, char** argv)
 
 	double log_sum = 0;
 	unsigned n_files = 0;
+	std::vector<std::string> crashed;
+	std::set<std::string> warmed;
 	for(const std::string& path: paths)
 	{
 		if(n_files>=max_files)
@@ -176,12 +244,11 @@ int main(int argc, char** argv)
 		const auto& stage = stages.at(std::filesystem::path(path).extension());
 		std::string text = read_file(path);
 		std::string ours_text = std::string("#pragma QOR stage(")+stage.second+")\n"+text;
-		bool accepted;
-		{
-			Quiet quiet;
-			accepted = reference_parse(text, stage.first);
-		}
-		if(!accepted || !our_parse(ours_text))
+		warm_reference(text, stage.first, warmed);
+		Verdict verdict = reference_check(text, stage.first);
+		if(verdict==Verdict::CRASHED)
+			crashed.push_back(path);
+		if(verdict!=Verdict::ACCEPTED || !our_parse(ours_text))
 			continue;
 		log_sum += std::log(ratio(5, [&]{ our_parse(ours_text); }, [&]{ reference_parse(text, stage.first); }));
 		++n_files;
@@ -190,6 +257,12 @@ int main(int argc, char** argv)
 		std::printf("%-50s %.3f (%u files)\n", "corpus files, geometric mean", std::exp(log_sum/n_files), n_files);
 	else
 		std::printf("no corpus files accepted by both below %s\n", corpus.c_str());
+	if(!crashed.empty())
+	{
+		std::printf("the reference crashed on %zu files, left out:\n", crashed.size());
+		for(const std::string& path: crashed)
+			std::printf("  %s\n", path.c_str());
+	}
 
 	glslang::FinalizeProcess();
 	return 0;

@@ -6,16 +6,31 @@ if(QOR_WERROR)
   add_compile_options(-Werror)
 endif()
 
-# Debug information is most of every test executable, and each one links the engine whole: compressed,
-# a build takes a third of the disk.
-add_compile_options(-gz)
-add_link_options(-gz)
+if(QOR_DEBUG_INFO)
+  # Debug information is most of every test executable, and each one links the engine whole:
+  # compressed, a build takes a third of the disk.
+  add_compile_options(-gz)
+  add_link_options(-gz)
+else()
+  # A build that only runs the tests (CI) compiles a third faster and links several times faster
+  # without it; -g0 comes after the build type's -g.
+  add_compile_options(-g0)
+endif()
+
+# lld links the test executables, each with the whole engine, several times faster than GNU ld.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld QOR_HAVE_LLD)
+if(QOR_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
 
 if(QOR_SANITIZE)
   # -O1 keeps reports exact enough while the suite runs several times faster than at -O0.
   add_compile_options(-O1 -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  # Line tables are all a report needs; full debug information made this build the largest on disk.
-  add_compile_options(-g1)
+  if(QOR_DEBUG_INFO)
+    # Line tables are all a report needs; full debug information made this build the largest on disk.
+    add_compile_options(-g1)
+  endif()
   add_link_options(-fsanitize=address,undefined)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # GCC's vptr check rejects a legal pointer-to-member call through the base of a derived loader
