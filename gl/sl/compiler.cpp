@@ -136,6 +136,7 @@ void Compiler::optimize_stages()
 	remove, and the removal did not touch its tree.  The output of every
 	built-in module, the coverage module and the piglit shader corpus was
 	compared both ways and is identical byte for byte. */
+	settled_stages.clear();
 	std::vector<Stage*> stages;
 	for(Stage& stage: module->stages)
 		stages.push_back(&stage);
@@ -175,22 +176,34 @@ int Compiler::optimize(Stage& stage)
 	if(ConstantConditionEliminator().apply(stage))
 		resolve(stage, BLOCK_HIERARCHY|VARIABLES);
 
+	/* A body is walked again only when a pass changed it, which holds once
+	a whole walk of every resolver has settled what the passes before the
+	optimiser left. */
+	bool settled = settled_stages.count(&stage);
 	int result = 0;
-	if(FunctionInliner().apply(stage))
+	FunctionInliner inliner;
+	if(inliner.apply(stage))
 	{
-		resolve(stage, TYPES|VARIABLES|EXPRESSIONS|FUNCTIONS);
+		resolve(stage, TYPES|VARIABLES|EXPRESSIONS|FUNCTIONS, (settled ? &inliner.get_changed_functions() : nullptr));
+		settled = true;
 		result = 1;
 	}
 	if(AggregateDismantler().apply(stage))
 	{
 		resolve(stage, TYPES|VARIABLES|EXPRESSIONS|FUNCTIONS);
+		settled = true;
 		result = 1;
 	}
-	if(ExpressionInliner().apply(stage))
+	ExpressionInliner expression_inliner;
+	if(expression_inliner.apply(stage))
 	{
-		resolve(stage, VARIABLES|FUNCTIONS|EXPRESSIONS);
+		resolve(stage, VARIABLES|FUNCTIONS|EXPRESSIONS, (settled ? expression_inliner.get_changed_functions() : nullptr));
+		settled = true;
 		result = 1;
 	}
+
+	if(settled)
+		settled_stages.insert(&stage);
 
 	// All four always run; a removal may expose work in any stage.
 	bool removed = UnreachableCodeRemover().apply(stage);
@@ -307,7 +320,7 @@ const SourceMap& Compiler::get_source_map() const
 	return (module ? module->source_map : empty);
 }
 
-void Compiler::resolve(Stage& stage, unsigned mask)
+void Compiler::resolve(Stage& stage, unsigned mask, const FunctionScope* scope)
 {
 	/* What an expression pass inserts (conversions, truncating swizzles,
 	inner constructors) is typed by the next one.  Bounded, as a pass that
@@ -329,13 +342,18 @@ void Compiler::resolve(Stage& stage, unsigned mask)
 		{
 			mask &= ~BLOCK_HIERARCHY;
 			BlockHierarchyResolver resolver;
+			resolver.scope = scope;
 			stage.content.visit(resolver);
 		}
 		else if(mask&TYPES)
 		{
 			mask &= ~TYPES;
-			if(TypeResolver().apply(stage))
+			TypeResolver resolver;
+			if(resolver.apply(stage, scope))
 			{
+				// What other bodies read may have changed.
+				if(resolver.changed_outside())
+					scope = nullptr;
 				mask |= BLOCK_HIERARCHY|VARIABLES|EXPRESSIONS;
 				variables_settled = functions_settled = false;
 			}
@@ -343,14 +361,14 @@ void Compiler::resolve(Stage& stage, unsigned mask)
 		else if(mask&VARIABLES)
 		{
 			mask &= ~VARIABLES;
-			variables_settled = !VariableResolver().apply(stage);
+			variables_settled = !VariableResolver().apply(stage, scope);
 			if(!variables_settled)
 				mask |= EXPRESSIONS;
 		}
 		else if(mask&FUNCTIONS)
 		{
 			mask &= ~FUNCTIONS;
-			functions_settled = !FunctionResolver().apply(stage);
+			functions_settled = !FunctionResolver().apply(stage, scope);
 			if(!functions_settled)
 				mask |= EXPRESSIONS;
 		}
@@ -358,7 +376,7 @@ void Compiler::resolve(Stage& stage, unsigned mask)
 		{
 			mask &= ~EXPRESSIONS;
 			ExpressionResolver resolver;
-			if(resolver.apply(stage))
+			if(resolver.apply(stage, scope))
 			{
 				bool links = resolver.changed_links();
 				if(links || !variables_settled)

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 #include "gl/sl/features.h"
 #include "gl/sl/stage.h"
@@ -51,6 +52,8 @@ public:
 private:
 	Features features;
 	std::unique_ptr<Module> module;
+	/** The stages a whole resolve has settled since the optimiser began. */
+	std::unordered_set<const Stage*> settled_stages;
 	/** The main source's name, then every imported module's in order of first import. */
 	std::vector<std::string> imported;
 	bool compiled = false;
@@ -122,7 +125,9 @@ private:
 	constant ids and the locations already known. */
 	void generate_interfaces();
 	/** Runs resolvers until none reports a change. */
-	void resolve(Stage&, unsigned mask);
+	/** With a scope, the resolvers walk only those function bodies until a
+	type changes. */
+	void resolve(Stage&, unsigned mask, const FunctionScope* = nullptr);
 	/** Runs the per-stage validators in their order. */
 	void validate(Stage&);
 	/** One optimiser pass: 0 nothing more to do here, 1 optimise this stage

@@ -8,6 +8,7 @@
 #include <string>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 #include "core/variant.h"
@@ -86,6 +87,11 @@ struct FunctionDeclaration;
 struct StructDeclaration;
 struct ImageTypeDeclaration;
 struct BasicTypeDeclaration;
+
+/** The function definitions whose bodies a pass changed.  A resolve limited
+to them walks the other bodies not at all: their last resolve left them
+settled, and nothing they read changed. */
+using FunctionScope = std::unordered_set<const FunctionDeclaration*>;
 
 struct Statement: Node
 {

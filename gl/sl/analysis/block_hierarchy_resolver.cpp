@@ -11,6 +11,12 @@ void BlockHierarchyResolver::enter(Block& block)
 	block.parent = current_block;
 }
 
+void BlockHierarchyResolver::visit(FunctionDeclaration& func)
+{
+	if(!scope || scope->count(&func))
+		TraversingVisitor::visit(func);
+}
+
 } // namespace SL
 } // namespace GL
 } // namespace Qor

@@ -39,9 +39,10 @@ unsigned rows(const BasicTypeDeclaration& type)
 
 }
 
-bool ExpressionResolver::apply(Stage& s)
+bool ExpressionResolver::apply(Stage& s, const FunctionScope* sc)
 {
 	stage = &s;
+	scope = sc;
 	changed = false;
 	links_changed = false;
 	s.content.visit(*this);
@@ -122,6 +123,8 @@ void ExpressionResolver::visit(BasicTypeDeclaration& type)
 
 void ExpressionResolver::visit(FunctionDeclaration& func)
 {
+	if(scope && !scope->count(&func))
+		return;
 	FunctionDeclaration* saved = current_function;
 	current_function = &func;
 	TraversingVisitor::visit(func);

@@ -36,9 +36,10 @@ bool accepts(const FunctionDeclaration& func, const FunctionCall& call)
 
 }
 
-bool FunctionResolver::apply(Stage& s)
+bool FunctionResolver::apply(Stage& s, const FunctionScope* sc)
 {
 	stage = &s;
+	scope = sc;
 	/* The map is rebuilt in place: the keys of the last pass keep their
 	nodes, null until met again, and those not met are dropped at the end. */
 	for(auto& kv: s.functions)
@@ -117,7 +118,8 @@ void FunctionResolver::visit(FunctionDeclaration& func)
 
 	if(listed)
 		listed->push_back(&func);
-	TraversingVisitor::visit(func);
+	if(!scope || scope->count(&func))
+		TraversingVisitor::visit(func);
 }
 
 FunctionDeclaration* FunctionResolver::find_overload(const FunctionCall& call)

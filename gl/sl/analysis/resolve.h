@@ -19,9 +19,12 @@ class BlockHierarchyResolver: public TraversingVisitor
 {
 public:
 	bool changed = false;
+	/** Null for every body. */
+	const FunctionScope* scope = nullptr;
 
 private:
 	void enter(Block&) override;
+	void visit(FunctionDeclaration&) override;
 };
 
 /** Fills the stage's type map and links every type name of a declaration to
@@ -39,11 +42,17 @@ private:
 	Position type_insert_point;
 	Position block_member_insert_point;
 	VariableDeclaration* iface_block = nullptr;
+	const FunctionScope* scope = nullptr;
 	bool changed = false;
+	bool changed_outside_scope = false;
 
 public:
-	/** Whether a type link now points to another declaration. */
-	bool apply(Stage&);
+	/** Whether a type link now points to another declaration.  With a scope,
+	the bodies of other functions are not walked, and their types stay in the
+	stage's type map from the last run. */
+	bool apply(Stage&, const FunctionScope* = nullptr);
+	/** Whether the last run changed a link outside the scope's bodies. */
+	bool changed_outside() const { return changed_outside_scope; }
 
 private:
 	void resolve_type(TypeDeclaration*&, const std::string& name, bool array, const Layout*);
@@ -83,9 +92,11 @@ private:
 		VariableDeclaration* member = nullptr;
 	};
 	std::unordered_map<std::string, NamelessMember> nameless_members;
+	const FunctionScope* scope = nullptr;
 
 public:
-	bool apply(Stage&);
+	/** With a scope, the bodies of other functions are not walked. */
+	bool apply(Stage&, const FunctionScope* = nullptr);
 
 private:
 	void enter(Block&) override;
@@ -97,6 +108,7 @@ private:
 	void visit(BinaryExpression&) override;
 	void visit(Assignment&) override;
 	void visit(VariableDeclaration&) override;
+	void visit(FunctionDeclaration&) override;
 
 	void add_nameless_members(const std::string& key, VariableDeclaration& instance);
 	void redeclare(VariableDeclaration& existing, VariableDeclaration* block, VariableDeclaration& redeclared);
@@ -122,9 +134,11 @@ private:
 	bool links_changed = false;
 	/** Argument types of the calls being visited, to see whether any changed. */
 	std::vector<TypeDeclaration*> argument_types;
+	const FunctionScope* scope = nullptr;
 
 public:
-	bool apply(Stage&);
+	/** With a scope, the bodies of other functions are not walked. */
+	bool apply(Stage&, const FunctionScope* = nullptr);
 	/** Whether the last pass changed what the variable and function passes
 	read: nodes, the type left of a member access or a call's argument types. */
 	bool changed_links() const { return links_changed; }
@@ -182,9 +196,12 @@ private:
 	const std::vector<FunctionDeclaration*> no_declarations{};
 	std::string key_buffer;
 	bool changed = false;
+	const FunctionScope* scope = nullptr;
 
 public:
-	bool apply(Stage&);
+	/** With a scope, only the calls in those bodies are linked again;
+	every declaration still goes into the function map. */
+	bool apply(Stage&, const FunctionScope* = nullptr);
 
 private:
 	void visit(FunctionDeclaration&) override;

@@ -7,10 +7,13 @@ namespace Qor {
 namespace GL {
 namespace SL {
 
-bool TypeResolver::apply(Stage& s)
+bool TypeResolver::apply(Stage& s, const FunctionScope* sc)
 {
 	stage = &s;
-	s.types.clear();
+	scope = sc;
+	changed_outside_scope = false;
+	if(!scope)
+		s.types.clear();
 	type_insert_point = s.content.body.begin();
 	block_member_insert_point = type_insert_point;
 	changed = false;
@@ -103,7 +106,14 @@ void TypeResolver::visit(Block& block)
 	{
 		if(top_level)
 			type_insert_point = i;
+		bool was_changed = changed;
 		(*i)->visit(*this);
+		if(top_level && changed && !was_changed)
+		{
+			auto* func = dynamic_cast<FunctionDeclaration*>(i->get());
+			if(!scope || !func || !scope->count(func))
+				changed_outside_scope = true;
+		}
 	}
 }
 
@@ -180,7 +190,8 @@ void TypeResolver::visit(VariableDeclaration& var)
 void TypeResolver::visit(FunctionDeclaration& func)
 {
 	resolve_type(func.return_type_declaration, func.return_type, false, nullptr);
-	TraversingVisitor::visit(func);
+	if(!scope || scope->count(&func))
+		TraversingVisitor::visit(func);
 }
 
 } // namespace SL

@@ -58,9 +58,10 @@ int get_component_index(char c)
 
 }
 
-bool VariableResolver::apply(Stage& s)
+bool VariableResolver::apply(Stage& s, const FunctionScope* sc)
 {
 	stage = &s;
+	scope = sc;
 	s.interface_blocks.clear();
 	changed = false;
 	s.content.visit(*this);
@@ -304,6 +305,12 @@ void VariableResolver::visit(VariableDeclaration& var)
 		else if(emplaced.second)
 			add_nameless_members(emplaced.first->first, var);
 	}
+}
+
+void VariableResolver::visit(FunctionDeclaration& func)
+{
+	if(!scope || scope->count(&func))
+		TraversingVisitor::visit(func);
 }
 
 void VariableResolver::add_nameless_members(const std::string& key, VariableDeclaration& instance)

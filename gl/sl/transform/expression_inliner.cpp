@@ -50,6 +50,10 @@ bool ExpressionInliner::apply(Stage& stage)
 			if(use.blocked)
 				continue;
 			*use.reference = NodePtr<Expression>(static_cast<Expression*>(info.expression->clone()));
+			if(use.function)
+				changed_functions.insert(use.function);
+			else
+				global_changed = true;
 			// A value that just received a copy is not copied again this run.
 			if(use.containing)
 				use.containing->expression = nullptr;
@@ -315,6 +319,7 @@ void ExpressionInliner::visit(FunctionDeclaration& func)
 	enter(func.body);
 	Block* saved_block = current_block;
 	current_block = &func.body;
+	current_function = &func;
 	in_parameters = true;
 	// A declaration's parameters hold nothing to copy or block, save what
 	// their layouts and array sizes read.
@@ -329,6 +334,7 @@ void ExpressionInliner::visit(FunctionDeclaration& func)
 	func.body.visit(*this);
 	current_written = saved_written;
 	current_block = saved_block;
+	current_function = nullptr;
 	if(func.definition==&func)
 		written_globals[&func] = std::move(written);
 }
@@ -367,6 +373,7 @@ void ExpressionInliner::visit(NodePtr<Expression>& expr)
 		ExpressionUse use;
 		use.reference = &expr;
 		use.ref_scope = current_block;
+		use.function = current_function;
 		use.containing = r_ref_info;
 		use.blocked = (access_write || info->blocked);
 		if(iteration_body && !info->trivial && !use.blocked)

@@ -25,6 +25,8 @@ private:
 	{
 		NodePtr<Expression>* reference = nullptr;
 		Block* ref_scope = nullptr;
+		/** Null outside function bodies. */
+		const FunctionDeclaration* function = nullptr;
 		ExpressionInfo* containing = nullptr;
 		bool blocked = false;
 	};
@@ -58,9 +60,15 @@ private:
 	bool iteration_init = false;
 	bool in_parameters = false;
 	Block* iteration_body = nullptr;
+	const FunctionDeclaration* current_function = nullptr;
+	FunctionScope changed_functions;
+	bool global_changed = false;
 
 public:
 	bool apply(Stage&);
+	/** The bodies the last run copied values into, or null when it changed
+	something outside a body. */
+	const FunctionScope* get_changed_functions() const { return (global_changed ? nullptr : &changed_functions); }
 
 private:
 	using TraversingVisitor::visit;

@@ -110,6 +110,7 @@ void FunctionInliner::visit(FunctionCall& call)
 	ref->name = (result.empty() ? "_qor_unused_from_inline" : result);
 	r_inline_result = NodePtr<Expression>(ref);
 	inlineable_functions.erase(current_function);
+	changed_functions.insert(current_function);
 	r_inlined_here = true;
 }
 

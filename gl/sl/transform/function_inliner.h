@@ -21,10 +21,13 @@ private:
 	NodePtr<Expression> r_inline_result;
 	bool r_any_inlined = false;
 	bool r_inlined_here = false;
+	FunctionScope changed_functions;
 
 public:
 	/** True when at least one call was replaced. */
 	bool apply(Stage&);
+	/** The bodies the last run inlined into; nothing else changed. */
+	const FunctionScope& get_changed_functions() const { return changed_functions; }
 
 private:
 	using TraversingVisitor::visit;
