@@ -61,8 +61,10 @@ private:
 	/** Cleared only by the tests, to compare against unoptimised output. */
 	bool run_optimizer = true;
 	/** How often one resolve repeats the expression pass for new links;
-	lowered only by the tests. */
-	unsigned expression_repeat_limit = 8;
+	lowered only by the tests.  Real modules settle within a few repeats,
+	but a chain of member accesses on vectors becomes swizzles one step per
+	repeat, so the bound only catches a pass that never settles. */
+	unsigned expression_repeat_limit = 1024;
 	std::map<std::string, int> spec_values;
 
 public:

@@ -79,6 +79,7 @@ TEST_F(LaunchScreenTest, KeepsProportionToWindowHeight)
 		Qor::GL::Device device(window);
 		Qor::GL::WindowView view(window);
 		window.show();
+		std::vector<unsigned> last_rows;
 		{
 			Resources resources("none.qdp");
 			resources.set_ui_text_resources("ui.font", "ui.tech");
@@ -97,13 +98,15 @@ TEST_F(LaunchScreenTest, KeepsProportionToWindowHeight)
 			for(std::size_t i=1; i<rows.size(); ++i)
 				gaps += (rows[i]!=rows[i-1]+1);
 			EXPECT_EQ(gaps, 2U);
+			last_rows = rows;
 		}
 		// The screen took itself out of the view.
 		EXPECT_EQ(view.get_content(), nullptr);
 		EXPECT_EQ(view.get_camera(), nullptr);
 		Qor::GL::Renderer renderer;
+		// A view without content draws nothing: the last picture stays.
 		view.View::render(renderer);
-		EXPECT_TRUE(lit_rows(s.w, s.h).empty());
+		EXPECT_EQ(lit_rows(s.w, s.h), last_rows);
 	}
 	ASSERT_EQ(spans.size(), 2U);
 	// 1080 units span the window's height; a line is 0.7*48 units, baselines 57.6 units apart.
