@@ -42,16 +42,6 @@ void load_statements(T& tmpl, const char* text)
 	ldr.load(parser);
 }
 
-/// The floats of a uniform, empty when absent.
-inline std::vector<float> uniform_floats(const Qor::GL::ProgramData& data, Qor::GL::Tag tag)
-{
-	const Qor::GL::ProgramData::UniformRecord* r = data.find_uniform(tag);
-	if(!r)
-		return { };
-	const float* p = reinterpret_cast<const float*>(data.get_values().data()+r->data_offset);
-	return std::vector<float>(p, p+r->data_size/4);
-}
-
 } // namespace QorTest
 
 #endif

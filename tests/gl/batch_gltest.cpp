@@ -8,6 +8,7 @@
 #include "gl/batch.h"
 #include "gl/error.h"
 #include "gl/mesh.h"
+#include "tests/gl/batch_indices.h"
 #include "tests/gl/gl_device_fixture.h"
 #include "tests/gl/load_text.h"
 #include "tests/gl/own_process.h"
@@ -15,19 +16,12 @@
 
 using namespace Qor::GL;
 using QorTest::GLDeviceTest;
+using QorTest::indices;
 
 namespace {
 
 const unsigned R16 = 0xFFFF;
 const unsigned R32 = 0xFFFFFFFF;
-
-std::vector<unsigned> indices(const Batch& b)
-{
-	std::vector<unsigned> result;
-	for(std::size_t i=0; i<b.size(); ++i)
-		result.push_back(b.get_index(i));
-	return result;
-}
 
 Batch make(PrimitiveType type, const std::vector<unsigned>& list)
 {

@@ -14,7 +14,7 @@ using QorTest::read_buffer;
 
 namespace {
 
-using BufferTest = QorTest::GLDeviceTest;
+using BufferTest = QorTest::CheckedGLDeviceTest;
 
 std::vector<unsigned char> sequence(unsigned n, unsigned char first)
 {

@@ -13,7 +13,7 @@ using QorTest::read_buffer;
 
 namespace {
 
-using BufferableTest = QorTest::GLDeviceTest;
+using BufferableTest = QorTest::CheckedGLDeviceTest;
 
 /// n bytes of one value, with a chosen alignment.
 class Block: public Bufferable

@@ -9,11 +9,13 @@
 #include "datafile/parser.h"
 #include "gl/mesh.h"
 #include "gl/resources/resources.h"
+#include "tests/gl/batch_indices.h"
 #include "tests/gl/gl_device_fixture.h"
 
 using namespace Qor;
 
 using BuiltinMeshTest = QorTest::GLDeviceTest;
+using QorTest::indices;
 
 namespace {
 
@@ -41,14 +43,6 @@ std::vector<float> vertex_floats(const GL::Mesh& mesh)
 	std::vector<float> floats(va.get_data_size()/sizeof(float));
 	std::memcpy(floats.data(), va.get_data_pointer(), va.get_data_size());
 	return floats;
-}
-
-std::vector<unsigned> indices(const GL::Batch& batch)
-{
-	std::vector<unsigned> result;
-	for(std::size_t i=0; i<batch.size(); ++i)
-		result.push_back(batch.get_index(i));
-	return result;
 }
 
 } // namespace

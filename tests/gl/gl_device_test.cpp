@@ -3,7 +3,7 @@
 
 namespace QorTest {
 
-void GLDeviceTest::TearDown()
+void CheckedGLDeviceTest::TearDown()
 {
 	EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
 }

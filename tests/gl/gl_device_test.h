@@ -12,7 +12,7 @@ namespace QorTest {
 
 /** A GL device on a small window of the test's X server; the driver must
 have recorded no GL error when the test ends. */
-class GLDeviceTest: public testing::Test
+class CheckedGLDeviceTest: public testing::Test
 {
 protected:
 	Qor::Graphics::Display display;

@@ -14,7 +14,7 @@ using QorTest::error_text;
 
 namespace {
 
-using RequirementTest = QorTest::GLDeviceTest;
+using RequirementTest = QorTest::CheckedGLDeviceTest;
 
 /// A device that must do without the features the classes ask for.
 class MissingFeatureTest: public testing::Test

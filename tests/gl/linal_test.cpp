@@ -4,6 +4,8 @@
 #include "gl/linal/matrix.h"
 #include "gl/linal/vector.h"
 
+namespace LinAlTest {
+
 using namespace Qor::LinAl;
 
 namespace {
@@ -145,3 +147,5 @@ TEST(LinAlMatrix, Singular)
 	EXPECT_THROW(invert(Matrix<float, 2, 2>::from_rows(dependent_rows)), not_invertible);
 	EXPECT_THROW(invert(Matrix<float, 3, 3>(zero)), std::domain_error);
 }
+
+} // namespace LinAlTest

@@ -11,7 +11,7 @@ using QorTest::error_text;
 
 namespace {
 
-using QueryPoolTest = QorTest::GLDeviceTest;
+using QueryPoolTest = QorTest::CheckedGLDeviceTest;
 
 std::vector<GLuint> names_of(const QueryPool& pool)
 {

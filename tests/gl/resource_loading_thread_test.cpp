@@ -10,13 +10,13 @@
 using namespace Qor::GL;
 using QorTest::ScriptedResource;
 using QorTest::Step;
+using QorTest::bg;
+using QorTest::gl;
 using Entry = ResourceManager::ManagedResource;
 using Thread = ResourceManager::LoadingThread;
 
 namespace {
 
-const Step bg;
-const Step gl{ true, false, false };
 const Step gated{ false, false, true };
 
 struct Job

@@ -13,12 +13,11 @@
 using namespace Qor::GL;
 using QorTest::ScriptedResource;
 using QorTest::Step;
+using QorTest::bg;
+using QorTest::gl;
 using State = ResourceManager::ManagedResource::State;
 
 namespace {
-
-const Step bg;
-const Step gl{ true, false, false };
 
 class ManagerTest: public testing::Test
 {

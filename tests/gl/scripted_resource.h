@@ -20,6 +20,10 @@ struct Step
 	bool gated = false;
 };
 
+/// A step on the loading thread, and one on the GL thread.
+inline const Step bg;
+inline const Step gl{ true, false, false };
+
 /**
 A resource loaded by a script of steps.  It records which object ran load,
 on which threads the steps ran, and holds its data size while loaded.

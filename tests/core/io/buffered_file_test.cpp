@@ -8,15 +8,9 @@
 using namespace Qor::IO;
 using IOTest::read_file;
 using IOTest::write_file;
+using IOTest::read_n;
 
 namespace {
-
-std::string read_n(Base& in, std::size_t n)
-{
-	std::string data(n, '\0');
-	data.resize(in.read(&data[0], n));
-	return data;
-}
 
 std::string pattern(std::size_t n)
 {

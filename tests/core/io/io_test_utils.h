@@ -43,6 +43,14 @@ inline std::string read_file(const std::string& path)
 	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+/// What one read of up to n bytes from in returns.
+inline std::string read_n(Qor::IO::Base& in, std::size_t n)
+{
+	std::string data(n, '\0');
+	data.resize(in.read(&data[0], n));
+	return data;
+}
+
 inline void write_file(const std::string& path, const std::string& data)
 {
 	std::ofstream out(path, std::ios::binary);

@@ -12,6 +12,7 @@
 
 using namespace Qor::IO;
 using IOTest::expect_error;
+using IOTest::read_n;
 
 namespace {
 
@@ -20,13 +21,6 @@ std::string bytes(std::size_t n)
 	std::string data;
 	for(std::size_t i=0; i<n; ++i)
 		data += static_cast<char>(i);
-	return data;
-}
-
-std::string read_n(Base& in, std::size_t n)
-{
-	std::string data(n, '\0');
-	data.resize(in.read(&data[0], n));
 	return data;
 }
 

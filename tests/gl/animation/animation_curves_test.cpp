@@ -5,20 +5,16 @@
 #include "gl/animation/animation.h"
 #include "gl/animation/animation_curve.h"
 #include "gl/error.h"
+#include "tests/gl/animation/units.h"
 #include "tests/gl/error_text.h"
 
 using namespace Qor::GL;
 using Qor::Time::TimeDelta;
 using QorTest::error_text;
+using QorTest::pi;
+using QorTest::seconds;
 
 namespace {
-
-const float pi = 3.14159265358979f;
-
-TimeDelta seconds(double s)
-{
-	return TimeDelta(static_cast<std::int64_t>(s*1e6));
-}
 
 /// Keyframes that own what they are built from, added in order.
 class Builder

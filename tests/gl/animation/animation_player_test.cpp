@@ -14,19 +14,16 @@
 #include "gl/animation/pose.h"
 #include "gl/render/object.h"
 #include "gl/render/placeable.h"
+#include "tests/gl/animation/units.h"
 #include "tests/gl/error_text.h"
 #include "tests/gl/load_text.h"
 
 using namespace Qor::GL;
 using Qor::Time::TimeDelta;
 using QorTest::error_text;
+using QorTest::seconds;
 
 namespace {
-
-TimeDelta seconds(double s)
-{
-	return TimeDelta(static_cast<std::int64_t>(s*1e6));
-}
 
 struct Thing: Placeable
 { };

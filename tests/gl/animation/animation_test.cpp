@@ -10,18 +10,15 @@
 #include "gl/animation/armature.h"
 #include "gl/animation/pose.h"
 #include "gl/error.h"
+#include "tests/gl/animation/units.h"
 #include "tests/gl/error_text.h"
 
 using namespace Qor::GL;
 using Qor::Time::TimeDelta;
 using QorTest::error_text;
+using QorTest::seconds;
 
 namespace {
-
-TimeDelta seconds(double s)
-{
-	return TimeDelta(static_cast<std::int64_t>(s*1e6));
-}
 
 KeyFrame at_x(float x)
 {
@@ -40,7 +37,7 @@ KeyFrame with_uniform(const std::string& name, unsigned size)
 }
 
 /// Records "name@elapsed" for each event.
-class Recorder: public AnimationEventObserver
+class TimedRecorder: public AnimationEventObserver
 {
 public:
 	const Animation::Iterator* iter = nullptr;
@@ -248,7 +245,7 @@ TEST(Animation, EmptyOrInstantAnimationsStandStill)
 		EXPECT_FALSE(it.is_end());
 	}
 	Animation::Iterator it(single);
-	Recorder rec;
+	TimedRecorder rec;
 	rec.iter = &it;
 	it.dispatch_events(rec);
 	EXPECT_EQ(std::vector<std::string>{ "start@0" }, rec.seen);
@@ -268,7 +265,7 @@ TEST(Animation, EventsUnderLoopingSteps)
 	a.set_looping(true);
 
 	Animation::Iterator it(a);
-	Recorder rec;
+	TimedRecorder rec;
 	rec.iter = &it;
 	std::vector<std::vector<std::string>> per_tick;
 	for(unsigned i=0; i<6; ++i)

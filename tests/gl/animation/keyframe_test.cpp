@@ -5,13 +5,13 @@
 #include "gl/animation/keyframe.h"
 #include "gl/animation/pose.h"
 #include "tests/gl/animation/memory_collection.h"
+#include "tests/gl/animation/units.h"
 #include "tests/gl/load_text.h"
 
 using namespace Qor::GL;
+using QorTest::pi;
 
 namespace {
-
-const float pi = 3.14159265358979f;
 
 std::string load(KeyFrame& k, const std::string& text)
 {

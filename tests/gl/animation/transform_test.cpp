@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 #include "datafile/exceptions.h"
 #include "gl/animation/transform.h"
+#include "tests/gl/animation/units.h"
 #include "tests/gl/load_text.h"
 
 using namespace Qor::GL;
+using QorTest::pi;
 
 namespace {
-
-const float pi = 3.14159265358979f;
 
 Transform load(const std::string& text)
 {

@@ -9,7 +9,7 @@
 
 using Box = Qor::Geometry::BoundingBox<float, 3>;
 using Ray = Qor::Geometry::Ray<float, 3>;
-using Sphere = Qor::Geometry::HyperSphere<float, 3>;
+using HyperSphere = Qor::Geometry::HyperSphere<float, 3>;
 using Point = Qor::Geometry::SurfacePoint<float, 3>;
 using Vec = Qor::LinAl::Vector<float, 3>;
 using QorTest::error_text;
@@ -35,18 +35,18 @@ void expect_point(const Vec& pos, const Vec& normal, float distance, bool entry,
 }
 
 // Counts a shape's contains calls, and can move its surface.
-class CountingSphere: public Sphere
+class CountingSphere: public HyperSphere
 {
 public:
 	mutable unsigned calls = 0;
 	bool everything = false;
 
-	CountingSphere(): Sphere(1.0f) { }
+	CountingSphere(): HyperSphere(1.0f) { }
 
 	bool contains(const Vec& p) const override
 	{
 		++calls;
-		return everything || Sphere::contains(p);
+		return everything || HyperSphere::contains(p);
 	}
 };
 
@@ -55,13 +55,13 @@ public:
 TEST(HyperSphere, RadiusMustBePositive)
 {
 	for(float r: { 0.0f, -1.0f, NaN, -NaN, INF, -INF })
-		EXPECT_EQ("HyperSphere::HyperShpere", error_text<std::invalid_argument>([r]{ Sphere s(r); })) << r;
+		EXPECT_EQ("HyperSphere::HyperShpere", error_text<std::invalid_argument>([r]{ HyperSphere s(r); })) << r;
 
-	Sphere s(2.5f);
-	Sphere copy(s);
+	HyperSphere s(2.5f);
+	HyperSphere copy(s);
 	EXPECT_EQ(2.5f, copy.get_radius());
 	std::unique_ptr<Qor::Geometry::Shape<float, 3>> clone = s.clone();
-	EXPECT_EQ(2.5f, dynamic_cast<Sphere&>(*clone).get_radius());
+	EXPECT_EQ(2.5f, dynamic_cast<HyperSphere&>(*clone).get_radius());
 	EXPECT_EQ(2u, clone->get_max_ray_intersections());
 
 	Box box = s.get_axis_aligned_bounding_box();
@@ -71,7 +71,7 @@ TEST(HyperSphere, RadiusMustBePositive)
 
 TEST(HyperSphere, Contains)
 {
-	Sphere s(1.0f);
+	HyperSphere s(1.0f);
 	EXPECT_TRUE(s.contains(Vec(1, 0, 0)));
 	EXPECT_TRUE(s.contains(Vec(0, 0, -1)));
 	EXPECT_TRUE(s.contains(Vec(0.6f, 0.0f, 0.79f)));
@@ -88,7 +88,7 @@ TEST(HyperSphere, BoxesAreChecked)
 
 TEST(HyperSphere, RayIntersections)
 {
-	Sphere s(1.0f);
+	HyperSphere s(1.0f);
 	Point p[3];
 	const Vec plus_z(0, 0, 1);
 
@@ -147,7 +147,7 @@ TEST(HyperSphere, RayNeedsADirection)
 
 TEST(HyperSphere, Coverage)
 {
-	Sphere s(1.0f);
+	HyperSphere s(1.0f);
 	struct Case
 	{
 		Vec min;

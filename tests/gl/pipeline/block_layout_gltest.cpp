@@ -23,7 +23,7 @@ using SL::MemoryRequirementsCalculator;
 
 namespace {
 
-using BlockLayoutTest = QorTest::GLDeviceTest;
+using BlockLayoutTest = QorTest::CheckedGLDeviceTest;
 
 /** Offset, array stride and matrix stride of a member, 0 where the driver reports none. */
 struct MemberLayout

@@ -14,7 +14,7 @@ using namespace Qor::GL;
 
 namespace {
 
-using BuiltinModuleTest = QorTest::GLDeviceTest;
+using BuiltinModuleTest = QorTest::CheckedGLDeviceTest;
 
 unique_ptr<GlslModule> load_builtin(const string& name)
 {

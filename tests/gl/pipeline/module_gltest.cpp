@@ -23,7 +23,7 @@ using QorTest::error_text;
 
 namespace {
 
-using ModuleTest = QorTest::GLDeviceTest;
+using ModuleTest = QorTest::CheckedGLDeviceTest;
 
 /** A collection that holds modules under their names and serves module sources. */
 class ModuleCollection: public DataFile::Collection

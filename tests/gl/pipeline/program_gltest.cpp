@@ -20,7 +20,7 @@ using QorTest::GlslProgram;
 
 namespace {
 
-using ProgramTest = QorTest::GLDeviceTest;
+using ProgramTest = QorTest::CheckedGLDeviceTest;
 
 const char plain_fragment[] =
 	"#version 450 core\n"

@@ -16,7 +16,7 @@ using namespace Qor::GL;
 
 namespace {
 
-class SpirVProgramTest: public QorTest::GLDeviceTest
+class SpirVProgramTest: public QorTest::CheckedGLDeviceTest
 {
 protected:
 	void SetUp() override

@@ -14,7 +14,7 @@ using QorTest::GlslProgram;
 
 namespace {
 
-using UniformBlockTest = QorTest::GLDeviceTest;
+using UniformBlockTest = QorTest::CheckedGLDeviceTest;
 
 const char plain_fragment[] =
 	"#version 450 core\n"

@@ -42,7 +42,7 @@ std::vector<unsigned> indices_of(const Batch& batch)
 	return result;
 }
 
-using BuilderTest = QorTest::GLDeviceTest;
+using BuilderTest = QorTest::CheckedGLDeviceTest;
 
 } // namespace
 

@@ -40,7 +40,7 @@ float read_depth(const Qor::GL::Framebuffer&, int x, int y);
 std::vector<Rgba> read_texture(const Qor::GL::Texture2D&);
 
 /// A GL device with the global resource collection, for the placeholder texture and the default sampler.
-class RenderTest: public GLDeviceTest
+class RenderTest: public CheckedGLDeviceTest
 {
 protected:
 	Qor::GL::Resources resources{ true };

@@ -15,17 +15,9 @@
 
 using namespace Qor::GL;
 using AmbientOcclusionTest = QorTest::PassTest;
+using QorTest::uniform_floats;
 
 namespace {
-
-std::vector<float> uniform_floats(const ProgramData& data, Tag tag)
-{
-	const ProgramData::UniformRecord* r = data.find_uniform(tag);
-	if(!r)
-		return { };
-	const float* p = reinterpret_cast<const float*>(data.get_values().data()+r->data_offset);
-	return std::vector<float>(p, p+r->data_size/4);
-}
 
 /// A flat grey floor at one depth with a raised block on its right half, drawn by clearing.
 class Step: public Renderable

@@ -13,19 +13,7 @@
 using namespace Qor::GL;
 using BloomTest = QorTest::PassTest;
 using QorTest::python_numbers;
-
-namespace {
-
-std::vector<float> uniform_floats(const ProgramData& data, Tag tag)
-{
-	const ProgramData::UniformRecord* r = data.find_uniform(tag);
-	if(!r)
-		return { };
-	const float* p = reinterpret_cast<const float*>(data.get_values().data()+r->data_offset);
-	return std::vector<float>(p, p+r->data_size/4);
-}
-
-} // namespace
+using QorTest::uniform_floats;
 
 TEST_F(BloomTest, TemplateMakesTargetsAndKernel)
 {

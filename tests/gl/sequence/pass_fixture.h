@@ -7,6 +7,7 @@
 #include "core/io/memory.h"
 #include "datafile/parser.h"
 #include "gl/backends/opengl/gl_api.h"
+#include "gl/material/program_data.h"
 #include "gl/pipeline/clear_value.h"
 #include "gl/pipeline/rect.h"
 #include "gl/render/render_target.h"
@@ -20,6 +21,16 @@
 #include "tests/gl/gl_device_fixture.h"
 
 namespace QorTest {
+
+/// The floats of a uniform, empty when absent.
+inline std::vector<float> uniform_floats(const Qor::GL::ProgramData& data, Qor::GL::Tag tag)
+{
+	const Qor::GL::ProgramData::UniformRecord* r = data.find_uniform(tag);
+	if(!r)
+		return { };
+	const float* p = reinterpret_cast<const float*>(data.get_values().data()+r->data_offset);
+	return std::vector<float>(p, p+r->data_size/4);
+}
 
 /// Fills the target with a background and one rectangle with another colour, by clearing.
 class Patch: public Qor::GL::Renderable

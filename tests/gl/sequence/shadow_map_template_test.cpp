@@ -40,7 +40,8 @@ std::string describe(const ShadowMap::Template& t, LightCollection& coll)
 	return out.str();
 }
 
-struct Row
+/// A template block and what it should give.
+struct BlockRow
 {
 	const char* block;
 	const char* expected;
@@ -50,7 +51,7 @@ struct Row
 
 TEST(ShadowMapTemplate, StatementsGiveFields)
 {
-	const Row rows[] = {
+	const BlockRow rows[] = {
 		{ "", " 2048x2048 target 0,0,0 radius 1 bias 4 darkness 1" },
 		{ "content \"c\"; size 512; lighting \"sun.lightn\"; target 1 2 3; radius 10; depth_bias 2; darkness 0.5;",
 			"c 512x512 lit target 1,2,3 radius 10 bias 2 darkness 0.5" },
@@ -58,7 +59,7 @@ TEST(ShadowMapTemplate, StatementsGiveFields)
 		{ "light \"lamp.plight\" { size 256; shadow_caster \"m\"; }; light \"sun.dlight\" { size 1024; };",
 			" 2048x2048 target 0,0,0 radius 1 bias 4 darkness 1\nlight lamp 256 'm'\nlight sun 1024 ''" },
 	};
-	for(const Row& row: rows)
+	for(const BlockRow& row: rows)
 	{
 		SCOPED_TRACE(row.block);
 		LightCollection coll;
@@ -72,7 +73,7 @@ TEST(ShadowMapTemplate, StatementsGiveFields)
 
 TEST(ShadowMapTemplate, BadLightsFailAtTheirLine)
 {
-	const Row rows[] = {
+	const BlockRow rows[] = {
 		// A square needs an edge: the size divides the depth bias.
 		{ "effect \"fx\" { type shadow_map;\nlight \"sun.dlight\" { shadow_caster \"m\"; }; };",
 			"t.seq:2: std::invalid_argument (light \"sun.dlight\" needs a size above 0)" },
@@ -82,7 +83,7 @@ TEST(ShadowMapTemplate, BadLightsFailAtTheirLine)
 		{ "effect \"fx\" { type shadow_map;\nlighting \"nowhere.lightn\"; };", "t.seq:2: Qor::key_error (\"nowhere.lightn\")" },
 		{ "effect \"fx\" { type shadow_map;\nlight \"sun.dlight\" { size 1; colour 1; }; };", "t.seq:2: Qor::DataFile::unknown_keyword" },
 	};
-	for(const Row& row: rows)
+	for(const BlockRow& row: rows)
 	{
 		SCOPED_TRACE(row.block);
 		LightCollection coll;

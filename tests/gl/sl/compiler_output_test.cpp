@@ -263,7 +263,7 @@ TEST(CompilerOutput, StageRemovalAndBindingMerge)
 	// Unoptimised, so the empty stages stay for the steps under test.
 	CompilerTestPeer::set_run_optimizer(compiler, false);
 	compiler.compile(Compiler::MODULE);
-	Module& module = CompilerTestPeer::get_module(compiler);
+	SL::Module& module = CompilerTestPeer::get_module(compiler);
 	Stage& geometry = *std::next(module.stages.begin());
 	ASSERT_EQ(Stage::GEOMETRY, geometry.type);
 	// What the optimiser leaves of a stage without a function of its own.

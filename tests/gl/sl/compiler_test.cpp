@@ -55,7 +55,7 @@ TEST(Compiler, ModulesMergeOnceDepthFirst)
 	compiler.load_source(io, &files.collection, "main.glsl");
 
 	EXPECT_EQ((std::vector<std::string>{ "main.glsl", "a", "b", "c" }), CompilerTestPeer::get_imported(compiler));
-	Module& module = CompilerTestPeer::get_module(compiler);
+	SL::Module& module = CompilerTestPeer::get_module(compiler);
 	EXPECT_EQ((std::vector<std::string>{ "b_shared", "a_shared", "c_shared", "m_shared" }), get_names(module.shared));
 	ASSERT_EQ((std::vector<Stage::Type>{ Stage::VERTEX, Stage::FRAGMENT }), compiler.get_stages());
 	Stage& vertex = module.stages.front();
@@ -120,7 +120,7 @@ TEST(Compiler, DiagnosticsAreSortedAndFormatted)
 {
 	Compiler compiler(Features::latest(OPENGL));
 	compiler.set_source("#pragma QOR stage(vertex)\nvoid main() { }\n#pragma QOR stage(fragment)\nvoid main() { }\n", "<main>");
-	Module& module = CompilerTestPeer::get_module(compiler);
+	SL::Module& module = CompilerTestPeer::get_module(compiler);
 	module.source_map.set_name(2, "lib");
 	Stage& vertex = module.stages.front();
 	Stage& fragment = module.stages.back();

@@ -26,7 +26,7 @@ using Words = std::vector<std::uint32_t>;
 
 const char shader_head[] = "layout(local_size_x=1) in;\n";
 
-Words generate(const std::string& body)
+Words generate_body(const std::string& body)
 {
 	Compiler compiler(Features::latest(VULKAN));
 	compiler.set_source(std::string("#pragma QOR stage(compute)\n")+shader_head+body, "test.glsl");
@@ -228,7 +228,7 @@ TEST(SpirVLayoutTest, StructsTakeTheRuleOfTheirBlock)
 		SCOPED_TRACE(c.name);
 		Words reference = generate_reference(c.body);
 		ASSERT_FALSE(reference.empty()) << "glslangValidator rejects the shader";
-		Words code = generate(c.body);
+		Words code = generate_body(c.body);
 
 		ToolResult val = run_spirv_val(code, "vulkan1.2");
 		EXPECT_EQ(0, val.status) << val.output;

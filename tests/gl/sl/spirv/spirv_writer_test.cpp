@@ -115,7 +115,7 @@ TEST(SpirVWriterTest, Cases)
 				c.steps(writer, content);
 				ADD_FAILURE() << "no exception";
 			}
-			catch(const internal_error& e)
+			catch(const Qor::GL::SL::internal_error& e)
 			{
 				EXPECT_TRUE(c.internal);
 				EXPECT_STREQ(c.error, e.what());

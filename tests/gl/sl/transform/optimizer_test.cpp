@@ -19,7 +19,7 @@ using namespace Qor::GL::SL;
 
 namespace {
 
-const char* const prologue =
+const char* const optimizer_prologue =
 	"uniform float a;\n"
 	"uniform float b;\n"
 	"uniform int n;\n"
@@ -47,7 +47,7 @@ loop and one given pass. */
 std::string after_pass(const std::string& text, const std::function<void(Stage&)>& pass)
 {
 	Compiler compiler(Features::latest(OPENGL));
-	compiler.set_source("#pragma QOR stage(fragment)\n"+std::string(prologue)+text, "program.glsl");
+	compiler.set_source("#pragma QOR stage(fragment)\n"+std::string(optimizer_prologue)+text, "program.glsl");
 	CompilerTestPeer::set_run_optimizer(compiler, false);
 	compiler.compile(Compiler::PROGRAM);
 	for(Stage& s: CompilerTestPeer::get_module(compiler).stages)
@@ -69,7 +69,7 @@ void dismantle_once(Stage& s)
 std::string compile_checked(const std::string& text)
 {
 	Compiler compiler(Features::latest(OPENGL));
-	compiler.set_source("#pragma QOR stage(fragment)\n"+std::string(prologue)+text, "program.glsl");
+	compiler.set_source("#pragma QOR stage(fragment)\n"+std::string(optimizer_prologue)+text, "program.glsl");
 	compiler.compile(Compiler::PROGRAM);
 	const std::string glsl = compiler.get_stage_glsl(Stage::FRAGMENT);
 	GlslangResult result = run_glslang({ { ".frag", glsl } });
