@@ -83,6 +83,8 @@ void GLCallLog::wrap_upload_slots()
 	WRAP(glUniformMatrix4fv);
 }
 
+#undef WRAP
+
 } // namespace QorTest
 
 using QorTest::GLCallLog;
@@ -124,3 +126,5 @@ FORWARD(void, glCullFace, (GLenum m), (m))
 FORWARD(void, glBindTexture, (GLenum t, GLuint n), (t, n))
 FORWARD(void, glDrawElements, (GLenum m, GLsizei c, GLenum t, const void* i), (m, c, t, i))
 FORWARD(void, glFlush, (), ())
+
+#undef FORWARD

@@ -94,9 +94,10 @@ Pixel PipelineTest::read_pixel(int x, int y, unsigned attachment)
 {
 	unsigned char p[4] = { };
 	glBindFramebuffer(GL_READ_FRAMEBUFFER, state.get_framebuffer()->get_id());
-	Qor::GL::glReadBuffer(state.get_framebuffer()->get_id() ? GL_COLOR_ATTACHMENT0+attachment : GL_BACK);
+	// The driver's own entry point: Qor::GL has a slot of that name, loaded only with its extension.
+	::glReadBuffer(state.get_framebuffer()->get_id() ? GL_COLOR_ATTACHMENT0+attachment : GL_BACK);
 	glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-	Qor::GL::glReadBuffer(state.get_framebuffer()->get_id() ? GL_COLOR_ATTACHMENT0 : GL_BACK);
+	::glReadBuffer(state.get_framebuffer()->get_id() ? GL_COLOR_ATTACHMENT0 : GL_BACK);
 	return { p[0], p[1], p[2], p[3] };
 }
 

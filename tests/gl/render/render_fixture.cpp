@@ -57,9 +57,10 @@ Rgba read_pixel(const Framebuffer& fb, int x, int y, unsigned attachment)
 {
 	unsigned char p[4] = { };
 	glBindFramebuffer(GL_READ_FRAMEBUFFER, fb.get_id());
-	Qor::GL::glReadBuffer(fb.get_id() ? GL_COLOR_ATTACHMENT0+attachment : GL_BACK);
+	// The driver's own entry point: Qor::GL has a slot of that name, loaded only with its extension.
+	::glReadBuffer(fb.get_id() ? GL_COLOR_ATTACHMENT0+attachment : GL_BACK);
 	glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-	Qor::GL::glReadBuffer(fb.get_id() ? GL_COLOR_ATTACHMENT0 : GL_BACK);
+	::glReadBuffer(fb.get_id() ? GL_COLOR_ATTACHMENT0 : GL_BACK);
 	glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
 	return { p[0], p[1], p[2], p[3] };
 }
