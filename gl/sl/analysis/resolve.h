@@ -190,12 +190,16 @@ class FunctionResolver: private TraversingVisitor
 {
 private:
 	Stage* stage = nullptr;
-	/** The declarations met under each key, by the key's entry in the
-	stage's function map, which stays put. */
-	std::unordered_map<const FunctionDeclaration* const*, std::vector<FunctionDeclaration*>> declarations;
-	const std::vector<FunctionDeclaration*> no_declarations{};
+	FunctionIndex* index = nullptr;
 	std::string key_buffer;
 	bool changed = false;
+	/** Every declaration is keyed again, rather than read from the index. */
+	bool full = true;
+	/** No declaration got a signature or a link in this full run. */
+	bool settled = true;
+	/** The time of the last declaration met; calls see the map as it stood then. */
+	unsigned time = 0;
+	std::size_t next_in_sequence = 0;
 	const FunctionScope* scope = nullptr;
 
 public:
@@ -204,9 +208,15 @@ public:
 	bool apply(Stage&, const FunctionScope* = nullptr);
 
 private:
+	/** Whether the stage holds the declarations of the index in its order. */
+	bool matches_index() const;
+	void update_function_map();
+
 	void visit(FunctionDeclaration&) override;
 	void visit(FunctionCall&) override;
 
+	void enter_declaration(FunctionDeclaration&);
+	void set_value(FunctionIndex::Entry&, FunctionDeclaration&);
 	FunctionDeclaration* find_overload(const FunctionCall&);
 };
 
