@@ -1,3 +1,4 @@
+#include <typeinfo>
 #include "core/format.h"
 #include "core/string_utils.h"
 #include "gl/sl/analysis/reflect.h"
@@ -48,6 +49,7 @@ bool FunctionResolver::apply(Stage& s, const FunctionScope* sc)
 	same order, would be keyed to the same map: only the calls are linked. */
 	full = !(index->valid && matches_index());
 	settled = true;
+	declarations_changed = false;
 	if(full)
 		index->clear();
 	s.content.visit(*this);
@@ -62,8 +64,8 @@ bool FunctionResolver::matches_index() const
 	const std::vector<FunctionIndex::Stamped>& sequence = index->sequence;
 	std::size_t k = 0;
 	for(const NodePtr<Statement>& s: stage->content.body)
-		if(auto* func = dynamic_cast<FunctionDeclaration*>(s.get()))
-			if(k>=sequence.size() || sequence[k++].second!=func)
+		if(typeid(*s)==typeid(FunctionDeclaration))
+			if(k>=sequence.size() || sequence[k++].second!=s.get())
 				return false;
 	return k==sequence.size();
 }
@@ -109,6 +111,7 @@ void FunctionResolver::visit(FunctionDeclaration& func)
 			func.signature = format("(%s)", types);
 			changed = true;
 			settled = false;
+			declarations_changed = true;
 		}
 		enter_declaration(func);
 	}
@@ -147,6 +150,7 @@ void FunctionResolver::enter_declaration(FunctionDeclaration& func)
 			{
 				changed = true;
 				settled = false;
+				declarations_changed = true;
 			}
 			other.second->definition = &func;
 			other.second->body.body.clear();
@@ -160,6 +164,7 @@ void FunctionResolver::enter_declaration(FunctionDeclaration& func)
 		func.definition = earlier->definition;
 		changed = true;
 		settled = false;
+		declarations_changed = true;
 	}
 
 	entry.declarations.emplace_back(time, &func);
