@@ -168,18 +168,18 @@ void Compiler::optimize_stages()
 
 int Compiler::optimize(Stage& stage)
 {
-	ConstantFolder folder;
-	stage.content.visit(folder);
-	if(folder.r_any_folded)
-		resolve(stage, EXPRESSIONS);
-
-	if(ConstantConditionEliminator().apply(stage))
-		resolve(stage, BLOCK_HIERARCHY|VARIABLES);
-
 	/* A body is walked again only when a pass changed it, which holds once
 	a whole walk of every resolver has settled what the passes before the
 	optimiser left. */
 	bool settled = settled_stages.count(&stage);
+	ConstantFolder folder;
+	stage.content.visit(folder);
+	if(folder.r_any_folded)
+		resolve(stage, EXPRESSIONS, (settled ? folder.get_changed_functions() : nullptr));
+
+	if(ConstantConditionEliminator().apply(stage))
+		resolve(stage, BLOCK_HIERARCHY|VARIABLES);
+
 	int result = 0;
 	FunctionInliner inliner;
 	if(inliner.apply(stage))
