@@ -168,18 +168,18 @@ void Compiler::optimize_stages()
 
 int Compiler::optimize(Stage& stage)
 {
-	ConstantFolder folder;
-	stage.content.visit(folder);
-	if(folder.r_any_folded)
-		resolve(stage, EXPRESSIONS);
-
-	if(ConstantConditionEliminator().apply(stage))
-		resolve(stage, BLOCK_HIERARCHY|VARIABLES);
-
 	/* A body is walked again only when a pass changed it, which holds once
 	a whole walk of every resolver has settled what the passes before the
 	optimiser left. */
 	bool settled = settled_stages.count(&stage);
+	ConstantFolder folder;
+	stage.content.visit(folder);
+	if(folder.r_any_folded)
+		resolve(stage, EXPRESSIONS, (settled ? folder.get_changed_functions() : nullptr));
+
+	if(ConstantConditionEliminator().apply(stage))
+		resolve(stage, BLOCK_HIERARCHY|VARIABLES);
+
 	int result = 0;
 	FunctionInliner inliner;
 	if(inliner.apply(stage))
@@ -330,8 +330,10 @@ void Compiler::resolve(Stage& stage, unsigned mask, const FunctionScope* scope)
 	unsigned expression_repeats = expression_repeat_limit;
 	/* The variable and function passes read the expression pass's work only
 	through links.  After types alone changed, each runs again only if its own
-	last run changed something: a call before its declaration is found on the
-	next run.  Those not asked for are taken as settled.  An expression pass
+	last run changed more than links: nodes it put in are linked by the next
+	run, and a new signature or definition link changes what calls find.  A
+	run that only linked would find the same links again.  Those not asked
+	for are taken as settled.  An expression pass
 	types every node after its operands, so with the links unchanged a second
 	one would find the same types. */
 	bool variables_settled = true;
@@ -361,16 +363,26 @@ void Compiler::resolve(Stage& stage, unsigned mask, const FunctionScope* scope)
 		else if(mask&VARIABLES)
 		{
 			mask &= ~VARIABLES;
-			variables_settled = !VariableResolver().apply(stage, scope);
-			if(!variables_settled)
+			VariableResolver resolver;
+			if(resolver.apply(stage, scope))
+			{
+				variables_settled = !resolver.changed_nodes();
 				mask |= EXPRESSIONS;
+			}
+			else
+				variables_settled = true;
 		}
 		else if(mask&FUNCTIONS)
 		{
 			mask &= ~FUNCTIONS;
-			functions_settled = !FunctionResolver().apply(stage, scope);
-			if(!functions_settled)
+			FunctionResolver resolver;
+			if(resolver.apply(stage, scope))
+			{
+				functions_settled = !resolver.changed_declarations();
 				mask |= EXPRESSIONS;
+			}
+			else
+				functions_settled = true;
 		}
 		else
 		{

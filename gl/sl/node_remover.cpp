@@ -117,6 +117,7 @@ void NodeRemover::visit(FunctionDeclaration& func)
 	if(removing(&func))
 	{
 		erase_if_names(stage->functions, func.name, &func);
+		stage->function_index.forget(func);
 		if(!func.signature.empty())
 			erase_if_names(stage->functions, func.name+func.signature, &func);
 	}

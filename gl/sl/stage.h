@@ -9,6 +9,7 @@
 #include <vector>
 #include "gl/sl/errors.h"
 #include "gl/sl/features.h"
+#include "gl/sl/function_index.h"
 #include "gl/sl/source_map.h"
 #include "gl/sl/syntax.h"
 
@@ -58,6 +59,8 @@ struct Stage
 	std::map<std::string, VariableDeclaration*> interface_blocks;
 	/** Under the name followed by the signature. */
 	std::map<std::string, FunctionDeclaration*> functions;
+	/** The function resolver's keys and times, kept between its runs. */
+	FunctionIndex function_index;
 	std::map<std::string, std::int32_t> locations;
 	std::map<std::string, std::int32_t> texture_bindings;
 	std::map<std::string, std::int32_t> uniform_block_bindings;

@@ -1,3 +1,4 @@
+#include <typeinfo>
 #include "core/format.h"
 #include "core/string_utils.h"
 #include "gl/sl/analysis/reflect.h"
@@ -39,53 +40,97 @@ bool accepts(const FunctionDeclaration& func, const FunctionCall& call)
 bool FunctionResolver::apply(Stage& s, const FunctionScope* sc)
 {
 	stage = &s;
+	index = &s.function_index;
 	scope = sc;
-	/* The map is rebuilt in place: the keys of the last pass keep their
-	nodes, null until met again, and those not met are dropped at the end. */
-	for(auto& kv: s.functions)
-		kv.second = nullptr;
 	changed = false;
+	time = 0;
+	next_in_sequence = 0;
+	/* A stage whose declarations are those the last settled run met, in the
+	same order, would be keyed to the same map: only the calls are linked. */
+	full = !(index->valid && matches_index());
+	settled = true;
+	declarations_changed = false;
+	if(full)
+		index->clear();
 	s.content.visit(*this);
-	for(auto i=s.functions.begin(); i!=s.functions.end(); )
-	{
-		if(i->second)
-			++i;
-		else
-			i = s.functions.erase(i);
-	}
+	update_function_map();
+	if(full)
+		index->valid = settled;
 	return changed;
+}
+
+bool FunctionResolver::matches_index() const
+{
+	const std::vector<FunctionIndex::Stamped>& sequence = index->sequence;
+	std::size_t k = 0;
+	for(const NodePtr<Statement>& s: stage->content.body)
+		if(typeid(*s)==typeid(FunctionDeclaration))
+			if(k>=sequence.size() || sequence[k++].second!=s.get())
+				return false;
+	return k==sequence.size();
+}
+
+void FunctionResolver::update_function_map()
+{
+	if(!full)
+	{
+		for(const std::string& key: index->stale_keys)
+		{
+			FunctionIndex::Entry* entry = index->find_entry(key);
+			if(entry && !entry->values.empty())
+				stage->functions[key] = entry->values.back().second;
+			else
+				stage->functions.erase(key);
+		}
+		index->stale_keys.clear();
+		return;
+	}
+
+	stage->functions.clear();
+	for(const auto& kv: index->entries)
+		if(!kv.second.values.empty())
+			stage->functions.emplace_hint(stage->functions.end(), kv.first, kv.second.values.back().second);
 }
 
 void FunctionResolver::visit(FunctionDeclaration& func)
 {
-	if(func.signature.empty())
+	if(full)
 	{
-		std::string types;
-		for(const auto& param: func.parameters)
+		if(func.signature.empty())
 		{
-			if(!param->type_declaration)
-				return;
-			append(types, ",", param->type_declaration->name);
+			std::string types;
+			for(const auto& param: func.parameters)
+			{
+				if(!param->type_declaration)
+				{
+					settled = false;
+					return;
+				}
+				append(types, ",", param->type_declaration->name);
+			}
+			func.signature = format("(%s)", types);
+			changed = true;
+			settled = false;
+			declarations_changed = true;
 		}
-		func.signature = format("(%s)", types);
-		changed = true;
+		enter_declaration(func);
 	}
+	else
+		time = index->sequence[next_in_sequence++].first;
+
+	if(!scope || scope->count(&func))
+		TraversingVisitor::visit(func);
+}
+
+void FunctionResolver::enter_declaration(FunctionDeclaration& func)
+{
+	time = index->sequence.size()+1;
+	index->sequence.emplace_back(time, &func);
 
 	key_buffer.assign(func.name);
 	key_buffer += func.signature;
-	auto emplaced = stage->functions.try_emplace(key_buffer, nullptr);
-	const std::string& key = emplaced.first->first;
-	FunctionDeclaration*& entry = emplaced.first->second;
-	FunctionDeclaration* earlier = entry;
-	/* Most keys have one declaration: a list is only kept from the second
-	one on, starting with the first, which the entry still holds then. */
-	std::vector<FunctionDeclaration*>* listed = nullptr;
-	if(earlier)
-	{
-		listed = &declarations[&entry];
-		if(listed->empty() && earlier)
-			listed->push_back(earlier);
-	}
+	FunctionIndex::Entry& entry = index->get_entry(key_buffer);
+	FunctionDeclaration* earlier = (entry.values.empty() ? nullptr : entry.values.back().second);
 
 	if(func.definition==&func)
 	{
@@ -93,33 +138,42 @@ void FunctionResolver::visit(FunctionDeclaration& func)
 		{
 			if(!func.is_override)
 				stage->diagnostics.emplace_back(Diagnostic::WARN, func.source, func.line,
-					format("Overriding function '%s' without the override keyword is deprecated", key));
+					format("Overriding function '%s' without the override keyword is deprecated", key_buffer));
 			if(!earlier->definition->is_virtual)
 				stage->diagnostics.emplace_back(Diagnostic::WARN, func.source, func.line,
-					format("Overriding function '%s' not declared as virtual is deprecated", key));
+					format("Overriding function '%s' not declared as virtual is deprecated", key_buffer));
 		}
-		entry = &func;
-		for(FunctionDeclaration* other: (listed ? *listed : no_declarations))
+		set_value(entry, func);
+		for(const FunctionIndex::Stamped& other: entry.declarations)
 		{
-			if(other->definition!=&func)
+			if(other.second->definition!=&func)
+			{
 				changed = true;
-			other->definition = &func;
-			other->body.body.clear();
-			other->body.variables.clear();
+				settled = false;
+				declarations_changed = true;
+			}
+			other.second->definition = &func;
+			other.second->body.body.clear();
+			other.second->body.variables.clear();
 		}
 	}
 	else if(!earlier)
-		entry = &func;
+		set_value(entry, func);
 	else if(func.definition!=earlier->definition)
 	{
 		func.definition = earlier->definition;
 		changed = true;
+		settled = false;
+		declarations_changed = true;
 	}
 
-	if(listed)
-		listed->push_back(&func);
-	if(!scope || scope->count(&func))
-		TraversingVisitor::visit(func);
+	entry.declarations.emplace_back(time, &func);
+}
+
+void FunctionResolver::set_value(FunctionIndex::Entry& entry, FunctionDeclaration& func)
+{
+	if(entry.values.empty() || entry.values.back().second!=&func)
+		entry.values.emplace_back(time, &func);
 }
 
 FunctionDeclaration* FunctionResolver::find_overload(const FunctionCall& call)
@@ -139,19 +193,20 @@ FunctionDeclaration* FunctionResolver::find_overload(const FunctionCall& call)
 	}
 	key_buffer += ')';
 
-	auto i = stage->functions.find(key_buffer);
-	if(i!=stage->functions.end() && i->second)
-		return i->second;
+	if(const FunctionIndex::Entry* entry = index->find_entry(key_buffer))
+		if(FunctionDeclaration* func = entry->get_at(time))
+			return func;
 
 	key_buffer.resize(prefix);
 	FunctionDeclaration* found = nullptr;
-	for(i=stage->functions.lower_bound(key_buffer); (i!=stage->functions.end() && !i->first.compare(0, prefix, key_buffer)); ++i)
-		if(i->second && accepts(*i->second, call))
-		{
-			if(found)
-				return nullptr;
-			found = i->second;
-		}
+	for(auto i=index->entries.lower_bound(key_buffer); (i!=index->entries.end() && !i->first.compare(0, prefix, key_buffer)); ++i)
+		if(FunctionDeclaration* func = i->second.get_at(time))
+			if(accepts(*func, call))
+			{
+				if(found)
+					return nullptr;
+				found = func;
+			}
 	return found;
 }
 

@@ -93,10 +93,15 @@ private:
 	};
 	std::unordered_map<std::string, NamelessMember> nameless_members;
 	const FunctionScope* scope = nullptr;
+	bool replaced = false;
 
 public:
 	/** With a scope, the bodies of other functions are not walked. */
 	bool apply(Stage&, const FunctionScope* = nullptr);
+	/** Whether the last run put nodes in place of others, removed or merged
+	some.  A run that only linked finds the same links again unless the
+	expression pass changed what it reads. */
+	bool changed_nodes() const { return replaced; }
 
 private:
 	void enter(Block&) override;
@@ -190,23 +195,38 @@ class FunctionResolver: private TraversingVisitor
 {
 private:
 	Stage* stage = nullptr;
-	/** The declarations met under each key, by the key's entry in the
-	stage's function map, which stays put. */
-	std::unordered_map<const FunctionDeclaration* const*, std::vector<FunctionDeclaration*>> declarations;
-	const std::vector<FunctionDeclaration*> no_declarations{};
+	FunctionIndex* index = nullptr;
 	std::string key_buffer;
 	bool changed = false;
+	/** Every declaration is keyed again, rather than read from the index. */
+	bool full = true;
+	/** No declaration got a signature or a link in this full run. */
+	bool settled = true;
+	bool declarations_changed = false;
+	/** The time of the last declaration met; calls see the map as it stood then. */
+	unsigned time = 0;
+	std::size_t next_in_sequence = 0;
 	const FunctionScope* scope = nullptr;
 
 public:
 	/** With a scope, only the calls in those bodies are linked again;
 	every declaration still goes into the function map. */
 	bool apply(Stage&, const FunctionScope* = nullptr);
+	/** Whether the last run gave a declaration its signature or another
+	definition.  A run that only linked calls finds the same links again
+	unless the argument types changed. */
+	bool changed_declarations() const { return declarations_changed; }
 
 private:
+	/** Whether the stage holds the declarations of the index in its order. */
+	bool matches_index() const;
+	void update_function_map();
+
 	void visit(FunctionDeclaration&) override;
 	void visit(FunctionCall&) override;
 
+	void enter_declaration(FunctionDeclaration&);
+	void set_value(FunctionIndex::Entry&, FunctionDeclaration&);
 	FunctionDeclaration* find_overload(const FunctionCall&);
 };
 

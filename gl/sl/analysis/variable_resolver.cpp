@@ -64,11 +64,13 @@ bool VariableResolver::apply(Stage& s, const FunctionScope* sc)
 	scope = sc;
 	s.interface_blocks.clear();
 	changed = false;
+	replaced = false;
 	s.content.visit(*this);
 	for(VariableDeclaration* var: redeclared_builtins)
 		var->source = 0;
 	if(!nodes_to_remove.empty())
 		NodeRemover().apply(s, nodes_to_remove);
+	replaced |= (!redeclared_builtins.empty() || !nodes_to_remove.empty());
 	return changed;
 }
 
@@ -102,20 +104,23 @@ void VariableResolver::visit(NodePtr<Expression>& expr)
 		expr = std::move(replacement);
 		target.declaration = nullptr;
 		changed = true;
+		replaced = true;
 	}
 }
 
 void VariableResolver::visit(VariableReference& ref)
 {
+	// Most blocks declare nothing: spare them hashing the name.
 	VariableDeclaration* decl = nullptr;
 	for(Block* b=current_block; (b && !decl); b=b->parent)
-	{
-		auto i = b->variables.find(ref.name);
-		if(i!=b->variables.end())
-			decl = i->second;
-	}
+		if(!b->variables.empty())
+		{
+			auto i = b->variables.find(ref.name);
+			if(i!=b->variables.end())
+				decl = i->second;
+		}
 
-	if(!decl)
+	if(!decl && !nameless_members.empty())
 	{
 		auto i = nameless_members.find(ref.name);
 		if(i!=nameless_members.end())

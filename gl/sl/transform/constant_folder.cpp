@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 #include "core/lexical_cast.h"
 #include "gl/sl/operator.h"
 #include "gl/sl/syntax_utils.h"
@@ -228,7 +229,7 @@ void ConstantFolder::visit(NodePtr<Expression>& expr)
 		return;
 	}
 	expr = make_literal(token, r_constant_value);
-	r_any_folded = true;
+	note_folded();
 }
 
 void ConstantFolder::visit(Literal& literal)
@@ -328,7 +329,7 @@ void ConstantFolder::reassociate(BinaryExpression& binary, const Variant& left)
 	binary.left = make_literal(token, result);
 	NodePtr<Expression> rest = std::move(inner->right);
 	binary.right = std::move(rest);
-	r_any_folded = true;
+	note_folded();
 }
 
 void ConstantFolder::visit(Assignment& assign)
@@ -376,8 +377,27 @@ void ConstantFolder::visit(VariableDeclaration& var)
 
 void ConstantFolder::visit(FunctionDeclaration& func)
 {
-	if(!is_bare_prototype(func))
-		TraversingVisitor::visit(func);
+	if(is_bare_prototype(func))
+		return;
+	std::vector<const Node*> parameter_parts;
+	for(const NodePtr<VariableDeclaration>& p: func.parameters)
+		parameter_parts.insert(parameter_parts.end(), { p->array_size.get(), p->init_expression.get() });
+	current_function = &func;
+	TraversingVisitor::visit(func);
+	current_function = nullptr;
+	// A folded parameter changes the declaration that callers read.
+	for(std::size_t i=0; i<func.parameters.size(); ++i)
+		if(func.parameters[i]->array_size.get()!=parameter_parts[2*i] || func.parameters[i]->init_expression.get()!=parameter_parts[2*i+1])
+			global_changed = true;
+}
+
+void ConstantFolder::note_folded()
+{
+	r_any_folded = true;
+	if(current_function)
+		changed_functions.insert(current_function);
+	else
+		global_changed = true;
 }
 
 void ConstantFolder::visit(Iteration& iter)

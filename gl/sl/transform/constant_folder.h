@@ -23,9 +23,17 @@ private:
 	bool r_literal = false;
 	bool r_uses_iter_var = false;
 
+	FunctionDeclaration* current_function = nullptr;
+	FunctionScope changed_functions;
+	bool global_changed = false;
+
 public:
 	/** Set once any expression was folded; read after visiting. */
 	bool r_any_folded = false;
+
+	/** The bodies where something was folded, or null when something outside
+	a body was. */
+	const FunctionScope* get_changed_functions() const { return (global_changed ? nullptr : &changed_functions); }
 
 	/** The text of a literal holding a value, or empty when the value has no
 	literal form. */
@@ -48,6 +56,7 @@ public:
 
 private:
 	void reassociate(BinaryExpression&, const Variant&);
+	void note_folded();
 	void set_result(Variant);
 };
 

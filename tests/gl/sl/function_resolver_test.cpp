@@ -1,9 +1,11 @@
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <gtest/gtest.h>
 #include "core/format.h"
 #include "core/string_utils.h"
+#include "gl/sl/analysis/resolve.h"
 #include "tests/gl/sl/resolved_source.h"
 
 using namespace Qor;
@@ -134,5 +136,51 @@ TEST(FunctionResolver, OverridesWarnOnce)
 				EXPECT_EQ(winner, f->definition);
 				EXPECT_TRUE(f->body.body.empty());
 			}
+	}
+}
+
+TEST(FunctionResolver, KeptIndexForgetsRemovedDeclarations)
+{
+	// Each row removes some declarations of f(float) (0: first prototype, 1:
+	// second prototype, 2: the definition); the resolve that follows reads the
+	// kept index and must agree with one that keys every declaration again.
+	struct Row { std::vector<unsigned> removed; int call_target; int map_value; };
+	const Row rows[] =
+	{
+		{ { 0 }, 1, 2 },
+		{ { 2 }, 0, 0 },
+		{ { 0, 2 }, 1, 1 },
+		{ { 0, 1 }, -1, 2 },
+		{ { 0, 1, 2 }, -1, -1 }
+	};
+	for(const Row& row: rows)
+	{
+		SCOPED_TRACE(testing::PrintToString(row.removed));
+		ResolvedSource src("float f(float x);\nfloat f(float x);\nfloat g() { return f(1.0); }\nfloat f(float x) { return x; }\n"
+			"#pragma QOR stage(vertex)\nvoid main() { g(); }\n");
+		Stage& stage = src.get_stage();
+		ASSERT_TRUE(stage.function_index.valid);
+		std::vector<FunctionDeclaration*> funcs;
+		for(FunctionDeclaration* f: find_nodes<FunctionDeclaration>(stage.content))
+			if(f->name=="f")
+				funcs.push_back(f);
+		ASSERT_EQ(3U, funcs.size());
+
+		NodeSet removed;
+		for(unsigned i: row.removed)
+			removed.insert(funcs[i]);
+		NodeRemover().apply(stage, removed);
+		FunctionResolver().apply(stage);
+		EXPECT_TRUE(stage.function_index.valid);
+
+		FunctionCall* call = get_calls(stage, "f").at(0);
+		EXPECT_EQ((row.call_target<0 ? nullptr : funcs[row.call_target]), call->declaration);
+		auto i = stage.functions.find("f(float)");
+		EXPECT_EQ((row.map_value<0 ? nullptr : funcs[row.map_value]), (i!=stage.functions.end() ? i->second : nullptr));
+
+		std::map<std::string, FunctionDeclaration*> kept = stage.functions;
+		stage.function_index.clear();
+		EXPECT_FALSE(FunctionResolver().apply(stage));
+		EXPECT_EQ(kept, stage.functions);
 	}
 }
