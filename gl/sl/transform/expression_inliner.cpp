@@ -65,8 +65,15 @@ bool ExpressionInliner::apply(Stage& stage)
 
 ExpressionInliner::ExpressionInfo* ExpressionInliner::find_whole(const Statement* decl) const
 {
-	auto i = assignments.find(Assignment::Target(const_cast<Statement*>(decl)));
-	return (i!=assignments.end() ? i->second : nullptr);
+	auto i = whole_assignments.find(decl);
+	return (i!=whole_assignments.end() ? i->second : nullptr);
+}
+
+void ExpressionInliner::set_assignment(ExpressionInfo& info)
+{
+	assignments[info.target] = &info;
+	if(!info.target.chain_len)
+		whole_assignments[info.target.declaration] = &info;
 }
 
 void ExpressionInliner::set_scope(ExpressionInfo& info)
@@ -111,7 +118,7 @@ void ExpressionInliner::record_write(ExpressionInfo& info)
 	}
 
 	info.trivial = r_trivial;
-	assignments[info.target] = &info;
+	set_assignment(info);
 }
 
 void ExpressionInliner::visit(Block& block)
@@ -136,7 +143,7 @@ void ExpressionInliner::visit(VariableReference& ref)
 		info = &expressions.emplace_back();
 		info->target = Assignment::Target(ref.declaration);
 		info->blocked = true;
-		assignments[info->target] = info;
+		set_assignment(*info);
 		globals.insert(ref.declaration);
 	}
 	if(access_read)
@@ -311,7 +318,7 @@ void ExpressionInliner::visit(VariableDeclaration& var)
 	}
 	else if(spec_constant)
 		info.blocked = true;
-	assignments[info.target] = &info;
+	set_assignment(info);
 }
 
 void ExpressionInliner::visit(FunctionDeclaration& func)

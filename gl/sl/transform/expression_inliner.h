@@ -44,6 +44,9 @@ private:
 
 	std::list<ExpressionInfo> expressions;
 	std::map<Assignment::Target, ExpressionInfo*> assignments;
+	/** The entries of assignments for whole variables, looked up far more
+	often than the parts. */
+	std::unordered_map<const Statement*, ExpressionInfo*> whole_assignments;
 	/** The expressions by the block that assigns them, ended with the block. */
 	std::unordered_map<const Block*, std::vector<ExpressionInfo*>> scoped_expressions;
 	/** Top-level variables, whose values are never copied. */
@@ -88,6 +91,7 @@ private:
 
 	void visit_written(NodePtr<Expression>&, bool read);
 	ExpressionInfo* find_whole(const Statement*) const;
+	void set_assignment(ExpressionInfo&);
 	void record_write(ExpressionInfo&);
 	void record_plain_write(Statement*);
 	void record_call_writes(const FunctionCall&);

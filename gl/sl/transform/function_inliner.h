@@ -11,10 +11,13 @@ namespace SL {
 /** Replaces calls of small functions by a copy of their body placed before
 the calling statement.  At most one call per function body is replaced in
 one run, so nested calls take several runs. */
+class InlineableFunctionLocator;
+
 class FunctionInliner: private TraversingVisitor
 {
 private:
 	Stage* stage = nullptr;
+	const InlineableFunctionLocator* locator = nullptr;
 	std::set<FunctionDeclaration*> inlineable_functions;
 	FunctionDeclaration* current_function = nullptr;
 	NodeList<Statement>::iterator insert_point;

@@ -11,10 +11,23 @@ void InlineableFunctionLocator::visit(FunctionCall& call)
 	if(def)
 	{
 		unsigned count = ++refcounts[def];
+		if(current_function)
+			callees[current_function].push_back(def);
 		if((count>1 && def->source!=-1) || def==current_function)
 			inlineable.erase(def);
 	}
 	TraversingVisitor::visit(call);
+}
+
+bool InlineableFunctionLocator::calls_any(const FunctionDeclaration& func, const std::set<FunctionDeclaration*>& defs) const
+{
+	auto i = callees.find(&func);
+	if(i==callees.end())
+		return false;
+	for(FunctionDeclaration* def: i->second)
+		if(defs.count(def))
+			return true;
+	return false;
 }
 
 void InlineableFunctionLocator::visit(FunctionDeclaration& func)

@@ -3,6 +3,8 @@
 
 #include <map>
 #include <set>
+#include <unordered_map>
+#include <vector>
 #include "gl/sl/visitor.h"
 
 namespace Qor {
@@ -16,6 +18,7 @@ class InlineableFunctionLocator: public TraversingVisitor
 {
 private:
 	std::map<FunctionDeclaration*, unsigned> refcounts;
+	std::unordered_map<const FunctionDeclaration*, std::vector<FunctionDeclaration*>> callees;
 	FunctionDeclaration* current_function = nullptr;
 	unsigned return_count = 0;
 
@@ -23,6 +26,8 @@ public:
 	std::set<FunctionDeclaration*> inlineable;
 
 	bool is_called(FunctionDeclaration* def) const { return refcounts.count(def); }
+	/** Whether the declaration calls any of the definitions. */
+	bool calls_any(const FunctionDeclaration&, const std::set<FunctionDeclaration*>&) const;
 
 	using TraversingVisitor::visit;
 	void visit(FunctionCall&) override;
