@@ -61,9 +61,14 @@ private:
 	VariableMap finished_locals;
 	std::vector<Statement*> function_locals;
 	std::list<AssignmentInfo> assignments;
-	/** Functions that mention each top-level variable, and those that read it. */
+	std::unordered_set<Statement*> globals;
+	/** Functions that mention each top-level variable, and those that read
+	it.  The remover does not follow calls, so these decide whether a value
+	left by one function may be seen by another. */
 	FunctionSets global_users;
 	FunctionSets global_readers;
+	/** The variable that the assignment being visited overwrites whole. */
+	const VariableReference* plain_target = nullptr;
 	/** The variables read when a function ends, so returns need not search. */
 	std::vector<VariableInfo*> outputs;
 	Assignment* r_assignment = nullptr;
