@@ -376,8 +376,20 @@ void ConstantFolder::visit(VariableDeclaration& var)
 
 void ConstantFolder::visit(FunctionDeclaration& func)
 {
-	if(!is_bare_prototype(func))
-		TraversingVisitor::visit(func);
+	if(is_bare_prototype(func) || (record && record->is_clean(BodyRecord::CONSTANT_FOLDER, func)))
+		return;
+	bool folded_before = r_any_folded;
+	r_any_folded = false;
+	r_body_changed = false;
+	TraversingVisitor::visit(func);
+	if(record)
+	{
+		if(r_any_folded || r_body_changed)
+			record->changed(&func);
+		else
+			record->set_clean(BodyRecord::CONSTANT_FOLDER, func);
+	}
+	r_any_folded |= folded_before;
 }
 
 void ConstantFolder::visit(Iteration& iter)
@@ -399,7 +411,10 @@ void ConstantFolder::visit(Iteration& iter)
 		// Only a condition false on entry is replaced; one that depends on
 		// the loop variable stays as written.
 		if(r_constant && is<bool>(r_constant_value) && !get<bool>(r_constant_value))
+		{
 			iter.condition = make_literal("false", false);
+			r_body_changed = true;
+		}
 	}
 	iteration_var = nullptr;
 	iter.body.visit(*this);

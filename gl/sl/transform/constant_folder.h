@@ -3,6 +3,7 @@
 
 #include "core/variant.h"
 #include "gl/sl/visitor.h"
+#include "gl/sl/transform/body_record.h"
 
 namespace Qor {
 namespace GL {
@@ -22,10 +23,13 @@ private:
 	bool r_constant = false;
 	bool r_literal = false;
 	bool r_uses_iter_var = false;
+	bool r_body_changed = false;
 
 public:
 	/** Set once any expression was folded; read after visiting. */
 	bool r_any_folded = false;
+	/** When set, unchanged bodies are left out and changed ones reported. */
+	BodyRecord* record = nullptr;
 
 	/** The text of a literal holding a value, or empty when the value has no
 	literal form. */

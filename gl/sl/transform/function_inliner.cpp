@@ -11,10 +11,11 @@ namespace Qor {
 namespace GL {
 namespace SL {
 
-bool FunctionInliner::apply(Stage& s)
+bool FunctionInliner::apply(Stage& s, BodyRecord* record)
 {
 	stage = &s;
 	InlineableFunctionLocator found;
+	found.record = record;
 	s.content.visit(found);
 	inlineable_functions = std::move(found.inlineable);
 	r_any_inlined = false;

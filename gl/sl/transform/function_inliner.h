@@ -3,6 +3,7 @@
 
 #include <set>
 #include "gl/sl/visitor.h"
+#include "gl/sl/transform/body_record.h"
 
 namespace Qor {
 namespace GL {
@@ -27,8 +28,9 @@ private:
 	FunctionScope changed_functions;
 
 public:
-	/** True when at least one call was replaced. */
-	bool apply(Stage&);
+	/** True when at least one call was replaced.  With a record, the search
+	for candidates does not walk unchanged bodies again. */
+	bool apply(Stage&, BodyRecord* = nullptr);
 	/** The bodies the last run inlined into; nothing else changed. */
 	const FunctionScope& get_changed_functions() const { return changed_functions; }
 

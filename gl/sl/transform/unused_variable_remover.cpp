@@ -39,9 +39,14 @@ bool UnusedVariableRemover::apply(Stage& s)
 
 	for(const AssignmentInfo& info: assignments)
 		if(info.used_by.empty() && !kept_by_other_calls(info))
+		{
 			unused_nodes.insert(info.node);
+			changed_functions.insert(info.function);
+		}
 	mark_unused_variables(variables);
 	mark_unused_variables(finished_locals);
+	// What is deleted outside the bodies changes none of them.
+	changed_functions.erase(nullptr);
 
 	NodeRemover().apply(s, unused_nodes);
 	return !unused_nodes.empty();
@@ -52,7 +57,10 @@ void UnusedVariableRemover::mark_unused_variables(const VariableMap& vars)
 	for(const auto& entry: vars)
 	{
 		if(!entry.second.referenced)
+		{
 			unused_nodes.insert(entry.first);
+			changed_functions.insert(entry.second.function);
+		}
 		else if(entry.second.output)
 			for(const AssignmentInfo* info: entry.second.assignments)
 				unused_nodes.erase(info->node);
@@ -281,7 +289,10 @@ void UnusedVariableRemover::visit(ExpressionStatement& statement)
 	if(r_assignment && r_assignment->target.declaration)
 		record_assignment(r_assignment->target, &statement);
 	if(!r_side_effects)
+	{
 		unused_nodes.insert(&statement);
+		changed_functions.insert(current_function);
+	}
 }
 
 void UnusedVariableRemover::visit(StructDeclaration& strct)
@@ -301,6 +312,7 @@ void UnusedVariableRemover::visit(VariableDeclaration& var)
 	if(current_function)
 		function_locals.push_back(&var);
 	VariableInfo& info = variables[&var];
+	info.function = current_function;
 	bool was_output = info.output;
 	bool builtin = (starts_with(var.name, "gl_") || (var.block_declaration && starts_with(var.block_declaration->block_name, "gl_")));
 	if(in_parameters)

@@ -35,6 +35,8 @@ private:
 		bool initialized = false;
 		bool output = false;
 		bool referenced = false;
+		/** Null for top-level variables. */
+		FunctionDeclaration* function = nullptr;
 		/** The latest change logged for the variable, or none. */
 		std::size_t logged = no_change;
 	};
@@ -94,10 +96,13 @@ private:
 	Assignment::Target r_reference;
 	FunctionDeclaration* current_function = nullptr;
 	NodeSet unused_nodes;
+	FunctionScope changed_functions;
 
 public:
 	/** True when something was deleted. */
 	bool apply(Stage&);
+	/** The bodies the last run deleted something from. */
+	const FunctionScope& get_changed_functions() const { return changed_functions; }
 
 private:
 	using TraversingVisitor::visit;
