@@ -71,9 +71,10 @@ ExpressionInliner::ExpressionInfo* ExpressionInliner::find_whole(const Statement
 
 void ExpressionInliner::set_assignment(ExpressionInfo& info)
 {
-	assignments[info.target] = &info;
 	if(!info.target.chain_len)
 		whole_assignments[info.target.declaration] = &info;
+	else
+		part_assignments[info.target] = &info;
 }
 
 void ExpressionInliner::set_scope(ExpressionInfo& info)
@@ -104,21 +105,25 @@ void ExpressionInliner::record_write(ExpressionInfo& info)
 					use.blocked = true;
 	}
 
-	// Targets sort by declaration first, the whole variable before its parts.
-	for(auto i=assignments.lower_bound(Assignment::Target(decl)); (i!=assignments.end() && i->first.declaration==decl); ++i)
-	{
-		auto& entry = *i;
-		if(!targets_overlap(entry.first, info.target))
-			continue;
-		entry.second->blocked = true;
-		// Values computed from the old contents must not move past this write.
-		for(ExpressionUse& use: entry.second->uses)
-			if(use.containing)
-				use.containing->blocked = true;
-	}
+	if(ExpressionInfo* whole = find_whole(decl))
+		block_overlapped(Assignment::Target(decl), *whole, info.target);
+	// Targets sort by declaration first.
+	for(auto i=part_assignments.lower_bound(Assignment::Target(decl)); (i!=part_assignments.end() && i->first.declaration==decl); ++i)
+		block_overlapped(i->first, *i->second, info.target);
 
 	info.trivial = r_trivial;
 	set_assignment(info);
+}
+
+void ExpressionInliner::block_overlapped(const Assignment::Target& earlier, ExpressionInfo& value, const Assignment::Target& written)
+{
+	if(!targets_overlap(earlier, written))
+		return;
+	value.blocked = true;
+	// Values computed from the old contents must not move past this write.
+	for(ExpressionUse& use: value.uses)
+		if(use.containing)
+			use.containing->blocked = true;
 }
 
 void ExpressionInliner::visit(Block& block)

@@ -43,10 +43,10 @@ private:
 	};
 
 	std::list<ExpressionInfo> expressions;
-	std::map<Assignment::Target, ExpressionInfo*> assignments;
-	/** The entries of assignments for whole variables, looked up far more
-	often than the parts. */
+	/** The latest values by target: whole variables, looked up far more
+	often, apart from their parts. */
 	std::unordered_map<const Statement*, ExpressionInfo*> whole_assignments;
+	std::map<Assignment::Target, ExpressionInfo*> part_assignments;
 	/** The expressions by the block that assigns them, ended with the block. */
 	std::unordered_map<const Block*, std::vector<ExpressionInfo*>> scoped_expressions;
 	/** Top-level variables, whose values are never copied. */
@@ -93,6 +93,8 @@ private:
 	ExpressionInfo* find_whole(const Statement*) const;
 	void set_assignment(ExpressionInfo&);
 	void record_write(ExpressionInfo&);
+	/** Ends an earlier value that the write being recorded overlaps. */
+	void block_overlapped(const Assignment::Target& earlier, ExpressionInfo& value, const Assignment::Target& written);
 	void record_plain_write(Statement*);
 	void record_call_writes(const FunctionCall&);
 	/** Makes the current block the one whose end ends the value. */
