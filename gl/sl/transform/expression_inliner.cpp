@@ -43,10 +43,11 @@ bool ExpressionInliner::apply(Stage& stage)
 	bool any = false;
 	for(ExpressionInfo& info: expressions)
 	{
-		if(!info.expression || (!info.trivial && info.uses.size()!=1))
+		if(!info.expression || (!info.trivial && info.n_uses!=1))
 			continue;
-		for(ExpressionUse& use: info.uses)
+		for(ExpressionUse* u=info.first_use; u; u=u->next)
 		{
+			ExpressionUse& use = *u;
 			if(use.blocked)
 				continue;
 			*use.reference = NodePtr<Expression>(static_cast<Expression*>(info.expression->clone()));
@@ -100,9 +101,9 @@ void ExpressionInliner::record_write(ExpressionInfo& info)
 	{
 		// Reads earlier in the loop see this value on the next round.
 		if(ExpressionInfo* whole = find_whole(decl))
-			for(ExpressionUse& use: whole->uses)
-				if(!use.blocked && is_inside_loop_body(use.ref_scope))
-					use.blocked = true;
+			for(ExpressionUse* use=whole->first_use; use; use=use->next)
+				if(!use->blocked && is_inside_loop_body(use->ref_scope))
+					use->blocked = true;
 	}
 
 	if(ExpressionInfo* whole = find_whole(decl))
@@ -121,9 +122,9 @@ void ExpressionInliner::block_overlapped(const Assignment::Target& earlier, Expr
 		return;
 	value.blocked = true;
 	// Values computed from the old contents must not move past this write.
-	for(ExpressionUse& use: value.uses)
-		if(use.containing)
-			use.containing->blocked = true;
+	for(ExpressionUse* use=value.first_use; use; use=use->next)
+		if(use->containing)
+			use->containing->blocked = true;
 }
 
 void ExpressionInliner::visit(Block& block)
@@ -395,7 +396,13 @@ void ExpressionInliner::visit(NodePtr<Expression>& expr)
 				if(b==info->assign_scope)
 					use.blocked = true;
 		}
-		info->uses.push_back(use);
+		ExpressionUse& stored = uses.emplace_back(use);
+		if(info->last_use)
+			info->last_use->next = &stored;
+		else
+			info->first_use = &stored;
+		info->last_use = &stored;
+		++info->n_uses;
 	}
 	r_found_info = nullptr;
 }

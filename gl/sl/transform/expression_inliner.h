@@ -1,6 +1,7 @@
 #ifndef QOR_GL_SL_TRANSFORM_EXPRESSION_INLINER_H
 #define QOR_GL_SL_TRANSFORM_EXPRESSION_INLINER_H
 
+#include <deque>
 #include <list>
 #include <map>
 #include <set>
@@ -28,6 +29,8 @@ private:
 		/** Null outside function bodies. */
 		const FunctionDeclaration* function = nullptr;
 		ExpressionInfo* containing = nullptr;
+		/** The value's next use. */
+		ExpressionUse* next = nullptr;
 		bool blocked = false;
 	};
 
@@ -37,12 +40,17 @@ private:
 		/** Null when the value must not be copied. */
 		Expression* expression = nullptr;
 		Block* assign_scope = nullptr;
-		std::vector<ExpressionUse> uses;
+		/** The uses in order, linked through the store of all uses: most values
+		have one or two, not worth an allocation each. */
+		ExpressionUse* first_use = nullptr;
+		ExpressionUse* last_use = nullptr;
+		std::size_t n_uses = 0;
 		bool trivial = false;
 		bool blocked = false;
 	};
 
 	std::list<ExpressionInfo> expressions;
+	std::deque<ExpressionUse> uses;
 	/** The latest values by target: whole variables, looked up far more
 	often, apart from their parts. */
 	std::unordered_map<const Statement*, ExpressionInfo*> whole_assignments;
