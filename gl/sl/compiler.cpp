@@ -166,6 +166,8 @@ void Compiler::optimize_stages()
 						pending[j] = true;
 		}
 	}
+	// The later passes change bodies without reporting it.
+	body_records.clear();
 }
 
 int Compiler::optimize(Stage& stage)
