@@ -7,6 +7,7 @@
 #include "gl/sl/compiler.h"
 #include "gl/sl/transform/aggregate_dismantler.h"
 #include "gl/sl/transform/array_sizer.h"
+#include "gl/sl/transform/body_record.h"
 #include "gl/sl/transform/constant_condition_eliminator.h"
 #include "gl/sl/transform/constant_folder.h"
 #include "gl/sl/transform/constant_id_assigner.h"
@@ -137,6 +138,7 @@ void Compiler::optimize_stages()
 	built-in module, the coverage module and the piglit shader corpus was
 	compared both ways and is identical byte for byte. */
 	settled_stages.clear();
+	body_records.clear();
 	std::vector<Stage*> stages;
 	for(Stage& stage: module->stages)
 		stages.push_back(&stage);
@@ -164,32 +166,55 @@ void Compiler::optimize_stages()
 						pending[j] = true;
 		}
 	}
+	// The later passes change bodies without reporting it.
+	body_records.clear();
 }
 
 int Compiler::optimize(Stage& stage)
 {
-	/* A body is walked again only when a pass changed it, which holds once
-	a whole walk of every resolver has settled what the passes before the
-	optimiser left. */
+	/* The passes whose result for a body depends on it alone skip the bodies
+	that nothing changed since they last found nothing there.  Once a whole
+	resolve has settled the stage, a resolve changes only what the passes
+	changed; before, it may change any body.  A body is walked again by the
+	resolvers only when a pass changed it, which holds once a whole walk of
+	every resolver has settled what the passes before the optimiser left. */
+	std::unique_ptr<BodyRecord>& entry = body_records[&stage];
+	if(!entry)
+		entry = std::make_unique<BodyRecord>();
+	BodyRecord& record = *entry;
 	bool settled = settled_stages.count(&stage);
+
 	ConstantFolder folder;
+	folder.record = &record;
 	stage.content.visit(folder);
 	if(folder.r_any_folded)
+	{
 		resolve(stage, EXPRESSIONS, (settled ? folder.get_changed_functions() : nullptr));
+		if(!settled)
+			record.changed_all();
+	}
 
-	if(ConstantConditionEliminator().apply(stage))
+	if(ConstantConditionEliminator().apply(stage, &record))
+	{
 		resolve(stage, BLOCK_HIERARCHY|VARIABLES);
+		if(!settled)
+			record.changed_all();
+	}
 
 	int result = 0;
 	FunctionInliner inliner;
-	if(inliner.apply(stage))
+	if(inliner.apply(stage, &record))
 	{
+		record.changed(inliner.get_changed_functions());
 		resolve(stage, TYPES|VARIABLES|EXPRESSIONS|FUNCTIONS, (settled ? &inliner.get_changed_functions() : nullptr));
+		if(!settled)
+			record.changed_all();
 		settled = true;
 		result = 1;
 	}
 	if(AggregateDismantler().apply(stage))
 	{
+		record.changed_all();
 		resolve(stage, TYPES|VARIABLES|EXPRESSIONS|FUNCTIONS);
 		settled = true;
 		result = 1;
@@ -197,7 +222,12 @@ int Compiler::optimize(Stage& stage)
 	ExpressionInliner expression_inliner;
 	if(expression_inliner.apply(stage))
 	{
-		resolve(stage, VARIABLES|FUNCTIONS|EXPRESSIONS, (settled ? expression_inliner.get_changed_functions() : nullptr));
+		const FunctionScope* changed = expression_inliner.get_changed_functions();
+		if(changed && settled)
+			record.changed(*changed);
+		else
+			record.changed_all();
+		resolve(stage, VARIABLES|FUNCTIONS|EXPRESSIONS, (settled ? changed : nullptr));
 		settled = true;
 		result = 1;
 	}
@@ -206,10 +236,26 @@ int Compiler::optimize(Stage& stage)
 		settled_stages.insert(&stage);
 
 	// All four always run; a removal may expose work in any stage.
-	bool removed = UnreachableCodeRemover().apply(stage);
-	removed |= UnusedVariableRemover().apply(stage);
-	removed |= UnusedFunctionRemover().apply(stage);
-	removed |= UnusedTypeRemover().apply(stage);
+	bool removed = UnreachableCodeRemover().apply(stage, &record);
+	UnusedVariableRemover variable_remover;
+	if(variable_remover.apply(stage))
+	{
+		record.changed(variable_remover.get_changed_functions());
+		removed = true;
+	}
+	UnusedFunctionRemover function_remover;
+	if(function_remover.apply(stage))
+	{
+		for(Node* node: function_remover.get_removed())
+			record.changed(node);
+		removed = true;
+	}
+	UnusedTypeRemover type_remover;
+	if(type_remover.apply(stage))
+	{
+		record.changed(type_remover.get_changed_functions());
+		removed = true;
+	}
 	if(removed)
 		result = 2;
 	return result;

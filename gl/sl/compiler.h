@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 #include "gl/sl/features.h"
@@ -22,6 +23,7 @@ class Collection;
 namespace GL {
 namespace SL {
 
+class BodyRecord;
 class ModuleCache;
 
 /** The shader compiler's entry point: one source with its imports in, one
@@ -54,6 +56,8 @@ private:
 	std::unique_ptr<Module> module;
 	/** The stages a whole resolve has settled since the optimiser began. */
 	std::unordered_set<const Stage*> settled_stages;
+	/** For each stage, the bodies the optimiser's passes need not walk again. */
+	std::unordered_map<const Stage*, std::unique_ptr<BodyRecord>> body_records;
 	/** The main source's name, then every imported module's in order of first import. */
 	std::vector<std::string> imported;
 	bool compiled = false;

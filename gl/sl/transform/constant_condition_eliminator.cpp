@@ -19,8 +19,9 @@ const bool* get_bool_literal(const NodePtr<Expression>& expr)
 
 } // namespace
 
-bool ConstantConditionEliminator::apply(Stage& stage)
+bool ConstantConditionEliminator::apply(Stage& stage, BodyRecord* r)
 {
+	record = r;
 	stage.content.visit(*this);
 	NodeRemover().apply(stage, nodes_to_remove);
 	return !nodes_to_remove.empty();
@@ -58,6 +59,7 @@ void ConstantConditionEliminator::visit(NodePtr<Expression>& expr)
 	{
 		NodePtr<Expression> chosen = std::move(*r_ternary_result);
 		expr = std::move(chosen);
+		r_replaced = true;
 	}
 	r_ternary_result = nullptr;
 }
@@ -70,8 +72,17 @@ void ConstantConditionEliminator::visit(TernaryExpression& ternary)
 
 void ConstantConditionEliminator::visit(FunctionDeclaration& func)
 {
-	if(!is_bare_prototype(func))
-		TraversingVisitor::visit(func);
+	if(is_bare_prototype(func) || (record && record->is_clean(BodyRecord::CONDITION_ELIMINATOR, func)))
+		return;
+	std::size_t removed_before = nodes_to_remove.size();
+	r_replaced = false;
+	TraversingVisitor::visit(func);
+	if(!record)
+		return;
+	if(r_replaced || nodes_to_remove.size()!=removed_before)
+		record->changed(&func);
+	else
+		record->set_clean(BodyRecord::CONDITION_ELIMINATOR, func);
 }
 
 void ConstantConditionEliminator::visit(Conditional& cond)

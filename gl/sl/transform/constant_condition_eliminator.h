@@ -2,6 +2,7 @@
 #define QOR_GL_SL_TRANSFORM_CONSTANT_CONDITION_ELIMINATOR_H
 
 #include "gl/sl/visitor.h"
+#include "gl/sl/transform/body_record.h"
 
 namespace Qor {
 namespace GL {
@@ -17,10 +18,13 @@ private:
 	NodeSet nodes_to_remove;
 	NodePtr<Expression>* r_ternary_result = nullptr;
 	bool r_external_side_effects = false;
+	bool r_replaced = false;
+	BodyRecord* record = nullptr;
 
 public:
-	/** Returns whether anything was removed. */
-	bool apply(Stage&);
+	/** Returns whether anything was removed.  With a record, unchanged
+	bodies are left out and changed ones reported. */
+	bool apply(Stage&, BodyRecord* = nullptr);
 
 private:
 	using TraversingVisitor::visit;

@@ -377,11 +377,14 @@ void ConstantFolder::visit(VariableDeclaration& var)
 
 void ConstantFolder::visit(FunctionDeclaration& func)
 {
-	if(is_bare_prototype(func))
+	if(is_bare_prototype(func) || (record && record->is_clean(BodyRecord::CONSTANT_FOLDER, func)))
 		return;
 	std::vector<const Node*> parameter_parts;
 	for(const NodePtr<VariableDeclaration>& p: func.parameters)
 		parameter_parts.insert(parameter_parts.end(), { p->array_size.get(), p->init_expression.get() });
+	bool folded_before = r_any_folded;
+	r_any_folded = false;
+	r_body_changed = false;
 	current_function = &func;
 	TraversingVisitor::visit(func);
 	current_function = nullptr;
@@ -389,6 +392,14 @@ void ConstantFolder::visit(FunctionDeclaration& func)
 	for(std::size_t i=0; i<func.parameters.size(); ++i)
 		if(func.parameters[i]->array_size.get()!=parameter_parts[2*i] || func.parameters[i]->init_expression.get()!=parameter_parts[2*i+1])
 			global_changed = true;
+	if(record)
+	{
+		if(r_any_folded || r_body_changed)
+			record->changed(&func);
+		else
+			record->set_clean(BodyRecord::CONSTANT_FOLDER, func);
+	}
+	r_any_folded |= folded_before;
 }
 
 void ConstantFolder::note_folded()
@@ -419,7 +430,10 @@ void ConstantFolder::visit(Iteration& iter)
 		// Only a condition false on entry is replaced; one that depends on
 		// the loop variable stays as written.
 		if(r_constant && is<bool>(r_constant_value) && !get<bool>(r_constant_value))
+		{
 			iter.condition = make_literal("false", false);
+			r_body_changed = true;
+		}
 	}
 	iteration_var = nullptr;
 	iter.body.visit(*this);

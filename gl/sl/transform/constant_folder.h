@@ -3,6 +3,7 @@
 
 #include "core/variant.h"
 #include "gl/sl/visitor.h"
+#include "gl/sl/transform/body_record.h"
 
 namespace Qor {
 namespace GL {
@@ -22,6 +23,7 @@ private:
 	bool r_constant = false;
 	bool r_literal = false;
 	bool r_uses_iter_var = false;
+	bool r_body_changed = false;
 
 	FunctionDeclaration* current_function = nullptr;
 	FunctionScope changed_functions;
@@ -30,6 +32,8 @@ private:
 public:
 	/** Set once any expression was folded; read after visiting. */
 	bool r_any_folded = false;
+	/** When set, unchanged bodies are left out and changed ones reported. */
+	BodyRecord* record = nullptr;
 
 	/** The bodies where something was folded, or null when something outside
 	a body was. */

@@ -43,10 +43,11 @@ bool ExpressionInliner::apply(Stage& stage)
 	bool any = false;
 	for(ExpressionInfo& info: expressions)
 	{
-		if(!info.expression || (!info.trivial && info.uses.size()!=1))
+		if(!info.expression || (!info.trivial && info.n_uses!=1))
 			continue;
-		for(ExpressionUse& use: info.uses)
+		for(ExpressionUse* u=info.first_use; u; u=u->next)
 		{
+			ExpressionUse& use = *u;
 			if(use.blocked)
 				continue;
 			*use.reference = NodePtr<Expression>(static_cast<Expression*>(info.expression->clone()));
@@ -65,8 +66,16 @@ bool ExpressionInliner::apply(Stage& stage)
 
 ExpressionInliner::ExpressionInfo* ExpressionInliner::find_whole(const Statement* decl) const
 {
-	auto i = assignments.find(Assignment::Target(const_cast<Statement*>(decl)));
-	return (i!=assignments.end() ? i->second : nullptr);
+	auto i = whole_assignments.find(decl);
+	return (i!=whole_assignments.end() ? i->second : nullptr);
+}
+
+void ExpressionInliner::set_assignment(ExpressionInfo& info)
+{
+	if(!info.target.chain_len)
+		whole_assignments[info.target.declaration] = &info;
+	else
+		part_assignments[info.target] = &info;
 }
 
 void ExpressionInliner::set_scope(ExpressionInfo& info)
@@ -92,26 +101,30 @@ void ExpressionInliner::record_write(ExpressionInfo& info)
 	{
 		// Reads earlier in the loop see this value on the next round.
 		if(ExpressionInfo* whole = find_whole(decl))
-			for(ExpressionUse& use: whole->uses)
-				if(!use.blocked && is_inside_loop_body(use.ref_scope))
-					use.blocked = true;
+			for(ExpressionUse* use=whole->first_use; use; use=use->next)
+				if(!use->blocked && is_inside_loop_body(use->ref_scope))
+					use->blocked = true;
 	}
 
-	// Targets sort by declaration first, the whole variable before its parts.
-	for(auto i=assignments.lower_bound(Assignment::Target(decl)); (i!=assignments.end() && i->first.declaration==decl); ++i)
-	{
-		auto& entry = *i;
-		if(!targets_overlap(entry.first, info.target))
-			continue;
-		entry.second->blocked = true;
-		// Values computed from the old contents must not move past this write.
-		for(ExpressionUse& use: entry.second->uses)
-			if(use.containing)
-				use.containing->blocked = true;
-	}
+	if(ExpressionInfo* whole = find_whole(decl))
+		block_overlapped(Assignment::Target(decl), *whole, info.target);
+	// Targets sort by declaration first.
+	for(auto i=part_assignments.lower_bound(Assignment::Target(decl)); (i!=part_assignments.end() && i->first.declaration==decl); ++i)
+		block_overlapped(i->first, *i->second, info.target);
 
 	info.trivial = r_trivial;
-	assignments[info.target] = &info;
+	set_assignment(info);
+}
+
+void ExpressionInliner::block_overlapped(const Assignment::Target& earlier, ExpressionInfo& value, const Assignment::Target& written)
+{
+	if(!targets_overlap(earlier, written))
+		return;
+	value.blocked = true;
+	// Values computed from the old contents must not move past this write.
+	for(ExpressionUse* use=value.first_use; use; use=use->next)
+		if(use->containing)
+			use->containing->blocked = true;
 }
 
 void ExpressionInliner::visit(Block& block)
@@ -136,7 +149,7 @@ void ExpressionInliner::visit(VariableReference& ref)
 		info = &expressions.emplace_back();
 		info->target = Assignment::Target(ref.declaration);
 		info->blocked = true;
-		assignments[info->target] = info;
+		set_assignment(*info);
 		globals.insert(ref.declaration);
 	}
 	if(access_read)
@@ -311,7 +324,7 @@ void ExpressionInliner::visit(VariableDeclaration& var)
 	}
 	else if(spec_constant)
 		info.blocked = true;
-	assignments[info.target] = &info;
+	set_assignment(info);
 }
 
 void ExpressionInliner::visit(FunctionDeclaration& func)
@@ -383,7 +396,13 @@ void ExpressionInliner::visit(NodePtr<Expression>& expr)
 				if(b==info->assign_scope)
 					use.blocked = true;
 		}
-		info->uses.push_back(use);
+		ExpressionUse& stored = uses.emplace_back(use);
+		if(info->last_use)
+			info->last_use->next = &stored;
+		else
+			info->first_use = &stored;
+		info->last_use = &stored;
+		++info->n_uses;
 	}
 	r_found_info = nullptr;
 }

@@ -1,6 +1,7 @@
 #ifndef QOR_GL_SL_TRANSFORM_EXPRESSION_INLINER_H
 #define QOR_GL_SL_TRANSFORM_EXPRESSION_INLINER_H
 
+#include <deque>
 #include <list>
 #include <map>
 #include <set>
@@ -28,6 +29,8 @@ private:
 		/** Null outside function bodies. */
 		const FunctionDeclaration* function = nullptr;
 		ExpressionInfo* containing = nullptr;
+		/** The value's next use. */
+		ExpressionUse* next = nullptr;
 		bool blocked = false;
 	};
 
@@ -37,13 +40,21 @@ private:
 		/** Null when the value must not be copied. */
 		Expression* expression = nullptr;
 		Block* assign_scope = nullptr;
-		std::vector<ExpressionUse> uses;
+		/** The uses in order, linked through the store of all uses: most values
+		have one or two, not worth an allocation each. */
+		ExpressionUse* first_use = nullptr;
+		ExpressionUse* last_use = nullptr;
+		std::size_t n_uses = 0;
 		bool trivial = false;
 		bool blocked = false;
 	};
 
 	std::list<ExpressionInfo> expressions;
-	std::map<Assignment::Target, ExpressionInfo*> assignments;
+	std::deque<ExpressionUse> uses;
+	/** The latest values by target: whole variables, looked up far more
+	often, apart from their parts. */
+	std::unordered_map<const Statement*, ExpressionInfo*> whole_assignments;
+	std::map<Assignment::Target, ExpressionInfo*> part_assignments;
 	/** The expressions by the block that assigns them, ended with the block. */
 	std::unordered_map<const Block*, std::vector<ExpressionInfo*>> scoped_expressions;
 	/** Top-level variables, whose values are never copied. */
@@ -88,7 +99,10 @@ private:
 
 	void visit_written(NodePtr<Expression>&, bool read);
 	ExpressionInfo* find_whole(const Statement*) const;
+	void set_assignment(ExpressionInfo&);
 	void record_write(ExpressionInfo&);
+	/** Ends an earlier value that the write being recorded overlaps. */
+	void block_overlapped(const Assignment::Target& earlier, ExpressionInfo& value, const Assignment::Target& written);
 	void record_plain_write(Statement*);
 	void record_call_writes(const FunctionCall&);
 	/** Makes the current block the one whose end ends the value. */

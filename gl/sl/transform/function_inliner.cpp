@@ -11,24 +11,31 @@ namespace Qor {
 namespace GL {
 namespace SL {
 
-bool FunctionInliner::apply(Stage& s)
+bool FunctionInliner::apply(Stage& s, BodyRecord* record)
 {
 	stage = &s;
-	InlineableFunctionLocator locator;
-	s.content.visit(locator);
-	inlineable_functions = locator.inlineable;
+	InlineableFunctionLocator found;
+	found.record = record;
+	s.content.visit(found);
+	inlineable_functions = std::move(found.inlineable);
 	r_any_inlined = false;
 	// Without a called candidate the walk could change nothing.
 	if(std::any_of(inlineable_functions.begin(), inlineable_functions.end(),
-		[&locator](FunctionDeclaration* f){ return locator.is_called(f); }))
+		[&found](FunctionDeclaration* f){ return found.is_called(f); }))
+	{
+		locator = &found;
 		s.content.visit(*this);
+		locator = nullptr;
+	}
 	return r_any_inlined;
 }
 
 void FunctionInliner::visit(FunctionDeclaration& func)
 {
 	current_function = &func;
-	if(!is_bare_prototype(func))
+	/* Candidates only ever leave the set, so a body that called none when
+	they were found has nothing to inline. */
+	if(!is_bare_prototype(func) && locator->calls_any(func, inlineable_functions))
 		TraversingVisitor::visit(func);
 	current_function = nullptr;
 	r_inlined_here = false;

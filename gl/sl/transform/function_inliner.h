@@ -3,6 +3,7 @@
 
 #include <set>
 #include "gl/sl/visitor.h"
+#include "gl/sl/transform/body_record.h"
 
 namespace Qor {
 namespace GL {
@@ -11,10 +12,13 @@ namespace SL {
 /** Replaces calls of small functions by a copy of their body placed before
 the calling statement.  At most one call per function body is replaced in
 one run, so nested calls take several runs. */
+class InlineableFunctionLocator;
+
 class FunctionInliner: private TraversingVisitor
 {
 private:
 	Stage* stage = nullptr;
+	const InlineableFunctionLocator* locator = nullptr;
 	std::set<FunctionDeclaration*> inlineable_functions;
 	FunctionDeclaration* current_function = nullptr;
 	NodeList<Statement>::iterator insert_point;
@@ -24,8 +28,9 @@ private:
 	FunctionScope changed_functions;
 
 public:
-	/** True when at least one call was replaced. */
-	bool apply(Stage&);
+	/** True when at least one call was replaced.  With a record, the search
+	for candidates does not walk unchanged bodies again. */
+	bool apply(Stage&, BodyRecord* = nullptr);
 	/** The bodies the last run inlined into; nothing else changed. */
 	const FunctionScope& get_changed_functions() const { return changed_functions; }
 

@@ -5,16 +5,48 @@ namespace Qor {
 namespace GL {
 namespace SL {
 
+void InlineableFunctionLocator::count_call(FunctionDeclaration* def)
+{
+	unsigned count = ++refcounts[def];
+	if((count>1 && def->source!=-1) || def==current_function)
+		inlineable.erase(def);
+}
+
+void InlineableFunctionLocator::disqualify()
+{
+	inlineable.erase(current_function);
+	if(r_calls)
+		r_calls->disqualified = true;
+}
+
 void InlineableFunctionLocator::visit(FunctionCall& call)
 {
 	FunctionDeclaration* def = (call.declaration ? call.declaration->definition : nullptr);
 	if(def)
 	{
-		unsigned count = ++refcounts[def];
-		if((count>1 && def->source!=-1) || def==current_function)
-			inlineable.erase(def);
+		count_call(def);
+		if(r_calls)
+			r_calls->callees.push_back(def);
 	}
 	TraversingVisitor::visit(call);
+}
+
+bool InlineableFunctionLocator::calls_any(const FunctionDeclaration& func, const std::set<FunctionDeclaration*>& defs) const
+{
+	const BodyRecord::Calls* calls = nullptr;
+	if(record)
+		calls = record->find_calls(func);
+	else
+	{
+		auto i = found_calls.find(&func);
+		calls = (i!=found_calls.end() ? &i->second : nullptr);
+	}
+	if(!calls)
+		return false;
+	for(FunctionDeclaration* def: calls->callees)
+		if(defs.count(def))
+			return true;
+	return false;
 }
 
 void InlineableFunctionLocator::visit(FunctionDeclaration& func)
@@ -35,11 +67,25 @@ void InlineableFunctionLocator::visit(FunctionDeclaration& func)
 	unsigned saved_count = return_count;
 	current_function = &func;
 	return_count = 0;
-	if(!is_bare_prototype(func))
+	const BodyRecord::Calls* known = (record ? record->find_calls(func) : nullptr);
+	if(known)
+	{
+		// The body is unchanged since it was searched: replay what it held.
+		for(FunctionDeclaration* callee: known->callees)
+			count_call(callee);
+		if(known->disqualified)
+			inlineable.erase(&func);
+	}
+	else if(!is_bare_prototype(func))
+	{
+		BodyRecord::Calls* saved_calls = r_calls;
+		r_calls = (record ? &record->start_calls(func) : &found_calls[&func]);
 		TraversingVisitor::visit(func);
-	// Code after the return would run once copied into the caller.
-	if(return_count>0 && !dynamic_cast<Return*>(func.body.body.back().get()))
-		inlineable.erase(&func);
+		// Code after the return would run once copied into the caller.
+		if(return_count>0 && !dynamic_cast<Return*>(func.body.body.back().get()))
+			disqualify();
+		r_calls = saved_calls;
+	}
 	current_function = saved_function;
 	return_count = saved_count;
 }
@@ -47,13 +93,13 @@ void InlineableFunctionLocator::visit(FunctionDeclaration& func)
 void InlineableFunctionLocator::visit(Conditional& cond)
 {
 	TraversingVisitor::visit(cond);
-	inlineable.erase(current_function);
+	disqualify();
 }
 
 void InlineableFunctionLocator::visit(Iteration& iter)
 {
 	TraversingVisitor::visit(iter);
-	inlineable.erase(current_function);
+	disqualify();
 }
 
 void InlineableFunctionLocator::visit(Return& ret)
@@ -61,7 +107,7 @@ void InlineableFunctionLocator::visit(Return& ret)
 	TraversingVisitor::visit(ret);
 	// A return without a value would end the caller instead.
 	if(return_count>=1 || !ret.expression)
-		inlineable.erase(current_function);
+		disqualify();
 	++return_count;
 }
 

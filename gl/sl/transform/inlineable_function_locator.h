@@ -3,7 +3,9 @@
 
 #include <map>
 #include <set>
+#include <unordered_map>
 #include "gl/sl/visitor.h"
+#include "gl/sl/transform/body_record.h"
 
 namespace Qor {
 namespace GL {
@@ -16,13 +18,21 @@ class InlineableFunctionLocator: public TraversingVisitor
 {
 private:
 	std::map<FunctionDeclaration*, unsigned> refcounts;
+	/** What each body searched holds, where no record keeps it. */
+	std::unordered_map<const FunctionDeclaration*, BodyRecord::Calls> found_calls;
+	BodyRecord::Calls* r_calls = nullptr;
 	FunctionDeclaration* current_function = nullptr;
 	unsigned return_count = 0;
 
 public:
 	std::set<FunctionDeclaration*> inlineable;
+	/** When set, the bodies it knows are not walked again, and what the
+	others hold goes into it. */
+	BodyRecord* record = nullptr;
 
 	bool is_called(FunctionDeclaration* def) const { return refcounts.count(def); }
+	/** Whether the declaration calls any of the definitions. */
+	bool calls_any(const FunctionDeclaration&, const std::set<FunctionDeclaration*>&) const;
 
 	using TraversingVisitor::visit;
 	void visit(FunctionCall&) override;
@@ -30,6 +40,10 @@ public:
 	void visit(Conditional&) override;
 	void visit(Iteration&) override;
 	void visit(Return&) override;
+
+private:
+	void count_call(FunctionDeclaration*);
+	void disqualify();
 };
 
 } // namespace SL

@@ -6,8 +6,9 @@ namespace Qor {
 namespace GL {
 namespace SL {
 
-bool UnreachableCodeRemover::apply(Stage& stage)
+bool UnreachableCodeRemover::apply(Stage& stage, BodyRecord* r)
 {
+	record = r;
 	stage.content.visit(*this);
 	NodeRemover().apply(stage, nodes_to_remove);
 	return !nodes_to_remove.empty();
@@ -46,8 +47,15 @@ void UnreachableCodeRemover::visit(Iteration& iter)
 
 void UnreachableCodeRemover::visit(FunctionDeclaration& func)
 {
-	if(!is_bare_prototype(func))
+	if(!is_bare_prototype(func) && !(record && record->is_clean(BodyRecord::UNREACHABLE_CODE, func)))
+	{
+		std::size_t removed_before = nodes_to_remove.size();
 		TraversingVisitor::visit(func);
+		if(record && nodes_to_remove.size()!=removed_before)
+			record->changed(&func);
+		else if(record)
+			record->set_clean(BodyRecord::UNREACHABLE_CODE, func);
+	}
 	reachable = true;
 }
 

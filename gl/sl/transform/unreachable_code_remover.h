@@ -2,6 +2,7 @@
 #define QOR_GL_SL_TRANSFORM_UNREACHABLE_CODE_REMOVER_H
 
 #include "gl/sl/visitor.h"
+#include "gl/sl/transform/body_record.h"
 
 namespace Qor {
 namespace GL {
@@ -14,10 +15,12 @@ class UnreachableCodeRemover: private TraversingVisitor
 private:
 	bool reachable = true;
 	NodeSet nodes_to_remove;
+	BodyRecord* record = nullptr;
 
 public:
-	/** True when something was deleted. */
-	bool apply(Stage&);
+	/** True when something was deleted.  With a record, unchanged bodies are
+	left out and changed ones reported. */
+	bool apply(Stage&, BodyRecord* = nullptr);
 
 private:
 	using TraversingVisitor::visit;

@@ -20,6 +20,8 @@ private:
 public:
 	/** True when something was deleted. */
 	bool apply(Stage&);
+	/** The declarations the last run deleted, no longer to be dereferenced. */
+	const NodeSet& get_removed() const { return unused_nodes; }
 
 private:
 	using TraversingVisitor::visit;

@@ -8,6 +8,9 @@ namespace SL {
 bool UnusedTypeRemover::apply(Stage& stage)
 {
 	stage.content.visit(*this);
+	for(const auto& entry: local_types)
+		if(unused_nodes.count(entry.first))
+			changed_functions.insert(entry.second);
 	NodeRemover().apply(stage, unused_nodes);
 	return !unused_nodes.empty();
 }
@@ -17,6 +20,8 @@ void UnusedTypeRemover::visit(BasicTypeDeclaration& type)
 {
 	unused_nodes.erase(type.base_type);
 	unused_nodes.insert(&type);
+	if(current_function)
+		local_types.emplace_back(&type, current_function);
 	last_erased = nullptr;
 }
 
@@ -25,12 +30,16 @@ void UnusedTypeRemover::visit(ImageTypeDeclaration& type)
 	unused_nodes.erase(type.base_type);
 	unused_nodes.erase(type.base_image);
 	unused_nodes.insert(&type);
+	if(current_function)
+		local_types.emplace_back(&type, current_function);
 	last_erased = nullptr;
 }
 
 void UnusedTypeRemover::visit(StructDeclaration& strct)
 {
 	unused_nodes.insert(&strct);
+	if(current_function)
+		local_types.emplace_back(&strct, current_function);
 	last_erased = nullptr;
 	TraversingVisitor::visit(strct);
 }
@@ -44,7 +53,9 @@ void UnusedTypeRemover::visit(VariableDeclaration& var)
 void UnusedTypeRemover::visit(FunctionDeclaration& func)
 {
 	unused_nodes.erase(func.return_type_declaration);
+	current_function = &func;
 	TraversingVisitor::visit(func);
+	current_function = nullptr;
 }
 
 void UnusedTypeRemover::visit(NodePtr<Expression>& expr)

@@ -1,6 +1,8 @@
 #ifndef QOR_GL_SL_TRANSFORM_UNUSED_TYPE_REMOVER_H
 #define QOR_GL_SL_TRANSFORM_UNUSED_TYPE_REMOVER_H
 
+#include <utility>
+#include <vector>
 #include "gl/sl/visitor.h"
 
 namespace Qor {
@@ -15,10 +17,16 @@ private:
 	NodeSet unused_nodes;
 	/** Erased by an expression and not marked unused since. */
 	Node* last_erased = nullptr;
+	FunctionDeclaration* current_function = nullptr;
+	/** Types declared in function bodies, with their function. */
+	std::vector<std::pair<Node*, FunctionDeclaration*>> local_types;
+	FunctionScope changed_functions;
 
 public:
 	/** True when something was deleted. */
 	bool apply(Stage&);
+	/** The bodies the last run deleted a type from. */
+	const FunctionScope& get_changed_functions() const { return changed_functions; }
 
 private:
 	using TraversingVisitor::visit;

@@ -25,79 +25,28 @@ bool starts_with(const std::string& s, const char* prefix)
 	return !s.compare(0, std::strlen(prefix), prefix);
 }
 
-/** Which functions mention each top-level variable, and which read it.  The
-remover does not follow calls, so these decide whether a value left by one
-function may be seen by another. */
-class GlobalUseCollector: private TraversingVisitor
-{
-private:
-	using FunctionSets = std::unordered_map<Statement*, std::unordered_set<FunctionDeclaration*>>;
-
-	std::unordered_set<Statement*> globals;
-	FunctionSets& users;
-	FunctionSets& readers;
-	FunctionDeclaration* function = nullptr;
-
-public:
-	GlobalUseCollector(FunctionSets& u, FunctionSets& r):
-		users(u), readers(r)
-	{ }
-
-	void apply(Stage& stage)
-	{
-		// No class derives from these, so comparing types is enough and far
-		// cheaper than a cast on every statement.
-		for(NodePtr<Statement>& s: stage.content.body)
-			if(typeid(*s)==typeid(VariableDeclaration))
-				globals.insert(s.get());
-		stage.content.visit(*this);
-	}
-
-private:
-	using TraversingVisitor::visit;
-
-	void visit(FunctionDeclaration& func) override
-	{
-		function = &func;
-		if(!is_bare_prototype(func))
-			TraversingVisitor::visit(func);
-		function = nullptr;
-	}
-
-	void visit(VariableReference& ref) override
-	{
-		if(function && globals.count(ref.declaration))
-		{
-			users[ref.declaration].insert(function);
-			readers[ref.declaration].insert(function);
-		}
-	}
-
-	void visit(Assignment& assign) override
-	{
-		Expression& left = *assign.left;
-		auto* ref = (typeid(left)==typeid(VariableReference) ? static_cast<VariableReference*>(&left) : nullptr);
-		if(ref && is_token(assign.oper, "=") && function && globals.count(ref->declaration))
-			users[ref->declaration].insert(function);
-		else
-			visit(assign.left);
-		visit(assign.right);
-	}
-};
-
 } // namespace
 
 bool UnusedVariableRemover::apply(Stage& s)
 {
 	stage = &s;
-	GlobalUseCollector(global_users, global_readers).apply(s);
+	// No class derives from these, so comparing types is enough and far
+	// cheaper than a cast on every statement.
+	for(NodePtr<Statement>& st: s.content.body)
+		if(typeid(*st)==typeid(VariableDeclaration))
+			globals.insert(st.get());
 	s.content.visit(*this);
 
 	for(const AssignmentInfo& info: assignments)
 		if(info.used_by.empty() && !kept_by_other_calls(info))
+		{
 			unused_nodes.insert(info.node);
+			changed_functions.insert(info.function);
+		}
 	mark_unused_variables(variables);
 	mark_unused_variables(finished_locals);
+	// What is deleted outside the bodies changes none of them.
+	changed_functions.erase(nullptr);
 
 	NodeRemover().apply(s, unused_nodes);
 	return !unused_nodes.empty();
@@ -108,7 +57,10 @@ void UnusedVariableRemover::mark_unused_variables(const VariableMap& vars)
 	for(const auto& entry: vars)
 	{
 		if(!entry.second.referenced)
+		{
 			unused_nodes.insert(entry.first);
+			changed_functions.insert(entry.second.function);
+		}
 		else if(entry.second.output)
 			for(const AssignmentInfo* info: entry.second.assignments)
 				unused_nodes.erase(info->node);
@@ -200,6 +152,13 @@ void UnusedVariableRemover::read_outputs(Node* node)
 
 void UnusedVariableRemover::visit(VariableReference& ref)
 {
+	if(current_function && globals.count(ref.declaration))
+	{
+		global_users[ref.declaration].insert(current_function);
+		// Overwriting the whole variable does not read it.
+		if(&ref!=plain_target)
+			global_readers[ref.declaration].insert(current_function);
+	}
 	if(composite)
 		r_reference = Assignment::Target(ref.declaration);
 	else if(ref.declaration)
@@ -284,7 +243,11 @@ void UnusedVariableRemover::visit(Assignment& assign)
 	bool saved_target = assignment_target;
 	composite = false;
 	assignment_target = is_token(assign.oper, "=");
+	const VariableReference* saved_plain = plain_target;
+	Expression& left = *assign.left;
+	plain_target = ((assignment_target && typeid(left)==typeid(VariableReference)) ? static_cast<VariableReference*>(&left) : nullptr);
 	visit(assign.left);
+	plain_target = saved_plain;
 	assignment_target = false;
 	visit(assign.right);
 	composite = saved_composite;
@@ -326,7 +289,10 @@ void UnusedVariableRemover::visit(ExpressionStatement& statement)
 	if(r_assignment && r_assignment->target.declaration)
 		record_assignment(r_assignment->target, &statement);
 	if(!r_side_effects)
+	{
 		unused_nodes.insert(&statement);
+		changed_functions.insert(current_function);
+	}
 }
 
 void UnusedVariableRemover::visit(StructDeclaration& strct)
@@ -346,6 +312,7 @@ void UnusedVariableRemover::visit(VariableDeclaration& var)
 	if(current_function)
 		function_locals.push_back(&var);
 	VariableInfo& info = variables[&var];
+	info.function = current_function;
 	bool was_output = info.output;
 	bool builtin = (starts_with(var.name, "gl_") || (var.block_declaration && starts_with(var.block_declaration->block_name, "gl_")));
 	if(in_parameters)

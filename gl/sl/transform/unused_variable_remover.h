@@ -35,6 +35,8 @@ private:
 		bool initialized = false;
 		bool output = false;
 		bool referenced = false;
+		/** Null for top-level variables. */
+		FunctionDeclaration* function = nullptr;
 		/** The latest change logged for the variable, or none. */
 		std::size_t logged = no_change;
 	};
@@ -61,9 +63,14 @@ private:
 	VariableMap finished_locals;
 	std::vector<Statement*> function_locals;
 	std::list<AssignmentInfo> assignments;
-	/** Functions that mention each top-level variable, and those that read it. */
+	std::unordered_set<Statement*> globals;
+	/** Functions that mention each top-level variable, and those that read
+	it.  The remover does not follow calls, so these decide whether a value
+	left by one function may be seen by another. */
 	FunctionSets global_users;
 	FunctionSets global_readers;
+	/** The variable that the assignment being visited overwrites whole. */
+	const VariableReference* plain_target = nullptr;
 	/** The variables read when a function ends, so returns need not search. */
 	std::vector<VariableInfo*> outputs;
 	Assignment* r_assignment = nullptr;
@@ -89,10 +96,13 @@ private:
 	Assignment::Target r_reference;
 	FunctionDeclaration* current_function = nullptr;
 	NodeSet unused_nodes;
+	FunctionScope changed_functions;
 
 public:
 	/** True when something was deleted. */
 	bool apply(Stage&);
+	/** The bodies the last run deleted something from. */
+	const FunctionScope& get_changed_functions() const { return changed_functions; }
 
 private:
 	using TraversingVisitor::visit;

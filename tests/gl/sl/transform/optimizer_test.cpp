@@ -3,12 +3,15 @@
 // output goes through glslangValidator.
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <gtest/gtest.h>
 #include "gl/sl/compiler.h"
 #include "gl/sl/stage.h"
 #include "gl/sl/transform/aggregate_dismantler.h"
+#include "gl/sl/transform/body_record.h"
 #include "gl/sl/transform/function_inliner.h"
+#include "gl/sl/transform/inlineable_function_locator.h"
 #include "gl/sl/transform/unused_type_remover.h"
 #include "tests/gl/sl/compiler_test_peer.h"
 #include "tests/gl/sl/glslang.h"
@@ -171,6 +174,43 @@ TEST(FunctionInlinerTest, GlobalsOfTheCalleeMoveBeforeTheCaller)
 		"float f(float p) { return p*k; }\n", inline_once);
 	EXPECT_NE(std::string::npos, glsl.find("float_return=p*k;")) << glsl;
 	EXPECT_LT(glsl.find("constfloatk=3.0;"), glsl.find("voidmain()")) << glsl;
+}
+
+TEST(FunctionInlinerTest, KeptSearchReplaysUnchangedBodiesAndForgetsChangedOnes)
+{
+	// f is called from two bodies, so it does not qualify until g stops calling it.
+	after_pass(
+		"float f(float p) { return p*2.0; }\n"
+		"float g(float p) { return f(p)+1.0; }\n"
+		"void main() { frag_color = vec4(f(a)+g(b)); }\n", [](Stage& s)
+	{
+		auto find = [&s](BodyRecord* record)
+		{
+			InlineableFunctionLocator locator;
+			locator.record = record;
+			s.content.visit(locator);
+			std::set<std::string> names;
+			for(FunctionDeclaration* f: locator.inlineable)
+				names.insert(f->name);
+			return names;
+		};
+		BodyRecord record;
+		const std::set<std::string> without_f = { "g", "main" };
+		EXPECT_EQ(without_f, find(&record));
+		EXPECT_EQ(without_f, find(&record));
+
+		FunctionDeclaration* g = nullptr;
+		for(NodePtr<Statement>& st: s.content.body)
+			if(auto* func = dynamic_cast<FunctionDeclaration*>(st.get()); func && func->name=="g" && !func->body.body.empty())
+				g = func;
+		ASSERT_TRUE(g);
+		auto& ret = static_cast<Return&>(*g->body.body.back());
+		ret.expression = std::move(static_cast<BinaryExpression&>(*ret.expression).right);
+		record.changed(g);
+		const std::set<std::string> with_f = { "f", "g", "main" };
+		EXPECT_EQ(with_f, find(nullptr));
+		EXPECT_EQ(with_f, find(&record));
+	});
 }
 
 TEST(AggregateDismantlerTest, SplitsOnlyWhatIsSelectedByConstants)
