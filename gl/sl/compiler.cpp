@@ -189,15 +189,13 @@ int Compiler::optimize(Stage& stage)
 	stage.content.visit(folder);
 	if(folder.r_any_folded)
 	{
-		resolve(stage, EXPRESSIONS, (settled ? folder.get_changed_functions() : nullptr));
-		if(!settled)
+		if(resolve(stage, EXPRESSIONS, (settled ? folder.get_changed_functions() : nullptr)) || !settled)
 			record.changed_all();
 	}
 
 	if(ConstantConditionEliminator().apply(stage, &record))
 	{
-		resolve(stage, BLOCK_HIERARCHY|VARIABLES);
-		if(!settled)
+		if(resolve(stage, BLOCK_HIERARCHY|VARIABLES) || !settled)
 			record.changed_all();
 	}
 
@@ -206,8 +204,7 @@ int Compiler::optimize(Stage& stage)
 	if(inliner.apply(stage, &record))
 	{
 		record.changed(inliner.get_changed_functions());
-		resolve(stage, TYPES|VARIABLES|EXPRESSIONS|FUNCTIONS, (settled ? &inliner.get_changed_functions() : nullptr));
-		if(!settled)
+		if(resolve(stage, TYPES|VARIABLES|EXPRESSIONS|FUNCTIONS, (settled ? &inliner.get_changed_functions() : nullptr)) || !settled)
 			record.changed_all();
 		settled = true;
 		result = 1;
@@ -227,7 +224,8 @@ int Compiler::optimize(Stage& stage)
 			record.changed(*changed);
 		else
 			record.changed_all();
-		resolve(stage, VARIABLES|FUNCTIONS|EXPRESSIONS, (settled ? changed : nullptr));
+		if(resolve(stage, VARIABLES|FUNCTIONS|EXPRESSIONS, (settled ? changed : nullptr)))
+			record.changed_all();
 		settled = true;
 		result = 1;
 	}
@@ -366,8 +364,9 @@ const SourceMap& Compiler::get_source_map() const
 	return (module ? module->source_map : empty);
 }
 
-void Compiler::resolve(Stage& stage, unsigned mask, const FunctionScope* scope)
+bool Compiler::resolve(Stage& stage, unsigned mask, const FunctionScope* scope)
 {
+	bool changed_outside = false;
 	/* What an expression pass inserts (conversions, truncating swizzles,
 	inner constructors) is typed by the next one.  Bounded, as a pass that
 	kept changing its own work would otherwise never end; a stage still
@@ -401,7 +400,10 @@ void Compiler::resolve(Stage& stage, unsigned mask, const FunctionScope* scope)
 			{
 				// What other bodies read may have changed.
 				if(resolver.changed_outside())
+				{
 					scope = nullptr;
+					changed_outside = true;
+				}
 				mask |= BLOCK_HIERARCHY|VARIABLES|EXPRESSIONS;
 				variables_settled = functions_settled = false;
 			}
@@ -445,7 +447,7 @@ void Compiler::resolve(Stage& stage, unsigned mask, const FunctionScope* scope)
 				{
 					stage.diagnostics.emplace_back(Diagnostic::ERR, 0, 0,
 						format("Internal error: resolving the %s stage did not settle", Stage::get_stage_name(stage.type)));
-					return;
+					return changed_outside;
 				}
 				if(links)
 				{
@@ -455,6 +457,7 @@ void Compiler::resolve(Stage& stage, unsigned mask, const FunctionScope* scope)
 			}
 		}
 	}
+	return changed_outside;
 }
 
 void Compiler::validate(Stage& stage)
