@@ -11,6 +11,7 @@ namespace SL {
 std::string InlineContentInjector::apply(Stage& stage, FunctionDeclaration& caller, Block& block, NodeList<Statement>::iterator position, FunctionCall& call)
 {
 	source_func = call.declaration->definition;
+	r_result = nullptr;
 
 	pass = REFERENCED;
 	block.visit(*this);
@@ -83,7 +84,7 @@ std::string InlineContentInjector::apply(Stage& stage, FunctionDeclaration& call
 	std::set<Node*> dependencies = DependencyCollector().apply(*source_func);
 	NodeReorderer().apply(stage, caller, dependencies);
 
-	return r_result_name;
+	return (r_result ? r_result->name : std::string());
 }
 
 void InlineContentInjector::visit(NodePtr<Expression>& expr)
@@ -152,14 +153,14 @@ void InlineContentInjector::visit(Return& ret)
 	if(pass!=INLINE || !ret.expression)
 		return;
 
-	r_result_name = get_unused_variable_name(staging_block, "_return");
 	auto* decl = new VariableDeclaration;
 	decl->source = (ret.source==-1 ? 0 : ret.source);
 	decl->line = ret.line;
 	decl->type = source_func->return_type;
-	decl->name = r_result_name;
+	decl->name = get_unused_variable_name(staging_block, "_return");
 	decl->init_expression = ret.expression;
 	r_inlined_statement = NodePtr<Statement>(decl);
+	r_result = decl;
 }
 
 } // namespace SL

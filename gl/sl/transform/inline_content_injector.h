@@ -31,7 +31,9 @@ private:
 	/** The block whose variables, and those of its parents, count as
 	referenced too, or null. */
 	const Block* referenced_scope = nullptr;
-	std::string r_result_name;
+	/** Holds the result; renamed like any copied variable where its name
+	clashes with one the caller reads. */
+	VariableDeclaration* r_result = nullptr;
 	bool r_clash = false;
 
 public:

@@ -306,7 +306,13 @@ TEST(OptimizerTest, WholeCompilesKeepWhatIsRead)
 		// Writes to a buffer are outputs in every stage.
 		{ "layout(std430, binding=0) buffer Results { float values[]; };\n"
 			"void main() { values[0] = a; frag_color = vec4(b); }\n",
-			"values[0]=a;", "" }
+			"values[0]=a;", "" },
+		// The copy's result variable is renamed, as the caller has one of that name in a nested block.
+		{ "float f(float p) { float t = p*p; return t+p; }\n"
+			"float g(float p) { float t = p*a; return t-p; }\n"
+			"float h(float p) { float t = p+b; return t*p; }\n"
+			"void main() { float x = a*b; if(a<b) { x = f(x); } float y = g(x+b); frag_color = vec4(x, y, h(y), 1.0); }\n",
+			"frag_color=vec4(x,y,(y+b)*y,1.0);", "_return" }
 	};
 	check_cases(std::begin(cases), std::end(cases), compile_checked);
 }
