@@ -184,7 +184,10 @@ int Compiler::optimize(Stage& stage)
 	FunctionInliner inliner;
 	if(inliner.apply(stage))
 	{
-		resolve(stage, TYPES|VARIABLES|EXPRESSIONS|FUNCTIONS, (settled ? &inliner.get_changed_functions() : nullptr));
+		if(settled)
+			resolve(stage, TYPES|VARIABLES|EXPRESSIONS|FUNCTIONS, &inliner.get_changed_functions(), &inliner.get_settled_statements());
+		else
+			resolve(stage, TYPES|VARIABLES|EXPRESSIONS|FUNCTIONS);
 		settled = true;
 		result = 1;
 	}
@@ -320,7 +323,7 @@ const SourceMap& Compiler::get_source_map() const
 	return (module ? module->source_map : empty);
 }
 
-void Compiler::resolve(Stage& stage, unsigned mask, const FunctionScope* scope)
+void Compiler::resolve(Stage& stage, unsigned mask, const FunctionScope* scope, const StatementSet* settled)
 {
 	/* What an expression pass inserts (conversions, truncating swizzles,
 	inner constructors) is typed by the next one.  Bounded, as a pass that
@@ -351,11 +354,13 @@ void Compiler::resolve(Stage& stage, unsigned mask, const FunctionScope* scope)
 		{
 			mask &= ~TYPES;
 			TypeResolver resolver;
-			if(resolver.apply(stage, scope))
+			if(resolver.apply(stage, scope, settled))
 			{
-				// What other bodies read may have changed.
+				// What other bodies or statements read may have changed.
 				if(resolver.changed_outside())
 					scope = nullptr;
+				if(!scope || resolver.changed_in_settled())
+					settled = nullptr;
 				mask |= BLOCK_HIERARCHY|VARIABLES|EXPRESSIONS;
 				variables_settled = functions_settled = false;
 			}
@@ -364,7 +369,7 @@ void Compiler::resolve(Stage& stage, unsigned mask, const FunctionScope* scope)
 		{
 			mask &= ~VARIABLES;
 			VariableResolver resolver;
-			if(resolver.apply(stage, scope))
+			if(resolver.apply(stage, scope, settled))
 			{
 				variables_settled = !resolver.changed_nodes();
 				mask |= EXPRESSIONS;
@@ -376,7 +381,7 @@ void Compiler::resolve(Stage& stage, unsigned mask, const FunctionScope* scope)
 		{
 			mask &= ~FUNCTIONS;
 			FunctionResolver resolver;
-			if(resolver.apply(stage, scope))
+			if(resolver.apply(stage, scope, settled))
 			{
 				functions_settled = !resolver.changed_declarations();
 				mask |= EXPRESSIONS;
@@ -388,7 +393,7 @@ void Compiler::resolve(Stage& stage, unsigned mask, const FunctionScope* scope)
 		{
 			mask &= ~EXPRESSIONS;
 			ExpressionResolver resolver;
-			if(resolver.apply(stage, scope))
+			if(resolver.apply(stage, scope, settled))
 			{
 				bool links = resolver.changed_links();
 				if(links || !variables_settled)

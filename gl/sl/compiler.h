@@ -129,7 +129,7 @@ private:
 	/** Runs resolvers until none reports a change. */
 	/** With a scope, the resolvers walk only those function bodies until a
 	type changes. */
-	void resolve(Stage&, unsigned mask, const FunctionScope* = nullptr);
+	void resolve(Stage&, unsigned mask, const FunctionScope* = nullptr, const StatementSet* = nullptr);
 	/** Runs the per-stage validators in their order. */
 	void validate(Stage&);
 	/** One optimiser pass: 0 nothing more to do here, 1 optimise this stage

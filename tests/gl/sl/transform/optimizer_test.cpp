@@ -266,7 +266,14 @@ TEST(OptimizerTest, WholeCompilesKeepWhatIsRead)
 		// Writes to a buffer are outputs in every stage.
 		{ "layout(std430, binding=0) buffer Results { float values[]; };\n"
 			"void main() { values[0] = a; frag_color = vec4(b); }\n",
-			"values[0]=a;", "" }
+			"values[0]=a;", "" },
+		/* One call is inlined per round; the later copies read variables
+		declared by statements that earlier rounds did not touch, and by the
+		copy of an earlier round. */
+		{ "float f(float p) { float t = p*p; return t+p; }\n"
+			"float g(float p) { float t = p*a; return t-p; }\n"
+			"void main() { float x = a*b; if(a<b) { x = f(x); } float y = x+b; if(y>a) { y = g(y); } frag_color = vec4(x, y, 1.0, 1.0); }\n",
+			"floaty=x+b;if(y>a)y=y*a-y;", "" }
 	};
 	check_cases(std::begin(cases), std::end(cases), compile_checked);
 }
