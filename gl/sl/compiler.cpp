@@ -204,8 +204,16 @@ int Compiler::optimize(Stage& stage)
 	if(inliner.apply(stage, &record))
 	{
 		record.changed(inliner.get_changed_functions());
-		if(resolve(stage, TYPES|VARIABLES|EXPRESSIONS|FUNCTIONS, (settled ? &inliner.get_changed_functions() : nullptr)) || !settled)
+		if(settled)
+		{
+			if(resolve(stage, TYPES|VARIABLES|EXPRESSIONS|FUNCTIONS, &inliner.get_changed_functions(), &inliner.get_settled_statements()))
+				record.changed_all();
+		}
+		else
+		{
+			resolve(stage, TYPES|VARIABLES|EXPRESSIONS|FUNCTIONS);
 			record.changed_all();
+		}
 		settled = true;
 		result = 1;
 	}
@@ -364,7 +372,7 @@ const SourceMap& Compiler::get_source_map() const
 	return (module ? module->source_map : empty);
 }
 
-bool Compiler::resolve(Stage& stage, unsigned mask, const FunctionScope* scope)
+bool Compiler::resolve(Stage& stage, unsigned mask, const FunctionScope* scope, const StatementSet* settled)
 {
 	bool changed_outside = false;
 	/* What an expression pass inserts (conversions, truncating swizzles,
@@ -396,14 +404,16 @@ bool Compiler::resolve(Stage& stage, unsigned mask, const FunctionScope* scope)
 		{
 			mask &= ~TYPES;
 			TypeResolver resolver;
-			if(resolver.apply(stage, scope))
+			if(resolver.apply(stage, scope, settled))
 			{
-				// What other bodies read may have changed.
+				// What other bodies or statements read may have changed.
 				if(resolver.changed_outside())
 				{
 					scope = nullptr;
 					changed_outside = true;
 				}
+				if(!scope || resolver.changed_in_settled())
+					settled = nullptr;
 				mask |= BLOCK_HIERARCHY|VARIABLES|EXPRESSIONS;
 				variables_settled = functions_settled = false;
 			}
@@ -412,7 +422,7 @@ bool Compiler::resolve(Stage& stage, unsigned mask, const FunctionScope* scope)
 		{
 			mask &= ~VARIABLES;
 			VariableResolver resolver;
-			if(resolver.apply(stage, scope))
+			if(resolver.apply(stage, scope, settled))
 			{
 				variables_settled = !resolver.changed_nodes();
 				mask |= EXPRESSIONS;
@@ -424,7 +434,7 @@ bool Compiler::resolve(Stage& stage, unsigned mask, const FunctionScope* scope)
 		{
 			mask &= ~FUNCTIONS;
 			FunctionResolver resolver;
-			if(resolver.apply(stage, scope))
+			if(resolver.apply(stage, scope, settled))
 			{
 				functions_settled = !resolver.changed_declarations();
 				mask |= EXPRESSIONS;
@@ -436,7 +446,7 @@ bool Compiler::resolve(Stage& stage, unsigned mask, const FunctionScope* scope)
 		{
 			mask &= ~EXPRESSIONS;
 			ExpressionResolver resolver;
-			if(resolver.apply(stage, scope))
+			if(resolver.apply(stage, scope, settled))
 			{
 				bool links = resolver.changed_links();
 				if(links || !variables_settled)

@@ -134,7 +134,7 @@ private:
 	/** With a scope, the resolvers walk only those function bodies until a
 	type changes that other bodies read.  True when one did, as any body may
 	then have changed. */
-	bool resolve(Stage&, unsigned mask, const FunctionScope* = nullptr);
+	bool resolve(Stage&, unsigned mask, const FunctionScope* = nullptr, const StatementSet* = nullptr);
 	/** Runs the per-stage validators in their order. */
 	void validate(Stage&);
 	/** One optimiser pass: 0 nothing more to do here, 1 optimise this stage

@@ -93,6 +93,13 @@ to them walks the other bodies not at all: their last resolve left them
 settled, and nothing they read changed. */
 using FunctionScope = std::unordered_set<const FunctionDeclaration*>;
 
+struct Statement;
+
+/** The statements at the top of changed bodies that a pass left as they
+were.  A resolve walks past them, as what they read did not change; it still
+enters the variables they declare. */
+using StatementSet = std::unordered_set<const Statement*>;
+
 struct Statement: Node
 {
 protected:

@@ -39,10 +39,11 @@ unsigned rows(const BasicTypeDeclaration& type)
 
 }
 
-bool ExpressionResolver::apply(Stage& s, const FunctionScope* sc)
+bool ExpressionResolver::apply(Stage& s, const FunctionScope* sc, const StatementSet* settled)
 {
 	stage = &s;
 	scope = sc;
+	settled_statements = (sc ? settled : nullptr);
 	changed = false;
 	links_changed = false;
 	s.content.visit(*this);
@@ -104,11 +105,13 @@ void ExpressionResolver::visit(Block& block)
 	current_block = &block;
 	statement_block = &block;
 	in_loop_header = false;
+	const StatementSet* settled = (current_function && &block==&current_function->body ? settled_statements : nullptr);
 	for(auto i=block.body.begin(); i!=block.body.end(); ++i)
-	{
-		current_statement = i;
-		(*i)->visit(*this);
-	}
+		if(!settled || !settled->count(i->get()))
+		{
+			current_statement = i;
+			(*i)->visit(*this);
+		}
 
 	current_block = saved_block;
 	current_statement = saved_statement;

@@ -37,11 +37,12 @@ bool accepts(const FunctionDeclaration& func, const FunctionCall& call)
 
 }
 
-bool FunctionResolver::apply(Stage& s, const FunctionScope* sc)
+bool FunctionResolver::apply(Stage& s, const FunctionScope* sc, const StatementSet* settled_set)
 {
 	stage = &s;
 	index = &s.function_index;
 	scope = sc;
+	settled_statements = (sc ? settled_set : nullptr);
 	changed = false;
 	time = 0;
 	next_in_sequence = 0;
@@ -119,7 +120,27 @@ void FunctionResolver::visit(FunctionDeclaration& func)
 		time = index->sequence[next_in_sequence++].first;
 
 	if(!scope || scope->count(&func))
+	{
+		current_body = &func.body;
 		TraversingVisitor::visit(func);
+		current_body = nullptr;
+	}
+}
+
+void FunctionResolver::visit(Block& block)
+{
+	// A full run may link calls anew anywhere.
+	if(full || !settled_statements || &block!=current_body)
+	{
+		TraversingVisitor::visit(block);
+		return;
+	}
+	Block* saved = current_block;
+	current_block = &block;
+	for(NodePtr<Statement>& s: block.body)
+		if(!settled_statements->count(s.get()))
+			s->visit(*this);
+	current_block = saved;
 }
 
 void FunctionResolver::enter_declaration(FunctionDeclaration& func)

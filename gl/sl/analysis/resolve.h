@@ -43,16 +43,21 @@ private:
 	Position block_member_insert_point;
 	VariableDeclaration* iface_block = nullptr;
 	const FunctionScope* scope = nullptr;
+	const StatementSet* settled_statements = nullptr;
+	Block* current_body = nullptr;
 	bool changed = false;
 	bool changed_outside_scope = false;
+	bool changed_settled = false;
 
 public:
 	/** Whether a type link now points to another declaration.  With a scope,
 	the bodies of other functions are not walked, and their types stay in the
 	stage's type map from the last run. */
-	bool apply(Stage&, const FunctionScope* = nullptr);
+	bool apply(Stage&, const FunctionScope* = nullptr, const StatementSet* = nullptr);
 	/** Whether the last run changed a link outside the scope's bodies. */
 	bool changed_outside() const { return changed_outside_scope; }
+	/** Whether the last run changed a link in one of the settled statements. */
+	bool changed_in_settled() const { return changed_settled; }
 
 private:
 	void resolve_type(TypeDeclaration*&, const std::string& name, bool array, const Layout*);
@@ -93,11 +98,14 @@ private:
 	};
 	std::unordered_map<std::string, NamelessMember> nameless_members;
 	const FunctionScope* scope = nullptr;
+	const StatementSet* settled_statements = nullptr;
+	Block* current_body = nullptr;
 	bool replaced = false;
 
 public:
-	/** With a scope, the bodies of other functions are not walked. */
-	bool apply(Stage&, const FunctionScope* = nullptr);
+	/** With a scope, the bodies of other functions are not walked; settled
+	statements of the scope's bodies only declare their variables. */
+	bool apply(Stage&, const FunctionScope* = nullptr, const StatementSet* = nullptr);
 	/** Whether the last run put nodes in place of others, removed or merged
 	some.  A run that only linked finds the same links again unless the
 	expression pass changed what it reads. */
@@ -115,6 +123,7 @@ private:
 	void visit(VariableDeclaration&) override;
 	void visit(FunctionDeclaration&) override;
 
+	void declare(VariableDeclaration&);
 	void add_nameless_members(const std::string& key, VariableDeclaration& instance);
 	void redeclare(VariableDeclaration& existing, VariableDeclaration* block, VariableDeclaration& redeclared);
 	void merge_redeclaration(VariableDeclaration& from, VariableDeclaration& into);
@@ -140,10 +149,12 @@ private:
 	/** Argument types of the calls being visited, to see whether any changed. */
 	std::vector<TypeDeclaration*> argument_types;
 	const FunctionScope* scope = nullptr;
+	const StatementSet* settled_statements = nullptr;
 
 public:
-	/** With a scope, the bodies of other functions are not walked. */
-	bool apply(Stage&, const FunctionScope* = nullptr);
+	/** With a scope, the bodies of other functions are not walked, nor the
+	settled statements of the scope's bodies. */
+	bool apply(Stage&, const FunctionScope* = nullptr, const StatementSet* = nullptr);
 	/** Whether the last pass changed what the variable and function passes
 	read: nodes, the type left of a member access or a call's argument types. */
 	bool changed_links() const { return links_changed; }
@@ -207,11 +218,14 @@ private:
 	unsigned time = 0;
 	std::size_t next_in_sequence = 0;
 	const FunctionScope* scope = nullptr;
+	const StatementSet* settled_statements = nullptr;
+	Block* current_body = nullptr;
 
 public:
-	/** With a scope, only the calls in those bodies are linked again;
-	every declaration still goes into the function map. */
-	bool apply(Stage&, const FunctionScope* = nullptr);
+	/** With a scope, only the calls in those bodies are linked again, but
+	for those in settled statements while the declarations are as the index
+	holds them; every declaration still goes into the function map. */
+	bool apply(Stage&, const FunctionScope* = nullptr, const StatementSet* = nullptr);
 	/** Whether the last run gave a declaration its signature or another
 	definition.  A run that only linked calls finds the same links again
 	unless the argument types changed. */
@@ -222,6 +236,7 @@ private:
 	bool matches_index() const;
 	void update_function_map();
 
+	void visit(Block&) override;
 	void visit(FunctionDeclaration&) override;
 	void visit(FunctionCall&) override;
 

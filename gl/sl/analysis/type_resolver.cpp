@@ -7,11 +7,13 @@ namespace Qor {
 namespace GL {
 namespace SL {
 
-bool TypeResolver::apply(Stage& s, const FunctionScope* sc)
+bool TypeResolver::apply(Stage& s, const FunctionScope* sc, const StatementSet* settled)
 {
 	stage = &s;
 	scope = sc;
+	settled_statements = settled;
 	changed_outside_scope = false;
+	changed_settled = false;
 	if(!scope)
 		s.types.clear();
 	type_insert_point = s.content.body.begin();
@@ -102,18 +104,23 @@ TypeDeclaration* TypeResolver::get_image_type(ImageTypeDeclaration& image, const
 void TypeResolver::visit(Block& block)
 {
 	bool top_level = (&block==&stage->content);
+	bool body = (settled_statements && &block==current_body);
 	for(auto i=block.body.begin(); i!=block.body.end(); ++i)
 	{
 		if(top_level)
 			type_insert_point = i;
 		bool was_changed = changed;
+		changed = false;
 		(*i)->visit(*this);
-		if(top_level && changed && !was_changed)
+		if(changed)
 		{
-			auto* func = dynamic_cast<FunctionDeclaration*>(i->get());
-			if(!scope || !func || !scope->count(func))
+			auto* func = (top_level ? dynamic_cast<FunctionDeclaration*>(i->get()) : nullptr);
+			if(top_level && (!scope || !func || !scope->count(func)))
 				changed_outside_scope = true;
+			if(body && settled_statements->count(i->get()))
+				changed_settled = true;
 		}
+		changed |= was_changed;
 	}
 }
 
@@ -191,7 +198,11 @@ void TypeResolver::visit(FunctionDeclaration& func)
 {
 	resolve_type(func.return_type_declaration, func.return_type, false, nullptr);
 	if(!scope || scope->count(&func))
+	{
+		current_body = &func.body;
 		TraversingVisitor::visit(func);
+		current_body = nullptr;
+	}
 }
 
 } // namespace SL

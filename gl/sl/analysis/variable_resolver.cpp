@@ -58,10 +58,11 @@ int get_component_index(char c)
 
 }
 
-bool VariableResolver::apply(Stage& s, const FunctionScope* sc)
+bool VariableResolver::apply(Stage& s, const FunctionScope* sc, const StatementSet* settled)
 {
 	stage = &s;
 	scope = sc;
+	settled_statements = (sc ? settled : nullptr);
 	s.interface_blocks.clear();
 	changed = false;
 	replaced = false;
@@ -85,7 +86,21 @@ void VariableResolver::enter(Block& block)
 
 void VariableResolver::visit(Block& block)
 {
-	TraversingVisitor::visit(block);
+	if(settled_statements && &block==current_body)
+	{
+		Block* saved = current_block;
+		current_block = &block;
+		for(NodePtr<Statement>& s: block.body)
+		{
+			if(!settled_statements->count(s.get()))
+				s->visit(*this);
+			else if(auto* var = dynamic_cast<VariableDeclaration*>(s.get()))
+				declare(*var);
+		}
+		current_block = saved;
+	}
+	else
+		TraversingVisitor::visit(block);
 	for(auto i=block.variables.begin(); i!=block.variables.end(); )
 	{
 		if(i->second)
@@ -275,7 +290,11 @@ void VariableResolver::visit(Assignment& assign)
 void VariableResolver::visit(VariableDeclaration& var)
 {
 	TraversingVisitor::visit(var);
+	declare(var);
+}
 
+void VariableResolver::declare(VariableDeclaration& var)
+{
 	VariableDeclaration* existing = nullptr;
 	VariableDeclaration* block = nullptr;
 	auto i = current_block->variables.find(var.name);
@@ -315,7 +334,11 @@ void VariableResolver::visit(VariableDeclaration& var)
 void VariableResolver::visit(FunctionDeclaration& func)
 {
 	if(!scope || scope->count(&func))
+	{
+		current_body = &func.body;
 		TraversingVisitor::visit(func);
+		current_body = nullptr;
+	}
 }
 
 void VariableResolver::add_nameless_members(const std::string& key, VariableDeclaration& instance)

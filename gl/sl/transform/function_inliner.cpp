@@ -1,6 +1,7 @@
 #include "gl/sl/transform/function_inliner.h"
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include "gl/sl/operator.h"
 #include "gl/sl/stage.h"
 #include "gl/sl/syntax_utils.h"
@@ -27,6 +28,10 @@ bool FunctionInliner::apply(Stage& s, BodyRecord* record)
 		s.content.visit(*this);
 		locator = nullptr;
 	}
+	for(const FunctionDeclaration* func: changed_functions)
+		for(const NodePtr<Statement>& st: func->body.body)
+			if(!touched_statements.count(st.get()))
+				settled_statements.insert(st.get());
 	return r_any_inlined;
 }
 
@@ -51,6 +56,8 @@ void FunctionInliner::visit(Block& block)
 	for(auto i=block.body.begin(); (i!=block.body.end() && !r_inlined_here); ++i)
 	{
 		insert_point = i;
+		if(current_function && &block==&current_function->body)
+			top_statement = i;
 		(*i)->visit(*this);
 	}
 	current_block = saved_block;
@@ -110,7 +117,14 @@ void FunctionInliner::visit(FunctionCall& call)
 	if(!def || !current_function || !inlineable_functions.count(def))
 		return;
 
+	bool at_top = (current_block==&current_function->body);
+	bool at_begin = (insert_point==current_block->body.begin());
+	auto before = (at_begin ? insert_point : std::prev(insert_point));
 	std::string result = InlineContentInjector().apply(*stage, *current_function, *current_block, insert_point, call);
+	touched_statements.insert(top_statement->get());
+	if(at_top)
+		for(auto j=(at_begin ? current_block->body.begin() : std::next(before)); j!=insert_point; ++j)
+			touched_statements.insert(j->get());
 	auto* ref = new VariableReference;
 	ref->source = 0;
 	ref->line = 1;

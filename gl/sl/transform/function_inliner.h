@@ -26,6 +26,10 @@ private:
 	bool r_any_inlined = false;
 	bool r_inlined_here = false;
 	FunctionScope changed_functions;
+	/** The top statement of the body being walked. */
+	NodeList<Statement>::iterator top_statement;
+	StatementSet touched_statements;
+	StatementSet settled_statements;
 
 public:
 	/** True when at least one call was replaced.  With a record, the search
@@ -33,6 +37,9 @@ public:
 	bool apply(Stage&, BodyRecord* = nullptr);
 	/** The bodies the last run inlined into; nothing else changed. */
 	const FunctionScope& get_changed_functions() const { return changed_functions; }
+	/** The statements of those bodies that the last run left untouched:
+	all but the inlined copies and the statement that held the call. */
+	const StatementSet& get_settled_statements() const { return settled_statements; }
 
 private:
 	using TraversingVisitor::visit;

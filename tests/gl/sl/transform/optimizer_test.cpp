@@ -312,7 +312,14 @@ TEST(OptimizerTest, WholeCompilesKeepWhatIsRead)
 			"float g(float p) { float t = p*a; return t-p; }\n"
 			"float h(float p) { float t = p+b; return t*p; }\n"
 			"void main() { float x = a*b; if(a<b) { x = f(x); } float y = g(x+b); frag_color = vec4(x, y, h(y), 1.0); }\n",
-			"frag_color=vec4(x,y,(y+b)*y,1.0);", "_return" }
+			"frag_color=vec4(x,y,(y+b)*y,1.0);", "_return" },
+		/* One call is inlined per round; the later copies read variables
+		declared by statements that earlier rounds did not touch, and by the
+		copy of an earlier round. */
+		{ "float f(float p) { float t = p*p; return t+p; }\n"
+			"float g(float p) { float t = p*a; return t-p; }\n"
+			"void main() { float x = a*b; if(a<b) { x = f(x); } float y = x+b; if(y>a) { y = g(y); } frag_color = vec4(x, y, 1.0, 1.0); }\n",
+			"floaty=x+b;if(y>a)y=y*a-y;", "" }
 	};
 	check_cases(std::begin(cases), std::end(cases), compile_checked);
 }
