@@ -372,6 +372,38 @@ const SourceMap& Compiler::get_source_map() const
 	return (module ? module->source_map : empty);
 }
 
+namespace {
+
+/** The bodies a resolver must walk on its next run: those that any run
+changed since its own last one, or all of the caller's scope once something
+outside the bodies changed.  A resolver's work in a body depends only on that
+body and on what lies outside the bodies, so a body nothing changed in since
+its last walk would give it the same result again. */
+struct PendingBodies
+{
+	bool all = true;
+	FunctionScope bodies;
+
+	const FunctionScope* get_scope(const FunctionScope* whole) const { return (all ? whole : &bodies); }
+
+	void add(const ResolveChanges& changes)
+	{
+		if(all)
+			return;
+		if(changes.elsewhere)
+		{
+			all = true;
+			bodies.clear();
+		}
+		else
+			bodies.insert(changes.bodies.begin(), changes.bodies.end());
+	}
+};
+
+enum ResolverSlot { HIERARCHY_SLOT, TYPES_SLOT, VARIABLES_SLOT, FUNCTIONS_SLOT, EXPRESSIONS_SLOT, N_SLOTS };
+
+}
+
 bool Compiler::resolve(Stage& stage, unsigned mask, const FunctionScope* scope, const StatementSet* settled)
 {
 	bool changed_outside = false;
@@ -391,23 +423,35 @@ bool Compiler::resolve(Stage& stage, unsigned mask, const FunctionScope* scope, 
 	one would find the same types. */
 	bool variables_settled = true;
 	bool functions_settled = true;
+	// Every resolver's first run walks the whole scope.
+	PendingBodies pending[N_SLOTS];
+	auto ran = [&pending](ResolverSlot slot, const ResolveChanges* changes) {
+		pending[slot].all = false;
+		pending[slot].bodies.clear();
+		if(changes)
+			for(PendingBodies& p: pending)
+				p.add(*changes);
+	};
 	while(mask)
 	{
 		if(mask&BLOCK_HIERARCHY)
 		{
 			mask &= ~BLOCK_HIERARCHY;
 			BlockHierarchyResolver resolver;
-			resolver.scope = scope;
+			resolver.scope = pending[HIERARCHY_SLOT].get_scope(scope);
 			stage.content.visit(resolver);
+			ran(HIERARCHY_SLOT, nullptr);
 		}
 		else if(mask&TYPES)
 		{
 			mask &= ~TYPES;
 			TypeResolver resolver;
-			if(resolver.apply(stage, scope, settled))
+			bool changed = resolver.apply(stage, pending[TYPES_SLOT].get_scope(scope), settled);
+			ran(TYPES_SLOT, &resolver.get_changes());
+			if(changed)
 			{
 				// What other bodies or statements read may have changed.
-				if(resolver.changed_outside())
+				if(!scope || resolver.get_changes().elsewhere)
 				{
 					scope = nullptr;
 					changed_outside = true;
@@ -422,7 +466,9 @@ bool Compiler::resolve(Stage& stage, unsigned mask, const FunctionScope* scope, 
 		{
 			mask &= ~VARIABLES;
 			VariableResolver resolver;
-			if(resolver.apply(stage, scope, settled))
+			bool changed = resolver.apply(stage, pending[VARIABLES_SLOT].get_scope(scope), settled);
+			ran(VARIABLES_SLOT, &resolver.get_changes());
+			if(changed)
 			{
 				variables_settled = !resolver.changed_nodes();
 				mask |= EXPRESSIONS;
@@ -434,7 +480,9 @@ bool Compiler::resolve(Stage& stage, unsigned mask, const FunctionScope* scope, 
 		{
 			mask &= ~FUNCTIONS;
 			FunctionResolver resolver;
-			if(resolver.apply(stage, scope, settled))
+			bool changed = resolver.apply(stage, pending[FUNCTIONS_SLOT].get_scope(scope), settled);
+			ran(FUNCTIONS_SLOT, &resolver.get_changes());
+			if(changed)
 			{
 				functions_settled = !resolver.changed_declarations();
 				mask |= EXPRESSIONS;
@@ -446,7 +494,9 @@ bool Compiler::resolve(Stage& stage, unsigned mask, const FunctionScope* scope, 
 		{
 			mask &= ~EXPRESSIONS;
 			ExpressionResolver resolver;
-			if(resolver.apply(stage, scope, settled))
+			bool changed = resolver.apply(stage, pending[EXPRESSIONS_SLOT].get_scope(scope), settled);
+			ran(EXPRESSIONS_SLOT, &resolver.get_changes());
+			if(changed)
 			{
 				bool links = resolver.changed_links();
 				if(links || !variables_settled)

@@ -130,7 +130,6 @@ private:
 	/** Generates every stage, resolves it and gives it its interfaces,
 	constant ids and the locations already known. */
 	void generate_interfaces();
-	/** Runs resolvers until none reports a change. */
 	/** With a scope, the resolvers walk only those function bodies until a
 	type changes that other bodies read.  True when one did, as any body may
 	then have changed. */

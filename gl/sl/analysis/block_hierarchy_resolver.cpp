@@ -4,6 +4,15 @@ namespace Qor {
 namespace GL {
 namespace SL {
 
+void ResolveChanges::add(Statement& statement, bool head_changed)
+{
+	auto* func = dynamic_cast<FunctionDeclaration*>(&statement);
+	if(func && !head_changed)
+		bodies.insert(func);
+	else
+		elsewhere = true;
+}
+
 void BlockHierarchyResolver::enter(Block& block)
 {
 	if(block.parent!=current_block)

@@ -46,6 +46,7 @@ bool ExpressionResolver::apply(Stage& s, const FunctionScope* sc, const Statemen
 	settled_statements = (sc ? settled : nullptr);
 	changed = false;
 	links_changed = false;
+	changes = ResolveChanges();
 	s.content.visit(*this);
 	return changed;
 }
@@ -106,11 +107,24 @@ void ExpressionResolver::visit(Block& block)
 	statement_block = &block;
 	in_loop_header = false;
 	const StatementSet* settled = (current_function && &block==&current_function->body ? settled_statements : nullptr);
+	bool top_level = (&block==&stage->content);
 	for(auto i=block.body.begin(); i!=block.body.end(); ++i)
 		if(!settled || !settled->count(i->get()))
 		{
 			current_statement = i;
+			bool was_changed = changed;
+			bool was_links_changed = links_changed;
+			if(top_level)
+				changed = links_changed = false;
 			(*i)->visit(*this);
+			if(top_level)
+			{
+				// Which statement each change was made in.
+				if(changed || links_changed)
+					changes.add(**i, false);
+				changed |= was_changed;
+				links_changed |= was_links_changed;
+			}
 		}
 
 	current_block = saved_block;

@@ -51,6 +51,7 @@ bool FunctionResolver::apply(Stage& s, const FunctionScope* sc, const StatementS
 	full = !(index->valid && matches_index());
 	settled = true;
 	declarations_changed = false;
+	changes = ResolveChanges();
 	if(full)
 		index->clear();
 	s.content.visit(*this);
@@ -129,6 +130,27 @@ void FunctionResolver::visit(FunctionDeclaration& func)
 
 void FunctionResolver::visit(Block& block)
 {
+	if(&block==&stage->content)
+	{
+		// Which statement each change was made in.
+		enter(block);
+		Block* saved = current_block;
+		current_block = &block;
+		for(NodePtr<Statement>& s: block.body)
+		{
+			bool was_changed = changed;
+			bool was_declarations_changed = declarations_changed;
+			changed = false;
+			declarations_changed = false;
+			s->visit(*this);
+			if(changed)
+				changes.add(*s, declarations_changed);
+			changed |= was_changed;
+			declarations_changed |= was_declarations_changed;
+		}
+		current_block = saved;
+		return;
+	}
 	// A full run may link calls anew anywhere.
 	if(full || !settled_statements || &block!=current_body)
 	{

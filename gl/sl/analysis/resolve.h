@@ -13,6 +13,20 @@ namespace Qor {
 namespace GL {
 namespace SL {
 
+/** What a resolver's run changed: the bodies of some functions, and whether
+anything that every body may read changed as well (a global declaration, a
+function's signature, parameters or return type). */
+struct ResolveChanges
+{
+	FunctionScope bodies;
+	bool elsewhere = false;
+
+	/** Records a change made while visiting a top-level statement; the
+	change was in the body when the statement is a function and its head was
+	left alone. */
+	void add(Statement&, bool head_changed);
+};
+
 /** Links every block to the block that encloses it.  Run as a visit of a
 stage's content block; changed tells whether a link moved. */
 class BlockHierarchyResolver: public TraversingVisitor
@@ -46,18 +60,20 @@ private:
 	const StatementSet* settled_statements = nullptr;
 	Block* current_body = nullptr;
 	bool changed = false;
-	bool changed_outside_scope = false;
+	/** A link of the current function's return or parameter types changed. */
+	bool head_changed = false;
+	bool body_reached = false;
 	bool changed_settled = false;
+	ResolveChanges changes;
 
 public:
 	/** Whether a type link now points to another declaration.  With a scope,
 	the bodies of other functions are not walked, and their types stay in the
 	stage's type map from the last run. */
 	bool apply(Stage&, const FunctionScope* = nullptr, const StatementSet* = nullptr);
-	/** Whether the last run changed a link outside the scope's bodies. */
-	bool changed_outside() const { return changed_outside_scope; }
 	/** Whether the last run changed a link in one of the settled statements. */
 	bool changed_in_settled() const { return changed_settled; }
+	const ResolveChanges& get_changes() const { return changes; }
 
 private:
 	void resolve_type(TypeDeclaration*&, const std::string& name, bool array, const Layout*);
@@ -101,6 +117,7 @@ private:
 	const StatementSet* settled_statements = nullptr;
 	Block* current_body = nullptr;
 	bool replaced = false;
+	ResolveChanges changes;
 
 public:
 	/** With a scope, the bodies of other functions are not walked; settled
@@ -110,6 +127,7 @@ public:
 	some.  A run that only linked finds the same links again unless the
 	expression pass changed what it reads. */
 	bool changed_nodes() const { return replaced; }
+	const ResolveChanges& get_changes() const { return changes; }
 
 private:
 	void enter(Block&) override;
@@ -150,6 +168,7 @@ private:
 	std::vector<TypeDeclaration*> argument_types;
 	const FunctionScope* scope = nullptr;
 	const StatementSet* settled_statements = nullptr;
+	ResolveChanges changes;
 
 public:
 	/** With a scope, the bodies of other functions are not walked, nor the
@@ -158,6 +177,7 @@ public:
 	/** Whether the last pass changed what the variable and function passes
 	read: nodes, the type left of a member access or a call's argument types. */
 	bool changed_links() const { return links_changed; }
+	const ResolveChanges& get_changes() const { return changes; }
 
 private:
 	BasicTypeDeclaration* find_type(BasicTypeDeclaration::Kind, unsigned size, bool sign) const;
@@ -220,6 +240,7 @@ private:
 	const FunctionScope* scope = nullptr;
 	const StatementSet* settled_statements = nullptr;
 	Block* current_body = nullptr;
+	ResolveChanges changes;
 
 public:
 	/** With a scope, only the calls in those bodies are linked again, but
@@ -230,6 +251,7 @@ public:
 	definition.  A run that only linked calls finds the same links again
 	unless the argument types changed. */
 	bool changed_declarations() const { return declarations_changed; }
+	const ResolveChanges& get_changes() const { return changes; }
 
 private:
 	/** Whether the stage holds the declarations of the index in its order. */

@@ -12,8 +12,8 @@ bool TypeResolver::apply(Stage& s, const FunctionScope* sc, const StatementSet* 
 	stage = &s;
 	scope = sc;
 	settled_statements = settled;
-	changed_outside_scope = false;
 	changed_settled = false;
+	changes = ResolveChanges();
 	if(!scope)
 		s.types.clear();
 	type_insert_point = s.content.body.begin();
@@ -104,20 +104,29 @@ TypeDeclaration* TypeResolver::get_image_type(ImageTypeDeclaration& image, const
 void TypeResolver::visit(Block& block)
 {
 	bool top_level = (&block==&stage->content);
-	bool body = (settled_statements && &block==current_body);
+	bool body = (&block==current_body);
+	// What changed before the body was in the function's head.
+	if(body)
+	{
+		head_changed = changed;
+		body_reached = true;
+	}
 	for(auto i=block.body.begin(); i!=block.body.end(); ++i)
 	{
 		if(top_level)
+		{
 			type_insert_point = i;
+			head_changed = false;
+			body_reached = false;
+		}
 		bool was_changed = changed;
 		changed = false;
 		(*i)->visit(*this);
 		if(changed)
 		{
-			auto* func = (top_level ? dynamic_cast<FunctionDeclaration*>(i->get()) : nullptr);
-			if(top_level && (!scope || !func || !scope->count(func)))
-				changed_outside_scope = true;
-			if(body && settled_statements->count(i->get()))
+			if(top_level)
+				changes.add(**i, head_changed || !body_reached);
+			if(body && settled_statements && settled_statements->count(i->get()))
 				changed_settled = true;
 		}
 		changed |= was_changed;

@@ -66,12 +66,17 @@ bool VariableResolver::apply(Stage& s, const FunctionScope* sc, const StatementS
 	s.interface_blocks.clear();
 	changed = false;
 	replaced = false;
+	changes = ResolveChanges();
 	s.content.visit(*this);
 	for(VariableDeclaration* var: redeclared_builtins)
 		var->source = 0;
 	if(!nodes_to_remove.empty())
 		NodeRemover().apply(s, nodes_to_remove);
-	replaced |= (!redeclared_builtins.empty() || !nodes_to_remove.empty());
+	if(!redeclared_builtins.empty() || !nodes_to_remove.empty())
+	{
+		replaced = true;
+		changes.elsewhere = true;
+	}
 	return changed;
 }
 
@@ -96,6 +101,23 @@ void VariableResolver::visit(Block& block)
 				s->visit(*this);
 			else if(auto* var = dynamic_cast<VariableDeclaration*>(s.get()))
 				declare(*var);
+		}
+		current_block = saved;
+	}
+	else if(&block==&stage->content)
+	{
+		// Which statement each change was made in.
+		enter(block);
+		Block* saved = current_block;
+		current_block = &block;
+		for(NodePtr<Statement>& s: block.body)
+		{
+			bool was_changed = changed;
+			changed = false;
+			s->visit(*this);
+			if(changed)
+				changes.add(*s, false);
+			changed |= was_changed;
 		}
 		current_block = saved;
 	}

@@ -1,6 +1,7 @@
 #include <fstream>
 #include <sstream>
 #include <gtest/gtest.h>
+#include "gl/sl/analysis/resolve.h"
 #include "gl/sl/stage.h"
 #include "tests/gl/sl/resolved_source.h"
 
@@ -106,5 +107,76 @@ TEST(ResolveFixpoint, LinksThatWaitForExpressionTypes)
 		EXPECT_TRUE(src.is_fixpoint(Stage::FRAGMENT));
 		for(const Diagnostic& d: stage.diagnostics)
 			ADD_FAILURE() << d.line << ": " << d.message;
+	}
+}
+
+namespace {
+
+FunctionDeclaration& get_definition(Stage& stage, const std::string& key)
+{
+	return *stage.functions.at(key)->definition;
+}
+
+template<typename Resolver>
+ResolveChanges run_resolver(Stage& stage)
+{
+	Resolver resolver;
+	resolver.apply(stage);
+	return resolver.get_changes();
+}
+
+}
+
+TEST(ResolveFixpoint, ChangesAreReportedByTheBodyTheyAreIn)
+{
+	/* A resolve walks again only the bodies that changed since a resolver's
+	last run, so a change that other bodies read must never be reported as a
+	body's own. */
+	const char* source =
+		"uniform float k;\n"
+		"float f(float x) { float y = x*k; return y+sin(x); }\n"
+		"float g(float x) { return x*2.0; }\n"
+		"#pragma QOR stage(fragment)\n"
+		"layout(location=0) out vec4 color;\n"
+		"void main() { color = vec4(f(1.0), g(2.0), 0.0, 1.0); }\n";
+	using Break = void(*)(Stage&, FunctionDeclaration& f);
+	using Run = ResolveChanges(*)(Stage&);
+	struct Case { const char* name; Break unresolve; Run run; bool elsewhere; };
+	const Case cases[] = {
+		{ "local type", [](Stage&, FunctionDeclaration& f){
+			find_nodes<VariableDeclaration>(f.body).at(0)->type_declaration = nullptr; },
+			run_resolver<TypeResolver>, false },
+		{ "reference", [](Stage&, FunctionDeclaration& f){
+			find_nodes<VariableReference>(f.body).at(0)->declaration = nullptr; },
+			run_resolver<VariableResolver>, false },
+		{ "call", [](Stage&, FunctionDeclaration& f){
+			find_nodes<FunctionCall>(f.body).at(0)->declaration = nullptr; },
+			run_resolver<FunctionResolver>, false },
+		{ "expression type", [](Stage&, FunctionDeclaration& f){
+			find_nodes<BinaryExpression>(f.body).at(0)->type = nullptr; },
+			run_resolver<ExpressionResolver>, false },
+		{ "return type", [](Stage&, FunctionDeclaration& f){ f.return_type_declaration = nullptr; },
+			run_resolver<TypeResolver>, true },
+		{ "parameter type", [](Stage&, FunctionDeclaration& f){ f.parameters.at(0)->type_declaration = nullptr; },
+			run_resolver<TypeResolver>, true },
+		{ "global type", [](Stage& s, FunctionDeclaration&){
+			for(const auto& st: s.content.body)
+				if(auto* var = dynamic_cast<VariableDeclaration*>(st.get()); var && var->name=="k")
+					var->type_declaration = nullptr; },
+			run_resolver<TypeResolver>, true },
+	};
+	for(const Case& c: cases)
+	{
+		SCOPED_TRACE(c.name);
+		ResolvedSource src(source);
+		Stage& stage = src.get_stage(Stage::FRAGMENT);
+		FunctionDeclaration& f = get_definition(stage, "f(float)");
+		c.unresolve(stage, f);
+		ResolveChanges changes = c.run(stage);
+		EXPECT_EQ(c.elsewhere, changes.elsewhere);
+		if(!c.elsewhere)
+		{
+			EXPECT_EQ(FunctionScope{ &f }, changes.bodies);
+		}
 	}
 }
