@@ -4,13 +4,12 @@ namespace Qor {
 namespace GL {
 namespace SL {
 
-void ResolveChanges::add(Statement& statement, bool head_changed)
+void ResolveChanges::add(Statement& statement, bool read_elsewhere)
 {
-	auto* func = dynamic_cast<FunctionDeclaration*>(&statement);
-	if(func && !head_changed)
-		bodies.insert(func);
-	else
+	if(read_elsewhere)
 		elsewhere = true;
+	else if(auto* func = dynamic_cast<FunctionDeclaration*>(&statement))
+		bodies.insert(func);
 }
 
 void BlockHierarchyResolver::enter(Block& block)

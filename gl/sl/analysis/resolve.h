@@ -14,17 +14,16 @@ namespace GL {
 namespace SL {
 
 /** What a resolver's run changed: the bodies of some functions, and whether
-anything that every body may read changed as well (a global declaration, a
-function's signature, parameters or return type). */
+anything that every body may read changed as well (a type, a declaration, a
+function's signature, parameters or return type).  Top-level statements are
+walked on every run, so a change that only they read is neither. */
 struct ResolveChanges
 {
 	FunctionScope bodies;
 	bool elsewhere = false;
 
-	/** Records a change made while visiting a top-level statement; the
-	change was in the body when the statement is a function and its head was
-	left alone. */
-	void add(Statement&, bool head_changed);
+	/** Records a change made while visiting a top-level statement. */
+	void add(Statement&, bool read_elsewhere);
 };
 
 /** Links every block to the block that encloses it.  Run as a visit of a

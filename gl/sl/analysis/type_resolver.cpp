@@ -124,6 +124,7 @@ void TypeResolver::visit(Block& block)
 		(*i)->visit(*this);
 		if(changed)
 		{
+			// Every type link outside a body is read by the bodies.
 			if(top_level)
 				changes.add(**i, head_changed || !body_reached);
 			if(body && settled_statements && settled_statements->count(i->get()))
