@@ -228,11 +228,20 @@ int Compiler::optimize(Stage& stage)
 	if(expression_inliner.apply(stage))
 	{
 		const FunctionScope* changed = expression_inliner.get_changed_functions();
+		StatementSet settled_statements;
 		if(changed && settled)
+		{
 			record.changed(*changed);
+			// A copy changes only the statement it went into.
+			const StatementSet& changed_statements = expression_inliner.get_changed_statements();
+			for(const FunctionDeclaration* func: *changed)
+				for(const NodePtr<Statement>& s: func->body.body)
+					if(!changed_statements.count(s.get()))
+						settled_statements.insert(s.get());
+		}
 		else
 			record.changed_all();
-		if(resolve(stage, VARIABLES|FUNCTIONS|EXPRESSIONS, (settled ? changed : nullptr)))
+		if(resolve(stage, VARIABLES|FUNCTIONS|EXPRESSIONS, (settled ? changed : nullptr), (settled ? &settled_statements : nullptr)))
 			record.changed_all();
 		settled = true;
 		result = 1;

@@ -52,7 +52,10 @@ bool ExpressionInliner::apply(Stage& stage)
 				continue;
 			*use.reference = NodePtr<Expression>(static_cast<Expression*>(info.expression->clone()));
 			if(use.function)
+			{
 				changed_functions.insert(use.function);
+				changed_statements.insert(use.statement);
+			}
 			else
 				global_changed = true;
 			// A value that just received a copy is not copied again this run.
@@ -129,7 +132,21 @@ void ExpressionInliner::block_overlapped(const Assignment::Target& earlier, Expr
 
 void ExpressionInliner::visit(Block& block)
 {
-	TraversingVisitor::visit(block);
+	if(current_function && &block==&current_function->body)
+	{
+		// Which statement of the body each use is in.
+		Block* saved = current_block;
+		current_block = &block;
+		for(NodePtr<Statement>& s: block.body)
+		{
+			current_statement = s.get();
+			s->visit(*this);
+		}
+		current_statement = nullptr;
+		current_block = saved;
+	}
+	else
+		TraversingVisitor::visit(block);
 	// An assignment inside a finished block, such as a branch, may not have happened.
 	auto i = scoped_expressions.find(&block);
 	if(i!=scoped_expressions.end())
@@ -387,6 +404,7 @@ void ExpressionInliner::visit(NodePtr<Expression>& expr)
 		use.reference = &expr;
 		use.ref_scope = current_block;
 		use.function = current_function;
+		use.statement = current_statement;
 		use.containing = r_ref_info;
 		use.blocked = (access_write || info->blocked);
 		if(iteration_body && !info->trivial && !use.blocked)

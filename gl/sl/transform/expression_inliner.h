@@ -28,6 +28,8 @@ private:
 		Block* ref_scope = nullptr;
 		/** Null outside function bodies. */
 		const FunctionDeclaration* function = nullptr;
+		/** The statement of the function's body that holds the use. */
+		const Statement* statement = nullptr;
 		ExpressionInfo* containing = nullptr;
 		/** The value's next use. */
 		ExpressionUse* next = nullptr;
@@ -72,7 +74,9 @@ private:
 	bool in_parameters = false;
 	Block* iteration_body = nullptr;
 	const FunctionDeclaration* current_function = nullptr;
+	const Statement* current_statement = nullptr;
 	FunctionScope changed_functions;
+	StatementSet changed_statements;
 	bool global_changed = false;
 
 public:
@@ -80,6 +84,8 @@ public:
 	/** The bodies the last run copied values into, or null when it changed
 	something outside a body. */
 	const FunctionScope* get_changed_functions() const { return (global_changed ? nullptr : &changed_functions); }
+	/** The statements of those bodies that the copies went into. */
+	const StatementSet& get_changed_statements() const { return changed_statements; }
 
 private:
 	using TraversingVisitor::visit;
