@@ -448,6 +448,7 @@ bool Compiler::resolve(Stage& stage, unsigned mask, const FunctionScope* scope, 
 			mask &= ~BLOCK_HIERARCHY;
 			BlockHierarchyResolver resolver;
 			resolver.scope = pending[HIERARCHY_SLOT].get_scope(scope);
+			resolver.settled_statements = (resolver.scope ? settled : nullptr);
 			stage.content.visit(resolver);
 			ran(HIERARCHY_SLOT, nullptr);
 		}
@@ -465,7 +466,7 @@ bool Compiler::resolve(Stage& stage, unsigned mask, const FunctionScope* scope, 
 					scope = nullptr;
 					changed_outside = true;
 				}
-				if(!scope || resolver.changed_in_settled())
+				if(!scope)
 					settled = nullptr;
 				mask |= BLOCK_HIERARCHY|VARIABLES|EXPRESSIONS;
 				variables_settled = functions_settled = false;

@@ -19,10 +19,29 @@ void BlockHierarchyResolver::enter(Block& block)
 	block.parent = current_block;
 }
 
+void BlockHierarchyResolver::visit(Block& block)
+{
+	if(!settled_statements || &block!=current_body)
+	{
+		TraversingVisitor::visit(block);
+		return;
+	}
+	Block* saved = current_block;
+	current_block = &block;
+	for(NodePtr<Statement>& s: block.body)
+		if(!settled_statements->count(s.get()))
+			s->visit(*this);
+	current_block = saved;
+}
+
 void BlockHierarchyResolver::visit(FunctionDeclaration& func)
 {
 	if(!scope || scope->count(&func))
+	{
+		current_body = &func.body;
 		TraversingVisitor::visit(func);
+		current_body = nullptr;
+	}
 }
 
 } // namespace SL

@@ -34,9 +34,14 @@ public:
 	bool changed = false;
 	/** Null for every body. */
 	const FunctionScope* scope = nullptr;
+	/** Statements of the scope's bodies whose blocks keep their places. */
+	const StatementSet* settled_statements = nullptr;
 
 private:
+	Block* current_body = nullptr;
+
 	void enter(Block&) override;
+	void visit(Block&) override;
 	void visit(FunctionDeclaration&) override;
 };
 
@@ -62,16 +67,15 @@ private:
 	/** A link of the current function's return or parameter types changed. */
 	bool head_changed = false;
 	bool body_reached = false;
-	bool changed_settled = false;
 	ResolveChanges changes;
 
 public:
 	/** Whether a type link now points to another declaration.  With a scope,
-	the bodies of other functions are not walked, and their types stay in the
-	stage's type map from the last run. */
+	the bodies of other functions are not walked, nor the settled statements
+	of the scope's bodies, and their types stay in the stage's type map from
+	the last run.  The links of a declaration follow from its own type name
+	and that map, which only gains entries, so they stay as they were. */
 	bool apply(Stage&, const FunctionScope* = nullptr, const StatementSet* = nullptr);
-	/** Whether the last run changed a link in one of the settled statements. */
-	bool changed_in_settled() const { return changed_settled; }
 	const ResolveChanges& get_changes() const { return changes; }
 
 private:

@@ -11,8 +11,7 @@ bool TypeResolver::apply(Stage& s, const FunctionScope* sc, const StatementSet* 
 {
 	stage = &s;
 	scope = sc;
-	settled_statements = settled;
-	changed_settled = false;
+	settled_statements = (sc ? settled : nullptr);
 	changes = ResolveChanges();
 	if(!scope)
 		s.types.clear();
@@ -111,8 +110,11 @@ void TypeResolver::visit(Block& block)
 		head_changed = changed;
 		body_reached = true;
 	}
+	const StatementSet* settled = (body ? settled_statements : nullptr);
 	for(auto i=block.body.begin(); i!=block.body.end(); ++i)
 	{
+		if(settled && settled->count(i->get()))
+			continue;
 		if(top_level)
 		{
 			type_insert_point = i;
@@ -127,8 +129,6 @@ void TypeResolver::visit(Block& block)
 			// Every type link outside a body is read by the bodies.
 			if(top_level)
 				changes.add(**i, head_changed || !body_reached);
-			if(body && settled_statements && settled_statements->count(i->get()))
-				changed_settled = true;
 		}
 		changed |= was_changed;
 	}
