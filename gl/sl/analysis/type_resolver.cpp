@@ -206,13 +206,13 @@ void TypeResolver::visit(VariableDeclaration& var)
 
 void TypeResolver::visit(FunctionDeclaration& func)
 {
+	// Outside the scope, the return type's link stays as the map it came from.
+	if(scope && !scope->count(&func))
+		return;
 	resolve_type(func.return_type_declaration, func.return_type, false, nullptr);
-	if(!scope || scope->count(&func))
-	{
-		current_body = &func.body;
-		TraversingVisitor::visit(func);
-		current_body = nullptr;
-	}
+	current_body = &func.body;
+	TraversingVisitor::visit(func);
+	current_body = nullptr;
 }
 
 } // namespace SL

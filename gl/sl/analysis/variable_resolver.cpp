@@ -1,4 +1,5 @@
 #include <cstring>
+#include <typeinfo>
 #include "core/format.h"
 #include "gl/sl/analysis/resolve.h"
 #include "gl/sl/operator.h"
@@ -99,8 +100,9 @@ void VariableResolver::visit(Block& block)
 		{
 			if(!settled_statements->count(s.get()))
 				s->visit(*this);
-			else if(auto* var = dynamic_cast<VariableDeclaration*>(s.get()))
-				declare(*var);
+			// Compared exactly: most settled statements are not declarations.
+			else if(typeid(*s)==typeid(VariableDeclaration))
+				declare(static_cast<VariableDeclaration&>(*s));
 		}
 		current_block = saved;
 	}
