@@ -31,6 +31,9 @@ public:
 	{
 		/** The definitions called, in the order of the calls. */
 		std::vector<FunctionDeclaration*> callees;
+		/** The top statement of the body holding each call; null for a
+		call outside the body. */
+		std::vector<const Statement*> statements;
 		/** Its own shape keeps the function from being copied. */
 		bool disqualified = false;
 	};
@@ -42,6 +45,12 @@ private:
 	std::unordered_map<const Node*, Calls> calls;
 
 public:
+	/** The function inliner's statements left untouched, kept from round to
+	round so that most of the set need not be built anew: each run moves the
+	entries it keeps from the last run's set to the other one. */
+	StatementSet inliner_settled[2];
+	unsigned inliner_last = 0;
+
 	bool is_clean(Pass p, const FunctionDeclaration& f) const { return clean[p].count(&f); }
 	void set_clean(Pass p, const FunctionDeclaration& f) { clean[p].insert(&f); }
 

@@ -22,6 +22,7 @@ private:
 	std::unordered_map<const FunctionDeclaration*, BodyRecord::Calls> found_calls;
 	BodyRecord::Calls* r_calls = nullptr;
 	FunctionDeclaration* current_function = nullptr;
+	const Statement* top_statement = nullptr;
 	unsigned return_count = 0;
 
 public:
@@ -31,10 +32,12 @@ public:
 	BodyRecord* record = nullptr;
 
 	bool is_called(FunctionDeclaration* def) const { return refcounts.count(def); }
-	/** Whether the declaration calls any of the definitions. */
-	bool calls_any(const FunctionDeclaration&, const std::set<FunctionDeclaration*>&) const;
+	/** What the body of a declaration holds, or null when it was not
+	searched. */
+	const BodyRecord::Calls* find_calls(const FunctionDeclaration&) const;
 
 	using TraversingVisitor::visit;
+	void visit(Block&) override;
 	void visit(FunctionCall&) override;
 	void visit(FunctionDeclaration&) override;
 	void visit(Conditional&) override;
