@@ -1,7 +1,7 @@
 #ifndef QOR_GL_SL_TRANSFORM_FUNCTION_INLINER_H
 #define QOR_GL_SL_TRANSFORM_FUNCTION_INLINER_H
 
-#include <set>
+#include <unordered_set>
 #include <vector>
 #include "gl/sl/visitor.h"
 #include "gl/sl/transform/body_record.h"
@@ -20,7 +20,7 @@ class FunctionInliner: private TraversingVisitor
 private:
 	Stage* stage = nullptr;
 	const InlineableFunctionLocator* locator = nullptr;
-	std::set<FunctionDeclaration*> inlineable_functions;
+	std::unordered_set<FunctionDeclaration*> inlineable_functions;
 	FunctionDeclaration* current_function = nullptr;
 	NodeList<Statement>::iterator insert_point;
 	NodePtr<Expression> r_inline_result;

@@ -25,6 +25,10 @@ std::string InlineContentInjector::apply(Stage& stage, FunctionDeclaration& call
 	declared_names = &declared;
 	pass = DECLARED;
 	source_func->visit(*this);
+	declared_initials.reset();
+	declared_initials.set(static_cast<unsigned char>(return_base[0]));
+	for(const std::string* n: declared)
+		declared_initials.set(static_cast<unsigned char>((*n)[0]));
 	pass = REFERENCED;
 	block.visit(*this);
 	declared_names = nullptr;
@@ -111,6 +115,8 @@ void InlineContentInjector::reference(const std::string& name)
 {
 	if(declared_names)
 	{
+		if(!declared_initials[static_cast<unsigned char>(name[0])])
+			return;
 		bool wanted = !name.compare(0, return_base.size(), return_base);
 		for(auto i=declared_names->begin(); (!wanted && i!=declared_names->end()); ++i)
 			wanted = (**i==name);

@@ -1,6 +1,7 @@
 #ifndef QOR_GL_SL_TRANSFORM_INLINE_CONTENT_INJECTOR_H
 #define QOR_GL_SL_TRANSFORM_INLINE_CONTENT_INJECTOR_H
 
+#include <bitset>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -33,6 +34,8 @@ private:
 	/** The names the copied code declares, or null: only these are asked
 	for while copying, so no other referenced name need be kept. */
 	std::vector<const std::string*>* declared_names = nullptr;
+	/** The first characters of those names, which rule out most others. */
+	std::bitset<256> declared_initials;
 	/** The block whose variables, and those of its parents, count as
 	referenced too, or null. */
 	const Block* referenced_scope = nullptr;

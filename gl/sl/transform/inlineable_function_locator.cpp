@@ -65,7 +65,7 @@ void InlineableFunctionLocator::visit(FunctionDeclaration& func)
 	// A copy has no way to write a value back to the argument.
 	bool writes_back = false;
 	for(const NodePtr<VariableDeclaration>& p: func.parameters)
-		if(p->interface=="out" || p->interface=="inout")
+		if(!p->interface.empty() && (p->interface=="out" || p->interface=="inout"))
 			writes_back = true;
 
 	FunctionDeclaration* def = func.definition;
