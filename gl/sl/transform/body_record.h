@@ -10,6 +10,16 @@ namespace Qor {
 namespace GL {
 namespace SL {
 
+/** A set of statements with the same entries in a sorted list, against
+which the next set is compared. */
+struct SettledStatements
+{
+	StatementSet set;
+	std::vector<const Statement*> sorted;
+	/** Room for the next list, kept to save its allocation. */
+	std::vector<const Statement*> next;
+};
+
 /** Which function bodies of one stage the optimiser's passes need not walk
 again: kept across the rounds, a body is entered for a pass when the pass
 last found nothing in it and nothing has changed it since.  Every pass that
@@ -46,10 +56,8 @@ private:
 
 public:
 	/** The function inliner's statements left untouched, kept from round to
-	round so that most of the set need not be built anew: each run moves the
-	entries it keeps from the last run's set to the other one. */
-	StatementSet inliner_settled[2];
-	unsigned inliner_last = 0;
+	round so that a run changes only the entries that differ. */
+	SettledStatements inliner_settled;
 
 	bool is_clean(Pass p, const FunctionDeclaration& f) const { return clean[p].count(&f); }
 	void set_clean(Pass p, const FunctionDeclaration& f) { clean[p].insert(&f); }

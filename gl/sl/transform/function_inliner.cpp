@@ -28,35 +28,41 @@ bool FunctionInliner::apply(Stage& s, BodyRecord* record)
 		s.content.visit(*this);
 		locator = nullptr;
 	}
-	StatementSet* last = nullptr;
 	if(record)
-	{
-		last = &record->inliner_settled[record->inliner_last];
-		record->inliner_last ^= 1;
-		settled_statements = &record->inliner_settled[record->inliner_last];
-	}
-	find_settled_statements(last);
+		settled_statements = &record->inliner_settled;
+	find_settled_statements();
 	return r_any_inlined;
 }
 
-void FunctionInliner::find_settled_statements(StatementSet* last)
+void FunctionInliner::find_settled_statements()
 {
-	// Entries kept from the last run move over without a new allocation.
-	StatementSet& settled = *settled_statements;
-	settled.clear();
+	std::vector<const Statement*>& next = settled_statements->next;
+	next.clear();
 	for(const FunctionDeclaration* func: changed_functions)
 		for(const NodePtr<Statement>& st: func->body.body)
 			if(!touched_statements.count(st.get()))
-			{
-				auto node = (last ? last->extract(st.get()) : StatementSet::node_type());
-				if(node)
-					settled.insert(std::move(node));
-				else
-					settled.insert(st.get());
-			}
-	// What is left may name deleted statements, whose addresses new ones may take.
-	if(last)
-		last->clear();
+				next.push_back(st.get());
+	std::sort(next.begin(), next.end());
+
+	/* Most entries stay from run to run.  One not kept may name a deleted
+	statement, whose address a new one may take, so it goes. */
+	StatementSet& set = settled_statements->set;
+	std::vector<const Statement*>& last = settled_statements->sorted;
+	auto i = last.begin();
+	auto j = next.begin();
+	while(i!=last.end() || j!=next.end())
+	{
+		if(j==next.end() || (i!=last.end() && *i<*j))
+			set.erase(*i++);
+		else if(i==last.end() || *j<*i)
+			set.insert(*j++);
+		else
+		{
+			++i;
+			++j;
+		}
+	}
+	last.swap(next);
 }
 
 void FunctionInliner::visit(FunctionDeclaration& func)

@@ -34,8 +34,8 @@ private:
 	std::vector<const Statement*> candidate_statements;
 	std::size_t next_candidate = 0;
 	StatementSet touched_statements;
-	StatementSet own_settled;
-	StatementSet* settled_statements = &own_settled;
+	SettledStatements own_settled;
+	SettledStatements* settled_statements = &own_settled;
 
 public:
 	/** True when at least one call was replaced.  With a record, the search
@@ -45,10 +45,10 @@ public:
 	const FunctionScope& get_changed_functions() const { return changed_functions; }
 	/** The statements of those bodies that the last run left untouched:
 	all but the inlined copies and the statement that held the call. */
-	const StatementSet& get_settled_statements() const { return *settled_statements; }
+	const StatementSet& get_settled_statements() const { return settled_statements->set; }
 
 private:
-	void find_settled_statements(StatementSet*);
+	void find_settled_statements();
 	using TraversingVisitor::visit;
 	void visit(Block&) override;
 	void visit(FunctionCall&) override;
