@@ -248,6 +248,11 @@ void AggregateDismantler::visit(FunctionDeclaration& func)
 
 void AggregateDismantler::visit(NodePtr<Expression>& expr)
 {
+	/* Expressions declare nothing, so while no candidate has been declared
+	they can reach none.  Most stages have none at all. */
+	if(aggregates.empty())
+		return;
+
 	bool link = is_chain_link(expr.get());
 	bool saved = composite;
 	if(!link)

@@ -10,6 +10,16 @@ namespace Qor {
 namespace GL {
 namespace SL {
 
+/** A set of statements with the same entries in a sorted list, against
+which the next set is compared. */
+struct SettledStatements
+{
+	StatementSet set;
+	std::vector<const Statement*> sorted;
+	/** Room for the next list, kept to save its allocation. */
+	std::vector<const Statement*> next;
+};
+
 /** Which function bodies of one stage the optimiser's passes need not walk
 again: kept across the rounds, a body is entered for a pass when the pass
 last found nothing in it and nothing has changed it since.  Every pass that
@@ -31,6 +41,9 @@ public:
 	{
 		/** The definitions called, in the order of the calls. */
 		std::vector<FunctionDeclaration*> callees;
+		/** The top statement of the body holding each call; null for a
+		call outside the body. */
+		std::vector<const Statement*> statements;
 		/** Its own shape keeps the function from being copied. */
 		bool disqualified = false;
 	};
@@ -42,6 +55,10 @@ private:
 	std::unordered_map<const Node*, Calls> calls;
 
 public:
+	/** The function inliner's statements left untouched, kept from round to
+	round so that a run changes only the entries that differ. */
+	SettledStatements inliner_settled;
+
 	bool is_clean(Pass p, const FunctionDeclaration& f) const { return clean[p].count(&f); }
 	void set_clean(Pass p, const FunctionDeclaration& f) { clean[p].insert(&f); }
 

@@ -28,19 +28,62 @@ bool FunctionInliner::apply(Stage& s, BodyRecord* record)
 		s.content.visit(*this);
 		locator = nullptr;
 	}
+	if(record)
+		settled_statements = &record->inliner_settled;
+	find_settled_statements();
+	return r_any_inlined;
+}
+
+void FunctionInliner::find_settled_statements()
+{
+	std::vector<const Statement*>& next = settled_statements->next;
+	next.clear();
 	for(const FunctionDeclaration* func: changed_functions)
 		for(const NodePtr<Statement>& st: func->body.body)
 			if(!touched_statements.count(st.get()))
-				settled_statements.insert(st.get());
-	return r_any_inlined;
+				next.push_back(st.get());
+	std::sort(next.begin(), next.end());
+
+	/* Most entries stay from run to run.  One not kept may name a deleted
+	statement, whose address a new one may take, so it goes. */
+	StatementSet& set = settled_statements->set;
+	std::vector<const Statement*>& last = settled_statements->sorted;
+	auto i = last.begin();
+	auto j = next.begin();
+	while(i!=last.end() || j!=next.end())
+	{
+		if(j==next.end() || (i!=last.end() && *i<*j))
+			set.erase(*i++);
+		else if(i==last.end() || *j<*i)
+			set.insert(*j++);
+		else
+		{
+			++i;
+			++j;
+		}
+	}
+	last.swap(next);
 }
 
 void FunctionInliner::visit(FunctionDeclaration& func)
 {
 	current_function = &func;
 	/* Candidates only ever leave the set, so a body that called none when
-	they were found has nothing to inline. */
-	if(!is_bare_prototype(func) && locator->calls_any(func, inlineable_functions))
+	they were found has nothing to inline, and neither has a top statement
+	that called none. */
+	const BodyRecord::Calls* calls = (is_bare_prototype(func) ? nullptr : locator->find_calls(func));
+	bool any = false;
+	candidate_statements.clear();
+	next_candidate = 0;
+	for(std::size_t i=0; (calls && i<calls->callees.size()); ++i)
+		if(inlineable_functions.count(calls->callees[i]))
+		{
+			any = true;
+			const Statement* st = calls->statements[i];
+			if(st && (candidate_statements.empty() || candidate_statements.back()!=st))
+				candidate_statements.push_back(st);
+		}
+	if(any)
 		TraversingVisitor::visit(func);
 	current_function = nullptr;
 	r_inlined_here = false;
@@ -53,11 +96,17 @@ void FunctionInliner::visit(Block& block)
 	Block* saved_block = current_block;
 	NodeList<Statement>::iterator saved_point = insert_point;
 	current_block = &block;
+	bool top = (current_function && &block==&current_function->body);
 	for(auto i=block.body.begin(); (i!=block.body.end() && !r_inlined_here); ++i)
 	{
-		insert_point = i;
-		if(current_function && &block==&current_function->body)
+		if(top)
+		{
+			if(next_candidate>=candidate_statements.size() || i->get()!=candidate_statements[next_candidate])
+				continue;
+			++next_candidate;
 			top_statement = i;
+		}
+		insert_point = i;
 		(*i)->visit(*this);
 	}
 	current_block = saved_block;

@@ -1,7 +1,8 @@
 #ifndef QOR_GL_SL_TRANSFORM_FUNCTION_INLINER_H
 #define QOR_GL_SL_TRANSFORM_FUNCTION_INLINER_H
 
-#include <set>
+#include <unordered_set>
+#include <vector>
 #include "gl/sl/visitor.h"
 #include "gl/sl/transform/body_record.h"
 
@@ -19,7 +20,7 @@ class FunctionInliner: private TraversingVisitor
 private:
 	Stage* stage = nullptr;
 	const InlineableFunctionLocator* locator = nullptr;
-	std::set<FunctionDeclaration*> inlineable_functions;
+	std::unordered_set<FunctionDeclaration*> inlineable_functions;
 	FunctionDeclaration* current_function = nullptr;
 	NodeList<Statement>::iterator insert_point;
 	NodePtr<Expression> r_inline_result;
@@ -28,8 +29,13 @@ private:
 	FunctionScope changed_functions;
 	/** The top statement of the body being walked. */
 	NodeList<Statement>::iterator top_statement;
+	/** The top statements of the body being walked that call a candidate,
+	in order, and the next one to be met. */
+	std::vector<const Statement*> candidate_statements;
+	std::size_t next_candidate = 0;
 	StatementSet touched_statements;
-	StatementSet settled_statements;
+	SettledStatements own_settled;
+	SettledStatements* settled_statements = &own_settled;
 
 public:
 	/** True when at least one call was replaced.  With a record, the search
@@ -39,9 +45,10 @@ public:
 	const FunctionScope& get_changed_functions() const { return changed_functions; }
 	/** The statements of those bodies that the last run left untouched:
 	all but the inlined copies and the statement that held the call. */
-	const StatementSet& get_settled_statements() const { return settled_statements; }
+	const StatementSet& get_settled_statements() const { return settled_statements->set; }
 
 private:
+	void find_settled_statements();
 	using TraversingVisitor::visit;
 	void visit(Block&) override;
 	void visit(FunctionCall&) override;

@@ -8,13 +8,30 @@ namespace Qor {
 namespace GL {
 namespace SL {
 
+namespace {
+
+const std::string return_base = "_return";
+
+} // namespace
+
 std::string InlineContentInjector::apply(Stage& stage, FunctionDeclaration& caller, Block& block, NodeList<Statement>::iterator position, FunctionCall& call)
 {
 	source_func = call.declaration->definition;
 	r_result = nullptr;
 
+	/* The caller's block can be large; of its names only those the copy
+	declares matter.  The result's name is chosen later, from a base name. */
+	std::vector<const std::string*> declared;
+	declared_names = &declared;
+	pass = DECLARED;
+	source_func->visit(*this);
+	declared_initials.reset();
+	declared_initials.set(static_cast<unsigned char>(return_base[0]));
+	for(const std::string* n: declared)
+		declared_initials.set(static_cast<unsigned char>((*n)[0]));
 	pass = REFERENCED;
 	block.visit(*this);
+	declared_names = nullptr;
 	referenced_scope = &block;
 	for(const auto& entry: stage.interface_blocks)
 	{
@@ -90,14 +107,29 @@ std::string InlineContentInjector::apply(Stage& stage, FunctionDeclaration& call
 void InlineContentInjector::visit(NodePtr<Expression>& expr)
 {
 	// Expressions declare nothing.
-	if(pass!=CHECK_CLASHES)
+	if(pass!=CHECK_CLASHES && pass!=DECLARED)
 		TraversingVisitor::visit(expr);
+}
+
+void InlineContentInjector::reference(const std::string& name)
+{
+	if(declared_names)
+	{
+		if(!declared_initials[static_cast<unsigned char>(name[0])])
+			return;
+		bool wanted = !name.compare(0, return_base.size(), return_base);
+		for(auto i=declared_names->begin(); (!wanted && i!=declared_names->end()); ++i)
+			wanted = (**i==name);
+		if(!wanted)
+			return;
+	}
+	referenced_names.insert(name);
 }
 
 void InlineContentInjector::visit(VariableReference& ref)
 {
 	if(pass==REFERENCED)
-		referenced_names.insert(ref.name);
+		reference(ref.name);
 	else if(pass==RENAME)
 	{
 		auto i = staging_block.variables.find(ref.name);
@@ -109,14 +141,19 @@ void InlineContentInjector::visit(VariableReference& ref)
 void InlineContentInjector::visit(FunctionCall& call)
 {
 	if(pass==REFERENCED)
-		referenced_names.insert(call.name);
+		reference(call.name);
 	TraversingVisitor::visit(call);
 }
 
 void InlineContentInjector::visit(VariableDeclaration& var)
 {
+	if(pass==DECLARED)
+	{
+		declared_names->push_back(&var.name);
+		return;
+	}
 	if(pass==REFERENCED)
-		referenced_names.insert(var.type);
+		reference(var.type);
 	TraversingVisitor::visit(var);
 	if(pass!=RENAME && pass!=CHECK_CLASHES)
 		return;
@@ -157,7 +194,7 @@ void InlineContentInjector::visit(Return& ret)
 	decl->source = (ret.source==-1 ? 0 : ret.source);
 	decl->line = ret.line;
 	decl->type = source_func->return_type;
-	decl->name = get_unused_variable_name(staging_block, "_return");
+	decl->name = get_unused_variable_name(staging_block, return_base);
 	decl->init_expression = ret.expression;
 	r_inlined_statement = NodePtr<Statement>(decl);
 	r_result = decl;

@@ -1,8 +1,10 @@
 #ifndef QOR_GL_SL_TRANSFORM_INLINE_CONTENT_INJECTOR_H
 #define QOR_GL_SL_TRANSFORM_INLINE_CONTENT_INJECTOR_H
 
+#include <bitset>
 #include <string>
 #include <unordered_set>
+#include <vector>
 #include "gl/sl/visitor.h"
 
 namespace Qor {
@@ -17,6 +19,7 @@ class InlineContentInjector: private TraversingVisitor
 private:
 	enum Pass
 	{
+		DECLARED,
 		REFERENCED,
 		INLINE,
 		RENAME,
@@ -28,6 +31,11 @@ private:
 	Pass pass = REFERENCED;
 	NodePtr<Statement> r_inlined_statement;
 	std::unordered_set<std::string> referenced_names;
+	/** The names the copied code declares, or null: only these are asked
+	for while copying, so no other referenced name need be kept. */
+	std::vector<const std::string*>* declared_names = nullptr;
+	/** The first characters of those names, which rule out most others. */
+	std::bitset<256> declared_initials;
 	/** The block whose variables, and those of its parents, count as
 	referenced too, or null. */
 	const Block* referenced_scope = nullptr;
@@ -49,6 +57,7 @@ private:
 	void visit(VariableDeclaration&) override;
 	void visit(Return&) override;
 
+	void reference(const std::string&);
 	bool is_referenced(const std::string&) const;
 };
 

@@ -26,27 +26,38 @@ void InlineableFunctionLocator::visit(FunctionCall& call)
 	{
 		count_call(def);
 		if(r_calls)
+		{
 			r_calls->callees.push_back(def);
+			r_calls->statements.push_back(top_statement);
+		}
 	}
 	TraversingVisitor::visit(call);
 }
 
-bool InlineableFunctionLocator::calls_any(const FunctionDeclaration& func, const std::set<FunctionDeclaration*>& defs) const
+const BodyRecord::Calls* InlineableFunctionLocator::find_calls(const FunctionDeclaration& func) const
 {
-	const BodyRecord::Calls* calls = nullptr;
 	if(record)
-		calls = record->find_calls(func);
-	else
+		return record->find_calls(func);
+	auto i = found_calls.find(&func);
+	return (i!=found_calls.end() ? &i->second : nullptr);
+}
+
+void InlineableFunctionLocator::visit(Block& block)
+{
+	if(!current_function || &block!=&current_function->body)
+		return TraversingVisitor::visit(block);
+
+	if(&block!=current_block)
+		enter(block);
+	Block* saved_block = current_block;
+	current_block = &block;
+	for(const NodePtr<Statement>& s: block.body)
 	{
-		auto i = found_calls.find(&func);
-		calls = (i!=found_calls.end() ? &i->second : nullptr);
+		top_statement = s.get();
+		s->visit(*this);
 	}
-	if(!calls)
-		return false;
-	for(FunctionDeclaration* def: calls->callees)
-		if(defs.count(def))
-			return true;
-	return false;
+	top_statement = nullptr;
+	current_block = saved_block;
 }
 
 void InlineableFunctionLocator::visit(FunctionDeclaration& func)
@@ -54,7 +65,7 @@ void InlineableFunctionLocator::visit(FunctionDeclaration& func)
 	// A copy has no way to write a value back to the argument.
 	bool writes_back = false;
 	for(const NodePtr<VariableDeclaration>& p: func.parameters)
-		if(p->interface=="out" || p->interface=="inout")
+		if(!p->interface.empty() && (p->interface=="out" || p->interface=="inout"))
 			writes_back = true;
 
 	FunctionDeclaration* def = func.definition;

@@ -1,9 +1,8 @@
 #ifndef QOR_GL_SL_TRANSFORM_INLINEABLE_FUNCTION_LOCATOR_H
 #define QOR_GL_SL_TRANSFORM_INLINEABLE_FUNCTION_LOCATOR_H
 
-#include <map>
-#include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include "gl/sl/visitor.h"
 #include "gl/sl/transform/body_record.h"
 
@@ -17,24 +16,28 @@ one return of a value, no out or inout parameter, no recursion. */
 class InlineableFunctionLocator: public TraversingVisitor
 {
 private:
-	std::map<FunctionDeclaration*, unsigned> refcounts;
+	std::unordered_map<FunctionDeclaration*, unsigned> refcounts;
 	/** What each body searched holds, where no record keeps it. */
 	std::unordered_map<const FunctionDeclaration*, BodyRecord::Calls> found_calls;
 	BodyRecord::Calls* r_calls = nullptr;
 	FunctionDeclaration* current_function = nullptr;
+	const Statement* top_statement = nullptr;
 	unsigned return_count = 0;
 
 public:
-	std::set<FunctionDeclaration*> inlineable;
+	/** Only asked for membership, so kept unordered. */
+	std::unordered_set<FunctionDeclaration*> inlineable;
 	/** When set, the bodies it knows are not walked again, and what the
 	others hold goes into it. */
 	BodyRecord* record = nullptr;
 
 	bool is_called(FunctionDeclaration* def) const { return refcounts.count(def); }
-	/** Whether the declaration calls any of the definitions. */
-	bool calls_any(const FunctionDeclaration&, const std::set<FunctionDeclaration*>&) const;
+	/** What the body of a declaration holds, or null when it was not
+	searched. */
+	const BodyRecord::Calls* find_calls(const FunctionDeclaration&) const;
 
 	using TraversingVisitor::visit;
+	void visit(Block&) override;
 	void visit(FunctionCall&) override;
 	void visit(FunctionDeclaration&) override;
 	void visit(Conditional&) override;

@@ -2,6 +2,7 @@
 // what each pass does, whole compiles what the loop leaves, and every whole
 // output goes through glslangValidator.
 #include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -210,6 +211,47 @@ TEST(FunctionInlinerTest, KeptSearchReplaysUnchangedBodiesAndForgetsChangedOnes)
 		const std::set<std::string> with_f = { "f", "g", "main" };
 		EXPECT_EQ(with_f, find(nullptr));
 		EXPECT_EQ(with_f, find(&record));
+	});
+}
+
+TEST(FunctionInlinerTest, KeptSettledStatementsForgetTouchedAndDeletedOnes)
+{
+	after_pass(
+		"float f(float p) { return p*2.0; }\n"
+		"float g(float p) { return p+1.0; }\n"
+		"void main() { float x = f(a); float y = g(b); frag_color = vec4(x, y, 0.0, 1.0); }\n", [](Stage& s)
+	{
+		FunctionDeclaration* main_func = nullptr;
+		for(NodePtr<Statement>& st: s.content.body)
+			if(auto* func = dynamic_cast<FunctionDeclaration*>(st.get()); func && func->name=="main")
+				main_func = func;
+		ASSERT_TRUE(main_func);
+		NodeList<Statement>& body = main_func->body.body;
+		const Statement* call_g = std::next(body.begin())->get();
+
+		BodyRecord record;
+		FunctionInliner first;
+		ASSERT_TRUE(first.apply(s, &record));
+		EXPECT_TRUE(first.get_settled_statements().count(call_g));
+		record.changed(main_func);
+
+		// Deleted between the runs; a later node may take its address.
+		body.pop_back();
+		std::set<const Statement*> before;
+		for(const NodePtr<Statement>& st: body)
+			before.insert(st.get());
+
+		FunctionInliner second;
+		ASSERT_TRUE(second.apply(s, &record));
+		const StatementSet& settled = second.get_settled_statements();
+		std::size_t expected = 0;
+		for(const NodePtr<Statement>& st: body)
+		{
+			bool kept = (before.count(st.get()) && st.get()!=call_g);
+			EXPECT_EQ(kept, settled.count(st.get())>0);
+			expected += kept;
+		}
+		EXPECT_EQ(expected, settled.size());
 	});
 }
 
