@@ -49,15 +49,18 @@ bool FunctionResolver::apply(Stage& s, const FunctionScope* sc, const StatementS
 	/* A stage whose declarations are those the last settled run met, in the
 	same order, would be keyed to the same map: only the calls are linked. */
 	full = !(index->valid && matches_index());
-	settled = true;
+	complete = true;
 	declarations_changed = false;
 	changes = ResolveChanges();
 	if(full)
 		index->clear();
 	s.content.visit(*this);
 	update_function_map();
+	/* The keys and links this run gave are those the next would find: only
+	a declaration left out for want of its parameter types makes it key
+	every declaration again. */
 	if(full)
-		index->valid = settled;
+		index->valid = complete;
 	return changed;
 }
 
@@ -105,14 +108,13 @@ void FunctionResolver::visit(FunctionDeclaration& func)
 			{
 				if(!param->type_declaration)
 				{
-					settled = false;
+					complete = false;
 					return;
 				}
 				append(types, ",", param->type_declaration->name);
 			}
 			func.signature = format("(%s)", types);
 			changed = true;
-			settled = false;
 			declarations_changed = true;
 		}
 		enter_declaration(func);
@@ -192,7 +194,6 @@ void FunctionResolver::enter_declaration(FunctionDeclaration& func)
 			if(other.second->definition!=&func)
 			{
 				changed = true;
-				settled = false;
 				declarations_changed = true;
 			}
 			other.second->definition = &func;
@@ -206,7 +207,6 @@ void FunctionResolver::enter_declaration(FunctionDeclaration& func)
 	{
 		func.definition = earlier->definition;
 		changed = true;
-		settled = false;
 		declarations_changed = true;
 	}
 

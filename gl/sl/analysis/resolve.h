@@ -234,8 +234,8 @@ private:
 	bool changed = false;
 	/** Every declaration is keyed again, rather than read from the index. */
 	bool full = true;
-	/** No declaration got a signature or a link in this full run. */
-	bool settled = true;
+	/** Every declaration went into the index in this full run. */
+	bool complete = true;
 	bool declarations_changed = false;
 	/** The time of the last declaration met; calls see the map as it stood then. */
 	unsigned time = 0;
