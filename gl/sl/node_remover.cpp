@@ -20,13 +20,14 @@ void erase_if_names(Map& map, const std::string& key, const Node* node)
 
 } // namespace
 
-void NodeRemover::apply(Stage& s, const NodeSet& nodes)
+void NodeRemover::apply(Stage& s, const NodeSet& nodes, const FunctionScope* b)
 {
 	// Most optimiser passes find nothing to remove; spare them the walk.
 	if(nodes.empty())
 		return;
 	stage = &s;
 	to_remove = &nodes;
+	bodies = b;
 	std::size_t top_level = 0;
 	for(const NodePtr<Statement>& st: s.content.body)
 		top_level += nodes.count(st.get());
@@ -121,7 +122,7 @@ void NodeRemover::visit(FunctionDeclaration& func)
 		if(!func.signature.empty())
 			erase_if_names(stage->functions, func.name+func.signature, &func);
 	}
-	if(top_level_only)
+	if(top_level_only || (bodies && !bodies->count(&func)))
 		return;
 	// A declaration without a body holds nothing to remove but parameters.
 	if(func.body.body.empty() && std::none_of(func.parameters.begin(), func.parameters.end(),

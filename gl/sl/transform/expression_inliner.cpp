@@ -34,6 +34,13 @@ bool is_increment(const Operator* oper)
 	return oper && (!std::strcmp(oper->token, "++") || !std::strcmp(oper->token, "--"));
 }
 
+/** Most parameters have no qualifier or "in"; the lengths tell them apart
+without comparing. */
+bool is_written_parameter(const std::string& iface)
+{
+	return (iface.size()==3 && iface=="out") || (iface.size()==5 && iface=="inout");
+}
+
 } // namespace
 
 bool ExpressionInliner::apply(Stage& stage)
@@ -41,10 +48,9 @@ bool ExpressionInliner::apply(Stage& stage)
 	stage.content.visit(*this);
 
 	bool any = false;
-	for(ExpressionInfo& info: expressions)
-	{
+	expressions.for_each([this, &any](ExpressionInfo& info){
 		if(!info.expression || (!info.trivial && info.n_uses!=1))
-			continue;
+			return;
 		for(ExpressionUse* u=info.first_use; u; u=u->next)
 		{
 			ExpressionUse& use = *u;
@@ -60,7 +66,7 @@ bool ExpressionInliner::apply(Stage& stage)
 				use.containing->expression = nullptr;
 			any = true;
 		}
-	}
+	});
 	return any;
 }
 
@@ -81,7 +87,7 @@ void ExpressionInliner::set_assignment(ExpressionInfo& info)
 void ExpressionInliner::set_scope(ExpressionInfo& info)
 {
 	info.assign_scope = current_block;
-	scoped_expressions[current_block].push_back(&info);
+	scoped_expressions.emplace_back(current_block, &info);
 }
 
 bool ExpressionInliner::is_inside_loop_body(const Block* scope) const
@@ -95,18 +101,18 @@ bool ExpressionInliner::is_inside_loop_body(const Block* scope) const
 void ExpressionInliner::record_write(ExpressionInfo& info)
 {
 	Statement* decl = info.target.declaration;
-	if(current_written && globals.count(decl))
+	if(current_written && info.global)
 		current_written->insert(decl);
-	if(iteration_body)
+	ExpressionInfo* whole = find_whole(decl);
+	if(iteration_body && whole)
 	{
 		// Reads earlier in the loop see this value on the next round.
-		if(ExpressionInfo* whole = find_whole(decl))
-			for(ExpressionUse* use=whole->first_use; use; use=use->next)
-				if(!use->blocked && is_inside_loop_body(use->ref_scope))
-					use->blocked = true;
+		for(ExpressionUse* use=whole->first_use; use; use=use->next)
+			if(!use->blocked && is_inside_loop_body(use->ref_scope))
+				use->blocked = true;
 	}
 
-	if(ExpressionInfo* whole = find_whole(decl))
+	if(whole)
 		block_overlapped(Assignment::Target(decl), *whole, info.target);
 	// Targets sort by declaration first.
 	for(auto i=part_assignments.lower_bound(Assignment::Target(decl)); (i!=part_assignments.end() && i->first.declaration==decl); ++i)
@@ -129,12 +135,18 @@ void ExpressionInliner::block_overlapped(const Assignment::Target& earlier, Expr
 
 void ExpressionInliner::visit(Block& block)
 {
+	/* Parameters and loop initializers are assigned in the block just before
+	it is entered.  Whatever inner blocks left on the stack was assigned after
+	they ended (a loop's own expression) and is never ended. */
+	std::size_t mark = scoped_expressions.size();
+	while(mark>0 && scoped_expressions[mark-1].first==&block)
+		--mark;
 	TraversingVisitor::visit(block);
 	// An assignment inside a finished block, such as a branch, may not have happened.
-	auto i = scoped_expressions.find(&block);
-	if(i!=scoped_expressions.end())
-		for(ExpressionInfo* info: i->second)
-			info->blocked = true;
+	for(std::size_t i=mark; i<scoped_expressions.size(); ++i)
+		if(scoped_expressions[i].first==&block)
+			scoped_expressions[i].second->blocked = true;
+	scoped_expressions.resize(mark);
 }
 
 void ExpressionInliner::visit(VariableReference& ref)
@@ -149,6 +161,7 @@ void ExpressionInliner::visit(VariableReference& ref)
 		info = &expressions.emplace_back();
 		info->target = Assignment::Target(ref.declaration);
 		info->blocked = true;
+		info->global = true;
 		set_assignment(*info);
 		globals.insert(ref.declaration);
 	}
@@ -186,10 +199,12 @@ void ExpressionInliner::visit_written(NodePtr<Expression>& target, bool read)
 
 void ExpressionInliner::record_plain_write(Statement* decl)
 {
-	if(!find_whole(decl))
+	ExpressionInfo* whole = find_whole(decl);
+	if(!whole)
 		return;
 	ExpressionInfo& info = expressions.emplace_back();
 	info.target = Assignment::Target(decl);
+	info.global = whole->global;
 	set_scope(info);
 	bool saved_trivial = r_trivial;
 	record_write(info);
@@ -242,15 +257,17 @@ void ExpressionInliner::visit(Assignment& assign)
 	access_write = saved_write;
 
 	ExpressionInfo* info = nullptr;
-	if(assign.target.declaration && find_whole(assign.target.declaration))
+	ExpressionInfo* whole = (assign.target.declaration ? find_whole(assign.target.declaration) : nullptr);
+	if(whole)
 	{
 		info = &expressions.emplace_back();
 		info->target = assign.target;
+		info->global = whole->global;
 		if(!assign.self_referencing)
 			info->expression = assign.right.get();
 		set_scope(*info);
 		// A called function may change a global before the read.
-		if(globals.count(assign.target.declaration))
+		if(info->global)
 			info->blocked = true;
 	}
 
@@ -280,7 +297,7 @@ void ExpressionInliner::visit(FunctionCall& call)
 		if(func && i<func->parameters.size())
 			iface = &func->parameters[i]->interface;
 		// An out or inout argument is written by the call.
-		if(iface && (*iface=="out" || *iface=="inout"))
+		if(iface && is_written_parameter(*iface))
 			visit_written(call.arguments[i], *iface=="inout");
 		else
 			visit(call.arguments[i]);
@@ -320,15 +337,23 @@ void ExpressionInliner::visit(VariableDeclaration& var)
 	{
 		info.blocked = (!var.constant || spec_constant || !info.trivial);
 		if(!var.constant)
+		{
 			globals.insert(&var);
+			info.global = true;
+		}
 	}
 	else if(spec_constant)
 		info.blocked = true;
+	if(ExpressionInfo* earlier = find_whole(&var))
+		info.global |= earlier->global;
 	set_assignment(info);
 }
 
 void ExpressionInliner::visit(FunctionDeclaration& func)
 {
+	// A declaration whose parameters read nothing holds nothing to walk.
+	if(func.definition!=&func && is_bare_prototype(func))
+		return;
 	enter(func.body);
 	Block* saved_block = current_block;
 	current_block = &func.body;

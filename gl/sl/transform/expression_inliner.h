@@ -1,13 +1,12 @@
 #ifndef QOR_GL_SL_TRANSFORM_EXPRESSION_INLINER_H
 #define QOR_GL_SL_TRANSFORM_EXPRESSION_INLINER_H
 
-#include <deque>
-#include <list>
 #include <map>
 #include <set>
 #include <unordered_map>
 #include <vector>
 #include "gl/sl/visitor.h"
+#include "gl/sl/transform/stable_list.h"
 
 namespace Qor {
 namespace GL {
@@ -47,16 +46,20 @@ private:
 		std::size_t n_uses = 0;
 		bool trivial = false;
 		bool blocked = false;
+		/** The target is one of the globals; each value of a variable
+		inherits this from the one before, sparing the set a lookup. */
+		bool global = false;
 	};
 
-	std::list<ExpressionInfo> expressions;
-	std::deque<ExpressionUse> uses;
+	StableList<ExpressionInfo> expressions;
+	StableList<ExpressionUse> uses;
 	/** The latest values by target: whole variables, looked up far more
 	often, apart from their parts. */
 	std::unordered_map<const Statement*, ExpressionInfo*> whole_assignments;
 	std::map<Assignment::Target, ExpressionInfo*> part_assignments;
-	/** The expressions by the block that assigns them, ended with the block. */
-	std::unordered_map<const Block*, std::vector<ExpressionInfo*>> scoped_expressions;
+	/** The expressions by the block that assigns them, ended with the block.
+	Blocks end in the reverse order they begin, so a stack is enough. */
+	std::vector<std::pair<const Block*, ExpressionInfo*>> scoped_expressions;
 	/** Top-level variables, whose values are never copied. */
 	std::set<Statement*> globals;
 	/** The globals each function definition seen so far may write, its

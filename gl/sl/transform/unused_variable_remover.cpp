@@ -34,21 +34,23 @@ bool UnusedVariableRemover::apply(Stage& s)
 	// cheaper than a cast on every statement.
 	for(NodePtr<Statement>& st: s.content.body)
 		if(typeid(*st)==typeid(VariableDeclaration))
-			globals.insert(st.get());
+			variables[st.get()].global = true;
 	s.content.visit(*this);
 
-	for(const AssignmentInfo& info: assignments)
-		if(info.used_by.empty() && !kept_by_other_calls(info))
+	assignments.for_each([this](const AssignmentInfo& info){
+		if(!info.used && !kept_by_other_calls(info))
 		{
 			unused_nodes.insert(info.node);
 			changed_functions.insert(info.function);
 		}
+	});
 	mark_unused_variables(variables);
 	mark_unused_variables(finished_locals);
 	// What is deleted outside the bodies changes none of them.
 	changed_functions.erase(nullptr);
 
-	NodeRemover().apply(s, unused_nodes);
+	// Every node marked inside a body has marked its function as changed.
+	NodeRemover().apply(s, unused_nodes, &changed_functions);
 	return !unused_nodes.empty();
 }
 
@@ -87,16 +89,16 @@ bool UnusedVariableRemover::kept_by_other_calls(const AssignmentInfo& info) cons
 {
 	if(!info.function)
 		return false;
-	auto i = global_users.find(info.target.declaration);
-	if(i==global_users.end())
+	// Locals are no longer in the map when this is asked.
+	auto i = variables.find(info.target.declaration);
+	if(i==variables.end() || !i->second.user)
 		return false;
+	const VariableInfo& var = i->second;
 	// Another function may run after this one and read the value.
-	for(FunctionDeclaration* f: i->second)
-		if(f!=info.function)
-			return true;
+	if(var.many_users || var.user!=info.function)
+		return true;
 	// A function other than main may be called again and read its own value.
-	auto j = global_readers.find(info.target.declaration);
-	return info.function->name!="main" && j!=global_readers.end() && j->second.count(info.function);
+	return info.function->name!="main" && var.read_in_function;
 }
 
 void UnusedVariableRemover::record_assignment(const Assignment::Target& target, Node* node)
@@ -131,38 +133,54 @@ void UnusedVariableRemover::record_assignment(const Assignment::Target& target, 
 
 void UnusedVariableRemover::read(const Assignment::Target& target, Node* node)
 {
-	VariableInfo& var = variables[target.declaration];
+	read(target, node, variables[target.declaration]);
+}
+
+void UnusedVariableRemover::read(const Assignment::Target& target, Node* node, VariableInfo& var)
+{
 	var.referenced = true;
 	if(assignment_target)
 		return;
 	for(AssignmentInfo* info: var.assignments)
 		if(targets_overlap(info->target, target))
-			info->used_by.push_back(node);
+			info->used = true;
 	// Values assigned later in the loop reach this read on the next round.
 	if(loop_depth>0)
 		loop_ext_refs.push_back(node);
 }
 
-void UnusedVariableRemover::read_outputs(Node* node)
+void UnusedVariableRemover::read_outputs()
 {
 	for(VariableInfo* var: outputs)
 		for(AssignmentInfo* info: var->assignments)
-			info->used_by.push_back(node);
+			info->used = true;
 }
 
 void UnusedVariableRemover::visit(VariableReference& ref)
 {
-	if(current_function && globals.count(ref.declaration))
+	if(!ref.declaration)
 	{
-		global_users[ref.declaration].insert(current_function);
+		if(composite)
+			r_reference = Assignment::Target();
+		return;
+	}
+	/* Looked up once for both uses: a reference in an access chain is read
+	as part of the chain, under the same declaration. */
+	VariableInfo& var = variables[ref.declaration];
+	if(current_function && var.global)
+	{
+		if(!var.user)
+			var.user = current_function;
+		else if(var.user!=current_function)
+			var.many_users = true;
 		// Overwriting the whole variable does not read it.
 		if(&ref!=plain_target)
-			global_readers[ref.declaration].insert(current_function);
+			var.read_in_function = true;
 	}
 	if(composite)
 		r_reference = Assignment::Target(ref.declaration);
-	else if(ref.declaration)
-		read(Assignment::Target(ref.declaration), &ref);
+	else
+		read(Assignment::Target(ref.declaration), &ref, var);
 }
 
 void UnusedVariableRemover::visit_access(Expression& left, Assignment::Target::ChainType kind, unsigned index, Node& node)
@@ -278,7 +296,7 @@ void UnusedVariableRemover::visit(FunctionCall& call)
 	assignment_target = saved_target;
 	r_side_effects = true;
 	if(stage->type==Stage::GEOMETRY && call.name=="EmitVertex")
-		read_outputs(&call);
+		read_outputs();
 }
 
 void UnusedVariableRemover::visit(ExpressionStatement& statement)
@@ -363,7 +381,7 @@ void UnusedVariableRemover::visit(FunctionDeclaration& func)
 	in_parameters = false;
 	func.body.visit(*this);
 	current_block = saved_block;
-	read_outputs(&func);
+	read_outputs();
 	current_function = nullptr;
 
 	PathState after = get_changed_since(mark);
@@ -437,7 +455,7 @@ void UnusedVariableRemover::visit(Iteration& iter)
 void UnusedVariableRemover::visit(Return& ret)
 {
 	TraversingVisitor::visit(ret);
-	read_outputs(&ret);
+	read_outputs();
 }
 
 void UnusedVariableRemover::visit(Jump& jump)

@@ -2,12 +2,11 @@
 #define QOR_GL_SL_TRANSFORM_UNUSED_VARIABLE_REMOVER_H
 
 #include <deque>
-#include <list>
 #include <map>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 #include "gl/sl/visitor.h"
+#include "gl/sl/transform/stable_list.h"
 
 namespace Qor {
 namespace GL {
@@ -24,7 +23,8 @@ private:
 	{
 		Node* node = nullptr;
 		Assignment::Target target;
-		std::vector<Node*> used_by;
+		/** Read somewhere; which reads see a value matters no further. */
+		bool used = false;
 		unsigned loop_depth = 0;
 		FunctionDeclaration* function = nullptr;
 	};
@@ -35,6 +35,15 @@ private:
 		bool initialized = false;
 		bool output = false;
 		bool referenced = false;
+		/** A top-level variable of the stage. */
+		bool global = false;
+		/** For a top-level variable: some function reads it. */
+		bool read_in_function = false;
+		/** For a top-level variable: a function that mentions it, and whether
+		others do too.  The remover does not follow calls, so these decide
+		whether a value left by one function may be seen by another. */
+		bool many_users = false;
+		FunctionDeclaration* user = nullptr;
 		/** Null for top-level variables. */
 		FunctionDeclaration* function = nullptr;
 		/** The latest change logged for the variable, or none. */
@@ -45,7 +54,6 @@ private:
 	using AssignmentList = std::vector<AssignmentInfo*>;
 	/** Lists of the variables assigned on one path, by variable. */
 	using PathState = std::unordered_map<Statement*, AssignmentList>;
-	using FunctionSets = std::unordered_map<Statement*, std::unordered_set<FunctionDeclaration*>>;
 
 	struct Change
 	{
@@ -62,13 +70,7 @@ private:
 	sees them, so the walk of each later body leaves them out. */
 	VariableMap finished_locals;
 	std::vector<Statement*> function_locals;
-	std::list<AssignmentInfo> assignments;
-	std::unordered_set<Statement*> globals;
-	/** Functions that mention each top-level variable, and those that read
-	it.  The remover does not follow calls, so these decide whether a value
-	left by one function may be seen by another. */
-	FunctionSets global_users;
-	FunctionSets global_readers;
+	StableList<AssignmentInfo> assignments;
 	/** The variable that the assignment being visited overwrites whole. */
 	const VariableReference* plain_target = nullptr;
 	/** The variables read when a function ends, so returns need not search. */
@@ -125,7 +127,8 @@ private:
 
 	void record_assignment(const Assignment::Target&, Node*);
 	void read(const Assignment::Target&, Node*);
-	void read_outputs(Node*);
+	void read(const Assignment::Target&, Node*, VariableInfo&);
+	void read_outputs();
 	void visit_access(Expression& left, Assignment::Target::ChainType, unsigned index, Node&);
 	AssignmentList& change_assignments(Statement*);
 	AssignmentList& change_assignments(Statement*, VariableInfo&);
