@@ -1,5 +1,6 @@
 #include "gl/sl/visitor.h"
 #include <algorithm>
+#include <typeinfo>
 #include "core/format.h"
 #include "gl/sl/stage.h"
 
@@ -31,6 +32,15 @@ void NodeRemover::apply(Stage& s, const NodeSet& nodes, const FunctionScope* b)
 	std::size_t top_level = 0;
 	for(const NodePtr<Statement>& st: s.content.body)
 		top_level += nodes.count(st.get());
+	if(!top_level && bodies)
+	{
+		// Only the named bodies need a walk.  No class derives from function
+		// declarations, so comparing types is enough.
+		for(const NodePtr<Statement>& st: s.content.body)
+			if(typeid(*st)==typeid(FunctionDeclaration) && bodies->count(static_cast<const FunctionDeclaration*>(st.get())))
+				st->visit(*this);
+		return;
+	}
 	top_level_only = (top_level==nodes.size());
 	s.content.visit(*this);
 }

@@ -76,6 +76,12 @@ ExpressionInliner::ExpressionInfo* ExpressionInliner::find_whole(const Statement
 	return (i!=whole_assignments.end() ? i->second : nullptr);
 }
 
+ExpressionInliner::ExpressionInfo** ExpressionInliner::find_whole_slot(const Statement* decl)
+{
+	auto i = whole_assignments.find(decl);
+	return (i!=whole_assignments.end() ? &i->second : nullptr);
+}
+
 void ExpressionInliner::set_assignment(ExpressionInfo& info)
 {
 	if(!info.target.chain_len)
@@ -98,13 +104,12 @@ bool ExpressionInliner::is_inside_loop_body(const Block* scope) const
 	return false;
 }
 
-void ExpressionInliner::record_write(ExpressionInfo& info)
+void ExpressionInliner::record_write(ExpressionInfo& info, ExpressionInfo*& whole)
 {
 	Statement* decl = info.target.declaration;
 	if(current_written && info.global)
 		current_written->insert(decl);
-	ExpressionInfo* whole = find_whole(decl);
-	if(iteration_body && whole)
+	if(iteration_body)
 	{
 		// Reads earlier in the loop see this value on the next round.
 		for(ExpressionUse* use=whole->first_use; use; use=use->next)
@@ -112,14 +117,16 @@ void ExpressionInliner::record_write(ExpressionInfo& info)
 				use->blocked = true;
 	}
 
-	if(whole)
-		block_overlapped(Assignment::Target(decl), *whole, info.target);
+	block_overlapped(Assignment::Target(decl), *whole, info.target);
 	// Targets sort by declaration first.
 	for(auto i=part_assignments.lower_bound(Assignment::Target(decl)); (i!=part_assignments.end() && i->first.declaration==decl); ++i)
 		block_overlapped(i->first, *i->second, info.target);
 
 	info.trivial = r_trivial;
-	set_assignment(info);
+	if(!info.target.chain_len)
+		whole = &info;
+	else
+		part_assignments[info.target] = &info;
 }
 
 void ExpressionInliner::block_overlapped(const Assignment::Target& earlier, ExpressionInfo& value, const Assignment::Target& written)
@@ -199,15 +206,15 @@ void ExpressionInliner::visit_written(NodePtr<Expression>& target, bool read)
 
 void ExpressionInliner::record_plain_write(Statement* decl)
 {
-	ExpressionInfo* whole = find_whole(decl);
+	ExpressionInfo** whole = find_whole_slot(decl);
 	if(!whole)
 		return;
 	ExpressionInfo& info = expressions.emplace_back();
 	info.target = Assignment::Target(decl);
-	info.global = whole->global;
+	info.global = (*whole)->global;
 	set_scope(info);
 	bool saved_trivial = r_trivial;
-	record_write(info);
+	record_write(info, *whole);
 	r_trivial = saved_trivial;
 }
 
@@ -257,12 +264,12 @@ void ExpressionInliner::visit(Assignment& assign)
 	access_write = saved_write;
 
 	ExpressionInfo* info = nullptr;
-	ExpressionInfo* whole = (assign.target.declaration ? find_whole(assign.target.declaration) : nullptr);
+	ExpressionInfo** whole = (assign.target.declaration ? find_whole_slot(assign.target.declaration) : nullptr);
 	if(whole)
 	{
 		info = &expressions.emplace_back();
 		info->target = assign.target;
-		info->global = whole->global;
+		info->global = (*whole)->global;
 		if(!assign.self_referencing)
 			info->expression = assign.right.get();
 		set_scope(*info);
@@ -278,7 +285,7 @@ void ExpressionInliner::visit(Assignment& assign)
 	r_ref_info = saved_info;
 
 	if(info)
-		record_write(*info);
+		record_write(*info, *whole);
 	r_trivial = false;
 }
 
@@ -344,15 +351,16 @@ void ExpressionInliner::visit(VariableDeclaration& var)
 	}
 	else if(spec_constant)
 		info.blocked = true;
-	if(ExpressionInfo* earlier = find_whole(&var))
-		info.global |= earlier->global;
-	set_assignment(info);
+	ExpressionInfo*& slot = whole_assignments[&var];
+	if(slot)
+		info.global |= slot->global;
+	slot = &info;
 }
 
 void ExpressionInliner::visit(FunctionDeclaration& func)
 {
 	// A declaration whose parameters read nothing holds nothing to walk.
-	if(func.definition!=&func && is_bare_prototype(func))
+	if(func.body.body.empty() && func.definition!=&func && is_bare_prototype(func))
 		return;
 	enter(func.body);
 	Block* saved_block = current_block;
@@ -405,31 +413,33 @@ void ExpressionInliner::visit(NodePtr<Expression>& expr)
 	r_found_info = nullptr;
 	expr->visit(*this);
 	if(ExpressionInfo* info = r_found_info)
-	{
-		// Uses of values that can't be copied are still recorded: a later
-		// write to the variable must block the values computed from it.
-		ExpressionUse use;
-		use.reference = &expr;
-		use.ref_scope = current_block;
-		use.function = current_function;
-		use.containing = r_ref_info;
-		use.blocked = (access_write || info->blocked);
-		if(iteration_body && !info->trivial && !use.blocked)
-		{
-			// A non-trivial value computed before the loop is not recomputed in it.
-			for(const Block* b=iteration_body->parent; b; b=b->parent)
-				if(b==info->assign_scope)
-					use.blocked = true;
-		}
-		ExpressionUse& stored = uses.emplace_back(use);
-		if(info->last_use)
-			info->last_use->next = &stored;
-		else
-			info->first_use = &stored;
-		info->last_use = &stored;
-		++info->n_uses;
-	}
+		record_use(expr, *info);
 	r_found_info = nullptr;
+}
+
+void ExpressionInliner::record_use(NodePtr<Expression>& expr, ExpressionInfo& info)
+{
+	// Uses of values that can't be copied are still recorded: a later
+	// write to the variable must block the values computed from it.
+	ExpressionUse& use = uses.emplace_back();
+	use.reference = &expr;
+	use.ref_scope = current_block;
+	use.function = current_function;
+	use.containing = r_ref_info;
+	use.blocked = (access_write || info.blocked);
+	if(iteration_body && !info.trivial && !use.blocked)
+	{
+		// A non-trivial value computed before the loop is not recomputed in it.
+		for(const Block* b=iteration_body->parent; b; b=b->parent)
+			if(b==info.assign_scope)
+				use.blocked = true;
+	}
+	if(info.last_use)
+		info.last_use->next = &use;
+	else
+		info.first_use = &use;
+	info.last_use = &use;
+	++info.n_uses;
 }
 
 } // namespace SL

@@ -99,11 +99,16 @@ private:
 	void visit(FunctionDeclaration&) override;
 	void visit(Iteration&) override;
 	void visit(NodePtr<Expression>&) override;
+	void record_use(NodePtr<Expression>&, ExpressionInfo&);
 
 	void visit_written(NodePtr<Expression>&, bool read);
 	ExpressionInfo* find_whole(const Statement*) const;
+	/** Where the latest value of a whole variable is kept, or null.  The map
+	keeps its entries in place, so the slot may be held while it grows. */
+	ExpressionInfo** find_whole_slot(const Statement*);
 	void set_assignment(ExpressionInfo&);
-	void record_write(ExpressionInfo&);
+	/** Records a write to the variable whose latest value is in the slot. */
+	void record_write(ExpressionInfo&, ExpressionInfo*& whole);
 	/** Ends an earlier value that the write being recorded overlaps. */
 	void block_overlapped(const Assignment::Target& earlier, ExpressionInfo& value, const Assignment::Target& written);
 	void record_plain_write(Statement*);

@@ -17,7 +17,8 @@ const unsigned unknown_index = 63;
 
 bool is_token(const Operator* oper, const char* token)
 {
-	return oper && !std::strcmp(oper->token, token);
+	// The first character settles nearly every comparison.
+	return oper && oper->token[0]==token[0] && !std::strcmp(oper->token, token);
 }
 
 bool starts_with(const std::string& s, const char* prefix)
@@ -332,12 +333,17 @@ void UnusedVariableRemover::visit(VariableDeclaration& var)
 	VariableInfo& info = variables[&var];
 	info.function = current_function;
 	bool was_output = info.output;
-	bool builtin = (starts_with(var.name, "gl_") || (var.block_declaration && starts_with(var.block_declaration->block_name, "gl_")));
-	if(in_parameters)
+	if(var.interface.empty())
+		// Most variables are plain locals.
+		info.output = false;
+	else if(in_parameters)
 		// The caller reads what an out or inout parameter holds at the end.
 		info.output = (var.interface=="out" || var.interface=="inout");
 	else if(var.interface=="out")
+	{
+		bool builtin = (starts_with(var.name, "gl_") || (var.block_declaration && starts_with(var.block_declaration->block_name, "gl_")));
 		info.output = (stage->type==Stage::FRAGMENT || var.linked_declaration || builtin);
+	}
 	else
 		// Buffers and shared variables are seen by other invocations.
 		info.output = (var.interface=="buffer" || var.interface=="shared");
@@ -476,21 +482,30 @@ UnusedVariableRemover::AssignmentList& UnusedVariableRemover::change_assignments
 	// One saved list per variable and scope is enough to roll back.
 	if(info.logged==no_change || info.logged<scope_mark)
 	{
-		changes.push_back({ var, info.assignments, info.logged });
+		changes.push_back({ var, &info, info.assignments, info.logged });
 		info.logged = changes.size()-1;
 	}
 	return info.assignments;
 }
 
+namespace {
+
+/** A change is the first one of its variable after the mark when the change
+before it came earlier. */
+template<typename C>
+bool first_since(const C& change, std::size_t mark, std::size_t none)
+{
+	return change.previous_logged==none || change.previous_logged<mark;
+}
+
+} // namespace
+
 UnusedVariableRemover::PathState UnusedVariableRemover::get_changed_since(std::size_t mark) const
 {
 	PathState state;
 	for(std::size_t i=mark; i<changes.size(); ++i)
-	{
-		auto ins = state.try_emplace(changes[i].variable);
-		if(ins.second)
-			ins.first->second = variables.at(changes[i].variable).assignments;
-	}
+		if(first_since(changes[i], mark, no_change))
+			state.push_back({ changes[i].variable, changes[i].info, changes[i].info->assignments });
 	return state;
 }
 
@@ -499,7 +514,8 @@ UnusedVariableRemover::PathState UnusedVariableRemover::get_values_at(std::size_
 	// The first change after the mark saved the value the mark saw.
 	PathState state;
 	for(std::size_t i=mark; i<changes.size(); ++i)
-		state.insert({ changes[i].variable, changes[i].previous });
+		if(first_since(changes[i], mark, no_change))
+			state.push_back({ changes[i].variable, changes[i].info, changes[i].previous });
 	return state;
 }
 
@@ -507,22 +523,22 @@ void UnusedVariableRemover::roll_back(std::size_t mark)
 {
 	while(changes.size()>mark)
 	{
-		VariableInfo& info = variables[changes.back().variable];
+		VariableInfo& info = *changes.back().info;
 		info.assignments = std::move(changes.back().previous);
 		info.logged = changes.back().previous_logged;
 		changes.pop_back();
 	}
 }
 
-void UnusedVariableRemover::merge(Statement* var, const AssignmentList& other)
+void UnusedVariableRemover::merge(Statement* var, VariableInfo& info, const AssignmentList& other)
 {
-	const AssignmentList& list = variables[var].assignments;
+	const AssignmentList& list = info.assignments;
 	std::size_t n = 0;
 	while(n<list.size() && n<other.size() && list[n]==other[n])
 		++n;
 	if(n<other.size())
 	{
-		AssignmentList& changed = change_assignments(var);
+		AssignmentList& changed = change_assignments(var, info);
 		changed.insert(changed.end(), other.begin()+n, other.end());
 	}
 }
@@ -532,11 +548,15 @@ void UnusedVariableRemover::merge(const PathState& from, std::size_t mark)
 	/* The state merged in holds the lists it changed since the mark; every
 	other list it had is the one of the mark. */
 	PathState at_mark = get_values_at(mark);
-	for(const auto& entry: from)
-		merge(entry.first, entry.second);
-	for(const auto& entry: at_mark)
-		if(!from.count(entry.first))
-			merge(entry.first, entry.second);
+	++merge_stamp;
+	for(const PathEntry& entry: from)
+	{
+		entry.info->merge_stamp = merge_stamp;
+		merge(entry.variable, *entry.info, entry.assignments);
+	}
+	for(const PathEntry& entry: at_mark)
+		if(entry.info->merge_stamp!=merge_stamp)
+			merge(entry.variable, *entry.info, entry.assignments);
 }
 
 } // namespace SL

@@ -48,16 +48,27 @@ private:
 		FunctionDeclaration* function = nullptr;
 		/** The latest change logged for the variable, or none. */
 		std::size_t logged = no_change;
+		/** Marks the variables of the state being merged. */
+		unsigned merge_stamp = 0;
 	};
 
 	using VariableMap = std::unordered_map<Statement*, VariableInfo>;
 	using AssignmentList = std::vector<AssignmentInfo*>;
-	/** Lists of the variables assigned on one path, by variable. */
-	using PathState = std::unordered_map<Statement*, AssignmentList>;
+	struct PathEntry
+	{
+		Statement* variable;
+		VariableInfo* info;
+		AssignmentList assignments;
+	};
+
+	/** Lists of the variables assigned on one path, one for each variable. */
+	using PathState = std::vector<PathEntry>;
 
 	struct Change
 	{
 		Statement* variable;
+		/** Stays in place while the change is logged. */
+		VariableInfo* info;
 		AssignmentList previous;
 		std::size_t previous_logged;
 	};
@@ -91,6 +102,7 @@ private:
 	and where the current loop began. */
 	std::size_t scope_mark = 0;
 	std::size_t loop_mark = 0;
+	unsigned merge_stamp = 0;
 	/** States at the break and continue statements of the current loop, as
 	the lists that differ from the loop's start. */
 	std::vector<PathState> break_states;
@@ -135,7 +147,7 @@ private:
 	PathState get_changed_since(std::size_t mark) const;
 	PathState get_values_at(std::size_t mark) const;
 	void roll_back(std::size_t mark);
-	void merge(Statement*, const AssignmentList& from);
+	void merge(Statement*, VariableInfo&, const AssignmentList& from);
 	void merge(const PathState& from, std::size_t mark);
 	bool kept_by_other_calls(const AssignmentInfo&) const;
 	void mark_unused_variables(const VariableMap&);

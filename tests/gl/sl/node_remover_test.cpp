@@ -170,6 +170,12 @@ TEST(NodeRemoverTest, OnlyTheNamedBodiesAreWalked)
 	EXPECT_EQ(1U, named.body.body.size());
 	EXPECT_TRUE(cond.body.body.empty());
 	EXPECT_EQ(1U, other.body.body.size());
+
+	// Nothing at the top level this time.
+	Jump& second = add(cond.body, new Jump);
+	NodeRemover().apply(stage, { &second, &in_other }, &bodies);
+	EXPECT_TRUE(cond.body.body.empty());
+	EXPECT_EQ(1U, other.body.body.size());
 }
 
 namespace {
