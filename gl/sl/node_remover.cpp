@@ -1,5 +1,6 @@
 #include "gl/sl/visitor.h"
 #include <algorithm>
+#include <typeinfo>
 #include "core/format.h"
 #include "gl/sl/stage.h"
 
@@ -20,16 +21,26 @@ void erase_if_names(Map& map, const std::string& key, const Node* node)
 
 } // namespace
 
-void NodeRemover::apply(Stage& s, const NodeSet& nodes)
+void NodeRemover::apply(Stage& s, const NodeSet& nodes, const FunctionScope* b)
 {
 	// Most optimiser passes find nothing to remove; spare them the walk.
 	if(nodes.empty())
 		return;
 	stage = &s;
 	to_remove = &nodes;
+	bodies = b;
 	std::size_t top_level = 0;
 	for(const NodePtr<Statement>& st: s.content.body)
 		top_level += nodes.count(st.get());
+	if(!top_level && bodies)
+	{
+		// Only the named bodies need a walk.  No class derives from function
+		// declarations, so comparing types is enough.
+		for(const NodePtr<Statement>& st: s.content.body)
+			if(typeid(*st)==typeid(FunctionDeclaration) && bodies->count(static_cast<const FunctionDeclaration*>(st.get())))
+				st->visit(*this);
+		return;
+	}
 	top_level_only = (top_level==nodes.size());
 	s.content.visit(*this);
 }
@@ -121,7 +132,7 @@ void NodeRemover::visit(FunctionDeclaration& func)
 		if(!func.signature.empty())
 			erase_if_names(stage->functions, func.name+func.signature, &func);
 	}
-	if(top_level_only)
+	if(top_level_only || (bodies && !bodies->count(&func)))
 		return;
 	// A declaration without a body holds nothing to remove but parameters.
 	if(func.body.body.empty() && std::none_of(func.parameters.begin(), func.parameters.end(),

@@ -95,9 +95,11 @@ private:
 	const NodeSet* to_remove = nullptr;
 	/** Only top-level statements go, so function bodies need no walk. */
 	bool top_level_only = false;
+	/** When known, the only bodies that hold nodes to delete. */
+	const FunctionScope* bodies = nullptr;
 
 public:
-	void apply(Stage&, const NodeSet&);
+	void apply(Stage&, const NodeSet&, const FunctionScope* bodies = nullptr);
 
 private:
 	void visit(Block&) override;
@@ -107,6 +109,9 @@ private:
 	void visit(VariableDeclaration&) override;
 	void visit(FunctionDeclaration&) override;
 	void visit(Iteration&) override;
+	/** Expressions hold no statements, and the initializers removed are
+	taken from their declarations. */
+	void visit(NodePtr<Expression>&) override { }
 
 	bool removing(Node* n) const { return to_remove->count(n); }
 	void remove_type(TypeDeclaration&);

@@ -34,6 +34,13 @@ bool is_increment(const Operator* oper)
 	return oper && (!std::strcmp(oper->token, "++") || !std::strcmp(oper->token, "--"));
 }
 
+/** Most parameters have no qualifier or "in"; the lengths tell them apart
+without comparing. */
+bool is_written_parameter(const std::string& iface)
+{
+	return (iface.size()==3 && iface=="out") || (iface.size()==5 && iface=="inout");
+}
+
 } // namespace
 
 bool ExpressionInliner::apply(Stage& stage)
@@ -41,10 +48,9 @@ bool ExpressionInliner::apply(Stage& stage)
 	stage.content.visit(*this);
 
 	bool any = false;
-	for(ExpressionInfo& info: expressions)
-	{
+	expressions.for_each([this, &any](ExpressionInfo& info){
 		if(!info.expression || (!info.trivial && info.n_uses!=1))
-			continue;
+			return;
 		for(ExpressionUse* u=info.first_use; u; u=u->next)
 		{
 			ExpressionUse& use = *u;
@@ -63,7 +69,7 @@ bool ExpressionInliner::apply(Stage& stage)
 				use.containing->expression = nullptr;
 			any = true;
 		}
-	}
+	});
 	return any;
 }
 
@@ -71,6 +77,12 @@ ExpressionInliner::ExpressionInfo* ExpressionInliner::find_whole(const Statement
 {
 	auto i = whole_assignments.find(decl);
 	return (i!=whole_assignments.end() ? i->second : nullptr);
+}
+
+ExpressionInliner::ExpressionInfo** ExpressionInliner::find_whole_slot(const Statement* decl)
+{
+	auto i = whole_assignments.find(decl);
+	return (i!=whole_assignments.end() ? &i->second : nullptr);
 }
 
 void ExpressionInliner::set_assignment(ExpressionInfo& info)
@@ -84,7 +96,7 @@ void ExpressionInliner::set_assignment(ExpressionInfo& info)
 void ExpressionInliner::set_scope(ExpressionInfo& info)
 {
 	info.assign_scope = current_block;
-	scoped_expressions[current_block].push_back(&info);
+	scoped_expressions.emplace_back(current_block, &info);
 }
 
 bool ExpressionInliner::is_inside_loop_body(const Block* scope) const
@@ -95,28 +107,29 @@ bool ExpressionInliner::is_inside_loop_body(const Block* scope) const
 	return false;
 }
 
-void ExpressionInliner::record_write(ExpressionInfo& info)
+void ExpressionInliner::record_write(ExpressionInfo& info, ExpressionInfo*& whole)
 {
 	Statement* decl = info.target.declaration;
-	if(current_written && globals.count(decl))
+	if(current_written && info.global)
 		current_written->insert(decl);
 	if(iteration_body)
 	{
 		// Reads earlier in the loop see this value on the next round.
-		if(ExpressionInfo* whole = find_whole(decl))
-			for(ExpressionUse* use=whole->first_use; use; use=use->next)
-				if(!use->blocked && is_inside_loop_body(use->ref_scope))
-					use->blocked = true;
+		for(ExpressionUse* use=whole->first_use; use; use=use->next)
+			if(!use->blocked && is_inside_loop_body(use->ref_scope))
+				use->blocked = true;
 	}
 
-	if(ExpressionInfo* whole = find_whole(decl))
-		block_overlapped(Assignment::Target(decl), *whole, info.target);
+	block_overlapped(Assignment::Target(decl), *whole, info.target);
 	// Targets sort by declaration first.
 	for(auto i=part_assignments.lower_bound(Assignment::Target(decl)); (i!=part_assignments.end() && i->first.declaration==decl); ++i)
 		block_overlapped(i->first, *i->second, info.target);
 
 	info.trivial = r_trivial;
-	set_assignment(info);
+	if(!info.target.chain_len)
+		whole = &info;
+	else
+		part_assignments[info.target] = &info;
 }
 
 void ExpressionInliner::block_overlapped(const Assignment::Target& earlier, ExpressionInfo& value, const Assignment::Target& written)
@@ -132,6 +145,12 @@ void ExpressionInliner::block_overlapped(const Assignment::Target& earlier, Expr
 
 void ExpressionInliner::visit(Block& block)
 {
+	/* Parameters and loop initializers are assigned in the block just before
+	it is entered.  Whatever inner blocks left on the stack was assigned after
+	they ended (a loop's own expression) and is never ended. */
+	std::size_t mark = scoped_expressions.size();
+	while(mark>0 && scoped_expressions[mark-1].first==&block)
+		--mark;
 	if(current_function && &block==&current_function->body)
 	{
 		// Which statement of the body each use is in.
@@ -148,10 +167,10 @@ void ExpressionInliner::visit(Block& block)
 	else
 		TraversingVisitor::visit(block);
 	// An assignment inside a finished block, such as a branch, may not have happened.
-	auto i = scoped_expressions.find(&block);
-	if(i!=scoped_expressions.end())
-		for(ExpressionInfo* info: i->second)
-			info->blocked = true;
+	for(std::size_t i=mark; i<scoped_expressions.size(); ++i)
+		if(scoped_expressions[i].first==&block)
+			scoped_expressions[i].second->blocked = true;
+	scoped_expressions.resize(mark);
 }
 
 void ExpressionInliner::visit(VariableReference& ref)
@@ -166,6 +185,7 @@ void ExpressionInliner::visit(VariableReference& ref)
 		info = &expressions.emplace_back();
 		info->target = Assignment::Target(ref.declaration);
 		info->blocked = true;
+		info->global = true;
 		set_assignment(*info);
 		globals.insert(ref.declaration);
 	}
@@ -203,13 +223,15 @@ void ExpressionInliner::visit_written(NodePtr<Expression>& target, bool read)
 
 void ExpressionInliner::record_plain_write(Statement* decl)
 {
-	if(!find_whole(decl))
+	ExpressionInfo** whole = find_whole_slot(decl);
+	if(!whole)
 		return;
 	ExpressionInfo& info = expressions.emplace_back();
 	info.target = Assignment::Target(decl);
+	info.global = (*whole)->global;
 	set_scope(info);
 	bool saved_trivial = r_trivial;
-	record_write(info);
+	record_write(info, *whole);
 	r_trivial = saved_trivial;
 }
 
@@ -259,15 +281,17 @@ void ExpressionInliner::visit(Assignment& assign)
 	access_write = saved_write;
 
 	ExpressionInfo* info = nullptr;
-	if(assign.target.declaration && find_whole(assign.target.declaration))
+	ExpressionInfo** whole = (assign.target.declaration ? find_whole_slot(assign.target.declaration) : nullptr);
+	if(whole)
 	{
 		info = &expressions.emplace_back();
 		info->target = assign.target;
+		info->global = (*whole)->global;
 		if(!assign.self_referencing)
 			info->expression = assign.right.get();
 		set_scope(*info);
 		// A called function may change a global before the read.
-		if(globals.count(assign.target.declaration))
+		if(info->global)
 			info->blocked = true;
 	}
 
@@ -278,7 +302,7 @@ void ExpressionInliner::visit(Assignment& assign)
 	r_ref_info = saved_info;
 
 	if(info)
-		record_write(*info);
+		record_write(*info, *whole);
 	r_trivial = false;
 }
 
@@ -297,7 +321,7 @@ void ExpressionInliner::visit(FunctionCall& call)
 		if(func && i<func->parameters.size())
 			iface = &func->parameters[i]->interface;
 		// An out or inout argument is written by the call.
-		if(iface && (*iface=="out" || *iface=="inout"))
+		if(iface && is_written_parameter(*iface))
 			visit_written(call.arguments[i], *iface=="inout");
 		else
 			visit(call.arguments[i]);
@@ -337,15 +361,24 @@ void ExpressionInliner::visit(VariableDeclaration& var)
 	{
 		info.blocked = (!var.constant || spec_constant || !info.trivial);
 		if(!var.constant)
+		{
 			globals.insert(&var);
+			info.global = true;
+		}
 	}
 	else if(spec_constant)
 		info.blocked = true;
-	set_assignment(info);
+	ExpressionInfo*& slot = whole_assignments[&var];
+	if(slot)
+		info.global |= slot->global;
+	slot = &info;
 }
 
 void ExpressionInliner::visit(FunctionDeclaration& func)
 {
+	// A declaration whose parameters read nothing holds nothing to walk.
+	if(func.body.body.empty() && func.definition!=&func && is_bare_prototype(func))
+		return;
 	enter(func.body);
 	Block* saved_block = current_block;
 	current_block = &func.body;
@@ -397,32 +430,34 @@ void ExpressionInliner::visit(NodePtr<Expression>& expr)
 	r_found_info = nullptr;
 	expr->visit(*this);
 	if(ExpressionInfo* info = r_found_info)
-	{
-		// Uses of values that can't be copied are still recorded: a later
-		// write to the variable must block the values computed from it.
-		ExpressionUse use;
-		use.reference = &expr;
-		use.ref_scope = current_block;
-		use.function = current_function;
-		use.statement = current_statement;
-		use.containing = r_ref_info;
-		use.blocked = (access_write || info->blocked);
-		if(iteration_body && !info->trivial && !use.blocked)
-		{
-			// A non-trivial value computed before the loop is not recomputed in it.
-			for(const Block* b=iteration_body->parent; b; b=b->parent)
-				if(b==info->assign_scope)
-					use.blocked = true;
-		}
-		ExpressionUse& stored = uses.emplace_back(use);
-		if(info->last_use)
-			info->last_use->next = &stored;
-		else
-			info->first_use = &stored;
-		info->last_use = &stored;
-		++info->n_uses;
-	}
+		record_use(expr, *info);
 	r_found_info = nullptr;
+}
+
+void ExpressionInliner::record_use(NodePtr<Expression>& expr, ExpressionInfo& info)
+{
+	// Uses of values that can't be copied are still recorded: a later
+	// write to the variable must block the values computed from it.
+	ExpressionUse& use = uses.emplace_back();
+	use.reference = &expr;
+	use.ref_scope = current_block;
+	use.function = current_function;
+	use.statement = current_statement;
+	use.containing = r_ref_info;
+	use.blocked = (access_write || info.blocked);
+	if(iteration_body && !info.trivial && !use.blocked)
+	{
+		// A non-trivial value computed before the loop is not recomputed in it.
+		for(const Block* b=iteration_body->parent; b; b=b->parent)
+			if(b==info.assign_scope)
+				use.blocked = true;
+	}
+	if(info.last_use)
+		info.last_use->next = &use;
+	else
+		info.first_use = &use;
+	info.last_use = &use;
+	++info.n_uses;
 }
 
 } // namespace SL

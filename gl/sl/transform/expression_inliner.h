@@ -1,13 +1,12 @@
 #ifndef QOR_GL_SL_TRANSFORM_EXPRESSION_INLINER_H
 #define QOR_GL_SL_TRANSFORM_EXPRESSION_INLINER_H
 
-#include <deque>
-#include <list>
 #include <map>
 #include <set>
 #include <unordered_map>
 #include <vector>
 #include "gl/sl/visitor.h"
+#include "gl/sl/transform/stable_list.h"
 
 namespace Qor {
 namespace GL {
@@ -49,16 +48,20 @@ private:
 		std::size_t n_uses = 0;
 		bool trivial = false;
 		bool blocked = false;
+		/** The target is one of the globals; each value of a variable
+		inherits this from the one before, sparing the set a lookup. */
+		bool global = false;
 	};
 
-	std::list<ExpressionInfo> expressions;
-	std::deque<ExpressionUse> uses;
+	StableList<ExpressionInfo> expressions;
+	StableList<ExpressionUse> uses;
 	/** The latest values by target: whole variables, looked up far more
 	often, apart from their parts. */
 	std::unordered_map<const Statement*, ExpressionInfo*> whole_assignments;
 	std::map<Assignment::Target, ExpressionInfo*> part_assignments;
-	/** The expressions by the block that assigns them, ended with the block. */
-	std::unordered_map<const Block*, std::vector<ExpressionInfo*>> scoped_expressions;
+	/** The expressions by the block that assigns them, ended with the block.
+	Blocks end in the reverse order they begin, so a stack is enough. */
+	std::vector<std::pair<const Block*, ExpressionInfo*>> scoped_expressions;
 	/** Top-level variables, whose values are never copied. */
 	std::set<Statement*> globals;
 	/** The globals each function definition seen so far may write, its
@@ -102,11 +105,16 @@ private:
 	void visit(FunctionDeclaration&) override;
 	void visit(Iteration&) override;
 	void visit(NodePtr<Expression>&) override;
+	void record_use(NodePtr<Expression>&, ExpressionInfo&);
 
 	void visit_written(NodePtr<Expression>&, bool read);
 	ExpressionInfo* find_whole(const Statement*) const;
+	/** Where the latest value of a whole variable is kept, or null.  The map
+	keeps its entries in place, so the slot may be held while it grows. */
+	ExpressionInfo** find_whole_slot(const Statement*);
 	void set_assignment(ExpressionInfo&);
-	void record_write(ExpressionInfo&);
+	/** Records a write to the variable whose latest value is in the slot. */
+	void record_write(ExpressionInfo&, ExpressionInfo*& whole);
 	/** Ends an earlier value that the write being recorded overlaps. */
 	void block_overlapped(const Assignment::Target& earlier, ExpressionInfo& value, const Assignment::Target& written);
 	void record_plain_write(Statement*);

@@ -17,7 +17,8 @@ const unsigned unknown_index = 63;
 
 bool is_token(const Operator* oper, const char* token)
 {
-	return oper && !std::strcmp(oper->token, token);
+	// The first character settles nearly every comparison.
+	return oper && oper->token[0]==token[0] && !std::strcmp(oper->token, token);
 }
 
 bool starts_with(const std::string& s, const char* prefix)
@@ -34,21 +35,23 @@ bool UnusedVariableRemover::apply(Stage& s)
 	// cheaper than a cast on every statement.
 	for(NodePtr<Statement>& st: s.content.body)
 		if(typeid(*st)==typeid(VariableDeclaration))
-			globals.insert(st.get());
+			variables[st.get()].global = true;
 	s.content.visit(*this);
 
-	for(const AssignmentInfo& info: assignments)
-		if(info.used_by.empty() && !kept_by_other_calls(info))
+	assignments.for_each([this](const AssignmentInfo& info){
+		if(!info.used && !kept_by_other_calls(info))
 		{
 			unused_nodes.insert(info.node);
 			changed_functions.insert(info.function);
 		}
+	});
 	mark_unused_variables(variables);
 	mark_unused_variables(finished_locals);
 	// What is deleted outside the bodies changes none of them.
 	changed_functions.erase(nullptr);
 
-	NodeRemover().apply(s, unused_nodes);
+	// Every node marked inside a body has marked its function as changed.
+	NodeRemover().apply(s, unused_nodes, &changed_functions);
 	return !unused_nodes.empty();
 }
 
@@ -87,16 +90,16 @@ bool UnusedVariableRemover::kept_by_other_calls(const AssignmentInfo& info) cons
 {
 	if(!info.function)
 		return false;
-	auto i = global_users.find(info.target.declaration);
-	if(i==global_users.end())
+	// Locals are no longer in the map when this is asked.
+	auto i = variables.find(info.target.declaration);
+	if(i==variables.end() || !i->second.user)
 		return false;
+	const VariableInfo& var = i->second;
 	// Another function may run after this one and read the value.
-	for(FunctionDeclaration* f: i->second)
-		if(f!=info.function)
-			return true;
+	if(var.many_users || var.user!=info.function)
+		return true;
 	// A function other than main may be called again and read its own value.
-	auto j = global_readers.find(info.target.declaration);
-	return info.function->name!="main" && j!=global_readers.end() && j->second.count(info.function);
+	return info.function->name!="main" && var.read_in_function;
 }
 
 void UnusedVariableRemover::record_assignment(const Assignment::Target& target, Node* node)
@@ -131,38 +134,54 @@ void UnusedVariableRemover::record_assignment(const Assignment::Target& target, 
 
 void UnusedVariableRemover::read(const Assignment::Target& target, Node* node)
 {
-	VariableInfo& var = variables[target.declaration];
+	read(target, node, variables[target.declaration]);
+}
+
+void UnusedVariableRemover::read(const Assignment::Target& target, Node* node, VariableInfo& var)
+{
 	var.referenced = true;
 	if(assignment_target)
 		return;
 	for(AssignmentInfo* info: var.assignments)
 		if(targets_overlap(info->target, target))
-			info->used_by.push_back(node);
+			info->used = true;
 	// Values assigned later in the loop reach this read on the next round.
 	if(loop_depth>0)
 		loop_ext_refs.push_back(node);
 }
 
-void UnusedVariableRemover::read_outputs(Node* node)
+void UnusedVariableRemover::read_outputs()
 {
 	for(VariableInfo* var: outputs)
 		for(AssignmentInfo* info: var->assignments)
-			info->used_by.push_back(node);
+			info->used = true;
 }
 
 void UnusedVariableRemover::visit(VariableReference& ref)
 {
-	if(current_function && globals.count(ref.declaration))
+	if(!ref.declaration)
 	{
-		global_users[ref.declaration].insert(current_function);
+		if(composite)
+			r_reference = Assignment::Target();
+		return;
+	}
+	/* Looked up once for both uses: a reference in an access chain is read
+	as part of the chain, under the same declaration. */
+	VariableInfo& var = variables[ref.declaration];
+	if(current_function && var.global)
+	{
+		if(!var.user)
+			var.user = current_function;
+		else if(var.user!=current_function)
+			var.many_users = true;
 		// Overwriting the whole variable does not read it.
 		if(&ref!=plain_target)
-			global_readers[ref.declaration].insert(current_function);
+			var.read_in_function = true;
 	}
 	if(composite)
 		r_reference = Assignment::Target(ref.declaration);
-	else if(ref.declaration)
-		read(Assignment::Target(ref.declaration), &ref);
+	else
+		read(Assignment::Target(ref.declaration), &ref, var);
 }
 
 void UnusedVariableRemover::visit_access(Expression& left, Assignment::Target::ChainType kind, unsigned index, Node& node)
@@ -278,7 +297,7 @@ void UnusedVariableRemover::visit(FunctionCall& call)
 	assignment_target = saved_target;
 	r_side_effects = true;
 	if(stage->type==Stage::GEOMETRY && call.name=="EmitVertex")
-		read_outputs(&call);
+		read_outputs();
 }
 
 void UnusedVariableRemover::visit(ExpressionStatement& statement)
@@ -314,12 +333,17 @@ void UnusedVariableRemover::visit(VariableDeclaration& var)
 	VariableInfo& info = variables[&var];
 	info.function = current_function;
 	bool was_output = info.output;
-	bool builtin = (starts_with(var.name, "gl_") || (var.block_declaration && starts_with(var.block_declaration->block_name, "gl_")));
-	if(in_parameters)
+	if(var.interface.empty())
+		// Most variables are plain locals.
+		info.output = false;
+	else if(in_parameters)
 		// The caller reads what an out or inout parameter holds at the end.
 		info.output = (var.interface=="out" || var.interface=="inout");
 	else if(var.interface=="out")
+	{
+		bool builtin = (starts_with(var.name, "gl_") || (var.block_declaration && starts_with(var.block_declaration->block_name, "gl_")));
 		info.output = (stage->type==Stage::FRAGMENT || var.linked_declaration || builtin);
+	}
 	else
 		// Buffers and shared variables are seen by other invocations.
 		info.output = (var.interface=="buffer" || var.interface=="shared");
@@ -363,7 +387,7 @@ void UnusedVariableRemover::visit(FunctionDeclaration& func)
 	in_parameters = false;
 	func.body.visit(*this);
 	current_block = saved_block;
-	read_outputs(&func);
+	read_outputs();
 	current_function = nullptr;
 
 	PathState after = get_changed_since(mark);
@@ -437,7 +461,7 @@ void UnusedVariableRemover::visit(Iteration& iter)
 void UnusedVariableRemover::visit(Return& ret)
 {
 	TraversingVisitor::visit(ret);
-	read_outputs(&ret);
+	read_outputs();
 }
 
 void UnusedVariableRemover::visit(Jump& jump)
@@ -458,21 +482,30 @@ UnusedVariableRemover::AssignmentList& UnusedVariableRemover::change_assignments
 	// One saved list per variable and scope is enough to roll back.
 	if(info.logged==no_change || info.logged<scope_mark)
 	{
-		changes.push_back({ var, info.assignments, info.logged });
+		changes.push_back({ var, &info, info.assignments, info.logged });
 		info.logged = changes.size()-1;
 	}
 	return info.assignments;
 }
 
+namespace {
+
+/** A change is the first one of its variable after the mark when the change
+before it came earlier. */
+template<typename C>
+bool first_since(const C& change, std::size_t mark, std::size_t none)
+{
+	return change.previous_logged==none || change.previous_logged<mark;
+}
+
+} // namespace
+
 UnusedVariableRemover::PathState UnusedVariableRemover::get_changed_since(std::size_t mark) const
 {
 	PathState state;
 	for(std::size_t i=mark; i<changes.size(); ++i)
-	{
-		auto ins = state.try_emplace(changes[i].variable);
-		if(ins.second)
-			ins.first->second = variables.at(changes[i].variable).assignments;
-	}
+		if(first_since(changes[i], mark, no_change))
+			state.push_back({ changes[i].variable, changes[i].info, changes[i].info->assignments });
 	return state;
 }
 
@@ -481,7 +514,8 @@ UnusedVariableRemover::PathState UnusedVariableRemover::get_values_at(std::size_
 	// The first change after the mark saved the value the mark saw.
 	PathState state;
 	for(std::size_t i=mark; i<changes.size(); ++i)
-		state.insert({ changes[i].variable, changes[i].previous });
+		if(first_since(changes[i], mark, no_change))
+			state.push_back({ changes[i].variable, changes[i].info, changes[i].previous });
 	return state;
 }
 
@@ -489,22 +523,22 @@ void UnusedVariableRemover::roll_back(std::size_t mark)
 {
 	while(changes.size()>mark)
 	{
-		VariableInfo& info = variables[changes.back().variable];
+		VariableInfo& info = *changes.back().info;
 		info.assignments = std::move(changes.back().previous);
 		info.logged = changes.back().previous_logged;
 		changes.pop_back();
 	}
 }
 
-void UnusedVariableRemover::merge(Statement* var, const AssignmentList& other)
+void UnusedVariableRemover::merge(Statement* var, VariableInfo& info, const AssignmentList& other)
 {
-	const AssignmentList& list = variables[var].assignments;
+	const AssignmentList& list = info.assignments;
 	std::size_t n = 0;
 	while(n<list.size() && n<other.size() && list[n]==other[n])
 		++n;
 	if(n<other.size())
 	{
-		AssignmentList& changed = change_assignments(var);
+		AssignmentList& changed = change_assignments(var, info);
 		changed.insert(changed.end(), other.begin()+n, other.end());
 	}
 }
@@ -514,11 +548,15 @@ void UnusedVariableRemover::merge(const PathState& from, std::size_t mark)
 	/* The state merged in holds the lists it changed since the mark; every
 	other list it had is the one of the mark. */
 	PathState at_mark = get_values_at(mark);
-	for(const auto& entry: from)
-		merge(entry.first, entry.second);
-	for(const auto& entry: at_mark)
-		if(!from.count(entry.first))
-			merge(entry.first, entry.second);
+	++merge_stamp;
+	for(const PathEntry& entry: from)
+	{
+		entry.info->merge_stamp = merge_stamp;
+		merge(entry.variable, *entry.info, entry.assignments);
+	}
+	for(const PathEntry& entry: at_mark)
+		if(entry.info->merge_stamp!=merge_stamp)
+			merge(entry.variable, *entry.info, entry.assignments);
 }
 
 } // namespace SL

@@ -2,12 +2,11 @@
 #define QOR_GL_SL_TRANSFORM_UNUSED_VARIABLE_REMOVER_H
 
 #include <deque>
-#include <list>
 #include <map>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 #include "gl/sl/visitor.h"
+#include "gl/sl/transform/stable_list.h"
 
 namespace Qor {
 namespace GL {
@@ -24,7 +23,8 @@ private:
 	{
 		Node* node = nullptr;
 		Assignment::Target target;
-		std::vector<Node*> used_by;
+		/** Read somewhere; which reads see a value matters no further. */
+		bool used = false;
 		unsigned loop_depth = 0;
 		FunctionDeclaration* function = nullptr;
 	};
@@ -35,21 +35,40 @@ private:
 		bool initialized = false;
 		bool output = false;
 		bool referenced = false;
+		/** A top-level variable of the stage. */
+		bool global = false;
+		/** For a top-level variable: some function reads it. */
+		bool read_in_function = false;
+		/** For a top-level variable: a function that mentions it, and whether
+		others do too.  The remover does not follow calls, so these decide
+		whether a value left by one function may be seen by another. */
+		bool many_users = false;
+		FunctionDeclaration* user = nullptr;
 		/** Null for top-level variables. */
 		FunctionDeclaration* function = nullptr;
 		/** The latest change logged for the variable, or none. */
 		std::size_t logged = no_change;
+		/** Marks the variables of the state being merged. */
+		unsigned merge_stamp = 0;
 	};
 
 	using VariableMap = std::unordered_map<Statement*, VariableInfo>;
 	using AssignmentList = std::vector<AssignmentInfo*>;
-	/** Lists of the variables assigned on one path, by variable. */
-	using PathState = std::unordered_map<Statement*, AssignmentList>;
-	using FunctionSets = std::unordered_map<Statement*, std::unordered_set<FunctionDeclaration*>>;
+	struct PathEntry
+	{
+		Statement* variable;
+		VariableInfo* info;
+		AssignmentList assignments;
+	};
+
+	/** Lists of the variables assigned on one path, one for each variable. */
+	using PathState = std::vector<PathEntry>;
 
 	struct Change
 	{
 		Statement* variable;
+		/** Stays in place while the change is logged. */
+		VariableInfo* info;
 		AssignmentList previous;
 		std::size_t previous_logged;
 	};
@@ -62,13 +81,7 @@ private:
 	sees them, so the walk of each later body leaves them out. */
 	VariableMap finished_locals;
 	std::vector<Statement*> function_locals;
-	std::list<AssignmentInfo> assignments;
-	std::unordered_set<Statement*> globals;
-	/** Functions that mention each top-level variable, and those that read
-	it.  The remover does not follow calls, so these decide whether a value
-	left by one function may be seen by another. */
-	FunctionSets global_users;
-	FunctionSets global_readers;
+	StableList<AssignmentInfo> assignments;
 	/** The variable that the assignment being visited overwrites whole. */
 	const VariableReference* plain_target = nullptr;
 	/** The variables read when a function ends, so returns need not search. */
@@ -89,6 +102,7 @@ private:
 	and where the current loop began. */
 	std::size_t scope_mark = 0;
 	std::size_t loop_mark = 0;
+	unsigned merge_stamp = 0;
 	/** States at the break and continue statements of the current loop, as
 	the lists that differ from the loop's start. */
 	std::vector<PathState> break_states;
@@ -125,14 +139,15 @@ private:
 
 	void record_assignment(const Assignment::Target&, Node*);
 	void read(const Assignment::Target&, Node*);
-	void read_outputs(Node*);
+	void read(const Assignment::Target&, Node*, VariableInfo&);
+	void read_outputs();
 	void visit_access(Expression& left, Assignment::Target::ChainType, unsigned index, Node&);
 	AssignmentList& change_assignments(Statement*);
 	AssignmentList& change_assignments(Statement*, VariableInfo&);
 	PathState get_changed_since(std::size_t mark) const;
 	PathState get_values_at(std::size_t mark) const;
 	void roll_back(std::size_t mark);
-	void merge(Statement*, const AssignmentList& from);
+	void merge(Statement*, VariableInfo&, const AssignmentList& from);
 	void merge(const PathState& from, std::size_t mark);
 	bool kept_by_other_calls(const AssignmentInfo&) const;
 	void mark_unused_variables(const VariableMap&);

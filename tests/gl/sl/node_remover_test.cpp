@@ -153,6 +153,31 @@ TEST(NodeRemoverTest, NestedEntriesOfARemovedStatementAreErased)
 	EXPECT_TRUE(stage.locations.empty());
 }
 
+TEST(NodeRemoverTest, OnlyTheNamedBodiesAreWalked)
+{
+	Stage stage(Stage::VERTEX);
+	VariableDeclaration& global = add(stage.content, variable("g"));
+	FunctionDeclaration& named = add(stage.content, new FunctionDeclaration);
+	Jump& in_named = add(named.body, new Jump);
+	Conditional& cond = add(named.body, new Conditional);
+	Jump& nested = add(cond.body, new Jump);
+	FunctionDeclaration& other = add(stage.content, new FunctionDeclaration);
+	Jump& in_other = add(other.body, new Jump);
+
+	FunctionScope bodies = { &named };
+	NodeRemover().apply(stage, { &global, &in_named, &nested, &in_other }, &bodies);
+	EXPECT_EQ(2U, stage.content.body.size());
+	EXPECT_EQ(1U, named.body.body.size());
+	EXPECT_TRUE(cond.body.body.empty());
+	EXPECT_EQ(1U, other.body.body.size());
+
+	// Nothing at the top level this time.
+	Jump& second = add(cond.body, new Jump);
+	NodeRemover().apply(stage, { &second, &in_other }, &bodies);
+	EXPECT_TRUE(cond.body.body.empty());
+	EXPECT_EQ(1U, other.body.body.size());
+}
+
 namespace {
 
 std::vector<int> lines(const Block& block)
