@@ -1,3 +1,4 @@
+#include <typeinfo>
 #include "gl/sl/analysis/resolve.h"
 
 namespace Qor {
@@ -8,8 +9,8 @@ void ResolveChanges::add(Statement& statement, bool read_elsewhere)
 {
 	if(read_elsewhere)
 		elsewhere = true;
-	else if(auto* func = dynamic_cast<FunctionDeclaration*>(&statement))
-		bodies.insert(func);
+	else if(typeid(statement)==typeid(FunctionDeclaration))
+		bodies.insert(static_cast<FunctionDeclaration*>(&statement));
 }
 
 void BlockHierarchyResolver::enter(Block& block)
