@@ -107,6 +107,9 @@ private:
 	void visit(VariableDeclaration&) override;
 	void visit(FunctionDeclaration&) override;
 	void visit(Iteration&) override;
+	/* Expressions hold no statements or declarations, and a removed
+	initialiser is found from its declaration: the walk stays out of them. */
+	void visit(NodePtr<Expression>&) override { }
 
 	bool removing(Node* n) const { return to_remove->count(n); }
 	void remove_type(TypeDeclaration&);

@@ -3,6 +3,7 @@
 
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 #include "gl/sl/syntax.h"
 
@@ -40,6 +41,8 @@ private:
 	casting a pointer to freed memory. */
 	std::unordered_set<const Node*> clean[N_PASSES];
 	std::unordered_map<const Node*, Calls> calls;
+	std::unordered_map<const Node*, std::vector<FunctionDeclaration*>> called;
+	std::unordered_map<const Node*, std::vector<Node*>> used_types;
 
 public:
 	bool is_clean(Pass p, const FunctionDeclaration& f) const { return clean[p].count(&f); }
@@ -59,12 +62,36 @@ public:
 		return c;
 	}
 
+	/** The declarations an unchanged function's calls name, or null. */
+	const std::vector<FunctionDeclaration*>* find_called(const FunctionDeclaration& f) const
+	{
+		auto i = called.find(&f);
+		return (i!=called.end() ? &i->second : nullptr);
+	}
+	/** An empty list for a function about to be searched for its calls. */
+	std::vector<FunctionDeclaration*>& start_called(const FunctionDeclaration& f)
+	{
+		std::vector<FunctionDeclaration*>& c = called[&f];
+		c.clear();
+		return c;
+	}
+
+	/** The types an unchanged function uses, or null. */
+	const std::vector<Node*>* find_used_types(const FunctionDeclaration& f) const
+	{
+		auto i = used_types.find(&f);
+		return (i!=used_types.end() ? &i->second : nullptr);
+	}
+	void set_used_types(const FunctionDeclaration& f, std::vector<Node*> types) { used_types[&f] = std::move(types); }
+
 	/** A body changed or was deleted. */
 	void changed(const Node* f)
 	{
 		for(auto& c: clean)
 			c.erase(f);
 		calls.erase(f);
+		called.erase(f);
+		used_types.erase(f);
 	}
 
 	void changed(const FunctionScope& functions)
@@ -79,6 +106,8 @@ public:
 		for(auto& c: clean)
 			c.clear();
 		calls.clear();
+		called.clear();
+		used_types.clear();
 	}
 };
 

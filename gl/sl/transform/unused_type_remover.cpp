@@ -5,8 +5,9 @@ namespace Qor {
 namespace GL {
 namespace SL {
 
-bool UnusedTypeRemover::apply(Stage& stage)
+bool UnusedTypeRemover::apply(Stage& stage, BodyRecord* r)
 {
+	record = r;
 	stage.content.visit(*this);
 	for(const auto& entry: local_types)
 		if(unused_nodes.count(entry.first))
@@ -15,47 +16,74 @@ bool UnusedTypeRemover::apply(Stage& stage)
 	return !unused_nodes.empty();
 }
 
+void UnusedTypeRemover::use(Node* type)
+{
+	unused_nodes.erase(type);
+	if(r_used)
+		r_used->push_back(type);
+}
+
+void UnusedTypeRemover::declare(Node& type)
+{
+	unused_nodes.insert(&type);
+	if(current_function)
+	{
+		local_types.emplace_back(&type, current_function);
+		// A body that declares types is walked every time.
+		r_used = nullptr;
+	}
+	last_erased = nullptr;
+}
+
 // Types stand before their uses, so a use only ever erases an earlier entry.
 void UnusedTypeRemover::visit(BasicTypeDeclaration& type)
 {
 	unused_nodes.erase(type.base_type);
-	unused_nodes.insert(&type);
-	if(current_function)
-		local_types.emplace_back(&type, current_function);
-	last_erased = nullptr;
+	declare(type);
 }
 
 void UnusedTypeRemover::visit(ImageTypeDeclaration& type)
 {
 	unused_nodes.erase(type.base_type);
 	unused_nodes.erase(type.base_image);
-	unused_nodes.insert(&type);
-	if(current_function)
-		local_types.emplace_back(&type, current_function);
-	last_erased = nullptr;
+	declare(type);
 }
 
 void UnusedTypeRemover::visit(StructDeclaration& strct)
 {
-	unused_nodes.insert(&strct);
-	if(current_function)
-		local_types.emplace_back(&strct, current_function);
-	last_erased = nullptr;
+	declare(strct);
 	TraversingVisitor::visit(strct);
 }
 
 void UnusedTypeRemover::visit(VariableDeclaration& var)
 {
-	unused_nodes.erase(var.type_declaration);
+	use(var.type_declaration);
 	TraversingVisitor::visit(var);
 }
 
 void UnusedTypeRemover::visit(FunctionDeclaration& func)
 {
 	unused_nodes.erase(func.return_type_declaration);
+	/* A function without type declarations of its own only erases, and
+	erasing does not depend on the order: an unchanged one erases again what
+	it erased last time. */
+	if(const std::vector<Node*>* used = (record ? record->find_used_types(func) : nullptr))
+	{
+		for(Node* type: *used)
+			unused_nodes.erase(type);
+		last_erased = nullptr;
+		return;
+	}
+	std::vector<Node*> used;
+	r_used = (record ? &used : nullptr);
+	// What an earlier function erased is still used by this one.
+	last_erased = nullptr;
 	current_function = &func;
 	TraversingVisitor::visit(func);
 	current_function = nullptr;
+	if(r_used)
+		record->set_used_types(func, std::move(used));
+	r_used = nullptr;
 }
 
 void UnusedTypeRemover::visit(NodePtr<Expression>& expr)
@@ -63,7 +91,7 @@ void UnusedTypeRemover::visit(NodePtr<Expression>& expr)
 	// Neighbouring expressions mostly share a type: erase it once.
 	if(expr->type!=last_erased)
 	{
-		unused_nodes.erase(expr->type);
+		use(expr->type);
 		last_erased = expr->type;
 	}
 	expr->visit(*this);

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 #include "gl/sl/visitor.h"
+#include "gl/sl/transform/body_record.h"
 
 namespace Qor {
 namespace GL {
@@ -21,10 +22,14 @@ private:
 	/** Types declared in function bodies, with their function. */
 	std::vector<std::pair<Node*, FunctionDeclaration*>> local_types;
 	FunctionScope changed_functions;
+	BodyRecord* record = nullptr;
+	/** Where the types the function being walked uses go, if anywhere. */
+	std::vector<Node*>* r_used = nullptr;
 
 public:
-	/** True when something was deleted. */
-	bool apply(Stage&);
+	/** True when something was deleted.  With a record, the types that
+	unchanged functions use are taken from it and those of the others put in. */
+	bool apply(Stage&, BodyRecord* = nullptr);
 	/** The bodies the last run deleted a type from. */
 	const FunctionScope& get_changed_functions() const { return changed_functions; }
 
@@ -36,6 +41,8 @@ private:
 	void visit(VariableDeclaration&) override;
 	void visit(FunctionDeclaration&) override;
 	void visit(NodePtr<Expression>&) override;
+	void use(Node*);
+	void declare(Node&);
 };
 
 } // namespace SL
