@@ -3,7 +3,6 @@
 
 #include <unordered_map>
 #include <unordered_set>
-#include <utility>
 #include <vector>
 #include "gl/sl/syntax.h"
 
@@ -36,13 +35,24 @@ public:
 		bool disqualified = false;
 	};
 
+	/** What the removal passes look for in a function: its parameters and
+	body, walked once for both. */
+	struct Uses
+	{
+		/** The declarations its calls name. */
+		std::vector<FunctionDeclaration*> calls;
+		/** The types of its variables and expressions; of no use where it
+		declares types of its own. */
+		std::vector<Node*> types;
+		bool declares_types = false;
+	};
+
 private:
 	/** Keyed as nodes, so that a deleted function can be forgotten without
 	casting a pointer to freed memory. */
 	std::unordered_set<const Node*> clean[N_PASSES];
 	std::unordered_map<const Node*, Calls> calls;
-	std::unordered_map<const Node*, std::vector<FunctionDeclaration*>> called;
-	std::unordered_map<const Node*, std::vector<Node*>> used_types;
+	std::unordered_map<const Node*, Uses> uses;
 
 public:
 	bool is_clean(Pass p, const FunctionDeclaration& f) const { return clean[p].count(&f); }
@@ -62,27 +72,9 @@ public:
 		return c;
 	}
 
-	/** The declarations an unchanged function's calls name, or null. */
-	const std::vector<FunctionDeclaration*>* find_called(const FunctionDeclaration& f) const
-	{
-		auto i = called.find(&f);
-		return (i!=called.end() ? &i->second : nullptr);
-	}
-	/** An empty list for a function about to be searched for its calls. */
-	std::vector<FunctionDeclaration*>& start_called(const FunctionDeclaration& f)
-	{
-		std::vector<FunctionDeclaration*>& c = called[&f];
-		c.clear();
-		return c;
-	}
-
-	/** The types an unchanged function uses, or null. */
-	const std::vector<Node*>* find_used_types(const FunctionDeclaration& f) const
-	{
-		auto i = used_types.find(&f);
-		return (i!=used_types.end() ? &i->second : nullptr);
-	}
-	void set_used_types(const FunctionDeclaration& f, std::vector<Node*> types) { used_types[&f] = std::move(types); }
+	/** What a function uses, walked for it now if nothing is kept since it
+	last changed. */
+	const Uses& get_uses(FunctionDeclaration&);
 
 	/** A body changed or was deleted. */
 	void changed(const Node* f)
@@ -90,8 +82,7 @@ public:
 		for(auto& c: clean)
 			c.erase(f);
 		calls.erase(f);
-		called.erase(f);
-		used_types.erase(f);
+		uses.erase(f);
 	}
 
 	void changed(const FunctionScope& functions)
@@ -106,8 +97,7 @@ public:
 		for(auto& c: clean)
 			c.clear();
 		calls.clear();
-		called.clear();
-		used_types.clear();
+		uses.clear();
 	}
 };
 

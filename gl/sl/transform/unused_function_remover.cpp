@@ -69,38 +69,23 @@ void UnusedFunctionRemover::visit(FunctionCall& call)
 {
 	TraversingVisitor::visit(call);
 	if(FunctionDeclaration* decl = call.declaration)
-	{
 		use(decl);
-		if(r_called)
-			r_called->push_back(decl);
-	}
 }
 
 void UnusedFunctionRemover::visit(FunctionDeclaration& func)
 {
+	/* The calls of one function all stand before its own declaration, the
+	only place that marks a function unused, so their order does not matter:
+	the record's list serves as well as a walk. */
 	if(!is_bare_prototype(func))
 	{
-		/* A function nothing changed calls what it called last time: replay
-		that in its place.  Within one function the order and number of calls
-		do not matter, as only a function's own declaration marks it unused,
-		after its body. */
-		if(const std::vector<FunctionDeclaration*>* called = (record ? record->find_called(func) : nullptr))
+		if(record)
 		{
-			for(FunctionDeclaration* decl: *called)
+			for(FunctionDeclaration* decl: record->get_uses(func).calls)
 				use(decl);
 		}
 		else
-		{
-			std::vector<FunctionDeclaration*>* list = (record ? &record->start_called(func) : nullptr);
-			r_called = list;
 			TraversingVisitor::visit(func);
-			r_called = nullptr;
-			if(list)
-			{
-				std::sort(list->begin(), list->end());
-				list->erase(std::unique(list->begin(), list->end()), list->end());
-			}
-		}
 	}
 	if((!func.body.body.empty() && func.name=="main") || used_definitions.count(&func))
 		return;

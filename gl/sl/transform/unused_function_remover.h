@@ -26,12 +26,10 @@ private:
 	std::vector<Slot> slots;
 	std::size_t n_marked = 0;
 	BodyRecord* record = nullptr;
-	/** Where the calls of the function being walked go, if anywhere. */
-	std::vector<FunctionDeclaration*>* r_called = nullptr;
 
 public:
-	/** True when something was deleted.  With a record, the calls of
-	unchanged functions are taken from it and those of the others put in. */
+	/** True when something was deleted.  With a record, the calls of each
+	function are taken from it. */
 	bool apply(Stage&, BodyRecord* = nullptr);
 	/** The declarations the last run deleted, no longer to be dereferenced. */
 	const NodeSet& get_removed() const { return unused_nodes; }

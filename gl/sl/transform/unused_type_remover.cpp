@@ -16,22 +16,11 @@ bool UnusedTypeRemover::apply(Stage& stage, BodyRecord* r)
 	return !unused_nodes.empty();
 }
 
-void UnusedTypeRemover::use(Node* type)
-{
-	unused_nodes.erase(type);
-	if(r_used)
-		r_used->push_back(type);
-}
-
 void UnusedTypeRemover::declare(Node& type)
 {
 	unused_nodes.insert(&type);
 	if(current_function)
-	{
 		local_types.emplace_back(&type, current_function);
-		// A body that declares types is walked every time.
-		r_used = nullptr;
-	}
 	last_erased = nullptr;
 }
 
@@ -57,7 +46,7 @@ void UnusedTypeRemover::visit(StructDeclaration& strct)
 
 void UnusedTypeRemover::visit(VariableDeclaration& var)
 {
-	use(var.type_declaration);
+	unused_nodes.erase(var.type_declaration);
 	TraversingVisitor::visit(var);
 }
 
@@ -65,25 +54,22 @@ void UnusedTypeRemover::visit(FunctionDeclaration& func)
 {
 	unused_nodes.erase(func.return_type_declaration);
 	/* A function without type declarations of its own only erases, and
-	erasing does not depend on the order: an unchanged one erases again what
-	it erased last time. */
-	if(const std::vector<Node*>* used = (record ? record->find_used_types(func) : nullptr))
+	erasing does not depend on the order: the record's list serves as well as
+	a walk. */
+	if(record)
 	{
-		for(Node* type: *used)
-			unused_nodes.erase(type);
-		last_erased = nullptr;
-		return;
+		const BodyRecord::Uses& uses = record->get_uses(func);
+		if(!uses.declares_types)
+		{
+			for(Node* type: uses.types)
+				unused_nodes.erase(type);
+			last_erased = nullptr;
+			return;
+		}
 	}
-	std::vector<Node*> used;
-	r_used = (record ? &used : nullptr);
-	// What an earlier function erased is still used by this one.
-	last_erased = nullptr;
 	current_function = &func;
 	TraversingVisitor::visit(func);
 	current_function = nullptr;
-	if(r_used)
-		record->set_used_types(func, std::move(used));
-	r_used = nullptr;
 }
 
 void UnusedTypeRemover::visit(NodePtr<Expression>& expr)
@@ -91,7 +77,7 @@ void UnusedTypeRemover::visit(NodePtr<Expression>& expr)
 	// Neighbouring expressions mostly share a type: erase it once.
 	if(expr->type!=last_erased)
 	{
-		use(expr->type);
+		unused_nodes.erase(expr->type);
 		last_erased = expr->type;
 	}
 	expr->visit(*this);

@@ -23,12 +23,10 @@ private:
 	std::vector<std::pair<Node*, FunctionDeclaration*>> local_types;
 	FunctionScope changed_functions;
 	BodyRecord* record = nullptr;
-	/** Where the types the function being walked uses go, if anywhere. */
-	std::vector<Node*>* r_used = nullptr;
 
 public:
-	/** True when something was deleted.  With a record, the types that
-	unchanged functions use are taken from it and those of the others put in. */
+	/** True when something was deleted.  With a record, the types a function
+	uses are taken from it unless it declares its own. */
 	bool apply(Stage&, BodyRecord* = nullptr);
 	/** The bodies the last run deleted a type from. */
 	const FunctionScope& get_changed_functions() const { return changed_functions; }
@@ -41,7 +39,6 @@ private:
 	void visit(VariableDeclaration&) override;
 	void visit(FunctionDeclaration&) override;
 	void visit(NodePtr<Expression>&) override;
-	void use(Node*);
 	void declare(Node&);
 };
 
