@@ -39,20 +39,6 @@ void NodeRemover::apply(Stage& s, const NodeSet& nodes)
 	s.content.visit(*this);
 }
 
-unsigned NodeRemover::filter_bit(const Node* n)
-{
-	std::uint64_t h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(n)>>4)*0x9E3779B97F4A7C15ull;
-	return static_cast<unsigned>(h>>52)%(N_FILTER_WORDS*64);
-}
-
-bool NodeRemover::removing(Node* n) const
-{
-	unsigned bit = filter_bit(n);
-	if(!(filter[bit/64]&(std::uint64_t(1)<<(bit%64))))
-		return false;
-	return to_remove->count(n);
-}
-
 void NodeRemover::visit(Block& block)
 {
 	Block* saved = current_block;

@@ -117,8 +117,16 @@ private:
 	initialiser is found from its declaration: the walk stays out of them. */
 	void visit(NodePtr<Expression>&) override { }
 
-	static unsigned filter_bit(const Node*);
-	bool removing(Node* n) const;
+	static unsigned filter_bit(const Node* n)
+	{
+		std::uint64_t h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(n)>>4)*0x9E3779B97F4A7C15ull;
+		return static_cast<unsigned>(h>>52)%(N_FILTER_WORDS*64);
+	}
+	bool removing(Node* n) const
+	{
+		unsigned bit = filter_bit(n);
+		return ((filter[bit/64]>>(bit%64))&1) && to_remove->count(n);
+	}
 	void remove_type(TypeDeclaration&);
 	void remove_interface_block(VariableDeclaration&, StructDeclaration&);
 };
