@@ -87,7 +87,7 @@ void UnusedFunctionRemover::visit(FunctionDeclaration& func)
 		else
 			TraversingVisitor::visit(func);
 	}
-	if((!func.body.body.empty() && func.name=="main") || used_definitions.count(&func))
+	if((!func.body.body.empty() && func.name=="main") || (!used_definitions.empty() && used_definitions.count(&func)))
 		return;
 	mark_unused(func);
 }
