@@ -32,6 +32,24 @@ namespace Qor {
 namespace GL {
 namespace SL {
 
+namespace {
+
+/** Collects the partners of a stage's linked variables; cheaper than a cast
+per statement. */
+class PartnerCollector: public NodeVisitor
+{
+public:
+	std::vector<VariableDeclaration*> partners;
+
+	void visit(VariableDeclaration& var) override
+	{
+		if(var.linked_declaration)
+			partners.push_back(var.linked_declaration);
+	}
+};
+
+} // namespace
+
 Compiler::Compiler(const Features& f):
 	features(f)
 { }
@@ -146,11 +164,10 @@ void Compiler::optimize_stages()
 	for(auto i=pending.begin(); (i=std::find(pending.begin(), pending.end(), true))!=pending.end(); )
 	{
 		Stage& stage = *stages[i-pending.begin()];
-		std::vector<VariableDeclaration*> partners;
+		PartnerCollector collector;
 		for(NodePtr<Statement>& s: stage.content.body)
-			if(auto* var = dynamic_cast<VariableDeclaration*>(s.get()))
-				if(var->linked_declaration)
-					partners.push_back(var->linked_declaration);
+			s->visit(collector);
+		const std::vector<VariableDeclaration*>& partners = collector.partners;
 
 		int result = optimize(stage);
 		*i = (result!=0);
@@ -259,14 +276,14 @@ int Compiler::optimize(Stage& stage)
 		removed = true;
 	}
 	UnusedFunctionRemover function_remover;
-	if(function_remover.apply(stage))
+	if(function_remover.apply(stage, &record))
 	{
 		for(Node* node: function_remover.get_removed())
 			record.changed(node);
 		removed = true;
 	}
 	UnusedTypeRemover type_remover;
-	if(type_remover.apply(stage))
+	if(type_remover.apply(stage, &record))
 	{
 		record.changed(type_remover.get_changed_functions());
 		removed = true;

@@ -29,9 +29,14 @@ void NodeRemover::apply(Stage& s, const NodeSet& nodes, const FunctionScope* b)
 	stage = &s;
 	to_remove = &nodes;
 	bodies = b;
+	for(const Node* n: nodes)
+	{
+		unsigned bit = filter_bit(n);
+		filter[bit/64] |= std::uint64_t(1)<<(bit%64);
+	}
 	std::size_t top_level = 0;
 	for(const NodePtr<Statement>& st: s.content.body)
-		top_level += nodes.count(st.get());
+		top_level += removing(st.get());
 	if(!top_level && bodies)
 	{
 		// Only the named bodies need a walk.  No class derives from function

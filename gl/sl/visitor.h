@@ -1,6 +1,7 @@
 #ifndef QOR_GL_SL_VISITOR_H
 #define QOR_GL_SL_VISITOR_H
 
+#include <cstdint>
 #include <set>
 #include <unordered_set>
 #include "gl/sl/syntax.h"
@@ -91,8 +92,13 @@ that name them. */
 class NodeRemover: private TraversingVisitor
 {
 private:
+	static constexpr unsigned N_FILTER_WORDS = 64;
+
 	Stage* stage = nullptr;
 	const NodeSet* to_remove = nullptr;
+	/** A bit per hash of the nodes to remove: most nodes asked for are not
+	in the set, and this answers for them without a lookup. */
+	std::uint64_t filter[N_FILTER_WORDS] = { };
 	/** Only top-level statements go, so function bodies need no walk. */
 	bool top_level_only = false;
 	/** When known, the only bodies that hold nodes to delete. */
@@ -109,11 +115,20 @@ private:
 	void visit(VariableDeclaration&) override;
 	void visit(FunctionDeclaration&) override;
 	void visit(Iteration&) override;
-	/** Expressions hold no statements, and the initializers removed are
-	taken from their declarations. */
+	/* Expressions hold no statements or declarations, and a removed
+	initialiser is found from its declaration: the walk stays out of them. */
 	void visit(NodePtr<Expression>&) override { }
 
-	bool removing(Node* n) const { return to_remove->count(n); }
+	static unsigned filter_bit(const Node* n)
+	{
+		std::uint64_t h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(n)>>4)*0x9E3779B97F4A7C15ull;
+		return static_cast<unsigned>(h>>52)%(N_FILTER_WORDS*64);
+	}
+	bool removing(Node* n) const
+	{
+		unsigned bit = filter_bit(n);
+		return ((filter[bit/64]>>(bit%64))&1) && to_remove->count(n);
+	}
 	void remove_type(TypeDeclaration&);
 	void remove_interface_block(VariableDeclaration&, StructDeclaration&);
 };

@@ -48,11 +48,24 @@ public:
 		bool disqualified = false;
 	};
 
+	/** What the removal passes look for in a function: its parameters and
+	body, walked once for both. */
+	struct Uses
+	{
+		/** The declarations its calls name. */
+		std::vector<FunctionDeclaration*> calls;
+		/** The types of its variables and expressions; of no use where it
+		declares types of its own. */
+		std::vector<Node*> types;
+		bool declares_types = false;
+	};
+
 private:
 	/** Keyed as nodes, so that a deleted function can be forgotten without
 	casting a pointer to freed memory. */
 	std::unordered_set<const Node*> clean[N_PASSES];
 	std::unordered_map<const Node*, Calls> calls;
+	std::unordered_map<const Node*, Uses> uses;
 
 public:
 	/** The function inliner's statements left untouched, kept from round to
@@ -76,12 +89,17 @@ public:
 		return c;
 	}
 
+	/** What a function uses, walked for it now if nothing is kept since it
+	last changed. */
+	const Uses& get_uses(FunctionDeclaration&);
+
 	/** A body changed or was deleted. */
 	void changed(const Node* f)
 	{
 		for(auto& c: clean)
 			c.erase(f);
 		calls.erase(f);
+		uses.erase(f);
 	}
 
 	void changed(const FunctionScope& functions)
@@ -96,6 +114,7 @@ public:
 		for(auto& c: clean)
 			c.clear();
 		calls.clear();
+		uses.clear();
 	}
 };
 

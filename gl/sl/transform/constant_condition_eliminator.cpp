@@ -9,9 +9,22 @@ namespace SL {
 
 namespace {
 
+/** Finds a literal without a cast: conditions are asked for on every run. */
+class LiteralFinder: public NodeVisitor
+{
+public:
+	const Literal* literal = nullptr;
+
+	void visit(Literal& l) override { literal = &l; }
+};
+
 const bool* get_bool_literal(const NodePtr<Expression>& expr)
 {
-	auto* literal = dynamic_cast<const Literal*>(expr.get());
+	if(!expr)
+		return nullptr;
+	LiteralFinder finder;
+	expr->visit(finder);
+	const Literal* literal = finder.literal;
 	if(!literal || !literal->value.check_type<bool>())
 		return nullptr;
 	return &literal->value.value<bool>();

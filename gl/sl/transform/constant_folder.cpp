@@ -346,7 +346,7 @@ void ConstantFolder::visit(TernaryExpression& ternary)
 
 void ConstantFolder::visit(FunctionCall& call)
 {
-	auto* type = dynamic_cast<BasicTypeDeclaration*>(call.type);
+	BasicTypeDeclaration* type = as_basic_type(call.type);
 	if(call.constructor && type && call.arguments.size()==1)
 	{
 		visit(call.arguments.front());

@@ -30,6 +30,8 @@ private:
 	void visit(FunctionDeclaration&) override;
 	void visit(Return&) override;
 	void visit(Jump&) override;
+	// Expressions hold no statements.
+	void visit(NodePtr<Expression>&) override { }
 };
 
 } // namespace SL

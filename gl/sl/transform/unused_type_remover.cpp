@@ -5,8 +5,9 @@ namespace Qor {
 namespace GL {
 namespace SL {
 
-bool UnusedTypeRemover::apply(Stage& stage)
+bool UnusedTypeRemover::apply(Stage& stage, BodyRecord* r)
 {
+	record = r;
 	stage.content.visit(*this);
 	for(const auto& entry: local_types)
 		if(unused_nodes.count(entry.first))
@@ -15,32 +16,31 @@ bool UnusedTypeRemover::apply(Stage& stage)
 	return !unused_nodes.empty();
 }
 
-// Types stand before their uses, so a use only ever erases an earlier entry.
-void UnusedTypeRemover::visit(BasicTypeDeclaration& type)
+void UnusedTypeRemover::declare(Node& type)
 {
-	unused_nodes.erase(type.base_type);
 	unused_nodes.insert(&type);
 	if(current_function)
 		local_types.emplace_back(&type, current_function);
 	last_erased = nullptr;
+}
+
+// Types stand before their uses, so a use only ever erases an earlier entry.
+void UnusedTypeRemover::visit(BasicTypeDeclaration& type)
+{
+	unused_nodes.erase(type.base_type);
+	declare(type);
 }
 
 void UnusedTypeRemover::visit(ImageTypeDeclaration& type)
 {
 	unused_nodes.erase(type.base_type);
 	unused_nodes.erase(type.base_image);
-	unused_nodes.insert(&type);
-	if(current_function)
-		local_types.emplace_back(&type, current_function);
-	last_erased = nullptr;
+	declare(type);
 }
 
 void UnusedTypeRemover::visit(StructDeclaration& strct)
 {
-	unused_nodes.insert(&strct);
-	if(current_function)
-		local_types.emplace_back(&strct, current_function);
-	last_erased = nullptr;
+	declare(strct);
 	TraversingVisitor::visit(strct);
 }
 
@@ -53,6 +53,20 @@ void UnusedTypeRemover::visit(VariableDeclaration& var)
 void UnusedTypeRemover::visit(FunctionDeclaration& func)
 {
 	unused_nodes.erase(func.return_type_declaration);
+	/* A function without type declarations of its own only erases, and
+	erasing does not depend on the order: the record's list serves as well as
+	a walk. */
+	if(record)
+	{
+		const BodyRecord::Uses& uses = record->get_uses(func);
+		if(!uses.declares_types)
+		{
+			for(Node* type: uses.types)
+				unused_nodes.erase(type);
+			last_erased = nullptr;
+			return;
+		}
+	}
 	current_function = &func;
 	TraversingVisitor::visit(func);
 	current_function = nullptr;

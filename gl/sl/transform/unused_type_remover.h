@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 #include "gl/sl/visitor.h"
+#include "gl/sl/transform/body_record.h"
 
 namespace Qor {
 namespace GL {
@@ -21,10 +22,12 @@ private:
 	/** Types declared in function bodies, with their function. */
 	std::vector<std::pair<Node*, FunctionDeclaration*>> local_types;
 	FunctionScope changed_functions;
+	BodyRecord* record = nullptr;
 
 public:
-	/** True when something was deleted. */
-	bool apply(Stage&);
+	/** True when something was deleted.  With a record, the types a function
+	uses are taken from it unless it declares its own. */
+	bool apply(Stage&, BodyRecord* = nullptr);
 	/** The bodies the last run deleted a type from. */
 	const FunctionScope& get_changed_functions() const { return changed_functions; }
 
@@ -36,6 +39,7 @@ private:
 	void visit(VariableDeclaration&) override;
 	void visit(FunctionDeclaration&) override;
 	void visit(NodePtr<Expression>&) override;
+	void declare(Node&);
 };
 
 } // namespace SL

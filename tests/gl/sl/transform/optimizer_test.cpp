@@ -5,6 +5,7 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <gtest/gtest.h>
 #include "gl/sl/compiler.h"
@@ -13,6 +14,7 @@
 #include "gl/sl/transform/body_record.h"
 #include "gl/sl/transform/function_inliner.h"
 #include "gl/sl/transform/inlineable_function_locator.h"
+#include "gl/sl/transform/unused_function_remover.h"
 #include "gl/sl/transform/unused_type_remover.h"
 #include "tests/gl/sl/compiler_test_peer.h"
 #include "tests/gl/sl/glslang.h"
@@ -177,6 +179,18 @@ TEST(FunctionInlinerTest, GlobalsOfTheCalleeMoveBeforeTheCaller)
 	EXPECT_LT(glsl.find("constfloatk=3.0;"), glsl.find("voidmain()")) << glsl;
 }
 
+namespace {
+
+FunctionDeclaration& find_definition(Stage& s, const std::string& name)
+{
+	for(NodePtr<Statement>& st: s.content.body)
+		if(auto* func = dynamic_cast<FunctionDeclaration*>(st.get()); func && func->name==name && !func->body.body.empty())
+			return *func;
+	throw std::runtime_error("no definition of "+name);
+}
+
+} // namespace
+
 TEST(FunctionInlinerTest, KeptSearchReplaysUnchangedBodiesAndForgetsChangedOnes)
 {
 	// f is called from two bodies, so it does not qualify until g stops calling it.
@@ -200,14 +214,10 @@ TEST(FunctionInlinerTest, KeptSearchReplaysUnchangedBodiesAndForgetsChangedOnes)
 		EXPECT_EQ(without_f, find(&record));
 		EXPECT_EQ(without_f, find(&record));
 
-		FunctionDeclaration* g = nullptr;
-		for(NodePtr<Statement>& st: s.content.body)
-			if(auto* func = dynamic_cast<FunctionDeclaration*>(st.get()); func && func->name=="g" && !func->body.body.empty())
-				g = func;
-		ASSERT_TRUE(g);
-		auto& ret = static_cast<Return&>(*g->body.body.back());
+		FunctionDeclaration& g = find_definition(s, "g");
+		auto& ret = static_cast<Return&>(*g.body.body.back());
 		ret.expression = std::move(static_cast<BinaryExpression&>(*ret.expression).right);
-		record.changed(g);
+		record.changed(&g);
 		const std::set<std::string> with_f = { "f", "g", "main" };
 		EXPECT_EQ(with_f, find(nullptr));
 		EXPECT_EQ(with_f, find(&record));
@@ -253,6 +263,41 @@ TEST(FunctionInlinerTest, KeptSettledStatementsForgetTouchedAndDeletedOnes)
 		}
 		EXPECT_EQ(expected, settled.size());
 	});
+}
+
+TEST(UnusedRemoverTest, KeptUsesReplayUnchangedBodiesAndForgetChangedOnes)
+{
+	// g's body is the only user of f and of S; once it changes, both go.
+	const std::string glsl = after_pass(
+		"struct S { float v; };\n"
+		"float f(float p) { return p*2.0; }\n"
+		"float g(float p) { S s = S(p); return f(p)+1.0; }\n"
+		"void main() { frag_color = vec4(g(b)); }\n", [](Stage& s)
+	{
+		BodyRecord record;
+		for(int i=0; i<2; ++i)
+		{
+			EXPECT_FALSE(UnusedFunctionRemover().apply(s, &record));
+			UnusedTypeRemover().apply(s, &record);
+			EXPECT_TRUE(s.types.count("S"));
+		}
+
+		FunctionDeclaration& g = find_definition(s, "g");
+		g.body.body.pop_front();
+		g.body.variables.clear();
+		auto& ret = static_cast<Return&>(*g.body.body.back());
+		ret.expression = std::move(static_cast<BinaryExpression&>(*ret.expression).right);
+		record.changed(&g);
+		UnusedFunctionRemover function_remover;
+		EXPECT_TRUE(function_remover.apply(s, &record));
+		for(Node* node: function_remover.get_removed())
+			record.changed(node);
+		UnusedTypeRemover().apply(s, &record);
+		EXPECT_FALSE(s.types.count("S"));
+	});
+	EXPECT_EQ(std::string::npos, glsl.find("floatf(")) << glsl;
+	EXPECT_EQ(std::string::npos, glsl.find("structS")) << glsl;
+	EXPECT_NE(std::string::npos, glsl.find("floatg(floatp){return1.0;}")) << glsl;
 }
 
 TEST(AggregateDismantlerTest, SplitsOnlyWhatIsSelectedByConstants)
