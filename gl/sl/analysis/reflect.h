@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <set>
+#include <unordered_set>
 #include "gl/sl/visitor.h"
 
 namespace Qor {
@@ -111,10 +112,11 @@ class DependencyCollector: private TraversingVisitor
 {
 private:
 	std::set<Node*> dependencies;
-	std::set<Node*> visited_variables;
-	std::set<Node*> visited_functions;
+	std::unordered_set<Node*> visited_variables;
+	std::unordered_set<Node*> visited_functions;
 
 public:
+	/** Hands over what it collected, so a collector serves one node. */
 	std::set<Node*> apply(Node&);
 
 private:

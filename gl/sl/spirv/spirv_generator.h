@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 #include "core/variant.h"
@@ -82,7 +83,7 @@ private:
 	std::vector<InterfaceLayout*> interface_layouts;
 	/** The statements of the stage's content, its global declarations, with
 	their positions. */
-	std::map<Node*, unsigned> global_statements;
+	std::unordered_map<Node*, unsigned> global_statements;
 	/** Everything the stage's functions depend on. */
 	std::set<Node*> used_declarations;
 	SpirVContent content;
@@ -92,6 +93,12 @@ private:
 	/** Id and type id of every declaration; a type id of 0 marks a type or
 	an id handed out before its declaration was generated. */
 	std::map<Node*, std::pair<Id, Id>> declared_ids;
+	/** The declared types by address, the order in which an equivalent
+	type is looked for. */
+	std::map<TypeDeclaration*, Id> type_ids;
+	/** What each function definition depends on; the tree does not change
+	while it is generated. */
+	std::map<FunctionDeclaration*, std::set<Node*>> function_dependencies;
 	std::map<std::string, Id> uniform_variable_ids;
 	std::map<std::int32_t, Id> spec_constant_ids;
 	std::map<TypeKey, Id> standard_type_ids;
@@ -143,7 +150,11 @@ private:
 	Id allocate_id(Node&, Id type_id);
 	void register_id(Node&, Id id, Id type_id);
 	const std::pair<Id, Id>& lookup(Node&) const;
+	/** Gives a type the id of an equivalent one declared before, if any. */
 	bool find_equivalent_type(TypeDeclaration&);
+	void register_type(TypeDeclaration&, Id);
+	Id allocate_type_id(TypeDeclaration&);
+	const std::set<Node*>& get_dependencies(FunctionDeclaration&);
 
 	void add_capability(std::int32_t);
 	Id get_instruction_set_id(const std::string&);
