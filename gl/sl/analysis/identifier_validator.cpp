@@ -6,32 +6,35 @@ namespace Qor {
 namespace GL {
 namespace SL {
 
+std::size_t IdentifierValidator::KeyHash::operator()(const Key& key) const
+{
+	std::hash<std::string_view> hash;
+	return hash(key.name)^(hash(key.signature)*31)^(std::hash<const void*>()(key.block)*17);
+}
+
 void IdentifierValidator::apply(Stage& s)
 {
 	stage = &s;
 	s.content.visit(*this);
 }
 
-Statement* IdentifierValidator::find_definition(const std::string& name)
+Statement* IdentifierValidator::find_definition(std::string_view name, std::string_view signature)
 {
-	auto i = declarations.find(current_block);
-	if(i==declarations.end())
-		return nullptr;
-	auto j = i->second.find(name);
-	return (j!=i->second.end() ? j->second : nullptr);
+	auto i = declarations.find(Key{ current_block, name, signature });
+	return (i!=declarations.end() ? i->second : nullptr);
 }
 
-void IdentifierValidator::record_definition(const std::string& name, Statement& statement)
+void IdentifierValidator::record_definition(std::string_view name, Statement& statement, std::string_view signature)
 {
-	declarations[current_block].emplace(name, &statement);
+	declarations.emplace(Key{ current_block, name, signature }, &statement);
 }
 
-void IdentifierValidator::check_definition(const std::string& name, Statement& statement)
+void IdentifierValidator::check_definition(std::string_view name, Statement& statement, std::string_view signature)
 {
-	if(Statement* previous = find_definition(name))
-		multiple_definition(format("'%s'", name), statement, *previous);
+	if(Statement* previous = find_definition(name, signature))
+		multiple_definition(format("'%s%s'", std::string(name), std::string(signature)), statement, *previous);
 	else
-		record_definition(name, statement);
+		record_definition(name, statement, signature);
 }
 
 void IdentifierValidator::multiple_definition(const std::string& description, Statement& statement, Node& previous)
@@ -97,7 +100,7 @@ void IdentifierValidator::visit(VariableDeclaration& var)
 
 void IdentifierValidator::visit(FunctionDeclaration& func)
 {
-	std::string key = func.name+func.signature;
+	Key key{ nullptr, func.name, func.signature };
 	auto i = overloaded_functions.find(key);
 	if(i!=overloaded_functions.end())
 	{
@@ -121,7 +124,7 @@ void IdentifierValidator::visit(FunctionDeclaration& func)
 		record_definition(func.name, func);
 
 	if(func.definition==&func)
-		check_definition(key, func);
+		check_definition(func.name, func, func.signature);
 
 	TraversingVisitor::visit(func);
 }
