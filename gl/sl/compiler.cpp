@@ -148,7 +148,7 @@ void Compiler::optimize_stages()
 		Stage& stage = *stages[i-pending.begin()];
 		std::vector<VariableDeclaration*> partners;
 		for(NodePtr<Statement>& s: stage.content.body)
-			if(auto* var = dynamic_cast<VariableDeclaration*>(s.get()))
+			if(auto* var = leaf_cast<VariableDeclaration>(s.get()))
 				if(var->linked_declaration)
 					partners.push_back(var->linked_declaration);
 

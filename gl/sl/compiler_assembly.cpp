@@ -192,7 +192,7 @@ void Compiler::append_module(const Module& source, ModuleCache& cache)
 {
 	module->source_map.merge_from(source.source_map);
 	for(const auto& s: source.shared.content.body)
-		if(const auto* imp = dynamic_cast<const Import*>(s.get()))
+		if(const auto* imp = leaf_cast<Import>(s.get()))
 			import_module(cache, imp->module);
 	append_stage(source.shared);
 	for(const Stage& stage: source.stages)
@@ -220,7 +220,7 @@ void Compiler::append_stage(const Stage& source)
 		version = source.required_features.glsl_version;
 
 	for(const auto& s: source.content.body)
-		if(!dynamic_cast<const Import*>(s.get()))
+		if(!leaf_cast<Import>(s.get()))
 			target->content.body.emplace_back(static_cast<Statement*>(s->clone()));
 }
 

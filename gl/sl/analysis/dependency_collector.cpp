@@ -4,10 +4,15 @@ namespace Qor {
 namespace GL {
 namespace SL {
 
-std::set<Node*> DependencyCollector::apply(Node& node)
+void DependencyCollector::collect(Node& node)
 {
 	node.visit(*this);
-	return std::move(dependencies);
+}
+
+std::set<Node*> DependencyCollector::apply(Node& node)
+{
+	collect(node);
+	return take();
 }
 
 void DependencyCollector::visit(VariableReference& ref)

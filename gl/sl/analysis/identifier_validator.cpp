@@ -1,3 +1,4 @@
+#include <cstdint>
 #include "core/format.h"
 #include "gl/sl/analysis/validate.h"
 #include "gl/sl/syntax_utils.h"
@@ -8,8 +9,15 @@ namespace SL {
 
 std::size_t IdentifierValidator::KeyHash::operator()(const Key& key) const
 {
-	std::hash<std::string_view> hash;
-	return hash(key.name)^(hash(key.signature)*31)^(std::hash<const void*>()(key.block)*17);
+	// Names are short; one pass over both strings beats two calls of the library hash.
+	std::uint64_t hash = 14695981039346656037ULL^reinterpret_cast<std::uintptr_t>(key.block);
+	for(std::string_view part: { key.name, key.signature })
+		for(unsigned char c: part)
+		{
+			hash ^= c;
+			hash *= 1099511628211ULL;
+		}
+	return hash;
 }
 
 void IdentifierValidator::apply(Stage& s)
@@ -31,10 +39,9 @@ void IdentifierValidator::record_definition(std::string_view name, Statement& st
 
 void IdentifierValidator::check_definition(std::string_view name, Statement& statement, std::string_view signature)
 {
-	if(Statement* previous = find_definition(name, signature))
-		multiple_definition(format("'%s%s'", std::string(name), std::string(signature)), statement, *previous);
-	else
-		record_definition(name, statement, signature);
+	auto emplaced = declarations.emplace(Key{ current_block, name, signature }, &statement);
+	if(!emplaced.second)
+		multiple_definition(format("'%s%s'", std::string(name), std::string(signature)), statement, *emplaced.first->second);
 }
 
 void IdentifierValidator::multiple_definition(const std::string& description, Statement& statement, Node& previous)
@@ -80,7 +87,7 @@ void IdentifierValidator::visit(VariableDeclaration& var)
 
 		if(Statement* previous = find_definition(block->block_name))
 		{
-			auto* prev_var = dynamic_cast<VariableDeclaration*>(previous);
+			auto* prev_var = leaf_cast<VariableDeclaration>(previous);
 			if(!prev_var || !prev_var->block_declaration)
 				multiple_definition(format("'%s'", block->block_name), var, *previous);
 		}
@@ -117,7 +124,7 @@ void IdentifierValidator::visit(FunctionDeclaration& func)
 
 	if(Statement* previous = find_definition(func.name))
 	{
-		if(!dynamic_cast<FunctionDeclaration*>(previous))
+		if(!leaf_cast<FunctionDeclaration>(previous))
 			multiple_definition(format("'%s'", func.name), func, *previous);
 	}
 	else

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <set>
 #include <unordered_set>
+#include <utility>
 #include "gl/sl/visitor.h"
 
 namespace Qor {
@@ -116,7 +117,10 @@ private:
 	std::unordered_set<Node*> visited_functions;
 
 public:
-	/** Hands over what it collected, so a collector serves one node. */
+	/** Adds what the node depends on to what was collected before. */
+	void collect(Node&);
+	/** Hands over everything collected. */
+	std::set<Node*> take() { return std::move(dependencies); }
 	std::set<Node*> apply(Node&);
 
 private:

@@ -3,6 +3,7 @@
 
 #include <list>
 #include <map>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -102,9 +103,11 @@ private:
 		std::size_t operator()(const Key&) const;
 	};
 
-	std::unordered_map<Key, Statement*, KeyHash> declarations;
+	/** The tables serve one stage; their entries need not be freed one by one. */
+	std::pmr::monotonic_buffer_resource arena;
+	std::pmr::unordered_map<Key, Statement*, KeyHash> declarations{ &arena };
 	std::unordered_map<std::string, VariableDeclaration*> interface_blocks;
-	std::unordered_map<Key, FunctionDeclaration*, KeyHash> overloaded_functions;
+	std::pmr::unordered_map<Key, FunctionDeclaration*, KeyHash> overloaded_functions{ &arena };
 
 public:
 	void apply(Stage&);

@@ -56,17 +56,17 @@ void SpirVGenerator::apply(const Module& module, const Features& f)
 		stage = const_cast<Stage*>(&s);
 		interface_layouts.clear();
 		global_statements.clear();
-		used_declarations.clear();
+		/* One collector for all the functions: each body is walked once, and
+		what it depends on is the same whichever function reached it first. */
+		DependencyCollector collector;
 		for(const auto& statement: stage->content.body)
 		{
 			global_statements.emplace(statement.get(), global_statements.size());
-			if(FunctionDeclaration* func = dynamic_cast<FunctionDeclaration*>(statement.get()))
+			if(FunctionDeclaration* func = leaf_cast<FunctionDeclaration>(statement.get()))
 				if(func->source!=-1 && func->definition==func)
-				{
-					const std::set<Node*>& dependencies = get_dependencies(*func);
-					used_declarations.insert(dependencies.begin(), dependencies.end());
-				}
+					collector.collect(*func);
 		}
+		used_declarations = collector.take();
 		stage->content.visit(*this);
 		while(!pending_builtin_definitions.empty())
 		{
@@ -438,7 +438,7 @@ void SpirVGenerator::write_struct_type(StructDeclaration& strct, Id id, int rule
 	std::vector<Id> member_types;
 	for(const auto& statement: strct.members.body)
 	{
-		VariableDeclaration* member = dynamic_cast<VariableDeclaration*>(statement.get());
+		VariableDeclaration* member = leaf_cast<VariableDeclaration>(statement.get());
 		if(!member)
 			continue;
 		Id index = member_types.size();

@@ -25,10 +25,10 @@ SpirVGenerator::Id SpirVGenerator::get_expression_type_id(Expression& expr)
 	BasicTypeDeclaration* basic = as_basic_type(expr.type);
 	if(basic && basic->kind==BasicTypeDeclaration::ARRAY)
 	{
-		if(VariableReference* ref = dynamic_cast<VariableReference*>(&expr))
+		if(VariableReference* ref = leaf_cast<VariableReference>(&expr))
 			if(ref->declaration)
 				return get_variable_type_id(*ref->declaration);
-		if(MemberAccess* access = dynamic_cast<MemberAccess*>(&expr))
+		if(MemberAccess* access = leaf_cast<MemberAccess>(&expr))
 			if(access->declaration)
 				return get_variable_type_id(*access->declaration);
 		throw internal_error("array value without a declaration");

@@ -269,7 +269,7 @@ void SpirVGenerator::write_entry_point(FunctionDeclaration& func, Id function_id
 		auto i = global_statements.find(n);
 		if(i==global_statements.end())
 			continue;
-		if(VariableDeclaration* var = dynamic_cast<VariableDeclaration*>(n))
+		if(VariableDeclaration* var = leaf_cast<VariableDeclaration>(n))
 			if(!var->constant)
 				used.emplace_back(i->second, var);
 	}

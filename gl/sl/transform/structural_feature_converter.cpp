@@ -85,7 +85,7 @@ const FunctionVersion function_versions[] =
 BasicTypeDeclaration::Kind get_scalar_kind(const Expression& expr)
 {
 	TypeDeclaration* type = get_ultimate_base_type(expr.type);
-	const BasicTypeDeclaration* basic = dynamic_cast<const BasicTypeDeclaration*>(type);
+	const BasicTypeDeclaration* basic = as_basic_type(type);
 	return (basic ? basic->kind : BasicTypeDeclaration::VOID);
 }
 
@@ -313,7 +313,7 @@ void StructuralFeatureConverter::check_builtin_call(FunctionCall& call)
 		return;
 	if(!begins_with(call.name, "texture") || call.arguments.empty())
 		return;
-	const ImageTypeDeclaration* image = dynamic_cast<const ImageTypeDeclaration*>(call.arguments.front()->type);
+	const ImageTypeDeclaration* image = as_image_type(call.arguments.front()->type);
 	if(!image || supports_unified_interface_syntax())
 		return;
 
@@ -357,13 +357,13 @@ void StructuralFeatureConverter::rename_texture_function(FunctionCall& call, con
 
 void StructuralFeatureConverter::check_type(TypeDeclaration* type)
 {
-	for(BasicTypeDeclaration* basic = dynamic_cast<BasicTypeDeclaration*>(type); basic; basic = dynamic_cast<BasicTypeDeclaration*>(basic->base_type))
+	for(BasicTypeDeclaration* basic = as_basic_type(type); basic; basic = as_basic_type(basic->base_type))
 		if(basic->kind==BasicTypeDeclaration::MATRIX && (basic->size&0xFFFF)!=(basic->size>>16))
 			require(basic->name, Version(3, 0), Version(1, 20));
 	type = get_ultimate_base_type(type);
-	if(const ImageTypeDeclaration* image = dynamic_cast<const ImageTypeDeclaration*>(type))
+	if(const ImageTypeDeclaration* image = as_image_type(type))
 		check_image_type(*image);
-	else if(const BasicTypeDeclaration* basic = dynamic_cast<const BasicTypeDeclaration*>(type))
+	else if(const BasicTypeDeclaration* basic = as_basic_type(type))
 	{
 		if(basic->kind==BasicTypeDeclaration::INT && !basic->sign)
 			require(basic->name, Version(3, 0), Version(1, 30));
