@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 #include "gl/sl/builtins.h"
 #include "gl/sl/compiler.h"
@@ -21,50 +21,19 @@ void clone_before(NodeList<Statement>& list, NodeList<Statement>::iterator pos, 
 		list.emplace(pos, static_cast<Statement*>(s->clone()));
 }
 
-/** Every name that a part of the tree spells, whatever its role: more than
-any lookup of a built-in function by name can ask for. */
-class NameCollector: public TraversingVisitor
-{
-public:
-	std::unordered_set<std::string> names;
-
-	using TraversingVisitor::visit;
-	void visit(VariableReference& ref) override { names.insert(ref.name); }
-	void visit(MemberAccess& access) override { names.insert(access.member); TraversingVisitor::visit(access); }
-	void visit(FunctionCall& call) override { names.insert(call.name); TraversingVisitor::visit(call); }
-	void visit(BasicTypeDeclaration& type) override { names.insert(type.name); }
-	void visit(ImageTypeDeclaration& type) override { names.insert(type.name); }
-	void visit(StructDeclaration& strct) override
-	{
-		names.insert(strct.name);
-		names.insert(strct.block_name);
-		TraversingVisitor::visit(strct);
-	}
-	void visit(VariableDeclaration& var) override
-	{
-		names.insert(var.name);
-		names.insert(var.type);
-		TraversingVisitor::visit(var);
-	}
-	void visit(FunctionDeclaration& func) override
-	{
-		names.insert(func.name);
-		names.insert(func.return_type);
-		TraversingVisitor::visit(func);
-	}
-};
-
 /** A built-in stage's statements, with the names of its functions numbered.
 Made once per stage: every compile picks from the same few hundred
-declarations, and a lookup by name is cheaper than a cast and a hash each. */
+declarations, and a lookup by name is cheaper than a cast and a hash each.
+The names view the built-in module's strings, which live as long as the
+program. */
 struct BuiltinIndex
 {
 	std::vector<const Statement*> statements;
 	/** Per statement, the number of its function's name; -1 for the rest. */
 	std::vector<int> name_ids;
-	std::unordered_map<std::string, int> names;
-	/** The functions that have a body, in order; collecting names only reads them. */
-	std::vector<FunctionDeclaration*> definitions;
+	std::unordered_map<std::string_view, int> names;
+	/** Per name number, the functions of that name that have a body, in order. */
+	std::vector<std::vector<FunctionDeclaration*>> definitions;
 };
 
 const BuiltinIndex& get_builtin_index(const Stage& builtins)
@@ -84,47 +53,94 @@ const BuiltinIndex& get_builtin_index(const Stage& builtins)
 				index.name_ids.push_back(-1);
 				continue;
 			}
-			index.name_ids.push_back(index.names.emplace(func->name, index.names.size()).first->second);
+			int id = index.names.emplace(func->name, index.names.size()).first->second;
+			index.name_ids.push_back(id);
+			if(index.definitions.size()<=static_cast<std::size_t>(id))
+				index.definitions.resize(id+1);
 			if(!func->body.body.empty())
-				index.definitions.push_back(func);
+				index.definitions[id].push_back(func);
 		}
 	return index;
 }
 
-/* The built-in functions that a stage can reach by name: those its own
+/** The built-in functions that a stage can reach by name: those its own
 statements name, and what their bodies name in turn.  The hundreds of others
-could only be resolved again on every pass and removed as unused. */
-std::unordered_set<std::string> get_reachable_names(const Block& content, const std::vector<const BuiltinIndex*>& builtins)
+could only be resolved again on every pass and removed as unused.  Every name
+that the tree spells counts, whatever its role: more than any lookup of a
+built-in function by name can ask for. */
+class ReachableNameCollector: public TraversingVisitor
 {
-	NameCollector collector;
-	for(const auto& s: content.body)
-		s->visit(collector);
-	std::unordered_set<const FunctionDeclaration*> visited;
-	for(bool added=true; added; )
-	{
-		added = false;
-		for(const BuiltinIndex* b: builtins)
-			for(FunctionDeclaration* func: b->definitions)
-			{
-				if(!collector.names.count(func->name) || !visited.insert(func).second)
-					continue;
-				std::size_t count = collector.names.size();
-				func->body.visit(collector);
-				added |= (collector.names.size()!=count);
-			}
-	}
-	return std::move(collector.names);
-}
+private:
+	const std::vector<const BuiltinIndex*>& builtins;
+	std::vector<const FunctionDeclaration*> pending;
 
-void clone_builtins_before(NodeList<Statement>& list, NodeList<Statement>::iterator pos, const BuiltinIndex& index, const std::unordered_set<std::string>& names)
-{
-	std::vector<char> wanted(index.names.size());
-	for(const std::string& n: names)
+public:
+	/** Per built-in stage, per name number, whether its functions are wanted. */
+	std::vector<std::vector<char>> wanted;
+
+	ReachableNameCollector(const std::vector<const BuiltinIndex*>& b):
+		builtins(b)
 	{
-		auto i = index.names.find(n);
-		if(i!=index.names.end())
-			wanted[i->second] = true;
+		for(const BuiltinIndex* i: builtins)
+			wanted.emplace_back(i->names.size());
 	}
+
+	void apply(const Block& content)
+	{
+		for(const auto& s: content.body)
+			s->visit(*this);
+		while(!pending.empty())
+		{
+			const FunctionDeclaration* func = pending.back();
+			pending.pop_back();
+			const_cast<Block&>(func->body).visit(*this);
+		}
+	}
+
+private:
+	// Only the names of built-in functions matter; each is taken once.
+	void add(const std::string& name)
+	{
+		for(std::size_t i=0; i<builtins.size(); ++i)
+		{
+			auto j = builtins[i]->names.find(name);
+			if(j==builtins[i]->names.end() || wanted[i][j->second])
+				continue;
+			wanted[i][j->second] = true;
+			const auto& definitions = builtins[i]->definitions[j->second];
+			pending.insert(pending.end(), definitions.begin(), definitions.end());
+		}
+	}
+
+public:
+	using TraversingVisitor::visit;
+	void visit(VariableReference& ref) override { add(ref.name); }
+	void visit(MemberAccess& access) override { add(access.member); TraversingVisitor::visit(access); }
+	void visit(FunctionCall& call) override { add(call.name); TraversingVisitor::visit(call); }
+	void visit(BasicTypeDeclaration& type) override { add(type.name); }
+	void visit(ImageTypeDeclaration& type) override { add(type.name); }
+	void visit(StructDeclaration& strct) override
+	{
+		add(strct.name);
+		add(strct.block_name);
+		TraversingVisitor::visit(strct);
+	}
+	void visit(VariableDeclaration& var) override
+	{
+		add(var.name);
+		add(var.type);
+		TraversingVisitor::visit(var);
+	}
+	void visit(FunctionDeclaration& func) override
+	{
+		add(func.name);
+		add(func.return_type);
+		TraversingVisitor::visit(func);
+	}
+};
+
+void clone_builtins_before(NodeList<Statement>& list, NodeList<Statement>::iterator pos, const BuiltinIndex& index, const std::vector<char>& wanted)
+{
 	for(std::size_t i=0; i<index.statements.size(); ++i)
 		if(index.name_ids[i]<0 || wanted[index.name_ids[i]])
 			list.emplace(pos, static_cast<Statement*>(index.statements[i]->clone()));
@@ -176,7 +192,7 @@ void Compiler::append_module(const Module& source, ModuleCache& cache)
 {
 	module->source_map.merge_from(source.source_map);
 	for(const auto& s: source.shared.content.body)
-		if(const auto* imp = dynamic_cast<const Import*>(s.get()))
+		if(const auto* imp = leaf_cast<Import>(s.get()))
 			import_module(cache, imp->module);
 	append_stage(source.shared);
 	for(const Stage& stage: source.stages)
@@ -204,7 +220,7 @@ void Compiler::append_stage(const Stage& source)
 		version = source.required_features.glsl_version;
 
 	for(const auto& s: source.content.body)
-		if(!dynamic_cast<const Import*>(s.get()))
+		if(!leaf_cast<Import>(s.get()))
 			target->content.body.emplace_back(static_cast<Statement*>(s->clone()));
 }
 
@@ -221,9 +237,10 @@ void Compiler::generate(Stage& stage)
 	for(const Stage* b: { get_builtins(stage.type), get_builtins(Stage::SHARED) })
 		if(b)
 			builtins.push_back(&get_builtin_index(*b));
-	std::unordered_set<std::string> names = get_reachable_names(stage.content, builtins);
-	for(const BuiltinIndex* b: builtins)
-		clone_builtins_before(body, body.begin(), *b, names);
+	ReachableNameCollector collector(builtins);
+	collector.apply(stage.content);
+	for(std::size_t i=0; i<builtins.size(); ++i)
+		clone_builtins_before(body, body.begin(), *builtins[i], collector.wanted[i]);
 }
 
 } // namespace SL

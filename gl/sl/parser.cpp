@@ -50,8 +50,7 @@ void Parser::parse(Module& m, const std::string& text, const std::string& name, 
 	SetForScope<Module*> set_module(module, &m);
 	if(text.size()>Detail::max_source_size)
 		source_too_large(name);
-	source_text = text;
-	parse_source(name, index);
+	parse_source(text, name, index);
 }
 
 void Parser::parse(Module& m, IO::Base& io, const std::string& name, int index)
@@ -70,7 +69,7 @@ void Parser::parse(Module& m, IO::Base& io, const std::string& name, int index)
 			source_too_large(name);
 		source_text.append(buffer, len);
 	}
-	parse_source(name, index);
+	parse_source(source_text, name, index);
 }
 
 void Parser::source_too_large(const std::string& name)
@@ -88,7 +87,7 @@ void Parser::record_error(const std::string& message)
 	errors.push_back(message);
 }
 
-void Parser::parse_source(const std::string& name, int index)
+void Parser::parse_source(const std::string& text, const std::string& name, int index)
 {
 	base_index = current_source = index;
 	current_stage = &module->shared;
@@ -98,7 +97,7 @@ void Parser::parse_source(const std::string& name, int index)
 	for(const auto& kvp: current_stage->types)
 		global_types.insert(kvp.first);
 
-	tokenizer.begin(source_text, name);
+	tokenizer.begin(text, name);
 	allow_stage_change = true;
 
 	try

@@ -29,6 +29,7 @@ class Parser
 {
 private:
 	ModuleCache* cache;
+	/** A text read from a stream; a string is parsed where it is. */
 	std::string source_text;
 	int base_index = 0;
 	int current_source = 0;
@@ -61,7 +62,8 @@ public:
 	void parse(Module&, IO::Base&, const std::string& name, int index);
 
 private:
-	void parse_source(const std::string& name, int index);
+	/** Parses the text, which stays alive and unchanged meanwhile. */
+	void parse_source(const std::string& text, const std::string& name, int index);
 	void set_required_version(const Version&);
 	void source_reference(unsigned, const std::string&);
 	void stage_change(Stage::Type);

@@ -1,5 +1,8 @@
 #include "gl/sl/tokenizer.h"
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 #include "gl/sl/operator.h"
 
 namespace Qor {
@@ -31,12 +34,41 @@ bool is_space(char c)
 // Whether some operator of the table begins with the text taken so far followed by c.
 bool continues_operator(const std::string& taken, char c)
 {
-	std::size_t len = taken.size();
-	// The first character rules out most rows before any string compare.
-	for(const Operator* op = Operator::operators; op->type; ++op)
-		if(op->token[0]==taken[0] && !std::strncmp(op->token, taken.c_str(), len) && op->token[len]==c)
-			return true;
-	return false;
+	/* Every operator of two or three characters, and its first two, with the
+	characters packed into a number: asked for every character of every
+	operator in the text. */
+	static const std::vector<std::uint32_t> prefixes = []
+	{
+		std::vector<std::uint32_t> p;
+		for(const Operator* op = Operator::operators; op->type; ++op)
+		{
+			std::uint32_t key = static_cast<unsigned char>(op->token[0]);
+			for(std::size_t i=1; op->token[i]; ++i)
+			{
+				key = key<<8 | static_cast<unsigned char>(op->token[i]);
+				p.push_back(key);
+			}
+		}
+		std::sort(p.begin(), p.end());
+		return p;
+	}();
+
+	// A NUL would pack like nothing at all; the table is read as text then.
+	if(!c || taken.find('\0')!=std::string::npos)
+	{
+		std::size_t len = taken.size();
+		for(const Operator* op = Operator::operators; op->type; ++op)
+			if(op->token[0]==taken[0] && !std::strncmp(op->token, taken.c_str(), len) && op->token[len]==c)
+				return true;
+		return false;
+	}
+	if(taken.size()>=4)
+		return false;
+	std::uint32_t key = 0;
+	for(char t: taken)
+		key = key<<8 | static_cast<unsigned char>(t);
+	key = key<<8 | static_cast<unsigned char>(c);
+	return std::binary_search(prefixes.begin(), prefixes.end(), key);
 }
 
 const char empty_text[] = "";

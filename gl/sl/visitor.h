@@ -52,6 +52,28 @@ public:
 	virtual void visit(Jump&) { }
 };
 
+/** The node as the given class, which no other class derives from, or null.
+One virtual call, where a dynamic_cast that fails compares type names. */
+template<typename T>
+T* leaf_cast(Node* node)
+{
+	struct Caster: NodeVisitor
+	{
+		T* result = nullptr;
+		void visit(T& n) override { result = &n; }
+	};
+	Caster caster;
+	if(node)
+		node->visit(caster);
+	return caster.result;
+}
+
+template<typename T>
+const T* leaf_cast(const Node* node)
+{
+	return leaf_cast<T>(const_cast<Node*>(node));
+}
+
 /** Walks the whole tree below a node in a fixed order and tracks the
 innermost block.  Expression children go through visit(NodePtr<Expression>&),
 so a pass can replace them in place. */

@@ -9,7 +9,7 @@ namespace SL {
 std::set<Node*> AssignmentCollector::apply(Node& node)
 {
 	node.visit(*this);
-	return assigned;
+	return std::move(assigned);
 }
 
 void AssignmentCollector::visit(VariableReference& ref)

@@ -4,10 +4,15 @@ namespace Qor {
 namespace GL {
 namespace SL {
 
-std::set<Node*> DependencyCollector::apply(Node& node)
+void DependencyCollector::collect(Node& node)
 {
 	node.visit(*this);
-	return dependencies;
+}
+
+std::set<Node*> DependencyCollector::apply(Node& node)
+{
+	collect(node);
+	return take();
 }
 
 void DependencyCollector::visit(VariableReference& ref)
@@ -34,11 +39,9 @@ void DependencyCollector::visit(FunctionCall& call)
 void DependencyCollector::visit(VariableDeclaration& var)
 {
 	visited_variables.insert(&var);
-	if(var.type_declaration)
-	{
-		dependencies.insert(var.type_declaration);
+	// A type already collected was walked then.
+	if(var.type_declaration && dependencies.insert(var.type_declaration).second)
 		var.type_declaration->visit(*this);
-	}
 	TraversingVisitor::visit(var);
 }
 

@@ -1,3 +1,4 @@
+#include <cstdint>
 #include "core/format.h"
 #include "gl/sl/analysis/validate.h"
 #include "gl/sl/syntax_utils.h"
@@ -6,32 +7,41 @@ namespace Qor {
 namespace GL {
 namespace SL {
 
+std::size_t IdentifierValidator::KeyHash::operator()(const Key& key) const
+{
+	// Names are short; one pass over both strings beats two calls of the library hash.
+	std::uint64_t hash = 14695981039346656037ULL^reinterpret_cast<std::uintptr_t>(key.block);
+	for(std::string_view part: { key.name, key.signature })
+		for(unsigned char c: part)
+		{
+			hash ^= c;
+			hash *= 1099511628211ULL;
+		}
+	return hash;
+}
+
 void IdentifierValidator::apply(Stage& s)
 {
 	stage = &s;
 	s.content.visit(*this);
 }
 
-Statement* IdentifierValidator::find_definition(const std::string& name)
+Statement* IdentifierValidator::find_definition(std::string_view name, std::string_view signature)
 {
-	auto i = declarations.find(current_block);
-	if(i==declarations.end())
-		return nullptr;
-	auto j = i->second.find(name);
-	return (j!=i->second.end() ? j->second : nullptr);
+	auto i = declarations.find(Key{ current_block, name, signature });
+	return (i!=declarations.end() ? i->second : nullptr);
 }
 
-void IdentifierValidator::record_definition(const std::string& name, Statement& statement)
+void IdentifierValidator::record_definition(std::string_view name, Statement& statement, std::string_view signature)
 {
-	declarations[current_block].emplace(name, &statement);
+	declarations.emplace(Key{ current_block, name, signature }, &statement);
 }
 
-void IdentifierValidator::check_definition(const std::string& name, Statement& statement)
+void IdentifierValidator::check_definition(std::string_view name, Statement& statement, std::string_view signature)
 {
-	if(Statement* previous = find_definition(name))
-		multiple_definition(format("'%s'", name), statement, *previous);
-	else
-		record_definition(name, statement);
+	auto emplaced = declarations.emplace(Key{ current_block, name, signature }, &statement);
+	if(!emplaced.second)
+		multiple_definition(format("'%s%s'", std::string(name), std::string(signature)), statement, *emplaced.first->second);
 }
 
 void IdentifierValidator::multiple_definition(const std::string& description, Statement& statement, Node& previous)
@@ -77,7 +87,7 @@ void IdentifierValidator::visit(VariableDeclaration& var)
 
 		if(Statement* previous = find_definition(block->block_name))
 		{
-			auto* prev_var = dynamic_cast<VariableDeclaration*>(previous);
+			auto* prev_var = leaf_cast<VariableDeclaration>(previous);
 			if(!prev_var || !prev_var->block_declaration)
 				multiple_definition(format("'%s'", block->block_name), var, *previous);
 		}
@@ -97,7 +107,7 @@ void IdentifierValidator::visit(VariableDeclaration& var)
 
 void IdentifierValidator::visit(FunctionDeclaration& func)
 {
-	std::string key = func.name+func.signature;
+	Key key{ nullptr, func.name, func.signature };
 	auto i = overloaded_functions.find(key);
 	if(i!=overloaded_functions.end())
 	{
@@ -114,14 +124,14 @@ void IdentifierValidator::visit(FunctionDeclaration& func)
 
 	if(Statement* previous = find_definition(func.name))
 	{
-		if(!dynamic_cast<FunctionDeclaration*>(previous))
+		if(!leaf_cast<FunctionDeclaration>(previous))
 			multiple_definition(format("'%s'", func.name), func, *previous);
 	}
 	else
 		record_definition(func.name, func);
 
 	if(func.definition==&func)
-		check_definition(key, func);
+		check_definition(func.name, func, func.signature);
 
 	TraversingVisitor::visit(func);
 }

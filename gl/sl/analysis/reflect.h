@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <set>
+#include <unordered_set>
+#include <utility>
 #include "gl/sl/visitor.h"
 
 namespace Qor {
@@ -111,10 +113,14 @@ class DependencyCollector: private TraversingVisitor
 {
 private:
 	std::set<Node*> dependencies;
-	std::set<Node*> visited_variables;
-	std::set<Node*> visited_functions;
+	std::unordered_set<Node*> visited_variables;
+	std::unordered_set<Node*> visited_functions;
 
 public:
+	/** Adds what the node depends on to what was collected before. */
+	void collect(Node&);
+	/** Hands over everything collected. */
+	std::set<Node*> take() { return std::move(dependencies); }
 	std::set<Node*> apply(Node&);
 
 private:

@@ -3,7 +3,9 @@
 
 #include <list>
 #include <map>
+#include <memory_resource>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include "gl/sl/features.h"
 #include "gl/sl/stage.h"
@@ -84,17 +86,36 @@ private:
 class IdentifierValidator: private Validator
 {
 private:
-	std::unordered_map<Block*, std::unordered_map<std::string, Statement*>> declarations;
+	/** A name in a scope, viewing the strings of the tree.  A function is
+	keyed by its name and signature apart, as no name holds a parenthesis. */
+	struct Key
+	{
+		const Block* block = nullptr;
+		std::string_view name;
+		std::string_view signature;
+
+		bool operator==(const Key& k) const
+		{ return block==k.block && name==k.name && signature==k.signature; }
+	};
+
+	struct KeyHash
+	{
+		std::size_t operator()(const Key&) const;
+	};
+
+	/** The tables serve one stage; their entries need not be freed one by one. */
+	std::pmr::monotonic_buffer_resource arena;
+	std::pmr::unordered_map<Key, Statement*, KeyHash> declarations{ &arena };
 	std::unordered_map<std::string, VariableDeclaration*> interface_blocks;
-	std::unordered_map<std::string, FunctionDeclaration*> overloaded_functions;
+	std::pmr::unordered_map<Key, FunctionDeclaration*, KeyHash> overloaded_functions{ &arena };
 
 public:
 	void apply(Stage&);
 
 private:
-	Statement* find_definition(const std::string&);
-	void record_definition(const std::string&, Statement&);
-	void check_definition(const std::string&, Statement&);
+	Statement* find_definition(std::string_view, std::string_view signature = std::string_view());
+	void record_definition(std::string_view, Statement&, std::string_view signature = std::string_view());
+	void check_definition(std::string_view, Statement&, std::string_view signature = std::string_view());
 	void multiple_definition(const std::string& description, Statement&, Node& previous);
 
 	using TraversingVisitor::visit;

@@ -35,7 +35,16 @@ SpirVGenerator::TypeKey::TypeKey(BasicTypeDeclaration::Kind kind, bool sign)
 
 SpirVGenerator::SpirVGenerator():
 	writer(content)
-{ }
+{
+	/* Room for a typical module from the start: growing the streams word by
+	word reallocates them many times over. */
+	content.globals.reserve(1024);
+	content.names.reserve(2048);
+	content.decorations.reserve(512);
+	content.functions.reserve(4096);
+	content.locals.reserve(256);
+	content.function_body.reserve(2048);
+}
 
 void SpirVGenerator::apply(const Module& module, const Features& f)
 {
@@ -47,15 +56,17 @@ void SpirVGenerator::apply(const Module& module, const Features& f)
 		stage = const_cast<Stage*>(&s);
 		interface_layouts.clear();
 		global_statements.clear();
-		used_declarations.clear();
+		/* One collector for all the functions: each body is walked once, and
+		what it depends on is the same whichever function reached it first. */
+		DependencyCollector collector;
 		for(const auto& statement: stage->content.body)
 		{
 			global_statements.emplace(statement.get(), global_statements.size());
-			if(FunctionDeclaration* func = dynamic_cast<FunctionDeclaration*>(statement.get()))
+			if(FunctionDeclaration* func = leaf_cast<FunctionDeclaration>(statement.get()))
 				if(func->source!=-1 && func->definition==func)
-					for(Node* n: DependencyCollector().apply(*func))
-						used_declarations.insert(n);
+					collector.collect(*func);
 		}
+		used_declarations = collector.take();
 		stage->content.visit(*this);
 		while(!pending_builtin_definitions.empty())
 		{
@@ -109,14 +120,34 @@ const std::pair<SpirVGenerator::Id, SpirVGenerator::Id>& SpirVGenerator::lookup(
 
 bool SpirVGenerator::find_equivalent_type(TypeDeclaration& type)
 {
-	for(const auto& entry: declared_ids)
-		if(TypeDeclaration* other = dynamic_cast<TypeDeclaration*>(entry.first))
-			if(other!=&type && TypeComparer().apply(*other, type))
-			{
-				register_id(type, entry.second.first, entry.second.second);
-				return true;
-			}
+	for(const auto& entry: type_ids)
+		if(entry.first!=&type && TypeComparer().apply(*entry.first, type))
+		{
+			register_type(type, entry.second);
+			return true;
+		}
 	return false;
+}
+
+void SpirVGenerator::register_type(TypeDeclaration& type, Id id)
+{
+	register_id(type, id, 0);
+	type_ids.emplace(&type, id);
+}
+
+SpirVGenerator::Id SpirVGenerator::allocate_type_id(TypeDeclaration& type)
+{
+	Id id = allocate_id(type, 0);
+	type_ids.emplace(&type, id);
+	return id;
+}
+
+const std::set<Node*>& SpirVGenerator::get_dependencies(FunctionDeclaration& func)
+{
+	auto i = function_dependencies.find(&func);
+	if(i==function_dependencies.end())
+		i = function_dependencies.emplace(&func, DependencyCollector().apply(func)).first;
+	return i->second;
 }
 
 void SpirVGenerator::add_capability(std::int32_t capability)
@@ -218,7 +249,7 @@ SpirVGenerator::Id SpirVGenerator::get_array_type_id(TypeDeclaration& element, I
 
 SpirVGenerator::Id SpirVGenerator::get_variable_type_id(VariableDeclaration& var)
 {
-	BasicTypeDeclaration* basic = dynamic_cast<BasicTypeDeclaration*>(var.type_declaration);
+	BasicTypeDeclaration* basic = as_basic_type(var.type_declaration);
 	if(basic && basic->kind==BasicTypeDeclaration::ARRAY)
 	{
 		if(!basic->base_type)
@@ -243,7 +274,7 @@ SpirVGenerator::Id SpirVGenerator::get_variable_type_id(VariableDeclaration& var
 SpirVGenerator::Id SpirVGenerator::get_type_id(TypeDeclaration& type)
 {
 	Id id = lookup(type).first;
-	StructDeclaration* strct = dynamic_cast<StructDeclaration*>(&type);
+	StructDeclaration* strct = type.as_struct();
 	if(!strct || !strct->block_name.empty() || block_rule==MemoryRequirementsCalculator::BY_FLAGS)
 		return id;
 
@@ -293,7 +324,7 @@ void SpirVGenerator::visit(BasicTypeDeclaration& type)
 {
 	BasicTypeDeclaration* scalar = &type;
 	if(type.kind==BasicTypeDeclaration::VECTOR)
-		scalar = dynamic_cast<BasicTypeDeclaration*>(type.base_type);
+		scalar = as_basic_type(type.base_type);
 	if(scalar && !scalar->base_type && scalar->kind!=BasicTypeDeclaration::ALIAS &&
 		scalar->kind!=BasicTypeDeclaration::ARRAY && scalar->kind!=BasicTypeDeclaration::VECTOR &&
 		scalar->kind!=BasicTypeDeclaration::MATRIX &&
@@ -301,7 +332,7 @@ void SpirVGenerator::visit(BasicTypeDeclaration& type)
 	{
 		unsigned size = (type.kind==BasicTypeDeclaration::VECTOR ? type.size : 1);
 		Id id = get_standard_type_id(scalar->kind, size, scalar->sign);
-		register_id(type, id, 0);
+		register_type(type, id);
 		writer.write_op_name(id, type.name);
 		return;
 	}
@@ -311,7 +342,7 @@ void SpirVGenerator::visit(BasicTypeDeclaration& type)
 	if(type.kind==BasicTypeDeclaration::ALIAS || type.kind==BasicTypeDeclaration::ARRAY)
 		return;
 
-	Id id = allocate_id(type, 0);
+	Id id = allocate_type_id(type);
 	writer.write_op_name(id, type.name);
 	switch(type.kind)
 	{
@@ -337,7 +368,7 @@ void SpirVGenerator::visit(ImageTypeDeclaration& image)
 	if(find_equivalent_type(image))
 		return;
 
-	Id id = allocate_id(image, 0);
+	Id id = allocate_type_id(image);
 	std::uint32_t format = get_format(image.format);
 	Id image_id = (image.sampled ? new_id() : id);
 	if(!image.base_type)
@@ -382,7 +413,7 @@ void SpirVGenerator::visit(StructDeclaration& strct)
 	if(find_equivalent_type(strct))
 		return;
 
-	Id id = allocate_id(strct, 0);
+	Id id = allocate_type_id(strct);
 	writer.write_op_name(id, strct.block_name.empty() ? strct.name : strct.block_name);
 	if(!strct.block_name.empty())
 		writer.write_op_decorate(id, DecorationBlock);
@@ -407,7 +438,7 @@ void SpirVGenerator::write_struct_type(StructDeclaration& strct, Id id, int rule
 	std::vector<Id> member_types;
 	for(const auto& statement: strct.members.body)
 	{
-		VariableDeclaration* member = dynamic_cast<VariableDeclaration*>(statement.get());
+		VariableDeclaration* member = leaf_cast<VariableDeclaration>(statement.get());
 		if(!member)
 			continue;
 		Id index = member_types.size();
@@ -442,9 +473,9 @@ void SpirVGenerator::write_struct_type(StructDeclaration& strct, Id id, int rule
 			}
 
 		TypeDeclaration* type = member->type_declaration;
-		BasicTypeDeclaration* basic = dynamic_cast<BasicTypeDeclaration*>(type);
+		BasicTypeDeclaration* basic = as_basic_type(type);
 		while(basic && basic->kind==BasicTypeDeclaration::ARRAY)
-			basic = dynamic_cast<BasicTypeDeclaration*>(basic->base_type);
+			basic = as_basic_type(basic->base_type);
 		if(basic && basic->kind==BasicTypeDeclaration::MATRIX && basic->base_type)
 		{
 			MemoryRequirementsCalculator calc(rule);
@@ -673,9 +704,14 @@ void SpirVGenerator::merge_variable_values(const std::map<VariableDeclaration*, 
 
 void SpirVGenerator::erase_variable_values(const std::set<Node*>& nodes)
 {
-	for(Node* n: nodes)
-		if(VariableDeclaration* var = dynamic_cast<VariableDeclaration*>(n))
-			variable_values.erase(var);
+	// Fewer values are cached than a callee depends on.
+	for(auto i=variable_values.begin(); i!=variable_values.end(); )
+	{
+		if(nodes.count(i->first))
+			i = variable_values.erase(i);
+		else
+			++i;
+	}
 }
 
 } // namespace SL

@@ -3,8 +3,10 @@
 
 #include <cstdint>
 #include <map>
+#include <memory_resource>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 #include "core/variant.h"
@@ -75,6 +77,9 @@ private:
 	/** An index of an access chain that names the id of a value. */
 	static constexpr Id INDEX_ID_BIT = 0x400000;
 
+	/** The generator's tables live as long as it does; their entries need
+	not be freed one by one. */
+	std::pmr::monotonic_buffer_resource arena;
 	Features features;
 	const SourceMap* source_map = nullptr;
 	Stage* stage = nullptr;
@@ -82,26 +87,32 @@ private:
 	std::vector<InterfaceLayout*> interface_layouts;
 	/** The statements of the stage's content, its global declarations, with
 	their positions. */
-	std::map<Node*, unsigned> global_statements;
+	std::pmr::unordered_map<Node*, unsigned> global_statements{ &arena };
 	/** Everything the stage's functions depend on. */
 	std::set<Node*> used_declarations;
 	SpirVContent content;
 	SpirVWriter writer;
-	std::set<std::int32_t> used_capabilities;
-	std::map<std::string, Id> instruction_set_ids;
+	std::pmr::set<std::int32_t> used_capabilities{ &arena };
+	std::pmr::map<std::string, Id> instruction_set_ids{ &arena };
 	/** Id and type id of every declaration; a type id of 0 marks a type or
 	an id handed out before its declaration was generated. */
-	std::map<Node*, std::pair<Id, Id>> declared_ids;
-	std::map<std::string, Id> uniform_variable_ids;
-	std::map<std::int32_t, Id> spec_constant_ids;
-	std::map<TypeKey, Id> standard_type_ids;
-	std::map<Id, Id> image_type_ids;
-	std::map<TypeKey, Id> array_type_ids;
+	std::pmr::map<Node*, std::pair<Id, Id>> declared_ids{ &arena };
+	/** The declared types by address, the order in which an equivalent
+	type is looked for. */
+	std::pmr::map<TypeDeclaration*, Id> type_ids{ &arena };
+	/** What each function definition depends on; the tree does not change
+	while it is generated. */
+	std::map<FunctionDeclaration*, std::set<Node*>> function_dependencies;
+	std::pmr::map<std::string, Id> uniform_variable_ids{ &arena };
+	std::pmr::map<std::int32_t, Id> spec_constant_ids{ &arena };
+	std::pmr::map<TypeKey, Id> standard_type_ids{ &arena };
+	std::pmr::map<Id, Id> image_type_ids{ &arena };
+	std::pmr::map<TypeKey, Id> array_type_ids{ &arena };
 	/** Struct types by the id of the plain struct and a block's layout rule. */
-	std::map<TypeKey, Id> laid_out_struct_ids;
-	std::map<TypeKey, Id> pointer_type_ids;
-	std::map<std::string, Id> function_type_ids;
-	std::map<ConstantKey, Id> constant_ids;
+	std::pmr::map<TypeKey, Id> laid_out_struct_ids{ &arena };
+	std::pmr::map<TypeKey, Id> pointer_type_ids{ &arena };
+	std::pmr::map<std::string, Id> function_type_ids{ &arena };
+	std::pmr::map<ConstantKey, Id> constant_ids{ &arena };
 	/** What each variable's storage holds where code is being generated. */
 	std::map<VariableDeclaration*, Id> variable_values;
 	Id next_id = 1;
@@ -123,7 +134,7 @@ private:
 	Id loop_continue_target_id = 0;
 	/** Built-in functions defined in the shading language that calls need. */
 	std::vector<FunctionDeclaration*> pending_builtin_definitions;
-	std::set<FunctionDeclaration*> builtin_definitions;
+	std::pmr::set<FunctionDeclaration*> builtin_definitions{ &arena };
 	/** The memory layout rule of the block whose members are being declared. */
 	int block_rule = 0;
 
@@ -143,7 +154,11 @@ private:
 	Id allocate_id(Node&, Id type_id);
 	void register_id(Node&, Id id, Id type_id);
 	const std::pair<Id, Id>& lookup(Node&) const;
+	/** Gives a type the id of an equivalent one declared before, if any. */
 	bool find_equivalent_type(TypeDeclaration&);
+	void register_type(TypeDeclaration&, Id);
+	Id allocate_type_id(TypeDeclaration&);
+	const std::set<Node*>& get_dependencies(FunctionDeclaration&);
 
 	void add_capability(std::int32_t);
 	Id get_instruction_set_id(const std::string&);

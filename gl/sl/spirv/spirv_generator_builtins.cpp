@@ -1,4 +1,7 @@
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 #include "gl/sl/analysis/reflect.h"
 #include "gl/sl/errors.h"
 #include "gl/sl/spirv/spirv_constants.h"
@@ -11,6 +14,32 @@ namespace SL {
 using namespace SpirV;
 
 namespace {
+
+using BuiltinFunctionInfo = SpirVGenerator::BuiltinFunctionInfo;
+
+/** The first row for the name whose argument kinds match, or the closing
+row. */
+const BuiltinFunctionInfo* find_builtin_function(const std::string& name, const std::string& signature)
+{
+	// Every call of a built-in asks; the rows of one name are few.
+	static const std::unordered_map<std::string_view, std::vector<const BuiltinFunctionInfo*>> rows = []
+	{
+		std::unordered_map<std::string_view, std::vector<const BuiltinFunctionInfo*>> r;
+		for(const BuiltinFunctionInfo* info=SpirVGenerator::builtin_functions; info->name[0]; ++info)
+			r[info->name].push_back(info);
+		return r;
+	}();
+
+	auto i = rows.find(name);
+	if(i!=rows.end())
+		for(const BuiltinFunctionInfo* info: i->second)
+			if(!info->arg_types[0] || signature==info->arg_types)
+				return info;
+	const BuiltinFunctionInfo* last = SpirVGenerator::builtin_functions;
+	while(last->name[0])
+		++last;
+	return last;
+}
 
 ImageTypeDeclaration& get_image_type(FunctionCall& call)
 {
@@ -25,7 +54,7 @@ void SpirVGenerator::visit_builtin(FunctionCall& call, const std::vector<Id>& ar
 {
 	std::string signature;
 	for(const auto& a: call.arguments)
-		if(BasicTypeDeclaration* basic = dynamic_cast<BasicTypeDeclaration*>(a->type))
+		if(BasicTypeDeclaration* basic = as_basic_type(a->type))
 		{
 			BasicTypeDeclaration* element = get_element_type(*basic);
 			if(element && element->kind==BasicTypeDeclaration::INT)
@@ -38,10 +67,7 @@ void SpirVGenerator::visit_builtin(FunctionCall& call, const std::vector<Id>& ar
 				signature += '?';
 		}
 
-	const BuiltinFunctionInfo* info = builtin_functions;
-	for(; info->name[0]; ++info)
-		if(call.name==info->name && (!info->arg_types[0] || signature==info->arg_types))
-			break;
+	const BuiltinFunctionInfo* info = find_builtin_function(call.name, signature);
 
 	if(info->capability)
 		add_capability(info->capability);

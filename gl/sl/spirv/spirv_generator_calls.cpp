@@ -59,18 +59,18 @@ void SpirVGenerator::visit(FunctionCall& call)
 	end_expression(OpFunctionCall);
 
 	// The callee may have stored into any variable it reaches.
-	erase_variable_values(DependencyCollector().apply(*definition));
+	erase_variable_values(get_dependencies(*definition));
 }
 
 void SpirVGenerator::visit_constructor(FunctionCall& call, const std::vector<Id>& args, bool all_constant)
 {
 	Id type_id = lookup(*call.type).first;
-	if(dynamic_cast<StructDeclaration*>(call.type))
+	if(as_struct_type(call.type))
 	{
 		r_expression_result_id = write_construct(type_id, args.data(), args.size());
 		return;
 	}
-	BasicTypeDeclaration* type = dynamic_cast<BasicTypeDeclaration*>(call.type);
+	BasicTypeDeclaration* type = as_basic_type(call.type);
 	if(!type)
 		throw internal_error("unconstructable type "+call.name);
 	if(args.empty())

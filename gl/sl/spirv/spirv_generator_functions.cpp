@@ -195,7 +195,7 @@ void SpirVGenerator::visit(Iteration& iter)
 	CallCollector calls;
 	iter.visit(calls);
 	for(FunctionDeclaration* f: calls.functions)
-		for(Node* n: DependencyCollector().apply(*f))
+		for(Node* n: get_dependencies(*f))
 			assigned.insert(n);
 	erase_variable_values(assigned);
 

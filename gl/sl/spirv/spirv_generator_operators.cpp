@@ -1,5 +1,6 @@
 #include <cstring>
 #include <string>
+#include <typeinfo>
 #include "gl/sl/analysis/reflect.h"
 #include "gl/sl/errors.h"
 #include "gl/sl/operator.h"
@@ -18,7 +19,10 @@ BasicTypeDeclaration& get_basic_type(Expression& expr)
 {
 	if(!expr.type)
 		throw internal_error("expression without type");
-	return dynamic_cast<BasicTypeDeclaration&>(*expr.type);
+	BasicTypeDeclaration* basic = expr.type->as_basic();
+	if(!basic)
+		throw std::bad_cast();
+	return *basic;
 }
 
 BasicTypeDeclaration::Kind get_element_kind(BasicTypeDeclaration& type)

@@ -22,13 +22,13 @@ std::uint32_t SpirVGenerator::get_storage_class(Id pointer_type_id) const
 SpirVGenerator::Id SpirVGenerator::get_expression_type_id(Expression& expr)
 {
 	// Array types are made per variable, so they come from the declaration.
-	BasicTypeDeclaration* basic = dynamic_cast<BasicTypeDeclaration*>(expr.type);
+	BasicTypeDeclaration* basic = as_basic_type(expr.type);
 	if(basic && basic->kind==BasicTypeDeclaration::ARRAY)
 	{
-		if(VariableReference* ref = dynamic_cast<VariableReference*>(&expr))
+		if(VariableReference* ref = leaf_cast<VariableReference>(&expr))
 			if(ref->declaration)
 				return get_variable_type_id(*ref->declaration);
-		if(MemberAccess* access = dynamic_cast<MemberAccess*>(&expr))
+		if(MemberAccess* access = leaf_cast<MemberAccess>(&expr))
 			if(access->declaration)
 				return get_variable_type_id(*access->declaration);
 		throw internal_error("array value without a declaration");
@@ -270,7 +270,7 @@ void SpirVGenerator::generate_dynamic_extract(Id result_type_id)
 	if(!r_composite_value)
 		throw internal_error("dynamic index without a base value");
 	Id value_type_id = get_expression_type_id(*r_composite_value);
-	BasicTypeDeclaration* basic = dynamic_cast<BasicTypeDeclaration*>(r_composite_value->type);
+	BasicTypeDeclaration* basic = as_basic_type(r_composite_value->type);
 	if(basic && basic->kind==BasicTypeDeclaration::VECTOR && r_composite_chain.size()==1)
 	{
 		r_expression_result_id = write_expression(OpVectorExtractDynamic, result_type_id,
@@ -317,7 +317,7 @@ void SpirVGenerator::visit(Swizzle& swizzle)
 	}
 
 	Id source = assignment_source_id;
-	BasicTypeDeclaration* vector = dynamic_cast<BasicTypeDeclaration*>(operand.type);
+	BasicTypeDeclaration* vector = as_basic_type(operand.type);
 	if(!vector || vector->kind!=BasicTypeDeclaration::VECTOR)
 		throw internal_error("swizzle of a non-vector");
 	unsigned k = vector->size;

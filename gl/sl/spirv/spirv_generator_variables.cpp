@@ -221,7 +221,7 @@ void SpirVGenerator::visit(VariableDeclaration& var)
 	bool flat = (var.interpolation=="flat");
 	// Integer built-in inputs of a fragment stage are never interpolated.
 	if(!flat && stage->type==Stage::FRAGMENT && storage==StorageClassInput && !var.name.compare(0, 3, "gl_"))
-		if(BasicTypeDeclaration* basic = dynamic_cast<BasicTypeDeclaration*>(var.type_declaration))
+		if(BasicTypeDeclaration* basic = as_basic_type(var.type_declaration))
 		{
 			BasicTypeDeclaration* element = get_element_type(*basic);
 			flat = (element && element->kind==BasicTypeDeclaration::INT);
@@ -264,13 +264,15 @@ void SpirVGenerator::write_entry_point(FunctionDeclaration& func, Id function_id
 	/* Since SPIR-V 1.4 every global variable that the entry point uses is
 	part of its interface, plain private ones included. */
 	std::vector<std::pair<unsigned, VariableDeclaration*>> used;
-	for(Node* n: DependencyCollector().apply(func))
-		if(VariableDeclaration* var = dynamic_cast<VariableDeclaration*>(n))
-		{
-			auto i = global_statements.find(var);
-			if(!var->constant && i!=global_statements.end())
+	for(Node* n: get_dependencies(func))
+	{
+		auto i = global_statements.find(n);
+		if(i==global_statements.end())
+			continue;
+		if(VariableDeclaration* var = leaf_cast<VariableDeclaration>(n))
+			if(!var->constant)
 				used.emplace_back(i->second, var);
-		}
+	}
 	/* In declaration order: the ids of variables generated here follow it,
 	and the same source must always give the same words. */
 	std::sort(used.begin(), used.end());

@@ -194,6 +194,11 @@ void SpirVWriter::append(Stream& target, const Stream& source)
 void SpirVWriter::finalize(std::uint16_t tool_id, std::uint32_t id_bound)
 {
 	Stream& code = content.code;
+	std::size_t size = 8+content.capabilities.size()+content.extensions.size();
+	for(const Stream* s: { &content.entry_points, &content.exec_modes, &content.names,
+			&content.decorations, &content.globals, &content.functions })
+		size += s->size();
+	code.reserve(size);
 	code.push_back(SpirV::MagicNumber);
 	code.push_back(0x00010500);
 	code.push_back(static_cast<std::uint32_t>(tool_id)<<16);

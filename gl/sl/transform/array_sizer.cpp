@@ -31,7 +31,7 @@ const PrimitiveVertices input_primitives[] =
 too large to size an array. */
 int get_constant_index(const Expression& expr)
 {
-	auto* literal = dynamic_cast<const Literal*>(&expr);
+	auto* literal = leaf_cast<Literal>(&expr);
 	if(!literal)
 		return -1;
 	if(literal->value.check_type<int>())
@@ -50,7 +50,7 @@ int get_constant_index(const Expression& expr)
 VariableDeclaration* find_member(StructDeclaration& strct, const std::string& name)
 {
 	for(NodePtr<Statement>& s: strct.members.body)
-		if(auto* var = dynamic_cast<VariableDeclaration*>(s.get()))
+		if(auto* var = leaf_cast<VariableDeclaration>(s.get()))
 			if(var->name==name)
 				return var;
 	return nullptr;
@@ -95,7 +95,7 @@ void ArraySizer::visit(MemberAccess& access)
 {
 	last_reference = nullptr;
 	visit(access.left);
-	auto* strct = (last_reference ? dynamic_cast<StructDeclaration*>(last_reference->type_declaration) : nullptr);
+	auto* strct = (last_reference ? as_struct_type(last_reference->type_declaration) : nullptr);
 	last_reference = (strct ? find_member(*strct, access.member) : nullptr);
 }
 

@@ -13,7 +13,7 @@ namespace {
 
 bool is_integer_type(TypeDeclaration* type)
 {
-	auto* basic = dynamic_cast<BasicTypeDeclaration*>(type);
+	auto* basic = as_basic_type(type);
 	if(!basic)
 		return false;
 	BasicTypeDeclaration* elem = get_element_type(*basic);

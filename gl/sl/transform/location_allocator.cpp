@@ -66,7 +66,7 @@ void LocationAllocator::apply(Module& module, const Features& f, bool fin)
 
 	for(VariableDeclaration* texture: unbound_textures)
 	{
-		auto* image = dynamic_cast<ImageTypeDeclaration*>(get_ultimate_base_type(texture->type_declaration));
+		auto* image = as_image_type(get_ultimate_base_type(texture->type_declaration));
 		unsigned range = (image && image->sampled ? features.texture_binding_range : features.storage_texture_binding_range);
 		bind(*texture, texture->layout, texture->name, range);
 	}
@@ -96,7 +96,7 @@ int LocationAllocator::get_location_count(VariableDeclaration& var)
 
 bool LocationAllocator::is_image(const VariableDeclaration& var)
 {
-	return dynamic_cast<ImageTypeDeclaration*>(get_ultimate_base_type(var.type_declaration));
+	return as_image_type(get_ultimate_base_type(var.type_declaration));
 }
 
 void LocationAllocator::visit(VariableDeclaration& var)

@@ -65,13 +65,14 @@ void PotentialInterfaceCollector::visit(StructDeclaration& strct)
 
 bool PotentialInterfaceCollector::is_candidate(const VariableDeclaration& var, const VariableDeclaration& holder) const
 {
-	if(starts_with_gl(var.name))
-		return false;
-	if(var.block_declaration && starts_with_gl(var.block_declaration->block_name))
-		return false;
+	// The cheap tests first; the outcome does not depend on their order.
 	if(stage->type==Stage::FRAGMENT)
 		return false;
 	if(holder.interface!="in" && holder.interface!="out")
+		return false;
+	if(starts_with_gl(var.name))
+		return false;
+	if(var.block_declaration && starts_with_gl(var.block_declaration->block_name))
 		return false;
 	// Members of a block with an instance name are reached through it.
 	if(iface_block && iface_block->name.find(' ')==std::string::npos)

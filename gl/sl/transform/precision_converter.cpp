@@ -65,12 +65,12 @@ void PrecisionConverter::visit(VariableDeclaration& var)
 	std::string type_name;
 	for(TypeDeclaration* type=var.type_declaration; type && type_name.empty(); )
 	{
-		if(ImageTypeDeclaration* image = dynamic_cast<ImageTypeDeclaration*>(type))
+		if(ImageTypeDeclaration* image = as_image_type(type))
 		{
 			precision = "lowp";
 			type_name = (image->base_image ? image->base_image->name : image->name);
 		}
-		else if(BasicTypeDeclaration* basic = dynamic_cast<BasicTypeDeclaration*>(type))
+		else if(BasicTypeDeclaration* basic = as_basic_type(type))
 		{
 			if(basic->kind==BasicTypeDeclaration::INT || basic->kind==BasicTypeDeclaration::FLOAT)
 				// Unsigned integers take the default of int; "uint" is no precision type.

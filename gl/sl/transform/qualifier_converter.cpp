@@ -97,7 +97,7 @@ bool QualifierConverter::convert_binding(VariableDeclaration& var, const Layout:
 		return true;
 	if(var.block_declaration)
 		stage->uniform_block_bindings[var.block_declaration->block_name] = q.value;
-	else if(dynamic_cast<ImageTypeDeclaration*>(get_ultimate_base_type(var.type_declaration)))
+	else if(as_image_type(get_ultimate_base_type(var.type_declaration)))
 		stage->texture_bindings[var.name] = q.value;
 	return false;
 }

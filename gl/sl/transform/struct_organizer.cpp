@@ -59,9 +59,9 @@ void StructOrganizer::visit(VariableDeclaration& var)
 	if(!has_matrix_layout)
 	{
 		TypeDeclaration* type = var.type_declaration;
-		BasicTypeDeclaration* basic = dynamic_cast<BasicTypeDeclaration*>(type);
+		BasicTypeDeclaration* basic = as_basic_type(type);
 		while(basic && basic->kind==BasicTypeDeclaration::ARRAY)
-			basic = dynamic_cast<BasicTypeDeclaration*>(basic->base_type);
+			basic = as_basic_type(basic->base_type);
 		if(basic && basic->kind==BasicTypeDeclaration::MATRIX)
 		{
 			Layout::Qualifier q;

@@ -1,4 +1,8 @@
 #include "gl/sl/transform/structural_feature_converter.h"
+#include <iterator>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 #include "core/format.h"
 #include "gl/sl/operator.h"
 #include "gl/sl/syntax_utils.h"
@@ -85,7 +89,7 @@ const FunctionVersion function_versions[] =
 BasicTypeDeclaration::Kind get_scalar_kind(const Expression& expr)
 {
 	TypeDeclaration* type = get_ultimate_base_type(expr.type);
-	const BasicTypeDeclaration* basic = dynamic_cast<const BasicTypeDeclaration*>(type);
+	const BasicTypeDeclaration* basic = as_basic_type(type);
 	return (basic ? basic->kind : BasicTypeDeclaration::VOID);
 }
 
@@ -313,7 +317,7 @@ void StructuralFeatureConverter::check_builtin_call(FunctionCall& call)
 		return;
 	if(!begins_with(call.name, "texture") || call.arguments.empty())
 		return;
-	const ImageTypeDeclaration* image = dynamic_cast<const ImageTypeDeclaration*>(call.arguments.front()->type);
+	const ImageTypeDeclaration* image = as_image_type(call.arguments.front()->type);
 	if(!image || supports_unified_interface_syntax())
 		return;
 
@@ -334,10 +338,49 @@ void StructuralFeatureConverter::check_builtin_call(FunctionCall& call)
 
 bool StructuralFeatureConverter::check_function_version(const FunctionCall& call)
 {
+	/* Asked for every call of a built-in function: the rows of a whole name
+	are looked up, and only the few prefixes compared. */
+	struct Index
+	{
+		std::unordered_map<std::string_view, std::vector<std::size_t>> names;
+		std::vector<std::size_t> prefixes;
+	};
+	static const Index index = []
+	{
+		Index i;
+		for(std::size_t j=0; j<std::size(function_versions); ++j)
+		{
+			if(function_versions[j].prefix)
+				i.prefixes.push_back(j);
+			else
+				i.names[function_versions[j].name].push_back(j);
+		}
+		return i;
+	}();
+
 	const std::string& name = call.name;
-	for(const FunctionVersion& f: function_versions)
-		if((f.prefix ? begins_with(name, f.name) : name==f.name) && matches(f.filter, call))
+	static const std::vector<std::size_t> none;
+	auto i = index.names.find(name);
+	const std::vector<std::size_t>& exact = (i!=index.names.end() ? i->second : none);
+	// Both lists in table order, merged: the first matching row wins.
+	auto e = exact.begin();
+	auto p = index.prefixes.begin();
+	while(e!=exact.end() || p!=index.prefixes.end())
+	{
+		std::size_t j;
+		if(p==index.prefixes.end() || (e!=exact.end() && *e<*p))
+			j = *e++;
+		else if(begins_with(name, function_versions[*p].name))
+			j = *p++;
+		else
+		{
+			++p;
+			continue;
+		}
+		const FunctionVersion& f = function_versions[j];
+		if(matches(f.filter, call))
 			return require(name, f.es, f.other);
+	}
 	return true;
 }
 
@@ -357,13 +400,13 @@ void StructuralFeatureConverter::rename_texture_function(FunctionCall& call, con
 
 void StructuralFeatureConverter::check_type(TypeDeclaration* type)
 {
-	for(BasicTypeDeclaration* basic = dynamic_cast<BasicTypeDeclaration*>(type); basic; basic = dynamic_cast<BasicTypeDeclaration*>(basic->base_type))
+	for(BasicTypeDeclaration* basic = as_basic_type(type); basic; basic = as_basic_type(basic->base_type))
 		if(basic->kind==BasicTypeDeclaration::MATRIX && (basic->size&0xFFFF)!=(basic->size>>16))
 			require(basic->name, Version(3, 0), Version(1, 20));
 	type = get_ultimate_base_type(type);
-	if(const ImageTypeDeclaration* image = dynamic_cast<const ImageTypeDeclaration*>(type))
+	if(const ImageTypeDeclaration* image = as_image_type(type))
 		check_image_type(*image);
-	else if(const BasicTypeDeclaration* basic = dynamic_cast<const BasicTypeDeclaration*>(type))
+	else if(const BasicTypeDeclaration* basic = as_basic_type(type))
 	{
 		if(basic->kind==BasicTypeDeclaration::INT && !basic->sign)
 			require(basic->name, Version(3, 0), Version(1, 30));
