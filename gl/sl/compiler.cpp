@@ -133,8 +133,9 @@ void Compiler::generate_interfaces()
 	// Every stage's candidates are known before any interface is made.
 	for(Stage& stage: module->stages)
 	{
-		InterfaceGenerator().apply(stage);
-		resolve(stage, BLOCK_HIERARCHY|TYPES|VARIABLES);
+		InterfaceGenerator generator;
+		generator.apply(stage);
+		resolve(stage, BLOCK_HIERARCHY|TYPES|VARIABLES, &generator.get_changed_functions());
 		LayoutDefaulter().apply(stage);
 		ArraySizer().apply(stage);
 		resolve(stage, EXPRESSIONS);

@@ -95,7 +95,7 @@ void ExpressionResolver::visit_constructor(FunctionCall& call)
 		std::size_t j = 0;
 		for(const auto& s: strct->members.body)
 		{
-			auto* member = dynamic_cast<VariableDeclaration*>(s.get());
+			auto* member = leaf_cast<VariableDeclaration>(s.get());
 			if(!member || call.arguments[j++]->type!=member->type_declaration)
 				return;
 		}
@@ -212,7 +212,7 @@ void ExpressionResolver::read_matrix_columns(FunctionCall& call, BasicTypeDeclar
 	{
 		// A temporary before the loop would be computed once; a variable
 		// can be read directly on every iteration.
-		auto* ref = dynamic_cast<VariableReference*>(arg.get());
+		auto* ref = leaf_cast<VariableReference>(arg.get());
 		if(!ref)
 			return;
 		source_name = ref->name;

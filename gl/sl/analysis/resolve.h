@@ -67,6 +67,8 @@ private:
 	/** A link of the current function's return or parameter types changed. */
 	bool head_changed = false;
 	bool body_reached = false;
+	/** A link of the current top-level statement that was set before changed. */
+	bool relinked = false;
 	ResolveChanges changes;
 
 public:

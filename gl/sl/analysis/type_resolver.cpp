@@ -1,3 +1,4 @@
+#include <typeinfo>
 #include "core/format.h"
 #include "core/regex.h"
 #include "gl/sl/analysis/resolve.h"
@@ -49,7 +50,10 @@ void TypeResolver::resolve_type(TypeDeclaration*& link, const std::string& name,
 		type = get_array_type(*type);
 
 	if(link!=type)
+	{
 		changed = true;
+		relinked |= (link!=nullptr);
+	}
 	link = type;
 }
 
@@ -120,15 +124,20 @@ void TypeResolver::visit(Block& block)
 			type_insert_point = i;
 			head_changed = false;
 			body_reached = false;
+			relinked = false;
 		}
 		bool was_changed = changed;
 		changed = false;
 		(*i)->visit(*this);
 		if(changed)
 		{
-			// Every type link outside a body is read by the bodies.
+			/* A type link outside a body is read by the bodies, but for the
+			first link of a new declaration: no body has yet read it. */
 			if(top_level)
-				changes.add(**i, head_changed || !body_reached);
+			{
+				bool function = (typeid(**i)==typeid(FunctionDeclaration));
+				changes.add(**i, (function ? head_changed || !body_reached : relinked));
+			}
 		}
 		changed |= was_changed;
 	}

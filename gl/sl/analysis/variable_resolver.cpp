@@ -17,7 +17,7 @@ VariableDeclaration* find_member(StructDeclaration& strct, const std::string& na
 	int i = 0;
 	for(const auto& s: strct.members.body)
 	{
-		auto* member = dynamic_cast<VariableDeclaration*>(s.get());
+		auto* member = leaf_cast<VariableDeclaration>(s.get());
 		if(member && member->name==name)
 		{
 			if(index)
@@ -279,7 +279,7 @@ void VariableResolver::visit(BinaryExpression& binary)
 	{
 		// A literal index selects its element; an unsigned one as well.
 		unsigned index = 63;
-		if(const auto* literal = dynamic_cast<const Literal*>(binary.right.get()))
+		if(const auto* literal = leaf_cast<Literal>(binary.right.get()))
 		{
 			if(literal->value.check_type<int>())
 			{
@@ -369,7 +369,7 @@ void VariableResolver::add_nameless_members(const std::string& key, VariableDecl
 {
 	// A name found in several blocks belongs to the one with the lowest key.
 	for(const auto& s: instance.block_declaration->members.body)
-		if(auto* member = dynamic_cast<VariableDeclaration*>(s.get()))
+		if(auto* member = leaf_cast<VariableDeclaration>(s.get()))
 		{
 			NamelessMember& entry = nameless_members[member->name];
 			if(!entry.instance || key<*entry.key)
@@ -404,7 +404,7 @@ void VariableResolver::redeclare(VariableDeclaration& existing, VariableDeclarat
 		{
 			redeclared_builtins.push_back(block);
 			for(const auto& s: block->block_declaration->members.body)
-				if(auto* member = dynamic_cast<VariableDeclaration*>(s.get()))
+				if(auto* member = leaf_cast<VariableDeclaration>(s.get()))
 					redeclared_builtins.push_back(member);
 		}
 		nodes_to_remove.insert(&var);

@@ -79,8 +79,16 @@ void InterfaceGenerator::visit(FunctionDeclaration& func)
 {
 	bool saved = function_scope;
 	function_scope = true;
+	current_function = &func;
 	func.body.visit(*this);
+	current_function = nullptr;
 	function_scope = saved;
+}
+
+void InterfaceGenerator::function_changed()
+{
+	if(current_function)
+		changed_functions.insert(current_function);
 }
 
 void InterfaceGenerator::visit(VariableReference& ref)
@@ -98,6 +106,7 @@ void InterfaceGenerator::visit(VariableReference& ref)
 	generate_interface(*entry.declaration, "in", entry.interface_name);
 	if(!entry.in_block)
 		ref.name = entry.interface_name;
+	function_changed();
 }
 
 void InterfaceGenerator::visit(VariableDeclaration& var)
@@ -112,6 +121,7 @@ void InterfaceGenerator::visit(VariableDeclaration& var)
 			if(i!=stage->potential_interfaces.end())
 				i->second.declaration = out;
 			nodes_to_remove.insert(&var);
+			function_changed();
 			if(var.init_expression)
 			{
 				ExpressionStatement& assign = insert_assignment(var.name, var.init_expression);
@@ -194,6 +204,7 @@ void InterfaceGenerator::visit(Passthrough& pass)
 	}
 
 	nodes_to_remove.insert(&pass);
+	function_changed();
 }
 
 VariableDeclaration* InterfaceGenerator::generate_interface(VariableDeclaration& var, const std::string& interface, const std::string& name)
@@ -284,6 +295,7 @@ ExpressionStatement& InterfaceGenerator::insert_assignment(const std::string& ta
 	auto* statement = new ExpressionStatement;
 	statement->expression = NodePtr<Expression>(assign);
 	statement_block->body.insert(statement_position, NodePtr<Statement>(statement));
+	function_changed();
 	statement->visit(*this);
 	return *statement;
 }

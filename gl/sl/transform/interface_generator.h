@@ -27,9 +27,14 @@ private:
 	Block* statement_block = nullptr;
 	Position statement_position;
 	NodeSet nodes_to_remove;
+	FunctionDeclaration* current_function = nullptr;
+	FunctionScope changed_functions;
 
 public:
 	void apply(Stage&);
+	/** The bodies the last run changed; what it added at the top is new, and
+	no other body reads it. */
+	const FunctionScope& get_changed_functions() const { return changed_functions; }
 
 	/** Declares a variable like the source one under the interface and
 	name, before the top-level statement being visited; null when the name
@@ -47,6 +52,7 @@ private:
 	void visit(FunctionDeclaration&) override;
 	void visit(Passthrough&) override;
 
+	void function_changed();
 	void link_to_previous(VariableDeclaration&);
 	void set_array(VariableDeclaration& decl, const VariableDeclaration& source, const std::string& interface) const;
 	void generate_block_type(VariableDeclaration& decl, const VariableDeclaration& source, const std::string& interface, const std::string& name);

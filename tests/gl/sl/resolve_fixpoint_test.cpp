@@ -1,5 +1,6 @@
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <gtest/gtest.h>
 #include "gl/sl/analysis/resolve.h"
 #include "gl/sl/stage.h"
@@ -117,6 +118,14 @@ FunctionDeclaration& get_definition(Stage& stage, const std::string& key)
 	return *stage.functions.at(key)->definition;
 }
 
+VariableDeclaration& get_global(Stage& stage, const std::string& name)
+{
+	for(const NodePtr<Statement>& st: stage.content.body)
+		if(auto* var = dynamic_cast<VariableDeclaration*>(st.get()); var && var->name==name)
+			return *var;
+	throw std::logic_error("no global "+name);
+}
+
 template<typename Resolver>
 ResolveChanges run_resolver(Stage& stage)
 {
@@ -141,29 +150,30 @@ TEST(ResolveFixpoint, ChangesAreReportedByTheBodyTheyAreIn)
 		"void main() { color = vec4(f(1.0), g(2.0), 0.0, 1.0); }\n";
 	using Break = void(*)(Stage&, FunctionDeclaration& f);
 	using Run = ResolveChanges(*)(Stage&);
-	struct Case { const char* name; Break unresolve; Run run; bool elsewhere; };
+	enum Report { BODY, ELSEWHERE, NOTHING };
+	struct Case { const char* name; Break unresolve; Run run; Report report; };
 	const Case cases[] = {
 		{ "local type", [](Stage&, FunctionDeclaration& f){
 			find_nodes<VariableDeclaration>(f.body).at(0)->type_declaration = nullptr; },
-			run_resolver<TypeResolver>, false },
+			run_resolver<TypeResolver>, BODY },
 		{ "reference", [](Stage&, FunctionDeclaration& f){
 			find_nodes<VariableReference>(f.body).at(0)->declaration = nullptr; },
-			run_resolver<VariableResolver>, false },
+			run_resolver<VariableResolver>, BODY },
 		{ "call", [](Stage&, FunctionDeclaration& f){
 			find_nodes<FunctionCall>(f.body).at(0)->declaration = nullptr; },
-			run_resolver<FunctionResolver>, false },
+			run_resolver<FunctionResolver>, BODY },
 		{ "expression type", [](Stage&, FunctionDeclaration& f){
 			find_nodes<BinaryExpression>(f.body).at(0)->type = nullptr; },
-			run_resolver<ExpressionResolver>, false },
+			run_resolver<ExpressionResolver>, BODY },
 		{ "return type", [](Stage&, FunctionDeclaration& f){ f.return_type_declaration = nullptr; },
-			run_resolver<TypeResolver>, true },
+			run_resolver<TypeResolver>, ELSEWHERE },
 		{ "parameter type", [](Stage&, FunctionDeclaration& f){ f.parameters.at(0)->type_declaration = nullptr; },
-			run_resolver<TypeResolver>, true },
-		{ "global type", [](Stage& s, FunctionDeclaration&){
-			for(const auto& st: s.content.body)
-				if(auto* var = dynamic_cast<VariableDeclaration*>(st.get()); var && var->name=="k")
-					var->type_declaration = nullptr; },
-			run_resolver<TypeResolver>, true },
+			run_resolver<TypeResolver>, ELSEWHERE },
+		{ "global type", [](Stage& s, FunctionDeclaration&){ get_global(s, "k").type_declaration = s.types.at("int"); },
+			run_resolver<TypeResolver>, ELSEWHERE },
+		// A declaration linked for the first time is new: no body read it yet.
+		{ "new global", [](Stage& s, FunctionDeclaration&){ get_global(s, "k").type_declaration = nullptr; },
+			run_resolver<TypeResolver>, NOTHING },
 	};
 	for(const Case& c: cases)
 	{
@@ -173,10 +183,10 @@ TEST(ResolveFixpoint, ChangesAreReportedByTheBodyTheyAreIn)
 		FunctionDeclaration& f = get_definition(stage, "f(float)");
 		c.unresolve(stage, f);
 		ResolveChanges changes = c.run(stage);
-		EXPECT_EQ(c.elsewhere, changes.elsewhere);
-		if(!c.elsewhere)
+		EXPECT_EQ(c.report==ELSEWHERE, changes.elsewhere);
+		if(c.report!=ELSEWHERE)
 		{
-			EXPECT_EQ(FunctionScope{ &f }, changes.bodies);
+			EXPECT_EQ((c.report==BODY ? FunctionScope{ &f } : FunctionScope()), changes.bodies);
 		}
 	}
 }
