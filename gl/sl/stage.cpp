@@ -1,8 +1,20 @@
 #include "gl/sl/stage.h"
+#include <typeinfo>
 
 namespace Qor {
 namespace GL {
 namespace SL {
+
+namespace {
+
+void unlink_interfaces(Stage& stage)
+{
+	for(const NodePtr<Statement>& s: stage.content.body)
+		if(typeid(*s)==typeid(VariableDeclaration))
+			static_cast<VariableDeclaration&>(*s).linked_declaration = nullptr;
+}
+
+} // namespace
 
 Stage::Stage(Type t):
 	type(t)
@@ -23,9 +35,12 @@ Module::Module():
 
 Module::~Module()
 {
-	// In list order, before the shared stage that they link into.
-	while(!stages.empty())
-		stages.pop_front();
+	/* A variable unlinks its partner as it goes, but a fault in the source
+	can leave two variables linked to one partner: no link is followed while
+	the stages go. */
+	unlink_interfaces(shared);
+	for(Stage& stage: stages)
+		unlink_interfaces(stage);
 }
 
 } // namespace SL

@@ -1,7 +1,6 @@
 #include "gl/sl/tokenizer.h"
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 #include "gl/sl/operator.h"
 
@@ -53,15 +52,9 @@ bool continues_operator(const std::string& taken, char c)
 		return p;
 	}();
 
-	// A NUL would pack like nothing at all; the table is read as text then.
-	if(!c || taken.find('\0')!=std::string::npos)
-	{
-		std::size_t len = taken.size();
-		for(const Operator* op = Operator::operators; op->type; ++op)
-			if(op->token[0]==taken[0] && !std::strncmp(op->token, taken.c_str(), len) && op->token[len]==c)
-				return true;
+	// No operator holds a NUL, and one taken first packs below every key.
+	if(!c)
 		return false;
-	}
 	if(taken.size()>=4)
 		return false;
 	std::uint32_t key = 0;

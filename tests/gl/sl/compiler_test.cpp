@@ -1,3 +1,4 @@
+#include <memory>
 #include <gtest/gtest.h>
 #include "core/io/memory.h"
 #include "datafile/builtin_source.h"
@@ -165,4 +166,17 @@ TEST(Compiler, ResolveThatDoesNotSettleIsAnError)
 		CompilerTestPeer::set_expression_repeat_limit(settled, 1);
 		EXPECT_NO_THROW(settled.compile(mode));
 	}
+}
+
+TEST(Compiler, FailedSourceWithTwoInputsOnOneOutputIsLetGo)
+{
+	/* Interfaces that fail to link can leave two variables linked to one
+	partner.  Under the address sanitizer: tearing the module down must not
+	follow a link to a variable already freed. */
+	const char* text = "#pragma QOR stage(vertex)\nin int Instan;\n"
+		"#pragma QOR stage(tess_control)\nin gl_PerVertex\n{\n\tvec4 ce[];\n} gl;\n";
+	auto compiler = std::make_unique<Compiler>(Features::latest(OPENGL));
+	compiler->set_source(text, "main.glsl");
+	EXPECT_THROW(compiler->compile(Compiler::SPIRV), invalid_shader_source);
+	compiler.reset();
 }

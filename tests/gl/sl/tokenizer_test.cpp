@@ -74,6 +74,11 @@ TEST(TokenizerTest, SplitsTextIntoTokens)
 	};
 	for(const TokenCase& c: cases)
 		EXPECT_EQ(c.tokens, tokens_of(c.text)) << c.text;
+
+	// A NUL continues no operator; the table of operators is never read past one.
+	using namespace std::string_literals;
+	EXPECT_EQ("a|+|\0|\0|b|"s, tokens_of("a+\0\0b"s));
+	EXPECT_EQ("\0|<<=|\0|"s, tokens_of("\0<<=\0"s));
 }
 
 TEST(TokenizerTest, EndOfInputRepeats)
