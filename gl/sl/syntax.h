@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 #include "core/variant.h"
+#include "gl/sl/node_pool.h"
 
 namespace Qor {
 namespace GL {
@@ -52,7 +53,7 @@ private:
 /** Statements of a block: entries keep their addresses while others are
 inserted, removed or moved. */
 template<typename T>
-using NodeList = std::list<NodePtr<T>>;
+using NodeList = std::list<NodePtr<T>, NodePoolAllocator<NodePtr<T>>>;
 
 template<typename T>
 using NodeArray = std::vector<NodePtr<T>>;
@@ -77,6 +78,9 @@ public:
 
 	/** A new heap copy of the node, owned by the caller. */
 	virtual Node* clone() const = 0;
+
+	static void* operator new(std::size_t size) { return allocate_node_memory(size); }
+	static void operator delete(void* p, std::size_t size) noexcept { release_node_memory(p, size); }
 	/** Calls the visitor's operation for the node's own class, only that. */
 	virtual void visit(NodeVisitor&) = 0;
 };
