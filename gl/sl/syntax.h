@@ -13,6 +13,7 @@
 #include <vector>
 #include "core/variant.h"
 #include "gl/sl/node_pool.h"
+#include "gl/sl/pointer_set.h"
 
 namespace Qor {
 namespace GL {
@@ -95,14 +96,14 @@ struct BasicTypeDeclaration;
 /** The function definitions whose bodies a pass changed.  A resolve limited
 to them walks the other bodies not at all: their last resolve left them
 settled, and nothing they read changed. */
-using FunctionScope = std::unordered_set<const FunctionDeclaration*>;
+using FunctionScope = PointerSet<const FunctionDeclaration*>;
 
 struct Statement;
 
 /** The statements at the top of changed bodies that a pass left as they
 were.  A resolve walks past them, as what they read did not change; it still
 enters the variables they declare. */
-using StatementSet = std::unordered_set<const Statement*>;
+using StatementSet = PointerSet<const Statement*>;
 
 struct Statement: Node
 {

@@ -13,7 +13,7 @@ namespace SL {
 struct Stage;
 
 /** Nodes marked for a pass; only ever asked for membership. */
-using NodeSet = std::unordered_set<Node*>;
+using NodeSet = PointerSet<Node*>;
 
 /** One operation per concrete node class, each doing nothing by default.  An
 Assignment reaches only visit(Assignment&). */

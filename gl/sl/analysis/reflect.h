@@ -113,8 +113,8 @@ class DependencyCollector: private TraversingVisitor
 {
 private:
 	std::set<Node*> dependencies;
-	std::unordered_set<Node*> visited_variables;
-	std::unordered_set<Node*> visited_functions;
+	PointerSet<Node*> visited_variables;
+	PointerSet<Node*> visited_functions;
 
 public:
 	/** Adds what the node depends on to what was collected before. */

@@ -158,7 +158,7 @@ void TypeResolver::visit(BasicTypeDeclaration& type)
 	else if(type.kind==BasicTypeDeclaration::ARRAY && type.base_type)
 		array_types[std::make_pair(type.base_type, type.extended_alignment)] = &type;
 
-	stage->types.emplace(type.name, &type);
+	stage->types.try_emplace(type.name, &type);
 }
 
 void TypeResolver::visit(ImageTypeDeclaration& type)
@@ -166,12 +166,12 @@ void TypeResolver::visit(ImageTypeDeclaration& type)
 	resolve_type(type.base_type, type.base, false, nullptr);
 	if(!type.format.empty() && type.base_image)
 		image_types[std::make_pair(static_cast<TypeDeclaration*>(type.base_image), type.format)] = &type;
-	stage->types.emplace(type.name, &type);
+	stage->types.try_emplace(type.name, &type);
 }
 
 void TypeResolver::visit(StructDeclaration& strct)
 {
-	stage->types.emplace(strct.name, &strct);
+	stage->types.try_emplace(strct.name, &strct);
 	if(!strct.block_name.empty())
 		block_member_insert_point = type_insert_point;
 	else

@@ -63,7 +63,7 @@ public:
 private:
 	/** Keyed as nodes, so that a deleted function can be forgotten without
 	casting a pointer to freed memory. */
-	std::unordered_set<const Node*> clean[N_PASSES];
+	PointerSet<const Node*> clean[N_PASSES];
 	std::unordered_map<const Node*, Calls> calls;
 	std::unordered_map<const Node*, Uses> uses;
 

@@ -20,7 +20,7 @@ class FunctionInliner: private TraversingVisitor
 private:
 	Stage* stage = nullptr;
 	const InlineableFunctionLocator* locator = nullptr;
-	std::unordered_set<FunctionDeclaration*> inlineable_functions;
+	PointerSet<FunctionDeclaration*> inlineable_functions;
 	FunctionDeclaration* current_function = nullptr;
 	NodeList<Statement>::iterator insert_point;
 	NodePtr<Expression> r_inline_result;

@@ -26,7 +26,7 @@ private:
 
 public:
 	/** Only asked for membership, so kept unordered. */
-	std::unordered_set<FunctionDeclaration*> inlineable;
+	PointerSet<FunctionDeclaration*> inlineable;
 	/** When set, the bodies it knows are not walked again, and what the
 	others hold goes into it. */
 	BodyRecord* record = nullptr;

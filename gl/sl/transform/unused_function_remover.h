@@ -18,7 +18,7 @@ class UnusedFunctionRemover: private TraversingVisitor
 {
 private:
 	NodeSet unused_nodes;
-	std::unordered_set<FunctionDeclaration*> used_definitions;
+	PointerSet<FunctionDeclaration*> used_definitions;
 	/** The functions marked unused so far, each with whether it still is.
 	Open addressing: every function is marked once and asked for by every
 	call, on every run of the optimiser. */
