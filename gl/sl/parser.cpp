@@ -236,15 +236,11 @@ std::string Parser::expect_type()
 
 bool Parser::is_identifier(const std::string& token)
 {
+	// The tokenizer reads a name as far as its characters go, so its first one tells.
 	if(token.empty())
 		return false;
 	char c = token[0];
-	if(!((c>='a' && c<='z') || (c>='A' && c<='Z') || c=='_'))
-		return false;
-	for(char d: token)
-		if(!((d>='a' && d<='z') || (d>='A' && d<='Z') || (d>='0' && d<='9') || d=='_'))
-			return false;
-	return true;
+	return (c>='a' && c<='z') || (c>='A' && c<='Z') || c=='_';
 }
 
 std::string Parser::expect_identifier()

@@ -1,5 +1,6 @@
 #include "gl/sl/tokenizer.h"
 #include <algorithm>
+#include <bitset>
 #include <cstdint>
 #include <vector>
 #include "gl/sl/operator.h"
@@ -51,6 +52,15 @@ bool continues_operator(std::string_view taken, char c)
 		std::sort(p.begin(), p.end());
 		return p;
 	}();
+	// The keys of two characters again, as bits: nearly every question is about them.
+	static const std::bitset<0x10000> pairs = []
+	{
+		std::bitset<0x10000> b;
+		for(std::uint32_t key: prefixes)
+			if(key<b.size())
+				b.set(key);
+		return b;
+	}();
 
 	// No operator holds a NUL, and one taken first packs below every key.
 	if(!c)
@@ -61,10 +71,19 @@ bool continues_operator(std::string_view taken, char c)
 	for(char t: taken)
 		key = key<<8 | static_cast<unsigned char>(t);
 	key = key<<8 | static_cast<unsigned char>(c);
+	if(taken.size()==1)
+		return pairs.test(key);
 	return std::binary_search(prefixes.begin(), prefixes.end(), key);
 }
 
 const char empty_text[] = "";
+
+// Cheaper than assign, which allows for the text overlapping the string.
+void set_text(std::string& token, const char* begin, const char* end)
+{
+	token.clear();
+	token.append(begin, end-begin);
+}
 
 } // namespace
 
@@ -103,7 +122,7 @@ const std::string& Tokenizer::parse_token()
 	{
 		// Moving hands a long token's storage back to the slot.
 		last_token = std::move(queued(0));
-		queue_start = (queue_start+1)%queue.size();
+		queue_start = (queue_start+1)&(queue.size()-1);
 		--queue_count;
 	}
 	else
@@ -111,7 +130,7 @@ const std::string& Tokenizer::parse_token()
 	return last_token;
 }
 
-const std::string& Tokenizer::peek_token(unsigned index)
+const std::string& Tokenizer::read_ahead(unsigned index)
 {
 	while(queue_count<=index)
 	{
@@ -119,7 +138,7 @@ const std::string& Tokenizer::peek_token(unsigned index)
 		{
 			std::rotate(queue.begin(), queue.begin()+queue_start, queue.end());
 			queue_start = 0;
-			queue.emplace_back();
+			queue.resize(std::max<std::size_t>(queue.size()*2, 4));
 		}
 		parse_raw_token(queued(queue_count));
 		++queue_count;
@@ -262,7 +281,7 @@ void Tokenizer::parse_identifier(std::string& token)
 	const char* start = iter;
 	while(iter!=source_end && is_word_char(*iter))
 		++iter;
-	token.assign(start, iter);
+	set_text(token, start, iter);
 }
 
 void Tokenizer::parse_number(std::string& token)
@@ -294,7 +313,7 @@ void Tokenizer::parse_number(std::string& token)
 	if(iter!=source_end && is_word_char(*iter))
 		throw syntax_error(location, std::string(start, iter), "Garbage at end of numeric literal");
 
-	token.assign(start, iter);
+	set_text(token, start, iter);
 }
 
 void Tokenizer::parse_string(std::string& token)
@@ -309,7 +328,7 @@ void Tokenizer::parse_string(std::string& token)
 			break;
 		escape = (c=='\\');
 	}
-	token.assign(start, iter);
+	set_text(token, start, iter);
 }
 
 void Tokenizer::parse_operator(std::string& token)
@@ -317,7 +336,7 @@ void Tokenizer::parse_operator(std::string& token)
 	const char* start = iter++;
 	while(iter-start<3 && iter!=source_end && continues_operator(std::string_view(start, iter-start), *iter))
 		++iter;
-	token.assign(start, iter);
+	set_text(token, start, iter);
 }
 
 } // namespace SL

@@ -31,9 +31,9 @@ private:
 	bool allow_preprocess = true;
 	bool suppress_line_advance = false;
 	std::string last_token;
-	/** Tokens peeked but not yet taken, a ring starting at queue_start; the
-	strings are swapped in and out rather than copied, so their storage is
-	used again. */
+	/** Tokens peeked but not yet taken, a ring starting at queue_start whose
+	size is a power of two; tokens are read into the strings in place, so
+	their storage is used again. */
 	std::vector<std::string> queue;
 	std::size_t queue_start = 0;
 	std::size_t queue_count = 0;
@@ -48,7 +48,8 @@ public:
 
 	const std::string& parse_token();
 	/** The token index places ahead of the next one, without consuming anything. */
-	const std::string& peek_token(unsigned index = 0);
+	const std::string& peek_token(unsigned index = 0)
+	{ return index<queue_count ? queued(index) : read_ahead(index); }
 	/** Consumes a token; parse_error unless it is the wanted one. */
 	void expect(std::string_view token);
 
@@ -60,7 +61,9 @@ public:
 	std::size_t get_remaining() const { return text_end-iter; }
 
 private:
-	std::string& queued(std::size_t i) { return queue[(queue_start+i)%queue.size()]; }
+	std::string& queued(std::size_t i) { return queue[(queue_start+i)&(queue.size()-1)]; }
+	/** Peeks further than the tokens read ahead so far. */
+	const std::string& read_ahead(unsigned index);
 	/** Reads the next token into the given string. */
 	void parse_raw_token(std::string&);
 	void skip_comments_and_whitespace();
