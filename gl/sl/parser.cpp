@@ -13,6 +13,8 @@ namespace Qor {
 namespace GL {
 namespace SL {
 
+using namespace std::string_view_literals;
+
 namespace {
 
 // Raised when reading cannot go on at all (the tokenizer refuses the same
@@ -234,15 +236,11 @@ std::string Parser::expect_type()
 
 bool Parser::is_identifier(const std::string& token)
 {
+	// The tokenizer reads a name as far as its characters go, so its first one tells.
 	if(token.empty())
 		return false;
 	char c = token[0];
-	if(!((c>='a' && c<='z') || (c>='A' && c<='Z') || c=='_'))
-		return false;
-	for(char d: token)
-		if(!((d>='a' && d<='z') || (d>='A' && d<='Z') || (d>='0' && d<='9') || d=='_'))
-			return false;
-	return true;
+	return (c>='a' && c<='z') || (c>='A' && c<='Z') || c=='_';
 }
 
 std::string Parser::expect_identifier()
@@ -265,7 +263,7 @@ int Parser::expect_integer()
 	return static_cast<int>(value);
 }
 
-bool Parser::check(const std::string& token)
+bool Parser::check(std::string_view token)
 {
 	if(tokenizer.peek_token()!=token)
 		return false;
@@ -273,29 +271,29 @@ bool Parser::check(const std::string& token)
 	return true;
 }
 
-bool Parser::is_interface_qualifier(const std::string& token)
+bool Parser::is_interface_qualifier(std::string_view token)
 {
-	return token=="in" || token=="out" || token=="buffer" || token=="uniform";
+	return token=="in"sv || token=="out"sv || token=="buffer"sv || token=="uniform"sv;
 }
 
-bool Parser::is_sampling_qualifier(const std::string& token)
+bool Parser::is_sampling_qualifier(std::string_view token)
 {
-	return token=="centroid" || token=="sample" || token=="patch";
+	return token=="centroid"sv || token=="sample"sv || token=="patch"sv;
 }
 
-bool Parser::is_interpolation_qualifier(const std::string& token)
+bool Parser::is_interpolation_qualifier(std::string_view token)
 {
-	return token=="smooth" || token=="flat" || token=="noperspective";
+	return token=="smooth"sv || token=="flat"sv || token=="noperspective"sv;
 }
 
-bool Parser::is_precision_qualifier(const std::string& token)
+bool Parser::is_precision_qualifier(std::string_view token)
 {
-	return token=="highp" || token=="mediump" || token=="lowp";
+	return token=="highp"sv || token=="mediump"sv || token=="lowp"sv;
 }
 
-bool Parser::is_qualifier(const std::string& token)
+bool Parser::is_qualifier(std::string_view token)
 {
-	return token=="const" || is_interface_qualifier(token) || is_sampling_qualifier(token) ||
+	return token=="const"sv || is_interface_qualifier(token) || is_sampling_qualifier(token) ||
 		is_interpolation_qualifier(token) || is_precision_qualifier(token);
 }
 
@@ -321,7 +319,7 @@ NodePtr<Statement> Parser::parse_with_recovery(NodePtr<Statement> (Parser::*pars
 
 void Parser::skip_after_error()
 {
-	if(tokenizer.get_last_token()==";" && tokenizer.get_progress())
+	if(tokenizer.get_last_token()==";"sv && tokenizer.get_progress())
 		return;
 
 	unsigned depth = 0;
@@ -330,7 +328,7 @@ void Parser::skip_after_error()
 		std::size_t remaining = tokenizer.get_remaining();
 		try
 		{
-			if(!depth && tokenizer.peek_token()=="}")
+			if(!depth && tokenizer.peek_token()=="}"sv)
 			{
 				if(!tokenizer.get_progress())
 					tokenizer.parse_token();
@@ -340,14 +338,14 @@ void Parser::skip_after_error()
 			const std::string& token = tokenizer.parse_token();
 			if(token.empty())
 				return;
-			else if(token=="{")
+			else if(token=="{"sv)
 				++depth;
-			else if(token=="}")
+			else if(token=="}"sv)
 			{
 				if(!--depth)
 					return;
 			}
-			else if(token==";" && !depth)
+			else if(token==";"sv && !depth)
 				return;
 		}
 		catch(const invalid_shader_source& e)
@@ -366,35 +364,35 @@ void Parser::skip_after_error()
 NodePtr<Statement> Parser::parse_global_declaration()
 {
 	const std::string& token = tokenizer.peek_token();
-	if(token=="import")
+	if(token=="import"sv)
 		return parse_import();
-	else if(token=="layout")
+	else if(token=="layout"sv)
 	{
 		NodePtr<Layout> layout = parse_layout();
 		const std::string& t0 = tokenizer.peek_token(0);
 		if(is_interface_qualifier(t0))
 		{
-			if(tokenizer.peek_token(1)==";")
+			if(tokenizer.peek_token(1)==";"sv)
 				return parse_interface_layout(*layout);
-			if(tokenizer.peek_token(2)=="{")
+			if(tokenizer.peek_token(2)=="{"sv)
 				return parse_interface_block(std::move(layout));
 		}
 		NodePtr<Statement> var = parse_variable_declaration();
 		static_cast<VariableDeclaration&>(*var).layout = std::move(layout);
 		return var;
 	}
-	else if(token=="precision")
+	else if(token=="precision"sv)
 		return parse_precision();
-	else if(token=="typedef")
+	else if(token=="typedef"sv)
 		return parse_type_declaration();
-	else if(token=="struct")
+	else if(token=="struct"sv)
 		return parse_struct_declaration();
 	else if(is_interface_qualifier(token))
 	{
 		const std::string& next = tokenizer.peek_token(1);
 		if(is_type(next) || is_qualifier(next))
 		{
-			if(tokenizer.peek_token()=="buffer")
+			if(tokenizer.peek_token()=="buffer"sv)
 				throw parse_error(tokenizer.get_location(), tokenizer.peek_token(), "buffer block declaration");
 			return parse_variable_declaration();
 		}
@@ -402,11 +400,11 @@ NodePtr<Statement> Parser::parse_global_declaration()
 	}
 	else if(is_qualifier(token))
 		return parse_variable_declaration();
-	else if(token=="virtual")
+	else if(token=="virtual"sv)
 		return parse_function_declaration();
 	else if(is_type(token))
 	{
-		if(tokenizer.peek_token(2)=="(")
+		if(tokenizer.peek_token(2)=="("sv)
 			return parse_function_declaration();
 		return parse_variable_declaration();
 	}
@@ -458,7 +456,7 @@ NodePtr<Layout> Parser::parse_layout()
 	while(1)
 	{
 		const std::string& token = tokenizer.parse_token();
-		if(token==")")
+		if(token==")"sv)
 			throw parse_error(tokenizer.get_location(), token, "a layout qualifier name");
 
 		Layout::Qualifier qual;
@@ -466,7 +464,7 @@ NodePtr<Layout> Parser::parse_layout()
 		if(check("="))
 		{
 			qual.has_value = true;
-			if(qual.name=="constant_id" && check("auto"))
+			if(qual.name=="constant_id"sv && check("auto"))
 				qual.value = -1;
 			else
 				qual.value = expect_integer();
@@ -495,7 +493,7 @@ NodePtr<Statement> Parser::parse_type_declaration()
 {
 	tokenizer.expect("typedef");
 	NodePtr<TypeDeclaration> type;
-	if(tokenizer.peek_token()=="image")
+	if(tokenizer.peek_token()=="image"sv)
 	{
 		NodePtr<ImageTypeDeclaration> image = create_node<ImageTypeDeclaration>();
 		parse_image_type(*image);
@@ -539,17 +537,17 @@ void Parser::parse_image_type(ImageTypeDeclaration& type)
 	while(1)
 	{
 		std::string token = tokenizer.parse_token();
-		if(token=="dimensions")
+		if(token=="dimensions"sv)
 		{
 			tokenizer.expect("=");
 			const std::string& dims = tokenizer.parse_token();
-			if(dims=="1")
+			if(dims=="1"sv)
 				type.dimensions = ImageTypeDeclaration::ONE;
-			else if(dims=="2")
+			else if(dims=="2"sv)
 				type.dimensions = ImageTypeDeclaration::TWO;
-			else if(dims=="3")
+			else if(dims=="3"sv)
 				type.dimensions = ImageTypeDeclaration::THREE;
-			else if(dims=="cube")
+			else if(dims=="cube"sv)
 				type.dimensions = ImageTypeDeclaration::CUBE;
 			else
 				throw parse_error(tokenizer.get_location(), dims, "dimensions");
@@ -559,11 +557,11 @@ void Parser::parse_image_type(ImageTypeDeclaration& type)
 				type.array = true;
 			}
 		}
-		else if(token=="sampled")
+		else if(token=="sampled"sv)
 			type.sampled = true;
-		else if(token=="shadow")
+		else if(token=="shadow"sv)
 			type.shadow = true;
-		else if(token=="multisample")
+		else if(token=="multisample"sv)
 			type.multisample = true;
 		else
 			throw parse_error(tokenizer.get_location(), token, "image type attribute");
@@ -634,7 +632,7 @@ NodePtr<Statement> Parser::parse_interface_block(NodePtr<Layout> layout)
 NodePtr<Statement> Parser::parse_block_member()
 {
 	NodePtr<Layout> layout;
-	if(tokenizer.peek_token()=="layout")
+	if(tokenizer.peek_token()=="layout"sv)
 		layout = parse_layout();
 	NodePtr<Statement> var = parse_variable_declaration();
 	static_cast<VariableDeclaration&>(*var).layout = std::move(layout);
@@ -648,7 +646,7 @@ NodePtr<Statement> Parser::parse_variable_declaration()
 	while(is_qualifier(tokenizer.peek_token()))
 	{
 		const std::string& token = tokenizer.parse_token();
-		if(token=="const")
+		if(token=="const"sv)
 			var->constant = true;
 		else if(is_interface_qualifier(token))
 			var->interface = token;
@@ -688,14 +686,14 @@ NodePtr<Statement> Parser::parse_function_declaration()
 	func->return_type = expect_type();
 	func->name = expect_identifier();
 	tokenizer.expect("(");
-	while(tokenizer.peek_token()!=")")
+	while(tokenizer.peek_token()!=")"sv)
 	{
 		if(!func->parameters.empty())
 			tokenizer.expect(",");
 
 		NodePtr<VariableDeclaration> param = create_node<VariableDeclaration>();
 		const std::string& token = tokenizer.peek_token();
-		if(token=="in" || token=="out" || token=="inout")
+		if(token=="in"sv || token=="out"sv || token=="inout"sv)
 			param->interface = tokenizer.parse_token();
 		param->type = expect_type();
 		param->name = expect_identifier();
@@ -705,12 +703,12 @@ NodePtr<Statement> Parser::parse_function_declaration()
 	func->is_override = check("override");
 
 	const std::string& token = tokenizer.peek_token();
-	if(token=="{")
+	if(token=="{"sv)
 	{
 		func->definition = func.get();
 		parse_block(func->body, true, &Parser::parse_statement);
 	}
-	else if(token==";")
+	else if(token==";"sv)
 		tokenizer.parse_token();
 	else
 		throw parse_error(tokenizer.get_location(), token, "'{' or ';'");
@@ -720,7 +718,7 @@ NodePtr<Statement> Parser::parse_function_declaration()
 
 void Parser::parse_block(Block& block, bool require_braces, NodePtr<Statement> (Parser::*parse_item)())
 {
-	if(!require_braces && tokenizer.peek_token()!="{")
+	if(!require_braces && tokenizer.peek_token()!="{"sv)
 	{
 		block.body.push_back((this->*parse_item)());
 		block.use_braces = (block.body.size()!=1);
@@ -735,7 +733,7 @@ void Parser::parse_block(Block& block, bool require_braces, NodePtr<Statement> (
 		try
 		{
 			const std::string& token = tokenizer.peek_token();
-			if(token=="}" || token.empty())
+			if(token=="}"sv || token.empty())
 				break;
 		}
 		catch(const invalid_shader_source& e)

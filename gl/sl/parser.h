@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 #include "gl/sl/preprocessor.h"
@@ -72,12 +73,12 @@ private:
 	std::string expect_type();
 	std::string expect_identifier();
 	int expect_integer();
-	bool check(const std::string&);
-	static bool is_interface_qualifier(const std::string&);
-	static bool is_sampling_qualifier(const std::string&);
-	static bool is_interpolation_qualifier(const std::string&);
-	static bool is_precision_qualifier(const std::string&);
-	static bool is_qualifier(const std::string&);
+	bool check(std::string_view);
+	static bool is_interface_qualifier(std::string_view);
+	static bool is_sampling_qualifier(std::string_view);
+	static bool is_interpolation_qualifier(std::string_view);
+	static bool is_precision_qualifier(std::string_view);
+	static bool is_qualifier(std::string_view);
 	bool is_type(const std::string&) const;
 	static bool is_identifier(const std::string&);
 

@@ -1,4 +1,6 @@
 // Statements, expressions and literals.
+#include <array>
+#include <vector>
 #include "core/lexical_cast.h"
 #include "core/string_utils.h"
 #include "gl/sl/operator.h"
@@ -7,6 +9,8 @@
 namespace Qor {
 namespace GL {
 namespace SL {
+
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -30,13 +34,21 @@ bool is_expression_end(const std::string& token)
 // The first row for the token, skipping postfix rows before an operand and prefix rows after one.
 const Operator* find_operator(const std::string& token, bool have_operand)
 {
-	// Asked of every token of an expression, names included: the first
-	// character rules out most rows before any string compare.
-	for(const Operator* op = Operator::operators; op->type; ++op)
+	/* Asked of every token of an expression, names included, so the rows are
+	looked up by their first character; each list keeps table order. */
+	static const std::array<std::vector<const Operator*>, 256> rows_by_first = []
 	{
-		if(op->token[0]!=token[0] || op->type==(have_operand ? Operator::PREFIX : Operator::POSTFIX))
+		std::array<std::vector<const Operator*>, 256> rows;
+		for(const Operator* op = Operator::operators; op->type; ++op)
+			rows[static_cast<unsigned char>(op->token[0])].push_back(op);
+		return rows;
+	}();
+
+	for(const Operator* op: rows_by_first[static_cast<unsigned char>(token[0])])
+	{
+		if(op->type==(have_operand ? Operator::PREFIX : Operator::POSTFIX))
 			continue;
-		if(token==op->token)
+		if(token==std::string_view(op->token))
 			return op;
 	}
 	return nullptr;
@@ -50,21 +62,21 @@ NodePtr<Statement> Parser::parse_statement()
 	enter_nesting();
 
 	const std::string& token = tokenizer.peek_token();
-	if(token=="if")
+	if(token=="if"sv)
 		return parse_conditional();
-	else if(token=="for")
+	else if(token=="for"sv)
 		return parse_for();
-	else if(token=="while")
+	else if(token=="while"sv)
 		return parse_while();
-	else if(token=="passthrough")
+	else if(token=="passthrough"sv)
 		return parse_passthrough();
-	else if(token=="return")
+	else if(token=="return"sv)
 		return parse_return();
-	else if(token=="break" || token=="continue" || token=="discard")
+	else if(token=="break"sv || token=="continue"sv || token=="discard"sv)
 		return parse_jump();
 	else if(is_qualifier(token) || is_type(token))
 		return parse_variable_declaration();
-	else if(token==";")
+	else if(token==";"sv)
 	{
 		tokenizer.parse_token();
 		throw invalid_shader_source(tokenizer.get_location(), "Empty statement not allowed");
@@ -108,7 +120,7 @@ NodePtr<Statement> Parser::parse_for()
 		loop->init_statement = NodePtr<Node>(parse_statement());
 	else
 	{
-		if(tokenizer.peek_token()!=";")
+		if(tokenizer.peek_token()!=";"sv)
 		{
 			NodePtr<ExpressionStatement> expr = create_node<ExpressionStatement>();
 			expr->expression = parse_expression();
@@ -116,10 +128,10 @@ NodePtr<Statement> Parser::parse_for()
 		}
 		tokenizer.expect(";");
 	}
-	if(tokenizer.peek_token()!=";")
+	if(tokenizer.peek_token()!=";"sv)
 		loop->condition = parse_expression();
 	tokenizer.expect(";");
-	if(tokenizer.peek_token()!=")")
+	if(tokenizer.peek_token()!=")"sv)
 		loop->loop_expression = parse_expression();
 	tokenizer.expect(")");
 	parse_block(loop->body, false, &Parser::parse_statement);
@@ -155,7 +167,7 @@ NodePtr<Statement> Parser::parse_return()
 {
 	tokenizer.expect("return");
 	NodePtr<Return> ret = create_node<Return>();
-	if(tokenizer.peek_token()!=";")
+	if(tokenizer.peek_token()!=";"sv)
 		ret->expression = parse_expression();
 	tokenizer.expect(";");
 	return std::move(ret);
@@ -185,13 +197,13 @@ NodePtr<Expression> Parser::parse_expression(const Operator* outer)
 
 		if(!result)
 		{
-			if(token=="(")
+			if(token=="("sv)
 			{
 				tokenizer.parse_token();
 				result = parse_expression();
 				tokenizer.expect(")");
 			}
-			else if((token[0]>='0' && token[0]<='9') || token=="true" || token=="false")
+			else if((token[0]>='0' && token[0]<='9') || token=="true"sv || token=="false"sv)
 				result = parse_literal();
 			else if(is_identifier(token))
 			{
@@ -219,13 +231,13 @@ NodePtr<Expression> Parser::parse_expression(const Operator* outer)
 
 			// Each operator applied here adds a level above the operands read so far.
 			enter_nesting();
-			if(oper->type==Operator::POSTFIX && token=="(")
+			if(oper->type==Operator::POSTFIX && token=="("sv)
 			{
 				if(!callee)
 					throw invalid_shader_source(tokenizer.get_location(), "Syntax error before '(': function name must be an identifier");
 				result = parse_function_call(*callee);
 			}
-			else if(oper->type==Operator::POSTFIX && token==".")
+			else if(oper->type==Operator::POSTFIX && token=="."sv)
 			{
 				tokenizer.parse_token();
 				NodePtr<MemberAccess> access = create_node<MemberAccess>();
@@ -291,7 +303,7 @@ NodePtr<Expression> Parser::parse_function_call(const VariableReference& callee)
 	call->oper = &Operator::get_operator("(", Operator::POSTFIX);
 	call->constructor = false;
 	tokenizer.expect("(");
-	while(tokenizer.peek_token()!=")")
+	while(tokenizer.peek_token()!=")"sv)
 	{
 		if(!call->arguments.empty())
 			tokenizer.expect(",");
@@ -307,9 +319,9 @@ NodePtr<Expression> Parser::parse_literal()
 	literal->token = tokenizer.parse_token();
 	const std::string& token = literal->token;
 
-	if(token=="true")
+	if(token=="true"sv)
 		literal->value = true;
-	else if(token=="false")
+	else if(token=="false"sv)
 		literal->value = false;
 	else if(token.empty() || token[0]<'0' || token[0]>'9')
 		throw parse_error(tokenizer.get_location(), token, "a literal");

@@ -10,6 +10,8 @@ namespace Qor {
 namespace GL {
 namespace SL {
 
+using namespace std::string_view_literals;
+
 Preprocessor::Preprocessor(Tokenizer& t):
 	tokenizer(t)
 { }
@@ -19,14 +21,14 @@ void Preprocessor::preprocess()
 	const std::string& token = tokenizer.peek_token();
 	if(token.empty())
 		return;
-	else if(token=="version")
+	else if(token=="version"sv)
 		preprocess_version();
-	else if(token=="line")
+	else if(token=="line"sv)
 		preprocess_line();
-	else if(token=="pragma")
+	else if(token=="pragma"sv)
 		preprocess_pragma();
-	else if(token=="if" || token=="else" || token=="elif" || token=="undef" || token=="ifdef" ||
-		token=="endif" || token=="error" || token=="define" || token=="ifndef" || token=="extension")
+	else if(token=="if"sv || token=="else"sv || token=="elif"sv || token=="undef"sv || token=="ifdef"sv ||
+		token=="endif"sv || token=="error"sv || token=="define"sv || token=="ifndef"sv || token=="extension"sv)
 		throw invalid_shader_source(tokenizer.get_location(), "Unsupported preprocessor directive '%s'", token);
 	else
 		throw parse_error(tokenizer.get_location(), token, "a preprocessor directive");
@@ -81,16 +83,16 @@ void Preprocessor::preprocess_line()
 void Preprocessor::preprocess_pragma()
 {
 	tokenizer.expect("pragma");
-	if(tokenizer.parse_token()=="QOR")
+	if(tokenizer.parse_token()=="QOR"sv)
 		preprocess_qor_pragma();
 }
 
 void Preprocessor::preprocess_qor_pragma()
 {
 	const std::string& token = tokenizer.peek_token();
-	if(token=="stage")
+	if(token=="stage"sv)
 		preprocess_stage();
-	else if(token=="source")
+	else if(token=="source"sv)
 		preprocess_source();
 	else
 		throw invalid_shader_source(tokenizer.get_location(), "Unrecognized QOR pragma '%s'", token);
@@ -103,17 +105,17 @@ void Preprocessor::preprocess_stage()
 	tokenizer.expect("(");
 	const std::string& token = tokenizer.parse_token();
 	Stage::Type type;
-	if(token=="vertex")
+	if(token=="vertex"sv)
 		type = Stage::VERTEX;
-	else if(token=="tess_control")
+	else if(token=="tess_control"sv)
 		type = Stage::TESS_CONTROL;
-	else if(token=="tess_eval")
+	else if(token=="tess_eval"sv)
 		type = Stage::TESS_EVAL;
-	else if(token=="geometry")
+	else if(token=="geometry"sv)
 		type = Stage::GEOMETRY;
-	else if(token=="fragment")
+	else if(token=="fragment"sv)
 		type = Stage::FRAGMENT;
-	else if(token=="compute")
+	else if(token=="compute"sv)
 		type = Stage::COMPUTE;
 	else
 		throw parse_error(tokenizer.get_location(), token, "stage identifier");

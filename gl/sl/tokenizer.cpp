@@ -1,5 +1,6 @@
 #include "gl/sl/tokenizer.h"
 #include <algorithm>
+#include <bitset>
 #include <cstdint>
 #include <vector>
 #include "gl/sl/operator.h"
@@ -31,7 +32,7 @@ bool is_space(char c)
 }
 
 // Whether some operator of the table begins with the text taken so far followed by c.
-bool continues_operator(const std::string& taken, char c)
+bool continues_operator(std::string_view taken, char c)
 {
 	/* Every operator of two or three characters, and its first two, with the
 	characters packed into a number: asked for every character of every
@@ -51,6 +52,15 @@ bool continues_operator(const std::string& taken, char c)
 		std::sort(p.begin(), p.end());
 		return p;
 	}();
+	// The keys of two characters again, as bits: nearly every question is about them.
+	static const std::bitset<0x10000> pairs = []
+	{
+		std::bitset<0x10000> b;
+		for(std::uint32_t key: prefixes)
+			if(key<b.size())
+				b.set(key);
+		return b;
+	}();
 
 	// No operator holds a NUL, and one taken first packs below every key.
 	if(!c)
@@ -61,17 +71,28 @@ bool continues_operator(const std::string& taken, char c)
 	for(char t: taken)
 		key = key<<8 | static_cast<unsigned char>(t);
 	key = key<<8 | static_cast<unsigned char>(c);
+	if(taken.size()==1)
+		return pairs.test(key);
 	return std::binary_search(prefixes.begin(), prefixes.end(), key);
 }
 
 const char empty_text[] = "";
+
+// Cheaper than assign, which allows for the text overlapping the string.
+void set_text(std::string& token, const char* begin, const char* end)
+{
+	token.clear();
+	token.append(begin, end-begin);
+}
 
 } // namespace
 
 Tokenizer::Tokenizer():
 	iter(empty_text),
 	source_end(empty_text),
-	text_end(empty_text)
+	text_end(empty_text),
+	// The parser looks at most three tokens ahead.
+	queue(4)
 {
 	location.line = 0;
 }
@@ -84,7 +105,8 @@ void Tokenizer::begin(const std::string& text, const std::string& name)
 	location.line = 1;
 	allow_preprocess = true;
 	last_token.clear();
-	queue.clear();
+	queue_start = 0;
+	queue_count = 0;
 }
 
 void Tokenizer::set_location(const Location& loc)
@@ -96,31 +118,42 @@ void Tokenizer::set_location(const Location& loc)
 const std::string& Tokenizer::parse_token()
 {
 	progress = true;
-	if(!queue.empty())
+	if(queue_count)
 	{
-		last_token = std::move(queue.front());
-		queue.pop_front();
+		// Moving hands a long token's storage back to the slot.
+		last_token = std::move(queued(0));
+		queue_start = (queue_start+1)&(queue.size()-1);
+		--queue_count;
 	}
 	else
-		last_token = parse_raw_token();
+		parse_raw_token(last_token);
 	return last_token;
 }
 
-const std::string& Tokenizer::peek_token(unsigned index)
+const std::string& Tokenizer::read_ahead(unsigned index)
 {
-	while(queue.size()<=index)
-		queue.push_back(parse_raw_token());
-	return queue[index];
+	while(queue_count<=index)
+	{
+		if(queue_count==queue.size())
+		{
+			std::rotate(queue.begin(), queue.begin()+queue_start, queue.end());
+			queue_start = 0;
+			queue.resize(std::max<std::size_t>(queue.size()*2, 4));
+		}
+		parse_raw_token(queued(queue_count));
+		++queue_count;
+	}
+	return queued(index);
 }
 
-void Tokenizer::expect(const std::string& token)
+void Tokenizer::expect(std::string_view token)
 {
 	const std::string& parsed = parse_token();
 	if(parsed!=token)
-		throw parse_error(location, parsed, format("'%s'", token));
+		throw parse_error(location, parsed, format("'%s'", std::string(token)));
 }
 
-std::string Tokenizer::parse_raw_token()
+void Tokenizer::parse_raw_token(std::string& token)
 {
 	while(1)
 	{
@@ -128,7 +161,10 @@ std::string Tokenizer::parse_raw_token()
 		bool was_allowed = allow_preprocess;
 		allow_preprocess = false;
 		if(iter==source_end)
-			return std::string();
+		{
+			token.clear();
+			return;
+		}
 
 		char c = *iter;
 		if(was_allowed && c=='#')
@@ -139,15 +175,16 @@ std::string Tokenizer::parse_raw_token()
 		}
 
 		if(is_letter(c) || c=='_')
-			return parse_identifier();
+			parse_identifier(token);
 		else if(c=='"')
-			return parse_string();
+			parse_string(token);
 		else if(is_digit(c))
-			return parse_number();
+			parse_number(token);
 		else if(c=='#' || c=='$' || c=='\'' || c=='@' || c=='\\' || c=='`')
 			throw syntax_error(location, std::string(1, c), "Invalid character in source");
 		else
-			return parse_operator();
+			parse_operator(token);
+		return;
 	}
 }
 
@@ -203,8 +240,13 @@ void Tokenizer::skip_comments_and_whitespace()
 
 void Tokenizer::preprocess()
 {
-	std::deque<std::string> saved_queue;
+	// The directive reads its own tokens; what was peeked before waits.
+	std::vector<std::string> saved_queue;
 	saved_queue.swap(queue);
+	std::size_t saved_start = queue_start;
+	std::size_t saved_count = queue_count;
+	queue_start = 0;
+	queue_count = 0;
 
 	const char* line_end = iter;
 	while(line_end!=text_end && *line_end!='\n')
@@ -218,24 +260,31 @@ void Tokenizer::preprocess()
 	catch(...)
 	{
 		source_end = text_end;
-		queue.swap(saved_queue);
+		restore_queue(saved_queue, saved_start, saved_count);
 		throw;
 	}
 
 	iter = line_end;
 	source_end = text_end;
-	queue.swap(saved_queue);
+	restore_queue(saved_queue, saved_start, saved_count);
 }
 
-std::string Tokenizer::parse_identifier()
+void Tokenizer::restore_queue(std::vector<std::string>& saved, std::size_t start, std::size_t count)
+{
+	queue.swap(saved);
+	queue_start = start;
+	queue_count = count;
+}
+
+void Tokenizer::parse_identifier(std::string& token)
 {
 	const char* start = iter;
 	while(iter!=source_end && is_word_char(*iter))
 		++iter;
-	return std::string(start, iter);
+	set_text(token, start, iter);
 }
 
-std::string Tokenizer::parse_number()
+void Tokenizer::parse_number(std::string& token)
 {
 	const char* start = iter;
 	bool got_point = false;
@@ -264,10 +313,10 @@ std::string Tokenizer::parse_number()
 	if(iter!=source_end && is_word_char(*iter))
 		throw syntax_error(location, std::string(start, iter), "Garbage at end of numeric literal");
 
-	return std::string(start, iter);
+	set_text(token, start, iter);
 }
 
-std::string Tokenizer::parse_string()
+void Tokenizer::parse_string(std::string& token)
 {
 	const char* start = iter;
 	++iter;
@@ -279,15 +328,15 @@ std::string Tokenizer::parse_string()
 			break;
 		escape = (c=='\\');
 	}
-	return std::string(start, iter);
+	set_text(token, start, iter);
 }
 
-std::string Tokenizer::parse_operator()
+void Tokenizer::parse_operator(std::string& token)
 {
-	std::string token(1, *iter++);
-	while(token.size()<3 && iter!=source_end && continues_operator(token, *iter))
-		token += *iter++;
-	return token;
+	const char* start = iter++;
+	while(iter-start<3 && iter!=source_end && continues_operator(std::string_view(start, iter-start), *iter))
+		++iter;
+	set_text(token, start, iter);
 }
 
 } // namespace SL

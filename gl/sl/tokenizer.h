@@ -2,8 +2,9 @@
 #define QOR_GL_SL_TOKENIZER_H
 
 #include <cstddef>
-#include <deque>
 #include <string>
+#include <string_view>
+#include <vector>
 #include <sigc++/signal.h>
 #include "gl/sl/errors.h"
 
@@ -30,7 +31,12 @@ private:
 	bool allow_preprocess = true;
 	bool suppress_line_advance = false;
 	std::string last_token;
-	std::deque<std::string> queue;
+	/** Tokens peeked but not yet taken, a ring starting at queue_start whose
+	size is a power of two; tokens are read into the strings in place, so
+	their storage is used again. */
+	std::vector<std::string> queue;
+	std::size_t queue_start = 0;
+	std::size_t queue_count = 0;
 
 public:
 	Tokenizer();
@@ -42,9 +48,10 @@ public:
 
 	const std::string& parse_token();
 	/** The token index places ahead of the next one, without consuming anything. */
-	const std::string& peek_token(unsigned index = 0);
+	const std::string& peek_token(unsigned index = 0)
+	{ return index<queue_count ? queued(index) : read_ahead(index); }
 	/** Consumes a token; parse_error unless it is the wanted one. */
-	void expect(const std::string& token);
+	void expect(std::string_view token);
 
 	const Location& get_location() const { return location; }
 	const std::string& get_last_token() const { return last_token; }
@@ -54,13 +61,18 @@ public:
 	std::size_t get_remaining() const { return text_end-iter; }
 
 private:
-	std::string parse_raw_token();
+	std::string& queued(std::size_t i) { return queue[(queue_start+i)&(queue.size()-1)]; }
+	/** Peeks further than the tokens read ahead so far. */
+	const std::string& read_ahead(unsigned index);
+	/** Reads the next token into the given string. */
+	void parse_raw_token(std::string&);
 	void skip_comments_and_whitespace();
 	void preprocess();
-	std::string parse_identifier();
-	std::string parse_number();
-	std::string parse_string();
-	std::string parse_operator();
+	void restore_queue(std::vector<std::string>&, std::size_t start, std::size_t count);
+	void parse_identifier(std::string&);
+	void parse_number(std::string&);
+	void parse_string(std::string&);
+	void parse_operator(std::string&);
 	void advance_line();
 };
 

@@ -177,3 +177,39 @@ TEST(TokenizerTest, DirectiveErrorRestoresTheText)
 	EXPECT_EQ("b", tok.parse_token());
 	EXPECT_EQ("", tok.parse_token());
 }
+
+/* Peeks of varying depth between takes wrap the look-ahead around and make it
+grow while it holds tokens; a directive in between reads with a look-ahead of
+its own.  Long names do not fit in a string's own buffer, so they move too. */
+TEST(TokenizerTest, LookAheadKeepsOrder)
+{
+	std::vector<std::string> names;
+	std::string text;
+	for(int i = 0; i<24; ++i)
+	{
+		names.push_back((i%3 ? "n" : "a_name_longer_than_any_short_buffer_") + std::to_string(i));
+		text += names.back()+(i==10 ? "\n#x p q r s t u\n" : " ");
+	}
+
+	Tokenizer tok;
+	std::string directive;
+	tok.signal_preprocess.connect([&]{
+		EXPECT_EQ("u", tok.peek_token(6));
+		EXPECT_EQ("x", tok.peek_token(0));
+		for(std::string t = tok.parse_token(); !t.empty(); t = tok.parse_token())
+			directive += t;
+	});
+	tok.begin(text, "t");
+	for(std::size_t i = 0; i<=names.size(); ++i)
+	{
+		for(std::size_t depth: { (i*5)%7, (i*3)%4 })
+		{
+			std::size_t k = i+depth;
+			EXPECT_EQ(k<names.size() ? names[k] : "", tok.peek_token(depth)) << i << "+" << depth;
+		}
+		const std::string expected = (i<names.size() ? names[i] : "");
+		EXPECT_EQ(expected, tok.parse_token()) << i;
+		EXPECT_EQ(expected, tok.get_last_token()) << i;
+	}
+	EXPECT_EQ("xpqrstu", directive);
+}
