@@ -76,15 +76,24 @@ void Compiler::compile(Mode mode)
 	GlobalInterfaceValidator().apply(*module);
 	check_all_errors();
 
+	/* The resolves of interface generation left every stage settled; what
+	changes a body after them makes the optimiser's first round resolve all. */
+	bool settled = true;
 	if(specialized)
+	{
 		for(Stage& stage: module->stages)
 			ConstantSpecializer().apply(stage, spec_values);
+		settled = false;
+	}
 
 	if(mode==PROGRAM)
+	{
 		DepthRangeConverter().apply(*module, features);
+		settled = false;
+	}
 
 	if(run_optimizer)
-		optimize_stages();
+		optimize_stages(settled);
 
 	remove_empty_stages();
 
@@ -145,7 +154,7 @@ void Compiler::generate_interfaces()
 	LocationAllocator().apply(*module, features, false);
 }
 
-void Compiler::optimize_stages()
+void Compiler::optimize_stages(bool settled)
 {
 	/* Stages are independent but for their linked interface variables: a
 	stage whose partner variable was removed may lose an output, and only then
@@ -157,6 +166,9 @@ void Compiler::optimize_stages()
 	built-in module, the coverage module and the piglit shader corpus was
 	compared both ways and is identical byte for byte. */
 	settled_stages.clear();
+	if(settled)
+		for(const Stage& stage: module->stages)
+			settled_stages.insert(&stage);
 	body_records.clear();
 	std::vector<Stage*> stages;
 	for(Stage& stage: module->stages)
@@ -245,21 +257,24 @@ int Compiler::optimize(Stage& stage)
 	ExpressionInliner expression_inliner;
 	if(expression_inliner.apply(stage))
 	{
-		const FunctionScope* changed = expression_inliner.get_changed_functions();
+		const FunctionScope& changed = expression_inliner.get_changed_functions();
 		StatementSet settled_statements;
-		if(changed && settled)
+		if(settled)
 		{
-			record.changed(*changed);
+			if(expression_inliner.changed_outside_functions())
+				record.changed_all();
+			else
+				record.changed(changed);
 			// A copy changes only the statement it went into.
 			const StatementSet& changed_statements = expression_inliner.get_changed_statements();
-			for(const FunctionDeclaration* func: *changed)
+			for(const FunctionDeclaration* func: changed)
 				for(const NodePtr<Statement>& s: func->body.body)
 					if(!changed_statements.count(s.get()))
 						settled_statements.insert(s.get());
 		}
 		else
 			record.changed_all();
-		if(resolve(stage, VARIABLES|FUNCTIONS|EXPRESSIONS, (settled ? changed : nullptr), (settled ? &settled_statements : nullptr)))
+		if(resolve(stage, VARIABLES|FUNCTIONS|EXPRESSIONS, (settled ? &changed : nullptr), (settled ? &settled_statements : nullptr)))
 			record.changed_all();
 		settled = true;
 		result = 1;

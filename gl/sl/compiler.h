@@ -139,8 +139,9 @@ private:
 	/** One optimiser pass: 0 nothing more to do here, 1 optimise this stage
 	again, 2 something was removed, which may leave work in linked stages. */
 	int optimize(Stage&);
-	/** Optimises every stage until none has work left. */
-	void optimize_stages();
+	/** Optimises every stage until none has work left.  Settled when nothing
+	changed a body since each stage's last resolve. */
+	void optimize_stages(bool settled);
 	/** Fails the compile with every stage's diagnostics when one has an error. */
 	void check_all_errors();
 	void remove_empty_stages();

@@ -391,7 +391,7 @@ void ConstantFolder::visit(FunctionDeclaration& func)
 	// A folded parameter changes the declaration that callers read.
 	for(std::size_t i=0; i<func.parameters.size(); ++i)
 		if(func.parameters[i]->array_size.get()!=parameter_parts[2*i] || func.parameters[i]->init_expression.get()!=parameter_parts[2*i+1])
-			global_changed = true;
+			parameters_changed = true;
 	if(record)
 	{
 		if(r_any_folded || r_body_changed)
@@ -407,8 +407,6 @@ void ConstantFolder::note_folded()
 	r_any_folded = true;
 	if(current_function)
 		changed_functions.insert(current_function);
-	else
-		global_changed = true;
 }
 
 void ConstantFolder::visit(Iteration& iter)

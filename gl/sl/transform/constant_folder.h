@@ -27,7 +27,7 @@ private:
 
 	FunctionDeclaration* current_function = nullptr;
 	FunctionScope changed_functions;
-	bool global_changed = false;
+	bool parameters_changed = false;
 
 public:
 	/** Set once any expression was folded; read after visiting. */
@@ -35,9 +35,10 @@ public:
 	/** When set, unchanged bodies are left out and changed ones reported. */
 	BodyRecord* record = nullptr;
 
-	/** The bodies where something was folded, or null when something outside
-	a body was. */
-	const FunctionScope* get_changed_functions() const { return (global_changed ? nullptr : &changed_functions); }
+	/** The bodies where something was folded, or null when a function's
+	parameters were, which its callers read.  What was folded outside the
+	functions changes no body: the resolvers walk it on every run. */
+	const FunctionScope* get_changed_functions() const { return (parameters_changed ? nullptr : &changed_functions); }
 
 	/** The text of a literal holding a value, or empty when the value has no
 	literal form. */

@@ -84,9 +84,11 @@ private:
 
 public:
 	bool apply(Stage&);
-	/** The bodies the last run copied values into, or null when it changed
-	something outside a body. */
-	const FunctionScope* get_changed_functions() const { return (global_changed ? nullptr : &changed_functions); }
+	/** The bodies the last run copied values into. */
+	const FunctionScope& get_changed_functions() const { return changed_functions; }
+	/** Whether it also copied values outside the bodies, where the resolvers
+	go on every run but what other passes found may change. */
+	bool changed_outside_functions() const { return global_changed; }
 	/** The statements of those bodies that the copies went into. */
 	const StatementSet& get_changed_statements() const { return changed_statements; }
 
