@@ -12,7 +12,6 @@
 #include <utility>
 #include <vector>
 #include "core/variant.h"
-#include "gl/sl/node_pool.h"
 #include "gl/sl/pointer_set.h"
 
 namespace Qor {
@@ -54,7 +53,7 @@ private:
 /** Statements of a block: entries keep their addresses while others are
 inserted, removed or moved. */
 template<typename T>
-using NodeList = std::list<NodePtr<T>, NodePoolAllocator<NodePtr<T>>>;
+using NodeList = std::list<NodePtr<T>>;
 
 template<typename T>
 using NodeArray = std::vector<NodePtr<T>>;
@@ -79,9 +78,6 @@ public:
 
 	/** A new heap copy of the node, owned by the caller. */
 	virtual Node* clone() const = 0;
-
-	static void* operator new(std::size_t size) { return allocate_node_memory(size); }
-	static void operator delete(void* p, std::size_t size) noexcept { release_node_memory(p, size); }
 	/** Calls the visitor's operation for the node's own class, only that. */
 	virtual void visit(NodeVisitor&) = 0;
 };

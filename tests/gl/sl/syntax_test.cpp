@@ -1,6 +1,5 @@
 #include <functional>
 #include <memory>
-#include <thread>
 #include <gtest/gtest.h>
 #include "gl/sl/operator.h"
 #include "gl/sl/syntax.h"
@@ -245,40 +244,6 @@ TEST(SyntaxTest, NodePtrCopiesCloneAndNeverShare)
 	EXPECT_EQ(nullptr, null_copy);
 	b = null;
 	EXPECT_EQ(nullptr, b);
-}
-
-TEST(SyntaxTest, NodesMayEndInAnotherThreadThanTheOneThatMadeThem)
-{
-	// A thread's freed blocks are reused; made in one thread, freed in another, nothing may be lost or shared.
-	auto make = [](const char* name, unsigned n) {
-		auto block = std::make_unique<Block>();
-		for(unsigned i=0; i<n; ++i)
-		{
-			auto* var = new VariableDeclaration;
-			var->name = name+std::to_string(i);
-			block->body.push_back(statement(var));
-		}
-		return block;
-	};
-	auto names = [](const Block& block) {
-		std::string text;
-		for(const auto& s: block.body)
-			text += static_cast<const VariableDeclaration&>(*s).name+" ";
-		return text;
-	};
-
-	std::unique_ptr<Block> made_there;
-	std::thread([&]{ made_there = make("a", 300); }).join();
-	std::unique_ptr<Block> made_here = make("b", 300);
-	std::unique_ptr<Block> copy(made_here->clone());
-	std::thread([&]{
-		made_here.reset();
-		std::unique_ptr<Block> more = make("c", 300);
-		EXPECT_EQ(names(*make("c", 300)), names(*more));
-	}).join();
-	made_there.reset();
-	std::unique_ptr<Block> again = make("b", 300);
-	EXPECT_EQ(names(*copy), names(*again));
 }
 
 namespace {
