@@ -7,6 +7,7 @@
 #include <string>
 #include "gl/sl/compiler.h"
 #include "gl/sl/errors.h"
+#include "gl/sl/module_cache.h"
 
 /* Gives the text to a compiler and runs the job on it.  Source errors and
 missing modules are expected; any other exception aborts, as does a report
@@ -27,10 +28,15 @@ void run_compiler(const Qor::GL::SL::Features& features, const std::string& text
 		if(!std::strchr(e.what(), ':'))
 			std::abort();
 	}
-	catch(const std::runtime_error& e)
+	catch(const Qor::GL::SL::module_not_found& e)
 	{
-		if(parsed || std::strncmp(e.what(), "module ", 7))
+		// Imports are only fetched while parsing, and named where they are written.
+		if(parsed || !e.is_located())
 			std::abort();
+	}
+	catch(const std::runtime_error&)
+	{
+		std::abort();
 	}
 }
 

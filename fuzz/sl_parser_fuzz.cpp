@@ -32,10 +32,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 		if(!std::strchr(e.what(), ':'))
 			std::abort();
 	}
-	catch(const std::runtime_error& e)
+	catch(const Qor::GL::SL::module_not_found& e)
 	{
-		if(std::strncmp(e.what(), "module ", 7))
+		// Named where the import is written.
+		if(!e.is_located())
 			std::abort();
+	}
+	catch(const std::runtime_error&)
+	{
+		std::abort();
 	}
 	return 0;
 }

@@ -1,8 +1,19 @@
 #include "gl/sl/errors.h"
+#include "core/string_utils.h"
 
 namespace Qor {
 namespace GL {
 namespace SL {
+
+namespace {
+
+// Tokens may hold any byte of the input; messages must stay whole, printable lines.
+std::string quote(const std::string& token)
+{
+	return "'"+c_escape(token, true)+"'";
+}
+
+} // namespace
 
 Diagnostic::Diagnostic(Severity s, int src, int ln, const std::string& msg):
 	severity(s),
@@ -34,12 +45,12 @@ invalid_shader_source::invalid_shader_source(const std::string& text):
 
 
 syntax_error::syntax_error(const Location& loc, const std::string& token, const std::string& message):
-	invalid_shader_source(loc, format("Syntax error near '%s': %s", token, message))
+	invalid_shader_source(loc, format("Syntax error near %s: %s", quote(token), message))
 { }
 
 
 parse_error::parse_error(const Location& loc, const std::string& token, const std::string& expected):
-	invalid_shader_source(loc, format("Parse error at '%s': expected %s", token, expected))
+	invalid_shader_source(loc, format("Parse error %s: expected %s", token.empty() ? std::string("at end of input") : "at "+quote(token), expected))
 { }
 
 

@@ -36,6 +36,16 @@ std::map<std::string, BuiltinParse> builtin_parses;
 
 } // namespace
 
+module_not_found::module_not_found(const std::string& module):
+	std::runtime_error(format("module %s not found", module))
+{ }
+
+module_not_found::module_not_found(const Location& loc, const module_not_found& inner):
+	std::runtime_error(format("%s:%d: %s", loc.name, loc.line, inner.what())),
+	located(true)
+{ }
+
+
 ModuleCache::ModuleCache(DataFile::Collection* c):
 	collection(c)
 { }
@@ -112,7 +122,7 @@ const Module& ModuleCache::get_module(const std::string& name)
 
 	std::unique_ptr<IO::Base> io = collection->open_raw(key);
 	if(!io)
-		throw std::runtime_error(format("module %s not found", name));
+		throw module_not_found(name);
 	return add_module(*io, key);
 }
 
@@ -144,7 +154,7 @@ const Module& ModuleCache::parse_builtin(const std::string& key)
 
 	std::unique_ptr<IO::Base> io = files.open(key);
 	if(!io)
-		throw std::runtime_error(format("module %s not found", key.substr(0, key.size()-5)));
+		throw module_not_found(key.substr(0, key.size()-5));
 
 	std::map<std::string, std::shared_ptr<const Module>> known = modules;
 	const Module& module = add_module(*io, key);

@@ -4,7 +4,9 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
+#include "gl/sl/errors.h"
 #include "gl/sl/stage.h"
 
 namespace Qor {
@@ -18,6 +20,21 @@ class Collection;
 
 namespace GL {
 namespace SL {
+
+/** An import that no source holds: "module %s not found", preceded by the
+importing source and line once the parse of that import has added them. */
+class module_not_found: public std::runtime_error
+{
+private:
+	bool located = false;
+
+public:
+	explicit module_not_found(const std::string& module);
+	module_not_found(const Location&, const module_not_found&);
+	virtual ~module_not_found() = default;
+
+	bool is_located() const { return located; }
+};
 
 /** Parses modules and keeps them by name, so that a module imported several
 times is parsed once.  Hands out the source indices, 1 for the first module

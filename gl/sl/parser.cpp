@@ -422,15 +422,27 @@ NodePtr<Statement> Parser::parse_import()
 	tokenizer.expect("import");
 	NodePtr<Import> import = create_node<Import>();
 	import->module = expect_identifier();
+	const Location name_location = tokenizer.get_location();
 	tokenizer.expect(";");
 
 	if(cache)
 	{
 		if(cache->is_parsing(import->module))
 			throw invalid_shader_source(tokenizer.get_location(), "Circular import of module '%s'", import->module);
-		const Module& imported = cache->get_module(import->module);
-		imported_modules.push_back(&imported);
-		add_stage_types(&imported.shared);
+		const Module* imported = nullptr;
+		try
+		{
+			imported = &cache->get_module(import->module);
+		}
+		catch(const module_not_found& e)
+		{
+			// Named at the innermost import; the missing types would only bury it under more errors.
+			if(e.is_located())
+				throw;
+			throw module_not_found(name_location, e);
+		}
+		imported_modules.push_back(imported);
+		add_stage_types(&imported->shared);
 	}
 
 	return std::move(import);

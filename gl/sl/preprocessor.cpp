@@ -1,4 +1,5 @@
 #include "gl/sl/preprocessor.h"
+#include <algorithm>
 #include <climits>
 #include <stdexcept>
 #include "core/format.h"
@@ -11,6 +12,23 @@ namespace GL {
 namespace SL {
 
 using namespace std::string_view_literals;
+
+namespace {
+
+// Control bytes would cut or break the one-line messages that quote the text.
+bool is_control(char c)
+{
+	unsigned char b = static_cast<unsigned char>(c);
+	return b<32 || b==127;
+}
+
+bool is_printable_ascii(char c)
+{
+	unsigned char b = static_cast<unsigned char>(c);
+	return b>=32 && b<127;
+}
+
+} // namespace
 
 Preprocessor::Preprocessor(Tokenizer& t):
 	tokenizer(t)
@@ -39,6 +57,9 @@ void Preprocessor::preprocess()
 unsigned Preprocessor::parse_number()
 {
 	const std::string& token = tokenizer.parse_token();
+	// The conversion's message quotes the token as it is.
+	if(!std::all_of(token.begin(), token.end(), is_printable_ascii))
+		throw parse_error(tokenizer.get_location(), token, "a number");
 	try
 	{
 		return lexical_cast<unsigned>(token);
@@ -95,7 +116,7 @@ void Preprocessor::preprocess_qor_pragma()
 	else if(token=="source"sv)
 		preprocess_source();
 	else
-		throw invalid_shader_source(tokenizer.get_location(), "Unrecognized QOR pragma '%s'", token);
+		throw invalid_shader_source(tokenizer.get_location(), "Unrecognized QOR pragma '%s'", c_escape(token, true));
 	expect_end_of_line();
 }
 
@@ -141,6 +162,9 @@ void Preprocessor::preprocess_source()
 	{
 		throw invalid_shader_source(tokenizer.get_location(), e.what());
 	}
+	// Every later message of the source starts with its name.
+	if(std::any_of(name.begin(), name.end(), is_control))
+		throw invalid_shader_source(tokenizer.get_location(), "Invalid source name '%s'", c_escape(name, true));
 	tokenizer.expect(")");
 	signal_source.emit(number, name);
 }

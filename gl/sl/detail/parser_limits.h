@@ -15,8 +15,10 @@ const unsigned max_nesting = 1000;
 from the module's own index. */
 const unsigned max_source_reference = 65536;
 /** The largest source text read, far above any real module (the largest
-built-in one has some 25 KB); a bigger file is refused before it is parsed. */
-const std::size_t max_source_size = 16*1024*1024;
+built-in one has some 25 KB); a bigger file is refused before it is parsed.
+The tree and the passes take up to some 170 bytes per byte of dense
+expressions, so this also bounds a compile's memory to a few hundred MB. */
+const std::size_t max_source_size = 1024*1024;
 /** Errors gathered before the parser gives up on a text: past a few, more
 messages help nobody, and recovering through the rest costs time. */
 const unsigned max_errors = 100;

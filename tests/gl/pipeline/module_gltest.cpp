@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 #include "core/exceptions.h"
+#include "core/format.h"
 #include "core/io/memory.h"
 #include "datafile/builtin_source.h"
 #include "datafile/collection_item_type.h"
@@ -126,7 +127,7 @@ TEST_F(ModuleTest, SourcesAndErrors)
 	coll.files.add_object("helpers.glsl", helpers_source);
 	GlslModule lost;
 	IO::Memory io(shade_source, sizeof(shade_source)-1);
-	EXPECT_EQ("module helpers not found", error_text<runtime_error>([&]{ lost.load_source(io, "shade.glsl"); }));
+	EXPECT_EQ("shade.glsl:1: module helpers not found", error_text<runtime_error>([&]{ lost.load_source(io, "shade.glsl"); }));
 	EXPECT_TRUE(lost.get_source().empty());
 }
 
@@ -162,6 +163,31 @@ TEST_F(ModuleTest, ProgramFromModule)
 	remove(path.c_str());
 	ASSERT_NE(string::npos, log.find("ERROR: 2:4:")) << log;
 	EXPECT_NE(string::npos, map.translate_errors(log).find("helpers.glsl:4: ")) << map.translate_errors(log);
+}
+
+// A module whose stage sections were lost (a file cut to its first comment, only shared
+// declarations) is a fault of the data: named, in words, and of the source error family.
+TEST_F(ModuleTest, ModuleWithoutStage)
+{
+	ModuleCollection coll;
+	const string expected = "No shader stage: a program needs at least one \"#pragma QOR stage\" section";
+	const pair<const char*, const char*> cases[] =
+	{
+		{ "// Plasma background: a full-screen quad.", "cut.glsl" },
+		{ "import helpers;\nuniform vec4 tint;\n", "shared_only.glsl" },
+	};
+	coll.files.add_object("helpers.glsl", helpers_source);
+	for(const auto& c: cases)
+	{
+		unique_ptr<GlslModule> module = load_module(coll, c.first, c.second);
+		EXPECT_EQ(string(c.second)+": "+expected,
+			error_text<SL::invalid_shader_source>([&]{ Program program(*module, {}); }));
+		coll.add<Module>(c.second, unique_ptr<Module>(move(module)));
+		Program program;
+		EXPECT_EQ("shade.prog:1: Qor::GL::SL::invalid_shader_source ("+string(c.second)+": "+expected+")",
+			error_text<DataFile::data_error>([&]{ load_program(program, &coll, format("module \"%s\";", c.second)); }));
+		EXPECT_FALSE(program.has_stages());
+	}
 }
 
 TEST_F(ModuleTest, ProgramLoader)

@@ -20,6 +20,7 @@
 #include "gl/sl/builtins.h"
 #include "gl/sl/compiler.h"
 #include "gl/sl/errors.h"
+#include "gl/sl/module_cache.h"
 
 using namespace Qor::GL::SL;
 
@@ -75,10 +76,15 @@ int check_file(const std::string& path, const std::string& stage)
 		std::fprintf(stderr, "%s: error text without positions:\n%s\n", path.c_str(), e.what());
 		return BAD_ERROR_TEXT;
 	}
+	catch(const module_not_found& e)
+	{
+		if(!parsed && lines_have_positions(e.what(), false))
+			return SOURCE_ERRORS;
+		std::fprintf(stderr, "%s: missing module without its import's position: %s\n", path.c_str(), e.what());
+		return BAD_ERROR_TEXT;
+	}
 	catch(const std::exception& e)
 	{
-		if(!parsed && !std::strncmp(e.what(), "module ", 7) && std::strstr(e.what(), " not found"))
-			return SOURCE_ERRORS;
 		std::fprintf(stderr, "%s: unexpected exception: %s\n", path.c_str(), e.what());
 		return OTHER_EXCEPTION;
 	}

@@ -10,7 +10,7 @@ TEST(ErrorsTest, Messages)
 	const Location x_glsl{ "x.glsl", 2 };
 	const std::pair<std::string, std::string> cases[] =
 	{
-		{ parse_error(main_glsl, "", "';'").what(), "main.glsl:3: Parse error at '': expected ';'" },
+		{ parse_error(main_glsl, "", "';'").what(), "main.glsl:3: Parse error at end of input: expected ';'" },
 		{ parse_error(Location{ "<builtin>", 711 }, "}", "an identifier").what(), "<builtin>:711: Parse error at '}': expected an identifier" },
 		{ syntax_error(x_glsl, "3", "Garbage at end of numeric literal").what(), "x.glsl:2: Syntax error near '3': Garbage at end of numeric literal" },
 		{ invalid_shader_source(Location{ "<3>", 1 }, "Misplaced directive").what(), "<3>:1: Misplaced directive" },

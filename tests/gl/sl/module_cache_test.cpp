@@ -123,17 +123,40 @@ TEST_F(ModuleCacheTest, ImportErrors)
 	EXPECT_EQ("b.glsl:3: Circular import of module 'a'", error_of(cache, "import a;\n"));
 	EXPECT_EQ("self.glsl:1: Circular import of module 'self'", error_of(cache, "import self;\n"));
 
-	// A missing module ends the parse with the cache's own error, without the messages gathered so far.
+}
+
+// A missing module ends the parse at once, without the messages gathered so far, naming the
+// importing source and line of the innermost import.
+TEST_F(ModuleCacheTest, MissingModuleNamesItsImport)
+{
+	write_files({ { "lost.glsl", "float a;\n\nimport gone;\n" }, { "mid.glsl", "import lost;\n" } });
+	const std::pair<const char*, const char*> cases[] = {
+		{ "x;\nimport missing;\n", "main:2: module missing not found" },
+		{ "import\n  no_such_module\n;\nfloat y;\n", "main:2: module no_such_module not found" },
+		{ "float b;\nimport mid;\n", "lost.glsl:3: module gone not found" },
+	};
+	for(const auto& c: cases)
+	{
+		ModuleCache cache(&collection);
+		try
+		{
+			cache.add_module(c.first, "main");
+			ADD_FAILURE() << c.first;
+		}
+		catch(const module_not_found& e)
+		{
+			EXPECT_TRUE(e.is_located());
+			EXPECT_STREQ(c.second, e.what());
+		}
+	}
+	// Asked directly, the cache has no import to name.
+	ModuleCache cache(&collection);
 	try
 	{
-		cache.add_module("x;\nimport missing;\n", "main");
+		cache.get_module("missing");
 		FAIL();
 	}
-	catch(const invalid_shader_source&)
-	{
-		FAIL();
-	}
-	catch(const std::runtime_error& e)
+	catch(const module_not_found& e)
 	{
 		EXPECT_STREQ("module missing not found", e.what());
 	}
@@ -146,7 +169,7 @@ TEST_F(ModuleCacheTest, HugeFileIsRefused)
 	write_files({ { "huge.glsl", "float a;\n" } });
 	std::filesystem::resize_file(dir+"/huge.glsl", std::uintmax_t(1)<<30);
 	ModuleCache cache(&collection);
-	EXPECT_EQ("huge.glsl: Source larger than 16777216 bytes\nmain:3: Parse error at 'x': expected a global declaration",
+	EXPECT_EQ("huge.glsl: Source larger than 1048576 bytes\nmain:3: Parse error at 'x': expected a global declaration",
 		error_of(cache, "import huge;\nfloat y;\nx;\n"));
 
 	IO::File file(dir+"/huge.glsl");
@@ -157,9 +180,9 @@ TEST_F(ModuleCacheTest, HugeFileIsRefused)
 	}
 	catch(const invalid_shader_source& e)
 	{
-		EXPECT_STREQ("background_plasma.glsl: Source larger than 16777216 bytes", e.what());
+		EXPECT_STREQ("background_plasma.glsl: Source larger than 1048576 bytes", e.what());
 	}
-	EXPECT_LE(file.tell(), 16*1024*1024+4096);
+	EXPECT_LE(file.tell(), 1024*1024+4096);
 }
 
 // With a collection only its sources are asked, even for a name the built-in files hold.
@@ -167,13 +190,13 @@ TEST_F(ModuleCacheTest, CollectionHidesTheBuiltinFiles)
 {
 	write_files({});
 	ModuleCache with_collection(&collection);
-	EXPECT_EQ("module _builtin not found", error_of(with_collection, "import _builtin;"));
+	EXPECT_EQ("main:1: module _builtin not found", error_of(with_collection, "import _builtin;"));
 	ModuleCache builtin_only(nullptr);
 	EXPECT_EQ("(no error)", error_of(builtin_only, "import _builtin;"));
 
 	// A failed import is tried again once the file exists.
 	std::ofstream(dir+"/late.glsl") << "float late;\n";
-	EXPECT_EQ("module late not found", error_of(with_collection, "import late;"));
+	EXPECT_EQ("main:1: module late not found", error_of(with_collection, "import late;"));
 	DataFile::DirectorySource again;
 	again.add_directory(dir, false);
 	collection.add_source(again);

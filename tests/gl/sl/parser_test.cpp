@@ -4,6 +4,7 @@
 #include <string>
 #include <gtest/gtest.h>
 #include "core/format.h"
+#include "core/string_utils.h"
 #include "tests/gl/sl/parse_text.h"
 
 using namespace Qor;
@@ -62,7 +63,7 @@ TEST(ParserTest, DeclarationErrors)
 		{ "layout() uniform;", "!m:1: Parse error at ')': expected a layout qualifier name" },
 		{ "layout(location=-1) out vec4 c;", "!m:1: Parse error at '-': expected an integer literal" },
 		{ "layout(location=2147483648) out vec4 c;", "!m:1: Parse error at '2147483648': expected an integer literal" },
-		{ "layout(location=", "!m:1: Parse error at '': expected an integer literal" },
+		{ "layout(location=", "!m:1: Parse error at end of input: expected an integer literal" },
 		{ "layout(a b) out vec4 c;", "!m:1: Parse error at 'b': expected ','" },
 		{ "buffer float x;", "!m:1: Parse error at 'buffer': expected buffer block declaration" },
 		{ "typedef vector(2) float v2[];", "!m:1: Parse error at '[': expected ';'" },
@@ -71,7 +72,7 @@ TEST(ParserTest, DeclarationErrors)
 		{ "typedef image() float x;", "!m:1: Parse error at ')': expected image type attribute" },
 		{ "precision best float;", "!m:1: Parse error at 'best': expected a precision qualifier" },
 		{ "float 3x;", "!m:1: Syntax error near '3': Garbage at end of numeric literal" },
-		{ "float if", "!m:1: Parse error at '': expected ';'" },
+		{ "float if", "!m:1: Parse error at end of input: expected ';'" },
 		{ "flot x;\nfloat y;", "float y;!m:1: Parse error at 'flot': expected a global declaration" },
 		{ "float a;\n}\nfloat b;", "float a; float b;!m:2: Parse error at '}': expected a global declaration" },
 		{ "void f() ]\nfloat b;", "!m:1: Parse error at ']': expected '{' or ';'" },
@@ -91,8 +92,8 @@ TEST(ParserTest, ErrorRecovery)
 		  "m:5: Parse error at ';': expected an expression" },
 		// An error skips past a balanced pair of braces.
 		{ "bad { x; { y; } } float z;", "float z;!m:1: Parse error at 'bad': expected a global declaration" },
-		{ "void f() {\n\ta = 1;\n", "!m:3: Parse error at '': expected '}'" },
-		{ "void f() { a", "!m:1: Parse error at '': expected an operator\nm:1: Parse error at '': expected '}'" },
+		{ "void f() {\n\ta = 1;\n", "!m:3: Parse error at end of input: expected '}'" },
+		{ "void f() { a", "!m:1: Parse error at end of input: expected an operator\nm:1: Parse error at end of input: expected '}'" },
 		// An invalid character ends reading; what was gathered is reported.
 		{ "float a;\nx = ;\n@ float b;", "float a;!m:2: Parse error at 'x': expected a global declaration\n"
 		  "m:3: Syntax error near '@': Invalid character in source" },
@@ -136,9 +137,31 @@ TEST(ParserTest, ErrorsAreBounded)
 // The text overload is held to the same size as a file.
 TEST(ParserTest, SourceSizeIsBounded)
 {
-	const std::size_t limit = 16*1024*1024;
+	const std::size_t limit = 1024*1024;
 	EXPECT_EQ("", parse_text(std::string(limit, ' ')));
-	EXPECT_EQ("!m: Source larger than 16777216 bytes", parse_text(std::string(limit+1, ' ')));
+	EXPECT_EQ("!m: Source larger than 1048576 bytes", parse_text(std::string(limit+1, ' ')));
+}
+
+// Hostile bytes: every message keeps its position, shows no raw byte, and the end of the text is named.
+TEST(ParserTest, MessagesStayWholeAndPrintable)
+{
+	using namespace std::string_literals;
+	const std::pair<std::string, std::string> cases[] = {
+		{ "#pragma QOR source(2, \"a\0b\");\n#line 5 2\nx;\n"s,
+		  "!m:1: Invalid source name 'a\\000b'\n<2>:5: Parse error at 'x': expected a global declaration" },
+		{ "#pragma QOR source(2, \"a\\000b\");\n#line 5 2\nx;\n"s,
+		  "!m:1: Invalid source name 'a\\000b'\n<2>:5: Parse error at 'x': expected a global declaration" },
+		{ "#pragma QOR source(2, \"a\\nb\\033\")\n", "!m:1: Invalid source name 'a\\nb\\033'" },
+		{ "float x", "!m:1: Parse error at end of input: expected ';'" },
+		{ "float\0 x;"s, "!m:1: Parse error at '\\000': expected an identifier" },
+		{ "\xff;", "!m:1: Parse error at '\\377': expected a global declaration" },
+		{ "float \x01;", "!m:1: Parse error at '\\001': expected an identifier" },
+		{ "#pragma QOR \x7f\n", "!m:1: Unrecognized QOR pragma '\\177'" },
+		{ "#line \xfe\n", "!m:1: Parse error at '\\376': expected a number" },
+		{ "#pragma QOR source(2, \"b\xff\")\nfloat \"\\\"'\";", "!m:2: Parse error at '\\\"\\\\\\\"\\'\\\"': expected an identifier" },
+	};
+	for(const auto& c: cases)
+		EXPECT_EQ(c.second, parse_text(c.first)) << c_escape(c.first, true);
 }
 
 TEST(ParserTest, StageSections)

@@ -57,7 +57,7 @@ TEST(PreprocessorTest, Directives)
 		{ "#pragma QOR stage(shared)", "!p.glsl:1: Parse error at 'shared': expected stage identifier" },
 		{ "#pragma QOR source(2, \"a\\\"b.glsl\")", "source 2 a\"b.glsl;" },
 		{ "#pragma QOR source(2, x)", "!p.glsl:1: Parse error at 'x': expected a string literal" },
-		{ "#pragma QOR source(2, \"ab)", "!p.glsl:1: Parse error at '': expected ')'" },
+		{ "#pragma QOR source(2, \"ab)", "!p.glsl:1: Parse error at end of input: expected ')'" },
 		{ "#pragma QOR other", "!p.glsl:1: Unrecognized QOR pragma 'other'" },
 		{ "#define X 1", "!p.glsl:1: Unsupported preprocessor directive 'define'" },
 		{ "#extension GL_foo : enable", "!p.glsl:1: Unsupported preprocessor directive 'extension'" },
