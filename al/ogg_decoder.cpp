@@ -46,15 +46,17 @@ std::size_t read_fully(IO::Seekable& stream, char* buffer, std::size_t size)
 	return total;
 }
 
-// The next page start in [from, to), or -1.
+// The next page start in [from, to), or -1.  Starts with a small read: in damaged data a page
+// often follows soon.
 IO::SeekOffset find_capture(IO::Seekable& stream, IO::SeekOffset from, IO::SeekOffset to)
 {
 	static const char capture[] = "OggS";
-	std::string block(65536, 0);
+	std::string block;
 	for(IO::SeekOffset pos = from; pos+3<to; pos += block.size()-3)
 	{
+		block.resize(std::min<IO::SeekOffset>(block.empty() ? 512 : 65536, to-pos));
 		stream.seek(pos, IO::SEEK_FROM_START);
-		std::size_t n = read_fully(stream, block.data(), std::min<IO::SeekOffset>(block.size(), to-pos));
+		std::size_t n = read_fully(stream, block.data(), block.size());
 		auto i = std::search(block.begin(), block.begin()+n, capture, capture+4);
 		if(i!=block.begin()+n)
 			return pos+(i-block.begin());
