@@ -122,6 +122,9 @@ PngLoader::PngLoader(IO::Base& stream, unsigned sig_bytes):
 		png_destroy_read_struct(&priv->png, nullptr, nullptr);
 		throw std::bad_alloc();
 	}
+	/* Ancillary chunks other than tRNS mean nothing to us, and libpng allocates what one claims
+	before reading it: skipped, a chunk claiming gigabytes costs a read to the end of the stream. */
+	png_set_keep_unknown_chunks(priv->png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
 	png_set_read_fn(priv->png, priv.get(), on_png_read);
 	png_set_sig_bytes(priv->png, sig_bytes);
 }

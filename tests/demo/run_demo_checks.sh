@@ -6,7 +6,8 @@
 #   run_demo_checks.sh BUILD_DIR exits                          exit statuses and messages
 #   run_demo_checks.sh BUILD_DIR damaged                        music with a damaged page plays on
 #   run_demo_checks.sh BUILD_DIR load_errors                    load errors name the file and the line
-#                                                               that refers to it
+#                                                               that refers to it; padded or cut music
+#                                                               plays within seconds
 set -u
 build=$1
 mode=$2

@@ -100,6 +100,9 @@ TEST(PngLoaderTest, DamagedDataIsBadImageData)
 		{ png.substr(0, png.size()-12), "premature end of file" },
 		{ ihdr_crc, "IHDR: CRC error" },
 		{ idat_crc, "IDAT: CRC error" },
+		// A text chunk that claims 2 GB in a file of 58 bytes.
+		{ png.substr(0, 33)+std::string("\x78\x9c\x00\x12tEXtIDAT\x08\x00\x03\x00\x00IE\x89PNG\x0a\x89", 25),
+			"premature end of file" },
 	};
 	for(const Case& c: cases)
 		EXPECT_EQ(error_of<bad_image_data>([&]{ decode(c.bytes); }), c.message) << c.bytes.size();
@@ -107,7 +110,7 @@ TEST(PngLoaderTest, DamagedDataIsBadImageData)
 
 TEST(PngLoaderTest, WarningsStayOffStderr)
 {
-	// Ancillary chunks that libpng warns about and skips: a bad checksum, a time of the wrong length.
+	// Ancillary chunks that libpng warns about and skips: a bad checksum, a tRNS of the wrong length.
 	std::string png = read_fixture("rgb.png");
 	auto chunk = [](const std::string& type_and_data, bool good_crc)
 	{
@@ -123,7 +126,7 @@ TEST(PngLoaderTest, WarningsStayOffStderr)
 			c += char(crc>>(24-8*i));
 		return c;
 	};
-	for(const std::string& extra: { chunk("tEXtComment", false), chunk("tIME\x07", true) })
+	for(const std::string& extra: { chunk("tEXtComment", false), chunk("tRNS\x07", true) })
 	{
 		SCOPED_TRACE(extra.substr(4, extra.size()-8));
 		std::string bytes = png.substr(0, 33)+extra+png.substr(33);
