@@ -19,6 +19,8 @@ private:
 public:
 	/// ogg_error from "ov_open_callbacks" for data that is not Ogg Vorbis; unsupported_sound for a
 	/// sample rate of 0 or above 384000 Hz; std::invalid_argument "create_format" for more than two channels.
+	/// The Ogg data ends before a run of 1 MiB that holds no page; a last page without the end-of-stream
+	/// flag marks the decoder truncated.
 	explicit OggDecoder(IO::Seekable& stream);
 	~OggDecoder() override;
 

@@ -25,6 +25,7 @@ protected:
 	unsigned size = 0;
 	Format format = MONO8;
 	bool eof_flag = false;
+	bool truncated_flag = false;
 
 	SoundDecoder() = default;
 
@@ -52,6 +53,8 @@ public:
 	unsigned get_size() const { return size; }
 	Format get_format() const { return format; }
 	bool eof() const { return eof_flag; }
+	/// Whether the data was cut before the end of the sound; what there is still decodes.
+	bool is_truncated() const { return truncated_flag; }
 };
 
 } // namespace AL

@@ -183,6 +183,8 @@ void Demo::play_music(const std::string& name)
 		throw DataFile::data_error(music_referrer, music_line, in_file);
 	}
 
+	if(music_decoder->is_truncated())
+		IO::Console::instance(2).write(format("Warning: Music %s is cut short, its end is missing\n", name));
 	refill_music(true);
 }
 

@@ -39,6 +39,10 @@ void on_png_error(png_structp png, png_const_charp message)
 	png_longjmp(png, 1);
 }
 
+// A warning leaves a usable image; what makes an image unusable comes as an error.
+void on_png_warning(png_structp, png_const_charp)
+{ }
+
 /* A stream that fails or ends early becomes a libpng error; the stream's own
 exception is kept and thrown again once libpng has been left. */
 void on_png_read(png_structp png, png_bytep data, std::size_t length)
@@ -109,7 +113,7 @@ PngLoader::PngLoader(IO::Base& stream, unsigned sig_bytes):
 	priv(std::make_unique<Private>())
 {
 	priv->stream = &stream;
-	priv->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, priv.get(), on_png_error, nullptr);
+	priv->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, priv.get(), on_png_error, on_png_warning);
 	if(!priv->png)
 		throw std::bad_alloc();
 	priv->info = png_create_info_struct(priv->png);
@@ -118,6 +122,9 @@ PngLoader::PngLoader(IO::Base& stream, unsigned sig_bytes):
 		png_destroy_read_struct(&priv->png, nullptr, nullptr);
 		throw std::bad_alloc();
 	}
+	/* Ancillary chunks other than tRNS mean nothing to us, and libpng allocates what one claims
+	before reading it: skipped, a chunk claiming gigabytes costs a read to the end of the stream. */
+	png_set_keep_unknown_chunks(priv->png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
 	png_set_read_fn(priv->png, priv.get(), on_png_read);
 	png_set_sig_bytes(priv->png, sig_bytes);
 }

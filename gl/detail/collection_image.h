@@ -8,6 +8,7 @@
 #include "core/io/exceptions.h"
 #include "core/io/seekable.h"
 #include "datafile/collection.h"
+#include "datafile/exceptions.h"
 #include "gl/device.h"
 #include "gl/error.h"
 #include "graphics/image.h"
@@ -17,17 +18,39 @@ namespace Qor {
 namespace GL {
 namespace Internal {
 
+/// Runs f; an error in the image file becomes a data_error naming it, so that the data file
+/// referring to it adds its line.
+template<typename F>
+void in_image_file(const std::string& name, F f)
+{
+	try
+	{
+		f();
+	}
+	catch(const DataFile::data_error&)
+	{
+		throw;
+	}
+	catch(const std::exception& e)
+	{
+		throw DataFile::data_error(name, 0, e);
+	}
+}
+
 /** Decodes an image for a texture.  A width or height beyond the current device's texture size
 limit is incompatible_data naming the file, raised before any pixel is allocated. */
 inline void load_texture_image(IO::Seekable& stream, const std::string& name, Graphics::Image& img)
 {
-	std::unique_ptr<Graphics::ImageLoader> loader = Graphics::ImageLoader::open_io(stream);
-	img.load_headers(*loader);
+	std::unique_ptr<Graphics::ImageLoader> loader;
+	in_image_file(name, [&]{
+		loader = Graphics::ImageLoader::open_io(stream);
+		img.load_headers(*loader);
+	});
 	std::uint32_t max_size = Device::get_current().get_info().limits.max_texture_size;
 	if(img.get_width()>max_size || img.get_height()>max_size)
 		throw incompatible_data(format("%s: image of %dx%d exceeds the maximum texture size %d",
 			name, img.get_width(), img.get_height(), max_size));
-	img.load(*loader);
+	in_image_file(name, [&]{ img.load(*loader); });
 }
 
 /// Decodes a named image file of the collection; IO::file_not_found when no source has it.

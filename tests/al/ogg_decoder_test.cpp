@@ -244,6 +244,59 @@ TEST(OggDecoderTest, Errors)
 	EXPECT_EQ(SoundDecoder::open_io(mem)->get_frequency(), 384000u);
 }
 
+TEST(OggDecoderTest, HostileEnds)
+{
+	ScratchDir dir;
+	std::string ogg = QorTest::make_ogg(dir, 44100, 2, 4.0);
+	std::string ref = oggdec(dir, ogg);
+	const std::string junk(5000, '\x55');
+	const std::size_t second_page = 28+static_cast<unsigned char>(ogg[27])+27;
+
+	// Each row's file is the music, then a hole of `hole` bytes, then `tail`.
+	struct Row { std::string name; std::string data; std::uintmax_t hole; std::string tail; bool truncated; };
+	const Row rows[] =
+	{
+		{ "whole", ogg, 0, "", false },
+		{ "padded to 1 GiB", ogg, (1u<<30)-ogg.size(), "", false },
+		{ "junk after the end", ogg+junk, 0, "", false },
+		// Data past a long run without a page is not the music's.
+		{ "a stream after a long hole", ogg, 2u<<20, ogg, false },
+		{ "cut in half", ogg.substr(0, ogg.size()/2), 0, "", true },
+		{ "cut in half and padded", ogg.substr(0, ogg.size()/2), 3u<<20, "", true },
+		{ "cut inside a page header", ogg.substr(0, ogg.size()-second_page), 0, "", true }
+	};
+	for(const Row& r: rows)
+	{
+		SCOPED_TRACE(r.name);
+		std::string path = dir/"hostile.ogg";
+		QorTest::write_file(path, r.data);
+		std::filesystem::resize_file(path, r.data.size()+r.hole);
+		if(!r.tail.empty())
+		{
+			std::ofstream out(path, std::ios::binary|std::ios::app);
+			out.write(r.tail.data(), r.tail.size());
+		}
+
+		std::unique_ptr<SoundDecoder> decoder = SoundDecoder::open_file(path);
+		EXPECT_EQ(decoder->is_truncated(), r.truncated);
+		std::string pcm = decode_all(*decoder, 65536);
+		if(r.truncated)
+		{
+			std::string cut_ref = oggdec(dir, r.data);
+			EXPECT_GT(pcm.size(), 0u);
+			EXPECT_TRUE(pcm==cut_ref) << pcm.size() << " bytes, reference " << cut_ref.size();
+		}
+		else
+		{
+			EXPECT_EQ(decoder->get_size(), ref.size());
+			EXPECT_TRUE(pcm==ref) << pcm.size();
+			// Seeking looks for pages up to the end of the music, not of the file.
+			decoder->seek(Time::TimeDelta(3000000));
+			EXPECT_TRUE(decode_all(*decoder)==ref.substr(529200));
+		}
+	}
+}
+
 TEST(OggDecoderTest, ErrorTexts)
 {
 	const std::pair<int, const char*> rows[] =

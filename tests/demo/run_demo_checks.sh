@@ -6,7 +6,8 @@
 #   run_demo_checks.sh BUILD_DIR exits                          exit statuses and messages
 #   run_demo_checks.sh BUILD_DIR damaged                        music with a damaged page plays on
 #   run_demo_checks.sh BUILD_DIR load_errors                    load errors name the file and the line
-#                                                               that refers to it
+#                                                               that refers to it; padded or cut music
+#                                                               plays within seconds
 set -u
 build=$1
 mode=$2
@@ -117,6 +118,36 @@ $want"
 	rm "$work/case/data/lorvaneparty6.ogg"
 	truncate -s 1M "$work/case/data/lorvaneparty6.ogg"
 	expect_report "sparse music" "$music_report"
+
+	# Images cut in half, one named by the timeline and the font's atlas.
+	fresh
+	cut_half() { head -c $(($(stat -c %s "$demo_dir/data/$1")/2)) "$demo_dir/data/$1" >"$work/case/data/$1"; }
+	cut_half banner.png
+	line=$(grep -n '"banner.png"' "$sequence" | head -1 | cut -d: -f1)
+	expect_report "cut image" "  type:   Qor::DataFile::data_error
+  what(): banner.png: Qor::Graphics::bad_image_data (premature end of file)
+          lorvaneparty6.demo:$line: Referenced here"
+	fresh
+	cut_half minya-nouvelle-36-sdf.png
+	line=$(grep -n '^texture ' "$work/case/data/minya-nouvelle-36-sdf.font" | cut -d: -f1)
+	expect_report "cut font atlas" "  type:   Qor::DataFile::data_error
+  what(): minya-nouvelle-36-sdf.png: Qor::Graphics::bad_image_data (premature end of file)
+          ./data/minya-nouvelle-36-sdf.font:$line: Referenced here"
+
+	# Music that plays over a 4-beat cut, within seconds, saying exactly OUTPUT.
+	expect_plays() { # NAME OUTPUT
+		python3 "$here/cut_timeline.py" "$demo_dir/data/lorvaneparty6.demo" "$sequence" 4
+		(cd "$work/case" && timeout 30 "$build/demo/lorvaneparty6" --windowed=160x96 --fps 30 --no-vsync) >"$work/out" 2>&1
+		local got=$?
+		[ $got -eq 0 ] || fail "$1 ended with $got: $(head -c 300 "$work/out")"
+		[ "$(cat "$work/out")" = "$2" ] || fail "$1 printed: $(head -c 300 "$work/out")"
+	}
+	fresh
+	truncate -s 1G "$work/case/data/lorvaneparty6.ogg"
+	expect_plays "music padded to 1 GiB" ""
+	fresh
+	cut_half lorvaneparty6.ogg
+	expect_plays "music cut in half" "Warning: Music lorvaneparty6.ogg is cut short, its end is missing"
 
 	fresh
 	printf 'mesh "missing.mesh";\ntechnique "sprite.tech";\n' >"$work/case/data/sprite.object"

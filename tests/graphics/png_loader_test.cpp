@@ -100,9 +100,41 @@ TEST(PngLoaderTest, DamagedDataIsBadImageData)
 		{ png.substr(0, png.size()-12), "premature end of file" },
 		{ ihdr_crc, "IHDR: CRC error" },
 		{ idat_crc, "IDAT: CRC error" },
+		// A text chunk that claims 2 GB in a file of 58 bytes.
+		{ png.substr(0, 33)+std::string("\x78\x9c\x00\x12tEXtIDAT\x08\x00\x03\x00\x00IE\x89PNG\x0a\x89", 25),
+			"premature end of file" },
 	};
 	for(const Case& c: cases)
 		EXPECT_EQ(error_of<bad_image_data>([&]{ decode(c.bytes); }), c.message) << c.bytes.size();
+}
+
+TEST(PngLoaderTest, WarningsStayOffStderr)
+{
+	// Ancillary chunks that libpng warns about and skips: a bad checksum, a tRNS of the wrong length.
+	std::string png = read_fixture("rgb.png");
+	auto chunk = [](const std::string& type_and_data, bool good_crc)
+	{
+		std::string c;
+		std::uint32_t size = type_and_data.size()-4;
+		for(int i=0; i<4; ++i)
+			c += char(size>>(24-8*i));
+		c += type_and_data;
+		uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type_and_data.data()), type_and_data.size());
+		if(!good_crc)
+			crc ^= 1;
+		for(int i=0; i<4; ++i)
+			c += char(crc>>(24-8*i));
+		return c;
+	};
+	for(const std::string& extra: { chunk("tEXtComment", false), chunk("tRNS\x07", true) })
+	{
+		SCOPED_TRACE(extra.substr(4, extra.size()-8));
+		std::string bytes = png.substr(0, 33)+extra+png.substr(33);
+		testing::internal::CaptureStderr();
+		Image image = decode(bytes);
+		EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+		EXPECT_EQ(pixels(image), read_fixture("rgb.ref"));
+	}
 }
 
 TEST(PngLoaderTest, StreamErrorsPassThroughUnchanged)
