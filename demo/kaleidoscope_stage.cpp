@@ -32,6 +32,7 @@ void KaleidoscopeStage::add_things(DemoScene::Demo::ThingMap& things, const std:
 	// The content camera is the kaleidoscope's own, so unlike other stages no camera is published.
 	things[prefix+"kaleidoscope"] = &kaleidoscope;
 	things[prefix+"background"] = &background;
+	things[prefix+"fade"] = &fade;
 }
 
 void KaleidoscopeStage::add_static_actions(DemoScene::Sequencer& sequencer)
@@ -43,6 +44,9 @@ void KaleidoscopeStage::setup(GL::View& view)
 {
 	GL::SequenceBuilder builder(sequence_template);
 	builder.set_renderable("content", kaleidoscope);
+	for(const GL::SequenceTemplate::PostProcessorEntry& p: sequence_template.get_postprocessors())
+		if(p.slot_name=="fade")
+			builder.set_postprocessor("fade", fade);
 	pipeline = builder.build(view);
 }
 

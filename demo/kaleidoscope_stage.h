@@ -8,6 +8,7 @@
 #include "demo/background.h"
 #include "demo/kaleidoscope.h"
 #include "demoscene/action.h"
+#include "demoscene/fade_overlay.h"
 #include "demoscene/stage.h"
 #include "gl/linal/vector.h"
 #include "gl/render/ordered_scene.h"
@@ -27,7 +28,8 @@ class Sprite;
 
 /**
 The demo's stage: a kaleidoscope mirroring an ordered scene of the background and the sprites
-and texts that the timeline shows, in the order they were shown.
+and texts that the timeline shows, in the order they were shown.  A fade overlay fills the
+render sequence's post-processor slot "fade" when the sequence has one.
 */
 class KaleidoscopeStage: public Qor::DemoScene::Stage
 {
@@ -140,20 +142,23 @@ private:
 	Background::Ticker background_ticker;
 	std::vector<Item> items;
 	Kaleidoscope kaleidoscope;
+	Qor::DemoScene::FadeOverlay fade;
 
 public:
 	/// size is the edge of the kaleidoscope's square target in pixels.
 	KaleidoscopeStage(unsigned size, Qor::DataFile::Collection&);
 
-	/// Publishes prefix+"kaleidoscope" and prefix+"background"; no camera.
+	/// Publishes prefix+"kaleidoscope", prefix+"background" and prefix+"fade"; no camera.
 	void add_things(Qor::DemoScene::Demo::ThingMap&, const std::string& prefix) override;
 	void add_static_actions(Qor::DemoScene::Sequencer&) override;
-	/// Builds the pipeline from "kaleidoscope.seq" with the kaleidoscope as its "content".
+	/// Builds the pipeline from "kaleidoscope.seq" with the kaleidoscope as its "content" and the
+	/// fade overlay as its post-processor "fade", if the sequence names that slot.
 	void setup(Qor::GL::View&) override;
 
 	const std::vector<Item>& get_items() const { return items; }
 	const Kaleidoscope& get_kaleidoscope() const { return kaleidoscope; }
 	const Background& get_background() const { return background; }
+	const Qor::DemoScene::FadeOverlay& get_fade() const { return fade; }
 
 private:
 	/// Appends the item, places it and adds it to the scene; the item's renderable is owned from here on.

@@ -11,7 +11,7 @@ made of fixed patterns over the chord progression Am F C G:
   bars 32-40  breakdown: pads and a quiet lead
   bars 40-48  build: kick, a tightening snare roll and a noise riser
   bars 48-64  full: everything, snare on two and four
-  bars 64-72  outro: pads and bass fading out
+  bars 64-72  outro: pads and bass fading out, everything to silence over the last four
 
 The noise comes from a fixed-seed generator and the stream has a fixed
 serial number, so every run writes the same bytes. */
@@ -274,10 +274,18 @@ Stereo render()
 	for(long i=0; i<n_samples; ++i)
 		peak = std::max(peak, std::max(std::fabs(out.left[i]), std::fabs(out.right[i])));
 	const float scale = peak>0 ? 0.9f/peak : 1;
+	// The last four bars fade to silence along a smoothstep, as the picture fades to black.
+	const long fade_start = (n_bars-4)*bar_samples;
 	for(long i=0; i<n_samples; ++i)
 	{
-		out.left[i] *= scale;
-		out.right[i] *= scale;
+		float gain = scale;
+		if(i>=fade_start)
+		{
+			const float f = float(i-fade_start)/float(n_samples-fade_start);
+			gain *= 1-f*f*(3-2*f);
+		}
+		out.left[i] *= gain;
+		out.right[i] *= gain;
 	}
 	return out;
 }

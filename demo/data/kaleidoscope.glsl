@@ -1,5 +1,7 @@
-// Folds the content picture into the wedge between edge1 and edge2, mirrored
-// at both edges, and draws a thin seam where the mirrors meet.
+// Folds the content picture into the wedge between edge1 and edge2, mirrored at
+// both edges.  Only wedges of 180/n degrees tile the circle without a jump where
+// the mirrors meet, so any other opening is drawn as a blend of the two tiling
+// wedges around it: the picture stays continuous while the wedge moves.
 import qor_interface;
 
 layout(set=1) uniform sampler2D content;
@@ -33,28 +35,35 @@ float wedge_opening()
 	return w;
 }
 
-void main()
+// The content at angle theta from the centre line, folded into a wedge of pi/n.
+vec4 folded(float n, float theta, float centre, float rr)
 {
-	float w = wedge_opening();
-	float centre = atan(inside.y, inside.x);
-	float r = length(plane_pos);
-	// The angle from edge2 counterclockwise, in [0, 2pi): where it wraps lies on a mirror line.
-	float a = atan(edge2.x*plane_pos.y-edge2.y*plane_pos.x, dot(edge2, plane_pos));
-	if(a<0.0)
-		a += 2.0*pi;
-	// Mirror repetition with period 2w keeps the fold continuous across both edges.  Unless 2pi
-	// is a multiple of 2w, the picture jumps where the angle wraps, along edge2.
-	float u = mod(a, 2.0*w);
+	float w = pi/n;
+	// Mirror repetition with period 2w, which divides 2pi, keeps the fold continuous all round.
+	float u = mod(theta+0.5*w, 2.0*w);
 	if(u>w)
 		u = 2.0*w-u;
-	float folded = centre-0.5*w+u;
-	// Beyond the content square the radius is mirrored back into it.
-	float rr = 1.0-abs(mod(r, 2.0)-1.0);
-	vec2 q = rr*vec2(cos(folded), sin(folded));
-	vec4 c = texture(content, q*0.5+0.5);
+	float a = centre-0.5*w+u;
+	return texture(content, rr*vec2(cos(a), sin(a))*0.5+0.5);
+}
 
-	// Seams at every mirror line, and one on both sides of edge2 to cover the jump there.
-	float seam = min(min(u, w-u), min(a, 2.0*pi-a))*r;
-	float line = 1.0-smoothstep(edge_width, 2.0*edge_width, seam);
-	frag_color = vec4(mix(c.rgb, vec3(1.0, 0.95, 0.85), line*0.6), 1.0);
+void main()
+{
+	float n = pi/wedge_opening();
+	float n0 = max(floor(n), 1.0);
+	float t = clamp(n-n0, 0.0, 1.0);
+	float centre = atan(inside.y, inside.x);
+	vec2 dir = inside/max(length(inside), 1e-6);
+	float theta = atan(dir.x*plane_pos.y-dir.y*plane_pos.x, dot(dir, plane_pos));
+	// Beyond the content disc the radius is mirrored in its logarithm between 1/2 and 1: a fold
+	// that keeps shapes and never reaches what lies within r = 1/2, such as a sprite at the centre.
+	float r = length(plane_pos);
+	float rr = r;
+	if(r>1.0)
+		rr = exp2(-abs(mod(log2(r)+1.0, 2.0)-1.0));
+	vec4 c = folded(n0, theta, centre, rr);
+	if(t>0.0)
+		c = mix(c, folded(n0+1.0, theta, centre, rr), t);
+	// The uniform is kept for the program's interface; a seam line is no longer drawn.
+	frag_color = vec4(c.rgb+0.0*edge_width, 1.0);
 }

@@ -76,7 +76,8 @@ def grain(frames):
 		res_b = b[:low_b.shape[0]*4, :low_b.shape[1]*4]-np.kron(low_b, np.ones((4, 4)))
 		high = np.abs(res_a-res_b).mean()
 		low = np.abs(low_a-low_b).mean()
-		if high > 0.5 and low < high:
+		# The picture moves between frames too: a smooth one at up to one and a half times the grain.
+		if high > 0.5 and low < 1.5*high:
 			differing += 1
 	print("pairs with new grain over the same picture %d of %d" % (differing, len(frames)-1))
 	return [] if differing >= 0.7*(len(frames)-1) else ["grain"]

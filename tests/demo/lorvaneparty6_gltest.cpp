@@ -342,3 +342,63 @@ TEST_F(DemoTest, FoldedPictureHasNoTearForAnyWedge)
 		}
 	}
 }
+
+TEST_F(DemoTest, FoldShowsNoSeamAtAnyWedgeTheTimelineHoldsOrPassesThrough)
+{
+	// The demo's fold over a smooth, busy picture: a continuous fold shows no step between
+	// neighbouring pixels larger than the picture's own slope gives, whatever the wedge and turn.
+	res.add_file("kaleidoscope.glsl", demo_data_file("kaleidoscope.glsl"));
+	res.add_file("kaleidoscope.mesh", demo_data_file("kaleidoscope.mesh"));
+	res.add_file("waves.glsl", "import flat_effect;\n"
+		"#pragma QOR stage(fragment)\nlayout(location=0) out vec4 frag_color;\n"
+		"void main() { vec2 p = texcoord*2.0-1.0;\n"
+		"frag_color = vec4(0.5+0.5*sin(vec3(9.0*p.x+4.0*p.y, 7.0*p.y-5.0*p.x, 6.0*(p.x+p.y)+8.0*length(p))), 1.0); }\n");
+
+	// Every opening the timeline names, held in turn, then a sweep through all openings.
+	std::vector<std::string> held{ "60" };
+	const std::string timeline = demo_data_file("lorvaneparty6.demo");
+	const std::string key = "kaleidoscope_wedge";
+	for(size_t at=timeline.find(key); at!=std::string::npos; at=timeline.find(key, at+1))
+	{
+		size_t a = timeline.find("angle ", at)+6;
+		held.push_back(timeline.substr(a, timeline.find(';', a)-a));
+	}
+	ASSERT_GT(held.size(), 4u);
+	std::string wedges;
+	for(size_t i=0; i<held.size(); ++i)
+		wedges += "instant "+std::to_string(i)+" { kaleidoscope_wedge { kaleidoscope \"kaleidoscope.kaleidoscope\"; angle "+held[i]+"; }; };\n";
+	const unsigned sweep_start = held.size(), sweep = 48;
+	wedges += "instant "+std::to_string(sweep_start)+" { kaleidoscope_wedge { kaleidoscope \"kaleidoscope.kaleidoscope\"; angle 5; }; };\n"
+		"segment "+std::to_string(sweep_start)+" "+std::to_string(sweep_start+sweep)+" { kaleidoscope_wedge { kaleidoscope \"kaleidoscope.kaleidoscope\"; angle 180; }; };\n";
+
+	const unsigned n = 128;
+	OffscreenView square(n, n, FrameFormat(COLOR_ATTACHMENT));
+	load(stage_prefix+wedges+
+		"segment 0 200 { rotate_kaleidoscope { kaleidoscope \"kaleidoscope.kaleidoscope\"; speed 37.3; }; };\n"
+		"segment 0 200 { set_background { background \"kaleidoscope.background\"; shader \"waves.glsl.shader\"; }; };\n",
+		&square);
+	for(unsigned beat=0; beat<sweep_start+sweep; ++beat)
+	{
+		run_beats(1);
+		SCOPED_TRACE(testing::Message() << "beat " << beat << ", wedge " << kaleidoscope().get_wedge_angle()*57.29578f << " degrees");
+		square.render();
+		const std::vector<unsigned char> rgba = QorTest::read_pixels(square.get_target(), n, n);
+		int worst = 0;
+		unsigned wx = 0, wy = 0;
+		for(unsigned y=0; y+1<n; ++y)
+			for(unsigned x=0; x+1<n; ++x)
+				for(unsigned step: { 4u, n*4 })
+				{
+					int d = 0;
+					for(unsigned c=0; c<3; ++c)
+						d += std::abs(rgba[(y*n+x)*4+step+c]-rgba[(y*n+x)*4+c]);
+					if(d>worst)
+					{
+						worst = d;
+						wx = x;
+						wy = y;
+					}
+				}
+		EXPECT_LT(worst, 75) << "at " << wx << ", " << wy;
+	}
+}

@@ -3,6 +3,8 @@
 #   run_demo_checks.sh BUILD_DIR look WIDTHxHEIGHT FPS STRIDE   the whole timeline, then its frames
 #   run_demo_checks.sh BUILD_DIR cut                            a 16-beat cut: grain, repeatable runs, pack only,
 #                                                               and the music it plays
+#   run_demo_checks.sh BUILD_DIR viewer                         the whole timeline at 640x360, a frame every two
+#                                                               beats: its texts read whole, its sprites seen
 #   run_demo_checks.sh BUILD_DIR exits                          exit statuses and messages
 #   run_demo_checks.sh BUILD_DIR damaged                        music with a damaged page plays on
 #   run_demo_checks.sh BUILD_DIR load_errors                    load errors name the file and the line
@@ -38,6 +40,17 @@ look)
 	status=$?
 	[ $status -eq 0 ] || fail "the whole timeline ended with $status"
 	"$py" "$here/check_frames.py" look "$work/frames.rgb" "${size%x*}" "${size#*x}" || failed=1
+	;;
+viewer)
+	# Once as it is and once with every sprite's picture transparent, which tells the sprites apart.
+	mkdir -p "$work/clear/data"
+	cp "$demo_dir"/data/* "$work/clear/data/"
+	convert -size 8x8 xc:none "PNG32:$work/clear/data/clear.png" || fail "making a transparent picture"
+	sed -i 's/texture "[^"]*"/texture "clear.png"/' "$work/clear/data/lorvaneparty6.demo"
+	args=(--windowed=640x360 --fps 1 --no-vsync --no-music)
+	run_capture "$demo_dir" "$work/with.rgb" 1 "${args[@]}" || fail "the timeline"
+	run_capture "$work/clear" "$work/without.rgb" 1 "${args[@]}" || fail "the timeline without sprites"
+	"$py" "$here/check_viewer.py" "$demo_dir/data/lorvaneparty6.demo" "$work/with.rgb" "$work/without.rgb" 640 360 || failed=1
 	;;
 cut)
 	mkdir -p "$work/dir/data" "$work/pack"

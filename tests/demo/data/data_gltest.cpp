@@ -16,6 +16,7 @@
 #include "datafile/directory_source.h"
 #include "datafile/pack_source.h"
 #include "datafile/parser.h"
+#include "demoscene/fade_overlay.h"
 #include "gl/material/render_method.h"
 #include "gl/material/technique.h"
 #include "gl/data_type.h"
@@ -144,7 +145,11 @@ TEST_P(DemoDataTest, EveryFileLoadsAsItsType)
 		else if(ends_with(name, ".object"))
 			EXPECT_NE(res.get<Object>(name).get_mesh(0, 0), nullptr);
 		else if(ends_with(name, ".camera"))
-			EXPECT_GT(res.get<Camera>(name).get_field_of_view(), 0);
+		{
+			// A perspective camera has a field of view; an orthographic one a height instead.
+			const Camera& camera = res.get<Camera>(name);
+			EXPECT_GT(camera.get_field_of_view()>0 ? camera.get_field_of_view() : camera.get_orthographic_height(), 0);
+		}
 		else if(ends_with(name, ".font"))
 			res.get<Font>(name);
 		else
@@ -153,18 +158,22 @@ TEST_P(DemoDataTest, EveryFileLoadsAsItsType)
 	}
 	for(const char* tech: { "text.tech", "text_outline.tech", "sprite.tech" })
 		EXPECT_NE(res.get<Technique>(tech).find_method(Tag()), nullptr) << tech;
-	EXPECT_EQ(seen.size(), 19u);
+	EXPECT_EQ(seen.size(), 20u);
 
-	// The stage's pipeline: the kaleidoscope in the slot "content", then film grain and vignette.
+	// The stage's pipeline: the kaleidoscope in the slot "content", then film grain, vignette and
+	// the slot "fade", which the stage fills.
 	SequenceBuilder builder(res.get<SequenceTemplate>("kaleidoscope.seq"));
 	Object placeholder;
 	builder.set_renderable("content", placeholder);
+	Qor::DemoScene::FadeOverlay fade;
+	builder.set_postprocessor("fade", fade);
 	OffscreenView view(1280, 720, FrameFormat(COLOR_ATTACHMENT));
 	std::unique_ptr<Sequence> sequence = builder.build(view);
 	ASSERT_NE(sequence, nullptr);
 	EXPECT_EQ(sequence->get_width(), 1280u);
 	EXPECT_EQ(sequence->get_height(), 720u);
-	EXPECT_EQ(sequence->get_postprocessors().size(), 2u);
+	EXPECT_EQ(sequence->get_postprocessors().size(), 3u);
+	EXPECT_EQ(sequence->get_postprocessors().back(), &fade);
 }
 
 TEST_P(DemoDataTest, ProgramsTakeWhatTheDemoGives)

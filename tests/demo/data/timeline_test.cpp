@@ -88,8 +88,8 @@ private:
 		// The things and files that the demo and its data provide.
 		static const std::map<std::string, std::string> things = {
 			{ "stage", "kaleidoscope" }, { "view", "window" }, { "kaleidoscope", "kaleidoscope.kaleidoscope" },
-			{ "background", "kaleidoscope.background" } };
-		static const std::set<std::string> known = { "use_stage", "set_camera", "set_background",
+			{ "background", "kaleidoscope.background" }, { "overlay", "kaleidoscope.fade" } };
+		static const std::set<std::string> known = { "use_stage", "set_camera", "fade", "set_background",
 			"rotate_kaleidoscope", "kaleidoscope_wedge", "show_sprite", "show_text", "swing" };
 		if(!known.count(action.keyword))
 			return problem(action, "no action "+action.keyword);
@@ -189,7 +189,7 @@ TEST(DemoTimeline, OpensWithTheStageAndEndsWithTheMusic)
 		ADD_FAILURE() << p;
 	EXPECT_EQ(timeline.bpm, 120);
 	ASSERT_TRUE(data_file_exists(timeline.music)) << timeline.music;
-	EXPECT_EQ(timeline.actions_used.size(), 8u);
+	EXPECT_EQ(timeline.actions_used.size(), 9u);
 
 	const double music_beats = ogg_seconds(data_dir+"/"+timeline.music)*timeline.bpm/60;
 	EXPECT_GT(music_beats, 240);
