@@ -8,6 +8,7 @@ layout(set=1) uniform sampler2D content;
 
 layout(set=1) uniform KaleidoscopeParams
 {
+	// The demo sets a seam width; a fold of tiling wedges has no seam to draw.
 	float edge_width;
 	vec2 edge1;
 	vec2 edge2;
@@ -64,6 +65,5 @@ void main()
 	vec4 c = folded(n0, theta, centre, rr);
 	if(t>0.0)
 		c = mix(c, folded(n0+1.0, theta, centre, rr), t);
-	// The uniform is kept for the program's interface; a seam line is no longer drawn.
-	frag_color = vec4(c.rgb+0.0*edge_width, 1.0);
+	frag_color = vec4(c.rgb, 1.0);
 }
