@@ -60,11 +60,9 @@ void record_x_error(::Display *display, const XErrorEvent *event)
 		static_cast<unsigned>(event->resourceid));
 	if(!x_error_stored)
 	{
-		// One that a destroyed window causes is only written when thrown: its DestroyNotify may
-		// still be unread.
+		write_error(format("%s\n", message));
+		// Its DestroyNotify may still be unread: tick drops it then.
 		x_error_gone_window = is_gone_window_error(event);
-		if(!x_error_gone_window)
-			write_error(format("%s\n", message));
 		x_error_message = message;
 		x_error_stored = true;
 	}
