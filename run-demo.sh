@@ -1,19 +1,54 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the demo and its data, and plays it from build/demo with the
 # options given (see --help); the demo's exit status is passed on.  Without DISPLAY the demo runs
-# on a private Xvfb, silent unless ALSOFT_DRIVERS says otherwise.
+# on a private Xvfb, silent unless ALSOFT_DRIVERS says otherwise.  What it does goes to stderr.
 set -uo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 cd "$root" || exit 1
 
+say() { echo "run-demo.sh: $*" >&2; }
+
 scripts/install-deps || exit $?
 build=${QOR_BUILD_DIR:-build}
+if [ -x "$build/demo/lorvaneparty6" ]; then
+	say "bringing the build in $build/ up to date"
+else
+	# A fresh clone took about 9 minutes on 8 cores; the compile scales with the cores.
+	cores=$(nproc 2>/dev/null || echo 2)
+	say "first run: building the demo and its data in $build/, roughly $(( (72+cores-1)/cores )) minutes on $cores cores"
+fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit $?
-cmake --build "$build" --target lorvaneparty6 demo_data || exit $?
+cmake --build "$build" --target lorvaneparty6 demo_data || { status=$?; say "the build failed"; exit $status; }
 
 cd "$build/demo" || exit 1
+run=(./lorvaneparty6 "$@")
 if [ -z "${DISPLAY:-}" ]; then
-	export ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null}
-	exec "$root/tests/run-with-xvfb" ./lorvaneparty6 "$@"
+	how="on a private X display (no DISPLAY is set): nothing is shown"
+	if [ -z "${ALSOFT_DRIVERS:-}" ]; then
+		export ALSOFT_DRIVERS=null
+		how+=", and the null audio driver plays no sound"
+	fi
+	say "playing $how"
+	run=("$root/tests/run-with-xvfb" "${run[@]}")
+else
+	say "playing on $DISPLAY"
 fi
-exec ./lorvaneparty6 "$@"
+
+# Ctrl-C reaches the demo; this script stays to say how it ended.
+trap ':' INT
+"${run[@]}"
+status=$?
+case $status in
+0) say "the demo ended normally" ;;
+1) say "the demo refused its options or found no display (status 1)" ;;
+124) say "the demo stopped on an error, reported above (status 124)" ;;
+125) say "no private X display could be started (status 125)" ;;
+*)
+	if [ $status -gt 128 ]; then
+		say "the demo was ended by signal $(kill -l $((status-128)) 2>/dev/null || echo $((status-128))) (status $status)"
+	else
+		say "the demo ended with status $status"
+	fi
+	;;
+esac
+exit $status

@@ -74,6 +74,12 @@ public:
 		std::runtime_error(make_message(key))
 	{ }
 
+	/// The key as above, then ": " and why it is missing.
+	template<typename K>
+	key_error(const K& key, const std::string& reason):
+		std::runtime_error(make_message(key)+": "+reason)
+	{ }
+
 private:
 	template<typename K>
 	static std::string make_message(const K& key)

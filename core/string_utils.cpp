@@ -77,6 +77,33 @@ std::string join_pair(const std::string& a, const std::string& sep, const std::s
 	return append(result, sep, b);
 }
 
+namespace {
+
+// Appends the escape of a byte that is no printable ASCII character; false for one that is.
+bool append_unprintable(std::string& out, unsigned char b)
+{
+	switch(b)
+	{
+	case 7: out += "\\a"; return true;
+	case 8: out += "\\b"; return true;
+	case 9: out += "\\t"; return true;
+	case 10: out += "\\n"; return true;
+	case 11: out += "\\v"; return true;
+	case 12: out += "\\f"; return true;
+	case 13: out += "\\r"; return true;
+	default:
+		if(b>=32 && b<127)
+			return false;
+		out += '\\';
+		out += static_cast<char>('0'+(b>>6));
+		out += static_cast<char>('0'+((b>>3)&7));
+		out += static_cast<char>('0'+(b&7));
+		return true;
+	}
+}
+
+} // namespace
+
 std::string c_escape(const std::string& s, bool escape_high)
 {
 	std::string result;
@@ -84,30 +111,24 @@ std::string c_escape(const std::string& s, bool escape_high)
 	for(char c: s)
 	{
 		unsigned char b = static_cast<unsigned char>(c);
-		switch(b)
+		if(c=='"' || c=='\'' || c=='\\')
 		{
-		case 7: result += "\\a"; break;
-		case 8: result += "\\b"; break;
-		case 9: result += "\\t"; break;
-		case 10: result += "\\n"; break;
-		case 11: result += "\\v"; break;
-		case 12: result += "\\f"; break;
-		case 13: result += "\\r"; break;
-		case '"': result += "\\\""; break;
-		case '\'': result += "\\'"; break;
-		case '\\': result += "\\\\"; break;
-		default:
-			if(b<32 || b==127 || (escape_high && b>=128))
-			{
-				result += '\\';
-				result += static_cast<char>('0'+(b>>6));
-				result += static_cast<char>('0'+((b>>3)&7));
-				result += static_cast<char>('0'+(b&7));
-			}
-			else
-				result += c;
+			result += '\\';
+			result += c;
 		}
+		else if(!((b<128 || escape_high) && append_unprintable(result, b)))
+			result += c;
 	}
+	return result;
+}
+
+std::string escape_unprintable(const std::string& s)
+{
+	std::string result;
+	result.reserve(s.size());
+	for(char c: s)
+		if(!append_unprintable(result, static_cast<unsigned char>(c)))
+			result += c;
 	return result;
 }
 

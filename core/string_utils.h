@@ -25,6 +25,9 @@ std::string join_pair(const std::string& a, const std::string& sep, const std::s
 
 /// C escapes; with escape_high, bytes of 128 and above become octal escapes too.
 std::string c_escape(const std::string& s, bool escape_high);
+/// For quoting input in messages: control bytes, DEL and bytes of 128 and above as C escapes,
+/// every other byte as it is.
+std::string escape_unprintable(const std::string& s);
 /// Resolves C escapes; std::invalid_argument "c_unescape" on a bad one.
 std::string c_unescape(const std::string& s);
 

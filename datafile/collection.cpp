@@ -100,8 +100,9 @@ Variant* Collection::find_item(const string& name, const CollectionItemTypeBase*
 Variant& Collection::get_item(const string& name, const CollectionItemTypeBase* type)
 {
 	Variant* holder = find_item(name, type);
+	// Asked for by code, the name has no file and line to point the user at.
 	if(!holder)
-		throw key_error(name);
+		throw key_error(name, "no loaded collection declares it and there is no file of that name");
 	return *holder;
 }
 

@@ -1,6 +1,7 @@
 #include "datafile/exceptions.h"
 #include "core/exceptions.h"
 #include "core/format.h"
+#include "core/string_utils.h"
 
 using namespace std;
 
@@ -20,7 +21,8 @@ string token_message(const char* fmt, const string& token)
 {
 	if(token.empty())
 		return "at end of input";
-	return format(fmt, token);
+	// Input may hold a NUL, which would end the message, or bytes no terminal shows.
+	return format(fmt, escape_unprintable(token));
 }
 
 } // namespace
@@ -51,8 +53,12 @@ syntax_error::syntax_error(const string& token):
 	runtime_error(token_message("at '%s'", token))
 { }
 
+unknown_keyword::unknown_keyword(const string& keyword):
+	runtime_error(escape_unprintable(keyword))
+{ }
+
 invalid_signature::invalid_signature(const string& keyword, const string& signature):
-	runtime_error(format("%s %s", keyword, signature))
+	runtime_error(format("%s %s", escape_unprintable(keyword), signature))
 { }
 
 no_collection::no_collection(const type_info& type):

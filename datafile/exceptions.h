@@ -55,7 +55,7 @@ public:
 class unknown_keyword: public std::runtime_error
 {
 public:
-	explicit unknown_keyword(const std::string& keyword): std::runtime_error(keyword) { }
+	explicit unknown_keyword(const std::string& keyword);
 };
 
 class invalid_signature: public std::runtime_error

@@ -2,6 +2,7 @@
 #include <stdexcept>
 #include "core/exceptions.h"
 #include "core/format.h"
+#include "core/string_utils.h"
 #include "datafile/exceptions.h"
 #include "datafile/binary_parser.h"
 #include "datafile/json_parser.h"
@@ -153,7 +154,7 @@ void Parser::process_control_statement(const Statement& st)
 		if(st.args.empty())
 			throw type_mismatch(typeid(string), typeid(void));
 		const string& s = st.args.front().value.value<string>();
-		src = (s.empty() ? main_src : format("%s[%s]", main_src, s));
+		src = (s.empty() ? main_src : format("%s[%s]", main_src, escape_unprintable(s)));
 	}
 	else if(st.keyword=="__end")
 		good = false;

@@ -1,4 +1,5 @@
 #include "demoscene/sequencer_loader.h"
+#include <algorithm>
 #include <stdexcept>
 #include "core/exceptions.h"
 #include "demoscene/sequencer_segment_loader.h"
@@ -103,7 +104,9 @@ void Sequencer::Loader::repeat(float start, float interval, unsigned count)
 		load_sub(*this);
 	}
 
-	if(!repeat_list.empty() && static_cast<unsigned long long>(count)*repeat_list.size()>max_repeat_windows)
+	// An empty block counts as one window a turn: its turns alone could spin for minutes.
+	unsigned long long per_turn = std::max<std::size_t>(repeat_list.size(), 1);
+	if(static_cast<unsigned long long>(count)*per_turn>max_repeat_windows)
 		throw std::invalid_argument("Sequencer::Loader::repeat");
 
 	float origin = outer_base+start;

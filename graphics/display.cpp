@@ -21,6 +21,16 @@ std::string x_error_message;
 bool x_error_stored = false;
 // A failure inside the handler itself, rethrown by the next check after the X call.
 std::exception_ptr x_handler_failure;
+// Set once a window of ours was destroyed from outside: requests on it and on the GL drawables
+// inside it fail with BadDrawable or BadWindow until the program has closed down.
+bool x_window_destroyed = false;
+// Whether the stored error is one that a destroyed window causes.
+bool x_error_gone_window = false;
+
+bool is_gone_window_error(const XErrorEvent *event)
+{
+	return event->error_code==BadDrawable || event->error_code==BadWindow;
+}
 
 // Called from the X library's error handler: nothing may unwind through it.
 void write_error(const std::string &text) noexcept
@@ -35,6 +45,9 @@ void write_error(const std::string &text) noexcept
 
 void record_x_error(::Display *display, const XErrorEvent *event)
 {
+	if(x_window_destroyed && is_gone_window_error(event))
+		return;
+
 	char error_text[128];
 	XGetErrorText(display, event->error_code, error_text, sizeof(error_text));
 
@@ -48,6 +61,8 @@ void record_x_error(::Display *display, const XErrorEvent *event)
 	if(!x_error_stored)
 	{
 		write_error(format("%s\n", message));
+		// Its DestroyNotify may still be unread: tick drops it then.
+		x_error_gone_window = is_gone_window_error(event);
 		x_error_message = message;
 		x_error_stored = true;
 	}
@@ -348,6 +363,7 @@ void Display::remove_window(Window &window)
 
 void Display::tick()
 {
+	take_destroyed_windows();
 	check_error();
 
 	Window *old_focus = focus_window;
@@ -394,6 +410,21 @@ bool Display::process_events()
 	}
 
 	return true;
+}
+
+void Display::take_destroyed_windows()
+{
+	XEvent event;
+	while(XCheckTypedEvent(priv->display, DestroyNotify, &event))
+	{
+		auto i = priv->windows.find(event.xdestroywindow.window);
+		if(i==priv->windows.end())
+			continue;
+		x_window_destroyed = true;
+		if(x_error_stored && x_error_gone_window)
+			x_error_stored = false;
+		i->second->handle_event(event);
+	}
 }
 
 void Display::check_error()

@@ -65,6 +65,10 @@ public:
 
 private:
 	void read_monitors();
+	/** Hands the DestroyNotify of a window of ours to it before its stored
+	errors are thrown: destroyed from outside, it failed the requests made
+	on it since. */
+	void take_destroyed_windows();
 };
 
 } // namespace Graphics

@@ -331,6 +331,11 @@ bool Window::handle_event(const XEvent &event)
 		if(static_cast<Atom>(event.xclient.data.l[0])==priv->wm_delete_window)
 			signal_close.emit();
 		break;
+	case DestroyNotify:
+		// Destroyed from outside: as good as closed.
+		if(event.xdestroywindow.window==priv->window)
+			signal_close.emit();
+		break;
 	default:
 		return false;
 	}

@@ -4,6 +4,7 @@
 #include "gl/backends/opengl/data_type_backend.h"
 #include "gl/backends/opengl/opengl_pipeline_state.h"
 #include "gl/error.h"
+#include "gl/pipeline/glsl_module.h"
 #include "gl/pipeline/module.h"
 #include "gl/pipeline/program.h"
 
@@ -27,11 +28,15 @@ Program::~Program()
 void Program::add_stages(const Module& module, const map<string, int>& spec_values)
 {
 	begin_stages();
+	// A module of another class that claims a format is misuse, not a bad cast.
 	switch(module.get_format())
 	{
-	case Module::GLSL: add_glsl_stages(module, spec_values); break;
+	case Module::GLSL:
+		if(!dynamic_cast<const GlslModule*>(&module))
+			throw invalid_argument("Program::add_stages");
+		add_glsl_stages(module, spec_values);
+		break;
 	case Module::SPIRV:
-		// A module of another class that claims the format is misuse, not a bad cast.
 		if(const SpirVModule* spirv = dynamic_cast<const SpirVModule*>(&module))
 		{
 			build_from_spirv(*spirv, spec_values);

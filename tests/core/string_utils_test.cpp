@@ -40,6 +40,8 @@ TEST(StringUtils, Escapes)
 	EXPECT_EQ("\\t\\\"\\001\\'\\\\\\177a\\310", Qor::c_escape(raw, true));
 	EXPECT_EQ("\\t\\\"\\001\\'\\\\\\177a\xc8", Qor::c_escape(raw, false));
 	EXPECT_EQ("\\a\\b\\n\\v\\f\\r\\033", Qor::c_escape("\a\b\n\v\f\r\x1b", false));
+	// Quoting input: quotes and backslashes stay, every byte outside printable ASCII is escaped.
+	EXPECT_EQ("\\t\"\\001'\\\\177a\\310\\000", Qor::escape_unprintable(raw+'\0'));
 
 	EXPECT_EQ(raw, Qor::c_unescape(Qor::c_escape(raw, true)));
 	EXPECT_EQ("AA\n", Qor::c_unescape("\\101\\x41\\n"));

@@ -37,7 +37,7 @@ TEST(Collection, LoadsOnFirstRequestAndKeepsTheItem)
 	EXPECT_EQ(&a, &coll.get<Part>("a.part"));
 	EXPECT_EQ(&a, coll.find<Part>("a.part"));
 
-	EXPECT_EQ("\"none.part\"", error_of([&]{ coll.get<Part>("none.part"); }));
+	EXPECT_EQ("\"none.part\": no loaded collection declares it and there is no file of that name", error_of([&]{ coll.get<Part>("none.part"); }));
 	EXPECT_THROW(coll.get<Part>("none.part"), Qor::key_error);
 	EXPECT_EQ(nullptr, coll.find<Part>("none.part"));
 	// A stored item of another type is a mismatch, not a missing key.
@@ -251,7 +251,7 @@ TEST(Collection, CollectionFileDeclaresItemsInline)
 		{ "part \"\" { size 1; };", "t:1: Qor::invalid_state (missing name)" },
 		{ "\npart \"p1\" { size 5; };", "t:2: Qor::key_error (\"p1\")" },
 		{ "part \"p3\" { size x; };", "t:1: Qor::DataFile::invalid_signature (size e)" },
-		{ "part \"p4\" { needs \"nowhere\"; };", "t:1: Qor::key_error (\"nowhere\")" },
+		{ "part \"p4\" { needs \"nowhere\"; };", "t:1: Qor::key_error (\"nowhere\": no loaded collection declares it and there is no file of that name)" },
 	};
 	for(const auto& e: errors)
 	{

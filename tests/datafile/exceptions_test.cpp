@@ -27,6 +27,11 @@ TEST(DataFileErrors, Messages)
 		{ unknown_keyword("kw").what(), "kw" },
 		{ bad_definition("__kwd").what(), "__kwd" },
 		{ nesting_error("bad level").what(), "bad level" },
+		// Input is quoted with its unprintable bytes escaped: a NUL would end the message.
+		{ parse_error(std::string("\0", 1)).what(), "after '\\000'" },
+		{ syntax_error("a\xff\n").what(), "at 'a\\377\\n'" },
+		{ unknown_keyword(std::string("k\0\x80", 3)).what(), "k\\000\\200" },
+		{ invalid_signature("\x7f", "i").what(), "\\177 i" },
 	};
 	for(const Case& c: cases)
 		EXPECT_EQ(c.expected, c.what);

@@ -11,9 +11,11 @@ using QorTest::parse_all;
 
 namespace {
 
+using namespace std::string_literals;
+
 struct TextCase
 {
-	const char* input;
+	std::string input;
 	const char* expected;
 };
 
@@ -45,11 +47,16 @@ const TextCase text_cases[] =
 	{ "kw true false True FALSE \\true \\2d a-b_c;", "kw b:true b:false e:True e:FALSE b:true e:2d e:a-b_c" },
 	{ "a \";\" \"{\" \"}\";", "a s:\";\" s:\"{\" s:\"}\"" },
 	{ "kw \\ ;", "error: t:1: Qor::DataFile::parse_error (after '\\')" },
-	{ "kw \xc3\xa9;", "error: t:1: Qor::DataFile::parse_error (after '\xc3')" },
+	// Bytes that form no token are quoted escaped, a NUL too.
+	{ "kw \xc3\xa9;", "error: t:1: Qor::DataFile::parse_error (after '\\303')" },
+	{ "kw \xff;", "error: t:1: Qor::DataFile::parse_error (after '\\377')" },
+	{ "kw \0;"s, "error: t:1: Qor::DataFile::parse_error (after '\\000')" },
+	{ "kw 1\0;"s, "error: t:1: Qor::DataFile::parse_error (after '1\\000')" },
 	// Statement structure
 	{ "a 1 { b; c { d; }; }; e;", "a i:1 { b; c { d; }; } | e" },
 	{ "\"kw\";", "error: t:1: Qor::DataFile::syntax_error (at 'kw')" },
 	{ "\"\";", "error: t:1: Qor::DataFile::syntax_error (at '\"\"')" },
+	{ "\"\\000\xff\";", "error: t:1: Qor::DataFile::syntax_error (at '\\000\\377')" },
 	{ "5;", "error: t:1: Qor::DataFile::syntax_error (at '5')" },
 	{ " { a; };", "error: t:1: Qor::DataFile::syntax_error (at '{')" },
 	{ ";", "error: t:1: Qor::DataFile::syntax_error (at ';')" },
@@ -82,6 +89,7 @@ const TextCase text_cases[] =
 	{ "a;\r\rb\r2;\r5;", "a | b i:2 | error: t:1: Qor::DataFile::syntax_error (at '5')" },
 	// Control statements
 	{ "__src \"part2\"; a; __src \"\"; b;", "a | b" },
+	{ "__src \"p\\000\"; 5;", "error: t[p\\000]:1: Qor::DataFile::syntax_error (at '5')" },
 	{ "__end; garbage \"\\q\" {{{", "" },
 	{ "a; __end; { @ junk", "a" },
 	{ "__src; a;", "error: t:1: Qor::type_mismatch (expected: std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> >\nactual: void)" },

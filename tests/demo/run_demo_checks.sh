@@ -165,18 +165,24 @@ $want"
 	fresh
 	printf 'mesh "missing.mesh";\ntechnique "sprite.tech";\n' >"$work/case/data/sprite.object"
 	expect_report "missing mesh" "  type:   Qor::DataFile::data_error
-  what(): ./data/sprite.object:1: Qor::key_error (\"missing.mesh\")"
+  what(): ./data/sprite.object:1: Qor::key_error (\"missing.mesh\": no loaded collection declares it and there is no file of that name)"
 
 	fresh
 	line=$(($(wc -l <"$seqtemplate")+1))
 	printf 'sequence "s" "missing.seq"\n{\n};\n' >>"$seqtemplate"
 	expect_report "missing sequence" "  type:   Qor::DataFile::data_error
-  what(): ./data/kaleidoscope.seq:$line: Qor::key_error (\"missing.seq\")"
+  what(): ./data/kaleidoscope.seq:$line: Qor::key_error (\"missing.seq\": no loaded collection declares it and there is no file of that name)"
+
+	# Looked up by the program, not by a data file: the message alone has to say what is wrong.
+	fresh
+	rm "$work/case/data/techniques.qdc"
+	expect_report "missing collection file" "  type:   Qor::key_error
+  what(): \"text.tech\": no loaded collection declares it and there is no file of that name"
 
 	fresh
 	printf 'renderable "r" "missing.object";\n' >>"$seqtemplate"
 	expect_report "missing object" "  type:   Qor::DataFile::data_error
-  what(): ./data/kaleidoscope.seq:$line: Qor::key_error (\"missing.object\")"
+  what(): ./data/kaleidoscope.seq:$line: Qor::key_error (\"missing.object\": no loaded collection declares it and there is no file of that name)"
 	;;
 exits)
 	demo=$build/demo/lorvaneparty6
@@ -207,8 +213,8 @@ exits)
 	expect 1 "DISPLAY is \":4093\" and that display cannot be reached." --no-music
 	env_args=()
 
-	# Escape and closing the window both end the run with 0.
-	for how in key close; do
+	# Escape, closing the window and destroying it from outside all end the run with 0.
+	for how in key close destroy; do
 		(cd "$demo_dir" && exec "$demo" --windowed=320x180 --no-music) >"$work/out" 2>&1 &
 		pid=$!
 		win=0
@@ -218,11 +224,11 @@ exits)
 			sleep 0.1
 		done
 		sleep 1
-		if [ "$how" = key ]; then
-			xdotool windowfocus --sync "$win" key Escape
-		else
-			"$build/tests/demo/demo-window" close
-		fi
+		case $how in
+		key) xdotool windowfocus --sync "$win" key Escape ;;
+		close) "$build/tests/demo/demo-window" close ;;
+		destroy) xdotool windowclose "$win" ;;
+		esac
 		status=124
 		for _ in $(seq 100); do
 			if ! kill -0 "$pid" 2>/dev/null; then

@@ -156,6 +156,8 @@ TEST_F(SequencerLoaderTest, Errors)
 		{ "repeat 0 1 1 {\nbase 2 {\nrepeat 0 1 1 {\n};\n};\n};", "test.seq:3: ", "(Nested repeats not allowed)" },
 		{ std::string("repeat 0 1 1000001 {\nsegment 0 1 {\n")+mark+"\n};\n};", "test.seq:1: ", "(Sequencer::Loader::repeat)" },
 		{ std::string("repeat 0 1 500001 {\nsegment 0 1 {\n")+mark+"\n"+mark+"\n};\n};", "test.seq:1: ", "(Sequencer::Loader::repeat)" },
+		// An empty block would only spin through its turns.
+		{ "repeat 0 1 4000000000 { };", "test.seq:1: ", "(Sequencer::Loader::repeat)" },
 		{ "segment 0 1 {\nmark {\n};\n};", "test.seq:2: ", "(null label)" },
 		{ "define_action \"d\" {\napply \"x\";\n};", "test.seq:2: ", nullptr },
 		{ "segment 0 1 {\nbogus {\n};\n};", "test.seq:2: ", nullptr },

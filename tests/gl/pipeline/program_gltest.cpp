@@ -305,7 +305,7 @@ TEST_F(ProgramTest, Misuse)
 	GlslProgram built(vertex, plain_fragment);
 	GlslProgram empty;
 	OtherModule spirv(Module::SPIRV);
-	OtherModule unknown(static_cast<Module::Format>(7));
+	OtherModule glsl(Module::GLSL);
 	OpenGLProgram::GlslStages none, shared;
 	shared.stages.emplace_back(SL::Stage::SHARED, vertex);
 
@@ -318,7 +318,7 @@ TEST_F(ProgramTest, Misuse)
 	{
 		{ "Program::add_stages", [&]{ return error_text<invalid_operation>([&]{ built.add_stages(spirv, {}); }); } },
 		{ "Program::add_stages", [&]{ return error_text<invalid_argument>([&]{ empty.add_stages(spirv, {}); }); } },
-		{ "Program::add_stages", [&]{ return error_text<invalid_argument>([&]{ empty.add_stages(unknown, {}); }); } },
+		{ "Program::add_stages", [&]{ return error_text<invalid_argument>([&]{ empty.add_stages(glsl, {}); }); } },
 		{ "Program::get_uniform_location", [&]{ return error_text<invalid_argument>([&]{ built.get_uniform_location("colors[0]"); }); } },
 		{ "Program::get_attribute_location", [&]{ return error_text<invalid_argument>([&]{ built.get_attribute_location("a[1]"); }); } },
 		{ "OpenGLProgram::add_stage", [&]{ return error_text<invalid_argument>([&]{ built.add_stage(6); }); } },

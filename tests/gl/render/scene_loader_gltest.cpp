@@ -106,7 +106,7 @@ TEST_F(SceneLoading, ErrorsNameTheLine)
 		{ "object \"plain.object\" { };\ntype simple;", "bad.scene:1: Qor::DataFile::unknown_keyword (object)" },
 		{ "type simple;\ntype ordered;", "bad.scene:2: std::logic_error (duplicate type statement)" },
 		{ "type fancy;", "bad.scene:1: Qor::key_error (\"fancy\")" },
-		{ "type simple;\nobject \"missing.object\" { };", "bad.scene:2: Qor::key_error (\"missing.object\")" },
+		{ "type simple;\nobject \"missing.object\" { };", "bad.scene:2: Qor::key_error (\"missing.object\": no loaded collection declares it and there is no file of that name)" },
 		{ "type simple;\n\nscene { };", "bad.scene:3: std::logic_error (no store function)" },
 		{ "type simple;\nscene { object \"plain.object\" { }; };", "bad.scene:2: Qor::DataFile::unknown_keyword (object)" },
 		{ "", "no store function" },

@@ -131,10 +131,10 @@ TEST(SequenceTemplate, BadInputFailsWithItsLine)
 		{ "effect \"e\" { type test_size; };", "t.seq:1: Qor::key_error (\"test_size\")" },
 		{ "postprocessor { type sky; };", "t.seq:1: Qor::key_error (\"sky\")" },
 		{ "effect \"e\" { type bloom; };", "t.seq:1: Qor::key_error (\"bloom\")" },
-		{ "effect \"e\" { type sky;\nsun \"nowhere.light\"; };", "t.seq:2: Qor::key_error (\"nowhere.light\")" },
+		{ "effect \"e\" { type sky;\nsun \"nowhere.light\"; };", "t.seq:2: Qor::key_error (\"nowhere.light\": no loaded collection declares it and there is no file of that name)" },
 		{ "postprocessor { type test_size;\nsize_divisor 0; };", "t.seq:2: std::invalid_argument" },
 		{ "step \"\" \"c\" { depth_test SOMETIMES; };", "t.seq:1: Qor::lexical_error (conversion of 'SOMETIMES' to Predicate)" },
-		{ "renderable \"a\" \"nothing\";", "t.seq:1: Qor::key_error (\"nothing\")" },
+		{ "renderable \"a\" \"nothing\";", "t.seq:1: Qor::key_error (\"nothing\": no loaded collection declares it and there is no file of that name)" },
 		{ "sequence \"s\" \"mesh\";", "t.seq:1: Qor::type_mismatch" },
 		{ "step \"a\";", "t.seq:1: Qor::DataFile::invalid_signature" },
 		{ "hdr 1;", "t.seq:1: Qor::DataFile::invalid_signature (hdr i)" },
@@ -168,7 +168,7 @@ TEST(SequenceTemplate, StepLightingsNamedOrInline)
 	TemplateCollection other;
 	std::string error = QorTest::error_text<std::exception>([&]{
 		other.load("t.seq", "step \"\" \"a\" { lighting \"nowhere.lightn\"; };"); });
-	EXPECT_EQ(0u, error.find("t.seq:1: Qor::key_error (\"nowhere.lightn\")")) << error;
+	EXPECT_EQ(0u, error.find("t.seq:1: Qor::key_error (\"nowhere.lightn\": no loaded collection declares it and there is no file of that name)")) << error;
 }
 
 TEST(SequenceTemplate, CyclesAreRefusedAndNothingIsStored)

@@ -79,8 +79,8 @@ TEST(ShadowMapTemplate, BadLightsFailAtTheirLine)
 			"t.seq:2: std::invalid_argument (light \"sun.dlight\" needs a size above 0)" },
 		{ "effect \"fx\" { type shadow_map;\nlight \"sun.dlight\"\n{\nsize 0;\n}; };",
 			"t.seq:2: std::invalid_argument (light \"sun.dlight\" needs a size above 0)" },
-		{ "effect \"fx\" { type shadow_map;\n\nlight \"nowhere.dlight\" { size 1; }; };", "t.seq:3: Qor::key_error (\"nowhere.dlight\")" },
-		{ "effect \"fx\" { type shadow_map;\nlighting \"nowhere.lightn\"; };", "t.seq:2: Qor::key_error (\"nowhere.lightn\")" },
+		{ "effect \"fx\" { type shadow_map;\n\nlight \"nowhere.dlight\" { size 1; }; };", "t.seq:3: Qor::key_error (\"nowhere.dlight\": no loaded collection declares it and there is no file of that name)" },
+		{ "effect \"fx\" { type shadow_map;\nlighting \"nowhere.lightn\"; };", "t.seq:2: Qor::key_error (\"nowhere.lightn\": no loaded collection declares it and there is no file of that name)" },
 		{ "effect \"fx\" { type shadow_map;\nlight \"sun.dlight\" { size 1; colour 1; }; };", "t.seq:2: Qor::DataFile::unknown_keyword" },
 	};
 	for(const BlockRow& row: rows)
