@@ -2,7 +2,8 @@
 // a target chosen by the first byte, then the GLSL of every stage and the
 // combined text.  Source errors and missing modules are expected; anything
 // else (another exception, a crash, a hang in a resolve or optimise loop) is
-// a finding.
+// a finding.  Every input is compiled twice, with the compiler's shortcuts and
+// in its reference mode: a difference in output or report aborts.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "gl/sl/compiler.h"
 #include "gl/sl/errors.h"
 #include "fuzz/sl_fuzz.h"
+#include "tests/gl/sl/compiler_test_peer.h"
 
 namespace {
 
@@ -45,11 +47,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 	// Seeds are plain modules: a first byte that is text picks the latest target.
 	std::uint8_t choice = (size && data[0]<8 ? data[0] : 0);
 	std::string text(reinterpret_cast<const char*>(data)+(choice ? 1 : 0), size-(choice ? 1 : 0));
-	run_compiler(get_target(choice), text, [](Qor::GL::SL::Compiler& compiler){
-		compiler.compile(Qor::GL::SL::Compiler::PROGRAM);
-		for(Qor::GL::SL::Stage::Type type: compiler.get_stages())
-			compiler.get_stage_glsl(type);
-		compiler.get_combined_glsl();
-	});
+	std::string results[2];
+	for(int reference=0; reference<2; ++reference)
+	{
+		std::string& result = results[reference];
+		run_compiler(get_target(choice), text, [reference, &result](Qor::GL::SL::Compiler& compiler){
+			Qor::GL::SL::CompilerTestPeer::set_reference(compiler, reference);
+			try
+			{
+				compiler.compile(Qor::GL::SL::Compiler::PROGRAM);
+			}
+			catch(const Qor::GL::SL::invalid_shader_source& e)
+			{
+				result = e.what();
+				throw;
+			}
+			for(Qor::GL::SL::Stage::Type type: compiler.get_stages())
+				result += compiler.get_stage_glsl(type);
+			result += compiler.get_combined_glsl();
+		});
+	}
+	if(results[0]!=results[1])
+		std::abort();
 	return 0;
 }

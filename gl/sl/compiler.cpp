@@ -165,6 +165,18 @@ void Compiler::optimize_stages(bool settled)
 	remove, and the removal did not touch its tree.  The output of every
 	built-in module, the coverage module and the piglit shader corpus was
 	compared both ways and is identical byte for byte. */
+	if(reference)
+	{
+		for(auto i=module->stages.begin(); i!=module->stages.end(); )
+		{
+			int result = optimize_whole(*i);
+			if(result==2)
+				i = module->stages.begin();
+			else if(!result)
+				++i;
+		}
+		return;
+	}
 	settled_stages.clear();
 	if(settled)
 		for(const Stage& stage: module->stages)
@@ -309,6 +321,39 @@ int Compiler::optimize(Stage& stage)
 	return result;
 }
 
+int Compiler::optimize_whole(Stage& stage)
+{
+	ConstantFolder folder;
+	stage.content.visit(folder);
+	if(folder.r_any_folded)
+		resolve_whole(stage, EXPRESSIONS);
+	if(ConstantConditionEliminator().apply(stage))
+		resolve_whole(stage, BLOCK_HIERARCHY|VARIABLES);
+
+	int result = 0;
+	if(FunctionInliner().apply(stage))
+	{
+		resolve_whole(stage, TYPES|VARIABLES|EXPRESSIONS|FUNCTIONS);
+		result = 1;
+	}
+	if(AggregateDismantler().apply(stage))
+	{
+		resolve_whole(stage, TYPES|VARIABLES|EXPRESSIONS|FUNCTIONS);
+		result = 1;
+	}
+	if(ExpressionInliner().apply(stage))
+	{
+		resolve_whole(stage, VARIABLES|FUNCTIONS|EXPRESSIONS);
+		result = 1;
+	}
+
+	bool removed = UnreachableCodeRemover().apply(stage);
+	removed |= UnusedVariableRemover().apply(stage);
+	removed |= UnusedFunctionRemover().apply(stage);
+	removed |= UnusedTypeRemover().apply(stage);
+	return (removed ? 2 : result);
+}
+
 void Compiler::check_all_errors()
 {
 	bool ok = true;
@@ -446,8 +491,64 @@ enum ResolverSlot { HIERARCHY_SLOT, TYPES_SLOT, VARIABLES_SLOT, FUNCTIONS_SLOT, 
 
 }
 
+void Compiler::resolve_whole(Stage& stage, unsigned mask)
+{
+	// The same bound as resolve, counted alike, so that both report alike.
+	unsigned expression_repeats = expression_repeat_limit;
+	while(mask)
+	{
+		if(mask&BLOCK_HIERARCHY)
+		{
+			mask &= ~BLOCK_HIERARCHY;
+			BlockHierarchyResolver resolver;
+			stage.content.visit(resolver);
+		}
+		else if(mask&TYPES)
+		{
+			mask &= ~TYPES;
+			if(TypeResolver().apply(stage))
+				mask |= BLOCK_HIERARCHY|VARIABLES|EXPRESSIONS;
+		}
+		else if(mask&VARIABLES)
+		{
+			mask &= ~VARIABLES;
+			if(VariableResolver().apply(stage))
+				mask |= EXPRESSIONS;
+		}
+		else if(mask&FUNCTIONS)
+		{
+			mask &= ~FUNCTIONS;
+			stage.function_index.valid = false;
+			if(FunctionResolver().apply(stage))
+				mask |= EXPRESSIONS;
+		}
+		else
+		{
+			mask &= ~EXPRESSIONS;
+			ExpressionResolver resolver;
+			if(!resolver.apply(stage))
+				continue;
+			mask |= VARIABLES|FUNCTIONS;
+			if(!resolver.changed_links())
+				continue;
+			if(!expression_repeats)
+			{
+				stage.diagnostics.emplace_back(Diagnostic::ERR, 0, 0,
+					format("Internal error: resolving the %s stage did not settle", Stage::get_stage_name(stage.type)));
+				return;
+			}
+			--expression_repeats;
+		}
+	}
+}
+
 bool Compiler::resolve(Stage& stage, unsigned mask, const FunctionScope* scope, const StatementSet* settled)
 {
+	if(reference)
+	{
+		resolve_whole(stage, mask);
+		return true;
+	}
 	bool changed_outside = false;
 	/* What an expression pass inserts (conversions, truncating swizzles,
 	inner constructors) is typed by the next one.  Bounded, as a pass that

@@ -69,6 +69,9 @@ private:
 	but a chain of member accesses on vectors becomes swizzles one step per
 	repeat, so the bound only catches a pass that never settles. */
 	unsigned expression_repeat_limit = 1024;
+	/** Set only by the tests and the fuzzer: every shortcut off, so that the
+	compile runs the plain loops the shortcuts must agree with. */
+	bool reference = false;
 	std::map<std::string, int> spec_values;
 
 public:
@@ -134,11 +137,15 @@ private:
 	type changes that other bodies read.  True when one did, as any body may
 	then have changed. */
 	bool resolve(Stage&, unsigned mask, const FunctionScope* = nullptr, const StatementSet* = nullptr);
+	/** Every resolver walks the whole stage until none reports a change. */
+	void resolve_whole(Stage&, unsigned mask);
 	/** Runs the per-stage validators in their order. */
 	void validate(Stage&);
 	/** One optimiser pass: 0 nothing more to do here, 1 optimise this stage
 	again, 2 something was removed, which may leave work in linked stages. */
 	int optimize(Stage&);
+	/** optimize without records, scopes or skips. */
+	int optimize_whole(Stage&);
 	/** Optimises every stage until none has work left.  Settled when nothing
 	changed a body since each stage's last resolve. */
 	void optimize_stages(bool settled);

@@ -89,11 +89,15 @@ void ConstantConditionEliminator::visit(FunctionDeclaration& func)
 		return;
 	std::size_t removed_before = nodes_to_remove.size();
 	r_replaced = false;
+	r_blocked = false;
 	TraversingVisitor::visit(func);
 	if(!record)
 		return;
 	if(r_replaced || nodes_to_remove.size()!=removed_before)
 		record->changed(&func);
+	else if(r_blocked)
+		// The name in the way may be a global that a removal takes away.
+		return;
 	else
 		record->set_clean(BodyRecord::CONDITION_ELIMINATOR, func);
 }
@@ -108,7 +112,10 @@ void ConstantConditionEliminator::visit(Conditional& cond)
 		for(const NodePtr<Statement>& s: taken.body)
 			if(auto* var = dynamic_cast<const VariableDeclaration*>(s.get()))
 				if(get_unused_variable_name(*current_block, var->name)!=var->name)
+				{
+					r_blocked = true;
 					return;
+				}
 		current_block->body.splice(insert_point, taken.body);
 		nodes_to_remove.insert(&cond);
 		return;

@@ -19,6 +19,8 @@ private:
 	NodePtr<Expression>* r_ternary_result = nullptr;
 	bool r_external_side_effects = false;
 	bool r_replaced = false;
+	/** A branch was kept for a name its declarations would clash with. */
+	bool r_blocked = false;
 	BodyRecord* record = nullptr;
 
 public:

@@ -93,8 +93,14 @@ void InterfaceGenerator::function_changed()
 
 void InterfaceGenerator::visit(VariableReference& ref)
 {
-	if(ref.declaration || !stage->previous || stage->content.variables.count(ref.name))
+	if(ref.declaration || !stage->previous)
 		return;
+	if(stage->content.variables.count(ref.name))
+	{
+		// Declared by this run for a reference met before, maybe in another function.
+		function_changed();
+		return;
+	}
 
 	auto i = stage->previous->potential_interfaces.find(ref.name);
 	if(i==stage->previous->potential_interfaces.end())

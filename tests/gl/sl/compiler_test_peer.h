@@ -23,6 +23,7 @@ public:
 	static void remove_empty_stages(Compiler& c) { c.remove_empty_stages(); }
 	static void merge_bindings(Compiler& c) { c.merge_bindings(); }
 	static void set_run_optimizer(Compiler& c, bool run) { c.run_optimizer = run; }
+	static void set_reference(Compiler& c, bool on) { c.reference = on; }
 	static void set_expression_repeat_limit(Compiler& c, unsigned n) { c.expression_repeat_limit = n; }
 };
 

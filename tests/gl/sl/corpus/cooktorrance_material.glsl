@@ -1,0 +1,1 @@
+import pbr_material;
