@@ -13,9 +13,9 @@ build=${QOR_BUILD_DIR:-build}
 if [ -x "$build/demo/lorvaneparty6" ]; then
 	say "bringing the build in $build/ up to date"
 else
-	# A fresh clone took about 9 minutes on 8 cores; the compile scales with the cores.
+	# The demo and its data cost some 20 minutes of one core's compiling, spread over the cores.
 	cores=$(nproc 2>/dev/null || echo 2)
-	say "first run: building the demo and its data in $build/, roughly $(( (72+cores-1)/cores )) minutes on $cores cores"
+	say "first run: building the demo and its data in $build/, roughly $(( (20+cores-1)/cores )) minutes on $cores cores"
 fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit $?
 cmake --build "$build" --target lorvaneparty6 demo_data || { status=$?; say "the build failed"; exit $status; }
@@ -40,7 +40,7 @@ trap ':' INT
 status=$?
 case $status in
 0) say "the demo ended normally" ;;
-1) say "the demo refused its options or found no display (status 1)" ;;
+1) say "the demo printed its help, refused its options or found no display (status 1)" ;;
 124) say "the demo stopped on an error, reported above (status 124)" ;;
 125) say "no private X display could be started (status 125)" ;;
 *)
