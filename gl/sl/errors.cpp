@@ -10,7 +10,7 @@ namespace {
 // Tokens may hold any byte of the input; messages must stay whole, printable lines.
 std::string quote(const std::string& token)
 {
-	return "'"+c_escape(token, true)+"'";
+	return "'"+escape_unprintable(token)+"'";
 }
 
 } // namespace

@@ -116,7 +116,7 @@ void Preprocessor::preprocess_qor_pragma()
 	else if(token=="source"sv)
 		preprocess_source();
 	else
-		throw invalid_shader_source(tokenizer.get_location(), "Unrecognized QOR pragma '%s'", c_escape(token, true));
+		throw invalid_shader_source(tokenizer.get_location(), "Unrecognized QOR pragma '%s'", escape_unprintable(token));
 	expect_end_of_line();
 }
 
@@ -164,7 +164,7 @@ void Preprocessor::preprocess_source()
 	}
 	// Every later message of the source starts with its name.
 	if(std::any_of(name.begin(), name.end(), is_control))
-		throw invalid_shader_source(tokenizer.get_location(), "Invalid source name '%s'", c_escape(name, true));
+		throw invalid_shader_source(tokenizer.get_location(), "Invalid source name '%s'", escape_unprintable(name));
 	tokenizer.expect(")");
 	signal_source.emit(number, name);
 }

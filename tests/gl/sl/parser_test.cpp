@@ -158,7 +158,7 @@ TEST(ParserTest, MessagesStayWholeAndPrintable)
 		{ "float \x01;", "!m:1: Parse error at '\\001': expected an identifier" },
 		{ "#pragma QOR \x7f\n", "!m:1: Unrecognized QOR pragma '\\177'" },
 		{ "#line \xfe\n", "!m:1: Parse error at '\\376': expected a number" },
-		{ "#pragma QOR source(2, \"b\xff\")\nfloat \"\\\"'\";", "!m:2: Parse error at '\\\"\\\\\\\"\\'\\\"': expected an identifier" },
+		{ "#pragma QOR source(2, \"b\xff\")\nfloat \"\\\"'\";", "!m:2: Parse error at '\"\\\"'\"': expected an identifier" },
 	};
 	for(const auto& c: cases)
 		EXPECT_EQ(c.second, parse_text(c.first)) << c_escape(c.first, true);
