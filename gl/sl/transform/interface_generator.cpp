@@ -45,6 +45,35 @@ NodePtr<Expression> make_member_access(NodePtr<Expression> left, const std::stri
 	return NodePtr<Expression>(access);
 }
 
+/** Finds the functions with a variable reference not yet linked. */
+class UnlinkedReaderCollector: private TraversingVisitor
+{
+private:
+	const FunctionDeclaration* current_function = nullptr;
+	FunctionScope& functions;
+
+public:
+	explicit UnlinkedReaderCollector(FunctionScope& f): functions(f) { }
+
+	void apply(Block& content) { content.visit(*this); }
+
+private:
+	using TraversingVisitor::visit;
+
+	void visit(FunctionDeclaration& func) override
+	{
+		current_function = &func;
+		func.body.visit(*this);
+		current_function = nullptr;
+	}
+
+	void visit(VariableReference& ref) override
+	{
+		if(!ref.declaration && current_function)
+			functions.insert(current_function);
+	}
+};
+
 } // namespace
 
 void InterfaceGenerator::apply(Stage& s)
@@ -54,6 +83,11 @@ void InterfaceGenerator::apply(Stage& s)
 	s.content.visit(*this);
 
 	NodeRemover().apply(s, nodes_to_remove);
+
+	/* A new global may be what any body failed to find, before or after the
+	function that declared it and in a stage with no previous one too. */
+	if(declared_global)
+		UnlinkedReaderCollector(changed_functions).apply(s.content);
 }
 
 void InterfaceGenerator::visit(Block& block)
@@ -95,12 +129,9 @@ void InterfaceGenerator::visit(VariableReference& ref)
 {
 	if(ref.declaration || !stage->previous)
 		return;
+	// Declared by this run; apply() marks the readers.
 	if(stage->content.variables.count(ref.name))
-	{
-		// Declared by this run for a reference met before, maybe in another function.
-		function_changed();
 		return;
-	}
 
 	auto i = stage->previous->potential_interfaces.find(ref.name);
 	if(i==stage->previous->potential_interfaces.end())
@@ -241,6 +272,7 @@ VariableDeclaration* InterfaceGenerator::generate_interface(VariableDeclaration&
 
 	VariableDeclaration* result = decl.get();
 	target_block->variables[name] = result;
+	declared_global = true;
 	if(target_block==&stage->content && interface=="in")
 		declared_inputs.push_back(name);
 	target_block->body.insert(top_level_position, std::move(decl));

@@ -29,11 +29,12 @@ private:
 	NodeSet nodes_to_remove;
 	FunctionDeclaration* current_function = nullptr;
 	FunctionScope changed_functions;
+	bool declared_global = false;
 
 public:
 	void apply(Stage&);
-	/** The bodies the last run changed; what it added at the top is new, and
-	no other body reads it. */
+	/** The bodies the last run changed, and those with a reference still
+	unlinked when it added a global. */
 	const FunctionScope& get_changed_functions() const { return changed_functions; }
 
 	/** Declares a variable like the source one under the interface and
