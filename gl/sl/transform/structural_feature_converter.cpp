@@ -250,7 +250,17 @@ void StructuralFeatureConverter::convert_interface_block(VariableDeclaration& va
 {
 	if(var.name.find(' ')==std::string::npos)
 	{
-		add_error("ARB_uniform_buffer_object required for interface block instances");
+		/* Blocks between stages have no extension to fall back on; say which
+		block is refused and where, since the target itself lacks them. */
+		if(var.interface=="in" || var.interface=="out")
+		{
+			const Version& v = features.glsl_version;
+			stage->diagnostics.push_back(Diagnostic(Diagnostic::ERR, var.source, var.line,
+				format("Interface block '%s': GLSL%s %d.%02d has no interface blocks between stages",
+					var.block_declaration->block_name, (is_es() ? " ES" : ""), v.major, v.minor)));
+		}
+		else
+			add_error("ARB_uniform_buffer_object required for interface block instances");
 		return;
 	}
 

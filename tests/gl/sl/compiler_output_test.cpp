@@ -212,29 +212,35 @@ TEST(CompilerOutput, ConverterErrorsFailTheCompile)
 {
 	struct Row
 	{
+		GraphicsApi api;
 		Version api_version;
 		const char* text;
 		const char* report;
 	};
 	const Row rows[] =
 	{
-		{ Version(3, 2), "#pragma QOR stage(compute)\nlayout(local_size_x=1) in;\nbuffer B { uint n; };\nvoid main() { n = 1u; }\n",
+		{ OPENGL, Version(3, 2), "#pragma QOR stage(compute)\nlayout(local_size_x=1) in;\nbuffer B { uint n; };\nvoid main() { n = 1u; }\n",
 			"<generated>:0: Stage compute is not supported" },
-		{ Version(2, 0), "#pragma QOR stage(fragment)\nuniform sampler2D t;\nout vec4 c;\nvoid main() { c = vec4(textureSize(t, 0), 0.0, 1.0); }\n",
+		{ OPENGL, Version(2, 0), "#pragma QOR stage(fragment)\nuniform sampler2D t;\nout vec4 c;\nvoid main() { c = vec4(textureSize(t, 0), 0.0, 1.0); }\n",
 			"<generated>:0: textureSize requires GLSL 1.30" },
-		{ Version(2, 0), "#pragma QOR stage(fragment)\nuniform uint n;\nout vec4 c;\nvoid main() { c = vec4(float(n)); }\n",
-			"<generated>:0: uint requires GLSL 1.30" }
+		{ OPENGL, Version(2, 0), "#pragma QOR stage(fragment)\nuniform uint n;\nout vec4 c;\nvoid main() { c = vec4(float(n)); }\n",
+			"<generated>:0: uint requires GLSL 1.30" },
+		// No extension gives ES 3.0 blocks between stages: the block and its place are named.
+		{ OPENGL_ES, Version(3, 0), "#pragma QOR stage(vertex)\nout Varyings { vec2 uv; } v_out;\nvoid main() { v_out.uv = vec2(0.0); gl_Position = vec4(0.0); }\n"
+			"#pragma QOR stage(fragment)\nin Varyings { vec2 uv; } v_out;\nout vec4 c;\nvoid main() { c = vec4(v_out.uv, 0.0, 1.0); }\n",
+			"<string>:2: Interface block 'Varyings': GLSL ES 3.00 has no interface blocks between stages\n"
+			"<string>:5: Interface block 'Varyings': GLSL ES 3.00 has no interface blocks between stages" }
 	};
 	for(const Row& row: rows)
 	{
 		SCOPED_TRACE(row.text);
-		Compiler compiler(Features::from_api_version(OPENGL, row.api_version));
+		Compiler compiler(Features::from_api_version(row.api, row.api_version));
 		compiler.set_source(row.text, "<string>");
 		EXPECT_EQ(row.report, what_of([&] { compiler.compile(Compiler::PROGRAM); }));
 		EXPECT_EQ("Compiler::get_combined_glsl", what_of([&] { compiler.get_combined_glsl(); }));
 
 		// A module is target-neutral: nothing to refuse yet.
-		Compiler module(Features::from_api_version(OPENGL, row.api_version));
+		Compiler module(Features::from_api_version(row.api, row.api_version));
 		module.set_source(row.text, "<string>");
 		EXPECT_NO_THROW(module.compile(Compiler::MODULE));
 	}
