@@ -1,10 +1,6 @@
 // The modules of tests/gl/sl/corpus, written as a user of the language would:
 // each compiles as a module and for every target, the reference compiler
 // accepts the GLSL of every target and spirv-val the SPIR-V.
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,6 +8,7 @@
 #include "gl/sl/compiler.h"
 #include "gl/sl/errors.h"
 #include "tests/gl/sl/glslang.h"
+#include "tests/gl/sl/module_files.h"
 #include "tests/gl/sl/spirv/spirv_tools.h"
 
 using namespace Qor::GL;
@@ -53,17 +50,9 @@ const char* get_suffix(Stage::Type type)
 std::vector<std::string> list_corpus()
 {
 	std::vector<std::string> files;
-	for(const auto& e: fs::directory_iterator(QOR_SOURCE_DIR "/tests/gl/sl/corpus"))
-		if(e.path().extension()==".glsl")
-			files.push_back(e.path().filename().string());
-	std::sort(files.begin(), files.end());
+	for(const fs::path& path: QorTest::list_files(QOR_SOURCE_DIR "/tests/gl/sl/corpus", { ".glsl" }))
+		files.push_back(path.filename().string());
 	return files;
-}
-
-std::string read_text(const std::string& path)
-{
-	std::ifstream in(path, std::ios::binary);
-	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void check_glsl(const std::string& name, const std::string& text, const GlslTarget& target)
@@ -113,7 +102,7 @@ class CorpusModules: public testing::TestWithParam<std::string> { };
 TEST_P(CorpusModules, CompileForEveryTarget)
 {
 	const std::string& name = GetParam();
-	std::string text = read_text(QOR_SOURCE_DIR "/tests/gl/sl/corpus/"+name);
+	std::string text = QorTest::read_file(QOR_SOURCE_DIR "/tests/gl/sl/corpus/"+name);
 	{
 		SCOPED_TRACE("as a module");
 		Compiler compiler(Features::latest(OPENGL));

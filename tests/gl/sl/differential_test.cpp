@@ -2,47 +2,27 @@
 // in its reference mode, which runs the plain resolve and optimise loops: the
 // output and the report must be the same byte for byte.  The shader corpus is
 // sampled unless QOR_SL_DIFF_FULL is set.
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
-#include "core/io/file.h"
-#include "datafile/collection.h"
-#include "datafile/directory_source.h"
 #include "gl/sl/errors.h"
 #include "tests/gl/sl/builtin_module_texts.h"
 #include "tests/gl/sl/compiler_test_peer.h"
 #include "tests/gl/sl/differential.h"
+#include "tests/gl/sl/module_files.h"
 
 using namespace Qor;
 using namespace Qor::GL;
 using namespace Qor::GL::SL;
+using QorTest::list_files;
+using QorTest::read_file;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string read_text(const fs::path& path)
-{
-	std::ifstream in(path, std::ios::binary);
-	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::vector<fs::path> list_files(const fs::path& dir, const std::set<std::string>& extensions)
-{
-	std::vector<fs::path> files;
-	if(fs::is_directory(dir))
-		for(const auto& e: fs::recursive_directory_iterator(dir))
-			if(e.is_regular_file() && extensions.count(e.path().extension().string()))
-				files.push_back(e.path());
-	std::sort(files.begin(), files.end());
-	return files;
-}
 
 void expect_same(const std::string& name, const std::string& text, DataFile::Collection* collection = nullptr)
 {
@@ -70,7 +50,7 @@ TEST(ShortcutsMatchReference, CompilerTestModules)
 	for(const fs::path& file: list_files(QOR_SOURCE_DIR "/tests/gl/sl", { ".cpp" }))
 		// Its arrays of a billion elements are sized, never compiled.
 		if(file.filename()!="memory_requirements_test.cpp")
-		for(const std::string& module: QorTest::extract_modules(read_text(file)))
+		for(const std::string& module: QorTest::extract_modules(read_file(file)))
 			if(seen.insert(module).second)
 				expect_same(file.filename().string(), module);
 	EXPECT_GT(seen.size(), 100U);
@@ -82,7 +62,7 @@ TEST(ShortcutsMatchReference, DataAndCorpusModules)
 	for(const char* dir: { QOR_SOURCE_DIR "/tests/gl/sl/data", QOR_SOURCE_DIR "/tests/gl/sl/corpus" })
 		for(const fs::path& file: list_files(dir, { ".glsl" }))
 		{
-			expect_same(file.filename().string(), read_text(file));
+			expect_same(file.filename().string(), read_file(file));
 			++count;
 		}
 	EXPECT_GT(count, 40U);
@@ -91,15 +71,11 @@ TEST(ShortcutsMatchReference, DataAndCorpusModules)
 TEST(ShortcutsMatchReference, DemoShaders)
 {
 	// Demo modules import each other beside the built-in ones.
-	DataFile::DirectorySource files;
-	files.add_directory(QOR_SOURCE_DIR "/demo/data", false);
-	files.add_directory(QOR_SOURCE_DIR "/gl/builtin", false);
-	DataFile::Collection collection;
-	collection.add_source(files);
+	QorTest::ModuleFolders folders({ QOR_SOURCE_DIR "/demo/data" });
 	std::vector<fs::path> shaders = list_files(QOR_SOURCE_DIR "/demo/data", { ".glsl" });
 	ASSERT_FALSE(shaders.empty());
 	for(const fs::path& file: shaders)
-		expect_same(file.filename().string(), read_text(file), &collection);
+		expect_same(file.filename().string(), read_file(file), &folders.get_collection());
 }
 
 TEST(ShortcutsMatchReference, ShaderCorpus)
@@ -112,7 +88,7 @@ TEST(ShortcutsMatchReference, ShaderCorpus)
 	std::size_t step = (full && *full ? 1 : 20);
 	for(std::size_t i=0; i<files.size(); i+=step)
 	{
-		std::string text = QorTest::get_corpus_stage_pragma(files[i].extension().string())+read_text(files[i]);
+		std::string text = QorTest::get_corpus_stage_pragma(files[i].extension().string())+read_file(files[i]);
 		expect_same(files[i].filename().string(), text);
 	}
 }

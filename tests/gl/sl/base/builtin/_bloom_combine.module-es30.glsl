@@ -1,0 +1,38 @@
+#pragma QOR source(1, "_bloom_combine.glsl")
+#pragma QOR source(2, "flat_effect.glsl")
+#pragma QOR source(3, "_bloom.glsl")
+#pragma QOR stage(vertex)
+
+#line 3 2
+layout(location=0) in vec4 vertex;
+#line 8 2
+layout(location=0) out vec2 texcoord;
+#line 5 2
+void main()
+{
+  gl_Position = vertex;
+  texcoord = vertex.xy*0.5+0.5;
+}
+#pragma QOR stage(fragment)
+
+#line 2 3
+layout(binding=26) uniform sampler2D source;
+layout(binding=2) uniform sampler2D blurred;
+#line 6 3
+
+#line 6 3
+layout(std140, binding=23) uniform BloomParams
+{
+#line 7 3
+  float factors[19];
+  int size;
+  float strength;
+};
+#line 6 1
+layout(location=0) out vec4 frag_color;
+layout(location=0) in vec2 texcoord;
+#line 8 1
+void main()
+{
+  frag_color = mix(texture(source, texcoord), texture(blurred, texcoord), vec4(strength));
+}

@@ -1,0 +1,48 @@
+#pragma QOR source(1, "_bloom_combine.glsl")
+#pragma QOR source(2, "flat_effect.glsl")
+#pragma QOR source(3, "_bloom.glsl")
+#pragma QOR stage(vertex)
+#version 300 es
+
+precision highp float;
+#line 3 2
+layout(location=0) in vec4 vertex;
+#line 8 2
+out vec2 texcoord;
+#line 5 2
+void main()
+{
+  gl_Position = vertex;
+  texcoord = vertex.xy*0.5+0.5;
+  gl_Position.z = gl_Position.z*2.0-gl_Position.w;
+}
+#pragma QOR stage(fragment)
+#version 300 es
+
+precision lowp sampler2D;
+#line 2 3
+uniform sampler2D source;
+uniform sampler2D blurred;
+precision mediump float;
+precision mediump int;
+#line 6 3
+
+#line 6 3
+layout(std140) uniform BloomParams
+{
+#line 7 3
+  float factors[19];
+  int size;
+  float strength;
+};
+#line 6 1
+layout(location=0) out vec4 frag_color;
+in vec2 texcoord;
+#line 8 1
+void main()
+{
+  frag_color = mix(texture(source, texcoord), texture(blurred, texcoord), vec4(strength));
+}
+// texture binding blurred = 2
+// texture binding source = 26
+// uniform block binding BloomParams = 23

@@ -1,0 +1,89 @@
+#pragma QOR source(1, "_envmap_specular.glsl")
+#pragma QOR source(2, "cubemap_effect.glsl")
+#pragma QOR source(3, "_pbr_prefilter.glsl")
+#pragma QOR stage(vertex)
+
+#line 8 2
+layout(location=0) in vec4 vertex;
+
+void main()
+{
+  gl_Position = vertex;
+}
+#pragma QOR stage(geometry)
+
+#line 2 2
+
+#line 2 2
+layout(std140, binding=1) uniform CubeParams
+{
+  mat3 faces[6];
+};
+#line 16 2
+layout(triangles) in;
+layout(triangle_strip, max_vertices=18) out;
+
+layout(location=0) out vec3 texcoord;
+
+void main()
+{
+  for(int i = 0; i<6; ++i)
+  {
+    for(int j = 0; j<3; ++j)
+    {
+      gl_Layer = i;
+      vec4 position = gl_in[j].gl_Position;
+      gl_Position = position;
+      texcoord = faces[i]*vec3(position.xy, 1.0);
+      EmitVertex();
+    }
+    EndPrimitive();
+  }
+}
+#pragma QOR stage(fragment)
+
+#line 3 3
+
+#line 3 3
+layout(push_constant, std140) uniform PrecalcParams
+{
+#line 4 3
+  int n_samples;
+  float roughness;
+};
+
+layout(binding=5) uniform samplerCube environment_map;
+#line 6 1
+layout(location=0) out vec3 frag_color;
+layout(location=0) in vec3 texcoord;
+#line 8 1
+void main()
+{
+  vec3 normal = normalize(texcoord);
+
+  vec3 tangent = normalize(abs(normal.x)>abs(normal.y)?vec3(-normal.z, 0.0, normal.x):vec3(0.0, -normal.z, normal.y));
+  mat3 frame = mat3(tangent, cross(normal, tangent), normal);
+  vec3 sum = vec3(0.0);
+  float weight = 0.0;
+  for(int i = 0; i<n_samples; ++i)
+  {
+#line 24 3
+    vec2 uv = vec2(float(i)/float(n_samples), float(bitfieldReverse(uint(i)))*2.3283064e-10);
+#line 24 3
+    float roughness_1 = roughness;
+#line 27 3
+    float z = sqrt((1.0-uv.y)/(1.0+(roughness_1*roughness_1*roughness_1*roughness_1-1.0)*uv.y));
+#line 18 3
+    float azimuth = uv.x*2.0*3.1415926535;
+    float r = sqrt(1.0-z*z);
+#line 19 1
+    vec3 light = reflect(-normal, frame*vec3(cos(azimuth)*r, sin(azimuth)*r, z));
+    float n_dot_l = dot(normal, light);
+    if(n_dot_l>0.0)
+    {
+      sum += textureLod(environment_map, light, 0.0).rgb*n_dot_l;
+      weight += n_dot_l;
+    }
+  }
+  frag_color = sum/max(weight, 0.0001);
+}

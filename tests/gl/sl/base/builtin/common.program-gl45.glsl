@@ -1,0 +1,34 @@
+#pragma QOR source(1, "common.glsl")
+#pragma QOR source(2, "qor_interface.glsl")
+#pragma QOR source(3, "shadow.glsl")
+#pragma QOR source(4, "lighting.glsl")
+#pragma QOR stage(vertex)
+#version 430
+
+#line 4 2
+layout(location=0) uniform mat4 world_obj_matrix;
+layout(location=4) uniform mat3 world_obj_normal_matrix;
+#line 9 2
+
+#line 9 2
+layout(std140, binding=81) uniform CameraTransform
+{
+#line 10 2
+  mat4 eye_world_matrix;
+  mat4 world_eye_matrix;
+  mat4 clip_eye_matrix;
+  mat4 eye_clip_matrix;
+};
+#line 18 2
+layout(location=0) in vec4 vertex;
+#line 45 1
+layout(location=0) out vec4 world_vertex;
+#line 65 1
+void main()
+{
+#line 45 1
+  world_vertex = world_obj_matrix*vertex;
+
+  gl_Position = clip_eye_matrix*eye_world_matrix*world_vertex;
+  gl_Position.z = gl_Position.z*2.0-gl_Position.w;
+}

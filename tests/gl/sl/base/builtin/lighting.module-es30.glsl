@@ -1,0 +1,1 @@
+#pragma QOR source(1, "lighting.glsl")

@@ -1,0 +1,39 @@
+#pragma QOR source(1, "occluder.glsl")
+#pragma QOR source(2, "qor_interface.glsl")
+#pragma QOR stage(vertex)
+#version 430
+
+#line 4 2
+layout(location=0) uniform mat4 world_obj_matrix;
+layout(location=4) uniform mat3 world_obj_normal_matrix;
+#line 9 2
+
+#line 9 2
+layout(std140, binding=81) uniform CameraTransform
+{
+#line 10 2
+  mat4 eye_world_matrix;
+  mat4 world_eye_matrix;
+  mat4 clip_eye_matrix;
+  mat4 eye_clip_matrix;
+};
+#line 18 2
+layout(location=0) in vec4 vertex;
+#line 32 1
+void main()
+{
+#line 36 1
+  gl_Position = clip_eye_matrix*eye_world_matrix*world_obj_matrix*vertex;
+  gl_Position.z = gl_Position.z*2.0-gl_Position.w;
+}
+#pragma QOR stage(fragment)
+#version 330
+
+#line 41 1
+layout(location=0) out vec4 frag_color;
+
+void main()
+{
+#line 50 1
+  frag_color = vec4(1.0);
+}

@@ -1,0 +1,1 @@
+#pragma QOR source(1, "qor_interface.glsl")

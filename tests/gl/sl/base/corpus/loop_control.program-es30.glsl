@@ -1,0 +1,41 @@
+#pragma QOR source(1, "loop_control.glsl")
+#pragma QOR stage(fragment)
+#version 300 es
+
+#line 2 1
+precision highp float;
+precision mediump int;
+#line 3 1
+uniform int limit;
+uniform vec4 c;
+
+layout(location=0) out vec4 frag_color;
+int first_over(float threshold)
+{
+  int i = 0;
+  while(i<limit)
+  {
+    if(c[i%4]>threshold)
+      break;
+    i++;
+  }
+  return i;
+}
+float odd_sum()
+{
+  mediump float s = 0.0;
+  for(int i = limit; i>0; --i)
+  {
+    if(i%2==0||s>8.0)
+      continue;
+    s += float(i);
+  }
+  return s;
+}
+void main()
+{
+  bvec4 high = greaterThan(c, vec4(0.5));
+
+  int n = first_over(0.5);
+  frag_color = vec4(float(n), odd_sum(), float(!(any(high)^^all(high))), float(++n));
+}

@@ -1,0 +1,28 @@
+#pragma QOR source(1, "luminance_helpers.glsl")
+#pragma QOR source(2, "flat_effect.glsl")
+#pragma QOR stage(vertex)
+
+#line 3 2
+layout(location=0) in vec4 vertex;
+#line 8 2
+layout(location=0) out vec2 texcoord;
+#line 5 2
+void main()
+{
+  gl_Position = vertex;
+  texcoord = vertex.xy*0.5+0.5;
+}
+#pragma QOR stage(fragment)
+
+#line 2 1
+layout(binding=26) uniform sampler2D source;
+
+layout(location=0) out vec4 frag_color;
+layout(location=0) in vec2 texcoord;
+#line 7 1
+void main()
+{
+#line 6 1
+  vec3 c = texture(source, texcoord).rgb;
+  frag_color = vec4(mix(vec3(dot(c, vec3(0.2126, 0.7152, 0.0722))), c, vec3(1.4)), 1.0);
+}

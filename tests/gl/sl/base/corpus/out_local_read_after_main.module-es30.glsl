@@ -1,0 +1,24 @@
+#pragma QOR source(1, "out_local_read_after_main.glsl")
+#pragma QOR stage(vertex)
+
+#line 4 1
+layout(location=0) in vec4 vertex;
+#line 8 1
+layout(location=0) out vec2 texcoord;
+#line 6 1
+void main()
+{
+  texcoord = vertex.xy*0.5+0.5;
+  gl_Position = vec4(vec2(texcoord.x, 1.0-texcoord.y), 0.0, 1.0);
+}
+#pragma QOR stage(fragment)
+
+#line 13 1
+layout(location=0) out vec4 frag_color;
+layout(location=0) in vec2 texcoord;
+#line 14 1
+void main()
+{
+#line 14 1
+  frag_color = vec4(texcoord, 0.0, 1.0);
+}

@@ -1,0 +1,23 @@
+#pragma QOR source(1, "shadow_global_local.glsl")
+#pragma QOR stage(fragment)
+#version 300 es
+
+precision mediump float;
+#line 2 1
+uniform float a;
+#line 5 1
+layout(location=0) out vec4 frag_color;
+precision mediump int;
+#line 7 1
+void main()
+{
+  float r = a*3.0+2.0;
+  for(int k = 0; k<1; ++k)
+  {
+#line 10 1
+    r += r;
+  }
+#line 11 1
+  r = r*r;
+  frag_color = vec4(r);
+}

@@ -1,0 +1,47 @@
+#pragma QOR source(1, "spec_constants.glsl")
+#pragma QOR stage(vertex)
+#version 300 es
+
+precision highp float;
+#line 7 1
+layout(location=0) in vec4 vertex;
+out vec2 uv;
+#line 8 1
+void main()
+{
+#line 8 1
+  gl_Position = vertex;
+#line 8 1
+  uv = vertex.xy;
+  gl_Position.z = gl_Position.z*2.0-gl_Position.w;
+}
+#pragma QOR stage(fragment)
+#version 300 es
+
+precision lowp sampler2D;
+#line 5 1
+uniform sampler2D tex;
+precision mediump float;
+#line 10 1
+layout(location=0) out vec4 frag_color;
+in vec2 uv;
+precision mediump int;
+#line 12 1
+vec4 sum()
+{
+#line 12 1
+  vec4 s = vec4(0.0);
+#line 12 1
+  for(int i = 0; i<3; ++i)
+#line 12 1
+    s += texture(tex, uv+vec2(float(i)*0.01));
+#line 12 1
+  return s/3.0;
+}
+#line 13 1
+void main()
+{
+#line 13 1
+  frag_color = sum();
+}
+// texture binding tex = 7

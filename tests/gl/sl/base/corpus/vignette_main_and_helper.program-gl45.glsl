@@ -1,0 +1,31 @@
+#pragma QOR source(1, "vignette_main_and_helper.glsl")
+#pragma QOR source(2, "flat_effect.glsl")
+#pragma QOR stage(vertex)
+#version 410
+
+#line 3 2
+layout(location=0) in vec4 vertex;
+#line 8 2
+layout(location=0) out vec2 texcoord;
+#line 5 2
+void main()
+{
+  gl_Position = vertex;
+  texcoord = vertex.xy*0.5+0.5;
+  gl_Position.z = gl_Position.z*2.0-gl_Position.w;
+}
+#pragma QOR stage(fragment)
+#version 420
+
+#line 3 1
+layout(binding=90) uniform sampler2D source;
+
+layout(location=0) out vec4 frag_color;
+layout(location=0) in vec2 texcoord;
+#line 7 1
+void main()
+{
+#line 6 1
+  vec2 c = texcoord-0.5;
+  frag_color = texture(source, texcoord)*(1.0-dot(c, c)*1.5);
+}

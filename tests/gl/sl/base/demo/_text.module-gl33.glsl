@@ -1,0 +1,31 @@
+#pragma QOR source(1, "_text.glsl")
+#pragma QOR source(2, "qor_interface.glsl")
+#pragma QOR stage(vertex)
+
+#line 3 2
+
+#line 3 2
+layout(push_constant, std140) uniform ObjectTransform
+{
+#line 4 2
+  mat4 world_obj_matrix;
+  mat3 world_obj_normal_matrix;
+};
+#line 9 2
+
+#line 9 2
+layout(std140, binding=33) uniform CameraTransform
+{
+#line 10 2
+  mat4 eye_world_matrix;
+  mat4 world_eye_matrix;
+  mat4 clip_eye_matrix;
+  mat4 eye_clip_matrix;
+};
+#line 18 2
+layout(location=0) in vec4 vertex;
+#line 8 1
+void main()
+{
+  gl_Position = clip_eye_matrix*eye_world_matrix*world_obj_matrix*vertex;
+}

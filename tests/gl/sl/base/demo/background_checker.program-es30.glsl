@@ -1,0 +1,55 @@
+#pragma QOR source(1, "background_checker.glsl")
+#pragma QOR source(2, "_background.glsl")
+#pragma QOR source(3, "qor_interface.glsl")
+#pragma QOR stage(vertex)
+#version 300 es
+
+precision highp float;
+#line 9 3
+
+#line 9 3
+layout(std140) uniform CameraTransform
+{
+#line 10 3
+  mat4 eye_world_matrix;
+  mat4 world_eye_matrix;
+  mat4 clip_eye_matrix;
+  mat4 eye_clip_matrix;
+};
+#line 18 3
+layout(location=0) in vec4 vertex;
+#line 14 2
+out vec2 pos;
+#line 11 2
+void main()
+{
+  gl_Position = clip_eye_matrix*eye_world_matrix*vertex;
+  pos = vertex.xy;
+  gl_Position.z = gl_Position.z*2.0-gl_Position.w;
+}
+#pragma QOR stage(fragment)
+#version 300 es
+
+precision mediump float;
+#line 6 2
+
+#line 6 2
+layout(std140) uniform BackgroundParams
+{
+#line 7 2
+  float time;
+};
+#line 5 1
+layout(location=0) out vec4 frag_color;
+in vec2 pos;
+#line 7 1
+void main()
+{
+  float angle = time*0.19635;
+#line 12 1
+  vec2 p = mat2(vec2(cos(angle), sin(angle)), vec2(-sin(angle), cos(angle)))*pos*(3.0+sin(time*1.570796));
+#line 16 1
+  frag_color = vec4(mix(vec3(0.9, 0.2, 0.4), vec3(0.1, 0.05, 0.2), vec3(mod(floor(p.x)+floor(p.y), 2.0))), 1.0);
+}
+// uniform block binding BackgroundParams = 9
+// uniform block binding CameraTransform = 21

@@ -1,0 +1,50 @@
+#pragma QOR source(1, "background_rays.glsl")
+#pragma QOR source(2, "_background.glsl")
+#pragma QOR source(3, "qor_interface.glsl")
+#pragma QOR stage(vertex)
+#version 420
+
+#line 9 3
+
+#line 9 3
+layout(std140, binding=81) uniform CameraTransform
+{
+#line 10 3
+  mat4 eye_world_matrix;
+  mat4 world_eye_matrix;
+  mat4 clip_eye_matrix;
+  mat4 eye_clip_matrix;
+};
+#line 18 3
+layout(location=0) in vec4 vertex;
+#line 14 2
+layout(location=0) out vec2 pos;
+#line 11 2
+void main()
+{
+  gl_Position = clip_eye_matrix*eye_world_matrix*vertex;
+  pos = vertex.xy;
+  gl_Position.z = gl_Position.z*2.0-gl_Position.w;
+}
+#pragma QOR stage(fragment)
+#version 420
+
+#line 6 2
+
+#line 6 2
+layout(std140, binding=57) uniform BackgroundParams
+{
+#line 7 2
+  float time;
+};
+#line 5 1
+layout(location=0) out vec4 frag_color;
+layout(location=0) in vec2 pos;
+#line 7 1
+void main()
+{
+
+  float r = length(pos);
+#line 15 1
+  frag_color = vec4(mix(vec3(0.05, 0.1, 0.3), vec3(0.3, 0.8, 1.0), vec3(0.5+0.5*sin((atan(pos.y, pos.x)*12.0+time*0.8)-r*4.0)))*(0.6+0.4*exp(-fract(time)*4.0))*(1.2-r*0.5), 1.0);
+}
