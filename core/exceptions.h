@@ -32,6 +32,21 @@ public:
 	explicit unsupported(const std::string& what): std::logic_error(what) { }
 };
 
+/** A malformed C escape met by c_unescape_located: the escape as written and the offset of
+its backslash, for messages that quote the input.  Its own text is "c_unescape". */
+class bad_escape: public std::invalid_argument
+{
+private:
+	std::string escape;
+	std::size_t position;
+
+public:
+	bad_escape(const std::string& e, std::size_t pos): std::invalid_argument("c_unescape"), escape(e), position(pos) { }
+
+	const std::string& get_escape() const { return escape; }
+	std::size_t get_position() const { return position; }
+};
+
 class internal_error: public std::logic_error
 {
 public:

@@ -1,7 +1,7 @@
 #include "core/string_utils.h"
-
 #include <cctype>
 #include <stdexcept>
+#include "core/exceptions.h"
 
 namespace Qor {
 
@@ -132,7 +132,7 @@ std::string escape_unprintable(const std::string& s)
 	return result;
 }
 
-std::string c_unescape(const std::string& s)
+std::string c_unescape_located(const std::string& s)
 {
 	std::string result;
 	result.reserve(s.size());
@@ -143,8 +143,11 @@ std::string c_unescape(const std::string& s)
 			result += s[i];
 			continue;
 		}
+		const std::string::size_type backslash = i;
+		// The escape as written, cut to the bytes its kind takes.
+		auto bad = [&](std::size_t length){ return bad_escape(s.substr(backslash, length), backslash); };
 		if(++i==s.size())
-			throw std::invalid_argument("c_unescape");
+			throw bad(1);
 
 		char c = s[i];
 		switch(c)
@@ -165,23 +168,36 @@ std::string c_unescape(const std::string& s)
 			int hi = std::isxdigit(static_cast<unsigned char>(s[i+1]));
 			int lo = std::isxdigit(static_cast<unsigned char>(s[i+2]));
 			if(!hi || !lo)
-				throw std::invalid_argument("c_unescape");
+				throw bad(4);
 			result += static_cast<char>(std::stoi(s.substr(i+1, 2), nullptr, 16));
 			i += 2;
 			break;
 		}
 		default:
 			if(c<'0' || c>'3')
-				throw std::invalid_argument("c_unescape");
+				throw bad(2);
 			if(i+2>=s.size())
 				return result;
 			if(!is_octal(s[i+1]) || !is_octal(s[i+2]))
-				throw std::invalid_argument("c_unescape");
+				throw bad(4);
 			result += static_cast<char>(((c-'0')<<6) | ((s[i+1]-'0')<<3) | (s[i+2]-'0'));
 			i += 2;
 		}
 	}
 	return result;
+}
+
+std::string c_unescape(const std::string& s)
+{
+	try
+	{
+		return c_unescape_located(s);
+	}
+	catch(const bad_escape&)
+	{
+		// Data-file messages name the error by its class: keep it the plain one.
+		throw std::invalid_argument("c_unescape");
+	}
 }
 
 namespace {

@@ -30,6 +30,8 @@ std::string c_escape(const std::string& s, bool escape_high);
 std::string escape_unprintable(const std::string& s);
 /// Resolves C escapes; std::invalid_argument "c_unescape" on a bad one.
 std::string c_unescape(const std::string& s);
+/// As c_unescape, but a bad escape throws bad_escape (core/exceptions.h), which tells which one and where.
+std::string c_unescape_located(const std::string& s);
 
 // Negative max_split means no limit.
 std::vector<std::string> split(const std::string& s, const std::string& separators, int max_split = -1);

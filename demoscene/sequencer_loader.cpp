@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include "core/exceptions.h"
+#include "core/format.h"
 #include "demoscene/sequencer_segment_loader.h"
 
 namespace Qor {
@@ -107,7 +108,13 @@ void Sequencer::Loader::repeat(float start, float interval, unsigned count)
 	// An empty block counts as one window a turn: its turns alone could spin for minutes.
 	unsigned long long per_turn = std::max<std::size_t>(repeat_list.size(), 1);
 	if(static_cast<unsigned long long>(count)*per_turn>max_repeat_windows)
-		throw std::invalid_argument("Sequencer::Loader::repeat");
+	{
+		if(repeat_list.empty())
+			throw std::invalid_argument(format("Repeat of %d turns over an empty block: at most %d turns are allowed",
+				count, max_repeat_windows));
+		throw std::invalid_argument(format("Repeat of %d turns of %d window%s each: at most %d windows are allowed in all",
+			count, repeat_list.size(), repeat_list.size()==1 ? "" : "s", max_repeat_windows));
+	}
 
 	float origin = outer_base+start;
 	for(unsigned i=0; i<count; ++i)

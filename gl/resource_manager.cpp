@@ -22,7 +22,16 @@ void ResourceManager::ManagedResource::start_loading()
 		throw resource_load_error(location.name, "open failed");
 
 	Resources* res = dynamic_cast<Resources*>(const_cast<DataFile::Collection*>(location.collection));
-	loader = resource->load(*io, res);
+	try
+	{
+		// A loader reads the data's first bytes (an image its signature): errors name the location.
+		loader = resource->load(*io, res);
+	}
+	catch(const std::exception& exc)
+	{
+		io.reset();
+		throw resource_load_error(location.name, exc);
+	}
 	if(!loader)
 	{
 		io.reset();
@@ -202,9 +211,14 @@ void ResourceManager::load_resource(Resource& r)
 	{
 		while(!entry.loader->process()) ;
 	}
+	catch(const std::exception& exc)
+	{
+		// Leave nothing half-loaded; the next use tries again.  The data has no other name than its location.
+		entry.finish_loading(false);
+		throw resource_load_error(entry.location.name, exc);
+	}
 	catch(...)
 	{
-		// Leave nothing half-loaded; the next use tries again.
 		entry.finish_loading(false);
 		throw;
 	}

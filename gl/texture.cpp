@@ -1,6 +1,7 @@
 #include "gl/texture.h"
 #include "gl/backends/opengl/opengl_pipeline_state.h"
 #include "gl/backends/opengl/pixel_format_backend.h"
+#include "gl/detail/collection_image.h"
 #include "graphics/image.h"
 
 namespace Qor {
@@ -40,6 +41,7 @@ void Texture::image(const std::string& file_name, unsigned n_levels)
 {
 	Graphics::Image img;
 	img.load_file(file_name);
+	Internal::check_texture_image(img, file_name);
 	image(img, n_levels);
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 #include "core/io/seekable.h"
 #include "datafile/raw_data.h"
+#include "gl/detail/collection_image.h"
 #include "gl/error.h"
 #include "graphics/image.h"
 #include "graphics/image_loader.h"
@@ -195,7 +196,10 @@ bool Texture2D::AsyncLoader::process()
 	{
 	case 0:
 		if(image)
+		{
 			image->load_headers(*image_loader);
+			Internal::check_texture_image(*image);
+		}
 		break;
 	case 1: begin_transfer(); break;
 	case 2: fill_buffer(); break;

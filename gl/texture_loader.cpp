@@ -94,6 +94,7 @@ void Texture::Loader::image_data(const std::string& data)
 	IO::Memory stream(data.data(), data.size());
 	Graphics::Image img;
 	img.load_io(stream);
+	Internal::check_texture_image(img);
 	obj.image(img, levels);
 }
 

@@ -1,8 +1,12 @@
 #include "graphics/png_loader.h"
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <vector>
 #include <png.h>
+#include "core/format.h"
 #include "core/io/base.h"
 #include "graphics/detail/decoder_error.h"
 
@@ -18,9 +22,45 @@ struct PngLoader::Private
 	// Kept as plain bytes: the callbacks that fill them run inside libpng.
 	char message[256] = { };
 	std::exception_ptr stream_error;
+	/// Bytes libpng holds now, and the most it held at once.
+	std::size_t memory_held = 0;
+	std::size_t memory_peak = 0;
 };
 
 namespace {
+
+/* What libpng may hold at once: two rows of the widest image we accept, its inflate state
+and small tables.  A request past it fails inside libpng as an allocation failure would. */
+const std::size_t max_png_memory = std::size_t(8)<<20;
+
+// Each block starts with its size, so that freeing can count it.
+const std::size_t block_header = alignof(std::max_align_t);
+
+png_voidp on_png_malloc(png_structp png, png_alloc_size_t size)
+{
+	PngLoader::Private* priv = static_cast<PngLoader::Private*>(png_get_mem_ptr(png));
+	if(size>max_png_memory-priv->memory_held)
+		return nullptr;
+	char* block = static_cast<char*>(std::malloc(block_header+size));
+	if(!block)
+		return nullptr;
+	std::memcpy(block, &size, sizeof(size));
+	priv->memory_held += size;
+	priv->memory_peak = std::max(priv->memory_peak, priv->memory_held);
+	return block+block_header;
+}
+
+void on_png_free(png_structp png, png_voidp data)
+{
+	if(!data)
+		return;
+	PngLoader::Private* priv = static_cast<PngLoader::Private*>(png_get_mem_ptr(png));
+	char* block = static_cast<char*>(data)-block_header;
+	png_alloc_size_t size;
+	std::memcpy(&size, block, sizeof(size));
+	priv->memory_held -= size;
+	std::free(block);
+}
 
 struct PngHeader
 {
@@ -113,7 +153,8 @@ PngLoader::PngLoader(IO::Base& stream, unsigned sig_bytes):
 	priv(std::make_unique<Private>())
 {
 	priv->stream = &stream;
-	priv->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, priv.get(), on_png_error, on_png_warning);
+	priv->png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, priv.get(), on_png_error, on_png_warning,
+		priv.get(), on_png_malloc, on_png_free);
 	if(!priv->png)
 		throw std::bad_alloc();
 	priv->info = png_create_info_struct(priv->png);
@@ -122,8 +163,9 @@ PngLoader::PngLoader(IO::Base& stream, unsigned sig_bytes):
 		png_destroy_read_struct(&priv->png, nullptr, nullptr);
 		throw std::bad_alloc();
 	}
-	/* Ancillary chunks other than tRNS mean nothing to us, and libpng allocates what one claims
-	before reading it: skipped, a chunk claiming gigabytes costs a read to the end of the stream. */
+	/* No ancillary chunk is used (libpng still reads tRNS, which this cannot turn off, and a
+	palette image keeps its indexes anyway).  libpng allocates what a chunk claims before
+	reading it: skipped, a chunk claiming gigabytes costs a read to the end of the stream. */
 	png_set_keep_unknown_chunks(priv->png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
 	png_set_read_fn(priv->png, priv.get(), on_png_read);
 	png_set_sig_bytes(priv->png, sig_bytes);
@@ -132,6 +174,11 @@ PngLoader::PngLoader(IO::Base& stream, unsigned sig_bytes):
 PngLoader::~PngLoader()
 {
 	png_destroy_read_struct(&priv->png, &priv->info, nullptr);
+}
+
+std::size_t PngLoader::get_peak_memory() const
+{
+	return priv->memory_peak;
 }
 
 bool PngLoader::detect(const std::string& signature)
@@ -146,7 +193,11 @@ void PngLoader::load_headers_(Image& image)
 		Internal::throw_decoder_error(priv->stream_error, priv->message);
 
 	if(header.depth!=8)
-		throw unsupported_image_format("depth!=8");
+	{
+		const char* unit = (header.color_type==PNG_COLOR_TYPE_PALETTE ? "palette index" : "channel");
+		throw unsupported_image_format(format("%d bit%s per %s; only 8 are supported",
+			header.depth, header.depth==1 ? "" : "s", unit));
+	}
 
 	PixelFormat format;
 	switch(header.color_type)

@@ -37,14 +37,26 @@ void in_image_file(const std::string& name, F f)
 	}
 }
 
+/** Refuses an image no texture can hold: palette indexes, whose palette the loaders do not keep.
+The error is the loaders' own refusal, unsupported_image_format, naming the file when given. */
+inline void check_texture_image(const Graphics::Image& img, const std::string& file_name = std::string())
+{
+	if(img.get_format()!=Graphics::COLOR_INDEX)
+		return;
+	const char* why = "palette image; a texture needs the colours, not palette indexes";
+	throw Graphics::unsupported_image_format(file_name.empty() ? std::string(why) : format("%s: %s", file_name, why));
+}
+
 /** Decodes an image for a texture.  A width or height beyond the current device's texture size
-limit is incompatible_data naming the file, raised before any pixel is allocated. */
+limit is incompatible_data naming the file, raised before any pixel is allocated, as is a
+palette image. */
 inline void load_texture_image(IO::Seekable& stream, const std::string& name, Graphics::Image& img)
 {
 	std::unique_ptr<Graphics::ImageLoader> loader;
 	in_image_file(name, [&]{
 		loader = Graphics::ImageLoader::open_io(stream);
 		img.load_headers(*loader);
+		check_texture_image(img);
 	});
 	std::uint32_t max_size = Device::get_current().get_info().limits.max_texture_size;
 	if(img.get_width()>max_size || img.get_height()>max_size)

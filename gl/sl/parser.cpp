@@ -42,7 +42,7 @@ Parser::Parser(ModuleCache* c):
 {
 	tokenizer.signal_preprocess.connect(sigc::mem_fun(preprocessor, &Preprocessor::preprocess));
 	preprocessor.signal_version.connect(sigc::mem_fun(this, &Parser::set_required_version));
-	preprocessor.signal_source.connect(sigc::mem_fun(this, &Parser::source_reference));
+	preprocessor.signal_source.connect(sigc::mem_fun(this, &Parser::pragma_source));
 	preprocessor.signal_stage_change.connect(sigc::mem_fun(this, &Parser::stage_change));
 	preprocessor.signal_line.connect(sigc::mem_fun(this, &Parser::line_change));
 }
@@ -92,6 +92,7 @@ void Parser::record_error(const std::string& message)
 void Parser::parse_source(const std::string& text, const std::string& name, int index)
 {
 	base_index = current_source = index;
+	source_name = name;
 	current_stage = &module->shared;
 	if(index>=0)
 		source_reference(1, name);
@@ -150,6 +151,17 @@ void Parser::source_reference(unsigned number, const std::string& name)
 	if(!number || base_index<0 || number>Detail::max_source_reference)
 		throw invalid_shader_source(tokenizer.get_location(), "Invalid source reference");
 	module->source_map.set_name(base_index+number-1, name);
+}
+
+void Parser::pragma_source(unsigned number, const std::string& name)
+{
+	/* Every later message of the source starts with this name: its unprintable bytes are
+	escaped, and as the name read is then none that a file has, the text's own name stands
+	beside it. */
+	std::string shown = escape_unprintable(name);
+	if(shown!=name)
+		shown = format("%s[%s]", source_name, shown);
+	source_reference(number, shown);
 }
 
 void Parser::stage_change(Stage::Type type)

@@ -32,6 +32,8 @@ private:
 	ModuleCache* cache;
 	/** A text read from a stream; a string is parsed where it is. */
 	std::string source_text;
+	/** The name the text was given, shown beside a pragma's name that had to be escaped. */
+	std::string source_name;
 	int base_index = 0;
 	int current_source = 0;
 	Tokenizer tokenizer;
@@ -67,6 +69,7 @@ private:
 	void parse_source(const std::string& text, const std::string& name, int index);
 	void set_required_version(const Version&);
 	void source_reference(unsigned, const std::string&);
+	void pragma_source(unsigned, const std::string&);
 	void stage_change(Stage::Type);
 	void line_change(int, unsigned);
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <climits>
 #include <stdexcept>
+#include "core/exceptions.h"
 #include "core/format.h"
 #include "core/lexical_cast.h"
 #include "core/string_utils.h"
@@ -156,11 +157,12 @@ void Preprocessor::preprocess_source()
 	std::string name;
 	try
 	{
-		name = c_unescape(token.size()>=2 ? token.substr(1, token.size()-2) : std::string());
+		name = c_unescape_located(token.size()>=2 ? token.substr(1, token.size()-2) : std::string());
 	}
-	catch(const std::invalid_argument& e)
+	catch(const bad_escape& e)
 	{
-		throw invalid_shader_source(tokenizer.get_location(), e.what());
+		throw invalid_shader_source(tokenizer.get_location(), format("Invalid escape '%s' at offset %d of the source name",
+			escape_unprintable(e.get_escape()), e.get_position()));
 	}
 	// Every later message of the source starts with its name.
 	if(std::any_of(name.begin(), name.end(), is_control))

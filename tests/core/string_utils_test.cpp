@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "core/exceptions.h"
 #include "core/string_utils.h"
 
 using Strings = std::vector<std::string>;
@@ -48,8 +49,26 @@ TEST(StringUtils, Escapes)
 	EXPECT_EQ("\xff\xab", Qor::c_unescape("\\377\\xAb"));
 	EXPECT_EQ("abc", Qor::c_unescape("abc\\x4"));
 	EXPECT_EQ("abc", Qor::c_unescape("abc\\12"));
-	for(const char* bad: { "\\8", "\\q", "\\", "\\4", "\\18a", "\\xg1" })
-		EXPECT_THROW(Qor::c_unescape(bad), std::invalid_argument) << bad;
+	// A bad escape; the located form tells which escape it is and where its backslash stands.
+	struct Bad { const char* text; const char* escape; std::size_t position; };
+	const Bad bads[] = {
+		{ "\\8", "\\8", 0 }, { "a\\qb", "\\q", 1 }, { "ab\\", "\\", 2 }, { "\\4", "\\4", 0 },
+		{ "\\n\\18a", "\\18a", 2 }, { "\\xg1", "\\xg1", 0 }, { "ab\\0cd", "\\0cd", 2 },
+	};
+	for(const Bad& b: bads)
+	{
+		EXPECT_THROW(Qor::c_unescape(b.text), std::invalid_argument) << b.text;
+		try
+		{
+			Qor::c_unescape_located(b.text);
+			ADD_FAILURE() << b.text;
+		}
+		catch(const Qor::bad_escape& e)
+		{
+			EXPECT_EQ(b.escape, e.get_escape()) << b.text;
+			EXPECT_EQ(b.position, e.get_position()) << b.text;
+		}
+	}
 }
 
 TEST(StringUtils, Split)

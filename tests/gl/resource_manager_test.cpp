@@ -367,6 +367,36 @@ TEST_F(ManagerTest, StepFailuresLeaveTickAndFinishNotLoaded)
 	}
 }
 
+TEST_F(ManagerTest, LoadErrorsNameTheLocationOnEveryPath)
+{
+	// The loader's creation and the steps, read at once or handed to the thread: the data has no name but its location.
+	struct Case { const char* what; bool async; bool fail_load; std::vector<Step> steps; const char* message; };
+	for(const Case& c: {
+		Case{ "creation, at once", false, true, { bg }, "data: std::runtime_error: unknown format" },
+		Case{ "step, at once", false, false, { bg, Step{ true, true, false } }, "data: std::runtime_error: step failed" },
+		Case{ "creation, by the thread", true, true, { bg }, "data: std::runtime_error: unknown format" } })
+	{
+		ResourceManager mgr;
+		mgr.set_async_loads(c.async);
+		ScriptedResource res(c.steps);
+		res.fail_load = c.fail_load;
+		res.set_manager(&mgr);
+		mgr.set_resource_location(res, files.collection, "data");
+		std::string message = "no error";
+		try
+		{
+			mgr.resource_used(res);
+			mgr.tick();
+		}
+		catch(const resource_load_error& e)
+		{
+			message = e.what();
+		}
+		EXPECT_EQ(c.message, message) << c.what;
+		EXPECT_EQ(State::NOT_LOADED, mgr.get_managed_resource(res).state) << c.what;
+	}
+}
+
 TEST_F(ManagerTest, DestructorLeavesLoadedDataAndTellsObservers)
 {
 	ScriptedResource res;

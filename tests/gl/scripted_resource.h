@@ -34,6 +34,8 @@ public:
 	std::vector<Step> steps;
 	std::uint64_t size = 100;
 	int priority = 0;
+	/// load throws, as a loader that reads a signature it does not know.
+	bool fail_load = false;
 	std::atomic<bool> loaded{false};
 	int loads = 0;
 	int unloads = 0;
@@ -92,6 +94,8 @@ public:
 inline std::unique_ptr<Qor::GL::Resource::AsyncLoader> ScriptedResource::load(Qor::IO::Seekable&, Qor::GL::Resources*)
 {
 	++loads;
+	if(fail_load)
+		throw std::runtime_error("unknown format");
 	return std::make_unique<Loader>(*this);
 }
 

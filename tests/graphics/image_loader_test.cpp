@@ -108,7 +108,7 @@ TEST(ImageLoaderTest, FileErrorsNameTheFile)
 	}
 
 	std::string path = image_path("depth16.png");
-	EXPECT_EQ(path+": depth!=8", error_of<unsupported_image_format>([&]{ Image().load_file(path); }));
+	EXPECT_EQ(path+": 16 bits per channel; only 8 are supported", error_of<unsupported_image_format>([&]{ Image().load_file(path); }));
 }
 
 TEST(ImageLoaderTest, DetectSignature)

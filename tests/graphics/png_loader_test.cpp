@@ -77,8 +77,23 @@ TEST(PngLoaderTest, PaletteImageKeepsIndexes)
 
 TEST(PngLoaderTest, OtherDepthsAreRefused)
 {
-	for(const char* file: { "depth1.png", "depth16.png" })
-		EXPECT_EQ(error_of<unsupported_image_format>([&]{ decode(read_fixture(file)); }), "depth!=8") << file;
+	struct Case { const char* file; const char* message; };
+	const Case cases[] =
+	{
+		{ "depth1.png", "1 bit per channel; only 8 are supported" },
+		{ "depth16.png", "16 bits per channel; only 8 are supported" },
+		{ "palette4.png", "4 bits per palette index; only 8 are supported" },
+	};
+	for(const Case& c: cases)
+		EXPECT_EQ(error_of<unsupported_image_format>([&]{ decode(read_fixture(c.file)); }), c.message) << c.file;
+}
+
+TEST(PngLoaderTest, ColourSpaceChunksLeaveThePixelsAlone)
+{
+	// gAMA, sRGB and iCCP ahead of the pixels: no conversion is asked for, so the bytes are the file's.
+	Image image = decode(read_fixture("rgb_colour_chunks.png"));
+	EXPECT_EQ(image.get_format(), RGB);
+	EXPECT_EQ(pixels(image), read_fixture("rgb.ref"));
 }
 
 TEST(PngLoaderTest, DamagedDataIsBadImageData)
@@ -100,12 +115,23 @@ TEST(PngLoaderTest, DamagedDataIsBadImageData)
 		{ png.substr(0, png.size()-12), "premature end of file" },
 		{ ihdr_crc, "IHDR: CRC error" },
 		{ idat_crc, "IDAT: CRC error" },
-		// A text chunk that claims 2 GB in a file of 58 bytes.
-		{ png.substr(0, 33)+std::string("\x78\x9c\x00\x12tEXtIDAT\x08\x00\x03\x00\x00IE\x89PNG\x0a\x89", 25),
-			"premature end of file" },
 	};
 	for(const Case& c: cases)
 		EXPECT_EQ(error_of<bad_image_data>([&]{ decode(c.bytes); }), c.message) << c.bytes.size();
+}
+
+TEST(PngLoaderTest, ChunkClaimingGigabytesIsSkippedUnallocated)
+{
+	// A text chunk that claims 2 GB in a file of 58 bytes.
+	const std::string bytes = read_fixture("rgb.png").substr(0, 33)+
+		std::string("\x78\x9c\x00\x12tEXtIDAT\x08\x00\x03\x00\x00IE\x89PNG\x0a\x89", 25);
+	Qor::IO::Memory mem(bytes.data(), bytes.size());
+	PngLoader loader(mem);
+	Image image;
+	EXPECT_EQ(error_of<bad_image_data>([&]{ image.load(loader); }), "premature end of file");
+	// libpng's structures and inflate state: tens of kilobytes, never what the chunk claims.
+	EXPECT_GT(loader.get_peak_memory(), 0u);
+	EXPECT_LT(loader.get_peak_memory(), 256u*1024);
 }
 
 TEST(PngLoaderTest, WarningsStayOffStderr)

@@ -441,18 +441,22 @@ TEST_F(ResourcesTest, BackgroundLoadsTakeEveryPngTheSynchronousPathTakes)
 	// which reference channel lands in which read-back channel. Grey reads back as R (its swizzle
 	// is not applied to a read-back), grey with alpha as R and G.
 	using Channels = std::vector<std::pair<unsigned, unsigned>>;
-	struct Case { const char* file; const char* ref; unsigned ref_channels; Channels channels; };
+	struct Case { const char* file; const char* ref; unsigned ref_channels; Channels channels; const char* error; };
 	const Case cases[] =
 	{
-		{ "gray.png", "gray.ref", 1, { { 0, 0 } } },
-		{ "gray_alpha.png", "gray_alpha.ref", 4, { { 0, 0 }, { 3, 1 } } },
-		{ "rgb.png", "rgb.ref", 3, { { 0, 0 }, { 1, 1 }, { 2, 2 } } },
-		{ "rgba.png", "rgba.ref", 4, { { 0, 0 }, { 1, 1 }, { 2, 2 }, { 3, 3 } } },
-		// Palette indexes have no texture format: both paths refuse them alike.
-		{ "palette.png", nullptr, 0, { } }
+		{ "gray.png", "gray.ref", 1, { { 0, 0 } }, nullptr },
+		{ "gray_alpha.png", "gray_alpha.ref", 4, { { 0, 0 }, { 3, 1 } }, nullptr },
+		{ "rgb.png", "rgb.ref", 3, { { 0, 0 }, { 1, 1 }, { 2, 2 } }, nullptr },
+		{ "rgba.png", "rgba.ref", 4, { { 0, 0 }, { 1, 1 }, { 2, 2 }, { 3, 3 } }, nullptr },
+		// Palette indexes have no texture format: both paths refuse them alike, in words.
+		{ "palette.png", nullptr, 0, { }, "palette image; a texture needs the colours, not palette indexes" },
+		// No image at all: refused as the loader is made, before any step.
+		{ "junk.png", nullptr, 0, { }, "4A 55 4E 4B 2C 20 6E 6F" },
 	};
 	for(const Case& c: cases)
-		put(c.file, read_file(std::string(QOR_TEST_IMAGES "/")+c.file));
+		if(std::string(c.file)!="junk.png")
+			put(c.file, read_file(std::string(QOR_TEST_IMAGES "/")+c.file));
+	put("junk.png", "JUNK, not an image");
 
 	struct Outcome { Bytes pixels; std::string error; };
 	std::map<std::string, Outcome> sync;
@@ -482,8 +486,9 @@ TEST_F(ResourcesTest, BackgroundLoadsTakeEveryPngTheSynchronousPathTakes)
 		const Outcome& expected = sync.at(c.file);
 		if(!c.ref)
 		{
-			EXPECT_NE(std::string::npos, expected.error.find("pixelformat_from_graphics")) << expected.error;
-			EXPECT_EQ(std::string(c.file)+": std::invalid_argument: pixelformat_from_graphics", error);
+			EXPECT_EQ(0u, expected.error.find(std::string(c.file)+": ")) << expected.error;
+			EXPECT_NE(std::string::npos, expected.error.find(c.error)) << expected.error;
+			EXPECT_EQ(std::string(c.file)+": Qor::Graphics::unsupported_image_format: "+c.error, error);
 			// The failed entry is given up, not half-loaded, and the next tick runs clean.
 			EXPECT_EQ("no error", error_of([&]{ manager.tick(); }));
 			EXPECT_FALSE(tex.is_loaded());

@@ -159,6 +159,9 @@ TEST(ParserTest, MessagesStayWholeAndPrintable)
 		{ "#pragma QOR \x7f\n", "!m:1: Unrecognized QOR pragma '\\177'" },
 		{ "#line \xfe\n", "!m:1: Parse error at '\\376': expected a number" },
 		{ "#pragma QOR source(2, \"b\xff\")\nfloat \"\\\"'\";", "!m:2: Parse error at '\"\\\"'\"': expected an identifier" },
+		// A name that had to be escaped is no file's name: the text's own name stands beside it.
+		{ "#pragma QOR source(2, \"b\x9b[2J\")\n#line 5 2\nx;\n", "!m[b\\233[2J]:5: Parse error at 'x': expected a global declaration" },
+		{ "#pragma QOR source(1, \"\\351t\\351\")\n#line 3 1\nx;\n", "!m[\\351t\\351]:3: Parse error at 'x': expected a global declaration" },
 	};
 	for(const auto& c: cases)
 		EXPECT_EQ(c.second, parse_text(c.first)) << c_escape(c.first, true);

@@ -68,7 +68,9 @@ TEST(PreprocessorTest, Directives)
 		{ "#version", "!p.glsl:1: conversion of '' to integer" },
 		{ "#line 99999999999", "!p.glsl:1: conversion of '99999999999' to 32-bit integer" },
 		{ "#line 1 4294967295", "!p.glsl:1: Invalid source reference" },
-		{ "#pragma QOR source(1, \"a\\q\")", "!p.glsl:1: c_unescape" },
+		{ "#pragma QOR source(1, \"a\\q\")", "!p.glsl:1: Invalid escape '\\q' at offset 1 of the source name" },
+		{ "#pragma QOR source(1, \"ab\\0cd\")", "!p.glsl:1: Invalid escape '\\0cd' at offset 2 of the source name" },
+		{ "#pragma QOR source(1, \"\\x\xff\x9b" "1\")", "!p.glsl:1: Invalid escape '\\x\\377\\233' at offset 0 of the source name" },
 	};
 	for(const DirectiveCase& c: cases)
 		EXPECT_EQ(c.result, preprocess(c.text)) << c.text;

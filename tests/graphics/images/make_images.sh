@@ -28,6 +28,32 @@ $im picture.ppm -strip -type Palette -depth 8 PNG8:palette.png
 $im palette.png -flip rgb:palette.ref
 $im picture.ppm -strip -depth 16 PNG48:depth16.png
 $im picture.ppm -strip -type Bilevel -depth 1 depth1.png
+$im picture.ppm -strip -colors 16 -define png:color-type=3 -define png:bit-depth=4 palette4.png
+
+# rgb.png with gAMA, iCCP and sRGB after IHDR, written with python's zlib and struct. The
+# profile is the colour library's own sRGB one, its creation date and ID cleared so that
+# it comes out the same each time; ImageMagick must read the same pixels from the file.
+python3 - rgb.png rgb_colour_chunks.png <<'PY'
+import ctypes, struct, sys, zlib
+lcms = ctypes.CDLL('liblcms2.so.2')
+lcms.cmsCreate_sRGBProfile.restype = ctypes.c_void_p
+lcms.cmsSaveProfileToMem.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.POINTER(ctypes.c_uint32)]
+handle = lcms.cmsCreate_sRGBProfile()
+size = ctypes.c_uint32(0)
+lcms.cmsSaveProfileToMem(handle, None, ctypes.byref(size))
+buffer = ctypes.create_string_buffer(size.value)
+lcms.cmsSaveProfileToMem(handle, buffer, ctypes.byref(size))
+profile = bytearray(buffer.raw)
+profile[24:36] = bytes(12)
+profile[84:100] = bytes(16)
+def chunk(kind, data):
+    return struct.pack('>I', len(data))+kind+data+struct.pack('>I', zlib.crc32(kind+data))
+png = open(sys.argv[1], 'rb').read()
+extra = chunk(b'gAMA', struct.pack('>I', 45455))
+extra += chunk(b'iCCP', b'sRGB\0\0'+zlib.compress(bytes(profile), 9))+chunk(b'sRGB', b'\0')
+open(sys.argv[2], 'wb').write(png[:33]+extra+png[33:])
+PY
+[ "$($im rgb_colour_chunks.png rgb:- | md5sum)" = "$($im rgb.png rgb:- | md5sum)" ]
 
 $im picture.ppm -strip BMP3:rgb24.bmp
 $im rgb24.bmp -flip bgr:rgb24.ref
