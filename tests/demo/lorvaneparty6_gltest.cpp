@@ -402,3 +402,52 @@ TEST_F(DemoTest, FoldShowsNoSeamAtAnyWedgeTheTimelineHoldsOrPassesThrough)
 		EXPECT_LT(worst, 75) << "at " << wx << ", " << wy;
 	}
 }
+
+TEST_F(DemoTest, CheckerShowsNoThinLineAlongAMirror)
+{
+	// The demo's fold and checkerboard at beats where the board's squares line up with the
+	// wedge's edges.  A line of one colour between two sides of another along a whole ray through
+	// the centre is no part of the board: it is the board's own edge lying on a mirror.
+	for(const char* name: { "kaleidoscope.glsl", "kaleidoscope.mesh", "_background.glsl", "background_checker.glsl" })
+		res.add_file(name, demo_data_file(name));
+	const unsigned n = 128;
+	OffscreenView square(n, n, FrameFormat(COLOR_ATTACHMENT));
+	const struct { int wedge; float beat; } cases[] = { { 90, 4 }, { 90, 12 } };
+	for(const auto& c: cases)
+	{
+		SCOPED_TRACE(testing::Message() << c.wedge << " degrees at beat " << c.beat);
+		load(stage_prefix+
+			"instant 0 { kaleidoscope_wedge { kaleidoscope \"kaleidoscope.kaleidoscope\"; angle "+std::to_string(c.wedge)+"; }; };\n"
+			"segment 0 20 { set_background { background \"kaleidoscope.background\"; shader \"background_checker.glsl.shader\"; }; };\n",
+			&square);
+		run_beats(c.beat, 4);
+		square.render();
+		const std::vector<unsigned char> rgba = QorTest::read_pixels(square.get_target(), n, n);
+		auto grey = [&](float x, float y) {
+			unsigned i = (static_cast<unsigned>(y)*n+static_cast<unsigned>(x))*4;
+			return (rgba[i]+rgba[i+1]+rgba[i+2])/3;
+		};
+
+		unsigned worst = 0;
+		float worst_angle = 0;
+		for(unsigned k=0; k<720; ++k)
+		{
+			const float a = k*3.1415927f/360;
+			const float dx = std::cos(a), dy = std::sin(a);
+			unsigned lined = 0;
+			for(float r=6; r<58; ++r)
+			{
+				const float x = n/2+r*dx, y = n/2+r*dy;
+				const int mid = grey(x, y), left = grey(x-3*dy, y+3*dx), right = grey(x+3*dy, y-3*dx);
+				if(std::abs(mid-left)>15 && std::abs(mid-right)>15 && std::abs(left-right)<=15)
+					++lined;
+			}
+			if(lined>worst)
+			{
+				worst = lined;
+				worst_angle = a*57.29578f;
+			}
+		}
+		EXPECT_LT(worst, 26u) << "along the ray at " << worst_angle << " degrees";
+	}
+}
