@@ -347,12 +347,15 @@ TEST_F(DemoTest, FoldShowsNoSeamAtAnyWedgeTheTimelineHoldsOrPassesThrough)
 {
 	// The demo's fold over a smooth, busy picture: a continuous fold shows no step between
 	// neighbouring pixels larger than the picture's own slope gives, whatever the wedge and turn.
+	// Like the demo's backgrounds the picture looks the same turned by half a turn, which the
+	// fold needs where it takes the outside of the disc from the opposite side.
 	res.add_file("kaleidoscope.glsl", demo_data_file("kaleidoscope.glsl"));
 	res.add_file("kaleidoscope.mesh", demo_data_file("kaleidoscope.mesh"));
 	res.add_file("waves.glsl", "import flat_effect;\n"
 		"#pragma QOR stage(fragment)\nlayout(location=0) out vec4 frag_color;\n"
 		"void main() { vec2 p = texcoord*2.0-1.0;\n"
-		"frag_color = vec4(0.5+0.5*sin(vec3(9.0*p.x+4.0*p.y, 7.0*p.y-5.0*p.x, 6.0*(p.x+p.y)+8.0*length(p))), 1.0); }\n");
+		"vec3 c = cos(vec3(9.0*p.x+4.0*p.y, 7.0*p.y-5.0*p.x, 6.0*(p.x+p.y)));\n"
+		"frag_color = vec4(0.5+0.5*c*vec3(1.0, 1.0, cos(8.0*length(p))), 1.0); }\n");
 
 	// Every opening the timeline names, held in turn, then a sweep through all openings.
 	std::vector<std::string> held{ "60" };
@@ -449,5 +452,68 @@ TEST_F(DemoTest, CheckerShowsNoThinLineAlongAMirror)
 			}
 		}
 		EXPECT_LT(worst, 26u) << "along the ray at " << worst_angle << " degrees";
+	}
+}
+
+TEST_F(DemoTest, TextComesBackNoLargerBeyondTheDisc)
+{
+	// The demo's fold over a text alone, placed as the timeline places its words, in a still
+	// wedge of 90 degrees pointing down.  Inside the disc the fold mirrors it into three copies of
+	// its own size; outside, where a copy would come back magnified, nothing of it may show.
+	for(const char* name: { "kaleidoscope.glsl", "kaleidoscope.mesh" })
+		res.add_file(name, demo_data_file(name));
+	const unsigned w = 256, h = 128;
+	OffscreenView wide(w, h, FrameFormat(COLOR_ATTACHMENT));
+	load(stage_prefix+
+		"instant 0 { kaleidoscope_wedge { kaleidoscope \"kaleidoscope.kaleidoscope\"; angle 90; }; };\n"
+		"segment 0 4 { show_text { stage \"kaleidoscope\"; text \"AAAAAAAA\"; scale 0.1; position 0 -0.7; }; };\n",
+		&wide);
+	run_beats(1);
+	wide.render();
+	const std::vector<unsigned char> rgba = QorTest::read_pixels(wide.get_target(), w, h);
+
+	// The view shows -2 to 2 across and -1 to 1 up.
+	unsigned inside = 0, outside = 0;
+	for(unsigned y=0; y<h; ++y)
+		for(unsigned x=0; x<w; ++x)
+		{
+			if(rgba[(y*w+x)*4]<128)
+				continue;
+			const float px = (x+0.5f)/(h/2)-2, py = (y+0.5f)/(h/2)-1;
+			++(std::hypot(px, py)<1 ? inside : outside);
+		}
+	EXPECT_GT(inside, 200u);
+	EXPECT_EQ(0u, outside);
+}
+
+TEST_F(DemoTest, BackgroundsLookTheSameTurnedByHalfATurn)
+{
+	// The fold shows the outside of the content disc from the opposite side of the centre, which
+	// joins without a seam only where the picture is the same there.  The fixture's fold draws
+	// the content as it is.
+	res.add_file("_background.glsl", demo_data_file("_background.glsl"));
+	const unsigned n = 64;
+	OffscreenView square(n, n, FrameFormat(COLOR_ATTACHMENT));
+	for(const char* name: { "background_checker.glsl", "background_plasma.glsl", "background_rays.glsl", "background_rings.glsl" })
+	{
+		res.add_file(name, demo_data_file(name));
+		load(stage_prefix+"segment 0 20 { set_background { background \"kaleidoscope.background\"; shader \""+name+".shader\"; }; };\n",
+			&square);
+		for(float beats: { 3.25f, 9.5f })
+		{
+			SCOPED_TRACE(testing::Message() << name << " at beat " << demo->get_sequencer().get_current_beat()+beats);
+			run_beats(beats, 4);
+			square.render();
+			const std::vector<unsigned char> rgba = QorTest::read_pixels(square.get_target(), n, n);
+			unsigned differ = 0;
+			for(unsigned i=0; i<n*n; ++i)
+			{
+				int d = 0;
+				for(unsigned c=0; c<3; ++c)
+					d += std::abs(rgba[i*4+c]-rgba[(n*n-1-i)*4+c]);
+				differ += (d>24);
+			}
+			EXPECT_LT(differ, n*n/50);
+		}
 	}
 }
