@@ -12,10 +12,12 @@
 #include "core/exceptions.h"
 #include "core/io/exceptions.h"
 #include "demo/lorvaneparty6.h"
+#include "demo/sprite.h"
 #include "demoscene/sequencer.h"
 #include "gl/matrix.h"
 #include "gl/pipeline/program.h"
 #include "gl/render/offscreen_view.h"
+#include "gl/render/text.h"
 #include "gl/texture_2d.h"
 #include "tests/demo/demo_files.h"
 #include "tests/gl/gl_device_fixture.h"
@@ -516,4 +518,58 @@ TEST_F(DemoTest, BackgroundsLookTheSameTurnedByHalfATurn)
 			EXPECT_LT(differ, n*n/50);
 		}
 	}
+}
+
+TEST_F(DemoTest, TimelineShowsEachTextInAStillWedgeAndTheStarStillAtTheCentre)
+{
+	// The demo's own timeline, step by step.  A text reads whole only in the wedge of 90 degrees
+	// pointing down, which must not move while it shows.  The star is cut by the wedge at the
+	// centre: moved off it or turned, it would fold into another shape from frame to frame.
+	for(const char* name: { "_background.glsl", "background_checker.glsl", "background_plasma.glsl", "background_rays.glsl",
+		"background_rings.glsl", "close.camera", "straight.camera", "tilted.camera" })
+		res.add_file(name, demo_data_file(name));
+	const Texture2D& star = QorTest::add_texture(res, "star.png", 8, 8);
+	for(const char* name: { "glow.png", "rings.png", "banner.png" })
+		QorTest::add_texture(res, name, 8, 8);
+	load(demo_data_file("lorvaneparty6.demo"));
+
+	const Renderable* text = nullptr;
+	float text_angle = 0;
+	unsigned texts_seen = 0, star_steps = 0;
+	for(unsigned step=0; step<288*4; ++step)
+	{
+		run_beats(0.25f, 4);
+		SCOPED_TRACE(testing::Message() << "beat " << demo->get_sequencer().get_current_beat());
+		const Renderable* shown_text = nullptr;
+		for(unsigned i=0; i<items().size(); ++i)
+		{
+			const Renderable* r = items()[i].renderable.get();
+			if(dynamic_cast<const Text*>(r))
+				shown_text = r;
+			else if(dynamic_cast<const Sprite&>(*r).get_texture()==&star)
+			{
+				++star_steps;
+				const Matrix& m = *r->get_matrix();
+				EXPECT_EQ(0.0f, item_angle(i));
+				EXPECT_EQ(0.0f, m(0, 3));
+				EXPECT_EQ(0.0f, m(1, 3));
+			}
+		}
+		if(!shown_text)
+		{
+			text = nullptr;
+			continue;
+		}
+		if(shown_text!=text)
+		{
+			text = shown_text;
+			text_angle = kaleidoscope().get_angle();
+			++texts_seen;
+		}
+		EXPECT_FLOAT_EQ(1.5707964f, kaleidoscope().get_wedge_angle());
+		EXPECT_EQ(text_angle, kaleidoscope().get_angle());
+		EXPECT_NEAR(0.0f, std::remainder(text_angle-4.712389f, 6.2831853f), 0.01f);
+	}
+	EXPECT_EQ(3u, texts_seen);
+	EXPECT_GT(star_steps, 64*4u);
 }
