@@ -1,5 +1,6 @@
 // What every background shares: the beat clock and the position on the
-// content square (-1 to 1 on both axes).
+// content square (-1 to 1 on both axes).  Every background looks the same turned by half a
+// turn: the kaleidoscope takes what it shows beyond the content disc from the opposite side.
 import qor_interface;
 
 layout(set=1) uniform BackgroundParams

@@ -2,6 +2,12 @@
 // both edges.  Only wedges of 180/n degrees tile the circle without a jump where
 // the mirrors meet, so any other opening is drawn as a blend of the two tiling
 // wedges around it: the picture stays continuous while the wedge moves.
+//
+// Beyond the content disc the radius is mirrored in its logarithm between 1/2 and 1: a fold
+// that keeps shapes and never reaches what lies within r = 1/2, such as a sprite at the centre.
+// It magnifies what it repeats, so it takes the picture from the opposite side of the centre,
+// which holds the same background (every background is symmetric about the centre) but not the
+// words shown in the wedge: no text comes back larger than itself.
 import qor_interface;
 
 layout(set=1) uniform sampler2D content;
@@ -36,7 +42,8 @@ float wedge_opening()
 	return w;
 }
 
-// The content at angle theta from the centre line, folded into a wedge of pi/n.
+// The content at angle theta from the centre line, folded into a wedge of pi/n, at radius rr
+// (negative for the opposite side).
 vec4 folded(float n, float theta, float centre, float rr)
 {
 	float w = pi/n;
@@ -56,12 +63,10 @@ void main()
 	float centre = atan(inside.y, inside.x);
 	vec2 dir = inside/max(length(inside), 1e-6);
 	float theta = atan(dir.x*plane_pos.y-dir.y*plane_pos.x, dot(dir, plane_pos));
-	// Beyond the content disc the radius is mirrored in its logarithm between 1/2 and 1: a fold
-	// that keeps shapes and never reaches what lies within r = 1/2, such as a sprite at the centre.
 	float r = length(plane_pos);
 	float rr = r;
 	if(r>1.0)
-		rr = exp2(-abs(mod(log2(r)+1.0, 2.0)-1.0));
+		rr = -exp2(-abs(mod(log2(r)+1.0, 2.0)-1.0));
 	vec4 c = folded(n0, theta, centre, rr);
 	if(t>0.0)
 		c = mix(c, folded(n0+1.0, theta, centre, rr), t);

@@ -12,10 +12,12 @@
 #include "core/exceptions.h"
 #include "core/io/exceptions.h"
 #include "demo/lorvaneparty6.h"
+#include "demo/sprite.h"
 #include "demoscene/sequencer.h"
 #include "gl/matrix.h"
 #include "gl/pipeline/program.h"
 #include "gl/render/offscreen_view.h"
+#include "gl/render/text.h"
 #include "gl/texture_2d.h"
 #include "tests/demo/demo_files.h"
 #include "tests/gl/gl_device_fixture.h"
@@ -347,12 +349,15 @@ TEST_F(DemoTest, FoldShowsNoSeamAtAnyWedgeTheTimelineHoldsOrPassesThrough)
 {
 	// The demo's fold over a smooth, busy picture: a continuous fold shows no step between
 	// neighbouring pixels larger than the picture's own slope gives, whatever the wedge and turn.
+	// Like the demo's backgrounds the picture looks the same turned by half a turn, which the
+	// fold needs where it takes the outside of the disc from the opposite side.
 	res.add_file("kaleidoscope.glsl", demo_data_file("kaleidoscope.glsl"));
 	res.add_file("kaleidoscope.mesh", demo_data_file("kaleidoscope.mesh"));
 	res.add_file("waves.glsl", "import flat_effect;\n"
 		"#pragma QOR stage(fragment)\nlayout(location=0) out vec4 frag_color;\n"
 		"void main() { vec2 p = texcoord*2.0-1.0;\n"
-		"frag_color = vec4(0.5+0.5*sin(vec3(9.0*p.x+4.0*p.y, 7.0*p.y-5.0*p.x, 6.0*(p.x+p.y)+8.0*length(p))), 1.0); }\n");
+		"vec3 c = cos(vec3(9.0*p.x+4.0*p.y, 7.0*p.y-5.0*p.x, 6.0*(p.x+p.y)));\n"
+		"frag_color = vec4(0.5+0.5*c*vec3(1.0, 1.0, cos(8.0*length(p))), 1.0); }\n");
 
 	// Every opening the timeline names, held in turn, then a sweep through all openings.
 	std::vector<std::string> held{ "60" };
@@ -401,4 +406,170 @@ TEST_F(DemoTest, FoldShowsNoSeamAtAnyWedgeTheTimelineHoldsOrPassesThrough)
 				}
 		EXPECT_LT(worst, 75) << "at " << wx << ", " << wy;
 	}
+}
+
+TEST_F(DemoTest, CheckerShowsNoThinLineAlongAMirror)
+{
+	// The demo's fold and checkerboard at beats where the board's squares line up with the
+	// wedge's edges.  A line of one colour between two sides of another along a whole ray through
+	// the centre is no part of the board: it is the board's own edge lying on a mirror.
+	for(const char* name: { "kaleidoscope.glsl", "kaleidoscope.mesh", "_background.glsl", "background_checker.glsl" })
+		res.add_file(name, demo_data_file(name));
+	const unsigned n = 128;
+	OffscreenView square(n, n, FrameFormat(COLOR_ATTACHMENT));
+	const struct { int wedge; float beat; } cases[] = { { 90, 4 }, { 90, 12 } };
+	for(const auto& c: cases)
+	{
+		SCOPED_TRACE(testing::Message() << c.wedge << " degrees at beat " << c.beat);
+		load(stage_prefix+
+			"instant 0 { kaleidoscope_wedge { kaleidoscope \"kaleidoscope.kaleidoscope\"; angle "+std::to_string(c.wedge)+"; }; };\n"
+			"segment 0 20 { set_background { background \"kaleidoscope.background\"; shader \"background_checker.glsl.shader\"; }; };\n",
+			&square);
+		run_beats(c.beat, 4);
+		square.render();
+		const std::vector<unsigned char> rgba = QorTest::read_pixels(square.get_target(), n, n);
+		auto grey = [&](float x, float y) {
+			unsigned i = (static_cast<unsigned>(y)*n+static_cast<unsigned>(x))*4;
+			return (rgba[i]+rgba[i+1]+rgba[i+2])/3;
+		};
+
+		unsigned worst = 0;
+		float worst_angle = 0;
+		for(unsigned k=0; k<720; ++k)
+		{
+			const float a = k*3.1415927f/360;
+			const float dx = std::cos(a), dy = std::sin(a);
+			unsigned lined = 0;
+			for(float r=6; r<58; ++r)
+			{
+				const float x = n/2+r*dx, y = n/2+r*dy;
+				const int mid = grey(x, y), left = grey(x-3*dy, y+3*dx), right = grey(x+3*dy, y-3*dx);
+				if(std::abs(mid-left)>15 && std::abs(mid-right)>15 && std::abs(left-right)<=15)
+					++lined;
+			}
+			if(lined>worst)
+			{
+				worst = lined;
+				worst_angle = a*57.29578f;
+			}
+		}
+		EXPECT_LT(worst, 26u) << "along the ray at " << worst_angle << " degrees";
+	}
+}
+
+TEST_F(DemoTest, TextComesBackNoLargerBeyondTheDisc)
+{
+	// The demo's fold over a text alone, placed as the timeline places its words, in a still
+	// wedge of 90 degrees pointing down.  Inside the disc the fold mirrors it into three copies of
+	// its own size; outside, where a copy would come back magnified, nothing of it may show.
+	for(const char* name: { "kaleidoscope.glsl", "kaleidoscope.mesh" })
+		res.add_file(name, demo_data_file(name));
+	const unsigned w = 256, h = 128;
+	OffscreenView wide(w, h, FrameFormat(COLOR_ATTACHMENT));
+	load(stage_prefix+
+		"instant 0 { kaleidoscope_wedge { kaleidoscope \"kaleidoscope.kaleidoscope\"; angle 90; }; };\n"
+		"segment 0 4 { show_text { stage \"kaleidoscope\"; text \"AAAAAAAA\"; scale 0.1; position 0 -0.7; }; };\n",
+		&wide);
+	run_beats(1);
+	wide.render();
+	const std::vector<unsigned char> rgba = QorTest::read_pixels(wide.get_target(), w, h);
+
+	// The view shows -2 to 2 across and -1 to 1 up.
+	unsigned inside = 0, outside = 0;
+	for(unsigned y=0; y<h; ++y)
+		for(unsigned x=0; x<w; ++x)
+		{
+			if(rgba[(y*w+x)*4]<128)
+				continue;
+			const float px = (x+0.5f)/(h/2)-2, py = (y+0.5f)/(h/2)-1;
+			++(std::hypot(px, py)<1 ? inside : outside);
+		}
+	EXPECT_GT(inside, 200u);
+	EXPECT_EQ(0u, outside);
+}
+
+TEST_F(DemoTest, BackgroundsLookTheSameTurnedByHalfATurn)
+{
+	// The fold shows the outside of the content disc from the opposite side of the centre, which
+	// joins without a seam only where the picture is the same there.  The fixture's fold draws
+	// the content as it is.
+	res.add_file("_background.glsl", demo_data_file("_background.glsl"));
+	const unsigned n = 64;
+	OffscreenView square(n, n, FrameFormat(COLOR_ATTACHMENT));
+	for(const char* name: { "background_checker.glsl", "background_plasma.glsl", "background_rays.glsl", "background_rings.glsl" })
+	{
+		res.add_file(name, demo_data_file(name));
+		load(stage_prefix+"segment 0 20 { set_background { background \"kaleidoscope.background\"; shader \""+name+".shader\"; }; };\n",
+			&square);
+		for(float beats: { 3.25f, 9.5f })
+		{
+			SCOPED_TRACE(testing::Message() << name << " at beat " << demo->get_sequencer().get_current_beat()+beats);
+			run_beats(beats, 4);
+			square.render();
+			const std::vector<unsigned char> rgba = QorTest::read_pixels(square.get_target(), n, n);
+			unsigned differ = 0;
+			for(unsigned i=0; i<n*n; ++i)
+			{
+				int d = 0;
+				for(unsigned c=0; c<3; ++c)
+					d += std::abs(rgba[i*4+c]-rgba[(n*n-1-i)*4+c]);
+				differ += (d>24);
+			}
+			EXPECT_LT(differ, n*n/50);
+		}
+	}
+}
+
+TEST_F(DemoTest, TimelineShowsEachTextInAStillWedgeAndTheStarStillAtTheCentre)
+{
+	// The demo's own timeline, step by step.  A text reads whole only in the wedge of 90 degrees
+	// pointing down, which must not move while it shows.  The star is cut by the wedge at the
+	// centre: moved off it or turned, it would fold into another shape from frame to frame.
+	for(const char* name: { "_background.glsl", "background_checker.glsl", "background_plasma.glsl", "background_rays.glsl",
+		"background_rings.glsl", "close.camera", "straight.camera", "tilted.camera" })
+		res.add_file(name, demo_data_file(name));
+	const Texture2D& star = QorTest::add_texture(res, "star.png", 8, 8);
+	for(const char* name: { "glow.png", "rings.png", "banner.png" })
+		QorTest::add_texture(res, name, 8, 8);
+	load(demo_data_file("lorvaneparty6.demo"));
+
+	const Renderable* text = nullptr;
+	float text_angle = 0;
+	unsigned texts_seen = 0, star_steps = 0;
+	for(unsigned step=0; step<288*4; ++step)
+	{
+		run_beats(0.25f, 4);
+		SCOPED_TRACE(testing::Message() << "beat " << demo->get_sequencer().get_current_beat());
+		const Renderable* shown_text = nullptr;
+		for(unsigned i=0; i<items().size(); ++i)
+		{
+			const Renderable* r = items()[i].renderable.get();
+			if(dynamic_cast<const Text*>(r))
+				shown_text = r;
+			else if(dynamic_cast<const Sprite&>(*r).get_texture()==&star)
+			{
+				++star_steps;
+				const Matrix& m = *r->get_matrix();
+				EXPECT_EQ(0.0f, item_angle(i));
+				EXPECT_EQ(0.0f, m(0, 3));
+				EXPECT_EQ(0.0f, m(1, 3));
+			}
+		}
+		if(!shown_text)
+		{
+			text = nullptr;
+			continue;
+		}
+		if(shown_text!=text)
+		{
+			text = shown_text;
+			text_angle = kaleidoscope().get_angle();
+			++texts_seen;
+		}
+		EXPECT_FLOAT_EQ(1.5707964f, kaleidoscope().get_wedge_angle());
+		EXPECT_EQ(text_angle, kaleidoscope().get_angle());
+		EXPECT_NEAR(0.0f, std::remainder(text_angle-4.712389f, 6.2831853f), 0.01f);
+	}
+	EXPECT_EQ(3u, texts_seen);
+	EXPECT_GT(star_steps, 64*4u);
 }
