@@ -274,7 +274,8 @@ Stereo render()
 	for(long i=0; i<n_samples; ++i)
 		peak = std::max(peak, std::max(std::fabs(out.left[i]), std::fabs(out.right[i])));
 	const float scale = peak>0 ? 0.9f/peak : 1;
-	// The last four bars fade to silence along a smoothstep, as the picture fades to black.
+	// The last four bars fade out as the picture fades to black: a smoothstep, squared so that
+	// the last second is already below -60 dBFS rather than a quiet tail cut off at the end.
 	const long fade_start = (n_bars-4)*bar_samples;
 	for(long i=0; i<n_samples; ++i)
 	{
@@ -282,7 +283,8 @@ Stereo render()
 		if(i>=fade_start)
 		{
 			const float f = float(i-fade_start)/float(n_samples-fade_start);
-			gain *= 1-f*f*(3-2*f);
+			const float g = 1-f*f*(3-2*f);
+			gain *= g*g;
 		}
 		out.left[i] *= gain;
 		out.right[i] *= gain;
