@@ -15,8 +15,9 @@
   those frames is much larger than the largest of the copy that reads; and in every STREAM frame of
   its window the copy that reads keeps its letters.
 - Sprites: every sprite window changes the picture in most of its frames by that sprite's own pixels
-  (against the capture with its picture transparent), and no sprite ever changes the left and right
-  edges (where a radius mirror would smear it).
+  (against the capture with its picture transparent), over an area that neither doubles nor halves
+  from one frame to the next, and no sprite ever changes the left and right edges (where a radius
+  mirror would smear it).
 - Folds: the STREAM frames over the checkerboard and the rays show no thin straight line through
   the centre.
 - The end: the frames of the last beat are black, the last one wholly, and the music's last second
@@ -29,6 +30,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import numpy as np
 
 TOKEN = re.compile(r'"((?:[^"\\]|\\.)*)"|([-+]?[0-9.]+)|([A-Za-z_][A-Za-z0-9_]*)|([{};])')
@@ -209,7 +211,7 @@ def check_texts(scheduled, frames, work):
 				read.append((phrase, start, end, beat, box))
 			ratio = larger_copy(frames[i], box)
 			ratios.append(round(ratio, 2))
-			if ratio > 1.5:
+			if ratio > 1.3:
 				failures.append("\"%s\" at beat %g drawn elsewhere with letters of %.1f times the area" % (phrase, beat, ratio))
 			if read_at[-1]-read_at[0] >= 2:
 				break
@@ -313,6 +315,7 @@ def check_sprites(scheduled, with_sprites, cleared):
 	edge = w*15//100//2
 	smeared = set()
 	shown = []
+	resized = []
 	for kw, a, start, end in scheduled:
 		if kw != "show_sprite":
 			continue
@@ -320,13 +323,19 @@ def check_sprites(scheduled, with_sprites, cleared):
 		without = cleared[picture]
 		idx = [i for i in range(n) if start <= 2*i < end]
 		count = 0
+		areas = []
 		for i in idx:
 			# Every other pixel of every other row is plenty for areas of this size.
 			changed = np.abs(with_sprites[i, ::2, ::2].astype(np.int16)-without[i, ::2, ::2]).sum(axis=2) > 48
 			count += changed.sum() >= 40
+			areas.append(4*int(changed.sum()))
 			if changed[:, :edge].sum()+changed[:, -edge:].sum() > 0.002*edge*h:
 				smeared.add(2*i)
 		shown.append(count/max(1, len(idx)))
+		# A sprite keeps its size: two beats later it neither covers twice its area nor half of it.
+		for k in range(1, len(areas)):
+			if max(areas[k-1], areas[k]) >= 2*max(1, min(areas[k-1], areas[k])):
+				resized.append("%s from %d px at beat %d to %d px at beat %d" % (picture, areas[k-1], 2*idx[k-1], areas[k], 2*idx[k]))
 		if count < 0.75*len(idx) or not idx:
 			print("%s (beats %g-%g) seen in %d of %d frames" % (picture, start, end, count, len(idx)))
 			failures.append("%s at beats %g-%g unseen" % (picture, start, end))
@@ -334,6 +343,9 @@ def check_sprites(scheduled, with_sprites, cleared):
 		(len(shown), 100*min(shown, default=0), sorted(smeared)))
 	if smeared:
 		failures.append("sprites at the edges")
+	if resized:
+		print("sprites that double or halve: " + ", ".join(resized))
+		failures.append("sprites that double or halve")
 	return failures
 
 
@@ -400,18 +412,38 @@ def main(argv):
 		frames = load(path, w, h)
 		for picture in pictures.split(","):
 			cleared[picture] = frames
+	folds = [(start, end) for kw, a, start, end in scheduled
+		if kw == "set_background" and any(k in a["shader"][0] for k in ("checker", "rays"))]
+	texts = [(start, end) for kw, a, start, end in scheduled if kw == "show_text"]
+	followers = [Tears(w, h, folds), Ending(max(end for _, _, _, end in scheduled))]
+	beats_per_frame = settings(stmts)["bpm"][0]/60/fps
+	kept = []
+	broke = []
+
+	# The stream is read while tesseract reads the other frames, so the capture behind it renders
+	# meanwhile; the frames of the texts' windows wait for the boxes that tesseract finds.
+	def follow():
+		try:
+			for i, frame in enumerate(stream(stream_path, w, h)):
+				beat = i*beats_per_frame
+				for follower in followers:
+					follower.add(beat, frame)
+				if any(start <= beat < end for start, end in texts):
+					kept.append((beat, frame))
+		except BaseException as e:
+			broke.append(e)
+	reader = threading.Thread(target=follow)
+	reader.start()
 	with tempfile.TemporaryDirectory() as work:
 		failures, read = check_texts(scheduled, with_sprites, work)
 	failures += check_sprites(scheduled, with_sprites, cleared)
-	folds = [(start, end) for kw, a, start, end in scheduled
-		if kw == "set_background" and any(k in a["shader"][0] for k in ("checker", "rays"))]
-	last_beat = max(end for _, _, _, end in scheduled)
-	followers = [TextsStayWhole(read), Tears(w, h, folds), Ending(last_beat)]
-	beats_per_frame = settings(stmts)["bpm"][0]/60/fps
-	for i, frame in enumerate(stream(stream_path, w, h)):
-		for follower in followers:
-			follower.add(i*beats_per_frame, frame)
-	for follower in followers:
+	reader.join()
+	if broke:
+		raise broke[0]
+	whole = TextsStayWhole(read)
+	for beat, frame in kept:
+		whole.add(beat, frame)
+	for follower in [whole]+followers:
 		failures += follower.failures()
 	failures += check_music_end(music)
 	if failures:

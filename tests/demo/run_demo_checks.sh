@@ -54,7 +54,8 @@ viewer)
 		local dir=$1 pattern
 		shift
 		mkdir -p "$dir/data"
-		cp "$demo_dir"/data/* "$work/clear.png" "$dir/data/"
+		cp "$demo_dir"/data/* "$dir/data/"
+		cp "$work/clear.png" "$dir/data/"
 		for pattern in "$@"; do
 			sed -i "s/texture \"$pattern\"/texture \"clear.png\"/" "$dir/data/lorvaneparty6.demo"
 		done
