@@ -316,6 +316,7 @@ def check_sprites(scheduled, with_sprites, cleared):
 	smeared = set()
 	shown = []
 	resized = []
+	sprites = [(start, end) for kw, a, start, end in scheduled if kw == "show_sprite"]
 	for kw, a, start, end in scheduled:
 		if kw != "show_sprite":
 			continue
@@ -332,9 +333,11 @@ def check_sprites(scheduled, with_sprites, cleared):
 			if changed[:, :edge].sum()+changed[:, -edge:].sum() > 0.002*edge*h:
 				smeared.add(2*i)
 		shown.append(count/max(1, len(idx)))
-		# A sprite keeps its size: two beats later it neither covers twice its area nor half of it.
+		# A sprite keeps its size: two beats later it neither covers twice its area nor half of it,
+		# unless another sprite over or under it comes or goes.
+		alone = [not any(s <= 2*i < e for s, e in sprites if (s, e) != (start, end)) for i in idx]
 		for k in range(1, len(areas)):
-			if max(areas[k-1], areas[k]) >= 2*max(1, min(areas[k-1], areas[k])):
+			if alone[k-1] and alone[k] and max(areas[k-1], areas[k]) >= 2*max(1, min(areas[k-1], areas[k])):
 				resized.append("%s from %d px at beat %d to %d px at beat %d" % (picture, areas[k-1], 2*idx[k-1], areas[k], 2*idx[k]))
 		if count < 0.75*len(idx) or not idx:
 			print("%s (beats %g-%g) seen in %d of %d frames" % (picture, start, end, count, len(idx)))
