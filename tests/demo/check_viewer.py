@@ -305,6 +305,8 @@ class Tears:
 
 	def failures(self):
 		print("frames over the checkerboard and the rays %d, torn at beats %s" % (self.frames, self.torn))
+		if not self.frames:
+			return ["no frames over the checkerboard and the rays"]
 		return ["tears through the centre"] if self.torn else []
 
 

@@ -76,11 +76,16 @@ viewer)
 	mkfifo "$work/stream.rgb" || fail "making a pipe"
 	run_capture "$work/bare" "$work/stream.rgb" 1 --fps 8 "${args[@]}" &
 	streamer=$!
+	# A capture that ends without opening the pipe would leave the checks waiting on it.
+	(while kill -0 $streamer 2>/dev/null; do sleep 1; done; : >"$work/stream.rgb") &
+	unblocker=$!
 	"$py" "$here/check_viewer.py" "$timeline" 640 360 "$work/music.wav" "$work/with.rgb" "$work/stream.rgb" 8 "${cleared[@]}" \
 		|| failed=1
 	# Checks that stopped reading early leave the capture waiting on the pipe.
 	kill -0 $streamer 2>/dev/null && cat "$work/stream.rgb" >/dev/null
 	wait $streamer || fail "the timeline at four frames a beat"
+	kill $unblocker 2>/dev/null
+	wait $unblocker 2>/dev/null
 	;;
 cut)
 	mkdir -p "$work/dir/data" "$work/pack"
