@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the demo and its data, and plays it from build/demo with the
 # options given (see --help); the demo's exit status is passed on.  Without DISPLAY the demo runs
-# on a private Xvfb, silent unless ALSOFT_DRIVERS says otherwise.  What it does goes to stderr.
+# on a private Xvfb, showing nothing for its 2 min 24 s and silent unless ALSOFT_DRIVERS says
+# otherwise; --help prints the help without one.  What it does goes to stderr.
 set -uo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 cd "$root" || exit 1
@@ -22,12 +23,23 @@ cmake --build "$build" --target lorvaneparty6 demo_data || { status=$?; say "the
 
 cd "$build/demo" || exit 1
 run=(./lorvaneparty6 "$@")
-if [ -z "${DISPLAY:-}" ]; then
+# The demo prints its help without a display; it plays nothing then.
+help=0
+for arg in "$@"; do
+	case $arg in
+	--) break ;;
+	--help) help=1 ;;
+	esac
+done
+if [ $help = 1 ]; then
+	:
+elif [ -z "${DISPLAY:-}" ]; then
 	how="on a private X display (no DISPLAY is set): nothing is shown"
 	if [ -z "${ALSOFT_DRIVERS:-}" ]; then
 		export ALSOFT_DRIVERS=null
-		how+=", and the null audio driver plays no sound"
+		how+=" and the null audio driver plays no sound"
 	fi
+	how+=", for the 2 min 24 s the demo lasts in real time (Ctrl-C ends it)"
 	say "playing $how"
 	run=("$root/tests/run-with-xvfb" "${run[@]}")
 else

@@ -349,15 +349,15 @@ TEST_F(DemoTest, FoldShowsNoSeamAtAnyWedgeTheTimelineHoldsOrPassesThrough)
 {
 	// The demo's fold over a smooth, busy picture: a continuous fold shows no step between
 	// neighbouring pixels larger than the picture's own slope gives, whatever the wedge and turn.
-	// Like the demo's backgrounds the picture looks the same turned by half a turn, which the
-	// fold needs where it takes the outside of the disc from the opposite side.
+	// The picture's waves are long, so that its own steps stay small and a small seam stands out;
+	// it looks the same turned by half a turn, as the demo's backgrounds do.
 	res.add_file("kaleidoscope.glsl", demo_data_file("kaleidoscope.glsl"));
 	res.add_file("kaleidoscope.mesh", demo_data_file("kaleidoscope.mesh"));
 	res.add_file("waves.glsl", "import flat_effect;\n"
 		"#pragma QOR stage(fragment)\nlayout(location=0) out vec4 frag_color;\n"
 		"void main() { vec2 p = texcoord*2.0-1.0;\n"
-		"vec3 c = cos(vec3(9.0*p.x+4.0*p.y, 7.0*p.y-5.0*p.x, 6.0*(p.x+p.y)));\n"
-		"frag_color = vec4(0.5+0.5*c*vec3(1.0, 1.0, cos(8.0*length(p))), 1.0); }\n");
+		"vec3 c = cos(vec3(4.5*p.x+2.0*p.y, 3.5*p.y-2.5*p.x, 3.0*(p.x+p.y)));\n"
+		"frag_color = vec4(0.5+0.5*c*vec3(1.0, 1.0, cos(4.0*length(p))), 1.0); }\n");
 
 	// Every opening the timeline names, held in turn, then a sweep through all openings.
 	std::vector<std::string> held{ "60" };
@@ -404,7 +404,7 @@ TEST_F(DemoTest, FoldShowsNoSeamAtAnyWedgeTheTimelineHoldsOrPassesThrough)
 						wy = y;
 					}
 				}
-		EXPECT_LT(worst, 75) << "at " << wx << ", " << wy;
+		EXPECT_LT(worst, 32) << "at " << wx << ", " << wy;
 	}
 }
 

@@ -3,8 +3,9 @@
 #   run_demo_checks.sh BUILD_DIR look WIDTHxHEIGHT FPS STRIDE   the whole timeline, then its frames
 #   run_demo_checks.sh BUILD_DIR cut                            a 16-beat cut: grain, repeatable runs, pack only,
 #                                                               and the music it plays
-#   run_demo_checks.sh BUILD_DIR viewer                         the whole timeline at 640x360, a frame every two
-#                                                               beats: its texts read whole, its sprites seen
+#   run_demo_checks.sh BUILD_DIR viewer                         the whole timeline at 640x360: its texts read
+#                                                               whole, each once, its sprites seen, its folds
+#                                                               whole, its end black and silent
 #   run_demo_checks.sh BUILD_DIR exits                          exit statuses and messages
 #   run_demo_checks.sh BUILD_DIR damaged                        music with a damaged page plays on
 #   run_demo_checks.sh BUILD_DIR load_errors                    load errors name the file and the line
@@ -42,15 +43,49 @@ look)
 	"$py" "$here/check_frames.py" look "$work/frames.rgb" "${size%x*}" "${size#*x}" || failed=1
 	;;
 viewer)
-	# Once as it is and once with every sprite's picture transparent, which tells the sprites apart.
-	mkdir -p "$work/clear/data"
-	cp "$demo_dir"/data/* "$work/clear/data/"
-	convert -size 8x8 xc:none "PNG32:$work/clear/data/clear.png" || fail "making a transparent picture"
-	sed -i 's/texture "[^"]*"/texture "clear.png"/' "$work/clear/data/lorvaneparty6.demo"
-	args=(--windowed=640x360 --fps 1 --no-vsync --no-music)
-	run_capture "$demo_dir" "$work/with.rgb" 1 "${args[@]}" || fail "the timeline"
-	run_capture "$work/clear" "$work/without.rgb" 1 "${args[@]}" || fail "the timeline without sprites"
-	"$py" "$here/check_viewer.py" "$demo_dir/data/lorvaneparty6.demo" "$work/with.rgb" "$work/without.rgb" 640 360 || failed=1
+	# Once as it is, once for each group of sprites never shown together with their pictures
+	# transparent (which tells each sprite by its own pixels), and once at four frames a beat with
+	# every sprite's picture transparent (the folds and the words as the background shows them),
+	# streamed through a pipe into the checks instead of some 750 MB of frames.
+	timeline=$demo_dir/data/lorvaneparty6.demo
+	convert -size 8x8 xc:none "PNG32:$work/clear.png" || fail "making a transparent picture"
+	clear_copy() # DIR PATTERN...: the data in DIR with the pictures that match a PATTERN transparent
+	{
+		local dir=$1 pattern
+		shift
+		mkdir -p "$dir/data"
+		cp "$demo_dir"/data/* "$dir/data/"
+		cp "$work/clear.png" "$dir/data/"
+		for pattern in "$@"; do
+			sed -i "s/texture \"$pattern\"/texture \"clear.png\"/" "$dir/data/lorvaneparty6.demo"
+		done
+	}
+	args=(--windowed=640x360 --no-vsync --no-music)
+	run_capture "$demo_dir" "$work/with.rgb" 1 --fps 1 "${args[@]}" || fail "the timeline"
+	cleared=()
+	groups=$("$py" "$here/check_viewer.py" groups "$timeline") || fail "grouping the sprites"
+	n=0
+	while read -r -a group; do
+		n=$((n+1))
+		clear_copy "$work/clear$n" "${group[@]}"
+		run_capture "$work/clear$n" "$work/clear$n.rgb" 1 --fps 1 "${args[@]}" || fail "the timeline without ${group[*]}"
+		cleared+=("$(IFS=,; echo "${group[*]}")=$work/clear$n.rgb")
+	done <<<"$groups"
+	clear_copy "$work/bare" '[^"]*'
+	oggdec -Q -o "$work/music.wav" "$demo_dir/data/lorvaneparty6.ogg" || fail "decoding the music"
+	mkfifo "$work/stream.rgb" || fail "making a pipe"
+	run_capture "$work/bare" "$work/stream.rgb" 1 --fps 8 "${args[@]}" &
+	streamer=$!
+	# A capture that ends without opening the pipe would leave the checks waiting on it.
+	(while kill -0 $streamer 2>/dev/null; do sleep 1; done; : >"$work/stream.rgb") &
+	unblocker=$!
+	"$py" "$here/check_viewer.py" "$timeline" 640 360 "$work/music.wav" "$work/with.rgb" "$work/stream.rgb" 8 "${cleared[@]}" \
+		|| failed=1
+	# Checks that stopped reading early leave the capture waiting on the pipe.
+	kill -0 $streamer 2>/dev/null && cat "$work/stream.rgb" >/dev/null
+	wait $streamer || fail "the timeline at four frames a beat"
+	kill $unblocker 2>/dev/null
+	wait $unblocker 2>/dev/null
 	;;
 cut)
 	mkdir -p "$work/dir/data" "$work/pack"
