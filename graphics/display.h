@@ -62,13 +62,10 @@ public:
 	static void check_error();
 
 	const Private &get_private() const { return *priv; }
+	Private &get_private() { return *priv; }
 
 private:
 	void read_monitors();
-	/** Hands the DestroyNotify of a window of ours to it before its stored
-	errors are thrown: destroyed from outside, it failed the requests made
-	on it since. */
-	void take_destroyed_windows();
 };
 
 } // namespace Graphics
