@@ -58,7 +58,9 @@ public:
 	/** Pumps the events pending at entry; false when there were none. */
 	bool process_events();
 
-	/** Throws the stored X error, if any. */
+	/** Throws the stored X error, if any.  Errors held back because a window
+	of ours may have been destroyed from outside are dropped or stored first,
+	as the events queued so far tell. */
 	static void check_error();
 
 	const Private &get_private() const { return *priv; }
