@@ -498,10 +498,11 @@ bool Display::process_events()
 	{
 		XEvent event;
 		XNextEvent(display, &event);
-		check_error();
-
+		// Before the check: the errors held for the window are settled by this event.
 		if(event.type==DestroyNotify)
 			priv->window_destroyed(event.xdestroywindow.window);
+		check_error();
+
 		auto i = priv->windows.find(event.xany.window);
 		if(i==priv->windows.end())
 			continue;
