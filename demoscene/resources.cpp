@@ -19,10 +19,12 @@ namespace {
 
 const char data_dir[] = "data";
 
+// The holder is never destroyed: the launcher's destructor releases the instance, and when exit()
+// ends the run that destructor runs among the exit-time destructors, in an order nobody controls.
 std::unique_ptr<Resources>& global_instance()
 {
-	static std::unique_ptr<Resources> instance;
-	return instance;
+	static auto* const instance = new std::unique_ptr<Resources>();
+	return *instance;
 }
 
 } // namespace

@@ -40,7 +40,8 @@ public:
 
 	/// The framework's built-in files, shared by every instance and filled once.
 	static DataFile::BuiltinSource& get_builtins();
-	/// An instance with the built-in files only, for the framework's own passes.
+	/// An instance with the built-in files only, for the framework's own passes; made on the first
+	/// call and destroyed only by release_global, never by an exit-time destructor.
 	static Resources& get_global();
 	/// Destroys get_global's instance; the launcher calls it while the GL context still exists.
 	static void release_global();

@@ -1,5 +1,6 @@
 #include "graphics/display.h"
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <stdexcept>
 #include <X11/Xatom.h>
@@ -21,16 +22,21 @@ std::string x_error_message;
 bool x_error_stored = false;
 // A failure inside the handler itself, rethrown by the next check after the X call.
 std::exception_ptr x_handler_failure;
-// Set once a window of ours was destroyed from outside: requests on it and on the GL drawables
-// inside it fail with BadDrawable or BadWindow until the program has closed down.
-bool x_window_destroyed = false;
-// Whether the stored error is one that a destroyed window causes.
-bool x_error_gone_window = false;
+// The displays alive, linked through their private parts; a plain pointer, which no exit-time
+// destructor touches.
+Display::Private *first_live_display = nullptr;
 
-bool is_gone_window_error(const XErrorEvent *event)
+// GLX's error numbers for drawables, counted from its first error code.
+enum GLXDrawableError
 {
-	return event->error_code==BadDrawable || event->error_code==BadWindow;
-}
+	GLX_BAD_DRAWABLE = 2,
+	GLX_BAD_CURRENT_WINDOW = 5,
+	GLX_BAD_CURRENT_DRAWABLE = 11,
+	GLX_BAD_WINDOW = 12
+};
+
+// Ending the run this way is a failure of the run, as an uncaught exception is.
+const int lost_display_status = 124;
 
 // Called from the X library's error handler: nothing may unwind through it.
 void write_error(const std::string &text) noexcept
@@ -43,11 +49,8 @@ void write_error(const std::string &text) noexcept
 	{ }
 }
 
-void record_x_error(::Display *display, const XErrorEvent *event)
+std::string x_error_text(::Display *display, const XErrorEvent *event)
 {
-	if(x_window_destroyed && is_gone_window_error(event))
-		return;
-
 	char error_text[128];
 	XGetErrorText(display, event->error_code, error_text, sizeof(error_text));
 
@@ -56,18 +59,36 @@ void record_x_error(::Display *display, const XErrorEvent *event)
 	char request_name[128];
 	XGetErrorDatabaseText(display, "XRequest", request_code, request_code, request_name, sizeof(request_name));
 
-	std::string message = format("Request %s failed with %s [%08X]", request_name, error_text,
+	return format("Request %s failed with %s [%08X]", request_name, error_text,
 		static_cast<unsigned>(event->resourceid));
+}
+
+void report_x_error(const std::string &message)
+{
 	if(!x_error_stored)
 	{
 		write_error(format("%s\n", message));
-		// Its DestroyNotify may still be unread: tick drops it then.
-		x_error_gone_window = is_gone_window_error(event);
 		x_error_message = message;
 		x_error_stored = true;
 	}
 	else
 		write_error(format("Discarding error: %s\n", message));
+}
+
+void record_x_error(::Display *display, const XErrorEvent *event)
+{
+	// A window destroyed from outside fails the requests made on it and its drawables until the
+	// program has closed it down: those are no errors of the program.
+	Display::Private *owner = Display::Private::find(display);
+	bool gone_window_error = (owner && owner->is_gone_window_error(*event));
+	if(gone_window_error && owner->gone.count(event->resourceid))
+		return;
+
+	std::string message = x_error_text(display, event);
+	if(gone_window_error && owner->drawables.count(event->resourceid))
+		owner->held_errors.emplace_back(event->resourceid, message);
+	else
+		report_x_error(message);
 }
 
 // Xlib's C frames are below: nothing may unwind through them.
@@ -83,6 +104,35 @@ int x_error_handler(::Display *display, XErrorEvent *event) noexcept
 			x_handler_failure = std::current_exception();
 	}
 	return 0;
+}
+
+/* The X library exits if this returns.  Ends the process here, without the exit-time
+destructors: they would tear the application down from inside the X call that failed, making
+requests on the lost connection. */
+int x_io_error_handler(::Display *display) noexcept
+{
+	try
+	{
+		write_error(format("Lost the connection to the X display \"%s\"\n", DisplayString(display)));
+	}
+	catch(...)
+	{ }
+	std::_Exit(lost_display_status);
+}
+
+// Looks at the queue without taking anything: the events still reach their windows in order.
+Bool note_destroyed_window(::Display *, XEvent *event, XPointer arg) noexcept
+{
+	if(event->type==DestroyNotify)
+	{
+		try
+		{
+			reinterpret_cast<Display::Private *>(arg)->window_destroyed(event->xdestroywindow.window);
+		}
+		catch(...)
+		{ }
+	}
+	return False;
 }
 
 VideoRotation rotation_from_randr(Rotation r)
@@ -149,6 +199,56 @@ bool Display::Private::take_error(std::string &message)
 }
 
 
+Display::Private *Display::Private::find(::Display *display)
+{
+	for(Private *p=first_live_display; p; p=p->next_live)
+		if(p->display==display)
+			return p;
+	return nullptr;
+}
+
+void Display::Private::add_drawable(XID drawable, ::Window window)
+{
+	drawables[drawable] = window;
+	// The server may hand out the id of a destroyed window again.
+	gone.erase(drawable);
+}
+
+void Display::Private::window_destroyed(::Window window)
+{
+	// One that we destroyed ourselves has left the registry by then.
+	if(!windows.count(window))
+		return;
+	for(const auto &d: drawables)
+		if(d.second==window)
+			gone.insert(d.first);
+}
+
+bool Display::Private::is_gone_window_error(const XErrorEvent &event) const
+{
+	if(event.error_code==BadDrawable || event.error_code==BadWindow)
+		return true;
+	if(glx_error_base<0)
+		return false;
+	int glx_code = event.error_code-glx_error_base;
+	return glx_code==GLX_BAD_DRAWABLE || glx_code==GLX_BAD_CURRENT_WINDOW || glx_code==GLX_BAD_CURRENT_DRAWABLE ||
+		glx_code==GLX_BAD_WINDOW;
+}
+
+void Display::Private::settle_held_errors()
+{
+	if(held_errors.empty())
+		return;
+	XEvent event;
+	XCheckIfEvent(display, &event, note_destroyed_window, reinterpret_cast<XPointer>(this));
+	std::vector<std::pair<XID, std::string>> held;
+	held.swap(held_errors);
+	for(const auto &e: held)
+		if(!gone.count(e.first))
+			report_x_error(e.second);
+}
+
+
 Display::Display(const std::string &name):
 	priv(std::make_unique<Private>())
 {
@@ -157,7 +257,10 @@ Display::Display(const std::string &name):
 		throw std::runtime_error("XOpenDisplay");
 
 	XSetErrorHandler(x_error_handler);
+	XSetIOErrorHandler(x_io_error_handler);
 	priv->root_window = DefaultRootWindow(priv->display);
+	priv->next_live = first_live_display;
+	first_live_display = priv.get();
 
 	error_dialog.reset();
 	error_dialog = std::make_unique<ErrorDialog>(*this);
@@ -167,7 +270,16 @@ Display::Display(const std::string &name):
 
 Display::~Display()
 {
+	// The errors still held get their answer before the connection goes.
+	XSync(priv->display, False);
+	priv->settle_held_errors();
 	XCloseDisplay(priv->display);
+	for(Private **p=&first_live_display; *p; p=&(*p)->next_live)
+		if(*p==priv.get())
+		{
+			*p = priv->next_live;
+			break;
+		}
 	error_dialog.reset();
 }
 
@@ -350,6 +462,7 @@ void Display::restore_mode()
 void Display::add_window(Window &window)
 {
 	priv->windows[window.get_private().window] = &window;
+	priv->add_drawable(window.get_private().window, window.get_private().window);
 	window.signal_got_focus.connect([this, &window]{ focus_window = &window; });
 	window.signal_lost_focus.connect([this]{ focus_window = nullptr; });
 }
@@ -363,7 +476,6 @@ void Display::remove_window(Window &window)
 
 void Display::tick()
 {
-	take_destroyed_windows();
 	check_error();
 
 	Window *old_focus = focus_window;
@@ -386,6 +498,9 @@ bool Display::process_events()
 	{
 		XEvent event;
 		XNextEvent(display, &event);
+		// Before the check: the errors held for the window are settled by this event.
+		if(event.type==DestroyNotify)
+			priv->window_destroyed(event.xdestroywindow.window);
 		check_error();
 
 		auto i = priv->windows.find(event.xany.window);
@@ -412,23 +527,10 @@ bool Display::process_events()
 	return true;
 }
 
-void Display::take_destroyed_windows()
-{
-	XEvent event;
-	while(XCheckTypedEvent(priv->display, DestroyNotify, &event))
-	{
-		auto i = priv->windows.find(event.xdestroywindow.window);
-		if(i==priv->windows.end())
-			continue;
-		x_window_destroyed = true;
-		if(x_error_stored && x_error_gone_window)
-			x_error_stored = false;
-		i->second->handle_event(event);
-	}
-}
-
 void Display::check_error()
 {
+	for(Private *p=first_live_display; p; p=p->next_live)
+		p->settle_held_errors();
 	std::string message;
 	if(Private::take_error(message))
 		throw std::runtime_error(message);

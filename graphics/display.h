@@ -58,17 +58,16 @@ public:
 	/** Pumps the events pending at entry; false when there were none. */
 	bool process_events();
 
-	/** Throws the stored X error, if any. */
+	/** Throws the stored X error, if any.  Errors held back because a window
+	of ours may have been destroyed from outside are dropped or stored first,
+	as the events queued so far tell. */
 	static void check_error();
 
 	const Private &get_private() const { return *priv; }
+	Private &get_private() { return *priv; }
 
 private:
 	void read_monitors();
-	/** Hands the DestroyNotify of a window of ours to it before its stored
-	errors are thrown: destroyed from outside, it failed the requests made
-	on it since. */
-	void take_destroyed_windows();
 };
 
 } // namespace Graphics

@@ -86,6 +86,7 @@ GLContext::GLContext(Window &w, const GLOptions &options):
 	int event_base = 0;
 	if(!glXQueryExtension(dpy, &error_base, &event_base))
 		throw std::runtime_error("glX not found");
+	display.get_private().glx_error_base = error_base;
 
 	int major = 0;
 	int minor = 0;
@@ -169,6 +170,8 @@ void GLContext::create_glx13(const GLOptions &options)
 	priv->subwindow = create_subwindow(dpy, window, *visual, priv->colormap);
 	XFree(visual);
 	priv->glx_window = glXCreateWindow(dpy, config, priv->subwindow, nullptr);
+	display.get_private().add_drawable(priv->subwindow, window.get_private().window);
+	display.get_private().add_drawable(priv->glx_window, window.get_private().window);
 
 	if(options.forward_compatible || options.gl_version.major!=GLOptions::DEFAULT)
 	{
@@ -223,6 +226,7 @@ void GLContext::create_glx11(const GLOptions &options)
 	}
 	priv->subwindow = create_subwindow(dpy, window, *visual, priv->colormap);
 	XFree(visual);
+	display.get_private().add_drawable(priv->subwindow, window.get_private().window);
 
 	glXMakeCurrent(dpy, priv->subwindow, priv->context);
 }

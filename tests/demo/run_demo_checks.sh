@@ -248,11 +248,13 @@ exits)
 	expect 1 "DISPLAY is \":4093\" and that display cannot be reached." --no-music
 	env_args=()
 
-	# Escape, closing the window and destroying it from outside all end the run with 0.
-	for how in key close destroy; do
+	# Escape, closing the window and destroying it from outside end the run with 0 and print
+	# nothing; the demo's X client killed, or its X server gone, end it with one line and 124.
+	# ends_with HOW STATUS TEXT: the demo on $DISPLAY, ended as HOW says once its window shows.
+	ends_with() {
+		local how=$1 want=$2 text=$3 pid win=0 status=running
 		(cd "$demo_dir" && exec "$demo" --windowed=320x180 --no-music) >"$work/out" 2>&1 &
 		pid=$!
-		win=0
 		for _ in $(seq 300); do
 			win=$("$build/tests/demo/demo-window" find)
 			[ "$win" != 0 ] && break
@@ -263,8 +265,9 @@ exits)
 		key) xdotool windowfocus --sync "$win" key Escape ;;
 		close) "$build/tests/demo/demo-window" close ;;
 		destroy) xdotool windowclose "$win" ;;
+		kill) xdotool windowkill "$win" ;;
+		server) kill "$server" ;;
 		esac
-		status=124
 		for _ in $(seq 100); do
 			if ! kill -0 "$pid" 2>/dev/null; then
 				wait "$pid"
@@ -274,8 +277,23 @@ exits)
 			sleep 0.1
 		done
 		kill "$pid" 2>/dev/null
-		[ $status -eq 0 ] || fail "$how ended with $status: $(head -c 300 "$work/out")"
+		[ "$status" = "$want" ] || fail "$how ended with $status, not $want: $(head -c 300 "$work/out")"
+		[ "$(cat "$work/out")" = "$text" ] || fail "$how printed: $(head -c 300 "$work/out")"
+	}
+	for how in key close destroy; do
+		ends_with $how 0 ""
 	done
+	ends_with kill 124 "Lost the connection to the X display \"$DISPLAY\""
+	# A server of its own, to be stopped under the demo.
+	. "$here/../xvfb-start.sh"
+	mkdir "$work/xvfb"
+	if LD_PRELOAD= start_xvfb "$work/xvfb"; then
+		DISPLAY=:$number ends_with server 124 "Lost the connection to the X display \":$number\""
+		kill "$server" 2>/dev/null
+		wait "$server" 2>/dev/null
+	else
+		fail "no X server of its own"
+	fi
 	;;
 esac
 exit $failed

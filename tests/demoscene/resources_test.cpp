@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -122,4 +123,16 @@ TEST_F(ResourcesTest, GlobalInstanceLivesUntilReleased)
 	Resources& again = Resources::get_global();
 	EXPECT_EQ(&Resources::get_global(), &again);
 	Resources::release_global();
+}
+
+// exit() inside a run destroys the launcher among the exit-time destructors, and with it comes
+// the release of the global instance: after the instance's own static, whatever their order.
+TEST(ResourcesExitTest, GlobalReleasedByAnExitTimeDestructor)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	EXPECT_EXIT({
+		static struct Releaser { ~Releaser() { Resources::release_global(); } } releaser;
+		Resources::get_global();
+		std::exit(0);
+	}, testing::ExitedWithCode(0), "");
 }

@@ -1,8 +1,10 @@
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
 #include <X11/Xutil.h>
+#include "graphics/gl_context.h"
 #include "x_test_support.h"
 
 namespace G = Qor::Graphics;
@@ -286,4 +288,63 @@ TEST(WindowTest, PendingErrorFailsConstructionCleanly)
 	if(children)
 		XFree(children);
 	EXPECT_EQ(n, 0u);
+}
+
+// A window destroyed from outside closes without a word, though its drawables fail every request
+// made on them; the errors of another window's drawables are still reported.
+TEST(WindowTest, DestroyedFromOutsideSilencesOnlyItsOwnDrawables)
+{
+	G::Display display;
+	::Display *dpy = x_connection(display);
+	G::GLOptions options;
+	options.doublebuffer = true;
+	G::Window kept(display, 160, 120);
+	kept.show();
+	G::GLContext kept_gl(kept, options);
+	G::Window gone(display, 160, 120);
+	gone.show();
+	// Current from here on, as the demo's context is.
+	G::GLContext gone_gl(gone, options);
+	settle(display);
+	Recorder record(gone);
+
+	RawConnection raw;
+	testing::internal::CaptureStderr();
+	XDestroyWindow(raw, x_window(gone));
+	XSync(raw, False);
+	// A frame drawn before the destruction is seen, and one after it.
+	gone_gl.swap_buffers();
+	XSync(dpy, False);
+	EXPECT_NO_THROW(display.tick());
+	EXPECT_EQ(record.closes, 1);
+	gone_gl.swap_buffers();
+	EXPECT_NO_THROW(settle(display));
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+	::Window root, parent;
+	::Window *children = nullptr;
+	unsigned n = 0;
+	XQueryTree(dpy, x_window(kept), &root, &parent, &children, &n);
+	ASSERT_EQ(n, 1u);
+	const ::Window drawable = children[0];
+	XFree(children);
+	XDestroyWindow(dpy, drawable);
+	int x, y;
+	unsigned width, height, border, depth;
+	XGetGeometry(dpy, drawable, &root, &x, &y, &width, &height, &border, &depth);
+	char expected[160];
+	std::snprintf(expected, sizeof(expected),
+		"Request X_GetGeometry failed with BadDrawable (invalid Pixmap or Window parameter) [%08X]",
+		static_cast<unsigned>(drawable));
+	testing::internal::CaptureStderr();
+	try
+	{
+		settle(display);
+		ADD_FAILURE() << "no exception";
+	}
+	catch(const std::runtime_error &e)
+	{
+		EXPECT_STREQ(e.what(), expected);
+	}
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(expected)+"\n");
 }
