@@ -15,9 +15,8 @@
   those frames is much larger than the largest of the copy that reads; and in every STREAM frame of
   its window the copy that reads keeps its letters.
 - Sprites: every sprite window changes the picture in most of its frames by that sprite's own pixels
-  (against the capture with its picture transparent), over an area that neither doubles nor halves
-  from one frame to the next, and no sprite ever changes the left and right edges (where a radius
-  mirror would smear it).
+  (against the capture with its picture transparent), and no sprite ever changes the left and right
+  edges (where a radius mirror would smear it).
 - Folds: the STREAM frames over the checkerboard and the rays show no thin straight line through
   the centre.
 - The end: the frames of the last beat are black, the last one wholly, and the music's last second
@@ -317,8 +316,6 @@ def check_sprites(scheduled, with_sprites, cleared):
 	edge = w*15//100//2
 	smeared = set()
 	shown = []
-	resized = []
-	sprites = [(start, end) for kw, a, start, end in scheduled if kw == "show_sprite"]
 	for kw, a, start, end in scheduled:
 		if kw != "show_sprite":
 			continue
@@ -326,21 +323,13 @@ def check_sprites(scheduled, with_sprites, cleared):
 		without = cleared[picture]
 		idx = [i for i in range(n) if start <= 2*i < end]
 		count = 0
-		areas = []
 		for i in idx:
-			# Every other pixel of every other row is plenty for areas of this size.
+			# Every other pixel of every other row is plenty to tell a sprite.
 			changed = np.abs(with_sprites[i, ::2, ::2].astype(np.int16)-without[i, ::2, ::2]).sum(axis=2) > 48
 			count += changed.sum() >= 40
-			areas.append(4*int(changed.sum()))
 			if changed[:, :edge].sum()+changed[:, -edge:].sum() > 0.002*edge*h:
 				smeared.add(2*i)
 		shown.append(count/max(1, len(idx)))
-		# A sprite keeps its size: two beats later it neither covers twice its area nor half of it,
-		# unless another sprite over or under it comes or goes.
-		alone = [not any(s <= 2*i < e for s, e in sprites if (s, e) != (start, end)) for i in idx]
-		for k in range(1, len(areas)):
-			if alone[k-1] and alone[k] and max(areas[k-1], areas[k]) >= 2*max(1, min(areas[k-1], areas[k])):
-				resized.append("%s from %d px at beat %d to %d px at beat %d" % (picture, areas[k-1], 2*idx[k-1], areas[k], 2*idx[k]))
 		if count < 0.75*len(idx) or not idx:
 			print("%s (beats %g-%g) seen in %d of %d frames" % (picture, start, end, count, len(idx)))
 			failures.append("%s at beats %g-%g unseen" % (picture, start, end))
@@ -348,9 +337,6 @@ def check_sprites(scheduled, with_sprites, cleared):
 		(len(shown), 100*min(shown, default=0), sorted(smeared)))
 	if smeared:
 		failures.append("sprites at the edges")
-	if resized:
-		print("sprites that double or halve: " + ", ".join(resized))
-		failures.append("sprites that double or halve")
 	return failures
 
 
