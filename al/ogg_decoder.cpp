@@ -1,8 +1,9 @@
 #include "al/ogg_decoder.h"
 #include <cerrno>
 #include <algorithm>
+#include <array>
 #include <climits>
-#include <cstring>
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <utility>
@@ -27,10 +28,12 @@ const unsigned char end_of_stream_flag = 0x04;
 
 struct OggExtent
 {
-	// Where the Ogg data ends when the stream goes on past it with no page in reach, else -1.
+	// Where the Ogg data ends: past its last whole page, the library reads nothing.
 	IO::SeekOffset limit = -1;
 	// Whether the last whole page closes its stream; without that the file was cut.
 	bool finished = false;
+	// Where damage stops the library though the stream's end lies further on, else -1.
+	IO::SeekOffset damage = -1;
 };
 
 std::size_t read_fully(IO::Seekable& stream, char* buffer, std::size_t size)
@@ -44,6 +47,34 @@ std::size_t read_fully(IO::Seekable& stream, char* buffer, std::size_t size)
 		total += n;
 	}
 	return total;
+}
+
+// Ogg's page checksum: CRC-32 with polynomial 0x04c11db7, not reflected, starting from 0.
+std::uint32_t page_crc(const std::string& page)
+{
+	static const auto table = []{
+		std::array<std::uint32_t, 256> t = { };
+		for(std::uint32_t i = 0; i<256; ++i)
+		{
+			std::uint32_t r = i<<24;
+			for(int j = 0; j<8; ++j)
+				r = (r&0x80000000u) ? (r<<1)^0x04c11db7u : r<<1;
+			t[i] = r;
+		}
+		return t;
+	}();
+	std::uint32_t crc = 0;
+	for(unsigned char c: page)
+		crc = (crc<<8)^table[(crc>>24)^c];
+	return crc;
+}
+
+std::uint32_t get_le32(const std::string& data, std::size_t pos)
+{
+	std::uint32_t value = 0;
+	for(unsigned i = 4; i-->0; )
+		value = (value<<8)|static_cast<unsigned char>(data[pos+i]);
+	return value;
 }
 
 // The next page start in [from, to), or -1.  Starts with a small read: in damaged data a page
@@ -66,42 +97,120 @@ IO::SeekOffset find_capture(IO::Seekable& stream, IO::SeekOffset from, IO::SeekO
 	return -1;
 }
 
-/* Walks the page headers from the current position, which is restored.  Reads a header or two
-per page, and at most max_gap bytes where no page is. */
+enum class PageCheck { PAGE, NOT_A_PAGE, PAST_THE_END };
+
+struct Page
+{
+	IO::SeekOffset end = 0;
+	bool last = false;
+	std::uint32_t serial = 0;
+};
+
+/* Whether a whole page with a good checksum starts at pos.  A capture pattern whose page would
+run past the end of the data is told apart: the library waits there for the rest of the page. */
+PageCheck check_page(IO::Seekable& stream, IO::SeekOffset pos, IO::SeekOffset size, std::string& data, Page& page)
+{
+	data.resize(page_header_size);
+	stream.seek(pos, IO::SEEK_FROM_START);
+	std::size_t n = read_fully(stream, data.data(), page_header_size);
+	if(n<4 || data.compare(0, 4, "OggS"))
+		return PageCheck::NOT_A_PAGE;
+	if(n<page_header_size)
+		return PageCheck::PAST_THE_END;
+	unsigned n_segments = static_cast<unsigned char>(data[26]);
+	data.resize(page_header_size+n_segments);
+	if(read_fully(stream, data.data()+page_header_size, n_segments)<n_segments)
+		return PageCheck::PAST_THE_END;
+	std::size_t body = 0;
+	for(unsigned i = 0; i<n_segments; ++i)
+		body += static_cast<unsigned char>(data[page_header_size+i]);
+	std::size_t header = data.size();
+	if(pos+static_cast<IO::SeekOffset>(header+body)>size)
+		return PageCheck::PAST_THE_END;
+	if(data[4]!=0)
+		return PageCheck::NOT_A_PAGE;
+	data.resize(header+body);
+	if(read_fully(stream, data.data()+header, body)<body)
+		return PageCheck::PAST_THE_END;
+	std::uint32_t crc = get_le32(data, 22);
+	std::fill(data.begin()+22, data.begin()+26, '\0');
+	if(page_crc(data)!=crc)
+		return PageCheck::NOT_A_PAGE;
+	page.end = pos+data.size();
+	page.last = (data[5]&end_of_stream_flag);
+	page.serial = get_le32(data, 14);
+	return PageCheck::PAGE;
+}
+
+struct PageWalk
+{
+	// The end of the last whole page, or where the walk started.
+	IO::SeekOffset end = 0;
+	// Whether that page closes its stream, and the stream's serial number.
+	bool finished = false;
+	std::uint32_t serial = 0;
+	// The first page start whose page runs past the data, when whole pages follow it; else -1.
+	IO::SeekOffset damage = -1;
+	// Whether the walk stopped at a run of max_gap bytes without a page.
+	bool gap = false;
+};
+
+/* Follows the pages of [from, size), passing over data that is no page, until the data ends or
+no page follows within max_gap bytes of the last.  Reads each page once. */
+PageWalk walk_pages(IO::Seekable& stream, IO::SeekOffset from, IO::SeekOffset size)
+{
+	PageWalk walk;
+	walk.end = from;
+	IO::SeekOffset broken = -1;
+	std::string data;
+	Page page;
+	for(IO::SeekOffset pos = from; pos<size; )
+	{
+		PageCheck check = check_page(stream, pos, size, data, page);
+		if(check==PageCheck::PAGE)
+		{
+			if(broken>=0 && walk.damage<0)
+				walk.damage = broken;
+			walk.end = pos = page.end;
+			walk.finished = page.last;
+			walk.serial = page.serial;
+			continue;
+		}
+		if(check==PageCheck::PAST_THE_END && broken<0)
+			broken = pos;
+		IO::SeekOffset bound = std::min(size, walk.end+max_gap);
+		pos = find_capture(stream, pos+1, bound);
+		if(pos<0)
+		{
+			walk.gap = (bound<size);
+			break;
+		}
+	}
+	return walk;
+}
+
+/* Where the library should stop reading, from a walk over the pages; the position is restored.
+A page checksum is checked before a page counts: false page starts in junk must not carry the
+end further. */
 OggExtent find_extent(IO::Seekable& stream)
 {
 	IO::SeekOffset start = stream.tell();
 	IO::SeekOffset size = stream.seek(0, IO::SEEK_FROM_END);
+	PageWalk walk = walk_pages(stream, start, size);
 	OggExtent extent;
-	IO::SeekOffset end = start;
-	unsigned char header[page_header_size+255];
-	char* bytes = reinterpret_cast<char*>(header);
-	for(IO::SeekOffset pos = start; pos<size; )
+	extent.limit = walk.end;
+	extent.finished = walk.finished;
+	extent.damage = walk.damage;
+	// A long run without a page is damage rather than a cut when the stream's closing page lies
+	// at the end of the file.
+	if(walk.gap && !walk.finished && walk.damage<0)
 	{
-		stream.seek(pos, IO::SEEK_FROM_START);
-		if(read_fully(stream, bytes, page_header_size)<page_header_size)
-			break;
-		if(std::memcmp(header, "OggS", 4) || header[4]!=0)
+		PageWalk tail = walk_pages(stream, std::max(walk.end, size-max_gap), size);
+		if(tail.finished && tail.serial==walk.serial)
 		{
-			IO::SeekOffset next = find_capture(stream, pos+1, std::min(size, pos+max_gap));
-			if(next<0)
-			{
-				extent.limit = end;
-				break;
-			}
-			pos = next;
-			continue;
+			extent.finished = true;
+			extent.damage = walk.end;
 		}
-		unsigned n_segments = header[26];
-		if(read_fully(stream, bytes+page_header_size, n_segments)<n_segments)
-			break;
-		IO::SeekOffset page_end = pos+page_header_size+n_segments;
-		for(unsigned i = 0; i<n_segments; ++i)
-			page_end += header[page_header_size+i];
-		if(page_end>size)
-			break;
-		extent.finished = (header[5]&end_of_stream_flag);
-		end = pos = page_end;
 	}
 	stream.seek(start, IO::SEEK_FROM_START);
 	return extent;
@@ -191,6 +300,7 @@ OggDecoder::OggDecoder(IO::Seekable& stream):
 {
 	priv->extent = find_extent(stream);
 	truncated_flag = !priv->extent.finished;
+	damage_offset = priv->extent.damage;
 	ov_callbacks callbacks = { &Private::read, &Private::seek, nullptr, &Private::tell };
 	int ret = ov_open_callbacks(priv.get(), &priv->file, nullptr, 0, callbacks);
 	// A failed open has cleared its state already.

@@ -19,8 +19,10 @@ private:
 public:
 	/// ogg_error from "ov_open_callbacks" for data that is not Ogg Vorbis; unsupported_sound for a
 	/// sample rate of 0 or above 384000 Hz; std::invalid_argument "create_format" for more than two channels.
-	/// The Ogg data ends before a run of 1 MiB that holds no page; a last page without the end-of-stream
-	/// flag marks the decoder truncated.
+	/// The Ogg data ends before a run of 1 MiB that holds no page (pages count with a good checksum);
+	/// a last page without the end-of-stream flag marks the decoder truncated, unless the stream's
+	/// closing page lies at the end of the file: then the decoder is damaged where the pages broke off.
+	/// A page start whose page runs past the file, with whole pages after it, is such damage too.
 	explicit OggDecoder(IO::Seekable& stream);
 	~OggDecoder() override;
 

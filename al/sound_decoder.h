@@ -1,6 +1,7 @@
 #ifndef QOR_AL_SOUND_DECODER_H
 #define QOR_AL_SOUND_DECODER_H
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include "al/format.h"
@@ -26,6 +27,7 @@ protected:
 	Format format = MONO8;
 	bool eof_flag = false;
 	bool truncated_flag = false;
+	std::int64_t damage_offset = -1;
 
 	SoundDecoder() = default;
 
@@ -55,6 +57,9 @@ public:
 	bool eof() const { return eof_flag; }
 	/// Whether the data was cut before the end of the sound; what there is still decodes.
 	bool is_truncated() const { return truncated_flag; }
+	/// The byte of the encoded data where damage ends the decoding though the sound's end comes
+	/// later, or -1.
+	std::int64_t get_damage_offset() const { return damage_offset; }
 };
 
 } // namespace AL

@@ -183,7 +183,11 @@ void Demo::play_music(const std::string& name)
 		throw DataFile::data_error(music_referrer, music_line, in_file);
 	}
 
-	if(music_decoder->is_truncated())
+	// Damage that ends the music early is told apart from a file whose end is missing.
+	if(music_decoder->get_damage_offset()>=0)
+		IO::Console::instance(2).write(format("Warning: Music %s is damaged at byte %d and ends there\n",
+			name, music_decoder->get_damage_offset()));
+	else if(music_decoder->is_truncated())
 		IO::Console::instance(2).write(format("Warning: Music %s is cut short, its end is missing\n", name));
 	refill_music(true);
 }

@@ -244,26 +244,69 @@ TEST(OggDecoderTest, Errors)
 	EXPECT_EQ(SoundDecoder::open_io(mem)->get_frequency(), 384000u);
 }
 
+// Where each page of a whole Ogg file starts.
+std::vector<std::size_t> page_starts(const std::string& ogg)
+{
+	std::vector<std::size_t> starts;
+	for(std::size_t pos = 0; pos+27<=ogg.size(); )
+	{
+		starts.push_back(pos);
+		unsigned n_segs = static_cast<unsigned char>(ogg[pos+26]);
+		std::size_t end = pos+27+n_segs;
+		for(unsigned i = 0; i<n_segs; ++i)
+			end += static_cast<unsigned char>(ogg[pos+27+i]);
+		pos = end;
+	}
+	return starts;
+}
+
 TEST(OggDecoderTest, HostileEnds)
 {
 	ScratchDir dir;
 	std::string ogg = QorTest::make_ogg(dir, 44100, 2, 4.0);
 	std::string ref = oggdec(dir, ogg);
 	const std::string junk(5000, '\x55');
-	const std::size_t second_page = 28+static_cast<unsigned char>(ogg[27])+27;
+	const std::vector<std::size_t> pages = page_starts(ogg);
+	ASSERT_GT(pages.size(), 4u);
+	const std::size_t last_page = pages.back();
+	const std::size_t middle_page = pages[pages.size()/2];
+
+	// Page starts that pass a look at the header, 512 KiB apart: none has a good checksum.
+	std::string false_pages(3u<<20, '\x55');
+	for(std::size_t pos = 0; pos<false_pages.size(); pos += 512u<<10)
+		false_pages.replace(pos, 38, std::string("OggS\0\0", 6)+std::string(20, '\0')+'\x0a'+std::string(10, 'x'));
+
+	// A page near the end whose lacing claims more than the file holds: the library waits there
+	// for the rest of that page, so the music ends there, but the stream's closing page follows.
+	std::string bad_lacing = ogg;
+	const std::size_t bad_page = pages[pages.size()-2];
+	ASSERT_GT(bad_page+65307, ogg.size());
+	ASSERT_GT(last_page-bad_page, 27u+255u);
+	bad_lacing[bad_page+26] = '\xff';
+	bad_lacing.replace(bad_page+27, 255, std::string(255, '\xff'));
 
 	// Each row's file is the music, then a hole of `hole` bytes, then `tail`.
-	struct Row { std::string name; std::string data; std::uintmax_t hole; std::string tail; bool truncated; };
+	struct Row
+	{
+		std::string name; std::string data; std::uintmax_t hole; std::string tail; bool truncated;
+		std::int64_t damage = -1;
+	};
 	const Row rows[] =
 	{
 		{ "whole", ogg, 0, "", false },
 		{ "padded to 1 GiB", ogg, (1u<<30)-ogg.size(), "", false },
 		{ "junk after the end", ogg+junk, 0, "", false },
+		{ "junk after the end with false page starts", ogg+false_pages, 0, "", false },
+		// Within the library's own reach for a first page.
+		{ "junk before the first page", "OggS"+std::string(60000, '\x55')+ogg, 0, "", false },
 		// Data past a long run without a page is not the music's.
 		{ "a stream after a long hole", ogg, 2u<<20, ogg, false },
 		{ "cut in half", ogg.substr(0, ogg.size()/2), 0, "", true },
 		{ "cut in half and padded", ogg.substr(0, ogg.size()/2), 3u<<20, "", true },
-		{ "cut inside a page header", ogg.substr(0, ogg.size()-second_page), 0, "", true }
+		{ "cut inside a page header", ogg.substr(0, last_page+13), 0, "", true },
+		{ "a long hole in the middle", ogg.substr(0, middle_page), 2u<<20, ogg.substr(middle_page), false,
+			static_cast<std::int64_t>(middle_page) },
+		{ "lacing past the end", bad_lacing, 0, "", false, static_cast<std::int64_t>(bad_page) }
 	};
 	for(const Row& r: rows)
 	{
@@ -279,11 +322,14 @@ TEST(OggDecoderTest, HostileEnds)
 
 		std::unique_ptr<SoundDecoder> decoder = SoundDecoder::open_file(path);
 		EXPECT_EQ(decoder->is_truncated(), r.truncated);
+		EXPECT_EQ(decoder->get_damage_offset(), r.damage);
 		std::string pcm = decode_all(*decoder, 65536);
-		if(r.truncated)
+		if(r.truncated || r.damage>=0)
 		{
+			// The music ends where the reference decoder ends on the data before the hole.
 			std::string cut_ref = oggdec(dir, r.data);
 			EXPECT_GT(pcm.size(), 0u);
+			EXPECT_LT(cut_ref.size(), ref.size());
 			EXPECT_TRUE(pcm==cut_ref) << pcm.size() << " bytes, reference " << cut_ref.size();
 		}
 		else

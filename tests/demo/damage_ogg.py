@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Damages an Ogg Vorbis file in place: flips 16 bytes in the middle of the first page whose
 granule position lies past SECONDS, so that the page fails its checksum and decoders meet a hole
-there.  Prints the byte offset of the damage.
+there; or, with --insert, puts BYTES of junk before that page.  Prints the byte offset of the damage.
 
-  damage_ogg.py FILE.ogg SECONDS
+  damage_ogg.py [--insert BYTES] FILE.ogg SECONDS
 """
 import struct
 import sys
@@ -24,13 +24,23 @@ def pages(data):
 
 
 def main():
-	path, seconds = sys.argv[1], float(sys.argv[2])
+	args = sys.argv[1:]
+	insert = None
+	if args[:1] == ['--insert']:
+		insert = int(args[1])
+		args = args[2:]
+	path, seconds = args[0], float(args[1])
 	with open(path, 'rb') as f:
 		data = bytearray(f.read())
 	first = next(pages(data))
 	# The identification header: "\x01vorbis", version, channels, then the rate.
 	rate = struct.unpack_from('<I', data, first[2]+12)[0]
 	for offset, granule, body, size in pages(data):
+		if granule > seconds*rate and insert is not None:
+			with open(path, 'wb') as f:
+				f.write(data[:offset]+b'\x55'*insert+data[offset:])
+			print(offset)
+			return 0
 		if granule > seconds*rate and size >= 64:
 			middle = body+size//2
 			for i in range(middle, middle+16):

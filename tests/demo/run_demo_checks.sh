@@ -9,8 +9,8 @@
 #   run_demo_checks.sh BUILD_DIR exits                          exit statuses and messages
 #   run_demo_checks.sh BUILD_DIR damaged                        music with a damaged page plays on
 #   run_demo_checks.sh BUILD_DIR load_errors                    load errors name the file and the line
-#                                                               that refers to it; padded or cut music
-#                                                               plays within seconds
+#                                                               that refers to it; padded, cut or
+#                                                               damaged music plays within seconds
 set -u
 build=$1
 mode=$2
@@ -196,6 +196,11 @@ $want"
 	fresh
 	cut_half lorvaneparty6.ogg
 	expect_plays "music cut in half" "Warning: Music lorvaneparty6.ogg is cut short, its end is missing"
+	# 2 MiB of junk a second in: the music ends there, but its end is not missing.
+	fresh
+	offset=$(python3 "$here/damage_ogg.py" --insert 2097152 "$work/case/data/lorvaneparty6.ogg" 1) ||
+		fail "damaging the music"
+	expect_plays "music with junk inside" "Warning: Music lorvaneparty6.ogg is damaged at byte $offset and ends there"
 
 	fresh
 	printf 'mesh "missing.mesh";\ntechnique "sprite.tech";\n' >"$work/case/data/sprite.object"
