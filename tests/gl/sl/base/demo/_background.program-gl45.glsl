@@ -16,7 +16,7 @@ layout(std140, binding=81) uniform CameraTransform
 };
 #line 18 2
 layout(location=0) in vec4 vertex;
-#line 11 1
+#line 12 1
 void main()
 {
   gl_Position = clip_eye_matrix*eye_world_matrix*vertex;

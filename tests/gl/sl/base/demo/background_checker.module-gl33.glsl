@@ -16,9 +16,9 @@ layout(std140, binding=33) uniform CameraTransform
 };
 #line 18 3
 layout(location=0) in vec4 vertex;
-#line 14 2
+#line 15 2
 layout(location=0) out vec2 pos;
-#line 11 2
+#line 12 2
 void main()
 {
   gl_Position = clip_eye_matrix*eye_world_matrix*vertex;
@@ -26,12 +26,12 @@ void main()
 }
 #pragma QOR stage(fragment)
 
-#line 6 2
+#line 7 2
 
-#line 6 2
+#line 7 2
 layout(std140, binding=21) uniform BackgroundParams
 {
-#line 7 2
+#line 8 2
   float time;
 };
 #line 5 1
@@ -41,8 +41,8 @@ layout(location=0) in vec2 pos;
 void main()
 {
   float angle = time*0.19635;
-#line 12 1
-  vec2 p = mat2(vec2(cos(angle), sin(angle)), vec2(-sin(angle), cos(angle)))*pos*(3.0+sin(time*1.570796));
-#line 16 1
+#line 14 1
+  vec2 p = mat2(vec2(cos(angle), sin(angle)), vec2(-sin(angle), cos(angle)))*pos*(3.0+sin(time*1.570796))+0.5;
+#line 18 1
   frag_color = vec4(mix(vec3(0.9, 0.2, 0.4), vec3(0.1, 0.05, 0.2), vec3(mod(floor(p.x)+floor(p.y), 2.0))), 1.0);
 }

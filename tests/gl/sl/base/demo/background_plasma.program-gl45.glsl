@@ -17,9 +17,9 @@ layout(std140, binding=81) uniform CameraTransform
 };
 #line 18 3
 layout(location=0) in vec4 vertex;
-#line 14 2
+#line 15 2
 layout(location=0) out vec2 pos;
-#line 11 2
+#line 12 2
 void main()
 {
   gl_Position = clip_eye_matrix*eye_world_matrix*vertex;
@@ -29,21 +29,26 @@ void main()
 #pragma QOR stage(fragment)
 #version 420
 
-#line 6 2
+#line 7 2
 
-#line 6 2
+#line 7 2
 layout(std140, binding=57) uniform BackgroundParams
 {
-#line 7 2
+#line 8 2
   float time;
 };
-#line 5 1
+#line 6 1
 layout(location=0) out vec4 frag_color;
+
+float waves(vec2 p, float t)
+{
+  return sin(p.x*5.0+t)+sin(p.y*4.0-t*1.3)+sin((p.x+p.y)*3.0+t*0.7);
+}
 layout(location=0) in vec2 pos;
-#line 7 1
+#line 13 1
 void main()
 {
   float t = time*0.392699;
-#line 12 1
-  frag_color = vec4((0.5+0.5*cos(vec3(0.0, 0.6, 1.2)+(sin(pos.x*5.0+t)+sin(pos.y*4.0-t*1.3)+sin((pos.x+pos.y)*3.0+t*0.7)+sin(length(pos)*7.0-t*2.0))*1.1+t*0.5))*vec3(1.0, 0.7, 0.5), 1.0);
+#line 18 1
+  frag_color = vec4((0.5+0.5*cos(vec3(0.0, 0.6, 1.2)+(0.5*(waves(pos, t)+waves(-pos, t))+sin(length(pos)*7.0-t*2.0))*1.1+t*0.5))*vec3(1.0, 0.7, 0.5), 1.0);
 }

@@ -16,9 +16,9 @@ layout(std140, binding=81) uniform CameraTransform
 };
 #line 18 3
 layout(location=0) in vec4 vertex;
-#line 14 2
+#line 15 2
 layout(location=0) out vec2 pos;
-#line 11 2
+#line 12 2
 void main()
 {
   gl_Position = clip_eye_matrix*eye_world_matrix*vertex;
@@ -26,12 +26,12 @@ void main()
 }
 #pragma QOR stage(fragment)
 
-#line 6 2
+#line 7 2
 
-#line 6 2
+#line 7 2
 layout(std140, binding=57) uniform BackgroundParams
 {
-#line 7 2
+#line 8 2
   float time;
 };
 #line 5 1

@@ -18,9 +18,9 @@ layout(std140) uniform CameraTransform
 };
 #line 18 3
 layout(location=0) in vec4 vertex;
-#line 14 2
+#line 15 2
 out vec2 pos;
-#line 11 2
+#line 12 2
 void main()
 {
   gl_Position = clip_eye_matrix*eye_world_matrix*vertex;
@@ -31,12 +31,12 @@ void main()
 #version 300 es
 
 precision mediump float;
-#line 6 2
+#line 7 2
 
-#line 6 2
+#line 7 2
 layout(std140) uniform BackgroundParams
 {
-#line 7 2
+#line 8 2
   float time;
 };
 #line 5 1

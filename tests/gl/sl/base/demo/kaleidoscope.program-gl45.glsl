@@ -16,9 +16,9 @@ layout(std140, binding=81) uniform CameraTransform
 };
 #line 18 2
 layout(location=0) in vec4 vertex;
-#line 22 1
+#line 28 1
 layout(location=0) out vec2 plane_pos;
-#line 19 1
+#line 25 1
 void main()
 {
   gl_Position = clip_eye_matrix*eye_world_matrix*vertex;
@@ -28,11 +28,11 @@ void main()
 #pragma QOR stage(fragment)
 #version 420
 
-#line 7 1
+#line 13 1
 layout(binding=55) uniform sampler2D content;
-#line 10 1
+#line 16 1
 
-#line 10 1
+#line 16 1
 layout(std140, binding=9) uniform KaleidoscopeParams
 {
   float edge_width;
@@ -40,9 +40,9 @@ layout(std140, binding=9) uniform KaleidoscopeParams
   vec2 edge2;
   vec2 inside;
 };
-#line 26 1
+#line 32 1
 layout(location=0) out vec4 frag_color;
-#line 31 1
+#line 37 1
 float wedge_opening()
 {
   float w = atan(edge2.x*edge1.y-edge2.y*edge1.x, dot(edge1, edge2));
@@ -50,7 +50,7 @@ float wedge_opening()
     w += 6.2831855;
   return w;
 }
-#line 40 1
+#line 47 1
 vec4 folded(float n, float theta, float centre, float rr)
 {
   float w = 3.14159265/n;
@@ -62,7 +62,7 @@ vec4 folded(float n, float theta, float centre, float rr)
   return texture(content, rr*vec2(cos(a), sin(a))*0.5+0.5);
 }
 layout(location=0) in vec2 plane_pos;
-#line 51 1
+#line 58 1
 void main()
 {
   float n = 3.14159265/wedge_opening();
@@ -71,11 +71,10 @@ void main()
   float centre = atan(inside.y, inside.x);
   vec2 dir = inside/max(length(inside), 1e-6);
   float theta = atan(dir.x*plane_pos.y-dir.y*plane_pos.x, dot(dir, plane_pos));
-#line 61 1
   float r = length(plane_pos);
   float rr = r;
   if(r>1.0)
-    rr = exp2(-abs(mod(log2(r)+1.0, 2.0)-1.0));
+    rr = -exp2(-abs(mod(log2(r)+1.0, 2.0)-1.0));
   vec4 c = folded(n0, theta, centre, rr);
   if(t>0.0)
     c = mix(folded(n0, theta, centre, rr), folded(n0+1.0, theta, centre, rr), vec4(t));
