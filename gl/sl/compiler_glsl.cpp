@@ -1,5 +1,6 @@
 #include "core/exceptions.h"
 #include "core/format.h"
+#include "core/string_utils.h"
 #include "gl/error.h"
 #include "gl/sl/compiler.h"
 #include "gl/sl/dump_tree.h"
@@ -34,7 +35,8 @@ std::string Compiler::get_combined_glsl() const
 	const SourceMap& source_map = module->source_map;
 	unsigned end = source_map.base_index+source_map.names.size();
 	for(unsigned i=1; i<end; ++i)
-		text += format("#pragma QOR source(%d, \"%s\")\n", i, source_map.get_name(i));
+		// Escaped as the pragma's reader unescapes it; bytes above 127 stay as they are.
+		text += format("#pragma QOR source(%d, \"%s\")\n", i, c_escape(source_map.get_name(i), false));
 
 	for(Stage& stage: module->stages)
 	{

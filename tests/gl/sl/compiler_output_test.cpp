@@ -112,6 +112,20 @@ TEST(CompilerOutput, SharedDeclarationsOnly)
 	EXPECT_EQ("#pragma QOR source(1, \"<string>\")\n", compiler.get_combined_glsl());
 }
 
+TEST(CompilerOutput, StoredSourceNamesKeepTheirQuotes)
+{
+	// A name with a quote or a backslash is written escaped, so the stored module reads back.
+	const std::string name = "dir\\q\"uote's.glsl";
+	Compiler compiler(Features::latest(OPENGL));
+	compiler.set_source("float x;\n", name);
+	compiler.compile(Compiler::MODULE);
+	EXPECT_EQ("#pragma QOR source(1, \"dir\\\\q\\\"uote\\'s.glsl\")\n", compiler.get_combined_glsl());
+	Compiler again(Features::latest(OPENGL));
+	again.set_source(compiler.get_combined_glsl(), "<module>");
+	again.compile(Compiler::MODULE);
+	EXPECT_EQ(name, again.get_source_map().get_name(1));
+}
+
 TEST(CompilerOutput, ClipDistancesCountOnlyWhenWritten)
 {
 	const struct
