@@ -14,6 +14,13 @@ namespace Qor {
 namespace GL {
 namespace SL {
 
+/** Fibonacci hashing of an address: the top bits of its product with the
+golden ratio spread aligned addresses, alike in their low bits, evenly. */
+inline std::uint64_t pointer_hash(const void* p)
+{
+	return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p))*0x9E3779B97F4A7C15ull;
+}
+
 /** A set of pointers in one open-addressed table.  The resolvers and passes
 fill and drop sets of functions and statements on every run; a heap node per
 entry, as a node-based set takes, cost more than their lookups.  Iteration
@@ -175,9 +182,7 @@ public:
 private:
 	std::size_t home(T value) const
 	{
-		// Fibonacci hashing: the top bits of the product spread aligned addresses.
-		std::uint64_t h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(value))*0x9E3779B97F4A7C15ull;
-		return static_cast<std::size_t>(h>>32)&(slots.size()-1);
+		return static_cast<std::size_t>(pointer_hash(value)>>32)&(slots.size()-1);
 	}
 
 	std::size_t next(std::size_t i) const { return (i+1)&(slots.size()-1); }
