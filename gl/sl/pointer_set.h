@@ -122,7 +122,7 @@ public:
 			return { const_iterator(this, -1), inserted };
 		}
 		if((n_entries+1)*2>slots.size())
-			grow();
+			rehash(slots.empty() ? 16 : slots.size()*2);
 		std::size_t i = home(value);
 		for(; slots[i]; i=next(i))
 			if(slots[i]==value)
@@ -130,6 +130,17 @@ public:
 		slots[i] = value;
 		++n_entries;
 		return { const_iterator(this, i), true };
+	}
+
+	/** Makes room for n entries in all, so that inserting up to them moves
+	nothing. */
+	void reserve(size_type n)
+	{
+		std::size_t size = (slots.empty() ? 16 : slots.size());
+		while((n+1)*2>size)
+			size *= 2;
+		if(size>slots.size())
+			rehash(size);
 	}
 
 	template<typename I>
@@ -187,9 +198,9 @@ private:
 
 	std::size_t next(std::size_t i) const { return (i+1)&(slots.size()-1); }
 
-	void grow()
+	void rehash(std::size_t size)
 	{
-		std::vector<T> old(slots.empty() ? 16 : slots.size()*2, nullptr);
+		std::vector<T> old(size, nullptr);
 		old.swap(slots);
 		n_entries = 0;
 		for(T v: old)

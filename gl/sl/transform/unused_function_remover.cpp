@@ -9,14 +9,18 @@ namespace SL {
 bool UnusedFunctionRemover::apply(Stage& stage, BodyRecord* r)
 {
 	record = r;
+	// Functions stand at the top level: room for all of them at once.
+	unused_functions.reserve(stage.content.body.size());
 	stage.content.visit(*this);
+
+	unused_nodes.insert(unused_functions.begin(), unused_functions.end());
 	NodeRemover().apply(stage, unused_nodes);
 	return !unused_nodes.empty();
 }
 
 void UnusedFunctionRemover::use(FunctionDeclaration* decl)
 {
-	unused_nodes.erase(decl);
+	unused_functions.erase(decl);
 	if(decl->definition && decl->definition!=decl)
 		used_definitions.insert(decl->definition);
 }
@@ -45,7 +49,7 @@ void UnusedFunctionRemover::visit(FunctionDeclaration& func)
 	}
 	if((!func.body.body.empty() && func.name=="main") || (!used_definitions.empty() && used_definitions.count(&func)))
 		return;
-	unused_nodes.insert(&func);
+	unused_functions.insert(&func);
 }
 
 } // namespace SL

@@ -14,9 +14,10 @@ goes in a later run. */
 class UnusedFunctionRemover: private TraversingVisitor
 {
 private:
-	/** The functions met so far that no later call has used: every function
-	goes in once and is asked for by every call, on every run of the optimiser. */
 	NodeSet unused_nodes;
+	/** The functions met so far that no call since has used: every function
+	goes in once and is asked for by every call, on every run of the optimiser. */
+	PointerSet<FunctionDeclaration*> unused_functions;
 	PointerSet<FunctionDeclaration*> used_definitions;
 	BodyRecord* record = nullptr;
 
