@@ -14,6 +14,13 @@ namespace Qor {
 namespace GL {
 namespace SL {
 
+/** Fibonacci hashing of an address: the top bits of its product with the
+golden ratio spread aligned addresses, alike in their low bits, evenly. */
+inline std::uint64_t pointer_hash(const void* p)
+{
+	return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p))*0x9E3779B97F4A7C15ull;
+}
+
 /** A set of pointers in one open-addressed table.  The resolvers and passes
 fill and drop sets of functions and statements on every run; a heap node per
 entry, as a node-based set takes, cost more than their lookups.  Iteration
@@ -115,7 +122,7 @@ public:
 			return { const_iterator(this, -1), inserted };
 		}
 		if((n_entries+1)*2>slots.size())
-			grow();
+			rehash(slots.empty() ? 16 : slots.size()*2);
 		std::size_t i = home(value);
 		for(; slots[i]; i=next(i))
 			if(slots[i]==value)
@@ -123,6 +130,17 @@ public:
 		slots[i] = value;
 		++n_entries;
 		return { const_iterator(this, i), true };
+	}
+
+	/** Makes room for n entries in all, so that inserting up to them moves
+	nothing. */
+	void reserve(size_type n)
+	{
+		std::size_t size = (slots.empty() ? 16 : slots.size());
+		while((n+1)*2>size)
+			size *= 2;
+		if(size>slots.size())
+			rehash(size);
 	}
 
 	template<typename I>
@@ -175,16 +193,14 @@ public:
 private:
 	std::size_t home(T value) const
 	{
-		// Fibonacci hashing: the top bits of the product spread aligned addresses.
-		std::uint64_t h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(value))*0x9E3779B97F4A7C15ull;
-		return static_cast<std::size_t>(h>>32)&(slots.size()-1);
+		return static_cast<std::size_t>(pointer_hash(value)>>32)&(slots.size()-1);
 	}
 
 	std::size_t next(std::size_t i) const { return (i+1)&(slots.size()-1); }
 
-	void grow()
+	void rehash(std::size_t size)
 	{
-		std::vector<T> old(slots.empty() ? 16 : slots.size()*2, nullptr);
+		std::vector<T> old(size, nullptr);
 		old.swap(slots);
 		n_entries = 0;
 		for(T v: old)

@@ -143,8 +143,7 @@ private:
 
 	static unsigned filter_bit(const Node* n)
 	{
-		std::uint64_t h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(n)>>4)*0x9E3779B97F4A7C15ull;
-		return static_cast<unsigned>(h>>52)%(N_FILTER_WORDS*64);
+		return static_cast<unsigned>(pointer_hash(n)>>52)%(N_FILTER_WORDS*64);
 	}
 	bool removing(Node* n) const
 	{

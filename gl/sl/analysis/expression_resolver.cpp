@@ -108,24 +108,22 @@ void ExpressionResolver::visit(Block& block)
 	in_loop_header = false;
 	const StatementSet* settled = (current_function && &block==&current_function->body ? settled_statements : nullptr);
 	bool top_level = (&block==&stage->content);
-	for(auto i=block.body.begin(); i!=block.body.end(); ++i)
-		if(!settled || !settled->count(i->get()))
+	for_each_unsettled(block, settled, [&](Position i){
+		current_statement = i;
+		bool was_changed = changed;
+		bool was_links_changed = links_changed;
+		if(top_level)
+			changed = links_changed = false;
+		(*i)->visit(*this);
+		if(top_level)
 		{
-			current_statement = i;
-			bool was_changed = changed;
-			bool was_links_changed = links_changed;
-			if(top_level)
-				changed = links_changed = false;
-			(*i)->visit(*this);
-			if(top_level)
-			{
-				// Which statement each change was made in.
-				if(changed || links_changed)
-					changes.add(**i, false);
-				changed |= was_changed;
-				links_changed |= was_links_changed;
-			}
+			// Which statement each change was made in.
+			if(changed || links_changed)
+				changes.add(**i, false);
+			changed |= was_changed;
+			links_changed |= was_links_changed;
 		}
+	});
 
 	current_block = saved_block;
 	current_statement = saved_statement;

@@ -161,9 +161,7 @@ void FunctionResolver::visit(Block& block)
 	}
 	Block* saved = current_block;
 	current_block = &block;
-	for(NodePtr<Statement>& s: block.body)
-		if(!settled_statements->count(s.get()))
-			s->visit(*this);
+	for_each_unsettled(block, settled_statements, [this](auto i){ (*i)->visit(*this); });
 	current_block = saved;
 }
 

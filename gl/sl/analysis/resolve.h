@@ -26,6 +26,28 @@ struct ResolveChanges
 	void add(Statement&, bool read_elsewhere);
 };
 
+/** Calls visit with the position of each statement of a block that the
+settled set lacks, and skip with each one it holds; a null set holds none.
+Settled statements of a body keep what earlier runs gave them, so the
+resolvers walk past them. */
+template<typename Visit, typename Skip>
+void for_each_unsettled(Block& block, const StatementSet* settled, Visit&& visit, Skip&& skip)
+{
+	for(auto i=block.body.begin(); i!=block.body.end(); ++i)
+	{
+		if(settled && settled->count(i->get()))
+			skip(**i);
+		else
+			visit(i);
+	}
+}
+
+template<typename Visit>
+void for_each_unsettled(Block& block, const StatementSet* settled, Visit&& visit)
+{
+	for_each_unsettled(block, settled, visit, [](Statement&){ });
+}
+
 /** Links every block to the block that encloses it.  Run as a visit of a
 stage's content block; changed tells whether a link moved. */
 class BlockHierarchyResolver: public TraversingVisitor

@@ -114,11 +114,7 @@ void TypeResolver::visit(Block& block)
 		head_changed = changed;
 		body_reached = true;
 	}
-	const StatementSet* settled = (body ? settled_statements : nullptr);
-	for(auto i=block.body.begin(); i!=block.body.end(); ++i)
-	{
-		if(settled && settled->count(i->get()))
-			continue;
+	for_each_unsettled(block, (body ? settled_statements : nullptr), [&](Position i){
 		if(top_level)
 		{
 			type_insert_point = i;
@@ -140,7 +136,7 @@ void TypeResolver::visit(Block& block)
 			}
 		}
 		changed |= was_changed;
-	}
+	});
 }
 
 void TypeResolver::visit(BasicTypeDeclaration& type)

@@ -96,14 +96,12 @@ void VariableResolver::visit(Block& block)
 	{
 		Block* saved = current_block;
 		current_block = &block;
-		for(NodePtr<Statement>& s: block.body)
-		{
-			if(!settled_statements->count(s.get()))
-				s->visit(*this);
-			// Compared exactly: most settled statements are not declarations.
-			else if(typeid(*s)==typeid(VariableDeclaration))
-				declare(static_cast<VariableDeclaration&>(*s));
-		}
+		for_each_unsettled(block, settled_statements, [this](auto i){ (*i)->visit(*this); },
+			[this](Statement& s){
+				// Compared exactly: most settled statements are not declarations.
+				if(typeid(s)==typeid(VariableDeclaration))
+					declare(static_cast<VariableDeclaration&>(s));
+			});
 		current_block = saved;
 	}
 	else if(&block==&stage->content)

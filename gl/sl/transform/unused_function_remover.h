@@ -1,9 +1,6 @@
 #ifndef QOR_GL_SL_TRANSFORM_UNUSED_FUNCTION_REMOVER_H
 #define QOR_GL_SL_TRANSFORM_UNUSED_FUNCTION_REMOVER_H
 
-#include <unordered_set>
-#include <utility>
-#include <vector>
 #include "gl/sl/visitor.h"
 #include "gl/sl/transform/body_record.h"
 
@@ -18,13 +15,10 @@ class UnusedFunctionRemover: private TraversingVisitor
 {
 private:
 	NodeSet unused_nodes;
+	/** The functions met so far that no call since has used: every function
+	goes in once and is asked for by every call, on every run of the optimiser. */
+	PointerSet<FunctionDeclaration*> unused_functions;
 	PointerSet<FunctionDeclaration*> used_definitions;
-	/** The functions marked unused so far, each with whether it still is.
-	Open addressing: every function is marked once and asked for by every
-	call, on every run of the optimiser. */
-	using Slot = std::pair<FunctionDeclaration*, bool>;
-	std::vector<Slot> slots;
-	std::size_t n_marked = 0;
 	BodyRecord* record = nullptr;
 
 public:
@@ -39,8 +33,6 @@ private:
 	void visit(FunctionCall&) override;
 	void visit(FunctionDeclaration&) override;
 	void use(FunctionDeclaration*);
-	std::size_t slot_of(const FunctionDeclaration*) const;
-	void mark_unused(FunctionDeclaration&);
 };
 
 } // namespace SL

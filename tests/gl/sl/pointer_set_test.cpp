@@ -25,6 +25,8 @@ TEST(PointerSetTest, AgreesWithAnOrderedSetThroughInsertsAndErases)
 			ASSERT_EQ(oracle.size(), set.size());
 			if(step%997==0)
 			{
+				// Room made in the middle of the run keeps every entry.
+				set.reserve(set.size()+step%4096);
 				std::set<const int*> listed(set.begin(), set.end());
 				ASSERT_EQ(oracle, listed);
 				for(unsigned i=0; i<span; ++i)
