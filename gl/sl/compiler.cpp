@@ -493,8 +493,12 @@ enum ResolverSlot { HIERARCHY_SLOT, TYPES_SLOT, VARIABLES_SLOT, FUNCTIONS_SLOT, 
 
 void Compiler::resolve_whole(Stage& stage, unsigned mask)
 {
-	// The same bound as resolve, counted alike, so that both report alike.
+	/* The same bound as resolve on the repeats for new links, counted alike,
+	so that both report alike.  A repeat without new links finds the same
+	types unless another pass changed something, so those are bounded only
+	against a fault. */
 	unsigned expression_repeats = expression_repeat_limit;
+	unsigned unlinked_repeats = expression_repeat_limit;
 	while(mask)
 	{
 		if(mask&BLOCK_HIERARCHY)
@@ -528,16 +532,15 @@ void Compiler::resolve_whole(Stage& stage, unsigned mask)
 			ExpressionResolver resolver;
 			if(!resolver.apply(stage))
 				continue;
-			mask |= VARIABLES|FUNCTIONS;
-			if(!resolver.changed_links())
-				continue;
-			if(!expression_repeats)
+			unsigned& repeats = (resolver.changed_links() ? expression_repeats : unlinked_repeats);
+			if(!repeats)
 			{
 				stage.diagnostics.emplace_back(Diagnostic::ERR, 0, 0,
 					format("Internal error: resolving the %s stage did not settle", Stage::get_stage_name(stage.type)));
 				return;
 			}
-			--expression_repeats;
+			--repeats;
+			mask |= VARIABLES|FUNCTIONS|EXPRESSIONS;
 		}
 	}
 }
