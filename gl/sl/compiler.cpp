@@ -223,6 +223,8 @@ int Compiler::optimize(Stage& stage)
 	std::unique_ptr<BodyRecord>& entry = body_records[&stage];
 	if(!entry)
 		entry = std::make_unique<BodyRecord>();
+	else
+		++shortcut_counts.body_record_reuses;
 	BodyRecord& record = *entry;
 	bool settled = settled_stages.count(&stage);
 
@@ -552,6 +554,10 @@ bool Compiler::resolve(Stage& stage, unsigned mask, const FunctionScope* scope, 
 		resolve_whole(stage, mask);
 		return true;
 	}
+	if(scope)
+		++shortcut_counts.scoped_resolves;
+	if(scope && settled && !settled->empty())
+		++shortcut_counts.settled_statement_resolves;
 	bool changed_outside = false;
 	/* What an expression pass inserts (conversions, truncating swizzles,
 	inner constructors) is typed by the next one.  Bounded, as a pass that
@@ -626,6 +632,8 @@ bool Compiler::resolve(Stage& stage, unsigned mask, const FunctionScope* scope, 
 		else if(mask&FUNCTIONS)
 		{
 			mask &= ~FUNCTIONS;
+			if(stage.function_index.valid)
+				++shortcut_counts.function_index_reuses;
 			FunctionResolver resolver;
 			bool changed = resolver.apply(stage, pending[FUNCTIONS_SLOT].get_scope(scope), settled);
 			ran(FUNCTIONS_SLOT, &resolver.get_changes());

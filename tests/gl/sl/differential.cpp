@@ -35,12 +35,12 @@ void append_map(std::string& out, const std::map<std::string, std::int32_t>& m)
 }
 
 std::string compile_for_diff(const std::string& text, const std::string& name, const DiffTarget& target,
-	bool reference, DataFile::Collection* collection)
+	bool reference, DataFile::Collection* collection, CompilerTestPeer::ShortcutCounts* counts)
 {
 	std::string out;
+	Compiler compiler(target.features);
 	try
 	{
-		Compiler compiler(target.features);
 		IO::Memory io(text.data(), text.size());
 		if(collection)
 			compiler.load_source(io, collection, name);
@@ -66,6 +66,8 @@ std::string compile_for_diff(const std::string& text, const std::string& name, c
 	{
 		out += std::string("failed: ")+e.what();
 	}
+	if(counts)
+		*counts = CompilerTestPeer::get_shortcut_counts(compiler);
 	return out;
 }
 
