@@ -125,13 +125,38 @@ TEST(ShortcutsMatchReference, CompilerTestModules)
 {
 	// The modules written into the compiler's tests, found in their sources.
 	std::set<std::string> seen;
+	unsigned compiled = 0;
 	for(const fs::path& file: list_files(QOR_SOURCE_DIR "/tests/gl/sl", { ".cpp" }))
 		// Its arrays of a billion elements are sized, never compiled.
 		if(file.filename()!="memory_requirements_test.cpp")
 		for(const std::string& module: QorTest::extract_modules(read_text(file)))
 			if(seen.insert(module).second)
-				expect_same(file.filename().string(), module);
+				compiled += expect_same(file.filename().string(), module);
 	EXPECT_GT(seen.size(), 100U);
+	/* Most are meant to compile (202 of 281 did when this was written): a
+	module that fails alike in both modes, say for want of an import the
+	test gave it, compares nothing. */
+	EXPECT_GE(compiled*10, seen.size()*6) << compiled << " of " << seen.size() << " compiled";
+}
+
+TEST(ShortcutsMatchReference, ModulesAreReadFromCxxLiterals)
+{
+	const struct
+	{
+		const char* cpp;
+		std::vector<std::string> modules;
+	} rows[] =
+	{
+		// A quote in a character literal after an escape of more than one character.
+		{ "char c[] = {'\\x41','\"'}; const char* m = \"void main() { }\";", { "void main() { }" } },
+		{ "char c[] = {'\\000','\"'}; const char* m = \"void main() { }\";", { "void main() { }" } },
+		{ "f('\\'', \"void main() {\"\n  \" }\");", { "void main() { }" } },
+		{ "const char* m = \"void main() { c = \\x41\\102\\0123; }\";", { "void main() { c = AB\n3; }" } },
+		{ "const char* m = R\"x(void main() { \"\\n\" })x\"; // main()", { "void main() { \"\\n\" }" } },
+		{ "const char* m = \"#pragma QOR stage(vertex)\\n\"; const char* n = \"int x;\";", { "#pragma QOR stage(vertex)\n" } }
+	};
+	for(const auto& row: rows)
+		EXPECT_EQ(row.modules, QorTest::extract_modules(row.cpp)) << row.cpp;
 }
 
 TEST(ShortcutsMatchReference, DataAndCorpusModules)
