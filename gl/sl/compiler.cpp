@@ -497,10 +497,10 @@ void Compiler::resolve_whole(Stage& stage, unsigned mask)
 {
 	/* The same bound as resolve on the repeats for new links, counted alike,
 	so that both report alike.  A repeat without new links finds the same
-	types unless another pass changed something, so those are bounded only
-	against a fault. */
+	types unless another pass changed something; resolve does not make it, so
+	its own bound, which the tests leave alone, only catches a fault. */
 	unsigned expression_repeats = expression_repeat_limit;
-	unsigned unlinked_repeats = expression_repeat_limit;
+	unsigned unlinked_repeats = 1024;
 	while(mask)
 	{
 		if(mask&BLOCK_HIERARCHY)
