@@ -496,9 +496,10 @@ enum ResolverSlot { HIERARCHY_SLOT, TYPES_SLOT, VARIABLES_SLOT, FUNCTIONS_SLOT, 
 void Compiler::resolve_whole(Stage& stage, unsigned mask)
 {
 	/* The same bound as resolve on the repeats for new links, counted alike,
-	so that both report alike.  A repeat without new links finds the same
-	types unless another pass changed something; resolve does not make it, so
-	its own bound, which the tests leave alone, only catches a fault. */
+	so that both report alike.  A repeat without new links, which resolve
+	does not make, finds the same types unless another pass changed
+	something: its own bound only catches a fault, and a limit the tests
+	lower leaves it alone, so that both still report alike. */
 	unsigned expression_repeats = expression_repeat_limit;
 	unsigned unlinked_repeats = 1024;
 	while(mask)
