@@ -223,6 +223,8 @@ int Compiler::optimize(Stage& stage)
 	std::unique_ptr<BodyRecord>& entry = body_records[&stage];
 	if(!entry)
 		entry = std::make_unique<BodyRecord>();
+	else
+		++shortcut_counts.body_record_reuses;
 	BodyRecord& record = *entry;
 	bool settled = settled_stages.count(&stage);
 
@@ -493,8 +495,13 @@ enum ResolverSlot { HIERARCHY_SLOT, TYPES_SLOT, VARIABLES_SLOT, FUNCTIONS_SLOT, 
 
 void Compiler::resolve_whole(Stage& stage, unsigned mask)
 {
-	// The same bound as resolve, counted alike, so that both report alike.
+	/* The same bound as resolve on the repeats for new links, counted alike,
+	so that both report alike.  A repeat without new links, which resolve
+	does not make, finds the same types unless another pass changed
+	something: its own bound only catches a fault, and a limit the tests
+	lower leaves it alone, so that both still report alike. */
 	unsigned expression_repeats = expression_repeat_limit;
+	unsigned unlinked_repeats = 1024;
 	while(mask)
 	{
 		if(mask&BLOCK_HIERARCHY)
@@ -528,16 +535,15 @@ void Compiler::resolve_whole(Stage& stage, unsigned mask)
 			ExpressionResolver resolver;
 			if(!resolver.apply(stage))
 				continue;
-			mask |= VARIABLES|FUNCTIONS;
-			if(!resolver.changed_links())
-				continue;
-			if(!expression_repeats)
+			unsigned& repeats = (resolver.changed_links() ? expression_repeats : unlinked_repeats);
+			if(!repeats)
 			{
 				stage.diagnostics.emplace_back(Diagnostic::ERR, 0, 0,
 					format("Internal error: resolving the %s stage did not settle", Stage::get_stage_name(stage.type)));
 				return;
 			}
-			--expression_repeats;
+			--repeats;
+			mask |= VARIABLES|FUNCTIONS|EXPRESSIONS;
 		}
 	}
 }
@@ -549,6 +555,10 @@ bool Compiler::resolve(Stage& stage, unsigned mask, const FunctionScope* scope, 
 		resolve_whole(stage, mask);
 		return true;
 	}
+	if(scope)
+		++shortcut_counts.scoped_resolves;
+	if(scope && settled && !settled->empty())
+		++shortcut_counts.settled_statement_resolves;
 	bool changed_outside = false;
 	/* What an expression pass inserts (conversions, truncating swizzles,
 	inner constructors) is typed by the next one.  Bounded, as a pass that
@@ -623,6 +633,8 @@ bool Compiler::resolve(Stage& stage, unsigned mask, const FunctionScope* scope, 
 		else if(mask&FUNCTIONS)
 		{
 			mask &= ~FUNCTIONS;
+			if(stage.function_index.valid)
+				++shortcut_counts.function_index_reuses;
 			FunctionResolver resolver;
 			bool changed = resolver.apply(stage, pending[FUNCTIONS_SLOT].get_scope(scope), settled);
 			ran(FUNCTIONS_SLOT, &resolver.get_changes());

@@ -72,6 +72,19 @@ private:
 	/** Set only by the tests and the fuzzer: every shortcut off, so that the
 	compile runs the plain loops the shortcuts must agree with. */
 	bool reference = false;
+	/** How often the shortcuts were taken, for the tests to see that the
+	reference takes none. */
+	struct ShortcutCounts
+	{
+		/** Resolves limited to a scope of bodies. */
+		unsigned scoped_resolves = 0;
+		/** Resolves that skipped settled statements. */
+		unsigned settled_statement_resolves = 0;
+		/** Optimiser rounds that found the stage's body record of an earlier round. */
+		unsigned body_record_reuses = 0;
+		/** Function passes that found the stage's function index still valid. */
+		unsigned function_index_reuses = 0;
+	} shortcut_counts;
 	std::map<std::string, int> spec_values;
 
 public:

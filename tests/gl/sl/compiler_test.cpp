@@ -145,27 +145,31 @@ TEST(Compiler, ResolveThatDoesNotSettleIsAnError)
 {
 	// The int initializer gets a conversion, which a second expression pass types.
 	const char* text = "#pragma QOR stage(fragment)\nout vec4 c;\nvoid main() { float x = 1; c = vec4(x); }\n";
-	for(Compiler::Mode mode: { Compiler::MODULE, Compiler::PROGRAM })
-	{
-		Compiler stuck(Features::latest(OPENGL));
-		stuck.set_source(text, "main.glsl");
-		CompilerTestPeer::set_expression_repeat_limit(stuck, 0);
-		try
+	for(bool reference: { false, true })
+		for(Compiler::Mode mode: { Compiler::MODULE, Compiler::PROGRAM })
 		{
-			stuck.compile(mode);
-			ADD_FAILURE() << "compiled with the stage unsettled, mode " << mode;
-		}
-		catch(const invalid_shader_source& e)
-		{
-			EXPECT_STREQ("<generated>:0: Internal error: resolving the fragment stage did not settle", e.what());
-		}
+			SCOPED_TRACE(reference);
+			Compiler stuck(Features::latest(OPENGL));
+			stuck.set_source(text, "main.glsl");
+			CompilerTestPeer::set_reference(stuck, reference);
+			CompilerTestPeer::set_expression_repeat_limit(stuck, 0);
+			try
+			{
+				stuck.compile(mode);
+				ADD_FAILURE() << "compiled with the stage unsettled, mode " << mode;
+			}
+			catch(const invalid_shader_source& e)
+			{
+				EXPECT_STREQ("<generated>:0: Internal error: resolving the fragment stage did not settle", e.what());
+			}
 
-		// One repeat is all this stage needs.
-		Compiler settled(Features::latest(OPENGL));
-		settled.set_source(text, "main.glsl");
-		CompilerTestPeer::set_expression_repeat_limit(settled, 1);
-		EXPECT_NO_THROW(settled.compile(mode));
-	}
+			// One repeat is all this stage needs.
+			Compiler settled(Features::latest(OPENGL));
+			settled.set_source(text, "main.glsl");
+			CompilerTestPeer::set_reference(settled, reference);
+			CompilerTestPeer::set_expression_repeat_limit(settled, 1);
+			EXPECT_NO_THROW(settled.compile(mode));
+		}
 }
 
 TEST(Compiler, FailedSourceWithTwoInputsOnOneOutputIsLetGo)

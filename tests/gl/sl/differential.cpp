@@ -35,12 +35,12 @@ void append_map(std::string& out, const std::map<std::string, std::int32_t>& m)
 }
 
 std::string compile_for_diff(const std::string& text, const std::string& name, const DiffTarget& target,
-	bool reference, DataFile::Collection* collection)
+	bool reference, DataFile::Collection* collection, CompilerTestPeer::ShortcutCounts* counts)
 {
 	std::string out;
+	Compiler compiler(target.features);
 	try
 	{
-		Compiler compiler(target.features);
 		IO::Memory io(text.data(), text.size());
 		if(collection)
 			compiler.load_source(io, collection, name);
@@ -66,10 +66,43 @@ std::string compile_for_diff(const std::string& text, const std::string& name, c
 	{
 		out += std::string("failed: ")+e.what();
 	}
+	if(counts)
+		*counts = CompilerTestPeer::get_shortcut_counts(compiler);
 	return out;
 }
 
 namespace {
+
+/** The character of the escape sequence whose backslash is at i, leaving i
+on its last character. */
+char read_escape(const std::string& s, std::size_t& i)
+{
+	if(i+1>=s.size())
+		return '\\';
+	char c = s[++i];
+	auto is_octal = [](char d){ return d>='0' && d<='7'; };
+	unsigned value = 0;
+	if(c=='x')
+	{
+		for(; i+1<s.size() && std::isxdigit(static_cast<unsigned char>(s[i+1])); ++i)
+		{
+			char d = s[i+1];
+			value = value*16+(std::isdigit(static_cast<unsigned char>(d)) ? d-'0' : (std::tolower(d)-'a'+10));
+		}
+		return static_cast<char>(value);
+	}
+	if(is_octal(c))
+	{
+		value = c-'0';
+		for(unsigned n=1; n<3 && i+1<s.size() && is_octal(s[i+1]); ++n)
+			value = value*8+(s[++i]-'0');
+		return static_cast<char>(value);
+	}
+	static const std::map<char, char> escapes = {
+		{ 'n', '\n' }, { 't', '\t' }, { 'r', '\r' }, { 'a', '\a' }, { 'b', '\b' }, { 'f', '\f' }, { 'v', '\v' } };
+	auto e = escapes.find(c);
+	return (e!=escapes.end() ? e->second : c);
+}
 
 /** Reads one literal at i (past an optional prefix), appending its value. */
 bool read_literal(const std::string& s, std::size_t& i, std::string& value)
@@ -90,17 +123,7 @@ bool read_literal(const std::string& s, std::size_t& i, std::string& value)
 	if(s[i]!='"')
 		return false;
 	for(++i; i<s.size() && s[i]!='"'; ++i)
-	{
-		if(s[i]!='\\' || i+1>=s.size())
-		{
-			value += s[i];
-			continue;
-		}
-		char c = s[++i];
-		static const std::map<char, char> escapes = { { 'n', '\n' }, { 't', '\t' }, { 'r', '\r' }, { '0', '\0' } };
-		auto e = escapes.find(c);
-		value += (e!=escapes.end() ? e->second : c);
-	}
+		value += (s[i]=='\\' ? read_escape(s, i) : s[i]);
 	++i;
 	return true;
 }
@@ -135,7 +158,10 @@ std::vector<std::string> extract_modules(const std::string& cpp)
 			skip_space(cpp, i);
 		else if(c=='\'')
 		{
-			i += (cpp[i+1]=='\\' ? 4 : 3);
+			for(++i; i<cpp.size() && cpp[i]!='\''; ++i)
+				if(cpp[i]=='\\')
+					read_escape(cpp, i);
+			++i;
 		}
 		else if(c=='"' || (c=='R' && i+1<cpp.size() && cpp[i+1]=='"' && (!i || !std::isalnum(static_cast<unsigned char>(cpp[i-1])))))
 		{

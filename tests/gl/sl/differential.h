@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 #include "gl/sl/compiler.h"
+#include "tests/gl/sl/compiler_test_peer.h"
 
 namespace Qor {
 namespace DataFile {
@@ -25,9 +26,11 @@ struct DiffTarget
 const std::vector<DiffTarget>& get_diff_targets();
 
 /** Everything a compile gives out, as one text: the report of a failed
-compile, or every stage's GLSL, the combined text or SPIR-V and the maps. */
+compile, or every stage's GLSL, the combined text or SPIR-V and the maps.
+With counts, the shortcuts the compile took are stored there. */
 std::string compile_for_diff(const std::string& text, const std::string& name, const DiffTarget&,
-	bool reference, Qor::DataFile::Collection* = nullptr);
+	bool reference, Qor::DataFile::Collection* = nullptr,
+	Qor::GL::SL::CompilerTestPeer::ShortcutCounts* counts = nullptr);
 
 /** The shader modules written as string literals in a C++ source: adjacent
 literals joined, those with a main function or a stage pragma kept. */

@@ -24,15 +24,73 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void expect_same(const std::string& name, const std::string& text, DataFile::Collection* collection = nullptr)
+bool is_failure(const std::string& result)
 {
+	return !result.compare(0, 8, "failed: ");
+}
+
+/** True when the module compiled for some target. */
+bool expect_same(const std::string& name, const std::string& text, DataFile::Collection* collection = nullptr)
+{
+	bool compiled = false;
 	for(const QorTest::DiffTarget& target: QorTest::get_diff_targets())
 	{
 		std::string results[2];
 		for(int reference=0; reference<2; ++reference)
 			results[reference] = QorTest::compile_for_diff(text, name, target, reference, collection);
 		EXPECT_EQ(results[0], results[1]) << name << " for " << target.name;
+		compiled |= !is_failure(results[0]);
 	}
+	return compiled;
+}
+
+TEST(ShortcutsMatchReference, ReferenceTakesNoShortcut)
+{
+	/* A call to inline and a value to carry into another statement make the
+	optimiser go round twice with scoped resolves; the reference must not
+	take a shortcut that the fast compile takes on the same module. */
+	const char* text = "#pragma QOR stage(fragment)\nuniform float u;\nlayout(location=0) out vec4 c;\n"
+		"float twice(float a) { return a*2.0; }\n"
+		"void main() { float y = u+1.0; float z = twice(y); c = vec4(z, y, 0.0, 1.0); }\n";
+	for(const QorTest::DiffTarget& target: QorTest::get_diff_targets())
+	{
+		SCOPED_TRACE(target.name);
+		CompilerTestPeer::ShortcutCounts counts[2];
+		for(int reference=0; reference<2; ++reference)
+			ASSERT_FALSE(is_failure(QorTest::compile_for_diff(text, "main.glsl", target, reference, nullptr, &counts[reference])));
+		const struct
+		{
+			const char* name;
+			unsigned CompilerTestPeer::ShortcutCounts::*count;
+		} rows[] =
+		{
+			{ "scoped resolves", &CompilerTestPeer::ShortcutCounts::scoped_resolves },
+			{ "settled statements", &CompilerTestPeer::ShortcutCounts::settled_statement_resolves },
+			{ "body record reuses", &CompilerTestPeer::ShortcutCounts::body_record_reuses },
+			{ "function index reuses", &CompilerTestPeer::ShortcutCounts::function_index_reuses }
+		};
+		for(const auto& row: rows)
+		{
+			EXPECT_NE(0U, counts[0].*row.count) << row.name;
+			EXPECT_EQ(0U, counts[1].*row.count) << row.name;
+		}
+	}
+}
+
+TEST(ShortcutsMatchReference, ShadowedGlobalLeavesNoConstantCondition)
+{
+	/* The local in the branch clashes with a global until the global is
+	removed as unused; only then may the branch be spliced into the body,
+	so a body blocked by the name must not be taken as finished. */
+	std::string text = read_file(QOR_SOURCE_DIR "/tests/gl/sl/corpus/shadowed_global_condition.glsl");
+	for(const QorTest::DiffTarget& target: QorTest::get_diff_targets())
+		if(target.mode!=Compiler::SPIRV)
+			for(int reference=0; reference<2; ++reference)
+			{
+				std::string result = QorTest::compile_for_diff(text, "shadowed_global_condition.glsl", target, reference);
+				EXPECT_FALSE(is_failure(result)) << result;
+				EXPECT_EQ(std::string::npos, result.find("if(true)")) << target.name << ", reference " << reference << "\n" << result;
+			}
 }
 
 TEST(ShortcutsMatchReference, BuiltinAndCoverageModules)
@@ -47,13 +105,38 @@ TEST(ShortcutsMatchReference, CompilerTestModules)
 {
 	// The modules written into the compiler's tests, found in their sources.
 	std::set<std::string> seen;
+	unsigned compiled = 0;
 	for(const fs::path& file: list_files(QOR_SOURCE_DIR "/tests/gl/sl", { ".cpp" }))
 		// Its arrays of a billion elements are sized, never compiled.
 		if(file.filename()!="memory_requirements_test.cpp")
 		for(const std::string& module: QorTest::extract_modules(read_file(file)))
 			if(seen.insert(module).second)
-				expect_same(file.filename().string(), module);
+				compiled += expect_same(file.filename().string(), module);
 	EXPECT_GT(seen.size(), 100U);
+	/* Most are meant to compile (202 of 281 did when this was written): a
+	module that fails alike in both modes, say for want of an import the
+	test gave it, compares nothing. */
+	EXPECT_GE(compiled*10, seen.size()*6) << compiled << " of " << seen.size() << " compiled";
+}
+
+TEST(ShortcutsMatchReference, ModulesAreReadFromCxxLiterals)
+{
+	const struct
+	{
+		const char* cpp;
+		std::vector<std::string> modules;
+	} rows[] =
+	{
+		// A quote in a character literal after an escape of more than one character.
+		{ "char c[] = {'\\x41','\"'}; const char* m = \"void main() { }\";", { "void main() { }" } },
+		{ "char c[] = {'\\000','\"'}; const char* m = \"void main() { }\";", { "void main() { }" } },
+		{ "f('\\'', \"void main() {\"\n  \" }\");", { "void main() { }" } },
+		{ "const char* m = \"void main() { c = \\x41\\102\\0123; }\";", { "void main() { c = AB\n3; }" } },
+		{ "const char* m = R\"x(void main() { \"\\n\" })x\"; // main()", { "void main() { \"\\n\" }" } },
+		{ "const char* m = \"#pragma QOR stage(vertex)\\n\"; const char* n = \"int x;\";", { "#pragma QOR stage(vertex)\n" } }
+	};
+	for(const auto& row: rows)
+		EXPECT_EQ(row.modules, QorTest::extract_modules(row.cpp)) << row.cpp;
 }
 
 TEST(ShortcutsMatchReference, DataAndCorpusModules)

@@ -98,17 +98,24 @@ TEST(ResolveFixpoint, LinksThatWaitForExpressionTypes)
 		// A member on each side of a ternary, and an index into a member array.
 		"struct L { vec4 p[2]; float w; };\nuniform Block { L a; L b; };\n"
 		"#pragma QOR stage(fragment)\nout vec4 c;\nvoid main() { c = (a.w>b.w ? a : b).p[1].wzyx*length((a.w>0.0 ? a : b).p[0].xy); }\n",
+		// Matrix constructors regrouped into columns or read from a temporary, typed by the next expression pass.
+		"#pragma QOR stage(fragment)\nout vec4 c;\nuniform int n;\nuniform vec2 v;\nvoid main() { c = vec4(mat2(v, 1.0, n)*v, 0.0, 1.0); }\n",
+		"#pragma QOR stage(fragment)\nout vec4 c;\nuniform mat4 m;\nvoid main() { c = vec4(mat3(m)[1], 1.0); }\n",
+		"#pragma QOR stage(fragment)\nout vec4 c;\nuniform int n;\nvoid main() { c = vec4(mat2(n, 1, vec2(n))[0], 0.0, 1.0); }\n",
 	};
-	for(const char* text: sources)
-	{
-		SCOPED_TRACE(text);
-		ResolvedSource src(text);
-		Stage& stage = src.get_stage(Stage::FRAGMENT);
-		EXPECT_EQ(std::vector<std::string>(), find_unresolved(stage));
-		EXPECT_TRUE(src.is_fixpoint(Stage::FRAGMENT));
-		for(const Diagnostic& d: stage.diagnostics)
-			ADD_FAILURE() << d.line << ": " << d.message;
-	}
+	// Both with the shortcuts and without.
+	for(bool reference: { false, true })
+		for(const char* text: sources)
+		{
+			SCOPED_TRACE(text);
+			SCOPED_TRACE(reference);
+			ResolvedSource src(text, reference);
+			Stage& stage = src.get_stage(Stage::FRAGMENT);
+			EXPECT_EQ(std::vector<std::string>(), find_unresolved(stage));
+			EXPECT_TRUE(src.is_fixpoint(Stage::FRAGMENT));
+			for(const Diagnostic& d: stage.diagnostics)
+				ADD_FAILURE() << d.line << ": " << d.message;
+		}
 }
 
 namespace {

@@ -49,10 +49,11 @@ std::vector<Node*> collect_nodes(Node& root)
 	return collector.nodes;
 }
 
-ResolvedSource::ResolvedSource(const std::string& text):
+ResolvedSource::ResolvedSource(const std::string& text, bool reference):
 	compiler(Features::latest(OPENGL))
 {
 	compiler.set_source(text, "<test>");
+	CompilerTestPeer::set_reference(compiler, reference);
 	// The first steps of compile: the later ones would reject what the
 	// resolver tests feed in on purpose.
 	for(Stage& stage: get_module().stages)

@@ -32,7 +32,8 @@ class ResolvedSource
 public:
 	Compiler compiler;
 
-	explicit ResolvedSource(const std::string& text);
+	/** In reference mode the resolve takes none of its shortcuts. */
+	explicit ResolvedSource(const std::string& text, bool reference = false);
 
 	Module& get_module();
 	/** The stage of that type; the first stage when the type is SHARED. */
