@@ -240,7 +240,9 @@ void ExpressionResolver::visit(UnaryExpression& unary)
 	else
 		return;
 
-	set_result(unary, type, unary.expression->lvalue);
+	// No result of an operator or an assignment is assignable: taken as one, `++(++x)` or
+	// `++(x = y)` would evaluate its operand again for the store, once more at every level.
+	set_result(unary, type, false);
 }
 
 void ExpressionResolver::visit(BinaryExpression& binary)
@@ -264,7 +266,7 @@ void ExpressionResolver::visit(Assignment& assign)
 		return;
 	if(left==right)
 	{
-		set_result(assign, left, true);
+		set_result(assign, left, false);
 		return;
 	}
 	BasicTypeDeclaration* bl = basic(left);
@@ -272,7 +274,7 @@ void ExpressionResolver::visit(Assignment& assign)
 	if(!bl || !br || can_convert_implicitly(*bl, *br) || !can_convert_implicitly(*br, *bl))
 		return;
 	convert_to(assign.right, *left);
-	set_result(assign, left, true);
+	set_result(assign, left, false);
 }
 
 void ExpressionResolver::visit(TernaryExpression& ternary)
@@ -425,7 +427,7 @@ void ExpressionResolver::resolve_binary(BinaryExpression& binary, bool assign)
 	{
 		if(left->kind!=BasicTypeDeclaration::BOOL || right->kind!=BasicTypeDeclaration::BOOL)
 			return;
-		set_result(binary, left, assign);
+		set_result(binary, left, false);
 	}
 	else if((op=='%' || op=='&' || op=='|' || op=='^') && !op2)
 	{
@@ -434,21 +436,21 @@ void ExpressionResolver::resolve_binary(BinaryExpression& binary, bool assign)
 		if(c==1)
 		{
 			convert_to(binary.left, *right);
-			set_result(binary, right, assign);
+			set_result(binary, right, false);
 		}
 		else if(c==2)
 		{
 			convert_to(binary.right, *left);
-			set_result(binary, left, assign);
+			set_result(binary, left, false);
 		}
 		else if(c==3)
-			set_result(binary, left, assign);
+			set_result(binary, left, false);
 	}
 	else if((op=='<' || op=='>') && op2==op)
 	{
 		if(el->kind!=BasicTypeDeclaration::INT || er->kind!=BasicTypeDeclaration::INT)
 			return;
-		resolve_shift(binary, *el, *er, e, assign);
+		resolve_shift(binary, *el, *er, e);
 	}
 	else if(op=='+' || op=='-' || op=='*' || op=='/')
 	{
@@ -458,7 +460,7 @@ void ExpressionResolver::resolve_binary(BinaryExpression& binary, bool assign)
 	}
 }
 
-void ExpressionResolver::resolve_shift(BinaryExpression& binary, BasicTypeDeclaration& el, BasicTypeDeclaration& er, int e, bool assign)
+void ExpressionResolver::resolve_shift(BinaryExpression& binary, BasicTypeDeclaration& el, BasicTypeDeclaration& er, int e)
 {
 	BasicTypeDeclaration* left = basic(binary.left->type);
 	BasicTypeDeclaration* right = basic(binary.right->type);
@@ -491,7 +493,7 @@ void ExpressionResolver::resolve_shift(BinaryExpression& binary, BasicTypeDeclar
 			return;
 		convert_to(binary.right, *converted);
 	}
-	set_result(binary, left, assign);
+	set_result(binary, left, false);
 }
 
 void ExpressionResolver::resolve_arithmetic(BinaryExpression& binary, bool assign, int c, int e)
@@ -578,7 +580,7 @@ void ExpressionResolver::resolve_arithmetic(BinaryExpression& binary, bool assig
 	else
 		return;
 
-	set_result(binary, result, assign);
+	set_result(binary, result, false);
 }
 
 } // namespace SL

@@ -242,6 +242,12 @@ TEST(ExpressionValidator, TypesLvaluesAndConstants)
 		{ VS "void main()\n{\n\tfloat f;\n\tfloat g = f.x;\n}\n", "" },
 		{ VS "void main()\n{\n\t3++;\n}\n",
 			"main.glsl:4: Operand of '++' is not an lvalue" },
+		// The result of an operator or an assignment is a value, not the operand's storage.
+		{ VS "void main()\n{\n\tint i;\n\t++(++i);\n\t(i += 1)--;\n\t-i = 1;\n\t(i = 2) = 3;\n}\n",
+			"main.glsl:5: Operand of '++' is not an lvalue\n"
+			"main.glsl:6: Operand of '--' is not an lvalue\n"
+			"main.glsl:7: Target of assignment is not an lvalue\n"
+			"main.glsl:8: Target of assignment is not an lvalue" },
 		{ VS "void main()\n{\n\tint i;\n\tfloat a[i++];\n}\n",
 			"main.glsl:5: Use of '++' in a constant expression\n"
 			"main.glsl:5: Reference to non-constant variable 'i' in a constant expression" },
