@@ -40,9 +40,9 @@ void Sequencer::add_action(Action& action, float start, float end)
 	if(!(start>=0.0f && start<=end))
 		throw std::invalid_argument("Sequencer::add_action");
 
-	auto i = std::find_if(timed_actions.begin(), timed_actions.end(),
-		[start](const ActionInfo& info){ return info.start>start; });
-	timed_actions.insert(i, ActionInfo{ &action, start, end });
+	if(!timed_actions.empty() && start<timed_actions.back().start)
+		timed_in_start_order = false;
+	timed_actions.push_back(ActionInfo{ &action, start, end });
 }
 
 void Sequencer::add_static_action(Action& action)
@@ -77,6 +77,11 @@ void Sequencer::seek(float beat)
 
 void Sequencer::reset()
 {
+	// Stable: windows with equal starts run in the order they were added.
+	if(!timed_in_start_order)
+		std::stable_sort(timed_actions.begin(), timed_actions.end(),
+			[](const ActionInfo& a, const ActionInfo& b){ return a.start<b.start; });
+	timed_in_start_order = true;
 	started = true;
 	active_begin = 0;
 	pending = 0;

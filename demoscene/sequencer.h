@@ -89,7 +89,10 @@ private:
 	std::string music_referrer;
 	unsigned music_line = 0;
 	std::list<Action*> static_actions;
+	// In adding order until the first tick sorts it by start: sorting once keeps loading a long
+	// timeline from being quadratic.
 	std::vector<ActionInfo> timed_actions;
+	bool timed_in_start_order = true;
 	std::size_t active_begin = 0;
 	std::size_t pending = 0;
 	bool started = false;

@@ -86,6 +86,19 @@ protected:
 
 using Windows = std::vector<std::string>;
 
+// Enough windows at one beat that an unstable sort would mix them up.
+Windows equal_starts_in_adding_order()
+{
+	Windows w{ "z [1,1]" };
+	for(int i=0; i<20; ++i)
+	{
+		w.push_back("a [1,2]");
+		w.push_back("b [1,1]");
+	}
+	w.push_back("c [1,3]");
+	return w;
+}
+
 } // namespace
 
 TEST_F(SequencerLoaderTest, Windows)
@@ -112,6 +125,15 @@ TEST_F(SequencerLoaderTest, Windows)
 		  "segment 0 1 { mark { label \"b\"; }; };\n"
 		  "base 1 { repeat 2 10 2 { base 1 { instant 0 { mark { label \"c\"; }; }; }; }; };",
 		  { "b [0,1]", "c [4,4]", "a [10,11]", "c [14,14]" }, 3 },
+		// Added out of start order: equal starts keep the order in which they were added.
+		{ "segment 0 2 { mark { label \"d\"; }; };\n"
+		  "segment 2 3 { mark { label \"b\"; }; };\n"
+		  "repeat 6 -2 3 { segment 0 1 { mark { label \"a\"; }; }; instant 0 { mark { label \"c\"; }; }; };",
+		  { "d [0,2]", "b [2,3]", "a [2,3]", "c [2,2]", "a [4,5]", "c [4,4]", "a [6,7]", "c [6,6]" }, 4 },
+		{ "instant 1 { mark { label \"z\"; }; };\n"
+		  "repeat 0 0 20 { segment 1 2 { mark { label \"a\"; }; }; segment 1 1 { mark { label \"b\"; }; }; };\n"
+		  "segment 1 3 { mark { label \"c\"; }; };",
+		  equal_starts_in_adding_order(), 4 },
 	};
 	for(const Row& r: rows)
 	{

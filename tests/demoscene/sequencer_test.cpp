@@ -1,6 +1,7 @@
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -182,4 +183,84 @@ TEST_F(SequencerTest, Tempo)
 	EXPECT_EQ(sequencer.get_current_beat(), 0.5f);
 	sequencer.tick(Time::TimeDelta(500000));
 	EXPECT_EQ(sequencer.get_current_beat(), 1.5f);
+}
+
+namespace {
+
+struct ShuffledWindow
+{
+	std::string name;
+	float start;
+	float end;
+};
+
+// Windows over few distinct beats in a scrambled order, many of them sharing a start: enough of
+// them that an unstable sort would reorder equal starts.
+std::vector<ShuffledWindow> shuffled_windows(unsigned count)
+{
+	std::vector<ShuffledWindow> result;
+	unsigned state = 12345;
+	for(unsigned i=0; i<count; ++i)
+	{
+		state = state*1103515245u+12345u;
+		float start = static_cast<float>((state>>16)%8);
+		float length = static_cast<float>((state>>8)%4);
+		result.push_back({ "W"+std::to_string(i), start, start+length });
+	}
+	return result;
+}
+
+// The starts and ends the timeline must give: each window goes in before the first window with a
+// greater start, and at each beat the windows of the list start and end in list order.
+Log expected_starts_and_ends(const std::vector<ShuffledWindow>& added)
+{
+	std::vector<ShuffledWindow> list;
+	for(const ShuffledWindow& w: added)
+	{
+		auto i = list.begin();
+		while(i!=list.end() && i->start<=w.start)
+			++i;
+		list.insert(i, w);
+	}
+	Log log;
+	for(int beat=0; beat<=12; ++beat)
+		for(const ShuffledWindow& w: list)
+		{
+			if(w.start==beat)
+				log.push_back(w.name+" start("+std::to_string(beat)+","+std::to_string(static_cast<int>(w.end-w.start))+")");
+			if(w.end==beat)
+				log.push_back(w.name+" end("+std::to_string(beat)+")");
+		}
+	return log;
+}
+
+Log starts_and_ends(const Log& log)
+{
+	Log result;
+	for(const std::string& line: log)
+		if(line.find(" start(")!=std::string::npos || line.find(" end(")!=std::string::npos)
+			result.push_back(line);
+	return result;
+}
+
+} // namespace
+
+TEST_F(SequencerTest, WindowsAddedOutOfOrderRunInStartOrderWithTiesInAddingOrder)
+{
+	const std::vector<ShuffledWindow> windows = shuffled_windows(400);
+	std::vector<std::unique_ptr<RecordingAction>> actions;
+	for(const ShuffledWindow& w: windows)
+		actions.push_back(std::make_unique<RecordingAction>(w.name, log));
+
+	// Half of them added after a seek before the first tick: still part of the one timeline.
+	for(std::size_t i=0; i<windows.size(); ++i)
+	{
+		if(i==windows.size()/2)
+			sequencer.seek(0.5f);
+		sequencer.add_action(*actions[i], windows[i].start, windows[i].end);
+	}
+	sequencer.tick(Time::zero);
+	sequencer.tick(beat_at_120*20);
+	EXPECT_EQ(starts_and_ends(take()), expected_starts_and_ends(windows));
+	EXPECT_EQ(n_finished, 2u);
 }
