@@ -3,7 +3,9 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
+#include <utility>
 #include "demoscene/action.h"
 #include "demoscene/animate.h"
 #include "demoscene/fade_overlay.h"
@@ -11,6 +13,46 @@
 
 namespace Qor {
 namespace DemoScene {
+
+namespace {
+
+// Starts are never negative, and non-negative floats order as their bit patterns; -0 counts as 0.
+std::uint32_t start_key(const Sequencer::ActionInfo& info)
+{
+	std::uint32_t key;
+	std::memcpy(&key, &info.start, sizeof(key));
+	return (key==0x80000000u ? 0 : key);
+}
+
+// Stable, so equal starts keep their adding order, and linear: one pass per byte of the key,
+// skipping bytes that every start shares (a merge sort streams a million windows through memory
+// some twenty times).
+void sort_by_start(std::vector<Sequencer::ActionInfo>& entries)
+{
+	std::size_t counts[4][256] = { };
+	for(const Sequencer::ActionInfo& e: entries)
+	{
+		std::uint32_t key = start_key(e);
+		for(unsigned b=0; b<4; ++b)
+			++counts[b][(key>>(8*b))&0xFF];
+	}
+
+	std::vector<Sequencer::ActionInfo> scratch(entries.size());
+	for(unsigned b=0; b<4; ++b)
+	{
+		std::size_t* count = counts[b];
+		if(std::find(count, count+256, entries.size())!=count+256)
+			continue;
+		std::size_t pos = 0;
+		for(unsigned i=0; i<256; ++i)
+			pos += std::exchange(count[i], pos);
+		for(const Sequencer::ActionInfo& e: entries)
+			scratch[count[(start_key(e)>>(8*b))&0xFF]++] = e;
+		entries.swap(scratch);
+	}
+}
+
+} // namespace
 
 Sequencer::Sequencer(float bpm)
 {
@@ -77,10 +119,8 @@ void Sequencer::seek(float beat)
 
 void Sequencer::reset()
 {
-	// Stable: windows with equal starts run in the order they were added.
 	if(!timed_in_start_order)
-		std::stable_sort(timed_actions.begin(), timed_actions.end(),
-			[](const ActionInfo& a, const ActionInfo& b){ return a.start<b.start; });
+		sort_by_start(timed_actions);
 	timed_in_start_order = true;
 	started = true;
 	active_begin = 0;

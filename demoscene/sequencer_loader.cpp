@@ -116,6 +116,12 @@ void Sequencer::Loader::repeat(float start, float interval, unsigned count)
 			count, repeat_list.size(), repeat_list.size()==1 ? "" : "s", max_repeat_windows));
 	}
 
+	// One allocation for all the turns; growing at least twofold keeps many small repeats linear.
+	std::vector<ActionInfo>& timed = obj.timed_actions;
+	std::size_t needed = timed.size()+count*repeat_list.size();
+	if(needed>timed.capacity())
+		timed.reserve(std::max(needed, 2*timed.capacity()));
+
 	float origin = outer_base+start;
 	for(unsigned i=0; i<count; ++i)
 	{

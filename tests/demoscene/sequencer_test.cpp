@@ -1,7 +1,9 @@
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -203,33 +205,49 @@ std::vector<ShuffledWindow> shuffled_windows(unsigned count)
 	for(unsigned i=0; i<count; ++i)
 	{
 		state = state*1103515245u+12345u;
-		float start = static_cast<float>((state>>16)%8);
+		// Fractions that differ only in the low bits of a start.
+		const float fractions[] = { 0.0f, 0.0f, 0x1p-18f, 0x1p-12f };
+		float start = static_cast<float>((state>>16)%8)+fractions[(state>>24)%4];
 		float length = static_cast<float>((state>>8)%4);
+		// -0 is a start like 0.
+		if(start==0.0f && (state>>4)%2)
+			start = -0.0f;
 		result.push_back({ "W"+std::to_string(i), start, start+length });
 	}
 	return result;
 }
 
 // The starts and ends the timeline must give: each window goes in before the first window with a
-// greater start, and at each beat the windows of the list start and end in list order.
+// greater start, and at each beat where one starts or ends the windows of the list start and end
+// in list order.
 Log expected_starts_and_ends(const std::vector<ShuffledWindow>& added)
 {
 	std::vector<ShuffledWindow> list;
+	std::set<float> beats;
 	for(const ShuffledWindow& w: added)
 	{
 		auto i = list.begin();
 		while(i!=list.end() && i->start<=w.start)
 			++i;
 		list.insert(i, w);
+		beats.insert(w.start);
+		beats.insert(w.end);
 	}
 	Log log;
-	for(int beat=0; beat<=12; ++beat)
+	for(float beat: beats)
 		for(const ShuffledWindow& w: list)
 		{
+			char buf[64];
 			if(w.start==beat)
-				log.push_back(w.name+" start("+std::to_string(beat)+","+std::to_string(static_cast<int>(w.end-w.start))+")");
+			{
+				std::snprintf(buf, sizeof(buf), " start(%g,%g)", w.start, w.end-w.start);
+				log.push_back(w.name+buf);
+			}
 			if(w.end==beat)
-				log.push_back(w.name+" end("+std::to_string(beat)+")");
+			{
+				std::snprintf(buf, sizeof(buf), " end(%g)", w.end);
+				log.push_back(w.name+buf);
+			}
 		}
 	return log;
 }
