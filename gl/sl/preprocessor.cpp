@@ -23,6 +23,33 @@ bool is_control(char c)
 	return b<32 || b==127;
 }
 
+bool is_space(char c)
+{
+	return c==' ' || (c>='\t' && c<='\r');
+}
+
+bool is_control_in_line(char c)
+{
+	return is_control(c) && !is_space(c);
+}
+
+/* The offset of the backslash of an escape that the end of the text cuts off,
+which unescaping would drop without a word, or npos; the escapes before it must
+be well formed. */
+std::string::size_type find_cut_escape(const std::string& text)
+{
+	for(std::string::size_type i=0; i<text.size(); ++i)
+		if(text[i]=='\\')
+		{
+			char c = (i+1<text.size() ? text[i+1] : 0);
+			bool with_digits = (c=='x' || (c>='0' && c<='3'));
+			if(with_digits && i+3>=text.size())
+				return i;
+			i += (with_digits ? 3 : 1);
+		}
+	return std::string::npos;
+}
+
 bool is_printable_ascii(char c)
 {
 	unsigned char b = static_cast<unsigned char>(c);
@@ -37,6 +64,13 @@ Preprocessor::Preprocessor(Tokenizer& t):
 
 void Preprocessor::preprocess()
 {
+	// A control byte splits a word in two, so the directive would be misread or ignored.
+	std::string_view line = tokenizer.get_unread_text();
+	auto bad = std::find_if(line.begin(), line.end(), is_control_in_line);
+	if(bad!=line.end())
+		throw invalid_shader_source(tokenizer.get_location(), "Invalid character '%s' in preprocessor directive",
+			escape_unprintable(std::string(1, *bad)));
+
 	const std::string& token = tokenizer.peek_token();
 	if(token.empty())
 		return;
@@ -154,16 +188,21 @@ void Preprocessor::preprocess_source()
 	std::string token = tokenizer.parse_token();
 	if(token.empty() || token[0]!='"')
 		throw parse_error(tokenizer.get_location(), token, "a string literal");
+	std::string text = (token.size()>=2 ? token.substr(1, token.size()-2) : std::string());
 	std::string name;
 	try
 	{
-		name = c_unescape_located(token.size()>=2 ? token.substr(1, token.size()-2) : std::string());
+		name = c_unescape_located(text);
 	}
 	catch(const bad_escape& e)
 	{
 		throw invalid_shader_source(tokenizer.get_location(), format("Invalid escape '%s' at offset %d of the source name",
 			escape_unprintable(e.get_escape()), e.get_position()));
 	}
+	std::string::size_type cut = find_cut_escape(text);
+	if(cut!=std::string::npos)
+		throw invalid_shader_source(tokenizer.get_location(), format("Incomplete escape '%s' at offset %d of the source name",
+			escape_unprintable(text.substr(cut)), cut));
 	// Every later message of the source starts with its name.
 	if(std::any_of(name.begin(), name.end(), is_control))
 		throw invalid_shader_source(tokenizer.get_location(), "Invalid source name '%s'", escape_unprintable(name));

@@ -57,6 +57,9 @@ public:
 	const std::string& get_last_token() const { return last_token; }
 	bool get_progress() const { return progress; }
 	void clear_progress() { progress = false; }
+	/** The readable text after the read position (past any peeked tokens): while a
+	directive is handled, the rest of its line. */
+	std::string_view get_unread_text() const { return std::string_view(iter, source_end-iter); }
 	/** Characters left in the whole text after the read position. */
 	std::size_t get_remaining() const { return text_end-iter; }
 

@@ -1,6 +1,7 @@
 // The demo class read from small timelines: its things, the errors its actions report while the
 // file is read, and what the kaleidoscope, background and stage actions do as the beats pass.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "gl/render/offscreen_view.h"
 #include "gl/render/text.h"
 #include "gl/texture_2d.h"
+#include "graphics/image.h"
 #include "tests/demo/demo_files.h"
 #include "tests/gl/gl_device_fixture.h"
 
@@ -116,6 +118,29 @@ std::string demo_data_file(const std::string& name)
 	std::ostringstream text;
 	text << in.rdbuf();
 	return text.str();
+}
+
+// The shape of one of the demo's built pictures in one colour, on black: the sprite quad draws
+// without blending here.
+const Texture2D& add_shape_texture(QorTest::TextResources& res, const std::string& name, std::array<unsigned char, 4> rgba)
+{
+	Qor::Graphics::Image image;
+	image.load_file(std::string(QOR_DEMO_DATA_DIR)+"/"+name);
+	EXPECT_EQ(Qor::Graphics::RGBA, image.get_format());
+	const unsigned w = image.get_width(), h = image.get_height();
+	std::vector<unsigned char> pixels;
+	for(unsigned y=0; y<h; ++y)
+		for(unsigned x=0; x<w; ++x)
+		{
+			const bool inside = static_cast<unsigned char>(image.get_pixels()[y*image.get_stride()+x*4+3])>=128;
+			for(unsigned k=0; k<4; ++k)
+				pixels.push_back(inside ? rgba[k] : (k==3 ? 255 : 0));
+		}
+	auto tex = std::make_unique<Texture2D>();
+	tex->storage(RGBA8, w, h, 1);
+	tex->image(0, pixels.data(), pixels.size());
+	res.add(name, std::move(tex));
+	return res.get<Texture2D>(name);
 }
 
 } // namespace
@@ -522,25 +547,35 @@ TEST_F(DemoTest, BackgroundsLookTheSameTurnedByHalfATurn)
 
 TEST_F(DemoTest, TimelineShowsEachTextInAStillWedgeAndTheStarStillAtTheCentre)
 {
-	// The demo's own timeline, step by step.  A text reads whole only in the wedge of 90 degrees
-	// pointing down, which must not move while it shows.  The star is cut by the wedge at the
-	// centre: moved off it or turned, it would fold into another shape from frame to frame.
-	for(const char* name: { "_background.glsl", "background_checker.glsl", "background_plasma.glsl", "background_rays.glsl",
-		"background_rings.glsl", "close.camera", "straight.camera", "tilted.camera" })
+	// The demo's own timeline and fold, step by step.  A text reads whole only in the wedge of 90
+	// degrees pointing down, which must not move while it shows.  The star is cut by the wedge at
+	// the centre: moved off it or turned, it would fold into another shape from frame to frame, and
+	// under a wedge that turns fast it swells and shrinks as points and gaps pass the wedge.
+	for(const char* name: { "_background.glsl", "close.camera", "straight.camera", "tilted.camera", "kaleidoscope.glsl",
+		"kaleidoscope.mesh" })
 		res.add_file(name, demo_data_file(name));
-	const Texture2D& star = QorTest::add_texture(res, "star.png", 8, 8);
+	// All dark but the star, green where its picture covers: the green pixels are what the fold shows of it.
+	for(const char* name: { "background_checker.glsl", "background_plasma.glsl", "background_rays.glsl", "background_rings.glsl" })
+		res.add_file(name, "import _background;\n#pragma QOR stage(fragment)\nlayout(location=0) out vec4 frag_color;\n"
+			"void main() { frag_color = vec4(0.0, 0.0, 0.0, 1.0); }\n");
+	const Texture2D& star = add_shape_texture(res, "star.png", { 0, 255, 0, 255 });
 	for(const char* name: { "glow.png", "rings.png", "banner.png" })
-		QorTest::add_texture(res, name, 8, 8);
-	load(demo_data_file("lorvaneparty6.demo"));
+		QorTest::add_texture(res, name, 8, 8, { 0, 0, 0, 255 });
+	const unsigned n = 128;
+	OffscreenView square(n, n, FrameFormat(COLOR_ATTACHMENT));
+	load(demo_data_file("lorvaneparty6.demo"), &square);
 
 	const Renderable* text = nullptr;
 	float text_angle = 0;
 	unsigned texts_seen = 0, star_steps = 0;
+	// The star's visible area one and two steps before, 0 where it was not shown.
+	unsigned earlier_areas[2] = { };
 	for(unsigned step=0; step<288*4; ++step)
 	{
 		run_beats(0.25f, 4);
 		SCOPED_TRACE(testing::Message() << "beat " << demo->get_sequencer().get_current_beat());
 		const Renderable* shown_text = nullptr;
+		bool star_shown = false;
 		for(unsigned i=0; i<items().size(); ++i)
 		{
 			const Renderable* r = items()[i].renderable.get();
@@ -548,13 +583,35 @@ TEST_F(DemoTest, TimelineShowsEachTextInAStillWedgeAndTheStarStillAtTheCentre)
 				shown_text = r;
 			else if(dynamic_cast<const Sprite&>(*r).get_texture()==&star)
 			{
-				++star_steps;
+				star_shown = true;
 				const Matrix& m = *r->get_matrix();
 				EXPECT_EQ(0.0f, item_angle(i));
 				EXPECT_EQ(0.0f, m(0, 3));
 				EXPECT_EQ(0.0f, m(1, 3));
 			}
 		}
+
+		// Neither from one quarter beat to the next nor within half a beat may the star's visible
+		// area double or halve; a pixel partly covered counts in part.
+		unsigned star_area = 0;
+		if(star_shown)
+		{
+			++star_steps;
+			square.render();
+			const std::vector<unsigned char> rgba = QorTest::read_pixels(square.get_target(), n, n);
+			for(unsigned p=0; p<n*n; ++p)
+				star_area += std::max(rgba[p*4+1]-rgba[p*4], 0);
+			EXPECT_GT(star_area, n*n*255/50);
+			for(unsigned earlier: earlier_areas)
+				if(earlier)
+				{
+					EXPECT_LT(star_area, 2*earlier);
+					EXPECT_LT(earlier, 2*star_area);
+				}
+		}
+		earlier_areas[1] = earlier_areas[0];
+		earlier_areas[0] = star_area;
+
 		if(!shown_text)
 		{
 			text = nullptr;

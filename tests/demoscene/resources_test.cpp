@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
@@ -126,13 +127,41 @@ TEST_F(ResourcesTest, GlobalInstanceLivesUntilReleased)
 }
 
 // exit() inside a run destroys the launcher among the exit-time destructors, and with it comes
-// the release of the global instance: after the instance's own static, whatever their order.
+// the release of the global instance: after the instance's own static, whatever their order.  An
+// item of the instance tells whether the instance was destroyed by that release or before it,
+// whether or not touching the destroyed holder happens to crash.
 TEST(ResourcesExitTest, GlobalReleasedByAnExitTimeDestructor)
 {
 	GTEST_FLAG_SET(death_test_style, "threadsafe");
 	EXPECT_EXIT({
-		static struct Releaser { ~Releaser() { Resources::release_global(); } } releaser;
-		Resources::get_global();
+		static bool releasing = false;
+		static bool released = false;
+		struct Canary
+		{
+			~Canary()
+			{
+				if(!releasing)
+				{
+					std::fputs("the global instance was destroyed before its release\n", stderr);
+					std::_Exit(3);
+				}
+				released = true;
+			}
+		};
+		static struct Releaser
+		{
+			~Releaser()
+			{
+				releasing = true;
+				Resources::release_global();
+				if(!released)
+				{
+					std::fputs("the release left the global instance alive\n", stderr);
+					std::_Exit(4);
+				}
+			}
+		} releaser;
+		Resources::get_global().add("canary", std::make_unique<Canary>());
 		std::exit(0);
 	}, testing::ExitedWithCode(0), "");
 }

@@ -148,7 +148,7 @@ TEST(ParserTest, MessagesStayWholeAndPrintable)
 	using namespace std::string_literals;
 	const std::pair<std::string, std::string> cases[] = {
 		{ "#pragma QOR source(2, \"a\0b\");\n#line 5 2\nx;\n"s,
-		  "!m:1: Invalid source name 'a\\000b'\n<2>:5: Parse error at 'x': expected a global declaration" },
+		  "!m:1: Invalid character '\\000' in preprocessor directive\n<2>:5: Parse error at 'x': expected a global declaration" },
 		{ "#pragma QOR source(2, \"a\\000b\");\n#line 5 2\nx;\n"s,
 		  "!m:1: Invalid source name 'a\\000b'\n<2>:5: Parse error at 'x': expected a global declaration" },
 		{ "#pragma QOR source(2, \"a\\nb\\033\")\n", "!m:1: Invalid source name 'a\\nb\\033'" },
@@ -156,7 +156,7 @@ TEST(ParserTest, MessagesStayWholeAndPrintable)
 		{ "float\0 x;"s, "!m:1: Parse error at '\\000': expected an identifier" },
 		{ "\xff;", "!m:1: Parse error at '\\377': expected a global declaration" },
 		{ "float \x01;", "!m:1: Parse error at '\\001': expected an identifier" },
-		{ "#pragma QOR \x7f\n", "!m:1: Unrecognized QOR pragma '\\177'" },
+		{ "#pragma QOR \x7f\n", "!m:1: Invalid character '\\177' in preprocessor directive" },
 		{ "#line \xfe\n", "!m:1: Parse error at '\\376': expected a number" },
 		{ "#pragma QOR source(2, \"b\xff\")\nfloat \"\\\"'\";", "!m:2: Parse error at '\"\\\"'\"': expected an identifier" },
 		// A name that had to be escaped is no file's name: the text's own name stands beside it.

@@ -1,12 +1,15 @@
 // The preprocessor: what each directive reports, and the errors it raises.
 #include <string>
+#include <string_view>
 #include <gtest/gtest.h>
 #include "core/format.h"
+#include "core/string_utils.h"
 #include "gl/sl/preprocessor.h"
 #include "gl/sl/tokenizer.h"
 
 using namespace Qor;
 using namespace Qor::GL::SL;
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -36,7 +39,8 @@ std::string preprocess(const std::string& text)
 
 struct DirectiveCase
 {
-	const char* text;
+	// A view, so rows can hold a NUL.
+	std::string_view text;
 	const char* result;
 };
 
@@ -71,7 +75,17 @@ TEST(PreprocessorTest, Directives)
 		{ "#pragma QOR source(1, \"a\\q\")", "!p.glsl:1: Invalid escape '\\q' at offset 1 of the source name" },
 		{ "#pragma QOR source(1, \"ab\\0cd\")", "!p.glsl:1: Invalid escape '\\0cd' at offset 2 of the source name" },
 		{ "#pragma QOR source(1, \"\\x\xff\x9b" "1\")", "!p.glsl:1: Invalid escape '\\x\\377\\233' at offset 0 of the source name" },
+		// An escape cut off by the closing quote would drop the end of the name.
+		{ "\n#pragma QOR source(1, \"ab\\x4\")", "!p.glsl:2: Incomplete escape '\\x4' at offset 2 of the source name" },
+		{ "#pragma QOR source(1, \"ab\\x\")", "!p.glsl:1: Incomplete escape '\\x' at offset 2 of the source name" },
+		{ "#pragma QOR source(1, \"a\\n\\01\")", "!p.glsl:1: Incomplete escape '\\01' at offset 3 of the source name" },
+		{ "#pragma QOR source(1, \"\\\\x4\\x41\")", "source 1 \\x4A;" },
+		// A control byte splits a word, which would turn the stage pragma into an ignored one.
+		{ "x\n#pragma Q\0OR stage(fragment)\ny"sv, "x;!p.glsl:2: Invalid character '\\000' in preprocessor directive" },
+		{ "#prag\0ma QOR stage(fragment)"sv, "!p.glsl:1: Invalid character '\\000' in preprocessor directive" },
+		{ "#pragma QOR stage(frag\x01ment)", "!p.glsl:1: Invalid character '\\001' in preprocessor directive" },
+		{ "#pragma\tQOR\vstage(vertex)\r\nx", "stage vertex;x;" },
 	};
 	for(const DirectiveCase& c: cases)
-		EXPECT_EQ(c.result, preprocess(c.text)) << c.text;
+		EXPECT_EQ(c.result, preprocess(std::string(c.text))) << escape_unprintable(std::string(c.text));
 }
