@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include "core/exceptions.h"
+#include "core/format.h"
 #include "datafile/argument_store.h"
 #include "datafile/exceptions.h"
 #include "datafile/input.h"
@@ -16,7 +17,7 @@ namespace DataFile {
 
 namespace {
 
-/// Nine bytes hold the 63 value bits a writer uses; one more is tolerated, never an endless run.
+/// Ten bytes hold every 64-bit value; longer runs are refused, never read on endlessly.
 const unsigned MAX_INT_BYTES = 10;
 /// Long strings grow by this much at a time, so that a length alone reserves nothing.
 const size_t STRING_CHUNK = 65536;
@@ -230,6 +231,7 @@ bool BinaryParser::read_varint(int64_t& value)
 {
 	uint64_t acc = 0;
 	unsigned count = 0;
+	int first = 0;
 	while(true)
 	{
 		if(count==MAX_INT_BYTES*7)
@@ -237,11 +239,17 @@ bool BinaryParser::read_varint(int64_t& value)
 		int c = in.get();
 		if(c<0)
 			return false;
+		if(!count)
+			first = c&0x7F;
 		acc = (acc<<7) | (c&0x7F);
 		count += 7;
 		if(!(c&0x80))
 			break;
 	}
+	/* Of the ten bytes' 70 bits the top seven of the first byte must all repeat the sign of
+	the 64-bit value, else the number needs more than 64 bits and would wrap. */
+	if(count>64 && first!=0 && first!=0x7F)
+		malformed(format("integer out of range [%d, %d]", INT64_MIN, INT64_MAX));
 	// Sign-extend from the top bit read; ten bytes already fill all 64 bits.
 	uint64_t sign = uint64_t(1)<<(min(count, 64U)-1);
 	value = static_cast<int64_t>((acc^sign)-sign);

@@ -61,6 +61,10 @@ invalid_signature::invalid_signature(const string& keyword, const string& signat
 	runtime_error(format("%s %s", escape_unprintable(keyword), signature))
 { }
 
+argument_out_of_range::argument_out_of_range(int64_t value, int64_t min, uint64_t max):
+	runtime_error(format("%d out of range [%d, %d]", value, min, max))
+{ }
+
 no_collection::no_collection(const type_info& type):
 	runtime_error(Qor::Internal::readable_type_name(type))
 { }

@@ -1,6 +1,7 @@
 #ifndef QOR_DATAFILE_EXCEPTIONS_H
 #define QOR_DATAFILE_EXCEPTIONS_H
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <typeinfo>
@@ -62,6 +63,13 @@ class invalid_signature: public std::runtime_error
 {
 public:
 	invalid_signature(const std::string& keyword, const std::string& signature);
+};
+
+/// An integer argument that the parameter's type cannot hold; the message gives the allowed range.
+class argument_out_of_range: public std::runtime_error
+{
+public:
+	argument_out_of_range(std::int64_t value, std::int64_t min, std::uint64_t max);
 };
 
 /// A loader needed a collection to look items up in and had none.

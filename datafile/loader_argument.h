@@ -2,11 +2,13 @@
 #define QOR_DATAFILE_LOADER_ARGUMENT_H
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <type_traits>
 #include <vector>
 #include "core/lexical_cast.h"
 #include "datafile/argument_store.h"
+#include "datafile/exceptions.h"
 #include "datafile/symbol.h"
 #include "datafile/value.h"
 
@@ -42,6 +44,7 @@ struct LoaderArgument<T, std::enable_if_t<std::is_floating_point_v<T>>>
 	}
 };
 
+/// Integers are refused outside the parameter's range rather than wrapped into it.
 template<typename T>
 struct LoaderArgument<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>>
 {
@@ -49,12 +52,32 @@ struct LoaderArgument<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same
 
 	static T read(const std::vector<Value>& args, unsigned i)
 	{
-		return static_cast<T>(args[i].value.value<std::int64_t>());
+		return narrow(args[i].value.value<std::int64_t>());
 	}
 
 	static T read(const ArgumentStore& store, unsigned i)
 	{
-		return static_cast<T>(store.get<std::int64_t>(i));
+		return narrow(store.get<std::int64_t>(i));
+	}
+
+private:
+	using Limits = std::numeric_limits<T>;
+
+	static T narrow(std::int64_t value)
+	{
+		bool fits = true;
+		// The comparisons that always hold for a 64-bit T are left out.
+		if constexpr(std::is_signed_v<T> && sizeof(T)<sizeof(std::int64_t))
+			fits = (value>=Limits::min() && value<=Limits::max());
+		else if constexpr(std::is_unsigned_v<T>)
+		{
+			fits = (value>=0);
+			if constexpr(sizeof(T)<sizeof(std::int64_t))
+				fits = fits && value<=static_cast<std::int64_t>(Limits::max());
+		}
+		if(!fits)
+			throw argument_out_of_range(value, static_cast<std::int64_t>(Limits::min()), static_cast<std::uint64_t>(Limits::max()));
+		return static_cast<T>(value);
 	}
 };
 

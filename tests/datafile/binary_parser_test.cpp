@@ -52,12 +52,19 @@ TEST(BinaryParser, Integers)
 		{ "7D", "-3" }, { "40", "-64" }, { "FF 3F", "-65" },
 		{ "BF FF FF FF FF FF FF FF 7F", "4611686018427387903" },
 		{ "C0 80 80 80 80 80 80 80 00", "-4611686018427387904" },
-		// Ten bytes fill all 64 bits; no sign is taken from the seventieth.
-		{ "81 FF FF FF FF FF FF FF FF 7F", "-1" },
+		// Ten bytes fill all 64 bits when the bits above them only repeat the sign.
+		{ "80 FF FF FF FF FF FF FF FF 7F", "9223372036854775807" },
+		{ "FF 80 80 80 80 80 80 80 80 00", "-9223372036854775808" },
+		{ "FF FF FF FF FF FF FF FF FF 7F", "-1" },
 		{ "80 80 80 80 80 80 80 80 80 01", "1" },
 	};
 	for(const auto& c: cases)
 		EXPECT_EQ(std::string("n i:")+c.second, parse_all(bin(N+"01 "+c.first+" 00"))) << c.first;
+
+	// A value beyond 64 bits is refused, not wrapped: 2^64-1, 2^63 and -2^63-1.
+	for(const char* c: { "81 FF FF FF FF FF FF FF FF 7F", "81 80 80 80 80 80 80 80 80 00", "FE FF FF FF FF FF FF FF FF 7F" })
+		EXPECT_EQ("t: integer out of range [-9223372036854775808, 9223372036854775807]",
+			parse_all(bin(N+"01 "+std::string(c)+" 00")).substr(7)) << c;
 
 	// An eleventh byte is never part of an integer.
 	EXPECT_EQ("t: integer too long", parse_all(bin(N+"01 80 80 80 80 80 80 80 80 80 80 01 00")).substr(7));

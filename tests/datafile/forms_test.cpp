@@ -7,9 +7,11 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <gtest/gtest.h>
 #include "core/format.h"
 #include "core/io/memory.h"
+#include "datafile/loader.h"
 #include "datafile/parser.h"
 #include "tests/datafile/recorder.h"
 #include "tests/datafile/statement_dump.h"
@@ -168,4 +170,128 @@ TEST_F(Forms, JsonMapsAsPythonWroteIt)
 	EXPECT_EQ(read("jsonmap.expected"), out);
 	// The file ends in a line feed after the value; that is the end of the data, too.
 	EXPECT_FALSE(parser.has_data());
+}
+
+namespace {
+
+/// Takes one integer of each parameter type and writes down what arrived.
+class IntegerSink: public Loader
+{
+public:
+	std::string out;
+
+	IntegerSink()
+	{
+		add("i8", &IntegerSink::take<std::int8_t>);
+		add("u8", &IntegerSink::take<std::uint8_t>);
+		add("i16", &IntegerSink::take<std::int16_t>);
+		add("u16", &IntegerSink::take<std::uint16_t>);
+		add("i32", &IntegerSink::take<std::int32_t>);
+		add("u32", &IntegerSink::take<std::uint32_t>);
+		add("i64", &IntegerSink::take<std::int64_t>);
+		add("u64", &IntegerSink::take<std::uint64_t>);
+		add("u8s", &IntegerSink::take_list);
+	}
+
+private:
+	template<typename T>
+	void take(T value) { out += std::to_string(value); }
+
+	void take_list(const std::vector<std::uint8_t>& values)
+	{
+		for(std::uint8_t v: values)
+			out += std::to_string(v);
+	}
+};
+
+std::string load_integer(const std::string& data)
+{
+	Qor::IO::Memory mem(data.data(), data.size());
+	Parser parser(mem, "t");
+	IntegerSink sink;
+	try
+	{
+		sink.load(parser);
+	}
+	catch(const std::exception& e)
+	{
+		return e.what();
+	}
+	return sink.out;
+}
+
+const std::string range_refused = "Qor::DataFile::argument_out_of_range ";
+const std::string beyond_64_bits = "integer out of range [-9223372036854775808, 9223372036854775807]";
+
+std::string not_64_bit(const std::string& value)
+{
+	return "Qor::lexical_error (conversion of '"+value+"' to 64-bit integer)";
+}
+
+/// What loading gives; empty for the value itself.  The text and JSON forms share theirs.
+struct IntegerRangeCase
+{
+	std::string keyword;
+	std::string value;
+	std::string text;
+	std::string binary;
+};
+
+} // namespace
+
+// Each integer parameter type at both bounds and one past each, in every form.
+TEST_F(Forms, IntegersOutsideTheParameterTypeAreRefused)
+{
+	const std::vector<IntegerRangeCase> cases =
+	{
+		{ "i8", "-129", range_refused+"(-129 out of range [-128, 127])", "=" },
+		{ "i8", "-128", "", "" },
+		{ "i8", "127", "", "" },
+		{ "i8", "128", range_refused+"(128 out of range [-128, 127])", "=" },
+		{ "u8", "-1", range_refused+"(-1 out of range [0, 255])", "=" },
+		{ "u8", "0", "", "" },
+		{ "u8", "255", "", "" },
+		{ "u8", "256", range_refused+"(256 out of range [0, 255])", "=" },
+		{ "i16", "-32769", range_refused+"(-32769 out of range [-32768, 32767])", "=" },
+		{ "i16", "-32768", "", "" },
+		{ "i16", "32767", "", "" },
+		{ "i16", "32768", range_refused+"(32768 out of range [-32768, 32767])", "=" },
+		{ "u16", "-1", range_refused+"(-1 out of range [0, 65535])", "=" },
+		{ "u16", "0", "", "" },
+		{ "u16", "65535", "", "" },
+		{ "u16", "65536", range_refused+"(65536 out of range [0, 65535])", "=" },
+		{ "i32", "-2147483649", range_refused+"(-2147483649 out of range [-2147483648, 2147483647])", "=" },
+		{ "i32", "-2147483648", "", "" },
+		{ "i32", "2147483647", "", "" },
+		{ "i32", "2147483648", range_refused+"(2147483648 out of range [-2147483648, 2147483647])", "=" },
+		{ "u32", "-1", range_refused+"(-1 out of range [0, 4294967295])", "=" },
+		{ "u32", "0", "", "" },
+		{ "u32", "4294967295", "", "" },
+		{ "u32", "4294967296", range_refused+"(4294967296 out of range [0, 4294967295])", "=" },
+		// The text conversion refuses the most negative 64-bit value; the binary form holds it.
+		{ "i64", "-9223372036854775809", not_64_bit("-9223372036854775809"), beyond_64_bits },
+		{ "i64", "-9223372036854775808", not_64_bit("-9223372036854775808"), "" },
+		{ "i64", "9223372036854775807", "", "" },
+		{ "i64", "9223372036854775808", not_64_bit("9223372036854775808"), beyond_64_bits },
+		{ "u64", "-1", range_refused+"(-1 out of range [0, 18446744073709551615])", "=" },
+		{ "u64", "0", "", "" },
+		{ "u64", "9223372036854775807", "", "" },
+		// Arguments are signed 64-bit: the top half of the unsigned range cannot be written.
+		{ "u64", "18446744073709551615", not_64_bit("18446744073709551615"), beyond_64_bits },
+		{ "u64", "18446744073709551616", not_64_bit("18446744073709551616"), beyond_64_bits },
+		{ "u8s", "-1", range_refused+"(-1 out of range [0, 255])", "=" },
+		{ "u8s", "255", "", "" },
+		{ "u8s", "256", range_refused+"(256 out of range [0, 255])", "=" },
+	};
+
+	for(const IntegerRangeCase& c: cases)
+	{
+		std::string name = "range_"+c.keyword+"_"+c.value;
+		std::string text = (c.text.empty() ? c.value : "t:1: "+c.text);
+		std::string binary = (c.binary=="=" ? c.text : c.binary);
+		binary = (binary.empty() ? c.value : "t: "+binary);
+		EXPECT_EQ(text, load_integer(read(name+".qdt"))) << name;
+		EXPECT_EQ(text, load_integer(read(name+".json"))) << name;
+		EXPECT_EQ(binary, load_integer(read(name+".qdb"))) << name;
+	}
 }

@@ -187,7 +187,7 @@ TEST(Loader, StoredValues)
 
 	Thing t;
 	Thing::Loader ldr(t, &coll);
-	EXPECT_EQ("", load_text(ldr, "count 7; mask -1; scale 2; name \"n\"; flag true; shape SQUARE;"
+	EXPECT_EQ("", load_text(ldr, "count 7; mask 4294967295; scale 2; name \"n\"; flag true; shape SQUARE;"
 		"position 1 2.5; other \"target\"; set 4;"));
 	EXPECT_EQ(7, t.count);
 	EXPECT_EQ(4294967295u, t.mask);

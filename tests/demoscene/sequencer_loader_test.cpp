@@ -182,6 +182,10 @@ TEST_F(SequencerLoaderTest, Errors)
 		  "(Repeat of 500001 turns of 2 windows each: at most 1000000 windows are allowed in all)" },
 		// An empty block would only spin through its turns.
 		{ "repeat 0 1 4000000000 { };", "test.seq:1: ", "(Repeat of 4000000000 turns over an empty block: at most 1000000 turns are allowed)" },
+		// A count the turn counter cannot hold is refused, not wrapped into a small one.
+		{ std::string("repeat 0 1 4294967300 {\nsegment 0 1 {\n")+mark+"\n};\n};", "test.seq:1: ",
+		  "(4294967300 out of range [0, 4294967295])" },
+		{ "repeat 0 1 -1 { };", "test.seq:1: ", "(-1 out of range [0, 4294967295])" },
 		{ "segment 0 1 {\nmark {\n};\n};", "test.seq:2: ", "(null label)" },
 		{ "define_action \"d\" {\napply \"x\";\n};", "test.seq:2: ", nullptr },
 		{ "segment 0 1 {\nbogus {\n};\n};", "test.seq:2: ", nullptr },
