@@ -222,9 +222,10 @@ int Compiler::optimize(Stage& stage)
 	every resolver has settled what the passes before the optimiser left. */
 	std::unique_ptr<BodyRecord>& entry = body_records[&stage];
 	if(!entry)
+	{
 		entry = std::make_unique<BodyRecord>();
-	else
-		++shortcut_counts.body_record_reuses;
+		entry->reuse_count = &shortcut_counts.body_record_reuses;
+	}
 	BodyRecord& record = *entry;
 	bool settled = settled_stages.count(&stage);
 
@@ -526,8 +527,11 @@ void Compiler::resolve_whole(Stage& stage, unsigned mask)
 		{
 			mask &= ~FUNCTIONS;
 			stage.function_index.valid = false;
-			if(FunctionResolver().apply(stage))
+			FunctionResolver resolver;
+			if(resolver.apply(stage))
 				mask |= EXPRESSIONS;
+			if(resolver.reused_index())
+				++shortcut_counts.function_index_reuses;
 		}
 		else
 		{
@@ -555,10 +559,6 @@ bool Compiler::resolve(Stage& stage, unsigned mask, const FunctionScope* scope, 
 		resolve_whole(stage, mask);
 		return true;
 	}
-	if(scope)
-		++shortcut_counts.scoped_resolves;
-	if(scope && settled && !settled->empty())
-		++shortcut_counts.settled_statement_resolves;
 	bool changed_outside = false;
 	/* What an expression pass inserts (conversions, truncating swizzles,
 	inner constructors) is typed by the next one.  Bounded, as a pass that
@@ -578,6 +578,17 @@ bool Compiler::resolve(Stage& stage, unsigned mask, const FunctionScope* scope, 
 	bool functions_settled = true;
 	// Every resolver's first run walks the whole scope.
 	PendingBodies pending[N_SLOTS];
+	// Counted where a resolver is handed the bodies and statements to skip.
+	auto limit = [this, &pending, &scope, &settled](ResolverSlot slot) {
+		const FunctionScope* limited = pending[slot].get_scope(scope);
+		if(limited)
+		{
+			++shortcut_counts.scoped_resolves;
+			if(settled && !settled->empty())
+				++shortcut_counts.settled_statement_resolves;
+		}
+		return limited;
+	};
 	auto ran = [&pending](ResolverSlot slot, const ResolveChanges* changes) {
 		pending[slot].all = false;
 		pending[slot].bodies.clear();
@@ -591,7 +602,7 @@ bool Compiler::resolve(Stage& stage, unsigned mask, const FunctionScope* scope, 
 		{
 			mask &= ~BLOCK_HIERARCHY;
 			BlockHierarchyResolver resolver;
-			resolver.scope = pending[HIERARCHY_SLOT].get_scope(scope);
+			resolver.scope = limit(HIERARCHY_SLOT);
 			resolver.settled_statements = (resolver.scope ? settled : nullptr);
 			stage.content.visit(resolver);
 			ran(HIERARCHY_SLOT, nullptr);
@@ -600,7 +611,7 @@ bool Compiler::resolve(Stage& stage, unsigned mask, const FunctionScope* scope, 
 		{
 			mask &= ~TYPES;
 			TypeResolver resolver;
-			bool changed = resolver.apply(stage, pending[TYPES_SLOT].get_scope(scope), settled);
+			bool changed = resolver.apply(stage, limit(TYPES_SLOT), settled);
 			ran(TYPES_SLOT, &resolver.get_changes());
 			if(changed)
 			{
@@ -620,7 +631,7 @@ bool Compiler::resolve(Stage& stage, unsigned mask, const FunctionScope* scope, 
 		{
 			mask &= ~VARIABLES;
 			VariableResolver resolver;
-			bool changed = resolver.apply(stage, pending[VARIABLES_SLOT].get_scope(scope), settled);
+			bool changed = resolver.apply(stage, limit(VARIABLES_SLOT), settled);
 			ran(VARIABLES_SLOT, &resolver.get_changes());
 			if(changed)
 			{
@@ -633,10 +644,10 @@ bool Compiler::resolve(Stage& stage, unsigned mask, const FunctionScope* scope, 
 		else if(mask&FUNCTIONS)
 		{
 			mask &= ~FUNCTIONS;
-			if(stage.function_index.valid)
-				++shortcut_counts.function_index_reuses;
 			FunctionResolver resolver;
-			bool changed = resolver.apply(stage, pending[FUNCTIONS_SLOT].get_scope(scope), settled);
+			bool changed = resolver.apply(stage, limit(FUNCTIONS_SLOT), settled);
+			if(resolver.reused_index())
+				++shortcut_counts.function_index_reuses;
 			ran(FUNCTIONS_SLOT, &resolver.get_changes());
 			if(changed)
 			{
@@ -650,7 +661,7 @@ bool Compiler::resolve(Stage& stage, unsigned mask, const FunctionScope* scope, 
 		{
 			mask &= ~EXPRESSIONS;
 			ExpressionResolver resolver;
-			bool changed = resolver.apply(stage, pending[EXPRESSIONS_SLOT].get_scope(scope), settled);
+			bool changed = resolver.apply(stage, limit(EXPRESSIONS_SLOT), settled);
 			ran(EXPRESSIONS_SLOT, &resolver.get_changes());
 			if(changed)
 			{

@@ -76,13 +76,13 @@ private:
 	reference takes none. */
 	struct ShortcutCounts
 	{
-		/** Resolves limited to a scope of bodies. */
+		/** Resolver runs limited to a scope of bodies. */
 		unsigned scoped_resolves = 0;
-		/** Resolves that skipped settled statements. */
+		/** Resolver runs of those that skipped settled statements. */
 		unsigned settled_statement_resolves = 0;
-		/** Optimiser rounds that found the stage's body record of an earlier round. */
+		/** Bodies that a pass skipped or read from its body record. */
 		unsigned body_record_reuses = 0;
-		/** Function passes that found the stage's function index still valid. */
+		/** Function resolver runs that kept the stage's function index. */
 		unsigned function_index_reuses = 0;
 	} shortcut_counts;
 	std::map<std::string, int> spec_values;

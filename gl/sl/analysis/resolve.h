@@ -278,6 +278,9 @@ public:
 	definition.  A run that only linked calls finds the same links again
 	unless the argument types changed. */
 	bool changed_declarations() const { return declarations_changed; }
+	/** Whether the last run took the declarations from the stage's index
+	rather than keying them again. */
+	bool reused_index() const { return !full; }
 	const ResolveChanges& get_changes() const { return changes; }
 
 private:

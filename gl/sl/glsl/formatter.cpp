@@ -291,7 +291,8 @@ void Formatter::visit(TernaryExpression& ternary)
 
 void Formatter::visit(FunctionCall& call)
 {
-	append(call.name+"(");
+	// GLSL has no aliases: a constructor names the type that it makes.
+	append((call.constructor && call.type ? call.type->name : call.name)+"(");
 	bool first = true;
 	for(const NodePtr<Expression>& a: call.arguments)
 	{

@@ -68,7 +68,7 @@ private:
 const BodyRecord::Uses& BodyRecord::get_uses(FunctionDeclaration& func)
 {
 	auto i = uses.find(&func);
-	if(i!=uses.end())
+	if(i!=uses.end() && reused())
 		return i->second;
 	Uses& entry = uses[&func];
 	UseCollector collector(entry);

@@ -71,15 +71,18 @@ public:
 	/** The function inliner's statements left untouched, kept from round to
 	round so that a run changes only the entries that differ. */
 	SettledStatements inliner_settled;
+	/** Counts each body that a pass skips or reads from the record instead
+	of walking it; null counts nothing. */
+	unsigned* reuse_count = nullptr;
 
-	bool is_clean(Pass p, const FunctionDeclaration& f) const { return clean[p].count(&f); }
+	bool is_clean(Pass p, const FunctionDeclaration& f) const { return clean[p].count(&f) && reused(); }
 	void set_clean(Pass p, const FunctionDeclaration& f) { clean[p].insert(&f); }
 
 	/** The calls of an unchanged body, or null. */
 	const Calls* find_calls(const FunctionDeclaration& f) const
 	{
 		auto i = calls.find(&f);
-		return (i!=calls.end() ? &i->second : nullptr);
+		return (i!=calls.end() && reused() ? &i->second : nullptr);
 	}
 	/** An empty entry for a body about to be searched. */
 	Calls& start_calls(const FunctionDeclaration& f)
@@ -115,6 +118,14 @@ public:
 			c.clear();
 		calls.clear();
 		uses.clear();
+	}
+
+private:
+	bool reused() const
+	{
+		if(reuse_count)
+			++*reuse_count;
+		return true;
 	}
 };
 

@@ -363,3 +363,59 @@ TEST(CompilerOutput, CombinedTextNamesSourcesAndStages)
 		EXPECT_EQ(strip_lines(direct.get_stage_glsl(type)), strip_lines(again.get_stage_glsl(type)));
 	EXPECT_EQ("b.glsl", again.get_source_map().get_name(3));
 }
+
+TEST(CompilerOutput, AliasConstructorsNameTheAliasedType)
+{
+	// GLSL has no typedef: a constructor must name the type an alias stands for.
+	const char text[] =
+		"typedef int whole;\n"
+		"typedef whole count;\n"
+		"typedef vec3 rgb;\n"
+		"typedef mat2x2 square;\n"
+		"struct Pair { float a; int b; };\n"
+		"typedef Pair couple;\n"
+		"uniform float fa[2];\n"
+		"#pragma QOR stage(fragment)\n"
+		"layout(location=0) out vec4 frag_color;\n"
+		"couple kept;\n"
+		"void main()\n"
+		"{\n"
+		"  kept = couple(fa[0], whole(fa[1]));\n"
+		"  rgb v = rgb(float(count(fa[0])), kept.a, float(kept.b));\n"
+		"  frag_color = vec4(v, (square(fa[1])*vec2(mat2x2(fa[0])[1])).x);\n"
+		"}\n";
+	const struct
+	{
+		GraphicsApi api;
+		Version api_version;
+	} rows[] =
+	{
+		// mat2x2 itself is only GLSL from 1.20 on.
+		{ OPENGL, Version(2, 0) },
+		{ OPENGL, Version(3, 3) },
+		{ OPENGL, Version(4, 5) },
+		{ OPENGL_ES, Version(2, 0) },
+		{ OPENGL_ES, Version(3, 0) }
+	};
+	for(const auto& row: rows)
+	{
+		SCOPED_TRACE(format("%s %d.%d", row.api==OPENGL_ES ? "ES" : "GL", row.api_version.major, row.api_version.minor));
+		Features features = Features::from_api_version(row.api, row.api_version);
+		Compiler module(features);
+		module.set_source(text, "<string>");
+		module.compile(Compiler::MODULE);
+		// A stored module is compiled again from its own text.
+		for(const std::string& source: { std::string(text), module.get_combined_glsl() })
+		{
+			Compiler program(features);
+			program.set_source(source, "<string>");
+			program.specialize({});
+			program.compile(Compiler::PROGRAM);
+			std::string glsl = program.get_stage_glsl(Stage::FRAGMENT);
+			for(const char* alias: { "whole(", "count(", "rgb(", "square(", "couple(", "mat2x2(" })
+				EXPECT_EQ(std::string::npos, glsl.find(alias)) << glsl;
+			GlslangResult result = run_glslang({ { ".frag", glsl } });
+			EXPECT_EQ(0, result.status) << result.log << glsl;
+		}
+	}
+}

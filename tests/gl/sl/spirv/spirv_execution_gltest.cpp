@@ -180,6 +180,22 @@ void main()
   results[10] = w.w;
 }
 )", { u(-2), 7, u(-7), 1, 7, 408, 5, u(-7)+3, 2, 0xFFFFFFF0u, 5, X, X, X, X, X } },
+	{ "alias constructors", R"(
+typedef int whole;
+typedef whole count;
+typedef ivec2 pair;
+struct P { int a; uint b; };
+typedef P duo;
+void main()
+{
+  results[0] = uint(whole(fa[1]));
+  results[1] = uint(count(fa[3]) + whole(ia[2]));
+  pair p = pair(ia[0], ia[1]);
+  results[2] = uint(p.x*10 + p.y);
+  duo d = duo(ia[1], ua[0]);
+  results[3] = uint(d.a) + d.b;
+}
+)", { u(-2), 16, 23, u(-2), X, X, X, X, X, X, X, X, X, X, X, X } },
 	{ "nested ternaries", R"(
 void main()
 {
