@@ -92,7 +92,16 @@ void Demo::tick()
 	sequencer.tick(dt);
 
 	if(streamer)
+	{
+		// After a stall longer than the queue, the music goes on where the picture stands, not
+		// where the decoder stopped.
+		if(streamer->is_starved())
+		{
+			seek_music();
+			refill_music(true);
+		}
 		refill_music(false);
+	}
 }
 
 void Demo::add_stage(const std::string& name, Stage& stage)
@@ -198,17 +207,18 @@ void Demo::open_music(const std::string& name)
 	if(!music_io)
 		throw IO::file_not_found(name);
 	music_decoder = AL::SoundDecoder::open_io(*music_io);
+	if(sequencer.get_current_beat()!=0.0f)
+		seek_music();
+}
 
-	float beat = sequencer.get_current_beat();
-	if(beat!=0.0f)
-	{
-		float seconds = beat*60.0f/tempo_of(sequencer);
-		unsigned frame = music_decoder->get_frequency()*AL::get_unit_size(music_decoder->get_format());
-		double offset = static_cast<double>(static_cast<std::int64_t>(frame*seconds));
-		// Past the decoder's reach the music is simply over.
-		music_decoder->seek(static_cast<unsigned>(std::min(offset,
-			static_cast<double>(std::numeric_limits<unsigned>::max()))));
-	}
+void Demo::seek_music()
+{
+	float seconds = sequencer.get_current_beat()*60.0f/tempo_of(sequencer);
+	unsigned frame = music_decoder->get_frequency()*AL::get_unit_size(music_decoder->get_format());
+	double offset = static_cast<double>(static_cast<std::int64_t>(frame*seconds));
+	// Past the decoder's reach the music is simply over.
+	music_decoder->seek(static_cast<unsigned>(std::min(offset,
+		static_cast<double>(std::numeric_limits<unsigned>::max()))));
 }
 
 void Demo::refill_music(bool start)

@@ -119,6 +119,8 @@ public:
 private:
 	void play_music(const std::string& name);
 	void open_music(const std::string& name);
+	/// Seeks the decoder to the current beat.
+	void seek_music();
 	/// Starts or ticks the streamer, playing on past damaged data.
 	void refill_music(bool start);
 };
