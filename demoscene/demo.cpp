@@ -98,9 +98,10 @@ void Demo::tick()
 		if(streamer->is_starved())
 		{
 			seek_music();
-			refill_music(true);
+			start_music();
 		}
-		refill_music(false);
+		else
+			refill_music(false);
 	}
 }
 
@@ -198,7 +199,7 @@ void Demo::play_music(const std::string& name)
 			name, music_decoder->get_damage_offset()));
 	else if(music_decoder->is_truncated())
 		IO::Console::instance(2).write(format("Warning: Music %s is cut short, its end is missing\n", name));
-	refill_music(true);
+	start_music();
 }
 
 void Demo::open_music(const std::string& name)
@@ -219,6 +220,14 @@ void Demo::seek_music()
 	// Past the decoder's reach the music is simply over.
 	music_decoder->seek(static_cast<unsigned>(std::min(offset,
 		static_cast<double>(std::numeric_limits<unsigned>::max()))));
+}
+
+void Demo::start_music()
+{
+	// Queued and started at once: the timeline's first update, which comes between the two in a
+	// frame, can take long enough to put the music behind the picture.
+	refill_music(true);
+	refill_music(false);
 }
 
 void Demo::refill_music(bool start)
