@@ -17,7 +17,7 @@ import numpy as np
 
 from check_wave import RATE, locate, match, stereo
 
-# Frames of float stereo.
+# Bytes in a frame of the wave writer's float stereo.
 FRAME = 8
 
 
@@ -42,8 +42,8 @@ def recorded_frames(path, start):
 
 
 def wait_for_music(path, demo, seconds):
-	"""Waits until the recording holds SECONDS of sound after the first audible sample; the frame
-	count then, or None when the demo ended or a minute passed first."""
+	"""Waits until the recording holds SECONDS of sound after the first audible sample; the byte
+	offset of its samples then, or None when the demo ended or a minute passed first."""
 	deadline = time.monotonic()+60
 	start = None
 	audible = None
