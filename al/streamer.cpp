@@ -39,23 +39,24 @@ void Streamer::stop()
 
 void Streamer::tick()
 {
+	// Also covers the tick that met the end of the stream on a drained queue and dropped the decoder.
+	if(start_pending)
+		start_if_idle();
 	unqueue_processed();
 	if(!decoder)
-	{
-		// The tick that met the end of a short stream may have queued onto a drained source.
-		if(start_pending)
-			start_if_idle();
 		return;
-	}
 
 	unsigned queued = source.get_n_queued_buffers();
 	refill(queued);
 	if(queued)
 		start_if_idle();
-	else if(!buffers.empty())
-		start_pending = true;
 	if(decoder->eof())
 		decoder = nullptr;
+}
+
+bool Streamer::is_starved() const
+{
+	return decoder && !start_pending && !buffers.empty() && source.get_state()==STOPPED;
 }
 
 Time::TimeDelta Streamer::get_position() const
@@ -104,6 +105,9 @@ void Streamer::refill(unsigned queued)
 		buffer->data(decoder->get_format(), scratch.data(), filled, frequency);
 		source.queue_buffers(*buffer);
 		buffers.push_back(std::move(buffer));
+		// Set here, not after the loop, so that a decoder error later in the loop keeps it.
+		if(!queued)
+			start_pending = true;
 	}
 }
 

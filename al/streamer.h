@@ -21,7 +21,8 @@ private:
 	SoundDecoder* decoder = nullptr;
 	std::deque<std::unique_ptr<Buffer>> buffers;
 	unsigned played = 0;
-	// Buffers were queued on a drained source and not started yet.
+	// Buffers were queued on a drained source and not started yet; a stopped source counts them
+	// as processed, so they must start before the next unqueue.
 	bool start_pending = false;
 
 public:
@@ -37,6 +38,10 @@ public:
 	void stop();
 	/// Unqueues finished buffers, refills the queue and starts the source when needed.
 	void tick();
+
+	/// True when the source has played all it had and stopped while the decoder has more: the
+	/// next tick would go on from where the decoder stands, behind the time that passed.
+	bool is_starved() const;
 
 	/// Time played since the last play; 0 without a decoder.
 	Time::TimeDelta get_position() const;

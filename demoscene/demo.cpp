@@ -92,7 +92,17 @@ void Demo::tick()
 	sequencer.tick(dt);
 
 	if(streamer)
-		refill_music(false);
+	{
+		// After a stall longer than the queue, the music goes on where the picture stands, not
+		// where the decoder stopped.
+		if(streamer->is_starved())
+		{
+			seek_music();
+			start_music();
+		}
+		else
+			refill_music(false);
+	}
 }
 
 void Demo::add_stage(const std::string& name, Stage& stage)
@@ -189,7 +199,7 @@ void Demo::play_music(const std::string& name)
 			name, music_decoder->get_damage_offset()));
 	else if(music_decoder->is_truncated())
 		IO::Console::instance(2).write(format("Warning: Music %s is cut short, its end is missing\n", name));
-	refill_music(true);
+	start_music();
 }
 
 void Demo::open_music(const std::string& name)
@@ -198,17 +208,26 @@ void Demo::open_music(const std::string& name)
 	if(!music_io)
 		throw IO::file_not_found(name);
 	music_decoder = AL::SoundDecoder::open_io(*music_io);
+	if(sequencer.get_current_beat()!=0.0f)
+		seek_music();
+}
 
-	float beat = sequencer.get_current_beat();
-	if(beat!=0.0f)
-	{
-		float seconds = beat*60.0f/tempo_of(sequencer);
-		unsigned frame = music_decoder->get_frequency()*AL::get_unit_size(music_decoder->get_format());
-		double offset = static_cast<double>(static_cast<std::int64_t>(frame*seconds));
-		// Past the decoder's reach the music is simply over.
-		music_decoder->seek(static_cast<unsigned>(std::min(offset,
-			static_cast<double>(std::numeric_limits<unsigned>::max()))));
-	}
+void Demo::seek_music()
+{
+	float seconds = sequencer.get_current_beat()*60.0f/tempo_of(sequencer);
+	unsigned frame = music_decoder->get_frequency()*AL::get_unit_size(music_decoder->get_format());
+	double offset = static_cast<double>(static_cast<std::int64_t>(frame*seconds));
+	// Past the decoder's reach the music is simply over.
+	music_decoder->seek(static_cast<unsigned>(std::min(offset,
+		static_cast<double>(std::numeric_limits<unsigned>::max()))));
+}
+
+void Demo::start_music()
+{
+	// Queued and started at once: the timeline's first update, which comes between the two in a
+	// frame, can take long enough to put the music behind the picture.
+	refill_music(true);
+	refill_music(false);
 }
 
 void Demo::refill_music(bool start)

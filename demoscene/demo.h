@@ -119,6 +119,10 @@ public:
 private:
 	void play_music(const std::string& name);
 	void open_music(const std::string& name);
+	/// Seeks the decoder to the current beat.
+	void seek_music();
+	/// Queues the music from where the decoder stands and starts it in the same frame.
+	void start_music();
 	/// Starts or ticks the streamer, playing on past damaged data.
 	void refill_music(bool start);
 };

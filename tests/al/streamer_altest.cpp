@@ -178,3 +178,49 @@ TEST_F(StreamerTest, DecoderErrorsLeaveTheStreamerUsable)
 	streamer.tick();
 	EXPECT_GT(source.get_n_queued_buffers(), 0u);
 }
+
+TEST_F(StreamerTest, DrainedQueueRestartsOnTheNextTick)
+{
+	// A stopped source counts every queued buffer as processed: the refill of a drained queue has
+	// to start before the next tick unqueues it.  Mid-stream, and at the end of the stream, where
+	// the refill drops the decoder.
+	struct Row { double seconds; bool keeps_decoder; };
+	const Row rows[] = { { 3.0, true }, { 1.5, false } };
+	for(const Row& r: rows)
+	{
+		SCOPED_TRACE(r.seconds);
+		Clip clip(dir, 44100, 2, r.seconds);
+		Source source;
+		Streamer streamer(source);
+		streamer.play(*clip.decoder);
+		EXPECT_FALSE(streamer.is_starved());
+		streamer.tick();
+		ASSERT_EQ(source.get_state(), PLAYING);
+
+		// As when the queue plays out during a stall.
+		source.stop();
+		EXPECT_TRUE(streamer.is_starved());
+		streamer.tick();
+		EXPECT_EQ(clip.decoder->eof(), !r.keeps_decoder);
+		EXPECT_FALSE(streamer.is_starved());
+		unsigned refilled = source.get_n_queued_buffers();
+		EXPECT_GT(refilled, 0u);
+
+		streamer.tick();
+		EXPECT_EQ(source.get_state(), PLAYING);
+		EXPECT_EQ(source.get_n_queued_buffers(), refilled);
+	}
+}
+
+TEST_F(StreamerTest, StoppedOrPausedIsNotStarved)
+{
+	Clip clip(dir, 44100, 2, 3.0);
+	Source source;
+	Streamer streamer(source);
+	streamer.play(*clip.decoder);
+	streamer.tick();
+	source.pause();
+	EXPECT_FALSE(streamer.is_starved());
+	streamer.stop();
+	EXPECT_FALSE(streamer.is_starved());
+}

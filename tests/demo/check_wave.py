@@ -23,6 +23,30 @@ def stereo(path):
 	return frames
 
 
+def locate(signal, template):
+	"""Where in the signal the template fits best.  Normalised correlation at every offset, through
+	the FFT; without the normalisation the louder, later music of a fading-in opening wins."""
+	length = len(template)
+	n = 1
+	while n<len(signal)+length:
+		n *= 2
+	corr = np.fft.irfft(np.fft.rfft(signal, n)*np.conj(np.fft.rfft(template, n)), n)[:len(signal)-length+1]
+	energy = np.concatenate(([0.0], np.cumsum(signal*signal)))
+	window = np.sqrt(np.maximum(energy[length:]-energy[:-length], 0.0))
+	corr = np.where(window>1e-9, corr/np.maximum(window, 1e-9), 0.0)
+	return int(np.argmax(corr))
+
+
+def match(played, template):
+	"""Normalised correlation, the gain, and the share of the played sound the scaled template
+	leaves unexplained."""
+	denom = np.linalg.norm(played)*np.linalg.norm(template)
+	similarity = float(np.dot(played, template)/denom) if denom else 0.0
+	gain = float(np.dot(played, template)/np.dot(template, template))
+	residual = float(np.linalg.norm(played-gain*template)/max(np.linalg.norm(played), 1e-12))
+	return similarity, gain, residual
+
+
 def main():
 	recording_lr = stereo(sys.argv[1])
 	reference_lr = stereo(sys.argv[2])
@@ -38,24 +62,10 @@ def main():
 		print("FAIL: the recording holds %.3f s, less than the %s s compared" % (len(recording)/RATE, sys.argv[3]))
 		return 1
 
-	# Normalised correlation at every offset, through the FFT; the best one is where the music
-	# starts.  Without the normalisation the louder, later music of a fading-in opening wins.
-	n = 1
-	while n<len(recording)+length:
-		n *= 2
-	corr = np.fft.irfft(np.fft.rfft(recording, n)*np.conj(np.fft.rfft(template, n)), n)[:len(recording)-length+1]
-	energy = np.concatenate(([0.0], np.cumsum(recording*recording)))
-	window = np.sqrt(np.maximum(energy[length:]-energy[:-length], 0.0))
-	corr = np.where(window>1e-9, corr/np.maximum(window, 1e-9), 0.0)
-	offset = int(np.argmax(corr))
+	offset = locate(recording, template)
 	played = recording_lr[offset:offset+length].ravel()
 	template = reference_lr[:length].ravel()
-
-	# Normalised correlation, and the share of the recording the scaled music leaves unexplained.
-	denom = np.linalg.norm(played)*np.linalg.norm(template)
-	similarity = float(np.dot(played, template)/denom) if denom else 0.0
-	gain = float(np.dot(played, template)/np.dot(template, template))
-	residual = float(np.linalg.norm(played-gain*template)/max(np.linalg.norm(played), 1e-12))
+	similarity, gain, residual = match(played, template)
 	before = float(np.max(np.abs(recording[:offset]), initial=0.0))
 	print("offset %.4f s, gain %.3f, similarity %.5f, residual %.5f, loudest before %.5f"
 	      % (offset/RATE, gain, similarity, residual, before))

@@ -8,6 +8,8 @@
 #                                                               whole, its end black and silent
 #   run_demo_checks.sh BUILD_DIR exits                          exit statuses and messages
 #   run_demo_checks.sh BUILD_DIR damaged                        music with a damaged page plays on
+#   run_demo_checks.sh BUILD_DIR stall                          music held up for 2 s comes back in
+#                                                               step with the picture
 #   run_demo_checks.sh BUILD_DIR load_errors                    load errors name the file and the line
 #                                                               that refers to it; padded, cut or
 #                                                               damaged music plays within seconds
@@ -130,6 +132,17 @@ damaged)
 	oggdec -Q -o "$work/music.wav" "$demo_dir/data/lorvaneparty6.ogg" || fail "decoding the music"
 	# A second of the music from 2.25 s on, past the damage and the chunk it cost.
 	"$py" "$here/check_wave.py" "$work/out.wav" "$work/music.wav" 1 2.25 || failed=1
+	;;
+stall)
+	# A 16-beat cut played in real time into OpenAL's wave writer on the wall clock, its frames
+	# held up for 2 s while the music plays: the music comes back where the picture stands.
+	mkdir -p "$work/wave/data"
+	cp "$demo_dir"/data/* "$work/wave/data/"
+	python3 "$here/cut_timeline.py" "$demo_dir/data/lorvaneparty6.demo" "$work/wave/data/lorvaneparty6.demo" 16
+	printf '[general]\ndrivers=wave\n[wave]\nfile=%s\n' "$work/out.wav" >"$work/wave.conf"
+	oggdec -Q -o "$work/music.wav" "$demo_dir/data/lorvaneparty6.ogg" || fail "decoding the music"
+	(cd "$work/wave" && unset ALSOFT_DRIVERS && ALSOFT_CONF=$work/wave.conf "$py" "$here/check_stall.py" \
+		"$work/out.wav" "$work/music.wav" 2 "$build/tests/demo/demo-window" "$build/demo/lorvaneparty6" --windowed=160x96 --no-vsync) || failed=1
 	;;
 load_errors)
 	# NAME EXPECTED: runs the demo over a changed copy of the data in $work/case and compares what the

@@ -46,6 +46,13 @@ public:
 	unsigned read(char*, unsigned) override { throw AL::ogg_error("ov_read", -3); }
 };
 
+/// Keeps the timeline going: without a timed action left, its beat stands still.
+class IdleAction: public Action
+{
+public:
+	void validate() const override { }
+};
+
 unsigned bytes_left(AL::SoundDecoder& decoder)
 {
 	std::vector<char> buf(65536);
@@ -63,6 +70,7 @@ protected:
 	QorTest::SizedView view{ 300, 200 };
 	QorTest::CameraCollection resources;
 	DataFile::BuiltinSource files;
+	IdleAction idle;
 
 	static void SetUpTestSuite()
 	{
@@ -123,6 +131,22 @@ TEST_F(DemoMusicTest, MusicStartsAtTheCurrentBeat)
 	EXPECT_NE(reference_left(0), reference_left(16*44100*2));
 }
 
+TEST_F(DemoMusicTest, PlayedOutMusicGoesOnAtTheCurrentBeat)
+{
+	// Three seconds a tick; the queue plays out during the second.
+	MusicDemo demo(view, resources);
+	demo.set_music("music.ogg");
+	demo.enable_music();
+	demo.get_sequencer().add_action(idle, 0.0f, 100.0f);
+	demo.set_fixed_fps(1.0f/3);
+	demo.tick();
+	demo.tick();
+	demo.get_source()->stop();
+	demo.tick();
+	EXPECT_EQ(demo.get_source()->get_state(), AL::PLAYING);
+	EXPECT_EQ(bytes_left(*demo.get_decoder()), reference_left(6*44100*2));
+}
+
 TEST_F(DemoMusicTest, MusicErrorsLeaveTheFirstTickNamingTheFile)
 {
 	// Music named by set_music, or by line 2 of a sequence file.
@@ -176,10 +200,13 @@ TEST_F(DemoMusicTest, DamagedMusicPlaysOnWithOneWarning)
 	MusicDemo demo(view, resources);
 	demo.set_music("damaged.ogg");
 	demo.enable_music();
+	demo.get_sequencer().add_action(idle, 0.0f, 100.0f);
+	// Half a second a tick: the music, picked up at the timeline's time, runs through the file.
+	demo.set_fixed_fps(2.0f);
 	testing::internal::CaptureStderr();
 	demo.tick();
 	ASSERT_NE(demo.get_decoder(), nullptr);
-	// Every tick finds the queue played out, so each one decodes; 18 s are 72 chunks.
+	// Every tick finds the queue played out, so each one decodes.
 	for(int i = 0; i<100 && !demo.get_decoder()->eof(); ++i)
 	{
 		demo.get_source()->stop();
