@@ -26,6 +26,8 @@ Streamer::~Streamer()
 void Streamer::play(SoundDecoder& d)
 {
 	decoder = &d;
+	// Buffers left from a queue that played out belong to the time before this play.
+	unqueue_processed();
 	played = 0;
 	tick();
 }

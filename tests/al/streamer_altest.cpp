@@ -224,3 +224,19 @@ TEST_F(StreamerTest, StoppedOrPausedIsNotStarved)
 	streamer.stop();
 	EXPECT_FALSE(streamer.is_starved());
 }
+
+TEST_F(StreamerTest, PlayAfterStarvationCountsFromTheNewStart)
+{
+	Clip clip(dir, 44100, 2, 3.0);
+	Source source;
+	Streamer streamer(source);
+	streamer.play(*clip.decoder);
+	streamer.tick();
+	source.stop();
+	ASSERT_TRUE(streamer.is_starved());
+
+	clip.decoder->seek(0);
+	streamer.play(*clip.decoder);
+	EXPECT_EQ(streamer.get_position(), Time::zero);
+	EXPECT_EQ(source.get_n_queued_buffers(), 4u);
+}
