@@ -308,6 +308,8 @@ void get(out int v) { v = 7; }
 void twice(inout int v) { v *= 2; }
 void pair(out ivec2 p) { p = ivec2(4, 5); }
 void put(out uint x) { x = 42u; }
+struct Holder { ivec3 v; int k; };
+void split(out int p, Holder seen, out ivec2 q) { p = 1; q = ivec2(2, seen.k - 1); }
 int early(inout int v)
 {
   if(v > 2)
@@ -357,8 +359,11 @@ void main()
   put(results[10]);
   twice(ia[int(ua[2])]);
   results[11] = uint(ia[2]);
+  Holder h = Holder(ivec3(ia[3]), 4);
+  split(h.v.z, h, h.v.xy);
+  results[12] = uint(h.v.x*100 + h.v.y*10 + h.v.z);
 }
-)", { 7, 6, 223, 1, 176, 504, 74, 8, 10010, u(-1), 42, 24, X, X, X, X } },
+)", { 7, 6, 223, 1, 176, 504, 74, 8, 10010, u(-1), 42, 24, 231, X, X, X } },
 	{ "compound assignment targets evaluated once", R"(
 void main()
 {
