@@ -241,14 +241,11 @@ SpirVGenerator::Id SpirVGenerator::write_binary(BinaryExpression& binary, const 
 	{
 		if(is_float && c0=='*')
 			return write_float_multiply(left, right, type_id, a, b);
-		else
-		{
-			if(is_int)
-				opcode = (c0=='+' ? OpIAdd : c0=='-' ? OpISub : c0=='*' ? OpIMul : sign ? OpSDiv : OpUDiv);
-			if(is_float)
-				opcode = (c0=='+' ? OpFAdd : c0=='-' ? OpFSub : OpFDiv);
-			return write_arithmetic(opcode, left, right, type_id, a, b);
-		}
+		if(is_int)
+			opcode = (c0=='+' ? OpIAdd : c0=='-' ? OpISub : c0=='*' ? OpIMul : sign ? OpSDiv : OpUDiv);
+		else if(is_float)
+			opcode = (c0=='+' ? OpFAdd : c0=='-' ? OpFSub : OpFDiv);
+		return write_arithmetic(opcode, left, right, type_id, a, b);
 	}
 	throw internal_error("unknown binary operator");
 }
