@@ -45,6 +45,19 @@ void AssignmentCollector::visit(Assignment& assign)
 	TraversingVisitor::visit(assign.right);
 }
 
+void AssignmentCollector::visit(FunctionCall& call)
+{
+	bool saved = in_target;
+	FunctionDeclaration* callee = (call.constructor ? nullptr : call.declaration);
+	for(std::size_t i=0; i<call.arguments.size(); ++i)
+	{
+		const VariableDeclaration* param = (callee && i<callee->parameters.size() ? callee->parameters[i].get() : nullptr);
+		in_target = (param && (param->interface=="out" || param->interface=="inout"));
+		TraversingVisitor::visit(call.arguments[i]);
+	}
+	in_target = saved;
+}
+
 } // namespace SL
 } // namespace GL
 } // namespace Qor

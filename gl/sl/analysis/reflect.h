@@ -130,7 +130,8 @@ private:
 	void visit(FunctionDeclaration&) override;
 };
 
-/** Every variable that a piece of code assigns or increments. */
+/** Every variable that a piece of code assigns, increments or passes to an
+out or inout parameter. */
 class AssignmentCollector: private TraversingVisitor
 {
 private:
@@ -145,6 +146,7 @@ private:
 	void visit(UnaryExpression&) override;
 	void visit(BinaryExpression&) override;
 	void visit(Assignment&) override;
+	void visit(FunctionCall&) override;
 };
 
 } // namespace SL

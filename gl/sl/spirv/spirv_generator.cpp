@@ -660,14 +660,14 @@ void SpirVGenerator::visit_isolated(Node& node)
 	Expression* saved_value = r_composite_value;
 	std::vector<Id> saved_chain;
 	saved_chain.swap(r_composite_chain);
-	Id saved_source = assignment_source_id;
+	bool saved_target = target_access;
 
 	composite_access = false;
 	r_composite_base_id = 0;
 	r_composite_base = nullptr;
 	r_composite_cached = nullptr;
 	r_composite_value = nullptr;
-	assignment_source_id = 0;
+	target_access = false;
 	node.visit(*this);
 
 	composite_access = saved_access;
@@ -676,7 +676,7 @@ void SpirVGenerator::visit_isolated(Node& node)
 	r_composite_cached = saved_cached;
 	r_composite_value = saved_value;
 	r_composite_chain.swap(saved_chain);
-	assignment_source_id = saved_source;
+	target_access = saved_target;
 }
 
 void SpirVGenerator::prune_variable_values(Id first)

@@ -77,6 +77,30 @@ private:
 	/** An index of an access chain that names the id of a value. */
 	static constexpr Id INDEX_ID_BIT = 0x400000;
 
+	/** Where a store goes, found once so that loading and storing through it
+	evaluate its indices once. */
+	struct Target
+	{
+		/** The variable stored into as a whole, or the base of the chain. */
+		VariableDeclaration* variable = nullptr;
+		/** The access chain; 0 for a whole variable. */
+		Id pointer_id = 0;
+		/** The type of what the variable or the chain holds. */
+		Id type_id = 0;
+		/** The same in a block's layout, if it differs. */
+		Id stored_type_id = 0;
+		/** The vector components written, when not all of them. */
+		std::vector<unsigned> components;
+		unsigned vector_size = 0;
+		/** The type of the written part. */
+		Id value_type_id = 0;
+		/** The cached value of the chain's base when the target was found,
+		and the literal indices that take it apart; good until the first load
+		or any other code. */
+		Id cached_value_id = 0;
+		std::vector<Id> cached_indices;
+	};
+
 	/** The generator's tables live as long as it does; their entries need
 	not be freed one by one. */
 	std::pmr::monotonic_buffer_resource arena;
@@ -129,7 +153,12 @@ private:
 	/** The expression that produced the value an access takes apart. */
 	Expression* r_composite_value = nullptr;
 	std::vector<Id> r_composite_chain;
-	Id assignment_source_id = 0;
+	/** Set while the target of a store is resolved to a pointer. */
+	bool target_access = false;
+	/** The access chain and its stored type left by a target's visit. */
+	Id r_target_pointer_id = 0;
+	Id r_target_stored_type_id = 0;
+	Id r_target_cached_id = 0;
 	Id loop_merge_block_id = 0;
 	Id loop_continue_target_id = 0;
 	/** Built-in functions defined in the shading language that calls need. */
@@ -218,10 +247,25 @@ private:
 	void write_access_chain(Id result_type_id, Id base_id, std::uint32_t storage_class, Id stored_type_id = 0);
 	/** An access from a value by an index that is not a constant. */
 	void generate_dynamic_extract(Id result_type_id);
+	/** The literal indices of the access collected, if all are constant. */
+	bool get_literal_indices(std::vector<Id>&) const;
+	Target resolve_target(Expression&);
+	/** The value of the written part. */
+	Id load_target(Target&);
+	/** Stores the written part; the rest of a vector is loaded anew unless
+	nothing ran since the target was found. */
+	void store_target(const Target&, Id value);
+	/** The whole value that the target's variable or chain holds. */
+	Id load_target_storage(const Target&);
+	/** Converts between a type and its form in a block's layout. */
+	Id copy_logical(Id value, Id from_type_id, Id to_type_id);
 
 	// Operators.
 	Id write_negation(BasicTypeDeclaration&, Id type_id, Id value, bool integer);
 	Id write_equality(bool equal, BasicTypeDeclaration&, Id type_id, Id left, Id right);
+	/** The instruction of a binary operator, or of a compound assignment,
+	on operand values. */
+	Id write_binary(BinaryExpression&, const std::string& token, Id left_id, Id right_id);
 	Id write_arithmetic(std::uint16_t opcode, BasicTypeDeclaration& left, BasicTypeDeclaration& right,
 		Id type_id, Id left_id, Id right_id);
 	Id write_float_multiply(BasicTypeDeclaration& left, BasicTypeDeclaration& right,
@@ -230,6 +274,7 @@ private:
 	void visit_short_circuit(BinaryExpression&, bool is_and);
 
 	// Calls, constructors and conversions.
+	static bool is_output_parameter(const VariableDeclaration&);
 	void visit_constructor(FunctionCall&, const std::vector<Id>& args, bool all_constant);
 	Id write_conversion(FunctionCall&, BasicTypeDeclaration& to, BasicTypeDeclaration& from, Id type_id, Id value);
 	void visit_builtin(FunctionCall&, const std::vector<Id>& args, Id type_id);

@@ -9,9 +9,14 @@ namespace SL {
 
 using namespace SpirV;
 
+bool SpirVGenerator::is_output_parameter(const VariableDeclaration& param)
+{
+	return param.interface=="out" || param.interface=="inout";
+}
+
 void SpirVGenerator::visit(FunctionCall& call)
 {
-	if(assignment_source_id)
+	if(target_access)
 		throw internal_error("assignment to function call");
 	if(composite_access)
 		return visit_isolated(call);
@@ -19,13 +24,48 @@ void SpirVGenerator::visit(FunctionCall& call)
 	if(call.constructor && call.arguments.size()==1 && call.arguments[0]->type==call.type)
 		return call.arguments[0]->visit(*this);
 
+	// Only a function defined in the shading language takes pointers.
+	FunctionDeclaration* callee = nullptr;
+	if(!call.constructor && call.declaration && call.declaration->definition)
+	{
+		callee = call.declaration->definition;
+		if(call.declaration->source==-1 && callee->body.body.empty())
+			callee = nullptr;
+	}
+
 	std::vector<Id> args;
 	args.reserve(call.arguments.size());
-	bool all_constant = true;
-	for(const auto& a: call.arguments)
+	/* An out or inout argument is passed as a variable of the callee's
+	parameter type; its target, found once before the call, receives the
+	variable's content after it. */
+	struct Output
 	{
+		Target target;
+		Id var_id;
+		Id type_id;
+	};
+	std::vector<Output> outputs;
+	bool all_constant = true;
+	for(std::size_t i=0; i<call.arguments.size(); ++i)
+	{
+		VariableDeclaration* param = (callee && i<callee->parameters.size() ? callee->parameters[i].get() : nullptr);
+		if(param && is_output_parameter(*param))
+		{
+			Target target = resolve_target(*call.arguments[i]);
+			Id type_id = get_variable_type_id(*param);
+			Id var_id = new_id();
+			writer.write_op(content.locals, OpVariable, get_pointer_type_id(type_id, StorageClassFunction), var_id, StorageClassFunction);
+			if(param->interface=="inout")
+				writer.write_op(content.function_body, OpStore, var_id, copy_logical(load_target(target), target.value_type_id, type_id));
+			// The call may change what the target's base holds.
+			target.cached_value_id = 0;
+			args.push_back(var_id);
+			outputs.push_back({ std::move(target), var_id, type_id });
+			all_constant = false;
+			continue;
+		}
 		r_constant_result = false;
-		a->visit(*this);
+		call.arguments[i]->visit(*this);
 		args.push_back(r_expression_result_id);
 		all_constant = all_constant && r_constant_result;
 	}
@@ -52,7 +92,7 @@ void SpirVGenerator::visit(FunctionCall& call)
 	}
 	if(!definition)
 		throw internal_error("call of a function without definition");
-	r_expression_result_id = begin_expression(OpFunctionCall, type_id, 1+args.size());
+	Id result_id = begin_expression(OpFunctionCall, type_id, 1+args.size());
 	writer.write(get_id(*definition));
 	for(Id a: args)
 		writer.write(a);
@@ -60,6 +100,14 @@ void SpirVGenerator::visit(FunctionCall& call)
 
 	// The callee may have stored into any variable it reaches.
 	erase_variable_values(get_dependencies(*definition));
+
+	for(const Output& o: outputs)
+	{
+		Id value_id = new_id();
+		writer.write_op(content.function_body, OpLoad, o.type_id, value_id, o.var_id);
+		store_target(o.target, copy_logical(value_id, o.type_id, o.target.value_type_id));
+	}
+	r_expression_result_id = result_id;
 }
 
 void SpirVGenerator::visit_constructor(FunctionCall& call, const std::vector<Id>& args, bool all_constant)

@@ -49,11 +49,26 @@ void SpirVGenerator::generate_function(FunctionDeclaration& func)
 	if(!func.return_type_declaration)
 		throw internal_error("function without return type");
 	Id return_type_id = lookup(*func.return_type_declaration).first;
+	/* An out or inout parameter is a pointer to the caller's variable, and
+	the type's name marks it. */
 	std::vector<Id> parameter_type_ids;
+	std::string pointer_signature;
+	bool has_pointers = false;
 	for(const auto& p: func.parameters)
-		parameter_type_ids.push_back(get_variable_type_id(*p));
+	{
+		Id type_id = get_variable_type_id(*p);
+		std::string name = (p->type_declaration ? p->type_declaration->name : std::string());
+		if(is_output_parameter(*p))
+		{
+			type_id = get_pointer_type_id(type_id, StorageClassFunction);
+			name += "*";
+			has_pointers = true;
+		}
+		parameter_type_ids.push_back(type_id);
+		pointer_signature += (pointer_signature.empty() ? "(" : ",")+name;
+	}
 
-	std::string key = func.return_type+func.signature;
+	std::string key = func.return_type+(has_pointers ? pointer_signature+")" : func.signature);
 	Id& function_type_id = function_type_ids[key];
 	if(!function_type_id)
 	{
@@ -88,6 +103,14 @@ of its own, initialised from the parameter on entry. */
 		VariableDeclaration& p = *func.parameters[i];
 		Id type_id = parameter_type_ids[i];
 		Id param_id;
+		if(is_output_parameter(p))
+		{
+			// Read and written through the pointer, never cached.
+			param_id = allocate_id(p, type_id);
+			writer.write_op(content.functions, OpFunctionParameter, type_id, param_id);
+			writer.write_op_name(param_id, p.name);
+			continue;
+		}
 		if(assigned.count(&p))
 		{
 			param_id = new_id();

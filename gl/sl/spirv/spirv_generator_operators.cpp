@@ -75,8 +75,22 @@ void SpirVGenerator::visit(UnaryExpression& unary)
 		return visit_isolated(unary);
 
 	std::string token = (unary.oper ? unary.oper->token : "");
-	unary.expression->visit(*this);
-	Id value = r_expression_result_id;
+	bool step = (token.size()==2 && token[0]==token[1] && (token[0]=='+' || token[0]=='-'));
+	if(step && constant_expression)
+		throw internal_error("increment or decrement in constant expression");
+	// The target of an increment is found once, and loaded and stored through.
+	Target target;
+	Id value;
+	if(step)
+	{
+		target = resolve_target(*unary.expression);
+		value = load_target(target);
+	}
+	else
+	{
+		unary.expression->visit(*this);
+		value = r_expression_result_id;
+	}
 	if(token=="+")
 		return;
 
@@ -93,10 +107,8 @@ void SpirVGenerator::visit(UnaryExpression& unary)
 		r_expression_result_id = write_expression(OpNot, type_id, value);
 	else if(token=="-")
 		r_expression_result_id = write_negation(type, type_id, value, element==BasicTypeDeclaration::INT);
-	else if(token.size()==2 && token[0]==token[1] && (token[0]=='+' || token[0]=='-'))
+	else if(step)
 	{
-		if(constant_expression)
-			throw internal_error("increment or decrement in constant expression");
 		bool increment = (token[0]=='+');
 		std::uint16_t opcode;
 		Id one;
@@ -117,10 +129,7 @@ void SpirVGenerator::visit(UnaryExpression& unary)
 			one = get_vector_constant_id(type_id, type.size, one);
 
 		Id result = write_expression(opcode, type_id, value, one);
-		Id saved = assignment_source_id;
-		assignment_source_id = result;
-		unary.expression->visit(*this);
-		assignment_source_id = saved;
+		store_target(target, result);
 		r_expression_result_id = (unary.oper->type==Operator::PREFIX ? result : value);
 	}
 	else
@@ -154,13 +163,10 @@ void SpirVGenerator::visit(BinaryExpression& binary)
 	}
 	if(composite_access)
 		return visit_isolated(binary);
-	if(assignment_source_id)
+	if(target_access)
 		throw internal_error("invalid binary expression in assignment target");
 
-	BasicTypeDeclaration& left = get_basic_type(*binary.left);
-	BasicTypeDeclaration& right = get_basic_type(*binary.right);
-	BasicTypeDeclaration::Kind element = get_element_kind(left);
-	bool sign = is_signed(left);
+	BasicTypeDeclaration::Kind element = get_element_kind(get_basic_type(*binary.left));
 	if(constant_expression && element!=BasicTypeDeclaration::BOOL && element!=BasicTypeDeclaration::INT)
 		throw internal_error("invalid operands for constant binary expression");
 
@@ -176,7 +182,16 @@ void SpirVGenerator::visit(BinaryExpression& binary)
 	Id a = r_expression_result_id;
 	binary.right->visit(*this);
 	Id b = r_expression_result_id;
+	r_expression_result_id = write_binary(binary, token, a, b);
 	r_constant_result = false;
+}
+
+SpirVGenerator::Id SpirVGenerator::write_binary(BinaryExpression& binary, const std::string& token, Id a, Id b)
+{
+	BasicTypeDeclaration& left = get_basic_type(*binary.left);
+	BasicTypeDeclaration& right = get_basic_type(*binary.right);
+	BasicTypeDeclaration::Kind element = get_element_kind(left);
+	bool sign = is_signed(left);
 	Id type_id = lookup(*binary.type).first;
 
 	bool is_int = (element==BasicTypeDeclaration::INT);
@@ -196,18 +211,18 @@ void SpirVGenerator::visit(BinaryExpression& binary)
 		else
 			opcode = (is_float ? (equal ? OpFOrdGreaterThanEqual : OpFOrdGreaterThan) :
 				sign ? (equal ? OpSGreaterThanEqual : OpSGreaterThan) : (equal ? OpUGreaterThanEqual : OpUGreaterThan));
-		r_expression_result_id = write_expression(opcode, type_id, a, b);
+		return write_expression(opcode, type_id, a, b);
 	}
-	else if((c0=='=' || c0=='!') && c1=='=')
-		r_expression_result_id = write_equality(c0=='=', left, type_id, a, b);
-	else if(token=="&&" || token=="||" || token=="^^")
+	if((c0=='=' || c0=='!') && c1=='=')
+		return write_equality(c0=='=', left, type_id, a, b);
+	if(token=="&&" || token=="||" || token=="^^")
 	{
 		if(element!=BasicTypeDeclaration::BOOL)
 			throw internal_error("unknown binary operator");
 		opcode = (c0=='&' ? OpLogicalAnd : c0=='|' ? OpLogicalOr : OpLogicalNotEqual);
-		r_expression_result_id = write_expression(opcode, type_id, a, b);
+		return write_expression(opcode, type_id, a, b);
 	}
-	else if(c0=='&' || c0=='|' || c0=='^' || c0=='%' || ((c0=='<' || c0=='>') && c1==c0))
+	if(c0=='&' || c0=='|' || c0=='^' || c0=='%' || ((c0=='<' || c0=='>') && c1==c0))
 	{
 		if(!is_int)
 			throw internal_error("unknown binary operator");
@@ -220,23 +235,19 @@ void SpirVGenerator::visit(BinaryExpression& binary)
 		case '>': opcode = (sign ? OpShiftRightArithmetic : OpShiftRightLogical); break;
 		default: opcode = (sign ? OpSMod : OpUMod); break;
 		}
-		r_expression_result_id = write_expression(opcode, type_id, a, b);
+		return write_expression(opcode, type_id, a, b);
 	}
-	else if(c0=='+' || c0=='-' || c0=='*' || c0=='/')
+	if(c0=='+' || c0=='-' || c0=='*' || c0=='/')
 	{
 		if(is_float && c0=='*')
-			r_expression_result_id = write_float_multiply(left, right, type_id, a, b);
-		else
-		{
-			if(is_int)
-				opcode = (c0=='+' ? OpIAdd : c0=='-' ? OpISub : c0=='*' ? OpIMul : sign ? OpSDiv : OpUDiv);
-			else if(is_float)
-				opcode = (c0=='+' ? OpFAdd : c0=='-' ? OpFSub : OpFDiv);
-			r_expression_result_id = write_arithmetic(opcode, left, right, type_id, a, b);
-		}
+			return write_float_multiply(left, right, type_id, a, b);
+		if(is_int)
+			opcode = (c0=='+' ? OpIAdd : c0=='-' ? OpISub : c0=='*' ? OpIMul : sign ? OpSDiv : OpUDiv);
+		else if(is_float)
+			opcode = (c0=='+' ? OpFAdd : c0=='-' ? OpFSub : OpFDiv);
+		return write_arithmetic(opcode, left, right, type_id, a, b);
 	}
-	else
-		throw internal_error("unknown binary operator");
+	throw internal_error("unknown binary operator");
 }
 
 SpirVGenerator::Id SpirVGenerator::write_equality(bool equal, BasicTypeDeclaration& type, Id type_id, Id a, Id b)

@@ -88,8 +88,11 @@ void SpirVGenerator::visit(VariableReference& ref)
 	if(composite_access)
 	{
 		r_expression_result_id = 0;
-		if(assignment_source_id)
+		if(target_access)
 		{
+			// The value is still good for the load that comes first.
+			auto i = variable_values.find(var);
+			r_target_cached_id = (i!=variable_values.end() ? i->second : 0);
 			variable_values.erase(var);
 			r_composite_base = var;
 		}
@@ -105,14 +108,8 @@ void SpirVGenerator::visit(VariableReference& ref)
 				r_composite_base = var;
 		}
 	}
-	else if(!assignment_source_id)
-		r_expression_result_id = load_variable(*var);
 	else
-	{
-		writer.write_op(content.function_body, OpStore, lookup(*var).first, assignment_source_id);
-		variable_values[var] = assignment_source_id;
-		r_expression_result_id = assignment_source_id;
-	}
+		r_expression_result_id = load_variable(*var);
 }
 
 void SpirVGenerator::visit(MemberAccess& access)
@@ -182,21 +179,46 @@ void SpirVGenerator::write_access_chain(Id result_type_id, Id base_id, std::uint
 		writer.write(i);
 	writer.end_op(OpAccessChain);
 
-	if(assignment_source_id)
+	if(target_access)
 	{
-		Id stored = assignment_source_id;
-		if(stored_type_id!=result_type_id)
-			stored = write_expression(OpCopyLogical, stored_type_id, assignment_source_id);
-		writer.write_op(content.function_body, OpStore, chain_id, stored);
-		r_expression_result_id = assignment_source_id;
+		r_target_pointer_id = chain_id;
+		r_target_stored_type_id = stored_type_id;
+		r_expression_result_id = 0;
 	}
 	else
 	{
 		r_expression_result_id = new_id();
 		writer.write_op(content.function_body, OpLoad, stored_type_id, r_expression_result_id, chain_id);
-		if(stored_type_id!=result_type_id)
-			r_expression_result_id = write_expression(OpCopyLogical, result_type_id, r_expression_result_id);
+		r_expression_result_id = copy_logical(r_expression_result_id, stored_type_id, result_type_id);
 	}
+}
+
+bool SpirVGenerator::get_literal_indices(std::vector<Id>& literals) const
+{
+	for(Id word: r_composite_chain)
+	{
+		if(!(word&INDEX_ID_BIT))
+		{
+			literals.push_back(word);
+			continue;
+		}
+		Id index_id = word&(INDEX_ID_BIT-1);
+		auto i = constant_ids.begin();
+		for(; i!=constant_ids.end(); ++i)
+			if(i->second==index_id)
+				break;
+		if(i==constant_ids.end())
+			return false;
+		literals.push_back(i->first.value);
+	}
+	return true;
+}
+
+SpirVGenerator::Id SpirVGenerator::copy_logical(Id value, Id from_type_id, Id to_type_id)
+{
+	if(from_type_id==to_type_id)
+		return value;
+	return write_expression(OpCopyLogical, to_type_id, value);
 }
 
 void SpirVGenerator::generate_composite_access(Id result_type_id)
@@ -219,26 +241,12 @@ void SpirVGenerator::generate_composite_access(Id result_type_id)
 	}
 	else
 	{
-		if(assignment_source_id)
+		if(target_access)
 			throw internal_error("assignment to temporary composite");
 
 		std::vector<Id> literals;
-		for(Id word: r_composite_chain)
-		{
-			if(!(word&INDEX_ID_BIT))
-			{
-				literals.push_back(word);
-				continue;
-			}
-			Id index_id = word&(INDEX_ID_BIT-1);
-			auto i = constant_ids.begin();
-			for(; i!=constant_ids.end(); ++i)
-				if(i->second==index_id)
-					break;
-			if(i==constant_ids.end())
-				return generate_dynamic_extract(result_type_id);
-			literals.push_back(i->first.value);
-		}
+		if(!get_literal_indices(literals))
+			return generate_dynamic_extract(result_type_id);
 
 		r_expression_result_id = begin_expression(OpCompositeExtract, result_type_id, 1+literals.size());
 		writer.write(r_composite_base_id);
@@ -299,65 +307,184 @@ void SpirVGenerator::visit(Swizzle& swizzle)
 		return;
 	}
 
-	if(!assignment_source_id)
-	{
-		if(composite_access)
-			visit_isolated(operand);
-		else
-			operand.visit(*this);
-		Id value = r_expression_result_id;
-		r_expression_result_id = begin_expression(OpVectorShuffle, type_id, 2+swizzle.count);
-		writer.write(value);
-		writer.write(value);
-		for(unsigned i=0; i<swizzle.count; ++i)
-			writer.write(swizzle.components[i]);
-		end_expression(OpVectorShuffle);
-		r_constant_result = false;
-		return;
-	}
-
-	Id source = assignment_source_id;
-	BasicTypeDeclaration* vector = as_basic_type(operand.type);
-	if(!vector || vector->kind!=BasicTypeDeclaration::VECTOR)
-		throw internal_error("swizzle of a non-vector");
-	unsigned k = vector->size;
-	Id vector_type_id = lookup(*vector).first;
-
-	visit_isolated(operand);
+	if(composite_access)
+		visit_isolated(operand);
+	else
+		operand.visit(*this);
 	Id value = r_expression_result_id;
-
-	Id shuffled = begin_expression(OpVectorShuffle, vector_type_id, 2+k);
+	r_expression_result_id = begin_expression(OpVectorShuffle, type_id, 2+swizzle.count);
 	writer.write(value);
-	writer.write(source);
-	for(unsigned i=0; i<k; ++i)
-	{
-		Id component = i;
-		for(unsigned j=0; j<swizzle.count; ++j)
-			if(swizzle.components[j]==i)
-				component = k+j;
-		writer.write(component);
-	}
+	writer.write(value);
+	for(unsigned i=0; i<swizzle.count; ++i)
+		writer.write(swizzle.components[i]);
 	end_expression(OpVectorShuffle);
-
-	assignment_source_id = shuffled;
-	operand.visit(*this);
-	assignment_source_id = source;
-	r_expression_result_id = shuffled;
 	r_constant_result = false;
 }
 
 void SpirVGenerator::visit(Assignment& assign)
 {
-	if(!assign.oper || std::string(assign.oper->token)=="=")
-		assign.right->visit(*this);
-	else
-		visit(static_cast<BinaryExpression&>(assign));
+	if(composite_access)
+		return visit_isolated(assign);
 
-	Id saved = assignment_source_id;
-	assignment_source_id = r_expression_result_id;
-	assign.left->visit(*this);
+	Id value;
+	if(!assign.oper || std::string(assign.oper->token)=="=")
+	{
+		assign.right->visit(*this);
+		value = r_expression_result_id;
+		store_target(resolve_target(*assign.left), value);
+	}
+	else
+	{
+		// The target is found once: an index with a side effect runs once.
+		Target target = resolve_target(*assign.left);
+		Id current = load_target(target);
+		assign.right->visit(*this);
+		value = write_binary(assign, assign.oper->token, current, r_expression_result_id);
+		store_target(target, value);
+	}
+	r_expression_result_id = value;
 	r_constant_result = false;
-	assignment_source_id = saved;
+}
+
+SpirVGenerator::Target SpirVGenerator::resolve_target(Expression& expr)
+{
+	Swizzle* swizzle = dynamic_cast<Swizzle*>(&expr);
+	if(swizzle && (swizzle->count>1 || dynamic_cast<Swizzle*>(swizzle->left.get())))
+	{
+		// Some components of a vector: the whole vector is rewritten.
+		Target target = resolve_target(*swizzle->left);
+		std::vector<unsigned> components;
+		for(unsigned i=0; i<swizzle->count; ++i)
+		{
+			unsigned c = swizzle->components[i];
+			components.push_back(target.components.empty() ? c : target.components.at(c));
+		}
+		if(target.components.empty())
+		{
+			BasicTypeDeclaration* vector = as_basic_type(swizzle->left->type);
+			if(!vector || vector->kind!=BasicTypeDeclaration::VECTOR)
+				throw internal_error("swizzle of a non-vector");
+			target.vector_size = vector->size;
+		}
+		target.components = std::move(components);
+		target.value_type_id = lookup(*swizzle->type).first;
+		return target;
+	}
+
+	Target target;
+	VariableReference* ref = dynamic_cast<VariableReference*>(&expr);
+	if(ref && ref->declaration && !ref->declaration->constant)
+	{
+		target.variable = ref->declaration;
+		target.type_id = get_variable_type_id(*ref->declaration);
+	}
+	else
+	{
+		bool saved = target_access;
+		target_access = true;
+		r_target_pointer_id = 0;
+		expr.visit(*this);
+		target_access = saved;
+		if(!r_target_pointer_id)
+			throw internal_error("invalid assignment target");
+		target.variable = r_composite_base;
+		target.pointer_id = r_target_pointer_id;
+		target.type_id = get_expression_type_id(expr);
+		target.stored_type_id = r_target_stored_type_id;
+		r_target_pointer_id = 0;
+		if(r_target_cached_id && get_literal_indices(target.cached_indices))
+			target.cached_value_id = r_target_cached_id;
+	}
+	target.value_type_id = target.type_id;
+	return target;
+}
+
+SpirVGenerator::Id SpirVGenerator::load_target_storage(const Target& target)
+{
+	if(target.cached_value_id)
+	{
+		Id id = begin_expression(OpCompositeExtract, target.type_id, 1+target.cached_indices.size());
+		writer.write(target.cached_value_id);
+		for(Id i: target.cached_indices)
+			writer.write(i);
+		end_expression(OpCompositeExtract);
+		return id;
+	}
+	if(!target.pointer_id)
+		return load_variable(*target.variable);
+	Id stored_type_id = (target.stored_type_id ? target.stored_type_id : target.type_id);
+	Id id = new_id();
+	writer.write_op(content.function_body, OpLoad, stored_type_id, id, target.pointer_id);
+	return copy_logical(id, stored_type_id, target.type_id);
+}
+
+SpirVGenerator::Id SpirVGenerator::load_target(Target& target)
+{
+	Id whole = load_target_storage(target);
+	target.cached_value_id = 0;
+	if(target.components.empty())
+		return whole;
+	if(target.components.size()==1)
+	{
+		Id id = begin_expression(OpCompositeExtract, target.value_type_id, 2);
+		writer.write(whole);
+		writer.write(target.components[0]);
+		end_expression(OpCompositeExtract);
+		return id;
+	}
+	Id id = begin_expression(OpVectorShuffle, target.value_type_id, 2+target.components.size());
+	writer.write(whole);
+	writer.write(whole);
+	for(unsigned c: target.components)
+		writer.write(c);
+	end_expression(OpVectorShuffle);
+	return id;
+}
+
+void SpirVGenerator::store_target(const Target& target, Id value)
+{
+	Id stored = value;
+	if(!target.components.empty())
+	{
+		Id whole = load_target_storage(target);
+		if(target.components.size()==1)
+		{
+			stored = begin_expression(OpCompositeInsert, target.type_id, 3);
+			writer.write(value);
+			writer.write(whole);
+			writer.write(target.components[0]);
+			end_expression(OpCompositeInsert);
+		}
+		else
+		{
+			// Component i comes from the value where the target names it, else from the vector.
+			unsigned k = target.vector_size;
+			stored = begin_expression(OpVectorShuffle, target.type_id, 2+k);
+			writer.write(whole);
+			writer.write(value);
+			for(unsigned i=0; i<k; ++i)
+			{
+				unsigned component = i;
+				for(unsigned j=0; j<target.components.size(); ++j)
+					if(target.components[j]==i)
+						component = k+j;
+				writer.write(component);
+			}
+			end_expression(OpVectorShuffle);
+		}
+	}
+
+	if(!target.pointer_id)
+	{
+		writer.write_op(content.function_body, OpStore, lookup(*target.variable).first, stored);
+		variable_values[target.variable] = stored;
+		return;
+	}
+	Id stored_type_id = (target.stored_type_id ? target.stored_type_id : target.type_id);
+	writer.write_op(content.function_body, OpStore, target.pointer_id, copy_logical(stored, target.type_id, stored_type_id));
+	// A value cached for the base since the target was found no longer holds.
+	if(target.variable)
+		variable_values.erase(target.variable);
 }
 
 } // namespace SL

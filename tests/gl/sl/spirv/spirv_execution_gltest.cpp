@@ -318,6 +318,132 @@ void main()
   results[0] = uint(isnan(y)) + uint(isinf(x))*2u;
 }
 )", { 0, X, X, X, X, X, X, X, X, X, X, X, X, X, X, X } },
+	{ "out and inout arguments", R"(
+struct Pair { int a; int b; };
+void get(out int v) { v = 7; }
+void twice(inout int v) { v *= 2; }
+void pair(out ivec2 p) { p = ivec2(4, 5); }
+void put(out uint x) { x = 42u; }
+struct Holder { ivec3 v; int k; };
+void split(out int p, Holder seen, out ivec2 q) { p = 1; q = ivec2(2, seen.k - 1); }
+int early(inout int v)
+{
+  if(v > 2)
+  {
+    v = 100;
+    return 1;
+  }
+  v = -1;
+  return 0;
+}
+void main()
+{
+  int a = 0;
+  get(a);
+  results[0] = uint(a);
+  int b = ia[0];
+  twice(b);
+  results[1] = uint(b);
+  int arr[3];
+  arr[0] = 1; arr[1] = 2; arr[2] = 3;
+  int i = 0;
+  twice(arr[i++]);
+  results[2] = uint(arr[0]*100 + arr[1]*10 + arr[2]);
+  results[3] = uint(i);
+  ivec3 v = ivec3(1, 2, 3);
+  get(v.y);
+  twice(v.z);
+  results[4] = uint(v.x*100 + v.y*10 + v.z);
+  ivec4 w = ivec4(0);
+  pair(w.wy);
+  results[5] = uint(w.x*1000 + w.y*100 + w.z*10 + w.w);
+  Pair s;
+  s.a = 1; s.b = 2;
+  twice(s.b);
+  get(s.a);
+  results[6] = uint(s.a*10 + s.b);
+  int t = 1;
+  for(int k = 0; k < 3; ++k)
+    twice(t);
+  results[7] = uint(t);
+  int e = ia[0];
+  int r = early(e);
+  int f = 1;
+  int r2 = early(f);
+  results[8] = uint(e*100 + r*10 + r2);
+  results[9] = uint(f);
+  put(results[10]);
+  twice(ia[int(ua[2])]);
+  results[11] = uint(ia[2]);
+  Holder h = Holder(ivec3(ia[3]), 4);
+  split(h.v.z, h, h.v.xy);
+  results[12] = uint(h.v.x*100 + h.v.y*10 + h.v.z);
+}
+)", { 7, 6, 223, 1, 176, 504, 74, 8, 10010, u(-1), 42, 24, 231, X, X, X } },
+	{ "compound assignment targets evaluated once", R"(
+void main()
+{
+  int d[6];
+  for(int k = 0; k < 6; ++k)
+    d[k] = 12;
+  int i = 0;
+  d[i++] += 3; d[i++] -= 5; d[i++] *= 2; d[i++] /= 5; d[i++] <<= 2; d[i++] >>= 1;
+  for(int k = 0; k < 6; ++k)
+    results[k] = uint(d[k]);
+  results[6] = uint(i);
+  vec2 g[2];
+  g[0] = vec2(1.5, 3.0); g[1] = g[0];
+  i = 0;
+  g[i++] *= mat2(2.0, 0.0, 1.0, 1.0);
+  results[7] = uint(g[0].x*10.0) + uint(g[0].y*1000.0);
+  results[8] = uint(g[1].x*10.0) + uint(g[1].y*1000.0) + uint(i)*100000u;
+}
+)", { 15, 7, 24, 2, 48, 6, 6, 30+4500, 15+3000+100000, X, X, X, X, X, X, X } },
+	{ "increment and swizzle targets evaluated once", R"(
+int counter;
+int bump()
+{
+  counter += 1;
+  return counter - 1;
+}
+void main()
+{
+  int a[2];
+  a[0] = 0; a[1] = 0;
+  int i = 0;
+  a[i++] += 1;
+  results[0] = uint(a[0]*10 + a[1]);
+  results[1] = uint(i);
+  ivec2 v[2];
+  v[0] = ivec2(0); v[1] = ivec2(0);
+  i = 0;
+  v[i++].xy = ivec2(5, 6);
+  results[2] = uint(v[0].x*1000 + v[0].y*100 + v[1].x*10 + v[1].y);
+  results[3] = uint(i);
+  counter = 0;
+  int b[3];
+  b[0] = 1; b[1] = 2; b[2] = 3;
+  b[bump()]++;
+  ++b[bump()];
+  int old = b[bump()]--;
+  results[4] = uint(b[0]*10000 + b[1]*100 + b[2]);
+  results[5] = uint(old*10 + counter);
+  ivec4 ws[2];
+  ws[0] = ivec4(1, 2, 3, 4); ws[1] = ws[0];
+  i = 0;
+  ws[i++].wz += ivec2(10, 20);
+  results[6] = uint(ws[0].x*1000 + ws[0].y*100 + ws[0].z*10 + ws[0].w);
+  results[7] = uint(ws[1].z*10 + ws[1].w + i*1000);
+  ua[bump()] -= 1u;
+  results[8] = ua[3] + uint(counter)*100u;
+  counter = 0;
+  ia[bump()]++;
+  results[9] = uint(ia[0]*100 + counter);
+  results[11] = 5u;
+  results[10 + bump()] *= 3u;
+  results[12] = uint(counter);
+}
+)", { 10, 1, 5600, 1, 20302, 33, 1000+200+230+14, 1034, 408, 401, X, 15, 2, X, X, X } },
 };
 
 class SpirVExecutionTest: public testing::TestWithParam<ExecutionCase>

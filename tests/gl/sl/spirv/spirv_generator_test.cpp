@@ -430,8 +430,12 @@ TEST(SpirVGeneratorTest, StraightLineCodeLoadsAndStoresOnce)
 		{ "f = a.zyx[i];", 2, 1, 0, "%\\d+ = OpVectorExtractDynamic %\\d+ %\\d+ %\\d+" },
 		{ "vec3 v = w3; v.yx = a.xy; o.xyz = v;", 3, 3, 0, "%\\d+ = OpVectorShuffle %\\d+ %\\d+ %\\d+ 4 3 2" },
 		{ "vec3 v = w3; v.xy = a.xy; o.xyz = v;", 3, 3, 0, "%\\d+ = OpVectorShuffle %\\d+ %\\d+ %\\d+ 3 4 2" },
-		{ "s.v.zx = a.xy;", 2, 1, 2, "%\\d+ = OpVectorShuffle %\\d+ %\\d+ %\\d+ 4 1 3" },
-		{ "o = a; o.y = f;", 2, 2, 1, nullptr }
+		{ "s.v.zx = a.xy;", 2, 1, 1, "%\\d+ = OpVectorShuffle %\\d+ %\\d+ %\\d+ 4 1 3" },
+		{ "o = a; o.y = f;", 2, 2, 1, nullptr },
+		// A target is reached by one chain, loaded and stored through.
+		{ "s.m += a;", 2, 1, 1, nullptr },
+		{ "s.m.y++;", 1, 1, 1, nullptr },
+		{ "s.v.zx += a.xy;", 3, 1, 1, nullptr }
 	};
 	for(const Case& c: cases)
 	{
