@@ -327,6 +327,7 @@ TEST(AggregateDismantlerTest, SplitsOnlyWhatIsSelectedByConstants)
 
 // Functions whose calls have (or lack) effects beyond their results.
 const char* const effect_functions =
+	"layout(rgba8, binding=0) uniform image2D img;\n"
 	"float g;\n"
 	"float bump() { g += 1.0; return g; }\n"
 	"float bump_twice() { return bump()+bump(); }\n"
@@ -384,6 +385,7 @@ TEST(ExpressionInlinerTest, CallsMoveOnlyPastWhatTheyDoNotTouch)
 		{ "float s = a; float x = (s += b); frag_color = vec4(s, x, 0.0, 1.0);", "vec4(s,x,", "" },
 		{ "float x = stop(); frag_color = vec4(a, x, 0.0, 1.0);", "vec4(a,x,", "" },
 		{ "float o = 0.0; float x = get(o); frag_color = vec4(o, x, 0.0, 1.0);", "vec4(o,x,", "" },
+		{ "vec4 x = imageLoad(img, ivec2(0)); imageStore(img, ivec2(0), vec4(a)); frag_color = x;", "frag_color=x;", "" },
 		// Refused: the use may run when the call would not, or not at all.
 		{ "float x = bump(); if(a<b) { frag_color = vec4(x); }", "frag_color=vec4(x);", "" },
 		{ "float x = bump(); frag_color = vec4(a<b && x>0.0 ? 1.0 : 0.0);", "x>0.0", "" },
