@@ -25,10 +25,9 @@ bool is_written_parameter(const std::string& iface)
 
 } // namespace
 
-bool ExpressionInliner::apply(Stage& s)
+bool ExpressionInliner::apply(Stage& stage)
 {
-	stage = &s;
-	s.content.visit(*this);
+	stage.content.visit(*this);
 
 	bool any = false;
 	expressions.for_each([this, &any](ExpressionInfo& info){
@@ -306,11 +305,6 @@ void ExpressionInliner::record_call_effects(const FunctionCall& call)
 {
 	if(call.constructor)
 		return;
-	if(!effects_collected)
-	{
-		effects.apply(*stage);
-		effects_collected = true;
-	}
 	const FunctionEffects::Effects& callee = effects.get(call);
 	if(callee.opaque)
 	{

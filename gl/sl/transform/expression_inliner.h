@@ -73,10 +73,7 @@ private:
 	std::vector<std::pair<const Block*, ExpressionInfo*>> scoped_expressions;
 	/** Top-level variables, whose values are never copied. */
 	std::set<Statement*> globals;
-	/** Made when the first call is met. */
 	FunctionEffects effects;
-	bool effects_collected = false;
-	Stage* stage = nullptr;
 	/** The values whose expressions write a variable, or read it through a
 	call: what reads or writes it next ends them.  The lists are emptied as
 	their values are ended. */

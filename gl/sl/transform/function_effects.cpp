@@ -1,7 +1,6 @@
 #include "gl/sl/transform/function_effects.h"
 #include <cstring>
 #include "gl/sl/operator.h"
-#include "gl/sl/stage.h"
 #include "gl/sl/syntax_utils.h"
 
 namespace Qor {
@@ -31,11 +30,11 @@ FunctionEffects::Effects make_unknown()
 class SideEffectFinder: private TraversingVisitor
 {
 private:
-	const FunctionEffects& functions;
+	FunctionEffects& functions;
 	bool found = false;
 
 public:
-	explicit SideEffectFinder(const FunctionEffects& f): functions(f) { }
+	explicit SideEffectFinder(FunctionEffects& f): functions(f) { }
 
 	bool apply(Expression& expr)
 	{
@@ -75,59 +74,51 @@ private:
 const FunctionEffects::Effects FunctionEffects::none;
 const FunctionEffects::Effects FunctionEffects::unknown = make_unknown();
 
-void FunctionEffects::apply(Stage& stage)
-{
-	for(NodePtr<Statement>& st: stage.content.body)
-		if(auto* func = dynamic_cast<FunctionDeclaration*>(st.get()); func && func->definition==func && !func->body.body.empty())
-			func->visit(*this);
-
-	// Callees may be defined after their callers, and may call each other.
-	for(bool changed=true; changed; )
-	{
-		changed = false;
-		for(auto& entry: functions)
-		{
-			Effects& effects = entry.second.effects;
-			for(const FunctionDeclaration* callee: entry.second.callees)
-			{
-				auto i = functions.find(callee);
-				const Effects& other = (i!=functions.end() ? i->second.effects : unknown);
-				std::size_t before = effects.reads.size()+effects.writes.size();
-				effects.reads.insert(other.reads.begin(), other.reads.end());
-				effects.writes.insert(other.writes.begin(), other.writes.end());
-				bool opaque = effects.opaque || other.opaque;
-				if(opaque!=effects.opaque || before!=effects.reads.size()+effects.writes.size())
-					changed = true;
-				effects.opaque = opaque;
-			}
-		}
-	}
-}
-
-const FunctionEffects::Effects& FunctionEffects::get(const FunctionCall& call) const
+const FunctionEffects::Effects& FunctionEffects::get(const FunctionCall& call)
 {
 	if(call.constructor)
 		return none;
 	if(!call.declaration)
 		return unknown;
-	if(const FunctionDeclaration* def = call.declaration->definition)
-	{
-		auto i = functions.find(def);
-		return (i!=functions.end() ? i->second.effects : unknown);
-	}
+	if(FunctionDeclaration* def = call.declaration->definition)
+		return get_definition(*def);
 	// A built-in without a result is called for what it does.
 	return (call.declaration->return_type=="void" ? unknown : none);
 }
 
-bool FunctionEffects::has_side_effects(Expression& expr) const
+const FunctionEffects::Effects& FunctionEffects::get_definition(FunctionDeclaration& func)
+{
+	Collected& collected = functions[&func];
+	if(collected.done)
+		return collected.effects;
+	// Recursion is refused elsewhere; should it get here, assume the worst.
+	if(collected.busy)
+		return unknown;
+	collected.busy = true;
+	current = &collected;
+	locals.clear();
+	func.visit(*this);
+	current = nullptr;
+
+	Effects& effects = collected.effects;
+	for(FunctionDeclaration* callee: collected.callees)
+	{
+		const Effects& other = get_definition(*callee);
+		effects.reads.insert(other.reads.begin(), other.reads.end());
+		effects.writes.insert(other.writes.begin(), other.writes.end());
+		effects.opaque |= other.opaque;
+	}
+	collected.done = true;
+	return effects;
+}
+
+bool FunctionEffects::has_side_effects(Expression& expr)
 {
 	return SideEffectFinder(*this).apply(expr);
 }
 
 void FunctionEffects::visit(FunctionDeclaration& func)
 {
-	current = &functions[&func];
-	locals.clear();
 	for(const NodePtr<VariableDeclaration>& p: func.parameters)
 		if(is_written_parameter(*p))
 			current->effects.writes_parameters = true;

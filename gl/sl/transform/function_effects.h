@@ -10,9 +10,10 @@ namespace Qor {
 namespace GL {
 namespace SL {
 
-/** What the functions of a stage do besides computing their results, the
-functions they call included: the variables declared outside them that they
-may read and write, and whether they do what no variable describes. */
+/** What functions do besides computing their results, the functions they
+call included: the variables declared outside them that they may read and
+write, and whether they do what no variable describes.  Each function is
+walked when first asked about; most optimiser runs ask about none. */
 class FunctionEffects: private TraversingVisitor
 {
 public:
@@ -33,7 +34,9 @@ private:
 	struct Collected
 	{
 		Effects effects;
-		std::vector<const FunctionDeclaration*> callees;
+		std::vector<FunctionDeclaration*> callees;
+		bool busy = false;
+		bool done = false;
 	};
 
 	std::map<const FunctionDeclaration*, Collected> functions;
@@ -43,16 +46,15 @@ private:
 	static const Effects unknown;
 
 public:
-	/** Collects the effects of every function defined in the stage. */
-	void apply(Stage&);
 	/** The effects of running what a call names: none for constructors and
-	built-ins that return a value, everything for a callee not seen. */
-	const Effects& get(const FunctionCall&) const;
+	built-ins that return a value, everything for an unresolved call. */
+	const Effects& get(const FunctionCall&);
 	/** Whether evaluating the expression assigns, increments, or calls
 	something with side effects. */
-	bool has_side_effects(Expression&) const;
+	bool has_side_effects(Expression&);
 
 private:
+	const Effects& get_definition(FunctionDeclaration&);
 	using TraversingVisitor::visit;
 	void visit(VariableReference&) override;
 	void visit(UnaryExpression&) override;

@@ -87,16 +87,6 @@ void UnusedVariableRemover::finish_locals()
 	function_locals.clear();
 }
 
-bool UnusedVariableRemover::has_side_effects(Expression& expr)
-{
-	if(!effects_collected)
-	{
-		effects.apply(*stage);
-		effects_collected = true;
-	}
-	return effects.has_side_effects(expr);
-}
-
 void UnusedVariableRemover::keep_side_effects()
 {
 	// The set changes below.
@@ -110,7 +100,7 @@ void UnusedVariableRemover::keep_side_effects()
 			keep = keep_declaration_effects(*var);
 		else if(auto* init = dynamic_cast<Expression*>(n))
 			// An unread initial value of a variable still in use.
-			keep = has_side_effects(*init);
+			keep = effects.has_side_effects(*init);
 		if(keep)
 			unused_nodes.erase(n);
 	}
@@ -120,11 +110,11 @@ bool UnusedVariableRemover::keep_statement_effects(ExpressionStatement& statemen
 {
 	auto* assign = dynamic_cast<Assignment*>(statement.expression.get());
 	if(!assign)
-		return has_side_effects(*statement.expression);
+		return effects.has_side_effects(*statement.expression);
 	// An effect in the target's subscripts is kept with the whole assignment.
-	if(has_side_effects(*assign->left))
+	if(effects.has_side_effects(*assign->left))
 		return true;
-	if(!has_side_effects(*assign->right))
+	if(!effects.has_side_effects(*assign->right))
 		return false;
 	NodePtr<Expression> value = std::move(assign->right);
 	statement.expression = std::move(value);
@@ -133,7 +123,7 @@ bool UnusedVariableRemover::keep_statement_effects(ExpressionStatement& statemen
 
 bool UnusedVariableRemover::keep_declaration_effects(VariableDeclaration& var)
 {
-	if(!var.init_expression || !has_side_effects(*var.init_expression))
+	if(!var.init_expression || !effects.has_side_effects(*var.init_expression))
 		return false;
 	auto i = finished_locals.find(&var);
 	Block* block = (i!=finished_locals.end() ? i->second.block : nullptr);

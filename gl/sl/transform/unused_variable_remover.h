@@ -114,9 +114,7 @@ private:
 	FunctionDeclaration* current_function = nullptr;
 	NodeSet unused_nodes;
 	FunctionScope changed_functions;
-	/** Made when first asked: most runs delete nothing with a call in it. */
 	FunctionEffects effects;
-	bool effects_collected = false;
 
 public:
 	/** True when something was deleted. */
@@ -157,7 +155,6 @@ private:
 	void merge(const PathState& from, std::size_t mark);
 	bool kept_by_other_calls(const AssignmentInfo&) const;
 	void mark_unused_variables(const VariableMap&);
-	bool has_side_effects(Expression&);
 	/** Takes out of the removal set what would lose a side effect, keeping
 	the effect alone where the value goes. */
 	void keep_side_effects();
