@@ -156,6 +156,9 @@ void ExpressionInliner::end_values(std::vector<ExpressionInfo*>& values)
 
 void ExpressionInliner::end_values(std::unordered_map<const Statement*, std::vector<ExpressionInfo*>>& lists, const Statement* decl)
 {
+	// Most stages have no value that writes or calls anything.
+	if(lists.empty())
+		return;
 	auto i = lists.find(decl);
 	if(i!=lists.end())
 		end_values(i->second);
