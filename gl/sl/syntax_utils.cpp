@@ -1,7 +1,9 @@
 #include "gl/sl/syntax_utils.h"
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include "core/format.h"
+#include "gl/sl/operator.h"
 
 namespace Qor {
 namespace GL {
@@ -135,6 +137,24 @@ bool is_bare_prototype(const FunctionDeclaration& func)
 		return false;
 	return std::none_of(func.parameters.begin(), func.parameters.end(),
 		[](const NodePtr<VariableDeclaration>& p){ return p->layout || p->init_expression || p->array_size; });
+}
+
+VariableDeclaration* get_root_variable(Expression* expr)
+{
+	while(expr)
+	{
+		if(auto* ref = dynamic_cast<VariableReference*>(expr))
+			return ref->declaration;
+		else if(auto* member = dynamic_cast<MemberAccess*>(expr))
+			expr = member->left.get();
+		else if(auto* swizzle = dynamic_cast<Swizzle*>(expr))
+			expr = swizzle->left.get();
+		else if(auto* binary = dynamic_cast<BinaryExpression*>(expr); binary && binary->oper && !std::strcmp(binary->oper->token, "["))
+			expr = binary->left.get();
+		else
+			return nullptr;
+	}
+	return nullptr;
 }
 
 } // namespace SL

@@ -39,6 +39,9 @@ bool targets_overlap(const Assignment::Target&, const Assignment::Target&);
 or array size: walking it visits nothing but the parameters themselves. */
 bool is_bare_prototype(const FunctionDeclaration&);
 
+/** The variable at the root of an access chain such as a.b[i].xy, or null. */
+VariableDeclaration* get_root_variable(Expression*);
+
 } // namespace SL
 } // namespace GL
 } // namespace Qor

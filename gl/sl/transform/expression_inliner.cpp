@@ -1,4 +1,5 @@
 #include "gl/sl/transform/expression_inliner.h"
+#include <algorithm>
 #include <cstring>
 #include "gl/sl/operator.h"
 #include "gl/sl/stage.h"
@@ -9,25 +10,6 @@ namespace GL {
 namespace SL {
 
 namespace {
-
-/** The variable at the root of an access chain such as a.b[i].xy, or null. */
-VariableDeclaration* get_root_variable(Expression* expr)
-{
-	while(expr)
-	{
-		if(auto* ref = dynamic_cast<VariableReference*>(expr))
-			return ref->declaration;
-		else if(auto* member = dynamic_cast<MemberAccess*>(expr))
-			expr = member->left.get();
-		else if(auto* swizzle = dynamic_cast<Swizzle*>(expr))
-			expr = swizzle->left.get();
-		else if(auto* binary = dynamic_cast<BinaryExpression*>(expr); binary && binary->oper && !std::strcmp(binary->oper->token, "["))
-			expr = binary->left.get();
-		else
-			return nullptr;
-	}
-	return nullptr;
-}
 
 bool is_increment(const Operator* oper)
 {
@@ -51,6 +33,11 @@ bool ExpressionInliner::apply(Stage& stage)
 	expressions.for_each([this, &any](ExpressionInfo& info){
 		if(!info.expression || (!info.trivial && info.n_uses!=1))
 			return;
+		if(info.side_effects)
+		{
+			any |= move_value(info);
+			return;
+		}
 		for(ExpressionUse* u=info.first_use; u; u=u->next)
 		{
 			ExpressionUse& use = *u;
@@ -71,6 +58,29 @@ bool ExpressionInliner::apply(Stage& stage)
 		}
 	});
 	return any;
+}
+
+bool ExpressionInliner::move_value(ExpressionInfo& info)
+{
+	/* A copy would run the effects twice.  Only an initializer can be taken
+	away whole, and only to a use that runs exactly when it did. */
+	ExpressionUse& use = *info.first_use;
+	VariableDeclaration* var = info.declaration;
+	if(!var || var->init_expression.get()!=info.expression || use.blocked || use.conditional || use.ref_scope!=info.assign_scope)
+		return false;
+	*use.reference = std::move(var->init_expression);
+	info.expression = nullptr;
+	if(use.function)
+	{
+		changed_functions.insert(use.function);
+		changed_statements.insert(use.statement);
+		changed_statements.insert(info.statement);
+	}
+	else
+		global_changed = true;
+	if(use.containing)
+		use.containing->expression = nullptr;
+	return true;
 }
 
 ExpressionInliner::ExpressionInfo* ExpressionInliner::find_whole(const Statement* decl) const
@@ -110,8 +120,7 @@ bool ExpressionInliner::is_inside_loop_body(const Block* scope) const
 void ExpressionInliner::record_write(ExpressionInfo& info, ExpressionInfo*& whole)
 {
 	Statement* decl = info.target.declaration;
-	if(current_written && info.global)
-		current_written->insert(decl);
+	note_write(decl, info.global);
 	if(iteration_body)
 	{
 		// Reads earlier in the loop see this value on the next round.
@@ -130,6 +139,59 @@ void ExpressionInliner::record_write(ExpressionInfo& info, ExpressionInfo*& whol
 		whole = &info;
 	else
 		part_assignments[info.target] = &info;
+}
+
+void ExpressionInliner::end_values(std::vector<ExpressionInfo*>& values)
+{
+	std::size_t kept = 0;
+	for(ExpressionInfo* v: values)
+	{
+		if(std::find(value_stack.begin(), value_stack.end(), v)!=value_stack.end())
+			values[kept++] = v;
+		else
+			v->blocked = true;
+	}
+	values.resize(kept);
+}
+
+void ExpressionInliner::end_values(std::unordered_map<const Statement*, std::vector<ExpressionInfo*>>& lists, const Statement* decl)
+{
+	// Most stages have no value that writes or calls anything.
+	if(lists.empty())
+		return;
+	auto i = lists.find(decl);
+	if(i!=lists.end())
+		end_values(i->second);
+}
+
+void ExpressionInliner::note_side_effects()
+{
+	for(ExpressionInfo* v: value_stack)
+		if(!v->side_effects)
+		{
+			v->side_effects = true;
+			effect_values.push_back(v);
+		}
+}
+
+void ExpressionInliner::note_read(const Statement* decl, bool global)
+{
+	end_values(writers, decl);
+	if(global)
+		end_values(opaque_values);
+}
+
+void ExpressionInliner::note_write(const Statement* decl, bool global)
+{
+	end_values(writers, decl);
+	end_values(call_readers, decl);
+	if(global)
+		end_values(opaque_values);
+	if(value_stack.empty())
+		return;
+	std::vector<ExpressionInfo*>& list = writers[decl];
+	list.insert(list.end(), value_stack.begin(), value_stack.end());
+	note_side_effects();
 }
 
 void ExpressionInliner::block_overlapped(const Assignment::Target& earlier, ExpressionInfo& value, const Assignment::Target& written)
@@ -190,7 +252,10 @@ void ExpressionInliner::visit(VariableReference& ref)
 		globals.insert(ref.declaration);
 	}
 	if(access_read)
+	{
 		r_found_info = info;
+		note_read(ref.declaration, info->global);
+	}
 }
 
 void ExpressionInliner::visit(MemberAccess& access)
@@ -225,7 +290,11 @@ void ExpressionInliner::record_plain_write(Statement* decl)
 {
 	ExpressionInfo** whole = find_whole_slot(decl);
 	if(!whole)
+	{
+		// Not met in this stage yet, but what moves past the write matters.
+		note_write(decl, true);
 		return;
+	}
 	ExpressionInfo& info = expressions.emplace_back();
 	info.target = Assignment::Target(decl);
 	info.global = (*whole)->global;
@@ -235,17 +304,42 @@ void ExpressionInliner::record_plain_write(Statement* decl)
 	r_trivial = saved_trivial;
 }
 
-void ExpressionInliner::record_call_writes(const FunctionCall& call)
+void ExpressionInliner::record_call_effects(const FunctionCall& call)
 {
-	if(call.constructor || !call.declaration || !call.declaration->definition)
+	if(call.constructor)
 		return;
+	const FunctionEffects::Effects& callee = effects.get(call);
+	if(callee.opaque)
+	{
+		// Nothing that reads or calls anything may move past it.
+		end_values(call_values);
+		end_values(opaque_values);
+		for(auto& entry: writers)
+			end_values(entry.second);
+		for(auto& entry: call_readers)
+			end_values(entry.second);
+		for(Statement* decl: std::vector<Statement*>(globals.begin(), globals.end()))
+			record_plain_write(decl);
+	}
+	for(Statement* decl: callee.reads)
+		note_read(decl, true);
 	// The call changes what the callee writes, so no value read from those
-	// globals may move past it.  A function defined further down is not
-	// known yet and may write any of them.
-	auto i = written_globals.find(call.declaration->definition);
-	const std::set<Statement*>& written = (i!=written_globals.end() ? i->second : globals);
-	for(Statement* decl: written)
+	// globals may move past it.
+	for(Statement* decl: callee.writes)
 		record_plain_write(decl);
+
+	if(value_stack.empty())
+		return;
+	call_values.insert(call_values.end(), value_stack.begin(), value_stack.end());
+	for(Statement* decl: callee.reads)
+	{
+		std::vector<ExpressionInfo*>& list = call_readers[decl];
+		list.insert(list.end(), value_stack.begin(), value_stack.end());
+	}
+	if(callee.opaque)
+		opaque_values.insert(opaque_values.end(), value_stack.begin(), value_stack.end());
+	if(callee.side_effects())
+		note_side_effects();
 }
 
 void ExpressionInliner::visit(UnaryExpression& unary)
@@ -264,7 +358,10 @@ void ExpressionInliner::visit(BinaryExpression& binary)
 	bool saved_write = access_write;
 	access_read = true;
 	access_write = false;
+	bool skippable = (binary.oper && (!std::strcmp(binary.oper->token, "&&") || !std::strcmp(binary.oper->token, "||")));
+	conditional_depth += skippable;
 	visit(binary.right);
+	conditional_depth -= skippable;
 	access_read = saved_read;
 	access_write = saved_write;
 	r_trivial = false;
@@ -298,7 +395,7 @@ void ExpressionInliner::visit(Assignment& assign)
 	ExpressionInfo* saved_info = r_ref_info;
 	r_ref_info = info;
 	r_trivial = true;
-	visit(assign.right);
+	visit_value(info, assign.right);
 	r_ref_info = saved_info;
 
 	if(info)
@@ -306,10 +403,35 @@ void ExpressionInliner::visit(Assignment& assign)
 	r_trivial = false;
 }
 
+void ExpressionInliner::visit_value(ExpressionInfo* info, NodePtr<Expression>& expr)
+{
+	if(info)
+		value_stack.push_back(info);
+	visit(expr);
+	if(info)
+		value_stack.pop_back();
+}
+
 void ExpressionInliner::visit(TernaryExpression& ternary)
 {
-	TraversingVisitor::visit(ternary);
+	visit(ternary.condition);
+	++conditional_depth;
+	visit(ternary.true_expr);
+	visit(ternary.false_expr);
+	--conditional_depth;
 	r_trivial = false;
+}
+
+void ExpressionInliner::visit(Return& ret)
+{
+	TraversingVisitor::visit(ret);
+	// Effects may not move past a point where the function may end.
+	end_values(effect_values);
+}
+
+void ExpressionInliner::visit(Jump&)
+{
+	end_values(effect_values);
 }
 
 void ExpressionInliner::visit(FunctionCall& call)
@@ -326,7 +448,7 @@ void ExpressionInliner::visit(FunctionCall& call)
 		else
 			visit(call.arguments[i]);
 	}
-	record_call_writes(call);
+	record_call_effects(call);
 	r_trivial = false;
 }
 
@@ -347,12 +469,16 @@ void ExpressionInliner::visit(VariableDeclaration& var)
 	info.target = Assignment::Target(&var);
 	if(!iteration_init && !in_parameters)
 		info.expression = var.init_expression.get();
+	info.declaration = &var;
+	info.statement = current_statement;
 	set_scope(info);
 
 	ExpressionInfo* saved_info = r_ref_info;
 	r_ref_info = &info;
 	r_trivial = true;
+	value_stack.push_back(&info);
 	TraversingVisitor::visit(var);
+	value_stack.pop_back();
 	r_ref_info = saved_info;
 
 	info.trivial = r_trivial;
@@ -391,15 +517,9 @@ void ExpressionInliner::visit(FunctionDeclaration& func)
 		if(!prototype || p->layout || p->init_expression || p->array_size)
 			p->visit(*this);
 	in_parameters = false;
-	std::set<Statement*>* saved_written = current_written;
-	std::set<Statement*> written;
-	current_written = &written;
 	func.body.visit(*this);
-	current_written = saved_written;
 	current_block = saved_block;
 	current_function = nullptr;
-	if(func.definition==&func)
-		written_globals[&func] = std::move(written);
 }
 
 void ExpressionInliner::visit(Iteration& iter)
@@ -445,6 +565,7 @@ void ExpressionInliner::record_use(NodePtr<Expression>& expr, ExpressionInfo& in
 	use.statement = current_statement;
 	use.containing = r_ref_info;
 	use.blocked = (access_write || info.blocked);
+	use.conditional = (conditional_depth>0);
 	if(iteration_body && !info.trivial && !use.blocked)
 	{
 		// A non-trivial value computed before the loop is not recomputed in it.

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 #include "gl/sl/visitor.h"
+#include "gl/sl/transform/function_effects.h"
 #include "gl/sl/transform/stable_list.h"
 
 namespace Qor {
@@ -33,6 +34,8 @@ private:
 		/** The value's next use. */
 		ExpressionUse* next = nullptr;
 		bool blocked = false;
+		/** In an operand that may not be evaluated. */
+		bool conditional = false;
 	};
 
 	struct ExpressionInfo
@@ -51,6 +54,12 @@ private:
 		/** The target is one of the globals; each value of a variable
 		inherits this from the one before, sparing the set a lookup. */
 		bool global = false;
+		/** Evaluating the expression writes something or calls what does:
+		it may only be moved, never copied. */
+		bool side_effects = false;
+		/** The declaration that the value initializes, or null. */
+		VariableDeclaration* declaration = nullptr;
+		const Statement* statement = nullptr;
 	};
 
 	StableList<ExpressionInfo> expressions;
@@ -64,10 +73,21 @@ private:
 	std::vector<std::pair<const Block*, ExpressionInfo*>> scoped_expressions;
 	/** Top-level variables, whose values are never copied. */
 	std::set<Statement*> globals;
-	/** The globals each function definition seen so far may write, its
-	callees included. */
-	std::map<const FunctionDeclaration*, std::set<Statement*>> written_globals;
-	std::set<Statement*>* current_written = nullptr;
+	FunctionEffects effects;
+	/** The values whose expressions write a variable, or read it through a
+	call: what reads or writes it next ends them.  The lists are emptied as
+	their values are ended. */
+	std::unordered_map<const Statement*, std::vector<ExpressionInfo*>> writers;
+	std::unordered_map<const Statement*, std::vector<ExpressionInfo*>> call_readers;
+	/** The values whose expressions call anything, do what no variable
+	describes, or have side effects. */
+	std::vector<ExpressionInfo*> call_values;
+	std::vector<ExpressionInfo*> opaque_values;
+	std::vector<ExpressionInfo*> effect_values;
+	/** The values whose expressions are being visited, innermost last. */
+	std::vector<ExpressionInfo*> value_stack;
+	/** Operands of "&&", "||" and "?:" that may be skipped. */
+	unsigned conditional_depth = 0;
 	ExpressionInfo* r_ref_info = nullptr;
 	ExpressionInfo* r_found_info = nullptr;
 	bool r_trivial = false;
@@ -106,7 +126,11 @@ private:
 	void visit(VariableDeclaration&) override;
 	void visit(FunctionDeclaration&) override;
 	void visit(Iteration&) override;
+	void visit(Return&) override;
+	void visit(Jump&) override;
 	void visit(NodePtr<Expression>&) override;
+	void visit_value(ExpressionInfo*, NodePtr<Expression>&);
+	bool move_value(ExpressionInfo&);
 	void record_use(NodePtr<Expression>&, ExpressionInfo&);
 
 	void visit_written(NodePtr<Expression>&, bool read);
@@ -120,7 +144,15 @@ private:
 	/** Ends an earlier value that the write being recorded overlaps. */
 	void block_overlapped(const Assignment::Target& earlier, ExpressionInfo& value, const Assignment::Target& written);
 	void record_plain_write(Statement*);
-	void record_call_writes(const FunctionCall&);
+	void record_call_effects(const FunctionCall&);
+	/** Ends the values that may not move past a read or a write of the
+	variable, and notes the write in the values being visited. */
+	void note_read(const Statement*, bool global);
+	void note_write(const Statement*, bool global);
+	/** Ends the values of the list except those being visited. */
+	void end_values(std::vector<ExpressionInfo*>&);
+	void end_values(std::unordered_map<const Statement*, std::vector<ExpressionInfo*>>&, const Statement*);
+	void note_side_effects();
 	/** Makes the current block the one whose end ends the value. */
 	void set_scope(ExpressionInfo&);
 	bool is_inside_loop_body(const Block*) const;

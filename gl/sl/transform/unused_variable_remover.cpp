@@ -47,6 +47,7 @@ bool UnusedVariableRemover::apply(Stage& s)
 	});
 	mark_unused_variables(variables);
 	mark_unused_variables(finished_locals);
+	keep_side_effects();
 	// What is deleted outside the bodies changes none of them.
 	changed_functions.erase(nullptr);
 
@@ -84,6 +85,60 @@ void UnusedVariableRemover::finish_locals()
 		finished_locals.insert(std::move(node));
 	}
 	function_locals.clear();
+}
+
+void UnusedVariableRemover::keep_side_effects()
+{
+	// The set changes below.
+	std::vector<Node*> nodes(unused_nodes.begin(), unused_nodes.end());
+	for(Node* n: nodes)
+	{
+		bool keep = false;
+		if(auto* statement = dynamic_cast<ExpressionStatement*>(n))
+			keep = keep_statement_effects(*statement);
+		else if(auto* var = dynamic_cast<VariableDeclaration*>(n))
+			keep = keep_declaration_effects(*var);
+		else if(auto* init = dynamic_cast<Expression*>(n))
+			// An unread initial value of a variable still in use.
+			keep = effects.has_side_effects(*init);
+		if(keep)
+			unused_nodes.erase(n);
+	}
+}
+
+bool UnusedVariableRemover::keep_statement_effects(ExpressionStatement& statement)
+{
+	auto* assign = dynamic_cast<Assignment*>(statement.expression.get());
+	if(!assign)
+		return effects.has_side_effects(*statement.expression);
+	// An effect in the target's subscripts is kept with the whole assignment.
+	if(effects.has_side_effects(*assign->left))
+		return true;
+	if(!effects.has_side_effects(*assign->right))
+		return false;
+	NodePtr<Expression> value = std::move(assign->right);
+	statement.expression = std::move(value);
+	return true;
+}
+
+bool UnusedVariableRemover::keep_declaration_effects(VariableDeclaration& var)
+{
+	if(!var.init_expression || !effects.has_side_effects(*var.init_expression))
+		return false;
+	auto i = finished_locals.find(&var);
+	Block* block = (i!=finished_locals.end() ? i->second.block : nullptr);
+	if(!block)
+		return true;
+	auto j = std::find_if(block->body.begin(), block->body.end(), [&var](const NodePtr<Statement>& st){ return st.get()==&var; });
+	// A loop's own declaration is not in its body: it stays.
+	if(j==block->body.end())
+		return true;
+	auto* statement = new ExpressionStatement;
+	statement->source = var.source;
+	statement->line = var.line;
+	statement->expression = std::move(var.init_expression);
+	block->body.insert(j, NodePtr<Statement>(statement));
+	return false;
 }
 
 bool UnusedVariableRemover::kept_by_other_calls(const AssignmentInfo& info) const
@@ -332,6 +387,7 @@ void UnusedVariableRemover::visit(VariableDeclaration& var)
 		function_locals.push_back(&var);
 	VariableInfo& info = variables[&var];
 	info.function = current_function;
+	info.block = current_block;
 	bool was_output = info.output;
 	if(var.interface.empty())
 		// Most variables are plain locals.

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 #include "gl/sl/visitor.h"
+#include "gl/sl/transform/function_effects.h"
 #include "gl/sl/transform/stable_list.h"
 
 namespace Qor {
@@ -46,6 +47,8 @@ private:
 		FunctionDeclaration* user = nullptr;
 		/** Null for top-level variables. */
 		FunctionDeclaration* function = nullptr;
+		/** The block that declares it. */
+		Block* block = nullptr;
 		/** The latest change logged for the variable, or none. */
 		std::size_t logged = no_change;
 		/** Marks the variables of the state being merged. */
@@ -111,6 +114,7 @@ private:
 	FunctionDeclaration* current_function = nullptr;
 	NodeSet unused_nodes;
 	FunctionScope changed_functions;
+	FunctionEffects effects;
 
 public:
 	/** True when something was deleted. */
@@ -151,6 +155,11 @@ private:
 	void merge(const PathState& from, std::size_t mark);
 	bool kept_by_other_calls(const AssignmentInfo&) const;
 	void mark_unused_variables(const VariableMap&);
+	/** Takes out of the removal set what would lose a side effect, keeping
+	the effect alone where the value goes. */
+	void keep_side_effects();
+	bool keep_statement_effects(ExpressionStatement&);
+	bool keep_declaration_effects(VariableDeclaration&);
 	void finish_locals();
 };
 

@@ -170,6 +170,50 @@ const OracleCase cases[] =
 		"}\n",
 		{ 21u, 7u, 9u, 42u, 22u, 0xDEADBEEF, 0xDEADBEEF, 0xDEADBEEF },
 		{ }, nullptr },
+	{ "side effects of unused values",
+		"uint hits;\n"
+		"uint bump() { hits += 1u; return hits; }\n"
+		"uint get(out uint v) { v = 9u; return 1u; }\n"
+		"void main() {\n"
+		"  uint s = 0u;\n"
+		"  uint v = (s += 3u);\n"
+		"  uint w = s++;\n"
+		"  results[0] = s;\n"
+		"  hits = 0u;\n"
+		"  uint x = bump();\n"
+		"  uint y = bump();\n"
+		"  results[1] = hits;\n"
+		"  uint z;\n"
+		"  z = bump();\n"
+		"  uint o = 0u;\n"
+		"  uint u = get(o);\n"
+		"  results[2] = hits*10u+o;\n"
+		"}\n",
+		{ 4u, 2u, 39u, 0xDEADBEEF, 0xDEADBEEF, 0xDEADBEEF, 0xDEADBEEF, 0xDEADBEEF },
+		{ }, nullptr },
+	{ "calls moved to their use",
+		"uint hits;\n"
+		"uint bump() { hits += 1u; return hits; }\n"
+		"uint peek() { return hits; }\n"
+		"void main() {\n"
+		"  hits = 0u;\n"
+		"  uint a = bump();\n"
+		"  results[0] = hits;\n"
+		"  results[1] = a+bump()-2u;\n"
+		"  uint b = bump();\n"
+		"  results[2] = bump()*10u+b;\n"
+		"  uint c = peek();\n"
+		"  hits = 7u;\n"
+		"  results[3] = c;\n"
+		"  uint d = bump();\n"
+		"  if(results[0]==1u) { results[4] = d; }\n"
+		"  results[7] = 3u;\n"
+		"  uint e = results[7];\n"
+		"  results[7] = 6u;\n"
+		"  results[6] = e;\n"
+		"}\n",
+		{ 1u, 1u, 43u, 4u, 8u, 0xDEADBEEF, 3u, 6u },
+		{ }, nullptr },
 	{ "loops and branches",
 		"void main() {\n"
 		"  uint x = 0u;\n"

@@ -12,10 +12,12 @@
 #include "gl/sl/stage.h"
 #include "gl/sl/transform/aggregate_dismantler.h"
 #include "gl/sl/transform/body_record.h"
+#include "gl/sl/transform/expression_inliner.h"
 #include "gl/sl/transform/function_inliner.h"
 #include "gl/sl/transform/inlineable_function_locator.h"
 #include "gl/sl/transform/unused_function_remover.h"
 #include "gl/sl/transform/unused_type_remover.h"
+#include "gl/sl/transform/unused_variable_remover.h"
 #include "tests/gl/sl/compiler_test_peer.h"
 #include "tests/gl/sl/glslang.h"
 #include "tests/gl/sl/transform/program_glsl.h"
@@ -321,6 +323,80 @@ TEST(AggregateDismantlerTest, SplitsOnlyWhatIsSelectedByConstants)
 			"l.v[0]*l.w", "l_w" }
 	};
 	check_cases(std::begin(cases), std::end(cases), [structs](const std::string& s){ return after_pass(structs+s, dismantle_once); });
+}
+
+// Functions whose calls have (or lack) effects beyond their results.
+const char* const effect_functions =
+	"layout(rgba8, binding=0) uniform image2D img;\n"
+	"float g;\n"
+	"float bump() { g += 1.0; return g; }\n"
+	"float bump_twice() { return bump()+bump(); }\n"
+	"float peek() { return g; }\n"
+	"float half_of(float v) { return v*0.5; }\n"
+	"float stop() { if(a<0.0) { discard; } return 1.0; }\n"
+	"float get(out float v) { v = 3.0; return 1.0; }\n";
+
+std::string after_effect_pass(const std::string& body, const std::function<void(Stage&)>& pass)
+{
+	return after_pass(std::string(effect_functions)+"void main() { "+body+" }\n", pass);
+}
+
+TEST(UnusedVariableRemoverTest, SideEffectsOfUnreadValuesStay)
+{
+	const GoldenCase cases[] =
+	{
+		{ "float s = a; float v = (s += b); frag_color = vec4(s);", "floats=a;s+=b;frag_color", "floatv=" },
+		{ "float s = a; float v = s++; frag_color = vec4(s);", "floats=a;s++;frag_color", "floatv=" },
+		{ "float v = bump(); float w = bump(); frag_color = vec4(g);", "voidmain(){bump();bump();frag_color", "floatv=" },
+		{ "float v = bump_twice(); frag_color = vec4(g);", "voidmain(){bump_twice();", "floatv=" },
+		{ "float v = stop(); frag_color = vec4(a);", "voidmain(){stop();", "floatv=" },
+		{ "float o = 0.0; float v = get(o); frag_color = vec4(o);", "get(o);frag_color", "floatv=" },
+		{ "float x; x = bump(); frag_color = vec4(a);", "voidmain(){floatx;bump();frag_color", "x=bump" },
+		{ "float x; x = a*bump(); frag_color = vec4(a);", "voidmain(){floatx;a*bump();frag_color", "x=" },
+		// The initial value goes unread, the variable does not.
+		{ "float v = bump(); v = a; frag_color = vec4(v);", "floatv=bump();", "" },
+		// An effect in the target keeps the whole assignment.
+		{ "float v[2]; int i = n; v[i++] = bump(); frag_color = vec4(float(i));", "v[i++]=bump();", "" },
+		// What has no effect still goes.
+		{ "float v = half_of(a); float w = peek(); float x; x = a*b; frag_color = vec4(b);", "voidmain(){floatx;frag_color=vec4(b);}", "" },
+		{ "float x; x = half_of(a); x = b; frag_color = vec4(x);", "voidmain(){floatx;x=b;", "" }
+	};
+	check_cases(std::begin(cases), std::end(cases), [](const std::string& s){
+		return after_effect_pass(s, [](Stage& st){ UnusedVariableRemover().apply(st); });
+	});
+}
+
+TEST(ExpressionInlinerTest, CallsMoveOnlyPastWhatTheyDoNotTouch)
+{
+	const GoldenCase cases[] =
+	{
+		// The call is moved, not copied.
+		{ "float x = bump(); frag_color = vec4(x);", "floatx;frag_color=vec4(bump());", "" },
+		{ "float x = bump(); float y = b; frag_color = vec4(x*y);", "frag_color=vec4(bump()*b);", "" },
+		{ "float x = peek(); float y = a*b; frag_color = vec4(x, y, 0.0, 1.0);", "frag_color=vec4(peek(),a*b,0.0,1.0);", "" },
+		{ "float x = half_of(a); g = b; frag_color = vec4(x);", "frag_color=vec4(half_of(a));", "" },
+		// Refused: something between reads or writes what the call touches.
+		{ "g = 0.0; float x = bump(); frag_color.x = g; frag_color.y = x;", "frag_color.y=x;", "" },
+		{ "float x = bump(); g = a; frag_color = vec4(x);", "frag_color=vec4(x);", "" },
+		{ "float x = bump(); frag_color = vec4(peek(), x, 0.0, 1.0);", "vec4(peek(),x,", "" },
+		{ "float x = bump(); frag_color = vec4(bump_twice()-x);", "vec4(bump_twice()-x)", "" },
+		{ "float x = peek(); g = a; frag_color = vec4(x);", "frag_color=vec4(x);", "" },
+		{ "float x = peek(); bump(); frag_color = vec4(x);", "frag_color=vec4(x);", "" },
+		{ "float s = a; float x = (s += b); frag_color = vec4(s, x, 0.0, 1.0);", "vec4(s,x,", "" },
+		{ "float x = stop(); frag_color = vec4(a, x, 0.0, 1.0);", "vec4(a,x,", "" },
+		{ "float o = 0.0; float x = get(o); frag_color = vec4(o, x, 0.0, 1.0);", "vec4(o,x,", "" },
+		{ "vec4 x = imageLoad(img, ivec2(0)); imageStore(img, ivec2(0), vec4(a)); frag_color = x;", "frag_color=x;", "" },
+		// Refused: the use may run when the call would not, or not at all.
+		{ "float x = bump(); if(a<b) { frag_color = vec4(x); }", "frag_color=vec4(x);", "" },
+		{ "float x = bump(); frag_color = vec4(a<b && x>0.0 ? 1.0 : 0.0);", "x>0.0", "" },
+		{ "float x = bump(); frag_color = vec4(a<b ? x : 0.0);", "?x:", "" },
+		{ "float x = bump(); if(a<b) { return; } frag_color = vec4(x);", "frag_color=vec4(x);", "" },
+		// Refused: a value read twice would run the call twice.
+		{ "float x = bump(); frag_color = vec4(x, x, 0.0, 1.0);", "vec4(x,x,", "" }
+	};
+	check_cases(std::begin(cases), std::end(cases), [](const std::string& s){
+		return after_effect_pass(s, [](Stage& st){ ExpressionInliner().apply(st); });
+	});
 }
 
 TEST(UnusedTypeRemoverTest, StructGoesBeforeItsMemberTypes)
