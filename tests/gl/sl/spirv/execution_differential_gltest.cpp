@@ -1,0 +1,1013 @@
+// The execution differential: each compute shader runs on the driver three
+// ways, as our GLSL, as our SPIR-V and as glslang's SPIR-V made from our
+// GLSL.  All three must write the same buffer, and the integer results must
+// equal the values worked out by hand, which alone catches a fault that
+// every output shares.
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+#include <gtest/gtest.h>
+#include "gl/sl/compiler.h"
+#include "tests/gl/sl/compute_runner.h"
+#include "tests/gl/sl/glslang.h"
+#include "tests/gl/sl/spirv/spirv_tools.h"
+
+using namespace Qor::GL;
+using namespace Qor::GL::SL;
+using QorTest::ComputeRunner;
+
+namespace {
+
+const char header[] =
+	"#pragma QOR stage(compute)\n"
+	"layout(local_size_x=1) in;\n"
+	"layout(std430, binding=0) buffer Data { int ia[4]; uint ua[4]; float fa[4]; uint results[16]; float values[24]; };\n";
+
+const unsigned n_results = 16;
+const unsigned n_values = 24;
+const unsigned results_offset = 12;
+const unsigned values_offset = results_offset+n_results;
+const unsigned buffer_words = values_offset+n_values;
+
+std::vector<std::uint32_t> initial_buffer()
+{
+	std::vector<std::uint32_t> words(buffer_words, 0xDEADBEEF);
+	const std::int32_t ints[4] = { 3, -7, 12, 0 };
+	const std::uint32_t uints[4] = { 5, 0xFFFFFFF0u, 2, 9 };
+	const float floats[4] = { 1.5f, -2.25f, 0.5f, 4.0f };
+	std::memcpy(&words[0], ints, sizeof(ints));
+	std::memcpy(&words[4], uints, sizeof(uints));
+	std::memcpy(&words[8], floats, sizeof(floats));
+	return words;
+}
+
+/** The source as SPIR-V for the driver, and as GLSL for the driver to compile. */
+void compile_both(const std::string& source, std::vector<std::uint32_t>& words, std::string& glsl)
+{
+	Compiler spirv_compiler(Features::latest(OPENGL));
+	spirv_compiler.set_source(source, "execution.glsl");
+	spirv_compiler.compile(Compiler::SPIRV);
+	words = spirv_compiler.get_combined_spirv();
+
+	Compiler glsl_compiler(Features::from_api_version(OPENGL, Version(4, 50)));
+	glsl_compiler.set_source(source, "execution.glsl");
+	glsl_compiler.compile(Compiler::PROGRAM);
+	glsl = glsl_compiler.get_stage_glsl(Stage::COMPUTE);
+}
+
+float as_float(std::uint32_t w)
+{
+	float f;
+	std::memcpy(&f, &w, sizeof(f));
+	return f;
+}
+
+/** What a case exercises; each group runs as one test on one context. */
+enum CaseGroup
+{
+	EXPRESSIONS,
+	OUT_PARAMETERS,
+	TARGETS_EVALUATED_ONCE,
+	UNUSED_INITIALISERS,
+	CALL_ORDER,
+	ALIAS_CONSTRUCTORS,
+	NEIGHBOURS
+};
+
+const char* const group_names[] = { "Expressions", "OutParameters", "TargetsEvaluatedOnce", "UnusedInitialisers",
+	"CallOrder", "AliasConstructors", "Neighbours" };
+
+struct ExecutionCase
+{
+	CaseGroup group;
+	const char* name;
+	const char* source;
+	/** Hand-computed leading results; 0xDEADBEEF where nothing is written,
+	as for every word past the list. */
+	std::vector<std::uint32_t> expected;
+};
+
+const std::uint32_t X = 0xDEADBEEF;
+
+std::uint32_t u(int i)
+{
+	return static_cast<std::uint32_t>(i);
+}
+
+const ExecutionCase cases[] =
+{
+	{ EXPRESSIONS, "integer operators", R"(
+void main()
+{
+  int a = ia[0]; int b = ia[1]; uint u = ua[0]; uint v = ua[1];
+  results[0] = uint(a + b*a - b/a);
+  results[1] = uint(ia[2] % 5);
+  results[2] = uint(b >> 1);
+  results[3] = v >> 4u;
+  results[4] = u << 3u | 1u;
+  results[5] = (u ^ 6u) & 15u;
+  ivec3 w = ivec3(a, b, ia[2])*2 + a;
+  results[6] = uint(w.x + w.y*100 + w.z*10000);
+  uvec2 q = uvec2(u, ua[2]) - 1u;
+  results[7] = q.x*10u + q.y;
+  results[8] = uint(a < b) + uint(u > 2u)*2u + uint(v >= u)*4u + uint(b <= -7)*8u;
+  results[9] = uint(-a);
+  int c = a; c++; ++c; c--;
+  results[10] = uint(c);
+  results[11] = uint(~a);
+  ivec2 d = ivec2(a, b); d += 1; d *= ivec2(2, 3);
+  results[12] = uint(d.x*100 + d.y);
+  results[13] = u % 3u + v / 268435456u;
+}
+)", { u(-16), 2, u(-4), 0x0FFFFFFFu, 41, 3, 268909, 41, 14, u(-3), 4, u(-4), u(800-18), 2+15, X, X } },
+	{ EXPRESSIONS, "float vectors and matrices", R"(
+void main()
+{
+  vec2 p = vec2(fa[0], fa[1]);
+  float s = fa[2];
+  mat2 m = mat2(fa[0], fa[1], fa[2], fa[3]);
+  vec2 r = m*p;
+  values[0] = r.x; values[1] = r.y;
+  r = p*m;
+  values[2] = r.x; values[3] = r.y;
+  mat2 n = m*m;
+  values[4] = n[0][0]; values[5] = n[1][1];
+  n = m*s + 1.0 - m/fa[3];
+  values[6] = n[0][1]; values[7] = n[1][0];
+  n = 1.0 - m;
+  values[8] = n[0][0]; values[9] = n[1][1];
+  r = s*p + p/s - 2.0;
+  values[10] = r.x; values[11] = r.y;
+  n = -m + matrixCompMult(m, m);
+  values[12] = n[0][1]; values[13] = n[1][0];
+  vec3 t = vec3(fa[0], fa[1], fa[2]);
+  t -= 0.25;
+  values[14] = t.z;
+  results[0] = uint(r.x*4.0);
+}
+)", { 7, X, X, X, X, X, X, X, X, X, X, X, X, X, X, X } },
+	{ EXPRESSIONS, "equality", R"(
+void main()
+{
+  vec3 x = vec3(fa[0], fa[1], fa[2]);
+  results[0] = uint(x == vec3(1.5, -2.25, 0.5));
+  results[1] = uint(x != vec3(1.5, -2.25, 0.5));
+  mat2 m = mat2(fa[0], fa[1], fa[2], fa[3]);
+  results[2] = uint(m == mat2(1.5, -2.25, 0.5, 4.0));
+  results[3] = uint(m == mat2(1.5, -2.25, 0.5, 4.5));
+  results[4] = uint(m != mat2(1.5, -2.25, 0.5, 4.5));
+  results[5] = uint(ivec2(ia[0], ia[1]) != ivec2(3, -7));
+  results[6] = uint(bvec2(ia[0] > 0, ia[1] > 0) == bvec2(true, false));
+  results[7] = uint(uvec3(ua[0], ua[1], ua[2]) == uvec3(5u, 4294967280u, 3u));
+}
+)", { 1, 0, 1, 0, 1, 0, 1, 0, X, X, X, X, X, X, X, X } },
+	{ EXPRESSIONS, "constructors and conversions", R"(
+void main()
+{
+  float f = fa[1]; int i = ia[1]; uint u = ua[1]; bool b = ia[3] == 0;
+  results[0] = uint(int(f));
+  results[1] = uint(f + 10.0);
+  results[2] = uint(i);
+  results[3] = uint(float(u) > 4.0e9);
+  results[4] = uint(b) + uint(bool(i))*2u + uint(bool(f))*4u + uint(bool(ia[3]))*8u;
+  ivec3 iv = ivec3(vec3(f, fa[0], fa[3]));
+  results[5] = uint(iv.x + iv.y*10 + iv.z*100);
+  bvec3 bv = bvec3(ivec3(ia[0], ia[3], ia[1]));
+  results[6] = uint(bv.x) + uint(bv.y)*2u + uint(bv.z)*4u;
+  uvec2 uu = uvec2(ivec2(i, ia[0]));
+  results[7] = uu.x + uu.y;
+  results[8] = uint(bvec2(vec2(fa[3], 0.0)).y) + uint(ivec2(bv.xy).x)*2u;
+  results[9] = uint(int(u));
+  vec3 fv = vec3(bv);
+  values[0] = fv.x; values[1] = fv.y; values[2] = fv.z;
+  mat3 d = mat3(f);
+  values[3] = d[0][0]; values[4] = d[1][0]; values[5] = d[2][2];
+  vec4 c = vec4(vec2(f, 1.0), fa[0], 2.0);
+  values[6] = c.x + c.y*10.0 + c.z*100.0 + c.w*1000.0;
+  values[7] = float(i) + float(u);
+  mat2 m = mat2(vec2(f, fa[0]), vec2(fa[2], fa[3]));
+  values[8] = m[1][0];
+  uvec4 w = uvec4(ua[0]);
+  results[10] = w.w;
+}
+)", { u(-2), 7, u(-7), 1, 7, 408, 5, u(-7)+3, 2, 0xFFFFFFF0u, 5, X, X, X, X, X } },
+	{ EXPRESSIONS, "nested ternaries", R"(
+void main()
+{
+  int a = ia[0];
+  results[0] = a > 5 ? 1u : a > 2 ? (a == 3 ? 2u : 3u) : 4u;
+  results[1] = ia[1] > 0 ? 10u : ia[1] > -5 ? 20u : 30u;
+  results[2] = (ia[2] > 0 ? ia[2] : -ia[2]) > 10 ? 1u : 0u;
+  values[0] = fa[0] < 0.0 ? fa[1] : fa[2] > 1.0 ? 7.0 : fa[3];
+}
+)", { 2, 30, 1, X, X, X, X, X, X, X, X, X, X, X, X, X } },
+	{ EXPRESSIONS, "loops", R"(
+void main()
+{
+  uint s = 0u;
+  for(int i = 0; i < 10; ++i)
+  {
+    if(i == ia[0])
+      continue;
+    if(i > 6)
+      break;
+    s += uint(i);
+  }
+  results[0] = s;
+  int n = 0;
+  int j = 0;
+  for(; j < 100; )
+  {
+    j += ia[2];
+    n++;
+    if(n >= 5)
+      break;
+  }
+  results[1] = uint(j*10 + n);
+  uint t = 0u;
+  for(int i = 0; i < 3; ++i)
+    for(int k = 0; k < 3; ++k)
+    {
+      if(k == i)
+        break;
+      t += 1u;
+    }
+  results[2] = t;
+}
+)", { 18, 605, 3, X, X, X, X, X, X, X, X, X, X, X, X, X } },
+	{ EXPRESSIONS, "globals written by callees in a loop", R"(
+uint total;
+void add(uint v)
+{
+  total += v;
+}
+void main()
+{
+  total = 1u;
+  for(int i = 0; i < 4; ++i)
+    add(uint(i));
+  results[0] = total;
+  uint before = total;
+  add(5u);
+  results[1] = total;
+  results[2] = total - before;
+}
+)", { 7, 12, 5, X, X, X, X, X, X, X, X, X, X, X, X, X } },
+	{ EXPRESSIONS, "short-circuit operands", R"(
+uint calls;
+bool touch(bool r)
+{
+  calls += 1u;
+  return r;
+}
+void main()
+{
+  calls = 0u;
+  bool x = ia[3] != 0 && touch(true);
+  bool y = ia[0] != 0 || touch(true);
+  bool z = ia[0] != 0 && touch(false);
+  results[0] = calls;
+  results[1] = uint(x) + uint(y)*2u + uint(z)*4u;
+  int i = int(ua[2]) + 2;
+  results[2] = uint(i < 4 && ia[i] > 0);
+  int k = 0;
+  results[3] = uint(ia[3] == 0 || ++k > 0) + uint(k)*2u;
+}
+)", { 1, 2, 0, 1, X, X, X, X, X, X, X, X, X, X, X, X } },
+	{ EXPRESSIONS, "integer built-in functions", R"(
+void main()
+{
+  int a = ia[1]; uint u = ua[1];
+  results[0] = uint(abs(a)) + uint(sign(a))*100u;
+  results[1] = uint(min(a, ia[0])) + uint(max(a, ia[0]))*100u;
+  results[2] = min(u, ua[0]) + max(ua[2], ua[3])*100u;
+  results[3] = uint(clamp(ia[2], 0, 10)) + clamp(u, 1u, 4u)*100u;
+  results[4] = uint(findLSB(ia[2])) + uint(findMSB(ia[2]))*10u + uint(findMSB(a))*100u + uint(findMSB(u))*1000u;
+  results[5] = uint(bitCount(ia[2])) + uint(bitCount(u))*100u;
+  results[6] = uint(bitfieldExtract(a, 1, 3)) + bitfieldExtract(u, 4, 8)*100u;
+  results[7] = uint(bitfieldInsert(ia[0], 5, 4, 3));
+  results[8] = bitfieldReverse(ua[0]);
+  results[9] = uint(mix(ia[0], a, ia[3] == 0)) + mix(ua[0], u, false);
+  results[10] = uint(all(lessThan(ivec2(a, ia[0]), ivec2(0, 4)))) + uint(any(greaterThanEqual(uvec2(ua[0], ua[2]), uvec2(6u, 2u))))*2u +
+    uint(not(equal(ivec2(ia[0]), ivec2(3, 4))).y)*4u + uint(notEqual(vec2(fa[0]), vec2(1.5)).x)*8u;
+}
+)", { 7+u(-1)*100, u(-7)+300, 5+900, 10+400, 2+30+2*100+31*1000, 2+28*100, u(-4)+0xFF*100, 3|(5<<4), 0xA0000000u, u(-7)+5, 1+2+4, X, X, X, X, X } },
+	{ EXPRESSIONS, "float built-in functions", R"(
+void main()
+{
+  float x = fa[0]; float y = fa[1]; float h = fa[2]; float w = fa[3];
+  vec3 v = vec3(x, y, h);
+  values[0] = sin(x) + cos(y)*tan(h);
+  values[1] = asin(h) + acos(h)*atan(y) + atan(y, x);
+  values[2] = sinh(h) + cosh(h) + tanh(h) + asinh(y) + acosh(w) + atanh(h);
+  values[3] = pow(x, w) + exp(h) + log(w) + exp2(y) + log2(w) + sqrt(w) + inversesqrt(w);
+  values[4] = abs(y) + sign(y) + floor(y) + trunc(y) + round(x) + roundEven(2.5*h) + ceil(y) + fract(y);
+  values[5] = mod(w, x) + min(x, y) + max(x, y) + clamp(y, -1.0, 1.0) + mix(x, y, h) + step(h, x) + smoothstep(0.0, 2.0, x);
+  values[6] = fma(x, y, h) + length(v) + distance(v, vec3(w)) + dot(v, v) + cross(v, vec3(1.0, 0.0, 0.0)).y;
+  vec3 n = normalize(v);
+  values[7] = n.x + faceforward(v, n, vec3(0.0, 1.0, 0.0)).y + reflect(v, n).z + refract(n, vec3(0.0, 0.0, 1.0), 0.5).x;
+  mat2 m = mat2(x, y, h, w);
+  values[8] = determinant(m) + inverse(m)[1][0] + transpose(m)[0][1] + outerProduct(vec2(x, y), vec2(h, w))[1][0];
+  values[9] = radians(w) + degrees(h);
+  values[10] = mix(v, vec3(w), bvec3(true, false, true)).y + dot(x, h);
+  results[0] = uint(isnan(y)) + uint(isinf(x))*2u;
+}
+)", { 0, X, X, X, X, X, X, X, X, X, X, X, X, X, X, X } },
+	{ OUT_PARAMETERS, "whole variables", R"(
+void get(out int v)
+{
+  v = ia[0] + 4;
+}
+void twice(inout int v)
+{
+  v = v*2 + 1;
+}
+void main()
+{
+  int a = 0;
+  get(a);
+  results[0] = uint(a);
+  int b = ia[0];
+  twice(b);
+  results[1] = uint(b);
+  twice(b);
+  results[2] = uint(b);
+  get(b);
+  results[3] = uint(b);
+}
+)", { 7, 7, 15, 7 } },
+	{ OUT_PARAMETERS, "array elements with an index evaluated once", R"(
+int counter;
+int next()
+{
+  counter += 1;
+  return counter;
+}
+void twice(inout int v)
+{
+  v = v*2 + 1;
+}
+void get(out int v)
+{
+  v = ia[0] + 4;
+}
+void main()
+{
+  counter = 0;
+  int a[4];
+  a[0] = 10; a[1] = 20; a[2] = 30; a[3] = 40;
+  twice(a[next()]);
+  int i = ia[3];
+  twice(a[i++]);
+  get(a[i + next()]);
+  twice(ia[ia[3] + 1]);
+  results[0] = uint(a[0]); results[1] = uint(a[1]); results[2] = uint(a[2]); results[3] = uint(a[3]);
+  results[4] = uint(i); results[5] = uint(counter); results[6] = uint(ia[1]);
+}
+)", { 21, 41, 30, 7, 1, 2, u(-13) } },
+	{ OUT_PARAMETERS, "vector components", R"(
+void get(out int v)
+{
+  v = ia[0] + 4;
+}
+void twice(inout int v)
+{
+  v = v*2 + 1;
+}
+void main()
+{
+  ivec3 v = ivec3(1, 2, 3);
+  get(v.y);
+  twice(v.z);
+  int i = ia[3];
+  twice(v[i++]);
+  results[0] = uint(v.x); results[1] = uint(v.y); results[2] = uint(v.z); results[3] = uint(i);
+}
+)", { 3, 7, 7, 1 } },
+	{ OUT_PARAMETERS, "swizzles of several components", R"(
+void pair(out ivec2 p)
+{
+  p = ivec2(ia[0], ia[2]);
+}
+void swap(inout ivec2 p)
+{
+  p = p.yx;
+}
+void main()
+{
+  ivec4 v = ivec4(1, 2, 3, 4);
+  pair(v.wy);
+  swap(v.xz);
+  results[0] = uint(v.x); results[1] = uint(v.y); results[2] = uint(v.z); results[3] = uint(v.w);
+}
+)", { 3, 12, 1, 3 } },
+	{ OUT_PARAMETERS, "struct members and whole structs", R"(
+struct Pair { int a; ivec2 b; };
+void get(out int v)
+{
+  v = ia[0] + 4;
+}
+void twice(inout int v)
+{
+  v = v*2 + 1;
+}
+void shift(inout Pair q)
+{
+  q.a += 1;
+  q.b.x -= 1;
+}
+void main()
+{
+  Pair p;
+  p.a = 1; p.b = ivec2(2, 3);
+  get(p.a);
+  twice(p.b.y);
+  results[0] = uint(p.a); results[1] = uint(p.b.x); results[2] = uint(p.b.y);
+  shift(p);
+  results[3] = uint(p.a); results[4] = uint(p.b.x); results[5] = uint(p.b.y);
+}
+)", { 7, 2, 7, 8, 1, 7 } },
+	{ OUT_PARAMETERS, "calls inside loops", R"(
+void acc(inout int total, int v)
+{
+  total += v;
+}
+void square(out int d, int v)
+{
+  d = v*v;
+}
+void main()
+{
+  int s = 0;
+  for(int i = 0; i < 4; ++i)
+    acc(s, i + ia[0]);
+  int sq[3];
+  for(int i = 0; i < 3; ++i)
+    square(sq[i], i + 1);
+  results[0] = uint(s); results[1] = uint(sq[0]); results[2] = uint(sq[1]); results[3] = uint(sq[2]);
+}
+)", { 18, 1, 4, 9 } },
+	{ OUT_PARAMETERS, "callees that return early", R"(
+void limit(inout int v, int hi)
+{
+  if(v > hi)
+  {
+    v = hi;
+    return;
+  }
+  v += 100;
+}
+bool find(out int where, int key)
+{
+  where = -1;
+  for(int i = 0; i < 4; ++i)
+    if(ia[i] == key)
+    {
+      where = i;
+      return true;
+    }
+  return false;
+}
+void main()
+{
+  int a = 50; limit(a, 10);
+  int b = 5; limit(b, 10);
+  int w = 0; int x = 0; uint found = 0u;
+  if(find(w, 12))
+    found += 1u;
+  if(find(x, 99))
+    found += 2u;
+  results[0] = uint(a); results[1] = uint(b); results[2] = uint(w); results[3] = uint(x); results[4] = found;
+}
+)", { 10, 105, 2, u(-1), 1 } },
+	{ TARGETS_EVALUATED_ONCE, "compound assignments", R"(
+int counter;
+int next()
+{
+  counter += 1;
+  return counter;
+}
+void main()
+{
+  counter = 0;
+  int a[4];
+  a[0] = 10; a[1] = 20; a[2] = 30; a[3] = 40;
+  int i = ia[3];
+  a[i++] += 1;
+  a[i++] -= 5;
+  a[next()] *= 3;
+  a[next() + 1] /= 7;
+  ia[--i] += 100;
+  ivec3 v = ivec3(1, 2, 3);
+  int j = ia[3];
+  v[j++] += 10;
+  results[0] = uint(a[0]); results[1] = uint(a[1]); results[2] = uint(a[2]); results[3] = uint(a[3]);
+  results[4] = uint(i); results[5] = uint(counter); results[6] = uint(ia[1]);
+  results[7] = uint(v.x); results[8] = uint(v.y); results[9] = uint(j);
+}
+)", { 11, 45, 30, 5, 1, 2, 93, 11, 2, 1 } },
+	{ TARGETS_EVALUATED_ONCE, "increments and decrements", R"(
+int counter;
+int next()
+{
+  counter += 1;
+  return counter;
+}
+void main()
+{
+  counter = 0;
+  int a[4];
+  a[0] = 10; a[1] = 20; a[2] = 30; a[3] = 40;
+  int i = ia[3];
+  a[i++]++;
+  ++a[i++];
+  int x = a[i++]--;
+  int y = --a[next()];
+  uint w[2];
+  w[0] = 0u; w[1] = 7u;
+  int k = ia[3];
+  w[k++]--;
+  ivec3 v = ivec3(5, 6, 7);
+  int j = ia[3];
+  v[j++]++;
+  results[0] = uint(a[0]); results[1] = uint(a[1]); results[2] = uint(a[2]); results[3] = uint(a[3]);
+  results[4] = uint(i); results[5] = uint(x); results[6] = uint(y); results[7] = uint(counter);
+  results[8] = w[0]; results[9] = w[1]; results[10] = uint(k);
+  results[11] = uint(v.x); results[12] = uint(v.y); results[13] = uint(j);
+}
+)", { 11, 20, 29, 40, 3, 30, 20, 1, 0xFFFFFFFFu, 7, 1, 6, 6, 1 } },
+	{ TARGETS_EVALUATED_ONCE, "stores to swizzles of several components", R"(
+int counter;
+int next()
+{
+  counter += 1;
+  return counter;
+}
+void main()
+{
+  counter = 0;
+  ivec4 v[3];
+  v[0] = ivec4(0); v[1] = ivec4(0); v[2] = ivec4(0);
+  int i = ia[3];
+  v[i++].xy = ivec2(5, 6);
+  v[i++].wz = ivec2(7, 8);
+  v[next()].yx += ivec2(1, 2);
+  results[0] = uint(v[0].x); results[1] = uint(v[0].y); results[2] = uint(v[1].x); results[3] = uint(v[1].y);
+  results[4] = uint(v[1].z); results[5] = uint(v[1].w); results[6] = uint(v[2].x + v[2].y + v[2].z + v[2].w);
+  results[7] = uint(i); results[8] = uint(counter);
+}
+)", { 5, 6, 2, 1, 8, 7, 0, 2, 1 } },
+	{ UNUSED_INITIALISERS, "assignments and increments", R"(
+void main()
+{
+  int s = 0;
+  int v = (s += ia[0]);
+  int t = 1;
+  int w = (t = ia[2]);
+  int p = ia[0];
+  int x = p++;
+  int y = --p;
+  int z = p--;
+  uint k = ua[0];
+  uint m = k--;
+  results[0] = uint(s); results[1] = uint(t); results[2] = uint(p); results[3] = k;
+}
+)", { 3, 12, 2, 4 } },
+	{ UNUSED_INITIALISERS, "calls writing a global and the buffer", R"(
+int hits;
+int bump()
+{
+  hits += 1;
+  return hits;
+}
+int store(int at, int x)
+{
+  results[at] = uint(x);
+  return x;
+}
+void main()
+{
+  hits = 0;
+  int v = bump();
+  int w = bump();
+  int a = store(5, ia[2]);
+  int b = store(6, ia[0]);
+  results[0] = uint(hits);
+}
+)", { 2, X, X, X, X, 12, 3 } },
+	{ UNUSED_INITIALISERS, "calls writing an out argument", R"(
+int fill(out int d, int v)
+{
+  d = v*3;
+  return 1;
+}
+void main()
+{
+  int d = 0;
+  int e = 0;
+  int unused = fill(d, ia[0]);
+  int unused_too = fill(e, ia[2]);
+  results[0] = uint(d); results[1] = uint(e);
+}
+)", { 9, 36 } },
+	{ CALL_ORDER, "a call before a read of the global it writes", R"(
+int hits;
+int bump()
+{
+  hits += 1;
+  return hits;
+}
+void main()
+{
+  hits = 0;
+  int a = bump();
+  results[0] = uint(hits);
+  results[1] = uint(a + bump() - 2);
+}
+)", { 1, 1 } },
+	{ CALL_ORDER, "a call before writes and calls touching the same", R"(
+int hits;
+int bump()
+{
+  hits += 1;
+  return hits;
+}
+int doubled()
+{
+  hits *= 2;
+  return hits;
+}
+int grab(int v)
+{
+  int old = ia[3];
+  ia[3] = v;
+  return old;
+}
+void main()
+{
+  hits = 0;
+  int a = bump();
+  hits = 10;
+  results[0] = uint(a);
+  hits = 0;
+  int c = bump();
+  int b = doubled();
+  results[1] = uint(c*10 + b);
+  int g = grab(50);
+  ia[3] = 7;
+  results[2] = uint(g + ia[3]);
+  int h = grab(60);
+  results[3] = uint(ia[3]*100 + h);
+}
+)", { 1, 12, 7, 6007 } },
+	{ CALL_ORDER, "a call before a read of its out argument", R"(
+int put(out int d, int v)
+{
+  d = v;
+  return v + 1;
+}
+void main()
+{
+  int k = 0;
+  int p = put(k, ia[0] + 2);
+  results[0] = uint(k);
+  results[1] = uint(p*10 + k);
+}
+)", { 5, 65 } },
+	{ ALIAS_CONSTRUCTORS, "aliases and aliases of aliases", R"(
+typedef int whole;
+typedef whole count;
+typedef uvec2 upair;
+void main()
+{
+  results[0] = uint(whole(fa[0]));
+  results[1] = uint(count(fa[1]));
+  whole w = whole(ua[2]) + count(ia[0]);
+  results[2] = uint(w);
+  upair p = upair(ua[0], ua[3]);
+  results[3] = p.x*10u + p.y;
+}
+)", { 1, u(-2), 5, 59 } },
+	{ NEIGHBOURS, "short-circuit and selection skip the other arm", R"(
+int hits;
+int bump()
+{
+  hits += 1;
+  return hits;
+}
+void main()
+{
+  hits = 0;
+  int n = 0;
+  bool b1 = ia[3] != 0 && n++ > 0;
+  bool b2 = ia[0] == 3 || (n += 5) > 0;
+  bool b3 = ia[3] != 0 && bump() > 0;
+  int k = ia[0];
+  int c = ia[0] > 0 ? k++ : k--;
+  int d = ia[3] > 0 ? bump() : -bump();
+  int e = ia[0] > 0 ? 4 : bump();
+  results[0] = uint(n); results[1] = uint(hits); results[2] = uint(c); results[3] = uint(k);
+  results[4] = uint(d); results[5] = uint(e); results[6] = uint(b1) + uint(b2)*2u + uint(b3)*4u;
+}
+)", { 0, 1, 3, 4, u(-1), 4, 2 } },
+	{ NEIGHBOURS, "struct and array copies change apart", R"(
+struct P { int a; int b[2]; };
+int first(P v)
+{
+  v.a = 0;
+  v.b[0] += 5;
+  return v.b[0];
+}
+void main()
+{
+  P p;
+  p.a = ia[0]; p.b[0] = 1; p.b[1] = 2;
+  P q = p;
+  q.a = 9; q.b[1] = 7;
+  int x[3];
+  x[0] = 1; x[1] = 2; x[2] = 3;
+  int y[3] = x;
+  y[0] = 100; x[2] = 50;
+  int f = first(p);
+  int g = first(q);
+  results[0] = uint(p.a); results[1] = uint(p.b[1]); results[2] = uint(q.a); results[3] = uint(q.b[0]);
+  results[4] = uint(q.b[1]); results[5] = uint(x[0]); results[6] = uint(x[2]); results[7] = uint(y[0]);
+  results[8] = uint(y[2]); results[9] = uint(f*10 + g); results[10] = uint(p.b[0]);
+}
+)", { 3, 2, 9, 1, 7, 1, 50, 100, 3, 66, 1 } },
+	{ NEIGHBOURS, "loops with break and continue and early returns", R"(
+int first_negative()
+{
+  for(int i = 0; i < 4; ++i)
+    if(ia[i] < 0)
+      return i;
+  return -1;
+}
+int sum_until(int stop)
+{
+  int s = 0;
+  int i = 0;
+  while(i < 10)
+  {
+    i++;
+    if(i == 2)
+      continue;
+    if(i == stop)
+      return s*100;
+    s += i;
+  }
+  return s;
+}
+void main()
+{
+  results[0] = uint(first_negative());
+  results[1] = uint(sum_until(ia[0] + 2));
+  results[2] = uint(sum_until(99));
+  int n = 0;
+  while(true)
+  {
+    n += ia[0];
+    if(n > 10)
+      break;
+  }
+  results[3] = uint(n);
+  results[4] = 1u;
+  if(ia[0] == 3)
+    return;
+  results[4] = 2u;
+}
+)", { 1, 800, 53, 12, 1 } },
+	{ NEIGHBOURS, "integer division and shifts of negatives", R"(
+void main()
+{
+  int a = ia[1];
+  int b = ia[0] - 1;
+  results[0] = uint(a / b);
+  results[1] = uint(ia[2] / -5);
+  results[2] = uint(a / -b);
+  results[3] = uint(a >> 1);
+  results[4] = uint(-ia[2] >> 2);
+  results[5] = uint(a << 4);
+  results[6] = uint(a) >> 28u;
+  results[7] = uint(ia[1] >> ia[0]);
+  results[8] = uint(ia[2] / a);
+  int m = ia[0] + 2147483644;
+  results[9] = uint(m + 1);
+}
+)", { u(-3), u(-2), 3, u(-4), u(-3), u(-112), 15, u(-1), u(-1), 0x80000000u } },
+	{ NEIGHBOURS, "unsigned arithmetic wraps", R"(
+void main()
+{
+  uint a = ua[1];
+  uint b = ua[0];
+  results[0] = a + 32u;
+  results[1] = 0u - b;
+  results[2] = b*2147483649u;
+  uint c = a;
+  c += 17u;
+  results[3] = c;
+  uint d = ua[3] - 10u;
+  results[4] = d;
+  d++;
+  results[5] = d;
+  results[6] = a / b;
+  results[7] = uint(a > b);
+}
+)", { 0x10, 0xFFFFFFFBu, 0x80000005u, 1, 0xFFFFFFFFu, 0, 858993456, 1 } },
+	{ NEIGHBOURS, "matrices in both orders", R"(
+void main()
+{
+  float t = float(ia[0]);
+  mat3 m = mat3(t, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, float(ia[2]));
+  vec3 v = vec3(1.0, 2.0, t);
+  vec3 mv = m*v;
+  vec3 vm = v*m;
+  results[0] = uint(mv.x); results[1] = uint(mv.y); results[2] = uint(mv.z);
+  results[3] = uint(vm.x); results[4] = uint(vm.y); results[5] = uint(vm.z);
+  results[6] = uint(m[1][0]) + uint(m[0][1])*10u + uint(m[2].z)*100u;
+  mat2x3 n = mat2x3(1.0, 2.0, 3.0, 4.0, 5.0, t + 3.0);
+  vec3 nv = n*vec2(1.0, 10.0);
+  vec2 vn = vec3(1.0, 1.0, t)*n;
+  results[7] = uint(nv.x) + uint(nv.y)*100u + uint(nv.z)*10000u;
+  results[8] = uint(vn.x) + uint(vn.y)*100u;
+  mat3 mm = m*m;
+  results[9] = uint(mm[0][0]) + uint(mm[2][1])*1000u;
+  int i = ia[3] + 1;
+  results[10] = uint(m[i][i + 1]);
+}
+)", { 27, 30, 48, 11, 26, 56, 1213, 635241, 2712, 118024, 5 } },
+};
+
+enum Road
+{
+	OUR_GLSL,
+	OUR_SPIRV,
+	GLSLANG_SPIRV,
+	N_ROADS
+};
+
+const char* const road_names[N_ROADS] = { "our GLSL", "our SPIR-V", "glslang's SPIR-V of our GLSL" };
+
+struct RoadRun
+{
+	std::vector<std::uint32_t> buffer;
+	std::string error;
+	/** What the driver was given, shown once when the road fails. */
+	std::string listing;
+};
+
+std::string word_text(std::uint32_t w)
+{
+	std::ostringstream out;
+	out << static_cast<std::int32_t>(w) << " (0x" << std::hex << w << ")";
+	return out.str();
+}
+
+/** Runs the case on every road; each failure names the case, the road and the word. */
+void check_execution_case(const ExecutionCase& c)
+{
+	std::vector<std::uint32_t> words, reference_words;
+	std::string glsl;
+	try
+	{
+		compile_both(std::string(header)+c.source, words, glsl);
+	}
+	catch(const std::exception& e)
+	{
+		ADD_FAILURE() << "case '" << c.name << "': our compiler refused it: " << e.what();
+		return;
+	}
+	GlslangResult reference = compile_glslang_spirv({ ".comp", glsl }, reference_words);
+
+	RoadRun runs[N_ROADS];
+	runs[OUR_GLSL].buffer = ComputeRunner::run({ { GL_COMPUTE_SHADER, glsl, { } } }, initial_buffer(), runs[OUR_GLSL].error);
+	runs[OUR_GLSL].listing = glsl;
+	runs[OUR_SPIRV].buffer = ComputeRunner::run({ { GL_COMPUTE_SHADER, std::string(), words } }, initial_buffer(),
+		runs[OUR_SPIRV].error);
+	runs[OUR_SPIRV].listing = run_spirv_dis(words);
+	if(reference.status==0)
+		runs[GLSLANG_SPIRV].buffer = ComputeRunner::run({ { GL_COMPUTE_SHADER, std::string(), reference_words } },
+			initial_buffer(), runs[GLSLANG_SPIRV].error);
+	else
+		runs[GLSLANG_SPIRV].error = "glslang refused our GLSL: "+reference.log;
+	runs[GLSLANG_SPIRV].listing = glsl;
+
+	for(unsigned r=0; r<N_ROADS; ++r)
+	{
+		const RoadRun& run = runs[r];
+		std::string where = std::string("case '")+c.name+"', road '"+road_names[r]+"': ";
+		if(!run.error.empty())
+		{
+			ADD_FAILURE() << where << run.error << "\n" << run.listing;
+			continue;
+		}
+		bool failed = false;
+		for(unsigned i=0; i<n_results; ++i)
+		{
+			std::uint32_t expected = (i<c.expected.size() ? c.expected[i] : X);
+			std::uint32_t got = run.buffer[results_offset+i];
+			if(got!=expected)
+			{
+				ADD_FAILURE() << where << "results[" << i << "] is " << word_text(got) << ", expected " << word_text(expected);
+				failed = true;
+			}
+		}
+		// The inputs the shader may change, and the float values, against the driver's compile of our GLSL.
+		const RoadRun& base = runs[OUR_GLSL];
+		if(r!=OUR_GLSL && base.error.empty())
+		{
+			for(unsigned i=0; i<results_offset; ++i)
+				if(run.buffer[i]!=base.buffer[i])
+				{
+					ADD_FAILURE() << where << "input word " << i << " is " << word_text(run.buffer[i]) << ", our GLSL wrote "
+						<< word_text(base.buffer[i]);
+					failed = true;
+				}
+			for(unsigned i=values_offset; i<buffer_words; ++i)
+			{
+				float a = as_float(run.buffer[i]), b = as_float(base.buffer[i]);
+				// A few units in the last place, as two compiles may order operations differently.
+				if(run.buffer[i]!=base.buffer[i] && !(std::abs(a-b)<=4*std::abs(std::nextafter(b, 0.0f)-b)+1e-30f))
+				{
+					ADD_FAILURE() << where << "values[" << i-values_offset << "] is " << a << ", our GLSL wrote " << b;
+					failed = true;
+				}
+			}
+		}
+		if(failed)
+			ADD_FAILURE() << where << "the driver was given\n" << run.listing;
+	}
+}
+
+class ExecutionDifferentialTest: public testing::TestWithParam<CaseGroup>
+{ };
+
+TEST_P(ExecutionDifferentialTest, AllRoadsComputeTheStatedResults)
+{
+	if(!ComputeRunner::available())
+		GTEST_SKIP() << ComputeRunner::get_error();
+	for(const ExecutionCase& c: cases)
+		if(c.group==GetParam())
+			check_execution_case(c);
+}
+
+INSTANTIATE_TEST_SUITE_P(Groups, ExecutionDifferentialTest, testing::Values(EXPRESSIONS, OUT_PARAMETERS,
+	TARGETS_EVALUATED_ONCE, UNUSED_INITIALISERS, CALL_ORDER, ALIAS_CONSTRUCTORS, NEIGHBOURS),
+	[](const testing::TestParamInfo<CaseGroup>& info){ return std::string(group_names[info.param]); });
+
+}
+
+// A struct declared on its own sits in a std140 block: the driver reads our
+// offsets and strides, and lays out the block by itself for the GLSL road.
+TEST(SpirVExecutionLayoutTest, StructArraysFollowTheBlockRule)
+{
+	if(!ComputeRunner::available())
+		GTEST_SKIP() << ComputeRunner::get_error();
+	const char source[] = R"(#pragma QOR stage(compute)
+layout(local_size_x=1) in;
+struct Inner { float f[2]; vec2 v; };
+struct S { float f[3]; int i[2]; vec2 g[2]; vec3 h[2]; mat2 m[2]; Inner inner[2]; float last; };
+layout(std140, binding=0) buffer Data { S a; S b; float tail; };
+void main()
+{
+  S local = a;
+  local.f[2] += local.f[0];
+  local.i[1] += 1;
+  local.g[1].y -= local.g[0].x;
+  local.h[1] = local.h[0].zyx;
+  local.m[1][1] = local.m[0][0];
+  local.inner[1].f[1] = local.inner[0].v.y;
+  b = local;
+  tail = a.last+a.inner[1].v.x+float(a.i[0]);
+}
+)";
+	// Small integers as floats in even words, as ints in odd words, so a misplaced read shows.
+	std::vector<std::uint32_t> initial(160);
+	for(unsigned i=0; i<initial.size(); ++i)
+	{
+		if(i%2)
+			initial[i] = i;
+		else
+		{
+			float f = 0.5f*i;
+			std::memcpy(&initial[i], &f, sizeof(f));
+		}
+	}
+
+	std::vector<std::uint32_t> words;
+	std::string glsl;
+	compile_both(source, words, glsl);
+
+	std::string spirv_error, glsl_error;
+	std::vector<std::uint32_t> from_spirv = ComputeRunner::run({ { GL_COMPUTE_SHADER, std::string(), words } }, initial, spirv_error);
+	std::vector<std::uint32_t> from_glsl = ComputeRunner::run({ { GL_COMPUTE_SHADER, glsl, { } } }, initial, glsl_error);
+	ASSERT_EQ("", spirv_error) << run_spirv_dis(words);
+	ASSERT_EQ("", glsl_error) << glsl;
+	ASSERT_NE(initial, from_glsl);
+	for(unsigned i=0; i<initial.size(); ++i)
+		EXPECT_EQ(from_glsl[i], from_spirv[i]) << "word " << i;
+}
