@@ -326,6 +326,11 @@ void twice(inout int v)
 {
   v = v*2 + 1;
 }
+void pass_on(out int v)
+{
+  get(v);
+  v += 1;
+}
 void main()
 {
   int a = 0;
@@ -338,8 +343,10 @@ void main()
   results[2] = uint(b);
   get(b);
   results[3] = uint(b);
+  pass_on(a);
+  results[4] = uint(a);
 }
-)", { 7, 7, 15, 7 } },
+)", { 7, 7, 15, 7, 8 } },
 	{ OUT_PARAMETERS, "array elements with an index evaluated once", R"(
 int counter;
 int next()
@@ -403,10 +410,15 @@ void main()
   pair(v.wy);
   swap(v.xz);
   results[0] = uint(v.x); results[1] = uint(v.y); results[2] = uint(v.z); results[3] = uint(v.w);
+  ivec2 w[2];
+  w[0] = ivec2(1, 2); w[1] = ivec2(3, 4);
+  int j = ia[3];
+  swap(w[j++].yx);
+  results[4] = uint(w[0].x); results[5] = uint(w[0].y); results[6] = uint(w[1].x); results[7] = uint(j);
 }
-)", { 3, 12, 1, 3 } },
+)", { 3, 12, 1, 3, 2, 1, 3, 1 } },
 	{ OUT_PARAMETERS, "struct members and whole structs", R"(
-struct Pair { int a; ivec2 b; };
+struct Pair { int a; ivec2 b; int c[2]; };
 void get(out int v)
 {
   v = ia[0] + 4;
@@ -429,8 +441,12 @@ void main()
   results[0] = uint(p.a); results[1] = uint(p.b.x); results[2] = uint(p.b.y);
   shift(p);
   results[3] = uint(p.a); results[4] = uint(p.b.x); results[5] = uint(p.b.y);
+  p.c[0] = 0; p.c[1] = 0;
+  int i = ia[3];
+  get(p.c[++i]);
+  results[6] = uint(p.c[0]); results[7] = uint(p.c[1]); results[8] = uint(i);
 }
-)", { 7, 2, 7, 8, 1, 7 } },
+)", { 7, 2, 7, 8, 1, 7, 0, 7, 1 } },
 	{ OUT_PARAMETERS, "calls inside loops", R"(
 void acc(inout int total, int v)
 {
@@ -485,6 +501,7 @@ void main()
 }
 )", { 10, 105, 2, u(-1), 1 } },
 	{ TARGETS_EVALUATED_ONCE, "compound assignments", R"(
+struct Bag { int n[3]; };
 int counter;
 int next()
 {
@@ -508,8 +525,18 @@ void main()
   results[0] = uint(a[0]); results[1] = uint(a[1]); results[2] = uint(a[2]); results[3] = uint(a[3]);
   results[4] = uint(i); results[5] = uint(counter); results[6] = uint(ia[1]);
   results[7] = uint(v.x); results[8] = uint(v.y); results[9] = uint(j);
+  Bag g;
+  g.n[0] = 1; g.n[1] = 2; g.n[2] = 3;
+  int k = ia[3];
+  g.n[k++] *= 5;
+  g.n[++k] += 10;
+  results[10] = uint(g.n[0]); results[11] = uint(g.n[2]); results[12] = uint(k);
+  mat2 m = mat2(1.0);
+  int c = ia[3];
+  m[c++][1] += 3.0;
+  results[13] = uint(m[0][1]); results[14] = uint(c);
 }
-)", { 11, 45, 30, 5, 1, 2, 93, 11, 2, 1 } },
+)", { 11, 45, 30, 5, 1, 2, 93, 11, 2, 1, 5, 13, 2, 3, 1 } },
 	{ TARGETS_EVALUATED_ONCE, "increments and decrements", R"(
 int counter;
 int next()
@@ -599,6 +626,36 @@ void main()
   results[0] = uint(hits);
 }
 )", { 2, X, X, X, X, 12, 3 } },
+	{ UNUSED_INITIALISERS, "side effects in larger initialisers, nested blocks and callees", R"(
+int hits;
+int bump()
+{
+  hits += 1;
+  return hits;
+}
+int helper(int x)
+{
+  int unused = bump();
+  return x;
+}
+void main()
+{
+  hits = 0;
+  int s = ia[3];
+  ivec2 g = ivec2(s++, 1);
+  int v = 1 + bump();
+  for(int i = 0; i < 3; ++i)
+  {
+    int w = bump();
+  }
+  if(ia[0] == 3)
+  {
+    int z = (s += 10);
+  }
+  results[0] = uint(s); results[1] = uint(hits);
+  results[2] = uint(helper(1) + helper(2)); results[3] = uint(hits);
+}
+)", { 11, 4, 3, 6 } },
 	{ UNUSED_INITIALISERS, "calls writing an out argument", R"(
 int fill(out int d, int v)
 {
@@ -664,6 +721,29 @@ void main()
   results[3] = uint(ia[3]*100 + h);
 }
 )", { 1, 12, 7, 6007 } },
+	{ CALL_ORDER, "a call not moved into a loop, a branch or an expression reading its global", R"(
+int hits;
+int bump()
+{
+  hits += 1;
+  return hits;
+}
+void main()
+{
+  hits = 0;
+  int a = bump();
+  int total = 0;
+  for(int i = 0; i < 3; ++i)
+    total += a;
+  results[0] = uint(total); results[1] = uint(hits);
+  int b = bump();
+  if(ia[3] != 0)
+    results[2] = uint(b);
+  results[3] = uint(hits);
+  int c = bump();
+  results[4] = uint(hits*10 + c);
+}
+)", { 3, 1, X, 2, 33 } },
 	{ CALL_ORDER, "a call before a read of its out argument", R"(
 int put(out int d, int v)
 {
@@ -682,6 +762,12 @@ void main()
 typedef int whole;
 typedef whole count;
 typedef uvec2 upair;
+struct Pair { int a; int b; };
+typedef Pair Couple;
+int convert(float f)
+{
+  return whole(f) + count(f);
+}
 void main()
 {
   results[0] = uint(whole(fa[0]));
@@ -690,8 +776,11 @@ void main()
   results[2] = uint(w);
   upair p = upair(ua[0], ua[3]);
   results[3] = p.x*10u + p.y;
+  Couple c = Couple(ia[0], 4);
+  results[4] = uint(c.a*10 + c.b);
+  results[5] = uint(convert(fa[3]) + convert(fa[0]));
 }
-)", { 1, u(-2), 5, 59 } },
+)", { 1, u(-2), 5, 59, 34, 10 } },
 	{ NEIGHBOURS, "short-circuit and selection skip the other arm", R"(
 int hits;
 int bump()
@@ -762,11 +851,27 @@ int sum_until(int stop)
   }
   return s;
 }
+int find_pair(int sum)
+{
+  for(int i = 0; i < 4; ++i)
+    for(int j = i + 1; j < 4; ++j)
+    {
+      if(ia[j] == 0)
+        continue;
+      if(ia[i] + ia[j] == sum)
+        return i*10 + j;
+    }
+  return -1;
+}
 void main()
 {
   results[0] = uint(first_negative());
   results[1] = uint(sum_until(ia[0] + 2));
   results[2] = uint(sum_until(99));
+  // Before the loop below: Mesa 22.3's llvmpipe returns -1 from this call
+  // when a loop runs before it in main, on every road.
+  results[5] = uint(find_pair(5));
+  results[6] = uint(find_pair(100));
   int n = 0;
   while(true)
   {
@@ -780,7 +885,7 @@ void main()
     return;
   results[4] = 2u;
 }
-)", { 1, 800, 53, 12, 1 } },
+)", { 1, 800, 53, 12, 1, 12, u(-1) } },
 	{ NEIGHBOURS, "integer division and shifts of negatives", R"(
 void main()
 {
