@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -43,6 +42,13 @@ std::vector<std::uint32_t> initial_buffer()
 	std::memcpy(&words[4], uints, sizeof(uints));
 	std::memcpy(&words[8], floats, sizeof(floats));
 	return words;
+}
+
+/** Loads one compute shader, either as GLSL text or as SPIR-V words, runs
+it once and returns the buffer; error receives the driver's log. */
+std::vector<std::uint32_t> run(const std::string& glsl, const std::vector<std::uint32_t>& spirv, std::string& error)
+{
+	return ComputeRunner::run({ { GL_COMPUTE_SHADER, glsl, spirv } }, initial_buffer(), error);
 }
 
 /** The source as SPIR-V for the driver, and as GLSL for the driver to compile. */
@@ -83,12 +89,12 @@ const char* const group_names[] = { "Expressions", "OutParameters", "TargetsEval
 
 struct ExecutionCase
 {
-	CaseGroup group;
 	const char* name;
 	const char* source;
 	/** Hand-computed leading results; 0xDEADBEEF where nothing is written,
 	as for every word past the list. */
 	std::vector<std::uint32_t> expected;
+	CaseGroup group = EXPRESSIONS;
 };
 
 const std::uint32_t X = 0xDEADBEEF;
@@ -100,7 +106,7 @@ std::uint32_t u(int i)
 
 const ExecutionCase cases[] =
 {
-	{ EXPRESSIONS, "integer operators", R"(
+	{ "integer operators", R"(
 void main()
 {
   int a = ia[0]; int b = ia[1]; uint u = ua[0]; uint v = ua[1];
@@ -124,7 +130,7 @@ void main()
   results[13] = u % 3u + v / 268435456u;
 }
 )", { u(-16), 2, u(-4), 0x0FFFFFFFu, 41, 3, 268909, 41, 14, u(-3), 4, u(-4), u(800-18), 2+15, X, X } },
-	{ EXPRESSIONS, "float vectors and matrices", R"(
+	{ "float vectors and matrices", R"(
 void main()
 {
   vec2 p = vec2(fa[0], fa[1]);
@@ -150,7 +156,7 @@ void main()
   results[0] = uint(r.x*4.0);
 }
 )", { 7, X, X, X, X, X, X, X, X, X, X, X, X, X, X, X } },
-	{ EXPRESSIONS, "equality", R"(
+	{ "equality", R"(
 void main()
 {
   vec3 x = vec3(fa[0], fa[1], fa[2]);
@@ -165,7 +171,7 @@ void main()
   results[7] = uint(uvec3(ua[0], ua[1], ua[2]) == uvec3(5u, 4294967280u, 3u));
 }
 )", { 1, 0, 1, 0, 1, 0, 1, 0, X, X, X, X, X, X, X, X } },
-	{ EXPRESSIONS, "constructors and conversions", R"(
+	{ "constructors and conversions", R"(
 void main()
 {
   float f = fa[1]; int i = ia[1]; uint u = ua[1]; bool b = ia[3] == 0;
@@ -195,7 +201,7 @@ void main()
   results[10] = w.w;
 }
 )", { u(-2), 7, u(-7), 1, 7, 408, 5, u(-7)+3, 2, 0xFFFFFFF0u, 5, X, X, X, X, X } },
-	{ EXPRESSIONS, "nested ternaries", R"(
+	{ "nested ternaries", R"(
 void main()
 {
   int a = ia[0];
@@ -205,7 +211,7 @@ void main()
   values[0] = fa[0] < 0.0 ? fa[1] : fa[2] > 1.0 ? 7.0 : fa[3];
 }
 )", { 2, 30, 1, X, X, X, X, X, X, X, X, X, X, X, X, X } },
-	{ EXPRESSIONS, "loops", R"(
+	{ "loops", R"(
 void main()
 {
   uint s = 0u;
@@ -239,7 +245,7 @@ void main()
   results[2] = t;
 }
 )", { 18, 605, 3, X, X, X, X, X, X, X, X, X, X, X, X, X } },
-	{ EXPRESSIONS, "globals written by callees in a loop", R"(
+	{ "globals written by callees in a loop", R"(
 uint total;
 void add(uint v)
 {
@@ -257,7 +263,7 @@ void main()
   results[2] = total - before;
 }
 )", { 7, 12, 5, X, X, X, X, X, X, X, X, X, X, X, X, X } },
-	{ EXPRESSIONS, "short-circuit operands", R"(
+	{ "short-circuit operands", R"(
 uint calls;
 bool touch(bool r)
 {
@@ -278,7 +284,7 @@ void main()
   results[3] = uint(ia[3] == 0 || ++k > 0) + uint(k)*2u;
 }
 )", { 1, 2, 0, 1, X, X, X, X, X, X, X, X, X, X, X, X } },
-	{ EXPRESSIONS, "integer built-in functions", R"(
+	{ "integer built-in functions", R"(
 void main()
 {
   int a = ia[1]; uint u = ua[1];
@@ -296,7 +302,7 @@ void main()
     uint(not(equal(ivec2(ia[0]), ivec2(3, 4))).y)*4u + uint(notEqual(vec2(fa[0]), vec2(1.5)).x)*8u;
 }
 )", { 7+u(-1)*100, u(-7)+300, 5+900, 10+400, 2+30+2*100+31*1000, 2+28*100, u(-4)+0xFF*100, 3|(5<<4), 0xA0000000u, u(-7)+5, 1+2+4, X, X, X, X, X } },
-	{ EXPRESSIONS, "float built-in functions", R"(
+	{ "float built-in functions", R"(
 void main()
 {
   float x = fa[0]; float y = fa[1]; float h = fa[2]; float w = fa[3];
@@ -317,7 +323,7 @@ void main()
   results[0] = uint(isnan(y)) + uint(isinf(x))*2u;
 }
 )", { 0, X, X, X, X, X, X, X, X, X, X, X, X, X, X, X } },
-	{ OUT_PARAMETERS, "whole variables", R"(
+	{ "whole variables", R"(
 void get(out int v)
 {
   v = ia[0] + 4;
@@ -346,8 +352,8 @@ void main()
   pass_on(a);
   results[4] = uint(a);
 }
-)", { 7, 7, 15, 7, 8 } },
-	{ OUT_PARAMETERS, "array elements with an index evaluated once", R"(
+)", { 7, 7, 15, 7, 8 }, OUT_PARAMETERS },
+	{ "array elements with an index evaluated once", R"(
 int counter;
 int next()
 {
@@ -375,8 +381,8 @@ void main()
   results[0] = uint(a[0]); results[1] = uint(a[1]); results[2] = uint(a[2]); results[3] = uint(a[3]);
   results[4] = uint(i); results[5] = uint(counter); results[6] = uint(ia[1]);
 }
-)", { 21, 41, 30, 7, 1, 2, u(-13) } },
-	{ OUT_PARAMETERS, "vector components", R"(
+)", { 21, 41, 30, 7, 1, 2, u(-13) }, OUT_PARAMETERS },
+	{ "vector components", R"(
 void get(out int v)
 {
   v = ia[0] + 4;
@@ -394,8 +400,8 @@ void main()
   twice(v[i++]);
   results[0] = uint(v.x); results[1] = uint(v.y); results[2] = uint(v.z); results[3] = uint(i);
 }
-)", { 3, 7, 7, 1 } },
-	{ OUT_PARAMETERS, "swizzles of several components", R"(
+)", { 3, 7, 7, 1 }, OUT_PARAMETERS },
+	{ "swizzles of several components", R"(
 void pair(out ivec2 p)
 {
   p = ivec2(ia[0], ia[2]);
@@ -416,8 +422,8 @@ void main()
   swap(w[j++].yx);
   results[4] = uint(w[0].x); results[5] = uint(w[0].y); results[6] = uint(w[1].x); results[7] = uint(j);
 }
-)", { 3, 12, 1, 3, 2, 1, 3, 1 } },
-	{ OUT_PARAMETERS, "struct members and whole structs", R"(
+)", { 3, 12, 1, 3, 2, 1, 3, 1 }, OUT_PARAMETERS },
+	{ "struct members and whole structs", R"(
 struct Pair { int a; ivec2 b; int c[2]; };
 void get(out int v)
 {
@@ -446,8 +452,8 @@ void main()
   get(p.c[++i]);
   results[6] = uint(p.c[0]); results[7] = uint(p.c[1]); results[8] = uint(i);
 }
-)", { 7, 2, 7, 8, 1, 7, 0, 7, 1 } },
-	{ OUT_PARAMETERS, "calls inside loops", R"(
+)", { 7, 2, 7, 8, 1, 7, 0, 7, 1 }, OUT_PARAMETERS },
+	{ "calls inside loops", R"(
 void acc(inout int total, int v)
 {
   total += v;
@@ -466,8 +472,8 @@ void main()
     square(sq[i], i + 1);
   results[0] = uint(s); results[1] = uint(sq[0]); results[2] = uint(sq[1]); results[3] = uint(sq[2]);
 }
-)", { 18, 1, 4, 9 } },
-	{ OUT_PARAMETERS, "callees that return early", R"(
+)", { 18, 1, 4, 9 }, OUT_PARAMETERS },
+	{ "callees that return early", R"(
 void limit(inout int v, int hi)
 {
   if(v > hi)
@@ -499,8 +505,8 @@ void main()
     found += 2u;
   results[0] = uint(a); results[1] = uint(b); results[2] = uint(w); results[3] = uint(x); results[4] = found;
 }
-)", { 10, 105, 2, u(-1), 1 } },
-	{ TARGETS_EVALUATED_ONCE, "compound assignments", R"(
+)", { 10, 105, 2, u(-1), 1 }, OUT_PARAMETERS },
+	{ "compound assignments", R"(
 struct Bag { int n[3]; };
 int counter;
 int next()
@@ -536,8 +542,8 @@ void main()
   m[c++][1] += 3.0;
   results[13] = uint(m[0][1]); results[14] = uint(c);
 }
-)", { 11, 45, 30, 5, 1, 2, 93, 11, 2, 1, 5, 13, 2, 3, 1 } },
-	{ TARGETS_EVALUATED_ONCE, "increments and decrements", R"(
+)", { 11, 45, 30, 5, 1, 2, 93, 11, 2, 1, 5, 13, 2, 3, 1 }, TARGETS_EVALUATED_ONCE },
+	{ "increments and decrements", R"(
 int counter;
 int next()
 {
@@ -566,8 +572,8 @@ void main()
   results[8] = w[0]; results[9] = w[1]; results[10] = uint(k);
   results[11] = uint(v.x); results[12] = uint(v.y); results[13] = uint(j);
 }
-)", { 11, 20, 29, 40, 3, 30, 20, 1, 0xFFFFFFFFu, 7, 1, 6, 6, 1 } },
-	{ TARGETS_EVALUATED_ONCE, "stores to swizzles of several components", R"(
+)", { 11, 20, 29, 40, 3, 30, 20, 1, 0xFFFFFFFFu, 7, 1, 6, 6, 1 }, TARGETS_EVALUATED_ONCE },
+	{ "stores to swizzles of several components", R"(
 int counter;
 int next()
 {
@@ -587,8 +593,8 @@ void main()
   results[4] = uint(v[1].z); results[5] = uint(v[1].w); results[6] = uint(v[2].x + v[2].y + v[2].z + v[2].w);
   results[7] = uint(i); results[8] = uint(counter);
 }
-)", { 5, 6, 2, 1, 8, 7, 0, 2, 1 } },
-	{ UNUSED_INITIALISERS, "assignments and increments", R"(
+)", { 5, 6, 2, 1, 8, 7, 0, 2, 1 }, TARGETS_EVALUATED_ONCE },
+	{ "assignments and increments", R"(
 void main()
 {
   int s = 0;
@@ -603,8 +609,8 @@ void main()
   uint m = k--;
   results[0] = uint(s); results[1] = uint(t); results[2] = uint(p); results[3] = k;
 }
-)", { 3, 12, 2, 4 } },
-	{ UNUSED_INITIALISERS, "calls writing a global and the buffer", R"(
+)", { 3, 12, 2, 4 }, UNUSED_INITIALISERS },
+	{ "calls writing a global and the buffer", R"(
 int hits;
 int bump()
 {
@@ -625,8 +631,8 @@ void main()
   int b = store(6, ia[0]);
   results[0] = uint(hits);
 }
-)", { 2, X, X, X, X, 12, 3 } },
-	{ UNUSED_INITIALISERS, "side effects in larger initialisers, nested blocks and callees", R"(
+)", { 2, X, X, X, X, 12, 3 }, UNUSED_INITIALISERS },
+	{ "side effects in larger initialisers, nested blocks and callees", R"(
 int hits;
 int bump()
 {
@@ -655,8 +661,8 @@ void main()
   results[0] = uint(s); results[1] = uint(hits);
   results[2] = uint(helper(1) + helper(2)); results[3] = uint(hits);
 }
-)", { 11, 4, 3, 6 } },
-	{ UNUSED_INITIALISERS, "calls writing an out argument", R"(
+)", { 11, 4, 3, 6 }, UNUSED_INITIALISERS },
+	{ "calls writing an out argument", R"(
 int fill(out int d, int v)
 {
   d = v*3;
@@ -670,8 +676,8 @@ void main()
   int unused_too = fill(e, ia[2]);
   results[0] = uint(d); results[1] = uint(e);
 }
-)", { 9, 36 } },
-	{ CALL_ORDER, "a call before a read of the global it writes", R"(
+)", { 9, 36 }, UNUSED_INITIALISERS },
+	{ "a call before a read of the global it writes", R"(
 int hits;
 int bump()
 {
@@ -685,8 +691,8 @@ void main()
   results[0] = uint(hits);
   results[1] = uint(a + bump() - 2);
 }
-)", { 1, 1 } },
-	{ CALL_ORDER, "a call before writes and calls touching the same", R"(
+)", { 1, 1 }, CALL_ORDER },
+	{ "a call before writes and calls touching the same", R"(
 int hits;
 int bump()
 {
@@ -720,8 +726,8 @@ void main()
   int h = grab(60);
   results[3] = uint(ia[3]*100 + h);
 }
-)", { 1, 12, 7, 6007 } },
-	{ CALL_ORDER, "a call not moved into a loop, a branch or an expression reading its global", R"(
+)", { 1, 12, 7, 6007 }, CALL_ORDER },
+	{ "a call not moved into a loop, a branch or an expression reading its global", R"(
 int hits;
 int bump()
 {
@@ -743,8 +749,8 @@ void main()
   int c = bump();
   results[4] = uint(hits*10 + c);
 }
-)", { 3, 1, X, 2, 33 } },
-	{ CALL_ORDER, "a call before a read of its out argument", R"(
+)", { 3, 1, X, 2, 33 }, CALL_ORDER },
+	{ "a call before a read of its out argument", R"(
 int put(out int d, int v)
 {
   d = v;
@@ -757,8 +763,8 @@ void main()
   results[0] = uint(k);
   results[1] = uint(p*10 + k);
 }
-)", { 5, 65 } },
-	{ ALIAS_CONSTRUCTORS, "aliases and aliases of aliases", R"(
+)", { 5, 65 }, CALL_ORDER },
+	{ "aliases and aliases of aliases", R"(
 typedef int whole;
 typedef whole count;
 typedef uvec2 upair;
@@ -780,8 +786,8 @@ void main()
   results[4] = uint(c.a*10 + c.b);
   results[5] = uint(convert(fa[3]) + convert(fa[0]));
 }
-)", { 1, u(-2), 5, 59, 34, 10 } },
-	{ NEIGHBOURS, "short-circuit and selection skip the other arm", R"(
+)", { 1, u(-2), 5, 59, 34, 10 }, ALIAS_CONSTRUCTORS },
+	{ "short-circuit and selection skip the other arm", R"(
 int hits;
 int bump()
 {
@@ -802,8 +808,8 @@ void main()
   results[0] = uint(n); results[1] = uint(hits); results[2] = uint(c); results[3] = uint(k);
   results[4] = uint(d); results[5] = uint(e); results[6] = uint(b1) + uint(b2)*2u + uint(b3)*4u;
 }
-)", { 0, 1, 3, 4, u(-1), 4, 2 } },
-	{ NEIGHBOURS, "struct and array copies change apart", R"(
+)", { 0, 1, 3, 4, u(-1), 4, 2 }, NEIGHBOURS },
+	{ "struct and array copies change apart", R"(
 struct P { int a; int b[2]; };
 int first(P v)
 {
@@ -827,8 +833,8 @@ void main()
   results[4] = uint(q.b[1]); results[5] = uint(x[0]); results[6] = uint(x[2]); results[7] = uint(y[0]);
   results[8] = uint(y[2]); results[9] = uint(f*10 + g); results[10] = uint(p.b[0]);
 }
-)", { 3, 2, 9, 1, 7, 1, 50, 100, 3, 66, 1 } },
-	{ NEIGHBOURS, "loops with break and continue and early returns", R"(
+)", { 3, 2, 9, 1, 7, 1, 50, 100, 3, 66, 1 }, NEIGHBOURS },
+	{ "loops with break and continue and early returns", R"(
 int first_negative()
 {
   for(int i = 0; i < 4; ++i)
@@ -885,8 +891,8 @@ void main()
     return;
   results[4] = 2u;
 }
-)", { 1, 800, 53, 12, 1, 12, u(-1) } },
-	{ NEIGHBOURS, "integer division and shifts of negatives", R"(
+)", { 1, 800, 53, 12, 1, 12, u(-1) }, NEIGHBOURS },
+	{ "integer division and shifts of negatives", R"(
 void main()
 {
   int a = ia[1];
@@ -903,8 +909,8 @@ void main()
   int m = ia[0] + 2147483644;
   results[9] = uint(m + 1);
 }
-)", { u(-3), u(-2), 3, u(-4), u(-3), u(-112), 15, u(-1), u(-1), 0x80000000u } },
-	{ NEIGHBOURS, "unsigned arithmetic wraps", R"(
+)", { u(-3), u(-2), 3, u(-4), u(-3), u(-112), 15, u(-1), u(-1), 0x80000000u }, NEIGHBOURS },
+	{ "unsigned arithmetic wraps", R"(
 void main()
 {
   uint a = ua[1];
@@ -922,8 +928,8 @@ void main()
   results[6] = a / b;
   results[7] = uint(a > b);
 }
-)", { 0x10, 0xFFFFFFFBu, 0x80000005u, 1, 0xFFFFFFFFu, 0, 858993456, 1 } },
-	{ NEIGHBOURS, "matrices in both orders", R"(
+)", { 0x10, 0xFFFFFFFBu, 0x80000005u, 1, 0xFFFFFFFFu, 0, 858993456, 1 }, NEIGHBOURS },
+	{ "matrices in both orders", R"(
 void main()
 {
   float t = float(ia[0]);
@@ -944,7 +950,7 @@ void main()
   int i = ia[3] + 1;
   results[10] = uint(m[i][i + 1]);
 }
-)", { 27, 30, 48, 11, 26, 56, 1213, 635241, 2712, 118024, 5 } },
+)", { 27, 30, 48, 11, 26, 56, 1213, 635241, 2712, 118024, 5 }, NEIGHBOURS },
 };
 
 enum Road
@@ -989,14 +995,12 @@ void check_execution_case(const ExecutionCase& c)
 	GlslangResult reference = compile_glslang_spirv({ ".comp", glsl }, reference_words);
 
 	RoadRun runs[N_ROADS];
-	runs[OUR_GLSL].buffer = ComputeRunner::run({ { GL_COMPUTE_SHADER, glsl, { } } }, initial_buffer(), runs[OUR_GLSL].error);
+	runs[OUR_GLSL].buffer = run(glsl, { }, runs[OUR_GLSL].error);
 	runs[OUR_GLSL].listing = glsl;
-	runs[OUR_SPIRV].buffer = ComputeRunner::run({ { GL_COMPUTE_SHADER, std::string(), words } }, initial_buffer(),
-		runs[OUR_SPIRV].error);
+	runs[OUR_SPIRV].buffer = run(std::string(), words, runs[OUR_SPIRV].error);
 	runs[OUR_SPIRV].listing = run_spirv_dis(words);
 	if(reference.status==0)
-		runs[GLSLANG_SPIRV].buffer = ComputeRunner::run({ { GL_COMPUTE_SHADER, std::string(), reference_words } },
-			initial_buffer(), runs[GLSLANG_SPIRV].error);
+		runs[GLSLANG_SPIRV].buffer = run(std::string(), reference_words, runs[GLSLANG_SPIRV].error);
 	else
 		runs[GLSLANG_SPIRV].error = "glslang refused our GLSL: "+reference.log;
 	runs[GLSLANG_SPIRV].listing = glsl;
