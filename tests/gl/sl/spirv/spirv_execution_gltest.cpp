@@ -106,223 +106,6 @@ std::uint32_t u(int i)
 
 const ExecutionCase cases[] =
 {
-	{ "integer operators", R"(
-void main()
-{
-  int a = ia[0]; int b = ia[1]; uint u = ua[0]; uint v = ua[1];
-  results[0] = uint(a + b*a - b/a);
-  results[1] = uint(ia[2] % 5);
-  results[2] = uint(b >> 1);
-  results[3] = v >> 4u;
-  results[4] = u << 3u | 1u;
-  results[5] = (u ^ 6u) & 15u;
-  ivec3 w = ivec3(a, b, ia[2])*2 + a;
-  results[6] = uint(w.x + w.y*100 + w.z*10000);
-  uvec2 q = uvec2(u, ua[2]) - 1u;
-  results[7] = q.x*10u + q.y;
-  results[8] = uint(a < b) + uint(u > 2u)*2u + uint(v >= u)*4u + uint(b <= -7)*8u;
-  results[9] = uint(-a);
-  int c = a; c++; ++c; c--;
-  results[10] = uint(c);
-  results[11] = uint(~a);
-  ivec2 d = ivec2(a, b); d += 1; d *= ivec2(2, 3);
-  results[12] = uint(d.x*100 + d.y);
-  results[13] = u % 3u + v / 268435456u;
-}
-)", { u(-16), 2, u(-4), 0x0FFFFFFFu, 41, 3, 268909, 41, 14, u(-3), 4, u(-4), u(800-18), 2+15, X, X } },
-	{ "float vectors and matrices", R"(
-void main()
-{
-  vec2 p = vec2(fa[0], fa[1]);
-  float s = fa[2];
-  mat2 m = mat2(fa[0], fa[1], fa[2], fa[3]);
-  vec2 r = m*p;
-  values[0] = r.x; values[1] = r.y;
-  r = p*m;
-  values[2] = r.x; values[3] = r.y;
-  mat2 n = m*m;
-  values[4] = n[0][0]; values[5] = n[1][1];
-  n = m*s + 1.0 - m/fa[3];
-  values[6] = n[0][1]; values[7] = n[1][0];
-  n = 1.0 - m;
-  values[8] = n[0][0]; values[9] = n[1][1];
-  r = s*p + p/s - 2.0;
-  values[10] = r.x; values[11] = r.y;
-  n = -m + matrixCompMult(m, m);
-  values[12] = n[0][1]; values[13] = n[1][0];
-  vec3 t = vec3(fa[0], fa[1], fa[2]);
-  t -= 0.25;
-  values[14] = t.z;
-  results[0] = uint(r.x*4.0);
-}
-)", { 7, X, X, X, X, X, X, X, X, X, X, X, X, X, X, X } },
-	{ "equality", R"(
-void main()
-{
-  vec3 x = vec3(fa[0], fa[1], fa[2]);
-  results[0] = uint(x == vec3(1.5, -2.25, 0.5));
-  results[1] = uint(x != vec3(1.5, -2.25, 0.5));
-  mat2 m = mat2(fa[0], fa[1], fa[2], fa[3]);
-  results[2] = uint(m == mat2(1.5, -2.25, 0.5, 4.0));
-  results[3] = uint(m == mat2(1.5, -2.25, 0.5, 4.5));
-  results[4] = uint(m != mat2(1.5, -2.25, 0.5, 4.5));
-  results[5] = uint(ivec2(ia[0], ia[1]) != ivec2(3, -7));
-  results[6] = uint(bvec2(ia[0] > 0, ia[1] > 0) == bvec2(true, false));
-  results[7] = uint(uvec3(ua[0], ua[1], ua[2]) == uvec3(5u, 4294967280u, 3u));
-}
-)", { 1, 0, 1, 0, 1, 0, 1, 0, X, X, X, X, X, X, X, X } },
-	{ "constructors and conversions", R"(
-void main()
-{
-  float f = fa[1]; int i = ia[1]; uint u = ua[1]; bool b = ia[3] == 0;
-  results[0] = uint(int(f));
-  results[1] = uint(f + 10.0);
-  results[2] = uint(i);
-  results[3] = uint(float(u) > 4.0e9);
-  results[4] = uint(b) + uint(bool(i))*2u + uint(bool(f))*4u + uint(bool(ia[3]))*8u;
-  ivec3 iv = ivec3(vec3(f, fa[0], fa[3]));
-  results[5] = uint(iv.x + iv.y*10 + iv.z*100);
-  bvec3 bv = bvec3(ivec3(ia[0], ia[3], ia[1]));
-  results[6] = uint(bv.x) + uint(bv.y)*2u + uint(bv.z)*4u;
-  uvec2 uu = uvec2(ivec2(i, ia[0]));
-  results[7] = uu.x + uu.y;
-  results[8] = uint(bvec2(vec2(fa[3], 0.0)).y) + uint(ivec2(bv.xy).x)*2u;
-  results[9] = uint(int(u));
-  vec3 fv = vec3(bv);
-  values[0] = fv.x; values[1] = fv.y; values[2] = fv.z;
-  mat3 d = mat3(f);
-  values[3] = d[0][0]; values[4] = d[1][0]; values[5] = d[2][2];
-  vec4 c = vec4(vec2(f, 1.0), fa[0], 2.0);
-  values[6] = c.x + c.y*10.0 + c.z*100.0 + c.w*1000.0;
-  values[7] = float(i) + float(u);
-  mat2 m = mat2(vec2(f, fa[0]), vec2(fa[2], fa[3]));
-  values[8] = m[1][0];
-  uvec4 w = uvec4(ua[0]);
-  results[10] = w.w;
-}
-)", { u(-2), 7, u(-7), 1, 7, 408, 5, u(-7)+3, 2, 0xFFFFFFF0u, 5, X, X, X, X, X } },
-	{ "nested ternaries", R"(
-void main()
-{
-  int a = ia[0];
-  results[0] = a > 5 ? 1u : a > 2 ? (a == 3 ? 2u : 3u) : 4u;
-  results[1] = ia[1] > 0 ? 10u : ia[1] > -5 ? 20u : 30u;
-  results[2] = (ia[2] > 0 ? ia[2] : -ia[2]) > 10 ? 1u : 0u;
-  values[0] = fa[0] < 0.0 ? fa[1] : fa[2] > 1.0 ? 7.0 : fa[3];
-}
-)", { 2, 30, 1, X, X, X, X, X, X, X, X, X, X, X, X, X } },
-	{ "loops", R"(
-void main()
-{
-  uint s = 0u;
-  for(int i = 0; i < 10; ++i)
-  {
-    if(i == ia[0])
-      continue;
-    if(i > 6)
-      break;
-    s += uint(i);
-  }
-  results[0] = s;
-  int n = 0;
-  int j = 0;
-  for(; j < 100; )
-  {
-    j += ia[2];
-    n++;
-    if(n >= 5)
-      break;
-  }
-  results[1] = uint(j*10 + n);
-  uint t = 0u;
-  for(int i = 0; i < 3; ++i)
-    for(int k = 0; k < 3; ++k)
-    {
-      if(k == i)
-        break;
-      t += 1u;
-    }
-  results[2] = t;
-}
-)", { 18, 605, 3, X, X, X, X, X, X, X, X, X, X, X, X, X } },
-	{ "globals written by callees in a loop", R"(
-uint total;
-void add(uint v)
-{
-  total += v;
-}
-void main()
-{
-  total = 1u;
-  for(int i = 0; i < 4; ++i)
-    add(uint(i));
-  results[0] = total;
-  uint before = total;
-  add(5u);
-  results[1] = total;
-  results[2] = total - before;
-}
-)", { 7, 12, 5, X, X, X, X, X, X, X, X, X, X, X, X, X } },
-	{ "short-circuit operands", R"(
-uint calls;
-bool touch(bool r)
-{
-  calls += 1u;
-  return r;
-}
-void main()
-{
-  calls = 0u;
-  bool x = ia[3] != 0 && touch(true);
-  bool y = ia[0] != 0 || touch(true);
-  bool z = ia[0] != 0 && touch(false);
-  results[0] = calls;
-  results[1] = uint(x) + uint(y)*2u + uint(z)*4u;
-  int i = int(ua[2]) + 2;
-  results[2] = uint(i < 4 && ia[i] > 0);
-  int k = 0;
-  results[3] = uint(ia[3] == 0 || ++k > 0) + uint(k)*2u;
-}
-)", { 1, 2, 0, 1, X, X, X, X, X, X, X, X, X, X, X, X } },
-	{ "integer built-in functions", R"(
-void main()
-{
-  int a = ia[1]; uint u = ua[1];
-  results[0] = uint(abs(a)) + uint(sign(a))*100u;
-  results[1] = uint(min(a, ia[0])) + uint(max(a, ia[0]))*100u;
-  results[2] = min(u, ua[0]) + max(ua[2], ua[3])*100u;
-  results[3] = uint(clamp(ia[2], 0, 10)) + clamp(u, 1u, 4u)*100u;
-  results[4] = uint(findLSB(ia[2])) + uint(findMSB(ia[2]))*10u + uint(findMSB(a))*100u + uint(findMSB(u))*1000u;
-  results[5] = uint(bitCount(ia[2])) + uint(bitCount(u))*100u;
-  results[6] = uint(bitfieldExtract(a, 1, 3)) + bitfieldExtract(u, 4, 8)*100u;
-  results[7] = uint(bitfieldInsert(ia[0], 5, 4, 3));
-  results[8] = bitfieldReverse(ua[0]);
-  results[9] = uint(mix(ia[0], a, ia[3] == 0)) + mix(ua[0], u, false);
-  results[10] = uint(all(lessThan(ivec2(a, ia[0]), ivec2(0, 4)))) + uint(any(greaterThanEqual(uvec2(ua[0], ua[2]), uvec2(6u, 2u))))*2u +
-    uint(not(equal(ivec2(ia[0]), ivec2(3, 4))).y)*4u + uint(notEqual(vec2(fa[0]), vec2(1.5)).x)*8u;
-}
-)", { 7+u(-1)*100, u(-7)+300, 5+900, 10+400, 2+30+2*100+31*1000, 2+28*100, u(-4)+0xFF*100, 3|(5<<4), 0xA0000000u, u(-7)+5, 1+2+4, X, X, X, X, X } },
-	{ "float built-in functions", R"(
-void main()
-{
-  float x = fa[0]; float y = fa[1]; float h = fa[2]; float w = fa[3];
-  vec3 v = vec3(x, y, h);
-  values[0] = sin(x) + cos(y)*tan(h);
-  values[1] = asin(h) + acos(h)*atan(y) + atan(y, x);
-  values[2] = sinh(h) + cosh(h) + tanh(h) + asinh(y) + acosh(w) + atanh(h);
-  values[3] = pow(x, w) + exp(h) + log(w) + exp2(y) + log2(w) + sqrt(w) + inversesqrt(w);
-  values[4] = abs(y) + sign(y) + floor(y) + trunc(y) + round(x) + roundEven(2.5*h) + ceil(y) + fract(y);
-  values[5] = mod(w, x) + min(x, y) + max(x, y) + clamp(y, -1.0, 1.0) + mix(x, y, h) + step(h, x) + smoothstep(0.0, 2.0, x);
-  values[6] = fma(x, y, h) + length(v) + distance(v, vec3(w)) + dot(v, v) + cross(v, vec3(1.0, 0.0, 0.0)).y;
-  vec3 n = normalize(v);
-  values[7] = n.x + faceforward(v, n, vec3(0.0, 1.0, 0.0)).y + reflect(v, n).z + refract(n, vec3(0.0, 0.0, 1.0), 0.5).x;
-  mat2 m = mat2(x, y, h, w);
-  values[8] = determinant(m) + inverse(m)[1][0] + transpose(m)[0][1] + outerProduct(vec2(x, y), vec2(h, w))[1][0];
-  values[9] = radians(w) + degrees(h);
-  values[10] = mix(v, vec3(w), bvec3(true, false, true)).y + dot(x, h);
-  results[0] = uint(isnan(y)) + uint(isinf(x))*2u;
-}
-)", { 0, X, X, X, X, X, X, X, X, X, X, X, X, X, X, X } },
 	{ "whole variables", R"(
 void get(out int v)
 {
@@ -951,6 +734,223 @@ void main()
   results[10] = uint(m[i][i + 1]);
 }
 )", { 27, 30, 48, 11, 26, 56, 1213, 635241, 2712, 118024, 5 }, NEIGHBOURS },
+	{ "integer operators", R"(
+void main()
+{
+  int a = ia[0]; int b = ia[1]; uint u = ua[0]; uint v = ua[1];
+  results[0] = uint(a + b*a - b/a);
+  results[1] = uint(ia[2] % 5);
+  results[2] = uint(b >> 1);
+  results[3] = v >> 4u;
+  results[4] = u << 3u | 1u;
+  results[5] = (u ^ 6u) & 15u;
+  ivec3 w = ivec3(a, b, ia[2])*2 + a;
+  results[6] = uint(w.x + w.y*100 + w.z*10000);
+  uvec2 q = uvec2(u, ua[2]) - 1u;
+  results[7] = q.x*10u + q.y;
+  results[8] = uint(a < b) + uint(u > 2u)*2u + uint(v >= u)*4u + uint(b <= -7)*8u;
+  results[9] = uint(-a);
+  int c = a; c++; ++c; c--;
+  results[10] = uint(c);
+  results[11] = uint(~a);
+  ivec2 d = ivec2(a, b); d += 1; d *= ivec2(2, 3);
+  results[12] = uint(d.x*100 + d.y);
+  results[13] = u % 3u + v / 268435456u;
+}
+)", { u(-16), 2, u(-4), 0x0FFFFFFFu, 41, 3, 268909, 41, 14, u(-3), 4, u(-4), u(800-18), 2+15, X, X } },
+	{ "float vectors and matrices", R"(
+void main()
+{
+  vec2 p = vec2(fa[0], fa[1]);
+  float s = fa[2];
+  mat2 m = mat2(fa[0], fa[1], fa[2], fa[3]);
+  vec2 r = m*p;
+  values[0] = r.x; values[1] = r.y;
+  r = p*m;
+  values[2] = r.x; values[3] = r.y;
+  mat2 n = m*m;
+  values[4] = n[0][0]; values[5] = n[1][1];
+  n = m*s + 1.0 - m/fa[3];
+  values[6] = n[0][1]; values[7] = n[1][0];
+  n = 1.0 - m;
+  values[8] = n[0][0]; values[9] = n[1][1];
+  r = s*p + p/s - 2.0;
+  values[10] = r.x; values[11] = r.y;
+  n = -m + matrixCompMult(m, m);
+  values[12] = n[0][1]; values[13] = n[1][0];
+  vec3 t = vec3(fa[0], fa[1], fa[2]);
+  t -= 0.25;
+  values[14] = t.z;
+  results[0] = uint(r.x*4.0);
+}
+)", { 7, X, X, X, X, X, X, X, X, X, X, X, X, X, X, X } },
+	{ "equality", R"(
+void main()
+{
+  vec3 x = vec3(fa[0], fa[1], fa[2]);
+  results[0] = uint(x == vec3(1.5, -2.25, 0.5));
+  results[1] = uint(x != vec3(1.5, -2.25, 0.5));
+  mat2 m = mat2(fa[0], fa[1], fa[2], fa[3]);
+  results[2] = uint(m == mat2(1.5, -2.25, 0.5, 4.0));
+  results[3] = uint(m == mat2(1.5, -2.25, 0.5, 4.5));
+  results[4] = uint(m != mat2(1.5, -2.25, 0.5, 4.5));
+  results[5] = uint(ivec2(ia[0], ia[1]) != ivec2(3, -7));
+  results[6] = uint(bvec2(ia[0] > 0, ia[1] > 0) == bvec2(true, false));
+  results[7] = uint(uvec3(ua[0], ua[1], ua[2]) == uvec3(5u, 4294967280u, 3u));
+}
+)", { 1, 0, 1, 0, 1, 0, 1, 0, X, X, X, X, X, X, X, X } },
+	{ "constructors and conversions", R"(
+void main()
+{
+  float f = fa[1]; int i = ia[1]; uint u = ua[1]; bool b = ia[3] == 0;
+  results[0] = uint(int(f));
+  results[1] = uint(f + 10.0);
+  results[2] = uint(i);
+  results[3] = uint(float(u) > 4.0e9);
+  results[4] = uint(b) + uint(bool(i))*2u + uint(bool(f))*4u + uint(bool(ia[3]))*8u;
+  ivec3 iv = ivec3(vec3(f, fa[0], fa[3]));
+  results[5] = uint(iv.x + iv.y*10 + iv.z*100);
+  bvec3 bv = bvec3(ivec3(ia[0], ia[3], ia[1]));
+  results[6] = uint(bv.x) + uint(bv.y)*2u + uint(bv.z)*4u;
+  uvec2 uu = uvec2(ivec2(i, ia[0]));
+  results[7] = uu.x + uu.y;
+  results[8] = uint(bvec2(vec2(fa[3], 0.0)).y) + uint(ivec2(bv.xy).x)*2u;
+  results[9] = uint(int(u));
+  vec3 fv = vec3(bv);
+  values[0] = fv.x; values[1] = fv.y; values[2] = fv.z;
+  mat3 d = mat3(f);
+  values[3] = d[0][0]; values[4] = d[1][0]; values[5] = d[2][2];
+  vec4 c = vec4(vec2(f, 1.0), fa[0], 2.0);
+  values[6] = c.x + c.y*10.0 + c.z*100.0 + c.w*1000.0;
+  values[7] = float(i) + float(u);
+  mat2 m = mat2(vec2(f, fa[0]), vec2(fa[2], fa[3]));
+  values[8] = m[1][0];
+  uvec4 w = uvec4(ua[0]);
+  results[10] = w.w;
+}
+)", { u(-2), 7, u(-7), 1, 7, 408, 5, u(-7)+3, 2, 0xFFFFFFF0u, 5, X, X, X, X, X } },
+	{ "nested ternaries", R"(
+void main()
+{
+  int a = ia[0];
+  results[0] = a > 5 ? 1u : a > 2 ? (a == 3 ? 2u : 3u) : 4u;
+  results[1] = ia[1] > 0 ? 10u : ia[1] > -5 ? 20u : 30u;
+  results[2] = (ia[2] > 0 ? ia[2] : -ia[2]) > 10 ? 1u : 0u;
+  values[0] = fa[0] < 0.0 ? fa[1] : fa[2] > 1.0 ? 7.0 : fa[3];
+}
+)", { 2, 30, 1, X, X, X, X, X, X, X, X, X, X, X, X, X } },
+	{ "loops", R"(
+void main()
+{
+  uint s = 0u;
+  for(int i = 0; i < 10; ++i)
+  {
+    if(i == ia[0])
+      continue;
+    if(i > 6)
+      break;
+    s += uint(i);
+  }
+  results[0] = s;
+  int n = 0;
+  int j = 0;
+  for(; j < 100; )
+  {
+    j += ia[2];
+    n++;
+    if(n >= 5)
+      break;
+  }
+  results[1] = uint(j*10 + n);
+  uint t = 0u;
+  for(int i = 0; i < 3; ++i)
+    for(int k = 0; k < 3; ++k)
+    {
+      if(k == i)
+        break;
+      t += 1u;
+    }
+  results[2] = t;
+}
+)", { 18, 605, 3, X, X, X, X, X, X, X, X, X, X, X, X, X } },
+	{ "globals written by callees in a loop", R"(
+uint total;
+void add(uint v)
+{
+  total += v;
+}
+void main()
+{
+  total = 1u;
+  for(int i = 0; i < 4; ++i)
+    add(uint(i));
+  results[0] = total;
+  uint before = total;
+  add(5u);
+  results[1] = total;
+  results[2] = total - before;
+}
+)", { 7, 12, 5, X, X, X, X, X, X, X, X, X, X, X, X, X } },
+	{ "short-circuit operands", R"(
+uint calls;
+bool touch(bool r)
+{
+  calls += 1u;
+  return r;
+}
+void main()
+{
+  calls = 0u;
+  bool x = ia[3] != 0 && touch(true);
+  bool y = ia[0] != 0 || touch(true);
+  bool z = ia[0] != 0 && touch(false);
+  results[0] = calls;
+  results[1] = uint(x) + uint(y)*2u + uint(z)*4u;
+  int i = int(ua[2]) + 2;
+  results[2] = uint(i < 4 && ia[i] > 0);
+  int k = 0;
+  results[3] = uint(ia[3] == 0 || ++k > 0) + uint(k)*2u;
+}
+)", { 1, 2, 0, 1, X, X, X, X, X, X, X, X, X, X, X, X } },
+	{ "integer built-in functions", R"(
+void main()
+{
+  int a = ia[1]; uint u = ua[1];
+  results[0] = uint(abs(a)) + uint(sign(a))*100u;
+  results[1] = uint(min(a, ia[0])) + uint(max(a, ia[0]))*100u;
+  results[2] = min(u, ua[0]) + max(ua[2], ua[3])*100u;
+  results[3] = uint(clamp(ia[2], 0, 10)) + clamp(u, 1u, 4u)*100u;
+  results[4] = uint(findLSB(ia[2])) + uint(findMSB(ia[2]))*10u + uint(findMSB(a))*100u + uint(findMSB(u))*1000u;
+  results[5] = uint(bitCount(ia[2])) + uint(bitCount(u))*100u;
+  results[6] = uint(bitfieldExtract(a, 1, 3)) + bitfieldExtract(u, 4, 8)*100u;
+  results[7] = uint(bitfieldInsert(ia[0], 5, 4, 3));
+  results[8] = bitfieldReverse(ua[0]);
+  results[9] = uint(mix(ia[0], a, ia[3] == 0)) + mix(ua[0], u, false);
+  results[10] = uint(all(lessThan(ivec2(a, ia[0]), ivec2(0, 4)))) + uint(any(greaterThanEqual(uvec2(ua[0], ua[2]), uvec2(6u, 2u))))*2u +
+    uint(not(equal(ivec2(ia[0]), ivec2(3, 4))).y)*4u + uint(notEqual(vec2(fa[0]), vec2(1.5)).x)*8u;
+}
+)", { 7+u(-1)*100, u(-7)+300, 5+900, 10+400, 2+30+2*100+31*1000, 2+28*100, u(-4)+0xFF*100, 3|(5<<4), 0xA0000000u, u(-7)+5, 1+2+4, X, X, X, X, X } },
+	{ "float built-in functions", R"(
+void main()
+{
+  float x = fa[0]; float y = fa[1]; float h = fa[2]; float w = fa[3];
+  vec3 v = vec3(x, y, h);
+  values[0] = sin(x) + cos(y)*tan(h);
+  values[1] = asin(h) + acos(h)*atan(y) + atan(y, x);
+  values[2] = sinh(h) + cosh(h) + tanh(h) + asinh(y) + acosh(w) + atanh(h);
+  values[3] = pow(x, w) + exp(h) + log(w) + exp2(y) + log2(w) + sqrt(w) + inversesqrt(w);
+  values[4] = abs(y) + sign(y) + floor(y) + trunc(y) + round(x) + roundEven(2.5*h) + ceil(y) + fract(y);
+  values[5] = mod(w, x) + min(x, y) + max(x, y) + clamp(y, -1.0, 1.0) + mix(x, y, h) + step(h, x) + smoothstep(0.0, 2.0, x);
+  values[6] = fma(x, y, h) + length(v) + distance(v, vec3(w)) + dot(v, v) + cross(v, vec3(1.0, 0.0, 0.0)).y;
+  vec3 n = normalize(v);
+  values[7] = n.x + faceforward(v, n, vec3(0.0, 1.0, 0.0)).y + reflect(v, n).z + refract(n, vec3(0.0, 0.0, 1.0), 0.5).x;
+  mat2 m = mat2(x, y, h, w);
+  values[8] = determinant(m) + inverse(m)[1][0] + transpose(m)[0][1] + outerProduct(vec2(x, y), vec2(h, w))[1][0];
+  values[9] = radians(w) + degrees(h);
+  values[10] = mix(v, vec3(w), bvec3(true, false, true)).y + dot(x, h);
+  results[0] = uint(isnan(y)) + uint(isinf(x))*2u;
+}
+)", { 0, X, X, X, X, X, X, X, X, X, X, X, X, X, X, X } },
 };
 
 enum Road
