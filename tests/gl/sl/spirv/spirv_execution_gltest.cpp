@@ -72,7 +72,7 @@ float as_float(std::uint32_t w)
 	return f;
 }
 
-/** What a case exercises; each group runs as one test on one context. */
+/** What a case exercises; a group is one test, so ctest gives it one process and one GL context. */
 enum CaseGroup
 {
 	EXPRESSIONS,
