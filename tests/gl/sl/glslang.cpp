@@ -1,6 +1,7 @@
 #include "tests/gl/sl/glslang.h"
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <unistd.h>
@@ -10,28 +11,49 @@ namespace Qor {
 namespace GL {
 namespace SL {
 
-GlslangResult run_glslang(const std::vector<ShaderFile>& files)
+namespace {
+
+/** A fresh directory for the tool's files, removed with what is in it. */
+class GlslangDir
 {
-	char dir_template[] = "/tmp/qor_glslang_XXXXXX";
-	if(!mkdtemp(dir_template))
-		throw std::runtime_error("mkdtemp");
-	std::string dir = dir_template;
-
-	std::string command = "glslangValidator";
-	if(files.size()>1)
-		command += " -l";
-	std::vector<std::string> paths;
-	for(const ShaderFile& f: files)
+public:
+	GlslangDir()
 	{
-		std::string path = dir+"/shader"+f.suffix;
-		std::ofstream(path) << f.text;
-		paths.push_back(path);
-		command += " "+path;
+		char dir_template[] = "/tmp/qor_glslang_XXXXXX";
+		if(!mkdtemp(dir_template))
+			throw std::runtime_error("mkdtemp");
+		path = dir_template;
 	}
-	command += " 2>&1";
 
+	~GlslangDir()
+	{
+		for(const std::string& f: files)
+			unlink(f.c_str());
+		rmdir(path.c_str());
+	}
+
+	std::string add(const std::string& name)
+	{
+		files.push_back(path+"/"+name);
+		return files.back();
+	}
+
+	std::string write(const ShaderFile& f)
+	{
+		std::string file = add("shader"+f.suffix);
+		std::ofstream(file) << f.text;
+		return file;
+	}
+
+private:
+	std::string path;
+	std::vector<std::string> files;
+};
+
+GlslangResult run_glslang_command(const std::string& arguments)
+{
 	GlslangResult result;
-	FILE* pipe = popen(command.c_str(), "r");
+	FILE* pipe = popen(("glslangValidator"+arguments+" 2>&1").c_str(), "r");
 	if(!pipe)
 		throw std::runtime_error("popen");
 	char buffer[4096];
@@ -39,10 +61,36 @@ GlslangResult run_glslang(const std::vector<ShaderFile>& files)
 		result.log.append(buffer, n);
 	int status = pclose(pipe);
 	result.status = (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+	return result;
+}
 
-	for(const std::string& p: paths)
-		unlink(p.c_str());
-	rmdir(dir.c_str());
+} // namespace
+
+GlslangResult run_glslang(const std::vector<ShaderFile>& files)
+{
+	GlslangDir dir;
+	std::string arguments;
+	if(files.size()>1)
+		arguments += " -l";
+	for(const ShaderFile& f: files)
+		arguments += " "+dir.write(f);
+	return run_glslang_command(arguments);
+}
+
+GlslangResult compile_glslang_spirv(const ShaderFile& file, std::vector<std::uint32_t>& words)
+{
+	GlslangDir dir;
+	std::string output = dir.add("out.spv");
+	std::string input = dir.write(file);
+	GlslangResult result = run_glslang_command(" --target-env opengl -o "+output+" "+input);
+	words.clear();
+	if(result.status==0)
+	{
+		std::ifstream in(output, std::ios::binary);
+		std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+		words.resize(bytes.size()/4);
+		bytes.copy(reinterpret_cast<char*>(words.data()), words.size()*4);
+	}
 	return result;
 }
 

@@ -1,14 +1,18 @@
-// Compute shaders built twice, from our SPIR-V and from our GLSL compiled by
-// the driver, must write the same storage buffer; integer and boolean
-// results must also equal the values computed by hand.
+// The execution differential: each compute shader runs on the driver three
+// ways, as our GLSL, as our SPIR-V and as glslang's SPIR-V made from our
+// GLSL.  All three must write the same buffer, and the integer results must
+// equal the values worked out by hand, which alone catches a fault that
+// every output shares.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
 #include "gl/sl/compiler.h"
 #include "tests/gl/sl/compute_runner.h"
+#include "tests/gl/sl/glslang.h"
 #include "tests/gl/sl/spirv/spirv_tools.h"
 
 using namespace Qor::GL;
@@ -68,12 +72,29 @@ float as_float(std::uint32_t w)
 	return f;
 }
 
+/** What a case exercises; a group is one test, so ctest gives it one process and one GL context. */
+enum CaseGroup
+{
+	EXPRESSIONS,
+	OUT_PARAMETERS,
+	TARGETS_EVALUATED_ONCE,
+	UNUSED_INITIALISERS,
+	CALL_ORDER,
+	ALIAS_CONSTRUCTORS,
+	NEIGHBOURS
+};
+
+const char* const group_names[] = { "Expressions", "OutParameters", "TargetsEvaluatedOnce", "UnusedInitialisers",
+	"CallOrder", "AliasConstructors", "Neighbours" };
+
 struct ExecutionCase
 {
 	const char* name;
 	const char* source;
-	/** Hand-computed results; 0xDEADBEEF where nothing is written. */
+	/** Hand-computed leading results; 0xDEADBEEF where nothing is written,
+	as for every word past the list. */
 	std::vector<std::uint32_t> expected;
+	CaseGroup group = EXPRESSIONS;
 };
 
 const std::uint32_t X = 0xDEADBEEF;
@@ -85,6 +106,634 @@ std::uint32_t u(int i)
 
 const ExecutionCase cases[] =
 {
+	{ "whole variables", R"(
+void get(out int v)
+{
+  v = ia[0] + 4;
+}
+void twice(inout int v)
+{
+  v = v*2 + 1;
+}
+void pass_on(out int v)
+{
+  get(v);
+  v += 1;
+}
+void main()
+{
+  int a = 0;
+  get(a);
+  results[0] = uint(a);
+  int b = ia[0];
+  twice(b);
+  results[1] = uint(b);
+  twice(b);
+  results[2] = uint(b);
+  get(b);
+  results[3] = uint(b);
+  pass_on(a);
+  results[4] = uint(a);
+}
+)", { 7, 7, 15, 7, 8 }, OUT_PARAMETERS },
+	{ "array elements with an index evaluated once", R"(
+int counter;
+int next()
+{
+  counter += 1;
+  return counter;
+}
+void twice(inout int v)
+{
+  v = v*2 + 1;
+}
+void get(out int v)
+{
+  v = ia[0] + 4;
+}
+void main()
+{
+  counter = 0;
+  int a[4];
+  a[0] = 10; a[1] = 20; a[2] = 30; a[3] = 40;
+  twice(a[next()]);
+  int i = ia[3];
+  twice(a[i++]);
+  get(a[i + next()]);
+  twice(ia[ia[3] + 1]);
+  results[0] = uint(a[0]); results[1] = uint(a[1]); results[2] = uint(a[2]); results[3] = uint(a[3]);
+  results[4] = uint(i); results[5] = uint(counter); results[6] = uint(ia[1]);
+}
+)", { 21, 41, 30, 7, 1, 2, u(-13) }, OUT_PARAMETERS },
+	{ "vector components", R"(
+void get(out int v)
+{
+  v = ia[0] + 4;
+}
+void twice(inout int v)
+{
+  v = v*2 + 1;
+}
+void main()
+{
+  ivec3 v = ivec3(1, 2, 3);
+  get(v.y);
+  twice(v.z);
+  int i = ia[3];
+  twice(v[i++]);
+  results[0] = uint(v.x); results[1] = uint(v.y); results[2] = uint(v.z); results[3] = uint(i);
+}
+)", { 3, 7, 7, 1 }, OUT_PARAMETERS },
+	{ "swizzles of several components", R"(
+void pair(out ivec2 p)
+{
+  p = ivec2(ia[0], ia[2]);
+}
+void swap(inout ivec2 p)
+{
+  p = p.yx;
+}
+void main()
+{
+  ivec4 v = ivec4(1, 2, 3, 4);
+  pair(v.wy);
+  swap(v.xz);
+  results[0] = uint(v.x); results[1] = uint(v.y); results[2] = uint(v.z); results[3] = uint(v.w);
+  ivec2 w[2];
+  w[0] = ivec2(1, 2); w[1] = ivec2(3, 4);
+  int j = ia[3];
+  swap(w[j++].yx);
+  results[4] = uint(w[0].x); results[5] = uint(w[0].y); results[6] = uint(w[1].x); results[7] = uint(j);
+}
+)", { 3, 12, 1, 3, 2, 1, 3, 1 }, OUT_PARAMETERS },
+	{ "struct members and whole structs", R"(
+struct Pair { int a; ivec2 b; int c[2]; };
+void get(out int v)
+{
+  v = ia[0] + 4;
+}
+void twice(inout int v)
+{
+  v = v*2 + 1;
+}
+void shift(inout Pair q)
+{
+  q.a += 1;
+  q.b.x -= 1;
+}
+void main()
+{
+  Pair p;
+  p.a = 1; p.b = ivec2(2, 3);
+  get(p.a);
+  twice(p.b.y);
+  results[0] = uint(p.a); results[1] = uint(p.b.x); results[2] = uint(p.b.y);
+  shift(p);
+  results[3] = uint(p.a); results[4] = uint(p.b.x); results[5] = uint(p.b.y);
+  p.c[0] = 0; p.c[1] = 0;
+  int i = ia[3];
+  get(p.c[++i]);
+  results[6] = uint(p.c[0]); results[7] = uint(p.c[1]); results[8] = uint(i);
+}
+)", { 7, 2, 7, 8, 1, 7, 0, 7, 1 }, OUT_PARAMETERS },
+	{ "calls inside loops", R"(
+void acc(inout int total, int v)
+{
+  total += v;
+}
+void square(out int d, int v)
+{
+  d = v*v;
+}
+void main()
+{
+  int s = 0;
+  for(int i = 0; i < 4; ++i)
+    acc(s, i + ia[0]);
+  int sq[3];
+  for(int i = 0; i < 3; ++i)
+    square(sq[i], i + 1);
+  results[0] = uint(s); results[1] = uint(sq[0]); results[2] = uint(sq[1]); results[3] = uint(sq[2]);
+}
+)", { 18, 1, 4, 9 }, OUT_PARAMETERS },
+	{ "callees that return early", R"(
+void limit(inout int v, int hi)
+{
+  if(v > hi)
+  {
+    v = hi;
+    return;
+  }
+  v += 100;
+}
+bool find(out int where, int key)
+{
+  where = -1;
+  for(int i = 0; i < 4; ++i)
+    if(ia[i] == key)
+    {
+      where = i;
+      return true;
+    }
+  return false;
+}
+void main()
+{
+  int a = 50; limit(a, 10);
+  int b = 5; limit(b, 10);
+  int w = 0; int x = 0; uint found = 0u;
+  if(find(w, 12))
+    found += 1u;
+  if(find(x, 99))
+    found += 2u;
+  results[0] = uint(a); results[1] = uint(b); results[2] = uint(w); results[3] = uint(x); results[4] = found;
+}
+)", { 10, 105, 2, u(-1), 1 }, OUT_PARAMETERS },
+	{ "compound assignments", R"(
+struct Bag { int n[3]; };
+int counter;
+int next()
+{
+  counter += 1;
+  return counter;
+}
+void main()
+{
+  counter = 0;
+  int a[4];
+  a[0] = 10; a[1] = 20; a[2] = 30; a[3] = 40;
+  int i = ia[3];
+  a[i++] += 1;
+  a[i++] -= 5;
+  a[next()] *= 3;
+  a[next() + 1] /= 7;
+  ia[--i] += 100;
+  ivec3 v = ivec3(1, 2, 3);
+  int j = ia[3];
+  v[j++] += 10;
+  results[0] = uint(a[0]); results[1] = uint(a[1]); results[2] = uint(a[2]); results[3] = uint(a[3]);
+  results[4] = uint(i); results[5] = uint(counter); results[6] = uint(ia[1]);
+  results[7] = uint(v.x); results[8] = uint(v.y); results[9] = uint(j);
+  Bag g;
+  g.n[0] = 1; g.n[1] = 2; g.n[2] = 3;
+  int k = ia[3];
+  g.n[k++] *= 5;
+  g.n[++k] += 10;
+  results[10] = uint(g.n[0]); results[11] = uint(g.n[2]); results[12] = uint(k);
+  mat2 m = mat2(1.0);
+  int c = ia[3];
+  m[c++][1] += 3.0;
+  results[13] = uint(m[0][1]); results[14] = uint(c);
+}
+)", { 11, 45, 30, 5, 1, 2, 93, 11, 2, 1, 5, 13, 2, 3, 1 }, TARGETS_EVALUATED_ONCE },
+	{ "increments and decrements", R"(
+int counter;
+int next()
+{
+  counter += 1;
+  return counter;
+}
+void main()
+{
+  counter = 0;
+  int a[4];
+  a[0] = 10; a[1] = 20; a[2] = 30; a[3] = 40;
+  int i = ia[3];
+  a[i++]++;
+  ++a[i++];
+  int x = a[i++]--;
+  int y = --a[next()];
+  uint w[2];
+  w[0] = 0u; w[1] = 7u;
+  int k = ia[3];
+  w[k++]--;
+  ivec3 v = ivec3(5, 6, 7);
+  int j = ia[3];
+  v[j++]++;
+  results[0] = uint(a[0]); results[1] = uint(a[1]); results[2] = uint(a[2]); results[3] = uint(a[3]);
+  results[4] = uint(i); results[5] = uint(x); results[6] = uint(y); results[7] = uint(counter);
+  results[8] = w[0]; results[9] = w[1]; results[10] = uint(k);
+  results[11] = uint(v.x); results[12] = uint(v.y); results[13] = uint(j);
+}
+)", { 11, 20, 29, 40, 3, 30, 20, 1, 0xFFFFFFFFu, 7, 1, 6, 6, 1 }, TARGETS_EVALUATED_ONCE },
+	{ "stores to swizzles of several components", R"(
+int counter;
+int next()
+{
+  counter += 1;
+  return counter;
+}
+void main()
+{
+  counter = 0;
+  ivec4 v[3];
+  v[0] = ivec4(0); v[1] = ivec4(0); v[2] = ivec4(0);
+  int i = ia[3];
+  v[i++].xy = ivec2(5, 6);
+  v[i++].wz = ivec2(7, 8);
+  v[next()].yx += ivec2(1, 2);
+  results[0] = uint(v[0].x); results[1] = uint(v[0].y); results[2] = uint(v[1].x); results[3] = uint(v[1].y);
+  results[4] = uint(v[1].z); results[5] = uint(v[1].w); results[6] = uint(v[2].x + v[2].y + v[2].z + v[2].w);
+  results[7] = uint(i); results[8] = uint(counter);
+}
+)", { 5, 6, 2, 1, 8, 7, 0, 2, 1 }, TARGETS_EVALUATED_ONCE },
+	{ "assignments and increments", R"(
+void main()
+{
+  int s = 0;
+  int v = (s += ia[0]);
+  int t = 1;
+  int w = (t = ia[2]);
+  int p = ia[0];
+  int x = p++;
+  int y = --p;
+  int z = p--;
+  uint k = ua[0];
+  uint m = k--;
+  results[0] = uint(s); results[1] = uint(t); results[2] = uint(p); results[3] = k;
+}
+)", { 3, 12, 2, 4 }, UNUSED_INITIALISERS },
+	{ "calls writing a global and the buffer", R"(
+int hits;
+int bump()
+{
+  hits += 1;
+  return hits;
+}
+int store(int at, int x)
+{
+  results[at] = uint(x);
+  return x;
+}
+void main()
+{
+  hits = 0;
+  int v = bump();
+  int w = bump();
+  int a = store(5, ia[2]);
+  int b = store(6, ia[0]);
+  results[0] = uint(hits);
+}
+)", { 2, X, X, X, X, 12, 3 }, UNUSED_INITIALISERS },
+	{ "side effects in larger initialisers, nested blocks and callees", R"(
+int hits;
+int bump()
+{
+  hits += 1;
+  return hits;
+}
+int helper(int x)
+{
+  int unused = bump();
+  return x;
+}
+void main()
+{
+  hits = 0;
+  int s = ia[3];
+  ivec2 g = ivec2(s++, 1);
+  int v = 1 + bump();
+  for(int i = 0; i < 3; ++i)
+  {
+    int w = bump();
+  }
+  if(ia[0] == 3)
+  {
+    int z = (s += 10);
+  }
+  results[0] = uint(s); results[1] = uint(hits);
+  results[2] = uint(helper(1) + helper(2)); results[3] = uint(hits);
+}
+)", { 11, 4, 3, 6 }, UNUSED_INITIALISERS },
+	{ "calls writing an out argument", R"(
+int fill(out int d, int v)
+{
+  d = v*3;
+  return 1;
+}
+void main()
+{
+  int d = 0;
+  int e = 0;
+  int unused = fill(d, ia[0]);
+  int unused_too = fill(e, ia[2]);
+  results[0] = uint(d); results[1] = uint(e);
+}
+)", { 9, 36 }, UNUSED_INITIALISERS },
+	{ "a call before a read of the global it writes", R"(
+int hits;
+int bump()
+{
+  hits += 1;
+  return hits;
+}
+void main()
+{
+  hits = 0;
+  int a = bump();
+  results[0] = uint(hits);
+  results[1] = uint(a + bump() - 2);
+}
+)", { 1, 1 }, CALL_ORDER },
+	{ "a call before writes and calls touching the same", R"(
+int hits;
+int bump()
+{
+  hits += 1;
+  return hits;
+}
+int doubled()
+{
+  hits *= 2;
+  return hits;
+}
+int grab(int v)
+{
+  int old = ia[3];
+  ia[3] = v;
+  return old;
+}
+void main()
+{
+  hits = 0;
+  int a = bump();
+  hits = 10;
+  results[0] = uint(a);
+  hits = 0;
+  int c = bump();
+  int b = doubled();
+  results[1] = uint(c*10 + b);
+  int g = grab(50);
+  ia[3] = 7;
+  results[2] = uint(g + ia[3]);
+  int h = grab(60);
+  results[3] = uint(ia[3]*100 + h);
+}
+)", { 1, 12, 7, 6007 }, CALL_ORDER },
+	{ "a call not moved into a loop, a branch or an expression reading its global", R"(
+int hits;
+int bump()
+{
+  hits += 1;
+  return hits;
+}
+void main()
+{
+  hits = 0;
+  int a = bump();
+  int total = 0;
+  for(int i = 0; i < 3; ++i)
+    total += a;
+  results[0] = uint(total); results[1] = uint(hits);
+  int b = bump();
+  if(ia[3] != 0)
+    results[2] = uint(b);
+  results[3] = uint(hits);
+  int c = bump();
+  results[4] = uint(hits*10 + c);
+}
+)", { 3, 1, X, 2, 33 }, CALL_ORDER },
+	{ "a call before a read of its out argument", R"(
+int put(out int d, int v)
+{
+  d = v;
+  return v + 1;
+}
+void main()
+{
+  int k = 0;
+  int p = put(k, ia[0] + 2);
+  results[0] = uint(k);
+  results[1] = uint(p*10 + k);
+}
+)", { 5, 65 }, CALL_ORDER },
+	{ "aliases and aliases of aliases", R"(
+typedef int whole;
+typedef whole count;
+typedef uvec2 upair;
+struct Pair { int a; int b; };
+typedef Pair Couple;
+int convert(float f)
+{
+  return whole(f) + count(f);
+}
+void main()
+{
+  results[0] = uint(whole(fa[0]));
+  results[1] = uint(count(fa[1]));
+  whole w = whole(ua[2]) + count(ia[0]);
+  results[2] = uint(w);
+  upair p = upair(ua[0], ua[3]);
+  results[3] = p.x*10u + p.y;
+  Couple c = Couple(ia[0], 4);
+  results[4] = uint(c.a*10 + c.b);
+  results[5] = uint(convert(fa[3]) + convert(fa[0]));
+}
+)", { 1, u(-2), 5, 59, 34, 10 }, ALIAS_CONSTRUCTORS },
+	{ "short-circuit and selection skip the other arm", R"(
+int hits;
+int bump()
+{
+  hits += 1;
+  return hits;
+}
+void main()
+{
+  hits = 0;
+  int n = 0;
+  bool b1 = ia[3] != 0 && n++ > 0;
+  bool b2 = ia[0] == 3 || (n += 5) > 0;
+  bool b3 = ia[3] != 0 && bump() > 0;
+  int k = ia[0];
+  int c = ia[0] > 0 ? k++ : k--;
+  int d = ia[3] > 0 ? bump() : -bump();
+  int e = ia[0] > 0 ? 4 : bump();
+  results[0] = uint(n); results[1] = uint(hits); results[2] = uint(c); results[3] = uint(k);
+  results[4] = uint(d); results[5] = uint(e); results[6] = uint(b1) + uint(b2)*2u + uint(b3)*4u;
+}
+)", { 0, 1, 3, 4, u(-1), 4, 2 }, NEIGHBOURS },
+	{ "struct and array copies change apart", R"(
+struct P { int a; int b[2]; };
+int first(P v)
+{
+  v.a = 0;
+  v.b[0] += 5;
+  return v.b[0];
+}
+void main()
+{
+  P p;
+  p.a = ia[0]; p.b[0] = 1; p.b[1] = 2;
+  P q = p;
+  q.a = 9; q.b[1] = 7;
+  int x[3];
+  x[0] = 1; x[1] = 2; x[2] = 3;
+  int y[3] = x;
+  y[0] = 100; x[2] = 50;
+  int f = first(p);
+  int g = first(q);
+  results[0] = uint(p.a); results[1] = uint(p.b[1]); results[2] = uint(q.a); results[3] = uint(q.b[0]);
+  results[4] = uint(q.b[1]); results[5] = uint(x[0]); results[6] = uint(x[2]); results[7] = uint(y[0]);
+  results[8] = uint(y[2]); results[9] = uint(f*10 + g); results[10] = uint(p.b[0]);
+}
+)", { 3, 2, 9, 1, 7, 1, 50, 100, 3, 66, 1 }, NEIGHBOURS },
+	{ "loops with break and continue and early returns", R"(
+int first_negative()
+{
+  for(int i = 0; i < 4; ++i)
+    if(ia[i] < 0)
+      return i;
+  return -1;
+}
+int sum_until(int stop)
+{
+  int s = 0;
+  int i = 0;
+  while(i < 10)
+  {
+    i++;
+    if(i == 2)
+      continue;
+    if(i == stop)
+      return s*100;
+    s += i;
+  }
+  return s;
+}
+int find_pair(int sum)
+{
+  for(int i = 0; i < 4; ++i)
+    for(int j = i + 1; j < 4; ++j)
+    {
+      if(ia[j] == 0)
+        continue;
+      if(ia[i] + ia[j] == sum)
+        return i*10 + j;
+    }
+  return -1;
+}
+void main()
+{
+  results[0] = uint(first_negative());
+  results[1] = uint(sum_until(ia[0] + 2));
+  results[2] = uint(sum_until(99));
+  // Before the loop below: Mesa 22.3's llvmpipe returns -1 from this call
+  // when a loop runs before it in main, on every road.
+  results[5] = uint(find_pair(5));
+  results[6] = uint(find_pair(100));
+  int n = 0;
+  while(true)
+  {
+    n += ia[0];
+    if(n > 10)
+      break;
+  }
+  results[3] = uint(n);
+  results[4] = 1u;
+  if(ia[0] == 3)
+    return;
+  results[4] = 2u;
+}
+)", { 1, 800, 53, 12, 1, 12, u(-1) }, NEIGHBOURS },
+	{ "integer division and shifts of negatives", R"(
+void main()
+{
+  int a = ia[1];
+  int b = ia[0] - 1;
+  results[0] = uint(a / b);
+  results[1] = uint(ia[2] / -5);
+  results[2] = uint(a / -b);
+  results[3] = uint(a >> 1);
+  results[4] = uint(-ia[2] >> 2);
+  results[5] = uint(a << 4);
+  results[6] = uint(a) >> 28u;
+  results[7] = uint(ia[1] >> ia[0]);
+  results[8] = uint(ia[2] / a);
+  int m = ia[0] + 2147483644;
+  results[9] = uint(m + 1);
+}
+)", { u(-3), u(-2), 3, u(-4), u(-3), u(-112), 15, u(-1), u(-1), 0x80000000u }, NEIGHBOURS },
+	{ "unsigned arithmetic wraps", R"(
+void main()
+{
+  uint a = ua[1];
+  uint b = ua[0];
+  results[0] = a + 32u;
+  results[1] = 0u - b;
+  results[2] = b*2147483649u;
+  uint c = a;
+  c += 17u;
+  results[3] = c;
+  uint d = ua[3] - 10u;
+  results[4] = d;
+  d++;
+  results[5] = d;
+  results[6] = a / b;
+  results[7] = uint(a > b);
+}
+)", { 0x10, 0xFFFFFFFBu, 0x80000005u, 1, 0xFFFFFFFFu, 0, 858993456, 1 }, NEIGHBOURS },
+	{ "matrices in both orders", R"(
+void main()
+{
+  float t = float(ia[0]);
+  mat3 m = mat3(t, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, float(ia[2]));
+  vec3 v = vec3(1.0, 2.0, t);
+  vec3 mv = m*v;
+  vec3 vm = v*m;
+  results[0] = uint(mv.x); results[1] = uint(mv.y); results[2] = uint(mv.z);
+  results[3] = uint(vm.x); results[4] = uint(vm.y); results[5] = uint(vm.z);
+  results[6] = uint(m[1][0]) + uint(m[0][1])*10u + uint(m[2].z)*100u;
+  mat2x3 n = mat2x3(1.0, 2.0, 3.0, 4.0, 5.0, t + 3.0);
+  vec3 nv = n*vec2(1.0, 10.0);
+  vec2 vn = vec3(1.0, 1.0, t)*n;
+  results[7] = uint(nv.x) + uint(nv.y)*100u + uint(nv.z)*10000u;
+  results[8] = uint(vn.x) + uint(vn.y)*100u;
+  mat3 mm = m*m;
+  results[9] = uint(mm[0][0]) + uint(mm[2][1])*1000u;
+  int i = ia[3] + 1;
+  results[10] = uint(m[i][i + 1]);
+}
+)", { 27, 30, 48, 11, 26, 56, 1213, 635241, 2712, 118024, 5 }, NEIGHBOURS },
 	{ "integer operators", R"(
 void main()
 {
@@ -446,53 +1095,120 @@ void main()
 )", { 10, 1, 5600, 1, 20302, 33, 1000+200+230+14, 1034, 408, 401, X, 15, 2, X, X, X } },
 };
 
-class SpirVExecutionTest: public testing::TestWithParam<ExecutionCase>
-{ };
-
-TEST_P(SpirVExecutionTest, BothRoadsWriteTheSameBuffer)
+enum Road
 {
-	if(!ComputeRunner::available())
-		GTEST_SKIP() << ComputeRunner::get_error();
-	const ExecutionCase& c = GetParam();
-	std::string source = std::string(header)+c.source;
+	OUR_GLSL,
+	OUR_SPIRV,
+	GLSLANG_SPIRV,
+	N_ROADS
+};
 
-	std::vector<std::uint32_t> words;
+const char* const road_names[N_ROADS] = { "our GLSL", "our SPIR-V", "glslang's SPIR-V of our GLSL" };
+
+struct RoadRun
+{
+	std::vector<std::uint32_t> buffer;
+	std::string error;
+	/** What the driver was given, shown once when the road fails. */
+	std::string listing;
+};
+
+std::string word_text(std::uint32_t w)
+{
+	std::ostringstream out;
+	out << static_cast<std::int32_t>(w) << " (0x" << std::hex << w << ")";
+	return out.str();
+}
+
+/** Runs the case on every road; each failure names the case, the road and the word. */
+void check_execution_case(const ExecutionCase& c)
+{
+	std::vector<std::uint32_t> words, reference_words;
 	std::string glsl;
-	compile_both(source, words, glsl);
-
-	std::string spirv_error, glsl_error;
-	std::vector<std::uint32_t> from_spirv = run(std::string(), words, spirv_error);
-	std::vector<std::uint32_t> from_glsl = run(glsl, { }, glsl_error);
-	ASSERT_EQ("", spirv_error) << run_spirv_dis(words);
-	ASSERT_EQ("", glsl_error) << glsl;
-
-	if(from_spirv!=from_glsl)
-		ADD_FAILURE() << run_spirv_dis(words) << glsl;
-	for(unsigned i=0; i<n_results; ++i)
+	try
 	{
-		EXPECT_EQ(c.expected[i], from_spirv[results_offset+i]) << "results[" << i << "]";
-		EXPECT_EQ(from_glsl[results_offset+i], from_spirv[results_offset+i]) << "results[" << i << "]";
+		compile_both(std::string(header)+c.source, words, glsl);
 	}
-	for(unsigned i=0; i<n_values; ++i)
+	catch(const std::exception& e)
 	{
-		std::uint32_t a = from_spirv[values_offset+i];
-		std::uint32_t b = from_glsl[values_offset+i];
-		if(a==b)
+		ADD_FAILURE() << "case '" << c.name << "': our compiler refused it: " << e.what();
+		return;
+	}
+	GlslangResult reference = compile_glslang_spirv({ ".comp", glsl }, reference_words);
+
+	RoadRun runs[N_ROADS];
+	runs[OUR_GLSL].buffer = run(glsl, { }, runs[OUR_GLSL].error);
+	runs[OUR_GLSL].listing = glsl;
+	runs[OUR_SPIRV].buffer = run(std::string(), words, runs[OUR_SPIRV].error);
+	runs[OUR_SPIRV].listing = run_spirv_dis(words);
+	if(reference.status==0)
+		runs[GLSLANG_SPIRV].buffer = run(std::string(), reference_words, runs[GLSLANG_SPIRV].error);
+	else
+		runs[GLSLANG_SPIRV].error = "glslang refused our GLSL: "+reference.log;
+	runs[GLSLANG_SPIRV].listing = glsl;
+
+	for(unsigned r=0; r<N_ROADS; ++r)
+	{
+		const RoadRun& run = runs[r];
+		std::string where = std::string("case '")+c.name+"', road '"+road_names[r]+"': ";
+		if(!run.error.empty())
+		{
+			ADD_FAILURE() << where << run.error << "\n" << run.listing;
 			continue;
-		float fa = as_float(a), fb = as_float(b);
-		// A few units in the last place, as two compiles may order operations differently.
-		EXPECT_NEAR(fb, fa, 4*std::abs(std::nextafter(fb, 0.0f)-fb)+1e-30f) << "values[" << i << "]";
+		}
+		bool failed = false;
+		for(unsigned i=0; i<n_results; ++i)
+		{
+			std::uint32_t expected = (i<c.expected.size() ? c.expected[i] : X);
+			std::uint32_t got = run.buffer[results_offset+i];
+			if(got!=expected)
+			{
+				ADD_FAILURE() << where << "results[" << i << "] is " << word_text(got) << ", expected " << word_text(expected);
+				failed = true;
+			}
+		}
+		// The inputs the shader may change, and the float values, against the driver's compile of our GLSL.
+		const RoadRun& base = runs[OUR_GLSL];
+		if(r!=OUR_GLSL && base.error.empty())
+		{
+			for(unsigned i=0; i<results_offset; ++i)
+				if(run.buffer[i]!=base.buffer[i])
+				{
+					ADD_FAILURE() << where << "input word " << i << " is " << word_text(run.buffer[i]) << ", our GLSL wrote "
+						<< word_text(base.buffer[i]);
+					failed = true;
+				}
+			for(unsigned i=values_offset; i<buffer_words; ++i)
+			{
+				float a = as_float(run.buffer[i]), b = as_float(base.buffer[i]);
+				// A few units in the last place, as two compiles may order operations differently.
+				if(run.buffer[i]!=base.buffer[i] && !(std::abs(a-b)<=4*std::abs(std::nextafter(b, 0.0f)-b)+1e-30f))
+				{
+					ADD_FAILURE() << where << "values[" << i-values_offset << "] is " << a << ", our GLSL wrote " << b;
+					failed = true;
+				}
+			}
+		}
+		if(failed)
+			ADD_FAILURE() << where << "the driver was given\n" << run.listing;
 	}
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SpirVExecutionTest, testing::ValuesIn(cases),
-	[](const testing::TestParamInfo<ExecutionCase>& info){
-		std::string n = info.param.name;
-		for(char& ch: n)
-			if(!std::isalnum(static_cast<unsigned char>(ch)))
-				ch = '_';
-		return n;
-	});
+class ExecutionDifferentialTest: public testing::TestWithParam<CaseGroup>
+{ };
+
+TEST_P(ExecutionDifferentialTest, AllRoadsComputeTheStatedResults)
+{
+	if(!ComputeRunner::available())
+		GTEST_SKIP() << ComputeRunner::get_error();
+	for(const ExecutionCase& c: cases)
+		if(c.group==GetParam())
+			check_execution_case(c);
+}
+
+INSTANTIATE_TEST_SUITE_P(Groups, ExecutionDifferentialTest, testing::Values(EXPRESSIONS, OUT_PARAMETERS,
+	TARGETS_EVALUATED_ONCE, UNUSED_INITIALISERS, CALL_ORDER, ALIAS_CONSTRUCTORS, NEIGHBOURS),
+	[](const testing::TestParamInfo<CaseGroup>& info){ return std::string(group_names[info.param]); });
 
 }
 
