@@ -28,6 +28,8 @@ void Streamer::play(SoundDecoder& d)
 	decoder = &d;
 	// Buffers left from a queue that played out belong to the time before this play.
 	unqueue_processed();
+	start_pending = false;
+	starved = false;
 	played = 0;
 	tick();
 }
@@ -36,11 +38,13 @@ void Streamer::stop()
 {
 	decoder = nullptr;
 	start_pending = false;
+	starved = false;
 	source.stop();
 }
 
 void Streamer::tick()
 {
+	starved = false;
 	// Also covers the tick that met the end of the stream on a drained queue and dropped the decoder.
 	if(start_pending)
 		start_if_idle();
@@ -49,16 +53,16 @@ void Streamer::tick()
 		return;
 
 	unsigned queued = source.get_n_queued_buffers();
-	refill(queued);
+	std::size_t heard = refill(queued);
 	if(queued)
-		start_if_idle();
+		resume(heard);
 	if(decoder->eof())
 		decoder = nullptr;
 }
 
 bool Streamer::is_starved() const
 {
-	return decoder && !start_pending && !buffers.empty() && source.get_state()==STOPPED;
+	return decoder && (starved || (!start_pending && !buffers.empty() && source.get_state()==STOPPED));
 }
 
 Time::TimeDelta Streamer::get_position() const
@@ -75,19 +79,26 @@ Time::TimeDelta Streamer::get_position() const
 void Streamer::unqueue_processed()
 {
 	for(unsigned n = source.get_n_processed_buffers(); n>0 && !buffers.empty(); --n)
-	{
-		source.unqueue_buffers(*buffers.front());
-		played += buffers.front()->get_size();
-		buffers.pop_front();
-	}
+		unqueue_front();
 }
 
-void Streamer::refill(unsigned queued)
+void Streamer::unqueue_front()
 {
+	source.unqueue_buffers(*buffers.front());
+	played += buffers.front()->get_size();
+	buffers.pop_front();
+}
+
+std::size_t Streamer::refill(unsigned queued)
+{
+	// Buffers at the head of the queue that were queued while the source still played; a stopped
+	// source reports every buffer processed, so only this tells the heard ones from the rest.
+	std::size_t heard = buffers.size();
+	bool played_out = false;
 	unsigned frequency = decoder->get_frequency();
 	unsigned chunk = frequency&~15u;
 	if(!chunk || queued>=max_queued)
-		return;
+		return heard;
 
 	std::vector<char> scratch(chunk);
 	for(unsigned slot = queued; slot<max_queued; ++slot)
@@ -110,7 +121,33 @@ void Streamer::refill(unsigned queued)
 		// Set here, not after the loop, so that a decoder error later in the loop keeps it.
 		if(!queued)
 			start_pending = true;
+		else if(!played_out)
+		{
+			played_out = source.get_state()==STOPPED;
+			if(!played_out)
+				heard = buffers.size();
+		}
 	}
+	return heard;
+}
+
+void Streamer::resume(std::size_t heard)
+{
+	SourceState state = source.get_state();
+	if(state==PLAYING || state==PAUSED)
+		return;
+	if(state!=STOPPED)
+	{
+		source.play();
+		return;
+	}
+	// It played out while the refill decoded: started again it would begin at the head of the
+	// queue, with what was already heard.  The rest waits for the next tick, unless the owner
+	// seeks first.
+	for(; heard>0 && !buffers.empty(); --heard)
+		unqueue_front();
+	starved = true;
+	start_pending = !buffers.empty();
 }
 
 void Streamer::start_if_idle()

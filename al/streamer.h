@@ -1,6 +1,7 @@
 #ifndef QOR_AL_STREAMER_H
 #define QOR_AL_STREAMER_H
 
+#include <cstddef>
 #include <deque>
 #include <memory>
 #include "core/time_delta.h"
@@ -24,6 +25,8 @@ private:
 	// Buffers were queued on a drained source and not started yet; a stopped source counts them
 	// as processed, so they must start before the next unqueue.
 	bool start_pending = false;
+	// The source played out during the last refill; what it still holds was not heard.
+	bool starved = false;
 
 public:
 	explicit Streamer(Source& source);
@@ -39,8 +42,9 @@ public:
 	/// Unqueues finished buffers, refills the queue and starts the source when needed.
 	void tick();
 
-	/// True when the source has played all it had and stopped while the decoder has more: the
-	/// next tick would go on from where the decoder stands, behind the time that passed.
+	/// True when the source has played all it had and stopped while the decoder has more, between
+	/// two ticks or during the last tick's refill: the next tick would go on from where the decoder
+	/// stands, behind the time that passed.
 	bool is_starved() const;
 
 	/// Time played since the last play; 0 without a decoder.
@@ -48,7 +52,9 @@ public:
 
 private:
 	void unqueue_processed();
-	void refill(unsigned queued);
+	void unqueue_front();
+	std::size_t refill(unsigned queued);
+	void resume(std::size_t heard);
 	void start_if_idle();
 };
 

@@ -1,4 +1,5 @@
 #include "demoscene/demo.h"
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -93,15 +94,15 @@ void Demo::tick()
 
 	if(streamer)
 	{
-		// After a stall longer than the queue, the music goes on where the picture stands, not
-		// where the decoder stopped.
+		// After a stall longer than the queue, or a queue that played out while it was refilled,
+		// the music goes on where the picture stands, not where the decoder stopped.
+		if(!streamer->is_starved())
+			refill_music(false);
 		if(streamer->is_starved())
 		{
-			seek_music();
+			seek_music(picture_lead());
 			start_music();
 		}
-		else
-			refill_music(false);
 	}
 }
 
@@ -209,16 +210,27 @@ void Demo::open_music(const std::string& name)
 		throw IO::file_not_found(name);
 	music_decoder = AL::SoundDecoder::open_io(*music_io);
 	if(sequencer.get_current_beat()!=0.0f)
-		seek_music();
+		seek_music(Time::zero);
 }
 
-void Demo::seek_music()
+Time::TimeDelta Demo::picture_lead() const
 {
-	float seconds = sequencer.get_current_beat()*60.0f/tempo_of(sequencer);
+	// On the wall clock the picture moves on while the timeline updates, and a slow update would
+	// otherwise leave the music behind by its length.  A fixed step shows the frame's beat until
+	// the next frame.
+	if(frame_interval.raw())
+		return Time::zero;
+	return Time::now()-last_tick;
+}
+
+void Demo::seek_music(const Time::TimeDelta& ahead)
+{
+	float seconds = sequencer.get_current_beat()*60.0f/tempo_of(sequencer)
+		+static_cast<float>(ahead.raw())/1000000.0f;
 	unsigned frame = music_decoder->get_frequency()*AL::get_unit_size(music_decoder->get_format());
 	double offset = static_cast<double>(static_cast<std::int64_t>(frame*seconds));
-	// Past the decoder's reach the music is simply over.
-	music_decoder->seek(static_cast<unsigned>(std::min(offset,
+	// Past the decoder's reach the music is simply over; a clock set back gives the start.
+	music_decoder->seek(static_cast<unsigned>(std::clamp(offset, 0.0,
 		static_cast<double>(std::numeric_limits<unsigned>::max()))));
 }
 

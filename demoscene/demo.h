@@ -119,8 +119,10 @@ public:
 private:
 	void play_music(const std::string& name);
 	void open_music(const std::string& name);
-	/// Seeks the decoder to the current beat.
-	void seek_music();
+	/// How far the picture has moved past the current beat since this frame's time was taken.
+	Time::TimeDelta picture_lead() const;
+	/// Seeks the decoder to the current beat and the time ahead of it.
+	void seek_music(const Time::TimeDelta& ahead);
 	/// Queues the music from where the decoder stands and starts it in the same frame.
 	void start_music();
 	/// Starts or ticks the streamer, playing on past damaged data.

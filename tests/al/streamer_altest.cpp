@@ -11,6 +11,7 @@
 #include "core/io/memory.h"
 #include "al_test_context.h"
 #include "ogg_fixtures.h"
+#include "ramp_decoder.h"
 
 using namespace Qor;
 using namespace Qor::AL;
@@ -239,4 +240,33 @@ TEST_F(StreamerTest, PlayAfterStarvationCountsFromTheNewStart)
 	streamer.play(*clip.decoder);
 	EXPECT_EQ(streamer.get_position(), Time::zero);
 	EXPECT_EQ(source.get_n_queued_buffers(), 4u);
+}
+
+TEST_F(StreamerTest, UnderrunDuringARefillDropsWhatWasHeard)
+{
+	QorTest::RampDecoder decoder(8.0);
+	Source source;
+	Streamer streamer(source);
+	streamer.play(decoder);
+	streamer.tick();
+	ASSERT_EQ(source.get_state(), PLAYING);
+	// The last of four quarter-second buffers plays; the refill is held until it has played out.
+	auto deadline = std::chrono::steady_clock::now()+std::chrono::seconds(3);
+	while(source.get_n_processed_buffers()<3 && std::chrono::steady_clock::now()<deadline)
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	ASSERT_EQ(source.get_n_processed_buffers(), 3u);
+	decoder.hold_next_read(0.5);
+	streamer.tick();
+
+	// Not started again from the head, where the buffer just heard still was; the three queued
+	// after it stopped wait for a seek or the next tick.
+	EXPECT_TRUE(streamer.is_starved());
+	EXPECT_EQ(source.get_state(), STOPPED);
+	EXPECT_EQ(source.get_n_queued_buffers(), 3u);
+	streamer.tick();
+	EXPECT_FALSE(streamer.is_starved());
+	EXPECT_EQ(source.get_state(), PLAYING);
+	EXPECT_EQ(source.get_n_queued_buffers(), 4u);
+	// The four heard buffers are counted once each.
+	EXPECT_NEAR(static_cast<double>(streamer.get_position().raw()), 4*44096/4/44100.0*1e6, 50000);
 }
