@@ -1,5 +1,7 @@
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 #include <gtest/gtest.h>
 #include "al/exceptions.h"
@@ -51,6 +53,16 @@ class IdleAction: public Action
 {
 public:
 	void validate() const override { }
+};
+
+/// Takes its time over each tick while told to, as a busy update does.
+class SlowAction: public Action
+{
+public:
+	double seconds = 0;
+
+	void validate() const override { }
+	void tick(float, float) override { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 };
 
 unsigned bytes_left(AL::SoundDecoder& decoder)
@@ -234,4 +246,31 @@ TEST_F(DemoMusicTest, UndecodableMusicStopsAndTheDemoGoesOn)
 	// Once given up, later ticks read nothing and say nothing.
 	EXPECT_EQ(err, "Warning: Skipped damaged data in music music.ogg (ov_read: Missing or corrupt data)\n"
 		"Warning: Music stopped, music.ogg cannot be decoded further (ov_read: Missing or corrupt data)\n");
+}
+
+TEST_F(DemoMusicTest, StarvedMusicGoesOnWhereTheClockIsAfterASlowUpdate)
+{
+	// On the wall clock, a frame whose update takes half a second finds the music played out.
+	using Clock = std::chrono::steady_clock;
+	MusicDemo demo(view, resources);
+	demo.set_music("music.ogg");
+	demo.enable_music();
+	SlowAction slow;
+	demo.get_sequencer().add_action(slow, 0.0f, 100.0f);
+	Clock::time_point opened = Clock::now();
+	demo.tick();
+	std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	demo.get_source()->stop();
+	slow.seconds = 0.5;
+	Clock::time_point stalled = Clock::now();
+	demo.tick();
+	Clock::time_point done = Clock::now();
+	EXPECT_EQ(demo.get_source()->get_state(), AL::PLAYING);
+
+	// Four chunks of 44096 bytes of mono were queued from where the music was sought.
+	AL::SoundDecoder& decoder = *demo.get_decoder();
+	double sought = (decoder.get_size()-bytes_left(decoder)-4*44096)/(44100.0*2);
+	auto seconds = [&](Clock::time_point t) { return std::chrono::duration<double>(t-opened).count(); };
+	EXPECT_GT(sought, seconds(stalled)+0.49);
+	EXPECT_LT(sought, seconds(done)+0.01);
 }
