@@ -2,7 +2,9 @@
 """Runs the demo into OpenAL's wave writer, stalls its main thread for SECONDS (STALLER grabs the X
 server, see demo_window.cpp) once its music has played a second and a half, and checks that from
 half a second after the stall on the music plays again where the demo's clock stands: in the
-music's own time, as far from where it opened as the wall clock has moved.  The demo must run on
+music's own time, as far from where it opened as the wall clock has moved, within 0.05 s either
+way.  The music opens in the demo's first frame, where its clock starts, so an opening held back
+shows as music ahead of the clock after the stall.  The demo must run on
 the wall clock (no --fps).
 
   check_stall.py RECORDING.wav REFERENCE.wav SECONDS STALLER DEMO ARGS...
@@ -19,6 +21,8 @@ from check_wave import RATE, locate, match, stereo
 
 # Bytes in a frame of the wave writer's float stereo.
 FRAME = 8
+# Seconds the music may be off the picture after the stall.
+MAX_LAG = 0.05
 
 
 def data_start(path):
@@ -122,10 +126,16 @@ def main():
 		return 1
 	found = max(expected-slack, 0)+locate(around.sum(axis=1), played.sum(axis=1))
 	similarity, gain, residual = match(played.ravel(), reference_lr[found:found+RATE].ravel())
-	print("after the stall: %.4f s of the music where %.4f s was due, gain %.3f, similarity %.5f, residual %.5f"
-	      % (found/RATE, expected/RATE, gain, similarity, residual))
+	lag = (expected-found)/RATE
+	print("after the stall: %.4f s of the music where %.4f s was due (%.4f s behind), gain %.3f, similarity %.5f, residual %.5f"
+	      % (found/RATE, expected/RATE, lag, gain, similarity, residual))
 	if similarity<0.99 or residual>0.15 or gain<0.1:
-		print("FAIL: the music does not play on in time with the demo after the stall")
+		print("FAIL: the music does not play on after the stall")
+		failed = 1
+	# Both ends are measured in the recording against the music's own opening, so what is left is
+	# the output's period (23 ms) and the decoding before each start, well under this.
+	if abs(lag)>MAX_LAG:
+		print("FAIL: the music plays %.4f s off the demo's clock after the stall" % lag)
 		failed = 1
 	return failed
 
