@@ -55,14 +55,22 @@ public:
 	void validate() const override { }
 };
 
-/// Takes its time over each tick while told to, as a busy update does.
+/// Takes its time over each tick while told to, as a busy update does, and notes what the music
+/// was doing as each update began.
 class SlowAction: public Action
 {
 public:
 	double seconds = 0;
+	const MusicDemo* demo = nullptr;
+	std::vector<AL::SourceState> music_states;
 
 	void validate() const override { }
-	void tick(float, float) override { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+	void tick(float, float) override
+	{
+		if(demo && demo->get_source())
+			music_states.push_back(demo->get_source()->get_state());
+		std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+	}
 };
 
 unsigned bytes_left(AL::SoundDecoder& decoder)
@@ -246,6 +254,21 @@ TEST_F(DemoMusicTest, UndecodableMusicStopsAndTheDemoGoesOn)
 	// Once given up, later ticks read nothing and say nothing.
 	EXPECT_EQ(err, "Warning: Skipped damaged data in music music.ogg (ov_read: Missing or corrupt data)\n"
 		"Warning: Music stopped, music.ogg cannot be decoded further (ov_read: Missing or corrupt data)\n");
+}
+
+TEST_F(DemoMusicTest, MusicPlaysBeforeTheFirstUpdate)
+{
+	// A slow first update must not hold the music back: it plays from the frame that queued it.
+	MusicDemo demo(view, resources);
+	demo.set_music("music.ogg");
+	demo.enable_music();
+	SlowAction slow;
+	slow.demo = &demo;
+	slow.seconds = 0.2;
+	demo.get_sequencer().add_action(slow, 0.0f, 100.0f);
+	demo.tick();
+	ASSERT_FALSE(slow.music_states.empty());
+	EXPECT_EQ(slow.music_states.front(), AL::PLAYING);
 }
 
 TEST_F(DemoMusicTest, StarvedMusicGoesOnWhereTheClockIsAfterASlowUpdate)
