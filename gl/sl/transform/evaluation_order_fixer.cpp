@@ -143,6 +143,7 @@ void EvaluationOrderFixer::fix(NodePtr<Expression>& expr, Block& scope)
 {
 	events.clear();
 	walk_value(expr, false);
+	close(0);
 
 	std::vector<NodePtr<Expression>*> to_hoist;
 	for(auto i=events.begin(); i!=events.end(); ++i)
@@ -153,7 +154,7 @@ void EvaluationOrderFixer::fix(NodePtr<Expression>& expr, Block& scope)
 		// Only a value nothing before it changes can be read ahead of the statement.
 		if(std::any_of(events.begin(), i, conflicts))
 			continue;
-		if(std::any_of(i+1, events.end(), conflicts) && hoistable(**i->slot))
+		if(std::any_of(i+1, events.begin()+i->end, conflicts) && hoistable(**i->slot))
 			to_hoist.push_back(i->slot);
 	}
 	events.clear();
@@ -176,13 +177,18 @@ void EvaluationOrderFixer::walk_value(NodePtr<Expression>& slot, bool conditiona
 	}
 	else if(auto* assign = dynamic_cast<Assignment*>(&expr))
 	{
+		std::size_t begin = events.size();
 		walk_access(assign->left, conditional);
 		walk_value(assign->right, conditional);
+		close(begin);
 		add_write(assign->left.get());
 	}
 	else if(auto* ternary = dynamic_cast<TernaryExpression*>(&expr))
 	{
+		// The condition is taken before either branch runs.
+		std::size_t begin = events.size();
 		walk_value(ternary->condition, conditional);
+		close(begin);
 		walk_value(ternary->true_expr, true);
 		walk_value(ternary->false_expr, true);
 	}
@@ -192,20 +198,27 @@ void EvaluationOrderFixer::walk_value(NodePtr<Expression>& slot, bool conditiona
 			walk_access(slot, conditional);
 		else
 		{
+			std::size_t begin = events.size();
 			walk_value(binary->left, conditional);
+			// So is the left operand of these.
 			bool short_circuit = (is_token(binary->oper, "&&") || is_token(binary->oper, "||"));
+			if(short_circuit || is_token(binary->oper, ","))
+				close(begin);
 			walk_value(binary->right, conditional || short_circuit);
+			close(begin);
 		}
 	}
 	else if(auto* unary = dynamic_cast<UnaryExpression*>(&expr))
 	{
-		if(is_increment(unary->oper))
-		{
+		std::size_t begin = events.size();
+		bool increment = is_increment(unary->oper);
+		if(increment)
 			walk_access(unary->expression, conditional);
-			add_write(unary->expression.get());
-		}
 		else
 			walk_value(unary->expression, conditional);
+		close(begin);
+		if(increment)
+			add_write(unary->expression.get());
 	}
 	else if(auto* call = dynamic_cast<FunctionCall*>(&expr))
 		walk_call(*call, conditional);
@@ -234,6 +247,8 @@ void EvaluationOrderFixer::walk_call(FunctionCall& call, bool conditional)
 {
 	const FunctionDeclaration* decl = call.declaration;
 	std::vector<Expression*> written;
+	std::vector<std::pair<std::size_t, std::size_t>> in_ranges;
+	std::size_t begin = events.size();
 	for(std::size_t i=0; i<call.arguments.size(); ++i)
 	{
 		if(decl && i<decl->parameters.size() && is_written_parameter(*decl->parameters[i]))
@@ -242,8 +257,16 @@ void EvaluationOrderFixer::walk_call(FunctionCall& call, bool conditional)
 			written.push_back(call.arguments[i].get());
 		}
 		else
+		{
+			std::size_t arg_begin = events.size();
 			walk_value(call.arguments[i], conditional);
+			in_ranges.emplace_back(arg_begin, events.size());
+		}
 	}
+	// Values are passed at the call; where an out argument goes is known
+	// only once the call has run.
+	for(const auto& r: in_ranges)
+		close(r.first, r.second);
 
 	const FunctionEffects::Effects& callee = effects.get(call);
 	Event event;
@@ -253,6 +276,18 @@ void EvaluationOrderFixer::walk_call(FunctionCall& call, bool conditional)
 	events.push_back(std::move(event));
 	for(Expression* arg: written)
 		add_write(arg);
+	close(begin);
+}
+
+void EvaluationOrderFixer::close(std::size_t begin, std::size_t stop)
+{
+	stop = std::min(stop, events.size());
+	for(std::size_t i=begin; i<stop; ++i)
+		if(events[i].slot && !events[i].closed)
+		{
+			events[i].end = events.size();
+			events[i].closed = true;
+		}
 }
 
 void EvaluationOrderFixer::add_write(Expression* target)

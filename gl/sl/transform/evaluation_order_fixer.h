@@ -1,6 +1,7 @@
 #ifndef QOR_GL_SL_TRANSFORM_EVALUATION_ORDER_FIXER_H
 #define QOR_GL_SL_TRANSFORM_EVALUATION_ORDER_FIXER_H
 
+#include <cstddef>
 #include <set>
 #include <vector>
 #include "gl/sl/stage.h"
@@ -30,6 +31,10 @@ private:
 		VariableSet variables;
 		/** Writes anything, or the value is evaluated under a condition. */
 		bool wide = false;
+		/** For a value: the end of the events before the operation that
+		takes the value reads it. */
+		std::size_t end = 0;
+		bool closed = false;
 	};
 
 	FunctionEffects effects;
@@ -57,6 +62,8 @@ private:
 	void walk_access(NodePtr<Expression>&, bool conditional);
 	void walk_call(FunctionCall&, bool conditional);
 	void add_write(Expression*);
+	/** The values among the events from begin are read now. */
+	void close(std::size_t begin, std::size_t stop = static_cast<std::size_t>(-1));
 	bool hoistable(const Expression&) const;
 	void hoist(NodePtr<Expression>&, Block& scope);
 	VariableSet collect_reads(Expression&);
