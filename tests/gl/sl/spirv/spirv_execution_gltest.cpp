@@ -81,11 +81,12 @@ enum CaseGroup
 	UNUSED_INITIALISERS,
 	CALL_ORDER,
 	ALIAS_CONSTRUCTORS,
-	NEIGHBOURS
+	NEIGHBOURS,
+	DRIVER_ORDER
 };
 
 const char* const group_names[] = { "Expressions", "OutParameters", "TargetsEvaluatedOnce", "UnusedInitialisers",
-	"CallOrder", "AliasConstructors", "Neighbours" };
+	"CallOrder", "AliasConstructors", "Neighbours", "DriverOrder" };
 
 struct ExecutionCase
 {
@@ -1093,6 +1094,76 @@ void main()
   results[12] = uint(counter);
 }
 )", { 10, 1, 5600, 1, 20302, 33, 1000+200+230+14, 1034, 408, 401, X, 15, 2, X, X, X } },
+	// Each function is called twice, so it stays a call: the driver sees
+	// the order in the GLSL as it is.
+	{ "a target's subscript read before a later call writes it", R"(
+int i;
+int bump()
+{
+  i += 1;
+  return 10;
+}
+void main()
+{
+  i = ia[3];
+  int a[3];
+  a[0] = 1; a[1] = 2; a[2] = 3;
+  a[i] += bump();
+  results[0] = uint(a[0]); results[1] = uint(a[1]); results[2] = uint(i);
+  a[i] -= bump()*2;
+  results[3] = uint(a[1]); results[4] = uint(a[2]); results[5] = uint(i);
+}
+)", { 11, 2, 1, u(-18), 3, 2 }, DRIVER_ORDER },
+	// a[0] += 10 with i 0 -> 1; then a[1] = 2-20 with i 1 -> 2.
+	{ "an out argument's element chosen before a later argument's call", R"(
+int gl;
+int g(int v)
+{
+  gl += v;
+  return v*2;
+}
+void f2(out int o, int w)
+{
+  o = w + 100;
+}
+void main()
+{
+  gl = ia[3];
+  int arr[4];
+  arr[0] = 0; arr[1] = 0; arr[2] = 0; arr[3] = 0;
+  f2(arr[gl], g(3));
+  results[0] = uint(arr[0]); results[1] = uint(arr[3]); results[2] = uint(gl);
+  f2(arr[gl], g(-2));
+  results[3] = uint(arr[3]); results[4] = uint(arr[1]);
+}
+)", { 106, 0, 3, 96, 0 }, DRIVER_ORDER },
+	// arr[0] = 6+100 with gl 0 -> 3; then arr[3] = -4+100 with gl 3 -> 1.
+	{ "operands read before a later operand's call writes them", R"(
+int x;
+int g(int v)
+{
+  x = v;
+  return 1;
+}
+int h(int a, int b)
+{
+  return a*10 + b;
+}
+void main()
+{
+  x = ia[0];
+  results[0] = uint(x*100 + g(5));
+  results[1] = uint(h(x, g(7)));
+  results[2] = uint(x);
+  ivec2 v = ivec2(x, g(2));
+  results[3] = uint(v.x*10 + v.y);
+  results[4] = uint(x);
+  results[5] = uint(h(ia[3], 2));
+  x = x + g(4);
+  results[6] = uint(x);
+}
+)", { 301, 51, 7, 71, 2, 2, 3 }, DRIVER_ORDER },
+	// 3*100+1, x 5; 5*10+1, x 7; (7, 1), x 2; 0*10+2; 2+1 with x 4 then 3.
 };
 
 enum Road
@@ -1207,7 +1278,7 @@ TEST_P(ExecutionDifferentialTest, AllRoadsComputeTheStatedResults)
 }
 
 INSTANTIATE_TEST_SUITE_P(Groups, ExecutionDifferentialTest, testing::Values(EXPRESSIONS, OUT_PARAMETERS,
-	TARGETS_EVALUATED_ONCE, UNUSED_INITIALISERS, CALL_ORDER, ALIAS_CONSTRUCTORS, NEIGHBOURS),
+	TARGETS_EVALUATED_ONCE, UNUSED_INITIALISERS, CALL_ORDER, ALIAS_CONSTRUCTORS, NEIGHBOURS, DRIVER_ORDER),
 	[](const testing::TestParamInfo<CaseGroup>& info){ return std::string(group_names[info.param]); });
 
 }
