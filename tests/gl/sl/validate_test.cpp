@@ -323,6 +323,31 @@ TEST(ExpressionValidator, WritesToReadOnlyStorage)
 			EXPECT_EQ(row.report, compile_report(row.source, OPENGL, mode)) << "mode " << mode << "\n" << row.source;
 }
 
+// A version line asks the target for that version: one it lacks is refused where the line is.
+TEST(Compiler, VersionsTheTargetHas)
+{
+	check_rows({
+		{ "#version 330\n" VS MAIN, "" },
+		{ "#version 310\n" VS MAIN, "", OPENGL_ES },
+		{ "#version 300\n" VS MAIN, "main.glsl:1: Unsupported GLSL version 300 for a target of GLSL 460" },
+		{ VS "\n#version 150\n" MAIN, "main.glsl:3: Unsupported GLSL version 150 for a target of GLSL 320 es", OPENGL_ES },
+		{ "#version 6553930\n" VS MAIN, "main.glsl:1: Unknown GLSL version 6553930" },
+		{ VS "#version 99999\n" MAIN, "main.glsl:2: Unknown GLSL version 99999" },
+	});
+
+	Compiler compiler(Features::from_api_version(OPENGL, Version(3, 3)));
+	compiler.set_source("#version 150\n" VS "#version 450\n" MAIN, "main.glsl");
+	try
+	{
+		compiler.compile(Compiler::PROGRAM);
+		ADD_FAILURE() << "compiled";
+	}
+	catch(const invalid_shader_source& e)
+	{
+		EXPECT_STREQ("main.glsl:3: Unsupported GLSL version 450 for a target of GLSL 330", e.what());
+	}
+}
+
 TEST(FlowControlValidator, ReachabilityAndReturns)
 {
 	check_rows({
