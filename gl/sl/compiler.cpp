@@ -702,6 +702,16 @@ void Compiler::validate(Stage& stage)
 	ExpressionValidator().apply(stage);
 	FlowControlValidator().apply(stage);
 	StageInterfaceValidator().apply(stage);
+
+	// The output's version line would ask the driver for it.
+	const Version& version = stage.required_features.glsl_version;
+	if((version.major || version.minor) && !features.has_glsl_version(version))
+	{
+		const Version& target = features.glsl_version;
+		stage.diagnostics.emplace_back(Diagnostic::ERR, stage.version_source, stage.version_line,
+			format("Unsupported GLSL version %d%02d for a target of GLSL %d%02d%s", version.major, version.minor,
+				target.major, target.minor, (features.target_api==OPENGL_ES ? " es" : "")));
+	}
 }
 
 bool Compiler::check_errors(Stage& stage)

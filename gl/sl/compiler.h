@@ -138,6 +138,8 @@ private:
 	template<typename S>
 	void load(S& source, DataFile::Collection*, const std::string& name);
 	void import_module(ModuleCache&, const std::string& name);
+	/** The target stage requires at least the source stage's GLSL version. */
+	static void raise_required_version(Stage& target, const Stage& source);
 	void append_module(const Module&, ModuleCache&);
 	void append_stage(const Stage&);
 	/** Puts the built-in and shared declarations in front of the stage's own. */

@@ -199,6 +199,17 @@ void Compiler::append_module(const Module& source, ModuleCache& cache)
 		append_stage(stage);
 }
 
+void Compiler::raise_required_version(Stage& target, const Stage& source)
+{
+	Version& version = target.required_features.glsl_version;
+	if(!(version>=source.required_features.glsl_version))
+	{
+		version = source.required_features.glsl_version;
+		target.version_source = source.version_source;
+		target.version_line = source.version_line;
+	}
+}
+
 void Compiler::append_stage(const Stage& source)
 {
 	Stage* target = &module->shared;
@@ -215,9 +226,7 @@ void Compiler::append_stage(const Stage& source)
 		target = &*i;
 	}
 
-	Version& version = target->required_features.glsl_version;
-	if(!(version>=source.required_features.glsl_version))
-		version = source.required_features.glsl_version;
+	raise_required_version(*target, source);
 
 	for(const auto& s: source.content.body)
 		if(!leaf_cast<Import>(s.get()))
@@ -227,9 +236,7 @@ void Compiler::append_stage(const Stage& source)
 void Compiler::generate(Stage& stage)
 {
 	stage.required_features.target_api = features.target_api;
-	Version& version = stage.required_features.glsl_version;
-	if(!(version>=module->shared.required_features.glsl_version))
-		version = module->shared.required_features.glsl_version;
+	raise_required_version(stage, module->shared);
 
 	NodeList<Statement>& body = stage.content.body;
 	clone_before(body, body.begin(), module->shared.content);

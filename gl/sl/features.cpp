@@ -1,4 +1,6 @@
 #include "gl/sl/features.h"
+#include <algorithm>
+#include <iterator>
 #include <stdexcept>
 
 namespace Qor {
@@ -101,6 +103,18 @@ Features Features::from_api_version(GraphicsApi api, const Version& version)
 		throw std::invalid_argument("Features::from_api_version");
 	}
 	return features;
+}
+
+bool Features::has_glsl_version(const Version& version) const
+{
+	static const Version es_versions[] = { { 1, 0 }, { 3, 0 }, { 3, 10 }, { 3, 20 } };
+	static const Version desktop_versions[] = { { 1, 10 }, { 1, 20 }, { 1, 30 }, { 1, 40 }, { 1, 50 },
+		{ 3, 30 }, { 4, 0 }, { 4, 10 }, { 4, 20 }, { 4, 30 }, { 4, 40 }, { 4, 50 }, { 4, 60 } };
+	if((glsl_version.major || glsl_version.minor) && glsl_version<version)
+		return false;
+	if(target_api==OPENGL_ES)
+		return std::find(std::begin(es_versions), std::end(es_versions), version)!=std::end(es_versions);
+	return std::find(std::begin(desktop_versions), std::end(desktop_versions), version)!=std::end(desktop_versions);
 }
 
 Features Features::latest(GraphicsApi api)

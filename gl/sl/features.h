@@ -36,6 +36,10 @@ struct Features
 	static Features from_api_version(GraphicsApi, const Version&);
 	/** OpenGL 4.6, OpenGL ES 3.2 or Vulkan 1.2. */
 	static Features latest(GraphicsApi);
+
+	/** Whether the target API's GLSL has the version and, when glsl_version
+	is set, the version is not above it. */
+	bool has_glsl_version(const Version&) const;
 };
 
 } // namespace SL

@@ -144,6 +144,8 @@ void Parser::parse_source(const std::string& text, const std::string& name, int 
 void Parser::set_required_version(const Version& version)
 {
 	current_stage->required_features.glsl_version = version;
+	current_stage->version_source = current_source;
+	current_stage->version_line = tokenizer.get_location().line;
 }
 
 void Parser::source_reference(unsigned number, const std::string& name)

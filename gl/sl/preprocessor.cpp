@@ -6,6 +6,7 @@
 #include "core/format.h"
 #include "core/lexical_cast.h"
 #include "core/string_utils.h"
+#include "gl/sl/features.h"
 #include "gl/sl/tokenizer.h"
 
 namespace Qor {
@@ -116,7 +117,12 @@ void Preprocessor::preprocess_version()
 {
 	tokenizer.expect("version");
 	unsigned number = parse_number();
-	signal_version.emit(Version(number/100, number%100));
+	// Cut to a Version's 16 bits, a large number would pass as another.
+	Version version(number/100%0x10000, number%100);
+	if(number/100>0xFFFF || !(Features::latest(OPENGL).has_glsl_version(version) ||
+		Features::latest(OPENGL_ES).has_glsl_version(version)))
+		throw invalid_shader_source(tokenizer.get_location(), "Unknown GLSL version %s", std::to_string(number));
+	signal_version.emit(version);
 	expect_end_of_line();
 }
 

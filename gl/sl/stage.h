@@ -68,6 +68,10 @@ struct Stage
 	int n_clip_distances = 0;
 	/** What the stage's generated output needs. */
 	Features required_features;
+	/** Where a version directive set the required GLSL version, for the
+	message when the target lacks it. */
+	int version_source = 0;
+	int version_line = 0;
 	std::vector<Diagnostic> diagnostics;
 
 	explicit Stage(Type);

@@ -139,14 +139,20 @@ bool is_bare_prototype(const FunctionDeclaration& func)
 		[](const NodePtr<VariableDeclaration>& p){ return p->layout || p->init_expression || p->array_size; });
 }
 
-VariableDeclaration* get_root_variable(Expression* expr)
+VariableDeclaration* get_root_variable(Expression* expr, const std::string** root_member)
 {
+	if(root_member)
+		*root_member = nullptr;
 	while(expr)
 	{
 		if(auto* ref = dynamic_cast<VariableReference*>(expr))
 			return ref->declaration;
 		else if(auto* member = dynamic_cast<MemberAccess*>(expr))
+		{
+			if(root_member)
+				*root_member = &member->member;
 			expr = member->left.get();
+		}
 		else if(auto* swizzle = dynamic_cast<Swizzle*>(expr))
 			expr = swizzle->left.get();
 		else if(auto* binary = dynamic_cast<BinaryExpression*>(expr); binary && binary->oper && !std::strcmp(binary->oper->token, "["))

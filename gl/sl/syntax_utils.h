@@ -39,8 +39,10 @@ bool targets_overlap(const Assignment::Target&, const Assignment::Target&);
 or array size: walking it visits nothing but the parameters themselves. */
 bool is_bare_prototype(const FunctionDeclaration&);
 
-/** The variable at the root of an access chain such as a.b[i].xy, or null. */
-VariableDeclaration* get_root_variable(Expression*);
+/** The variable at the root of an access chain such as a.b[i].xy, or null.
+The member taken from the variable itself (b) goes to root_member when given,
+null when there is none. */
+VariableDeclaration* get_root_variable(Expression*, const std::string** root_member = nullptr);
 
 } // namespace SL
 } // namespace GL

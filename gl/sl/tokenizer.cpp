@@ -190,7 +190,10 @@ void Tokenizer::parse_raw_token(std::string& token)
 
 void Tokenizer::advance_line()
 {
-	if(!suppress_line_advance)
+	// Only the line end closing a line directive goes uncounted.
+	if(suppress_line_advance)
+		suppress_line_advance = false;
+	else
 		++location.line;
 }
 

@@ -36,6 +36,34 @@ int get_flavour(char letter)
 
 }
 
+std::string ExpressionValidator::describe_read_only(Expression& expr) const
+{
+	// A nameless block's member is known by its own name.
+	const std::string* member = nullptr;
+	VariableDeclaration* decl = get_root_variable(&expr, &member);
+	if(!decl)
+		return std::string();
+
+	// An "in" parameter is a writable local copy of its argument.
+	bool parameter = false;
+	if(current_function)
+		for(const NodePtr<VariableDeclaration>& p: current_function->parameters)
+			parameter = (parameter || p.get()==decl);
+
+	const char* kind = nullptr;
+	if(decl->constant)
+		kind = (has_layout_qualifier(decl->layout.get(), "constant_id") ? "specialization constant" : "constant");
+	else if(!parameter && decl->interface=="uniform")
+		kind = "uniform";
+	else if(!parameter && decl->interface=="in")
+		kind = "input";
+	if(!kind)
+		return std::string();
+
+	bool nameless = (decl->name.find(' ')!=std::string::npos);
+	return format("%s '%s'", kind, (nameless && member ? *member : decl->name));
+}
+
 void ExpressionValidator::apply(Stage& s)
 {
 	stage = &s;
@@ -101,6 +129,12 @@ void ExpressionValidator::visit(UnaryExpression& unary)
 				error(unary, format("Use of '%s' in a constant expression", token));
 			else if(!unary.expression->lvalue)
 				error(unary, format("Operand of '%s' is not an lvalue", token));
+			else
+			{
+				std::string read_only = describe_read_only(*unary.expression);
+				if(!read_only.empty())
+					error(unary, format("Use of '%s' on %s", token, read_only));
+			}
 		}
 	}
 	TraversingVisitor::visit(unary);
@@ -129,6 +163,12 @@ void ExpressionValidator::visit(Assignment& assign)
 			error(assign, "Assignment in constant expression");
 		else if(!assign.left->lvalue)
 			error(assign, "Target of assignment is not an lvalue");
+		else
+		{
+			std::string read_only = describe_read_only(*assign.left);
+			if(!read_only.empty())
+				error(assign, format("Assignment to %s", read_only));
+		}
 
 		if(TypeDeclaration* right = (assign.right ? assign.right->type : nullptr))
 		{
@@ -157,6 +197,30 @@ void ExpressionValidator::visit(TernaryExpression& ternary)
 				ternary.true_expr->type->name, ternary.false_expr->type->name));
 	}
 	TraversingVisitor::visit(ternary);
+}
+
+void ExpressionValidator::visit(FunctionCall& call)
+{
+	if(FunctionDeclaration* decl = (call.constructor ? nullptr : call.declaration))
+	{
+		std::size_t n = std::min(call.arguments.size(), decl->parameters.size());
+		for(std::size_t i=0; i<n; ++i)
+		{
+			Expression* arg = call.arguments[i].get();
+			const std::string& iface = decl->parameters[i]->interface;
+			if(!arg || !arg->type || (iface!="out" && iface!="inout"))
+				continue;
+			if(!arg->lvalue)
+				error(call, format("Argument %d of '%s' for an %s parameter is not an lvalue", i+1, call.name, iface));
+			else
+			{
+				std::string read_only = describe_read_only(*arg);
+				if(!read_only.empty())
+					error(call, format("Passing %s to %s parameter of '%s'", read_only, iface, call.name));
+			}
+		}
+	}
+	TraversingVisitor::visit(call);
 }
 
 void ExpressionValidator::visit(StructDeclaration& strct)

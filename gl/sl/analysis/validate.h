@@ -173,6 +173,7 @@ private:
 	void visit(BinaryExpression&) override;
 	void visit(Assignment&) override;
 	void visit(TernaryExpression&) override;
+	void visit(FunctionCall&) override;
 	void visit(StructDeclaration&) override;
 	void visit(VariableDeclaration&) override;
 	void visit(FunctionDeclaration&) override;
@@ -181,6 +182,9 @@ private:
 	void visit(Return&) override;
 
 	void visit_constant(NodePtr<Expression>&, ConstantKind);
+	/** What makes the storage an lvalue expression denotes read-only, as
+	"KIND 'NAME'", or empty when it may be written. */
+	std::string describe_read_only(Expression&) const;
 };
 
 /** Statements that can never run and functions that can end without

@@ -212,6 +212,8 @@ TEST(ParserTest, VersionSourceAndLineDirectives)
 		{ "#line 7 4\n@", "!<4>:7: Syntax error near '@': Invalid character in source" },
 		{ "#line 7 0\n@", "!<0>:7: Syntax error near '@': Invalid character in source" },
 		{ "#line 7\n@", "!m:7: Syntax error near '@': Invalid character in source" },
+		{ "#line 7\n\n\n@", "!m:9: Syntax error near '@': Invalid character in source" },
+		{ "#line 7 0\n// a\n/* b\n*/\n\n@", "!<0>:11: Syntax error near '@': Invalid character in source" },
 		{ "#pragma QOR source(0, \"a\")\nfloat x;", "!m:1: Invalid source reference" },
 		{ "#pragma QOR source(65537, \"a\")\nfloat x;", "!m:1: Invalid source reference" },
 		{ "float y;\n#line 1 65537\nfloat x;", "float y;!m:2: Invalid source reference" },

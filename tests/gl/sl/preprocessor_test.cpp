@@ -51,7 +51,12 @@ TEST(PreprocessorTest, Directives)
 	const DirectiveCase cases[] = {
 		{ "#\nx", "x;" },
 		{ "#version 330\n", "version 3.30;" },
-		{ "#version 100\n#version 99", "version 1.0;version 0.99;" },
+		{ "#version 100\n#version 320\n#version 110", "version 1.0;version 3.20;version 1.10;" },
+		// Only versions GLSL has; a large number would be cut to another one.
+		{ "#version 99", "!p.glsl:1: Unknown GLSL version 99" },
+		{ "x\n#version 470", "x;!p.glsl:2: Unknown GLSL version 470" },
+		{ "#version 99999", "!p.glsl:1: Unknown GLSL version 99999" },
+		{ "#version 6553930", "!p.glsl:1: Unknown GLSL version 6553930" },
 		{ "#version 450 core\n", "version 4.50;!p.glsl:1: Parse error at 'core': expected end of line" },
 		{ "#line 7\n#line 8 3\n", "line -1 7;line 3 8;" },
 		{ "#line 7 3 4\n", "!p.glsl:1: Parse error at '4': expected end of line" },

@@ -149,14 +149,15 @@ TEST(TokenizerTest, LineDirectiveNumbersTheNextLine)
 		loc.line = 10;
 		tok.set_location(loc);
 	});
-	const std::string text = "#line\na\n#line\n\nb\nc";
+	// The lines after the directive count from 10, blank ones and comments too.
+	const std::string text = "#line\na\n#line\n\nb\n#line\n// x\n/* y\n*/\n\nc";
 	tok.begin(text, "t");
 	EXPECT_EQ("a", tok.parse_token());
 	EXPECT_EQ(10, tok.get_location().line);
 	EXPECT_EQ("b", tok.parse_token());
-	EXPECT_EQ(10, tok.get_location().line);
-	EXPECT_EQ("c", tok.parse_token());
 	EXPECT_EQ(11, tok.get_location().line);
+	EXPECT_EQ("c", tok.parse_token());
+	EXPECT_EQ(14, tok.get_location().line);
 	EXPECT_EQ("other", tok.get_location().name);
 }
 

@@ -14,13 +14,13 @@ namespace {
 
 /** The report of compiling a module named "main.glsl", empty when it
 compiles. */
-std::string compile_report(const std::string& text, GraphicsApi api = OPENGL)
+std::string compile_report(const std::string& text, GraphicsApi api = OPENGL, Compiler::Mode mode = Compiler::MODULE)
 {
 	Compiler compiler(Features::latest(api));
-	compiler.set_source(text, "main.glsl");
 	try
 	{
-		compiler.compile(Compiler::MODULE);
+		compiler.set_source(text, "main.glsl");
+		compiler.compile(mode);
 		return std::string();
 	}
 	catch(const invalid_shader_source& e)
@@ -283,6 +283,71 @@ TEST(ExpressionValidator, TypesLvaluesAndConstants)
 	});
 }
 
+// Read-only storage is refused at the source, so neither output gets to write it.
+TEST(ExpressionValidator, WritesToReadOnlyStorage)
+{
+	static const Row rows[] =
+	{
+		{ VS "void main()\n{\n\tconst int i = 5;\n\ti = 7;\n}\n",
+			"main.glsl:5: Assignment to constant 'i'" },
+		{ VS "const vec2 c = vec2(1.0, 2.0);\nvoid main()\n{\n\tc[1] += 2.0;\n\t++c.x;\n}\n",
+			"main.glsl:5: Assignment to constant 'c'\n"
+			"main.glsl:6: Use of '++' on constant 'c'" },
+		{ VS "layout(constant_id=1) const int n = 2;\nvoid main()\n{\n\tn--;\n}\n",
+			"main.glsl:5: Use of '--' on specialization constant 'n'" },
+		{ VS "uniform vec4 u;\nvoid main()\n{\n\tu = vec4(1.0);\n\tu.y = 2.0;\n}\n",
+			"main.glsl:5: Assignment to uniform 'u'\n"
+			"main.glsl:6: Assignment to uniform 'u'" },
+		{ VS "uniform T { vec4 v; } t;\nuniform A { vec4 w[2]; };\nvoid main()\n{\n\tt.v.x = 1.0;\n\tw[1].zw = vec2(0.0);\n}\n",
+			"main.glsl:6: Assignment to uniform 't'\n"
+			"main.glsl:7: Assignment to uniform 'w'" },
+		{ VS "in vec4 pos;\nvoid main()\n{\n\tpos.x++;\n\tgl_Position = pos;\n}\n",
+			"main.glsl:5: Use of '++' on input 'pos'" },
+		{ FS "out vec4 frag;\nvoid main()\n{\n\tgl_FragCoord.x = 1.0;\n\tfrag = gl_FragCoord;\n}\n",
+			"main.glsl:5: Assignment to input 'gl_FragCoord'" },
+		{ VS "uniform float u;\nconst vec2 k = vec2(1.0, 2.0);\n"
+			"void set(out float x) { x = 3.0; }\nvoid add(inout float x) { x += 1.0; }\n"
+			"void main()\n{\n\tset(u);\n\tadd(k.y);\n}\n",
+			"main.glsl:8: Passing uniform 'u' to out parameter of 'set'\n"
+			"main.glsl:9: Passing constant 'k' to inout parameter of 'add'" },
+		{ VS "void set(out float x) { x = 3.0; }\nvoid main()\n{\n\tfloat a;\n\tset(a+1.0);\n}\n",
+			"main.glsl:6: Argument 1 of 'set' for an out parameter is not an lvalue" },
+		// What may be written: a copy of a uniform, an in parameter, an output, a buffer member.
+		{ VS "uniform vec4 u;\nlayout(std430) buffer B { float b[4]; };\nout vec4 o;\n"
+			"void set(out float x) { x = 3.0; }\nfloat twice(float x) { x *= 2.0; return x; }\n"
+			"void main()\n{\n\tvec4 c = u;\n\tc.x = twice(c.y);\n\tset(b[1]);\n\to = c;\n\tset(o.z);\n\tb[0]++;\n}\n",
+			"" },
+	};
+	for(const Row& row: rows)
+		for(Compiler::Mode mode: { Compiler::MODULE, Compiler::PROGRAM, Compiler::SPIRV })
+			EXPECT_EQ(row.report, compile_report(row.source, OPENGL, mode)) << "mode " << mode << "\n" << row.source;
+}
+
+// A version line asks the target for that version: one it lacks is refused where the line is.
+TEST(Compiler, VersionsTheTargetHas)
+{
+	check_rows({
+		{ "#version 330\n" VS MAIN, "" },
+		{ "#version 310\n" VS MAIN, "", OPENGL_ES },
+		{ "#version 300\n" VS MAIN, "main.glsl:1: Unsupported GLSL version 300 for a target of GLSL 460" },
+		{ VS "\n#version 150\n" MAIN, "main.glsl:3: Unsupported GLSL version 150 for a target of GLSL 320 es", OPENGL_ES },
+		{ "#version 6553930\n" VS MAIN, "main.glsl:1: Unknown GLSL version 6553930" },
+		{ VS "#version 99999\n" MAIN, "main.glsl:2: Unknown GLSL version 99999" },
+	});
+
+	Compiler compiler(Features::from_api_version(OPENGL, Version(3, 3)));
+	compiler.set_source("#version 150\n" VS "#version 450\n" MAIN, "main.glsl");
+	try
+	{
+		compiler.compile(Compiler::PROGRAM);
+		ADD_FAILURE() << "compiled";
+	}
+	catch(const invalid_shader_source& e)
+	{
+		EXPECT_STREQ("main.glsl:3: Unsupported GLSL version 450 for a target of GLSL 330", e.what());
+	}
+}
+
 TEST(FlowControlValidator, ReachabilityAndReturns)
 {
 	check_rows({
@@ -503,6 +568,18 @@ TEST(Validators, AgreeWithGlslangOnStatementsAndInterfaces)
 			"void main()\n{\n\tfrag = color*texture(tex, color.xy);\n}\n", false },
 		{ "float f(bool b)\n{\n\tif(b)\n\t\treturn 1.0;\n\telse\n\t\treturn 2.0;\n}\n"
 			"void main()\n{\n\tfor(int i=0; i<4; ++i)\n\t\tgl_Position += vec4(f(i>1));\n}\n", nullptr, false },
+	});
+}
+
+TEST(Validators, AgreeWithGlslangOnWrites)
+{
+	check_twins({
+		{ "void main()\n{\n\tconst int i = 5;\n\ti = 7;\n}\n", nullptr, true },
+		{ "uniform vec4 u;\nvoid main()\n{\n\tu.y = 2.0;\n}\n", nullptr, true },
+		{ "in vec4 pos;\nvoid main()\n{\n\tpos.x++;\n}\n", nullptr, true },
+		{ "uniform float u;\nvoid set(out float x) { x = 3.0; }\nvoid main()\n{\n\tset(u);\n}\n", nullptr, true },
+		{ "uniform vec4 u;\nfloat twice(float x) { x *= 2.0; return x; }\n"
+			"void main()\n{\n\tvec4 c = u;\n\tc.x = twice(c.y);\n\tgl_Position = c;\n}\n", nullptr, false },
 	});
 }
 
