@@ -24,7 +24,7 @@ namespace {
 
 const Qor::Time::TimeDelta frame(1000000/15);
 const unsigned warm_frames = 12;
-const unsigned timed_frames = 15;
+const unsigned timed_frames = 45;
 const float span = 100.0f;
 
 class Nop: public Qor::DemoScene::Action
