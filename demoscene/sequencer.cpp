@@ -101,7 +101,7 @@ void Sequencer::tick(const Time::TimeDelta& dt)
 {
 	if(!started)
 		reset();
-	if(active_begin==timed_actions.size())
+	if(finished())
 		return;
 	double beats = static_cast<double>(dt.raw())/static_cast<double>(beat_duration.raw());
 	update(static_cast<float>(beats+static_cast<double>(current_beat)));
@@ -123,29 +123,39 @@ void Sequencer::reset()
 		sort_by_start(timed_actions);
 	timed_in_start_order = true;
 	started = true;
-	active_begin = 0;
 	pending = 0;
+	running.clear();
+	ending.clear();
 	for(Action* a: static_actions)
 		a->start(0.0f, FLT_MAX);
 
 	float target = current_beat;
 	current_beat = -1.0f;
+	walked_beat = -1.0f;
 	update(target);
 }
 
 void Sequencer::update(float x)
 {
 	while(x>next_event)
-		update(next_event);
+		step(next_event, false);
+	step(x, true);
+}
 
+void Sequencer::step(float x, bool whole)
+{
 	float old_beat = current_beat;
 	current_beat = x;
-	while(pending<timed_actions.size() && timed_actions[pending].start<=x)
-		++pending;
+	std::size_t first_new = pending;
+	for(; pending<timed_actions.size() && timed_actions[pending].start<=x; ++pending)
+		if(timed_actions[pending].end>x)
+		{
+			running.push_back(pending);
+			push_ending(pending);
+		}
 
 	int new_int = static_cast<int>(std::floor(x));
 	bool beat_changed = (new_int!=static_cast<int>(std::floor(old_beat)));
-
 	for(Action* a: static_actions)
 	{
 		if(beat_changed)
@@ -153,30 +163,86 @@ void Sequencer::update(float x)
 		a->tick(current_beat, current_beat-old_beat);
 	}
 
-	for(std::size_t i = active_begin; i<pending; ++i)
+	if(whole)
 	{
-		const ActionInfo& info = timed_actions[i];
-		if(info.start>old_beat)
-			info.action->start(info.start, info.end-info.start);
-		if(info.end>old_beat)
+		// The windows that start here come after the running ones in the list, those of no
+		// length among them.
+		for(std::size_t i: running)
 		{
-			if(beat_changed)
-				info.action->beat(new_int);
-			float t = std::min(info.end, current_beat);
-			info.action->tick(t, t-std::max(info.start, old_beat));
-			if(current_beat>=info.end)
-				info.action->end(info.end);
+			if(i>=first_new)
+				break;
+			if(timed_actions[i].end>old_beat)
+				play(timed_actions[i], old_beat);
 		}
+		for(std::size_t i=first_new; i<pending; ++i)
+			play(timed_actions[i], old_beat);
+		while(!ending.empty() && timed_actions[ending.front()].end<=x)
+			pop_ending();
+		walked_beat = x;
+		running.erase(std::remove_if(running.begin(), running.end(),
+			[this, x](std::size_t i){ return timed_actions[i].end<=x; }), running.end());
+	}
+	else
+	{
+		// Windows that end here started before the ones that start here, so they come first in
+		// the list; the heap gives equal ends in list order.
+		while(!ending.empty() && timed_actions[ending.front()].end<=x)
+			play(timed_actions[pop_ending()], old_beat);
+		for(std::size_t i=first_new; i<pending; ++i)
+			play(timed_actions[i], old_beat);
 	}
 
-	while(active_begin<pending && timed_actions[active_begin].end<=current_beat)
-		++active_begin;
+	update_next_event();
 
-	if(x>=next_event)
-		update_next_event();
-
-	if(active_begin==timed_actions.size())
+	if(finished())
 		signal_finished.emit();
+}
+
+void Sequencer::play(const ActionInfo& info, float old_beat)
+{
+	bool starting = (info.start>old_beat);
+	if(starting)
+		info.action->start(info.start, info.end-info.start);
+	// A running window was last ticked where it started or at the end of the last whole step.
+	float from = std::max(info.start, walked_beat);
+	float heard = (starting ? old_beat : from);
+	int new_int = static_cast<int>(std::floor(current_beat));
+	if(new_int!=static_cast<int>(std::floor(heard)))
+		info.action->beat(new_int);
+	float t = std::min(info.end, current_beat);
+	info.action->tick(t, t-from);
+	if(current_beat>=info.end)
+		info.action->end(info.end);
+}
+
+namespace {
+
+struct EndsLater
+{
+	const std::vector<Sequencer::ActionInfo>& timed;
+
+	bool operator()(std::size_t a, std::size_t b) const
+	{
+		float ea = timed[a].end;
+		float eb = timed[b].end;
+		return (ea>eb || (ea==eb && a>b));
+	}
+};
+
+} // namespace
+
+void Sequencer::push_ending(std::size_t index)
+{
+	ending.push_back(index);
+	std::push_heap(ending.begin(), ending.end(), EndsLater{ timed_actions });
+}
+
+std::size_t Sequencer::pop_ending()
+{
+	std::pop_heap(ending.begin(), ending.end(), EndsLater{ timed_actions });
+	std::size_t index = ending.back();
+	ending.pop_back();
+	return index;
 }
 
 void Sequencer::update_next_event()
@@ -184,9 +250,8 @@ void Sequencer::update_next_event()
 	next_event = FLT_MAX;
 	if(pending<timed_actions.size())
 		next_event = timed_actions[pending].start;
-	for(std::size_t i = active_begin; i<pending; ++i)
-		if(timed_actions[i].end>current_beat)
-			next_event = std::min(next_event, timed_actions[i].end);
+	if(!ending.empty())
+		next_event = std::min(next_event, timed_actions[ending.front()].end);
 }
 
 Sequencer::ActionDefLoader::ActionDefLoader(Sequencer& seq, Demo& d):

@@ -21,8 +21,10 @@ class Demo;
 
 /**
 The beat timeline of a demo. Timed actions run over a window of beats, static actions for the
-whole demo. Each tick advances the current beat, cut at every beat where a window starts or ends,
-and tells the affected actions; when no timed action is left it emits signal_finished.
+whole demo. Each tick advances the current beat, cut at every beat where a window starts or ends.
+Static actions hear of every cut; a window hears of the cuts where it starts or ends and of the
+tick's own beat, so a frame costs what runs and what starts and ends in it. When no timed action
+is left it emits signal_finished.
 */
 class Sequencer: private NonCopyable
 {
@@ -93,10 +95,15 @@ private:
 	// timeline from being quadratic.
 	std::vector<ActionInfo> timed_actions;
 	bool timed_in_start_order = true;
-	std::size_t active_begin = 0;
+	// Positions of the started windows in list order; ended ones leave at the end of a tick.
+	std::vector<std::size_t> running;
+	// Heap of the running windows by end, then position: the order in which they end.
+	std::vector<std::size_t> ending;
 	std::size_t pending = 0;
 	bool started = false;
 	float current_beat = 0.0f;
+	// Where every running window was last ticked: the end of the last tick or seek.
+	float walked_beat = -1.0f;
 	float next_event = 0.0f;
 
 public:
@@ -139,6 +146,13 @@ public:
 private:
 	void reset();
 	void update(float beat);
+	/// Moves to a beat no further than the next event; a whole step ticks every running window,
+	/// a cut only the windows that start or end there.
+	void step(float beat, bool whole);
+	void play(const ActionInfo& info, float old_beat);
+	void push_ending(std::size_t index);
+	std::size_t pop_ending();
+	bool finished() const { return pending==timed_actions.size() && ending.empty(); }
 	void update_next_event();
 };
 

@@ -10,7 +10,7 @@ namespace DemoScene {
 
 namespace {
 
-// Past this a repeat would only fill memory: no demo schedules a million windows.
+// Past this the repeats of a timeline would only fill memory: no demo schedules a million windows.
 const unsigned long long max_repeat_windows = 1000000;
 
 // Puts a value back when the block that changed it ends, also through an exception.
@@ -105,19 +105,20 @@ void Sequencer::Loader::repeat(float start, float interval, unsigned count)
 		load_sub(*this);
 	}
 
-	// An empty block counts as one window a turn: its turns alone could spin for minutes.
-	unsigned long long per_turn = std::max<std::size_t>(repeat_list.size(), 1);
-	if(static_cast<unsigned long long>(count)*per_turn>max_repeat_windows)
+	// An empty block adds nothing, but its turns alone could spin for minutes.
+	std::vector<ActionInfo>& timed = obj.timed_actions;
+	if(repeat_list.empty())
 	{
-		if(repeat_list.empty())
+		if(count>max_repeat_windows)
 			throw std::invalid_argument(format("Repeat of %d turns over an empty block: at most %d turns are allowed",
 				count, max_repeat_windows));
+	}
+	// Counted over the whole timeline: many repeats that each fit would still fill memory.
+	else if(timed.size()+static_cast<unsigned long long>(count)*repeat_list.size()>max_repeat_windows)
 		throw std::invalid_argument(format("Repeat of %d turns of %d window%s each: at most %d windows are allowed in all",
 			count, repeat_list.size(), repeat_list.size()==1 ? "" : "s", max_repeat_windows));
-	}
 
 	// One allocation for all the turns; growing at least twofold keeps many small repeats linear.
-	std::vector<ActionInfo>& timed = obj.timed_actions;
 	std::size_t needed = timed.size()+count*repeat_list.size();
 	if(needed>timed.capacity())
 		timed.reserve(std::max(needed, 2*timed.capacity()));

@@ -164,6 +164,9 @@ TEST_F(SequencerLoaderTest, Errors)
 		const char* prefix;
 		const char* cause;
 	};
+	std::string ten_repeats_of_100001;
+	for(int i=0; i<10; ++i)
+		ten_repeats_of_100001 += std::string("repeat 0 1 100001 { segment 0 1 { ")+mark+" }; };\n";
 	const Row rows[] = {
 		// Raised by the action statement, which schedules itself.
 		{ std::string("segment 4 2 {\n")+mark+"\n};", "test.seq:2: ", "(Sequencer::add_action)" },
@@ -180,6 +183,10 @@ TEST_F(SequencerLoaderTest, Errors)
 		  "(Repeat of 1000001 turns of 1 window each: at most 1000000 windows are allowed in all)" },
 		{ std::string("repeat 0 1 500001 {\nsegment 0 1 {\n")+mark+"\n"+mark+"\n};\n};", "test.seq:1: ",
 		  "(Repeat of 500001 turns of 2 windows each: at most 1000000 windows are allowed in all)" },
+		// The limit holds for the whole timeline, not for each repeat.
+		{ ten_repeats_of_100001, "test.seq:10: ", "(Repeat of 100001 turns of 1 window each: at most 1000000 windows are allowed in all)" },
+		{ std::string("segment 0 1 {\n")+mark+"\n};\nrepeat 0 1 1000000 {\nsegment 0 1 {\n"+mark+"\n};\n};", "test.seq:4: ",
+		  "(Repeat of 1000000 turns of 1 window each: at most 1000000 windows are allowed in all)" },
 		// An empty block would only spin through its turns.
 		{ "repeat 0 1 4000000000 { };", "test.seq:1: ", "(Repeat of 4000000000 turns over an empty block: at most 1000000 turns are allowed)" },
 		// A count the turn counter cannot hold is refused, not wrapped into a small one.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <random>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -281,4 +282,220 @@ TEST_F(SequencerTest, WindowsAddedOutOfOrderRunInStartOrderWithTiesInAddingOrder
 	sequencer.tick(beat_at_120*20);
 	EXPECT_EQ(starts_and_ends(take()), expected_starts_and_ends(windows));
 	EXPECT_EQ(n_finished, 2u);
+}
+
+TEST_F(SequencerTest, ACutTellsOnlyTheWindowsThatStartOrEndThere)
+{
+	RecordingAction c("C", log), d("D", log);
+	sequencer.add_static_action(s);
+	sequencer.add_action(c, 0, 10);
+	sequencer.add_action(b, 1.5f, 3);
+	sequencer.add_action(a, 1, 2);
+	sequencer.add_action(d, 2, 2);
+	sequencer.tick(Time::zero);
+	take();
+
+	// C runs through every cut of the tick and hears of it once, for the whole tick; a window that
+	// ends hears of the beats since it was last told.
+	sequencer.tick(beat_at_120*4);
+	EXPECT_EQ(take(), (Log{
+		"S beat(1)", "S tick(1,1)", "A start(1,1)", "A beat(1)", "A tick(1,0)",
+		"S tick(1.5,0.5)", "B start(1.5,1.5)", "B tick(1.5,0)",
+		"S beat(2)", "S tick(2,0.5)", "A beat(2)", "A tick(2,1)", "A end(2)", "D start(2,0)", "D beat(2)", "D tick(2,0)", "D end(2)",
+		"S beat(3)", "S tick(3,1)", "B beat(3)", "B tick(3,1.5)", "B end(3)",
+		"S beat(4)", "S tick(4,1)", "C beat(4)", "C tick(4,4)" }));
+	sequencer.tick(beat_at_120*7);
+	EXPECT_EQ(take(), (Log{ "S beat(10)", "S tick(10,6)", "C beat(10)", "C tick(10,6)", "C end(10)",
+		"S beat(11)", "S tick(11,1)" }));
+	EXPECT_EQ(n_finished, 2u);
+}
+
+namespace {
+
+// The timeline told plainly, walking every window at every step: a tick is cut at every beat
+// after the current one where a window starts or ends (and at 0 in the first, which comes from
+// -1). Static actions hear of every step. A window hears of a cut only where it starts or ends,
+// and of the tick's last step while it runs; it then gets the beat when the integer beat moved
+// since it last heard, and a tick from where it was last ticked.
+class PlainTimeline
+{
+private:
+	struct Entry
+	{
+		RecordingAction* action;
+		float start;
+		float end;
+		float heard;
+		float ticked;
+	};
+
+	std::vector<RecordingAction*> statics;
+	std::vector<Entry> entries;
+	bool started = false;
+	float current = 0.0f;
+
+public:
+	unsigned n_finished = 0;
+
+	void add_static(RecordingAction& a) { statics.push_back(&a); }
+
+	void add(RecordingAction& a, float start, float end)
+	{
+		auto i = entries.begin();
+		while(i!=entries.end() && i->start<=start)
+			++i;
+		entries.insert(i, Entry{ &a, start, end, 0, 0 });
+	}
+
+	void tick(float beats)
+	{
+		if(!started)
+		{
+			started = true;
+			for(RecordingAction* a: statics)
+				a->start(0.0f, FLT_MAX);
+			float target = current;
+			current = -1.0f;
+			update(target);
+		}
+		if(all_ended())
+			return;
+		update(static_cast<float>(static_cast<double>(beats)+static_cast<double>(current)));
+	}
+
+	void seek(float beat)
+	{
+		if(started)
+			update(beat);
+		else
+			current = beat;
+	}
+
+private:
+	bool all_ended() const
+	{
+		for(const Entry& e: entries)
+			if(e.end>current)
+				return false;
+		return true;
+	}
+
+	void update(float x)
+	{
+		std::set<float> cuts;
+		if(current<0.0f && x>0.0f)
+			cuts.insert(0.0f);
+		for(const Entry& e: entries)
+			for(float b: { e.start, e.end })
+				if(b>current && b<x)
+					cuts.insert(b);
+		for(float c: cuts)
+			step(c, false);
+		step(x, true);
+	}
+
+	void step(float x, bool last)
+	{
+		float old = current;
+		current = x;
+		int new_int = static_cast<int>(std::floor(x));
+		for(RecordingAction* a: statics)
+		{
+			if(new_int!=static_cast<int>(std::floor(old)))
+				a->beat(new_int);
+			a->tick(x, x-old);
+		}
+		for(Entry& e: entries)
+		{
+			bool starts = (e.start>old && e.start<=x);
+			bool ends = (e.end>old && e.end<=x);
+			bool runs = (e.start<=old && e.end>old);
+			if(!starts && !ends && !(last && runs))
+				continue;
+			if(starts)
+			{
+				e.action->start(e.start, e.end-e.start);
+				e.heard = old;
+				e.ticked = e.start;
+			}
+			if(new_int!=static_cast<int>(std::floor(e.heard)))
+				e.action->beat(new_int);
+			float t = std::min(e.end, x);
+			e.action->tick(t, t-e.ticked);
+			if(x>=e.end)
+				e.action->end(e.end);
+			e.heard = x;
+			e.ticked = t;
+		}
+		if(all_ended())
+			++n_finished;
+	}
+};
+
+} // namespace
+
+TEST_F(SequencerTest, RandomTimelinesPlayAsToldPlainly)
+{
+	std::mt19937 random(79);
+	auto pick = [&](unsigned n){ return static_cast<unsigned>(random()%n); };
+	for(unsigned round=0; round<400; ++round)
+	{
+		SCOPED_TRACE(round);
+		Sequencer seq(120.0f);
+		PlainTimeline plain;
+		unsigned finished = 0;
+		seq.signal_finished.connect([&]{ ++finished; });
+		Log ours_log, plain_log;
+		std::vector<std::unique_ptr<RecordingAction>> ours, theirs;
+		for(unsigned i=0; i<6; ++i)
+		{
+			std::string name(1, static_cast<char>('A'+i));
+			ours.push_back(std::make_unique<RecordingAction>(name, ours_log));
+			theirs.push_back(std::make_unique<RecordingAction>(name, plain_log));
+		}
+		RecordingAction static_ours("S", ours_log), static_plain("S", plain_log);
+		if(pick(2))
+		{
+			seq.add_static_action(static_ours);
+			plain.add_static(static_plain);
+		}
+
+		// Quarter beats, so that many windows start and end at the same beats; a window may reuse
+		// the action of another.
+		unsigned n = pick(12);
+		for(unsigned i=0; i<n; ++i)
+		{
+			float start = static_cast<float>(pick(25))/4;
+			float end = start+(pick(4) ? static_cast<float>(pick(13))/4 : 0.0f);
+			unsigned a = pick(6);
+			seq.add_action(*ours[a], start, end);
+			plain.add(*theirs[a], start, end);
+		}
+
+		// Ticks and seeks in eighths of a beat, which every float here holds exactly.
+		if(!pick(4))
+		{
+			float beat = static_cast<float>(pick(9))/8;
+			seq.seek(beat);
+			plain.seek(beat);
+		}
+		for(unsigned op=0; op<10; ++op)
+		{
+			const unsigned eighths[] = { 0, 1, 2, 4, 8, 20, 24, 50 };
+			unsigned e = eighths[pick(8)];
+			if(op>0 && !pick(5))
+			{
+				float beat = seq.get_current_beat()+static_cast<float>(e)/8;
+				seq.seek(beat);
+				plain.seek(beat);
+			}
+			else
+			{
+				seq.tick(Time::TimeDelta(62500*e));
+				plain.tick(static_cast<float>(e)/8);
+			}
+			ASSERT_EQ(ours_log, plain_log) << "after operation " << op;
+			ASSERT_EQ(finished, plain.n_finished) << "after operation " << op;
+		}
+	}
 }
