@@ -225,6 +225,7 @@ bool FunctionInliner::hold_earlier_operands(FunctionCall& call)
 	for(NodePtr<Expression>& a: call.arguments)
 	{
 		FunctionEffects::Effects arg = effects.evaluate(*a);
+		moved.reads.insert(arg.reads.begin(), arg.reads.end());
 		moved.writes.insert(arg.writes.begin(), arg.writes.end());
 		moved.opaque |= arg.opaque;
 	}
@@ -270,9 +271,11 @@ bool FunctionInliner::find_held(NodePtr<Expression>& expr, bool place, FunctionE
 	}
 
 	FunctionEffects::Effects own = effects.evaluate(*expr);
-	bool hold = (own.side_effects() || (moved.opaque && !own.reads.empty()));
+	bool hold = (own.opaque || (moved.opaque && (!own.reads.empty() || own.side_effects())));
 	for(auto i=own.reads.begin(); (!hold && i!=own.reads.end()); ++i)
 		hold = moved.writes.count(*i);
+	for(auto i=own.writes.begin(); (!hold && i!=own.writes.end()); ++i)
+		hold = (moved.reads.count(*i) || moved.writes.count(*i));
 	if(!hold)
 		return true;
 
@@ -281,6 +284,8 @@ bool FunctionInliner::find_held(NodePtr<Expression>& expr, bool place, FunctionE
 	if(!type || as_image_type(type) || (basic && basic->kind==BasicTypeDeclaration::ARRAY))
 		return false;
 	held.push_back(&expr);
+	// It runs before the earlier operands now, as the copy does.
+	moved.reads.insert(own.reads.begin(), own.reads.end());
 	moved.writes.insert(own.writes.begin(), own.writes.end());
 	moved.opaque |= own.opaque;
 	return true;

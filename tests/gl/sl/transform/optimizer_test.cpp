@@ -186,7 +186,8 @@ TEST(FunctionInlinerTest, OperandsEvaluatedBeforeTheCallAreHeldWhereTheCopyChang
 	const std::string functions =
 		"float g;\nint k;\nint m;\n"
 		"float inc() { g += 1.0; return g; }\n"
-		"float look() { return float(k); }\n";
+		"float look() { return float(k); }\n"
+		"float count() { return float(m); }\n";
 	const GoldenCase cases[] =
 	{
 		{ "void main() { frag_color = vec4(g, inc(), 0.0, 1.0); }\n",
@@ -195,10 +196,11 @@ TEST(FunctionInlinerTest, OperandsEvaluatedBeforeTheCallAreHeldWhereTheCopyChang
 		{ "void main() { float v[2]; k = n; v[k++] = look(); frag_color = vec4(v[0]); }\n",
 			"int_arg=k++;float_return=float(k);v[_arg]=_return;", "" },
 		// An operand held for its effect takes along the earlier ones that read what it writes.
-		{ "void main() { frag_color = vec4(float(m), float(m++), inc(), 1.0); }\n",
-			"float_arg=float(m);float_arg_1=float(m++);g+=1.0;", "" },
-		// What the copy can't change stays in place.
-		{ "void main() { frag_color = vec4(a, inc(), float(k), 1.0); }\n", "vec4(a,_return,float(k),1.0)", "_arg" }
+		{ "void main() { frag_color = vec4(float(m), float(m++), count(), 1.0); }\n",
+			"float_arg=float(m);float_arg_1=float(m++);float_return=float(m);frag_color=vec4(_arg,_arg_1,_return,1.0);", "" },
+		// What the copy can't change, and what can't change the copy, stays in place.
+		{ "void main() { frag_color = vec4(a, inc(), float(k), 1.0); }\n", "vec4(a,_return,float(k),1.0)", "_arg" },
+		{ "void main() { frag_color = vec4(float(m++), inc(), 0.0, 1.0); }\n", "vec4(float(m++),_return,", "_arg" }
 	};
 	check_cases(std::begin(cases), std::end(cases), [&functions](const std::string& s){ return after_pass(functions+s, inline_once); });
 }
