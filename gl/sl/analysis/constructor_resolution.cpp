@@ -80,7 +80,11 @@ void ExpressionResolver::visit_constructor(FunctionCall& call)
 	TypeDeclaration* type = i->second;
 	// An alias constructs the type it stands for.
 	for(BasicTypeDeclaration* alias=basic(type); (alias && alias->kind==BasicTypeDeclaration::ALIAS && alias->base_type); alias=basic(type))
+	{
 		type = alias->base_type;
+		// Named by what it makes, so it resolves after the alias is gone.
+		call.name = type->name;
+	}
 
 	if(call.arguments.size()==1 && call.arguments.front()->type==type)
 	{

@@ -103,7 +103,7 @@ public:
 	const ResolveChanges& get_changes() const { return changes; }
 
 private:
-	void resolve_type(TypeDeclaration*&, const std::string& name, bool array, const Layout*);
+	void resolve_type(TypeDeclaration*&, std::string& name, bool array, const Layout*);
 	TypeDeclaration* get_array_type(TypeDeclaration&);
 	TypeDeclaration* get_image_type(ImageTypeDeclaration&, const std::string& format);
 

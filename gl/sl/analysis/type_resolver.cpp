@@ -23,7 +23,7 @@ bool TypeResolver::apply(Stage& s, const FunctionScope* sc, const StatementSet* 
 	return changed;
 }
 
-void TypeResolver::resolve_type(TypeDeclaration*& link, const std::string& name, bool array, const Layout* layout)
+void TypeResolver::resolve_type(TypeDeclaration*& link, std::string& name, bool array, const Layout* layout)
 {
 	static const Regex format_pattern("^(r|rg|rgba)(8|16|8_snorm|16_snorm|16f|32f)$");
 
@@ -34,7 +34,12 @@ void TypeResolver::resolve_type(TypeDeclaration*& link, const std::string& name,
 		type = i->second;
 		auto j = aliases.find(type);
 		if(j!=aliases.end())
+		{
+			/* The declaration names the aliased type from now on: once nothing
+			else names the alias, it is removed and its name resolves no more. */
 			type = j->second;
+			name = type->name;
+		}
 	}
 
 	if(layout && type)

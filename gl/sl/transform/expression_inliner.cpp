@@ -141,7 +141,19 @@ void ExpressionInliner::record_write(ExpressionInfo& info, ExpressionInfo*& whol
 		part_assignments[info.target] = &info;
 }
 
-void ExpressionInliner::end_values(std::vector<ExpressionInfo*>& values)
+void ExpressionInliner::end_value(ExpressionInfo& value, std::size_t before)
+{
+	if(value.blocked)
+		return;
+	value.blocked = true;
+	// The operands of one expression run in an order the driver chooses.
+	if(expression_depth)
+		for(ExpressionUse* use=value.first_use; use; use=use->next)
+			if(use->order>=expression_start && use->order<before)
+				use->blocked = true;
+}
+
+void ExpressionInliner::end_values(std::vector<ExpressionInfo*>& values, std::size_t before)
 {
 	std::size_t kept = 0;
 	for(ExpressionInfo* v: values)
@@ -149,19 +161,19 @@ void ExpressionInliner::end_values(std::vector<ExpressionInfo*>& values)
 		if(std::find(value_stack.begin(), value_stack.end(), v)!=value_stack.end())
 			values[kept++] = v;
 		else
-			v->blocked = true;
+			end_value(*v, before);
 	}
 	values.resize(kept);
 }
 
-void ExpressionInliner::end_values(std::unordered_map<const Statement*, std::vector<ExpressionInfo*>>& lists, const Statement* decl)
+void ExpressionInliner::end_values(std::unordered_map<const Statement*, std::vector<ExpressionInfo*>>& lists, const Statement* decl, std::size_t before)
 {
 	// Most stages have no value that writes or calls anything.
 	if(lists.empty())
 		return;
 	auto i = lists.find(decl);
 	if(i!=lists.end())
-		end_values(i->second);
+		end_values(i->second, before);
 }
 
 void ExpressionInliner::note_side_effects()
@@ -176,17 +188,18 @@ void ExpressionInliner::note_side_effects()
 
 void ExpressionInliner::note_read(const Statement* decl, bool global)
 {
-	end_values(writers, decl);
+	// A read has no operands: every use met before it may follow it.
+	end_values(writers, decl, n_recorded);
 	if(global)
-		end_values(opaque_values);
+		end_values(opaque_values, n_recorded);
 }
 
 void ExpressionInliner::note_write(const Statement* decl, bool global)
 {
-	end_values(writers, decl);
-	end_values(call_readers, decl);
+	end_values(writers, decl, sequenced_from);
+	end_values(call_readers, decl, sequenced_from);
 	if(global)
-		end_values(opaque_values);
+		end_values(opaque_values, sequenced_from);
 	if(value_stack.empty())
 		return;
 	std::vector<ExpressionInfo*>& list = writers[decl];
@@ -202,7 +215,7 @@ void ExpressionInliner::block_overlapped(const Assignment::Target& earlier, Expr
 	// Values computed from the old contents must not move past this write.
 	for(ExpressionUse* use=value.first_use; use; use=use->next)
 		if(use->containing)
-			use->containing->blocked = true;
+			end_value(*use->containing, sequenced_from);
 }
 
 void ExpressionInliner::visit(Block& block)
@@ -272,6 +285,8 @@ void ExpressionInliner::visit(Swizzle& swizzle)
 
 void ExpressionInliner::visit_written(NodePtr<Expression>& target, bool read)
 {
+	std::size_t saved_from = sequenced_from;
+	sequenced_from = n_recorded;
 	bool saved_read = access_read;
 	bool saved_write = access_write;
 	access_read = read;
@@ -284,6 +299,7 @@ void ExpressionInliner::visit_written(NodePtr<Expression>& target, bool read)
 	// value, but still end every earlier one.
 	if(VariableDeclaration* var = get_root_variable(target.get()))
 		record_plain_write(var);
+	sequenced_from = saved_from;
 }
 
 void ExpressionInliner::record_plain_write(Statement* decl)
@@ -312,12 +328,12 @@ void ExpressionInliner::record_call_effects(const FunctionCall& call)
 	if(callee.opaque)
 	{
 		// Nothing that reads or calls anything may move past it.
-		end_values(call_values);
-		end_values(opaque_values);
+		end_values(call_values, sequenced_from);
+		end_values(opaque_values, sequenced_from);
 		for(auto& entry: writers)
-			end_values(entry.second);
+			end_values(entry.second, sequenced_from);
 		for(auto& entry: call_readers)
-			end_values(entry.second);
+			end_values(entry.second, sequenced_from);
 		for(Statement* decl: std::vector<Statement*>(globals.begin(), globals.end()))
 			record_plain_write(decl);
 	}
@@ -369,6 +385,8 @@ void ExpressionInliner::visit(BinaryExpression& binary)
 
 void ExpressionInliner::visit(Assignment& assign)
 {
+	std::size_t saved_from = sequenced_from;
+	sequenced_from = n_recorded;
 	bool saved_read = access_read;
 	bool saved_write = access_write;
 	access_write = true;
@@ -401,6 +419,7 @@ void ExpressionInliner::visit(Assignment& assign)
 	if(info)
 		record_write(*info, *whole);
 	r_trivial = false;
+	sequenced_from = saved_from;
 }
 
 void ExpressionInliner::visit_value(ExpressionInfo* info, NodePtr<Expression>& expr)
@@ -426,17 +445,19 @@ void ExpressionInliner::visit(Return& ret)
 {
 	TraversingVisitor::visit(ret);
 	// Effects may not move past a point where the function may end.
-	end_values(effect_values);
+	end_values(effect_values, 0);
 }
 
 void ExpressionInliner::visit(Jump&)
 {
-	end_values(effect_values);
+	end_values(effect_values, 0);
 }
 
 void ExpressionInliner::visit(FunctionCall& call)
 {
 	const FunctionDeclaration* func = (call.constructor ? nullptr : call.declaration);
+	std::size_t saved_from = sequenced_from;
+	sequenced_from = n_recorded;
 	for(std::size_t i=0; i<call.arguments.size(); ++i)
 	{
 		const std::string* iface = nullptr;
@@ -450,6 +471,7 @@ void ExpressionInliner::visit(FunctionCall& call)
 	}
 	record_call_effects(call);
 	r_trivial = false;
+	sequenced_from = saved_from;
 }
 
 void ExpressionInliner::visit(VariableDeclaration& var)
@@ -547,8 +569,12 @@ void ExpressionInliner::visit(Iteration& iter)
 
 void ExpressionInliner::visit(NodePtr<Expression>& expr)
 {
+	if(!expression_depth)
+		expression_start = n_recorded;
+	++expression_depth;
 	r_found_info = nullptr;
 	expr->visit(*this);
+	--expression_depth;
 	if(ExpressionInfo* info = r_found_info)
 		record_use(expr, *info);
 	r_found_info = nullptr;
@@ -559,6 +585,7 @@ void ExpressionInliner::record_use(NodePtr<Expression>& expr, ExpressionInfo& in
 	// Uses of values that can't be copied are still recorded: a later
 	// write to the variable must block the values computed from it.
 	ExpressionUse& use = uses.emplace_back();
+	use.order = n_recorded++;
 	use.reference = &expr;
 	use.ref_scope = current_block;
 	use.function = current_function;

@@ -36,6 +36,8 @@ private:
 		bool blocked = false;
 		/** In an operand that may not be evaluated. */
 		bool conditional = false;
+		/** Counts the uses in the order met. */
+		std::size_t order = 0;
 	};
 
 	struct ExpressionInfo
@@ -86,6 +88,13 @@ private:
 	std::vector<ExpressionInfo*> effect_values;
 	/** The values whose expressions are being visited, innermost last. */
 	std::vector<ExpressionInfo*> value_stack;
+	/** The uses met so far, the first of the outermost expression being
+	visited, and the first of the innermost assignment, increment or call:
+	those of its operands run before it writes. */
+	std::size_t n_recorded = 0;
+	std::size_t expression_start = 0;
+	std::size_t sequenced_from = 0;
+	unsigned expression_depth = 0;
 	/** Operands of "&&", "||" and "?:" that may be skipped. */
 	unsigned conditional_depth = 0;
 	ExpressionInfo* r_ref_info = nullptr;
@@ -149,9 +158,12 @@ private:
 	variable, and notes the write in the values being visited. */
 	void note_read(const Statement*, bool global);
 	void note_write(const Statement*, bool global);
+	/** Ends a value.  Its uses met earlier in the same expression, outside
+	the operands of what ends it, may be evaluated after that. */
+	void end_value(ExpressionInfo&, std::size_t before);
 	/** Ends the values of the list except those being visited. */
-	void end_values(std::vector<ExpressionInfo*>&);
-	void end_values(std::unordered_map<const Statement*, std::vector<ExpressionInfo*>>&, const Statement*);
+	void end_values(std::vector<ExpressionInfo*>&, std::size_t before);
+	void end_values(std::unordered_map<const Statement*, std::vector<ExpressionInfo*>>&, const Statement*, std::size_t before);
 	void note_side_effects();
 	/** Makes the current block the one whose end ends the value. */
 	void set_scope(ExpressionInfo&);

@@ -99,7 +99,13 @@ const FunctionEffects::Effects& FunctionEffects::get_definition(FunctionDeclarat
 	locals.clear();
 	func.visit(*this);
 	current = nullptr;
+	add_callees(collected);
+	collected.done = true;
+	return collected.effects;
+}
 
+void FunctionEffects::add_callees(Collected& collected)
+{
 	Effects& effects = collected.effects;
 	for(FunctionDeclaration* callee: collected.callees)
 	{
@@ -108,8 +114,17 @@ const FunctionEffects::Effects& FunctionEffects::get_definition(FunctionDeclarat
 		effects.writes.insert(other.writes.begin(), other.writes.end());
 		effects.opaque |= other.opaque;
 	}
-	collected.done = true;
-	return effects;
+}
+
+FunctionEffects::Effects FunctionEffects::evaluate(Expression& expr)
+{
+	Collected collected;
+	current = &collected;
+	locals.clear();
+	expr.visit(*this);
+	current = nullptr;
+	add_callees(collected);
+	return collected.effects;
 }
 
 bool FunctionEffects::has_side_effects(Expression& expr)

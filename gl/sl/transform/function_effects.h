@@ -52,9 +52,13 @@ public:
 	/** Whether evaluating the expression assigns, increments, or calls
 	something with side effects. */
 	bool has_side_effects(Expression&);
+	/** What evaluating the expression reads and writes, its own locals
+	included, and what the functions it calls do. */
+	Effects evaluate(Expression&);
 
 private:
 	const Effects& get_definition(FunctionDeclaration&);
+	void add_callees(Collected&);
 	using TraversingVisitor::visit;
 	void visit(VariableReference&) override;
 	void visit(UnaryExpression&) override;

@@ -82,11 +82,12 @@ enum CaseGroup
 	CALL_ORDER,
 	ALIAS_CONSTRUCTORS,
 	NEIGHBOURS,
-	DRIVER_ORDER
+	DRIVER_ORDER,
+	INLINED_ARGUMENTS
 };
 
 const char* const group_names[] = { "Expressions", "OutParameters", "TargetsEvaluatedOnce", "UnusedInitialisers",
-	"CallOrder", "AliasConstructors", "Neighbours", "DriverOrder" };
+	"CallOrder", "AliasConstructors", "Neighbours", "DriverOrder", "InlinedArguments" };
 
 struct ExecutionCase
 {
@@ -1138,6 +1139,7 @@ void main()
 }
 )", { 106, 0, 3, 96, 0 }, DRIVER_ORDER },
 	// arr[0] = 6+100 with gl 0 -> 3; then arr[3] = -4+100 with gl 3 -> 1.
+	// 3*100+1, x 5; 5*10+1, x 7; (7, 1), x 2; 0*10+2; 2+1 with x 4 then 3.
 	{ "operands read before a later operand's call writes them", R"(
 int x;
 int g(int v)
@@ -1163,7 +1165,87 @@ void main()
   results[6] = uint(x);
 }
 )", { 301, 51, 7, 71, 2, 2, 3 }, DRIVER_ORDER },
-	// 3*100+1, x 5; 5*10+1, x 7; (7, 1), x 2; 0*10+2; 2+1 with x 4 then 3.
+	// Each helper is called once, so all of them are inlined.
+	{ "inlined arguments read before a later argument's call", R"(
+int g;
+int incg()
+{
+  g += 1;
+  return g;
+}
+int combine(int a, int b)
+{
+  return a * 100 + b;
+}
+int setr()
+{
+  results[5] = 7u;
+  return 1;
+}
+int pair(uint a, int b)
+{
+  return int(a)*10 + b;
+}
+void main()
+{
+  g = ia[0];
+  results[0] = uint(combine(g, incg()));
+  results[1] = uint(g);
+  results[5] = 4u;
+  results[2] = uint(pair(results[5], setr()));
+}
+)", { 304, 4, 41, X, X, 7, X, X, X, X, X, X, X, X, X, X }, INLINED_ARGUMENTS },
+	// gadd is called twice and stays a call; h is inlined around it.
+	{ "values read before a call that writes them", R"(
+int gsum;
+int gadd(int k)
+{
+  gsum += k*1000;
+  return k;
+}
+int h(int a, int b)
+{
+  return a*1000 + b*10 + a;
+}
+void main()
+{
+  gsum = ia[0];
+  results[0] = uint(h(gsum, gadd(2)));
+  results[1] = uint(gsum);
+  int b = gadd(1);
+  results[2] = uint(b + gsum);
+}
+)", { 3000+20+3, 2003, 1+3003, X, X, X, X, X, X, X, X, X, X, X, X, X }, INLINED_ARGUMENTS },
+	{ "assignment target before an inlined call", R"(
+int i;
+int peek()
+{
+  return i * 10;
+}
+void main()
+{
+  int x[4];
+  x[0] = 0; x[1] = 0; x[2] = 0; x[3] = 0;
+  i = ia[2]/6;
+  x[i++] = peek();
+  results[0] = uint(x[1]*1000 + x[2]*100 + x[3]*10 + i);
+}
+)", { 3000+3, X, X, X, X, X, X, X, X, X, X, X, X, X, X, X }, INLINED_ARGUMENTS },
+	{ "alias local after an inlined struct-returning helper", R"(
+struct S { int x; };
+typedef ivec2 Cell;
+S mk(int v)
+{
+  return S(v);
+}
+void main()
+{
+  S s = mk(ia[0]);
+  Cell e = Cell(s.x, 1);
+  results[0] = uint(e.x);
+  results[1] = uint(e.y);
+}
+)", { 3, 1, X, X, X, X, X, X, X, X, X, X, X, X, X, X }, INLINED_ARGUMENTS },
 };
 
 enum Road
@@ -1278,7 +1360,8 @@ TEST_P(ExecutionDifferentialTest, AllRoadsComputeTheStatedResults)
 }
 
 INSTANTIATE_TEST_SUITE_P(Groups, ExecutionDifferentialTest, testing::Values(EXPRESSIONS, OUT_PARAMETERS,
-	TARGETS_EVALUATED_ONCE, UNUSED_INITIALISERS, CALL_ORDER, ALIAS_CONSTRUCTORS, NEIGHBOURS, DRIVER_ORDER),
+	TARGETS_EVALUATED_ONCE, UNUSED_INITIALISERS, CALL_ORDER, ALIAS_CONSTRUCTORS, NEIGHBOURS, DRIVER_ORDER,
+	INLINED_ARGUMENTS),
 	[](const testing::TestParamInfo<CaseGroup>& info){ return std::string(group_names[info.param]); });
 
 }

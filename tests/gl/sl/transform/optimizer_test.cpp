@@ -181,6 +181,30 @@ TEST(FunctionInlinerTest, GlobalsOfTheCalleeMoveBeforeTheCaller)
 	EXPECT_LT(glsl.find("constfloatk=3.0;"), glsl.find("voidmain()")) << glsl;
 }
 
+TEST(FunctionInlinerTest, OperandsEvaluatedBeforeTheCallAreHeldWhereTheCopyChangesThem)
+{
+	const std::string functions =
+		"float g;\nint k;\nint m;\n"
+		"float inc() { g += 1.0; return g; }\n"
+		"float look() { return float(k); }\n"
+		"float count() { return float(m); }\n";
+	const GoldenCase cases[] =
+	{
+		{ "void main() { frag_color = vec4(g, inc(), 0.0, 1.0); }\n",
+			"float_arg=g;g+=1.0;float_return=g;frag_color=vec4(_arg,_return,0.0,1.0);", "" },
+		// The target's subscript is evaluated before the value.
+		{ "void main() { float v[2]; k = n; v[k++] = look(); frag_color = vec4(v[0]); }\n",
+			"int_arg=k++;float_return=float(k);v[_arg]=_return;", "" },
+		// An operand held for its effect takes along the earlier ones that read what it writes.
+		{ "void main() { frag_color = vec4(float(m), float(m++), count(), 1.0); }\n",
+			"float_arg=float(m);float_arg_1=float(m++);float_return=float(m);frag_color=vec4(_arg,_arg_1,_return,1.0);", "" },
+		// What the copy can't change, and what can't change the copy, stays in place.
+		{ "void main() { frag_color = vec4(a, inc(), float(k), 1.0); }\n", "vec4(a,_return,float(k),1.0)", "_arg" },
+		{ "void main() { frag_color = vec4(float(m++), inc(), 0.0, 1.0); }\n", "vec4(float(m++),_return,", "_arg" }
+	};
+	check_cases(std::begin(cases), std::end(cases), [&functions](const std::string& s){ return after_pass(functions+s, inline_once); });
+}
+
 namespace {
 
 FunctionDeclaration& find_definition(Stage& s, const std::string& name)
@@ -391,6 +415,11 @@ TEST(ExpressionInlinerTest, CallsMoveOnlyPastWhatTheyDoNotTouch)
 		{ "float x = bump(); frag_color = vec4(a<b && x>0.0 ? 1.0 : 0.0);", "x>0.0", "" },
 		{ "float x = bump(); frag_color = vec4(a<b ? x : 0.0);", "?x:", "" },
 		{ "float x = bump(); if(a<b) { return; } frag_color = vec4(x);", "frag_color=vec4(x);", "" },
+		// Refused: operands of one expression run in the driver's order.
+		{ "float x = g; frag_color = vec4(x+bump());", "vec4(x+bump())", "" },
+		{ "float x = bump(); frag_color = vec4(x+g);", "vec4(x+g)", "" },
+		// An assignment writes after its own operands.
+		{ "float x = g; g = x+1.0; frag_color = vec4(g);", "g=g+1.0;", "" },
 		// Refused: a value read twice would run the call twice.
 		{ "float x = bump(); frag_color = vec4(x, x, 0.0, 1.0);", "vec4(x,x,", "" }
 	};
