@@ -42,6 +42,12 @@ bool is_bare_prototype(const FunctionDeclaration&);
 /** The variable at the root of an access chain such as a.b[i].xy, or null. */
 VariableDeclaration* get_root_variable(Expression*);
 
+/** An out or inout parameter: the call writes its argument back. */
+bool is_output_parameter(const VariableDeclaration&);
+
+/** A prefix or postfix ++ or --; a null operator is none. */
+bool is_increment(const Operator*);
+
 } // namespace SL
 } // namespace GL
 } // namespace Qor
