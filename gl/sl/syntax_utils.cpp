@@ -163,6 +163,18 @@ VariableDeclaration* get_root_variable(Expression* expr, const std::string** roo
 	return nullptr;
 }
 
+bool is_output_parameter(const VariableDeclaration& param)
+{
+	// Most parameters have no qualifier or "in"; the length tells them apart first.
+	const std::string& iface = param.interface;
+	return (iface.size()==3 && iface=="out") || (iface.size()==5 && iface=="inout");
+}
+
+bool is_increment(const Operator* oper)
+{
+	return oper && (!std::strcmp(oper->token, "++") || !std::strcmp(oper->token, "--"));
+}
+
 } // namespace SL
 } // namespace GL
 } // namespace Qor

@@ -44,6 +44,12 @@ The member taken from the variable itself (b) goes to root_member when given,
 null when there is none. */
 VariableDeclaration* get_root_variable(Expression*, const std::string** root_member = nullptr);
 
+/** An out or inout parameter: the call writes its argument back. */
+bool is_output_parameter(const VariableDeclaration&);
+
+/** A prefix or postfix ++ or --; a null operator is none. */
+bool is_increment(const Operator*);
+
 } // namespace SL
 } // namespace GL
 } // namespace Qor

@@ -1,6 +1,5 @@
-#include <cstring>
 #include "gl/sl/analysis/reflect.h"
-#include "gl/sl/operator.h"
+#include "gl/sl/syntax_utils.h"
 
 namespace Qor {
 namespace GL {
@@ -21,8 +20,7 @@ void AssignmentCollector::visit(VariableReference& ref)
 void AssignmentCollector::visit(UnaryExpression& unary)
 {
 	bool saved = in_target;
-	const char* token = (unary.oper ? unary.oper->token : "");
-	in_target = (!std::strcmp(token, "++") || !std::strcmp(token, "--"));
+	in_target = is_increment(unary.oper);
 	TraversingVisitor::visit(unary);
 	in_target = saved;
 }
@@ -52,7 +50,7 @@ void AssignmentCollector::visit(FunctionCall& call)
 	for(std::size_t i=0; i<call.arguments.size(); ++i)
 	{
 		const VariableDeclaration* param = (callee && i<callee->parameters.size() ? callee->parameters[i].get() : nullptr);
-		in_target = (param && (param->interface=="out" || param->interface=="inout"));
+		in_target = (param && is_output_parameter(*param));
 		TraversingVisitor::visit(call.arguments[i]);
 	}
 	in_target = saved;

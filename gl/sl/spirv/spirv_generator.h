@@ -95,8 +95,8 @@ private:
 		/** The type of the written part. */
 		Id value_type_id = 0;
 		/** The cached value of the chain's base when the target was found,
-		and the literal indices that take it apart; good until the first load
-		or any other code. */
+		and the literal indices that take it apart; good until the first load,
+		and only while the cache still holds it for the base. */
 		Id cached_value_id = 0;
 		std::vector<Id> cached_indices;
 	};
@@ -274,7 +274,22 @@ private:
 	void visit_short_circuit(BinaryExpression&, bool is_and);
 
 	// Calls, constructors and conversions.
-	static bool is_output_parameter(const VariableDeclaration&);
+	/** An out or inout argument is passed as a variable of the callee's
+	parameter type; its target, found at its place among the arguments,
+	receives the variable's content after the call. */
+	struct OutputArgument
+	{
+		Target target;
+		Id var_id;
+		Id type_id;
+	};
+	/** The arguments' values, or the variables passed for out and inout
+	parameters; true when every value is a constant. */
+	bool visit_arguments(FunctionCall&, std::vector<Id>& args, std::vector<OutputArgument>& outputs);
+	/** The call of a user function, and the copies back into its out and
+	inout arguments. */
+	void write_function_call(FunctionDeclaration& definition, Id type_id, const std::vector<Id>& args,
+		const std::vector<OutputArgument>& outputs);
 	void visit_constructor(FunctionCall&, const std::vector<Id>& args, bool all_constant);
 	Id write_conversion(FunctionCall&, BasicTypeDeclaration& to, BasicTypeDeclaration& from, Id type_id, Id value);
 	void visit_builtin(FunctionCall&, const std::vector<Id>& args, Id type_id);
@@ -305,6 +320,19 @@ private:
 	void visit(VariableDeclaration&) override;
 	void visit(FunctionDeclaration&) override;
 	void generate_function(FunctionDeclaration&);
+	/** The parameters' types, out and inout ones as pointers, and the
+	function type made of them. */
+	Id get_function_type_id(FunctionDeclaration&, Id return_type_id, std::vector<Id>& parameter_type_ids);
+	/** A parameter that the body assigns to, and the variable that holds it. */
+	struct ParameterCopy
+	{
+		Id variable_id;
+		Id parameter_id;
+		Id pointer_type_id;
+	};
+	std::vector<ParameterCopy> write_parameters(FunctionDeclaration&, const std::vector<Id>& parameter_type_ids);
+	/** Closes a body that ends without a return of its own. */
+	void end_function_body(Id return_type_id);
 	void visit(Conditional&) override;
 	void visit(Iteration&) override;
 	void visit(Return&) override;

@@ -2,17 +2,13 @@
 #include "gl/sl/errors.h"
 #include "gl/sl/spirv/spirv_constants.h"
 #include "gl/sl/spirv/spirv_generator.h"
+#include "gl/sl/syntax_utils.h"
 
 namespace Qor {
 namespace GL {
 namespace SL {
 
 using namespace SpirV;
-
-bool SpirVGenerator::is_output_parameter(const VariableDeclaration& param)
-{
-	return param.interface=="out" || param.interface=="inout";
-}
 
 void SpirVGenerator::visit(FunctionCall& call)
 {
@@ -24,6 +20,37 @@ void SpirVGenerator::visit(FunctionCall& call)
 	if(call.constructor && call.arguments.size()==1 && call.arguments[0]->type==call.type)
 		return call.arguments[0]->visit(*this);
 
+	std::vector<Id> args;
+	std::vector<OutputArgument> outputs;
+	bool all_constant = visit_arguments(call, args, outputs);
+
+	if(constant_expression && (!call.constructor || !all_constant))
+		throw internal_error("function call in constant expression");
+	r_constant_result = false;
+
+	if(call.constructor)
+		return visit_constructor(call, args, all_constant);
+	if(!call.type)
+		throw internal_error("call without result type");
+	Id type_id = lookup(*call.type).first;
+	if(!call.declaration)
+		throw internal_error("unresolved function call");
+	FunctionDeclaration* definition = call.declaration->definition;
+	if(call.declaration->source==-1)
+	{
+		// Some built-in overloads are written in the shading language.
+		if(!definition || definition->body.body.empty())
+			return visit_builtin(call, args, type_id);
+		if(builtin_definitions.insert(definition).second)
+			pending_builtin_definitions.push_back(definition);
+	}
+	if(!definition)
+		throw internal_error("call of a function without definition");
+	write_function_call(*definition, type_id, args, outputs);
+}
+
+bool SpirVGenerator::visit_arguments(FunctionCall& call, std::vector<Id>& args, std::vector<OutputArgument>& outputs)
+{
 	// Only a function defined in the shading language takes pointers.
 	FunctionDeclaration* callee = nullptr;
 	if(!call.constructor && call.declaration && call.declaration->definition)
@@ -33,18 +60,7 @@ void SpirVGenerator::visit(FunctionCall& call)
 			callee = nullptr;
 	}
 
-	std::vector<Id> args;
 	args.reserve(call.arguments.size());
-	/* An out or inout argument is passed as a variable of the callee's
-	parameter type; its target, found once before the call, receives the
-	variable's content after it. */
-	struct Output
-	{
-		Target target;
-		Id var_id;
-		Id type_id;
-	};
-	std::vector<Output> outputs;
 	bool all_constant = true;
 	for(std::size_t i=0; i<call.arguments.size(); ++i)
 	{
@@ -69,39 +85,22 @@ void SpirVGenerator::visit(FunctionCall& call)
 		args.push_back(r_expression_result_id);
 		all_constant = all_constant && r_constant_result;
 	}
+	return all_constant;
+}
 
-	if(constant_expression && (!call.constructor || !all_constant))
-		throw internal_error("function call in constant expression");
-	r_constant_result = false;
-
-	if(call.constructor)
-		return visit_constructor(call, args, all_constant);
-	if(!call.type)
-		throw internal_error("call without result type");
-	Id type_id = lookup(*call.type).first;
-	if(!call.declaration)
-		throw internal_error("unresolved function call");
-	FunctionDeclaration* definition = call.declaration->definition;
-	if(call.declaration->source==-1)
-	{
-		// Some built-in overloads are written in the shading language.
-		if(!definition || definition->body.body.empty())
-			return visit_builtin(call, args, type_id);
-		if(builtin_definitions.insert(definition).second)
-			pending_builtin_definitions.push_back(definition);
-	}
-	if(!definition)
-		throw internal_error("call of a function without definition");
+void SpirVGenerator::write_function_call(FunctionDeclaration& definition, Id type_id, const std::vector<Id>& args,
+	const std::vector<OutputArgument>& outputs)
+{
 	Id result_id = begin_expression(OpFunctionCall, type_id, 1+args.size());
-	writer.write(get_id(*definition));
+	writer.write(get_id(definition));
 	for(Id a: args)
 		writer.write(a);
 	end_expression(OpFunctionCall);
 
 	// The callee may have stored into any variable it reaches.
-	erase_variable_values(get_dependencies(*definition));
+	erase_variable_values(get_dependencies(definition));
 
-	for(const Output& o: outputs)
+	for(const OutputArgument& o: outputs)
 	{
 		Id value_id = new_id();
 		writer.write_op(content.function_body, OpLoad, o.type_id, value_id, o.var_id);

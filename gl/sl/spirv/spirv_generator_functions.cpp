@@ -1,9 +1,9 @@
-#include <array>
 #include "core/exceptions.h"
 #include "gl/sl/analysis/reflect.h"
 #include "gl/sl/errors.h"
 #include "gl/sl/spirv/spirv_constants.h"
 #include "gl/sl/spirv/spirv_generator.h"
+#include "gl/sl/syntax_utils.h"
 
 namespace Qor {
 namespace GL {
@@ -49,9 +49,41 @@ void SpirVGenerator::generate_function(FunctionDeclaration& func)
 	if(!func.return_type_declaration)
 		throw internal_error("function without return type");
 	Id return_type_id = lookup(*func.return_type_declaration).first;
+	std::vector<Id> parameter_type_ids;
+	Id function_type_id = get_function_type_id(func, return_type_id, parameter_type_ids);
+
+	Id id = allocate_id(func, function_type_id);
+	writer.write_op_name(id, func.name+func.signature);
+	if(func.name=="main")
+		write_entry_point(func, id);
+
+	writer.begin_op(content.functions, OpFunction, 5);
+	writer.write(return_type_id);
+	writer.write(id);
+	writer.write(FunctionControlNone);
+	writer.write(function_type_id);
+	writer.end_op(OpFunction);
+
+	std::vector<ParameterCopy> copies = write_parameters(func, parameter_type_ids);
+	reachable = true;
+	writer.begin_function(new_id());
+	for(const ParameterCopy& c: copies)
+	{
+		writer.write_op(content.locals, OpVariable, c.pointer_type_id, c.variable_id, StorageClassFunction);
+		writer.write_op(content.function_body, OpStore, c.variable_id, c.parameter_id);
+	}
+
+	FunctionDeclaration* saved = current_function;
+	current_function = &func;
+	func.body.visit(*this);
+	current_function = saved;
+	end_function_body(return_type_id);
+}
+
+SpirVGenerator::Id SpirVGenerator::get_function_type_id(FunctionDeclaration& func, Id return_type_id, std::vector<Id>& parameter_type_ids)
+{
 	/* An out or inout parameter is a pointer to the caller's variable, and
 	the type's name marks it. */
-	std::vector<Id> parameter_type_ids;
 	std::string pointer_signature;
 	bool has_pointers = false;
 	for(const auto& p: func.parameters)
@@ -81,23 +113,16 @@ void SpirVGenerator::generate_function(FunctionDeclaration& func)
 		writer.end_op(OpTypeFunction);
 		writer.write_op_name(function_type_id, key);
 	}
+	return function_type_id;
+}
 
-	Id id = allocate_id(func, function_type_id);
-	writer.write_op_name(id, func.name+func.signature);
-	if(func.name=="main")
-		write_entry_point(func, id);
-
-	writer.begin_op(content.functions, OpFunction, 5);
-	writer.write(return_type_id);
-	writer.write(id);
-	writer.write(FunctionControlNone);
-	writer.write(function_type_id);
-	writer.end_op(OpFunction);
-
+std::vector<SpirVGenerator::ParameterCopy> SpirVGenerator::write_parameters(FunctionDeclaration& func,
+	const std::vector<Id>& parameter_type_ids)
+{
 	/* A parameter is a value; one that the body assigns to gets a variable
-of its own, initialised from the parameter on entry. */
+	of its own, initialised from the parameter on entry. */
 	std::set<Node*> assigned = AssignmentCollector().apply(func.body);
-	std::vector<std::array<Id, 3>> copies;
+	std::vector<ParameterCopy> copies;
 	for(std::size_t i=0; i<func.parameters.size(); ++i)
 	{
 		VariableDeclaration& p = *func.parameters[i];
@@ -123,20 +148,11 @@ of its own, initialised from the parameter on entry. */
 		writer.write_op_name(param_id, p.name);
 		variable_values[&p] = param_id;
 	}
+	return copies;
+}
 
-	reachable = true;
-	writer.begin_function(new_id());
-	for(const auto& c: copies)
-	{
-		writer.write_op(content.locals, OpVariable, c[2], c[0], StorageClassFunction);
-		writer.write_op(content.function_body, OpStore, c[0], c[1]);
-	}
-
-	FunctionDeclaration* saved = current_function;
-	current_function = &func;
-	func.body.visit(*this);
-	current_function = saved;
-
+void SpirVGenerator::end_function_body(Id return_type_id)
+{
 	if(writer.has_open_block())
 	{
 		if(!reachable)

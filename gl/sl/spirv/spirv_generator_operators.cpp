@@ -6,6 +6,7 @@
 #include "gl/sl/operator.h"
 #include "gl/sl/spirv/spirv_constants.h"
 #include "gl/sl/spirv/spirv_generator.h"
+#include "gl/sl/syntax_utils.h"
 
 namespace Qor {
 namespace GL {
@@ -54,8 +55,7 @@ public:
 	void visit(Assignment&) override { found = true; }
 	void visit(UnaryExpression& unary) override
 	{
-		const char* token = (unary.oper ? unary.oper->token : "");
-		if(!std::strcmp(token, "++") || !std::strcmp(token, "--"))
+		if(is_increment(unary.oper))
 			found = true;
 		TraversingVisitor::visit(unary);
 	}

@@ -90,10 +90,10 @@ void SpirVGenerator::visit(VariableReference& ref)
 		r_expression_result_id = 0;
 		if(target_access)
 		{
-			// The value is still good for the load that comes first.
+			// The entry stays until the store: the value of an assignment is
+			// evaluated after its target and may still read it.
 			auto i = variable_values.find(var);
 			r_target_cached_id = (i!=variable_values.end() ? i->second : 0);
-			variable_values.erase(var);
 			r_composite_base = var;
 		}
 		else
@@ -326,22 +326,21 @@ void SpirVGenerator::visit(Assignment& assign)
 	if(composite_access)
 		return visit_isolated(assign);
 
+	// The target is found once and before the value, as the language orders them.
+	Target target = resolve_target(*assign.left);
 	Id value;
 	if(!assign.oper || std::string(assign.oper->token)=="=")
 	{
 		assign.right->visit(*this);
 		value = r_expression_result_id;
-		store_target(resolve_target(*assign.left), value);
 	}
 	else
 	{
-		// The target is found once: an index with a side effect runs once.
-		Target target = resolve_target(*assign.left);
 		Id current = load_target(target);
 		assign.right->visit(*this);
 		value = write_binary(assign, assign.oper->token, current, r_expression_result_id);
-		store_target(target, value);
 	}
+	store_target(target, value);
 	r_expression_result_id = value;
 	r_constant_result = false;
 }
@@ -383,6 +382,7 @@ SpirVGenerator::Target SpirVGenerator::resolve_target(Expression& expr)
 		bool saved = target_access;
 		target_access = true;
 		r_target_pointer_id = 0;
+		r_target_cached_id = 0;
 		expr.visit(*this);
 		target_access = saved;
 		if(!r_target_pointer_id)
@@ -401,7 +401,9 @@ SpirVGenerator::Target SpirVGenerator::resolve_target(Expression& expr)
 
 SpirVGenerator::Id SpirVGenerator::load_target_storage(const Target& target)
 {
-	if(target.cached_value_id)
+	// The base's cached value serves while nothing has replaced it since.
+	auto cached = (target.cached_value_id ? variable_values.find(target.variable) : variable_values.end());
+	if(cached!=variable_values.end() && cached->second==target.cached_value_id)
 	{
 		Id id = begin_expression(OpCompositeExtract, target.type_id, 1+target.cached_indices.size());
 		writer.write(target.cached_value_id);

@@ -68,8 +68,11 @@ private:
 const BodyRecord::Uses& BodyRecord::get_uses(FunctionDeclaration& func)
 {
 	auto i = uses.find(&func);
-	if(i!=uses.end() && reused())
+	if(i!=uses.end())
+	{
+		count_reuse();
 		return i->second;
+	}
 	Uses& entry = uses[&func];
 	UseCollector collector(entry);
 	func.visit(collector);

@@ -75,14 +75,21 @@ public:
 	of walking it; null counts nothing. */
 	unsigned* reuse_count = nullptr;
 
-	bool is_clean(Pass p, const FunctionDeclaration& f) const { return clean[p].count(&f) && reused(); }
+	/** Called by a pass where it takes the record's answer for a body. */
+	void count_reuse()
+	{
+		if(reuse_count)
+			++*reuse_count;
+	}
+
+	bool is_clean(Pass p, const FunctionDeclaration& f) const { return clean[p].count(&f); }
 	void set_clean(Pass p, const FunctionDeclaration& f) { clean[p].insert(&f); }
 
 	/** The calls of an unchanged body, or null. */
 	const Calls* find_calls(const FunctionDeclaration& f) const
 	{
 		auto i = calls.find(&f);
-		return (i!=calls.end() && reused() ? &i->second : nullptr);
+		return (i!=calls.end() ? &i->second : nullptr);
 	}
 	/** An empty entry for a body about to be searched. */
 	Calls& start_calls(const FunctionDeclaration& f)
@@ -118,14 +125,6 @@ public:
 			c.clear();
 		calls.clear();
 		uses.clear();
-	}
-
-private:
-	bool reused() const
-	{
-		if(reuse_count)
-			++*reuse_count;
-		return true;
 	}
 };
 

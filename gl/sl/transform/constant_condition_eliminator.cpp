@@ -85,8 +85,10 @@ void ConstantConditionEliminator::visit(TernaryExpression& ternary)
 
 void ConstantConditionEliminator::visit(FunctionDeclaration& func)
 {
-	if(is_bare_prototype(func) || (record && record->is_clean(BodyRecord::CONDITION_ELIMINATOR, func)))
+	if(is_bare_prototype(func))
 		return;
+	if(record && record->is_clean(BodyRecord::CONDITION_ELIMINATOR, func))
+		return record->count_reuse();
 	std::size_t removed_before = nodes_to_remove.size();
 	r_replaced = false;
 	r_blocked = false;

@@ -377,8 +377,10 @@ void ConstantFolder::visit(VariableDeclaration& var)
 
 void ConstantFolder::visit(FunctionDeclaration& func)
 {
-	if(is_bare_prototype(func) || (record && record->is_clean(BodyRecord::CONSTANT_FOLDER, func)))
+	if(is_bare_prototype(func))
 		return;
+	if(record && record->is_clean(BodyRecord::CONSTANT_FOLDER, func))
+		return record->count_reuse();
 	std::vector<const Node*> parameter_parts;
 	for(const NodePtr<VariableDeclaration>& p: func.parameters)
 		parameter_parts.insert(parameter_parts.end(), { p->array_size.get(), p->init_expression.get() });

@@ -11,18 +11,6 @@ namespace SL {
 
 namespace {
 
-bool is_increment(const Operator* oper)
-{
-	return oper && (!std::strcmp(oper->token, "++") || !std::strcmp(oper->token, "--"));
-}
-
-/** Most parameters have no qualifier or "in"; the lengths tell them apart
-without comparing. */
-bool is_written_parameter(const std::string& iface)
-{
-	return (iface.size()==3 && iface=="out") || (iface.size()==5 && iface=="inout");
-}
-
 } // namespace
 
 bool ExpressionInliner::apply(Stage& stage)
@@ -460,12 +448,10 @@ void ExpressionInliner::visit(FunctionCall& call)
 	sequenced_from = n_recorded;
 	for(std::size_t i=0; i<call.arguments.size(); ++i)
 	{
-		const std::string* iface = nullptr;
-		if(func && i<func->parameters.size())
-			iface = &func->parameters[i]->interface;
+		const VariableDeclaration* param = (func && i<func->parameters.size() ? func->parameters[i].get() : nullptr);
 		// An out or inout argument is written by the call.
-		if(iface && is_written_parameter(*iface))
-			visit_written(call.arguments[i], *iface=="inout");
+		if(param && is_output_parameter(*param))
+			visit_written(call.arguments[i], param->interface=="inout");
 		else
 			visit(call.arguments[i]);
 	}

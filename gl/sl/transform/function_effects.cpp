@@ -1,6 +1,4 @@
 #include "gl/sl/transform/function_effects.h"
-#include <cstring>
-#include "gl/sl/operator.h"
 #include "gl/sl/syntax_utils.h"
 
 namespace Qor {
@@ -8,16 +6,6 @@ namespace GL {
 namespace SL {
 
 namespace {
-
-bool is_increment(const Operator* oper)
-{
-	return oper && (!std::strcmp(oper->token, "++") || !std::strcmp(oper->token, "--"));
-}
-
-bool is_written_parameter(const VariableDeclaration& param)
-{
-	return param.interface=="out" || param.interface=="inout";
-}
 
 FunctionEffects::Effects make_unknown()
 {
@@ -135,7 +123,7 @@ bool FunctionEffects::has_side_effects(Expression& expr)
 void FunctionEffects::visit(FunctionDeclaration& func)
 {
 	for(const NodePtr<VariableDeclaration>& p: func.parameters)
-		if(is_written_parameter(*p))
+		if(is_output_parameter(*p))
 			current->effects.writes_parameters = true;
 	TraversingVisitor::visit(func);
 	current = nullptr;
@@ -189,7 +177,7 @@ void FunctionEffects::visit(FunctionCall& call)
 		return;
 	}
 	for(std::size_t i=0; (i<call.arguments.size() && i<decl->parameters.size()); ++i)
-		if(is_written_parameter(*decl->parameters[i]))
+		if(is_output_parameter(*decl->parameters[i]))
 			add_write(call.arguments[i].get());
 	if(decl->definition)
 		current->callees.push_back(decl->definition);

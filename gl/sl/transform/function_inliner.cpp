@@ -82,6 +82,8 @@ void FunctionInliner::visit(FunctionDeclaration& func)
 	they were found has nothing to inline, and neither has a top statement
 	that called none. */
 	const BodyRecord::Calls* calls = (is_bare_prototype(func) ? nullptr : locator->find_calls(func));
+	if(calls && locator->record)
+		locator->record->count_reuse();
 	bool any = false;
 	candidate_statements.clear();
 	next_candidate = 0;

@@ -65,7 +65,7 @@ void InlineableFunctionLocator::visit(FunctionDeclaration& func)
 	// A copy has no way to write a value back to the argument.
 	bool writes_back = false;
 	for(const NodePtr<VariableDeclaration>& p: func.parameters)
-		if(!p->interface.empty() && (p->interface=="out" || p->interface=="inout"))
+		if(is_output_parameter(*p))
 			writes_back = true;
 
 	FunctionDeclaration* def = func.definition;
@@ -82,6 +82,7 @@ void InlineableFunctionLocator::visit(FunctionDeclaration& func)
 	if(known)
 	{
 		// The body is unchanged since it was searched: replay what it held.
+		record->count_reuse();
 		for(FunctionDeclaration* callee: known->callees)
 			count_call(callee);
 		if(known->disqualified)

@@ -47,7 +47,10 @@ void UnreachableCodeRemover::visit(Iteration& iter)
 
 void UnreachableCodeRemover::visit(FunctionDeclaration& func)
 {
-	if(!is_bare_prototype(func) && !(record && record->is_clean(BodyRecord::UNREACHABLE_CODE, func)))
+	bool bare = is_bare_prototype(func);
+	if(!bare && record && record->is_clean(BodyRecord::UNREACHABLE_CODE, func))
+		record->count_reuse();
+	else if(!bare)
 	{
 		std::size_t removed_before = nodes_to_remove.size();
 		TraversingVisitor::visit(func);

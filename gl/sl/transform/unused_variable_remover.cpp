@@ -274,7 +274,7 @@ void UnusedVariableRemover::visit(UnaryExpression& unary)
 	visit(unary.expression);
 	composite = saved_composite;
 	assignment_target = saved_target;
-	if(is_token(unary.oper, "++") || is_token(unary.oper, "--"))
+	if(is_increment(unary.oper))
 		r_side_effects = true;
 }
 
@@ -394,7 +394,7 @@ void UnusedVariableRemover::visit(VariableDeclaration& var)
 		info.output = false;
 	else if(in_parameters)
 		// The caller reads what an out or inout parameter holds at the end.
-		info.output = (var.interface=="out" || var.interface=="inout");
+		info.output = is_output_parameter(var);
 	else if(var.interface=="out")
 	{
 		bool builtin = (starts_with(var.name, "gl_") || (var.block_declaration && starts_with(var.block_declaration->block_name, "gl_")));

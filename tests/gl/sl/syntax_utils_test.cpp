@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "gl/sl/operator.h"
 #include "gl/sl/syntax_utils.h"
 
 using namespace Qor::GL::SL;
@@ -146,4 +147,32 @@ TEST(SyntaxUtilsTest, TargetsOverlap)
 		b.declaration = &other_var;
 		EXPECT_FALSE(targets_overlap(a, b));
 	}
+}
+
+TEST(SyntaxUtilsTest, WritingParametersAndOperators)
+{
+	const std::pair<const char*, bool> interfaces[] =
+		{ { "", false }, { "in", false }, { "out", true }, { "inout", true }, { "uniform", false }, { "outs", false } };
+	for(const auto& [iface, written]: interfaces)
+	{
+		VariableDeclaration param;
+		param.interface = iface;
+		EXPECT_EQ(written, is_output_parameter(param)) << '"' << iface << '"';
+	}
+
+	struct Case
+	{
+		const char* token;
+		Operator::Type type;
+		bool increment;
+	};
+	const Case operators[] =
+	{
+		{ "++", Operator::PREFIX, true }, { "--", Operator::PREFIX, true }, { "++", Operator::POSTFIX, true },
+		{ "--", Operator::POSTFIX, true }, { "-", Operator::PREFIX, false }, { "+=", Operator::BINARY, false },
+		{ "-", Operator::BINARY, false },
+	};
+	for(const Case& c: operators)
+		EXPECT_EQ(c.increment, is_increment(&Operator::get_operator(c.token, c.type))) << c.token << ' ' << c.type;
+	EXPECT_FALSE(is_increment(nullptr));
 }

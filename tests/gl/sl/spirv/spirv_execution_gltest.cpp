@@ -83,11 +83,12 @@ enum CaseGroup
 	ALIAS_CONSTRUCTORS,
 	NEIGHBOURS,
 	DRIVER_ORDER,
-	INLINED_ARGUMENTS
+	INLINED_ARGUMENTS,
+	PLAIN_STORE_ORDER
 };
 
 const char* const group_names[] = { "Expressions", "OutParameters", "TargetsEvaluatedOnce", "UnusedInitialisers",
-	"CallOrder", "AliasConstructors", "Neighbours", "DriverOrder", "InlinedArguments" };
+	"CallOrder", "AliasConstructors", "Neighbours", "DriverOrder", "InlinedArguments", "PlainStoreOrder" };
 
 struct ExecutionCase
 {
@@ -1246,6 +1247,62 @@ void main()
   results[1] = uint(e.y);
 }
 )", { 3, 1, X, X, X, X, X, X, X, X, X, X, X, X, X, X }, INLINED_ARGUMENTS },
+	// The target of a plain store, with its side effects, comes before the
+	// value; an out argument's target is found at its place among the arguments.
+	{ "plain stores find their target first", R"(
+struct S { int a[2]; int n; };
+void put(out int v, int w)
+{
+  v = w * 3;
+}
+void add(inout int v, int w)
+{
+  v += w;
+}
+void main()
+{
+  int x[2];
+  x[0] = -1; x[1] = -1;
+  int k = ia[3];
+  x[k++] = k;
+  results[0] = uint(x[0]);
+  results[1] = uint(x[1]);
+  ivec3 vs[2];
+  vs[0] = ivec3(0); vs[1] = ivec3(0);
+  k = ia[3];
+  vs[k++].zx = ivec2(k, k + 5);
+  k = ia[3];
+  vs[k++].y = k * 7;
+  results[2] = uint(vs[0].x*100 + vs[0].y*10 + vs[0].z);
+  results[3] = uint(vs[1].x + vs[1].y + vs[1].z);
+  S s[2];
+  s[0].a[0] = 0; s[0].a[1] = 0; s[1].a[0] = 0; s[1].a[1] = 0;
+  k = ia[3];
+  s[k++].a[1] = k + 40;
+  results[4] = uint(s[0].a[0]*1000 + s[0].a[1]*10 + s[1].a[1]);
+  k = ia[3] + 5;
+  results[k++] = uint(k);
+  mat3 m = mat3(1.0);
+  m[1].zx = (m[1] = vec3(7.0, 8.0, 9.0)).xy;
+  results[6] = uint(m[1].x*100.0 + m[1].y*10.0 + m[1].z);
+  int y[2];
+  y[0] = 0; y[1] = 0;
+  k = ia[3];
+  put(y[k++], k);
+  results[7] = uint(y[0]*10 + y[1]);
+  y[0] = 5; y[1] = 50;
+  k = ia[3];
+  add(y[k++], k + 100);
+  results[8] = uint(y[0]*1000 + y[1] + k*100000);
+  k = ia[3];
+  put(s[k++].a[0], k + 1);
+  results[9] = uint(s[0].a[0]*10 + s[1].a[0]);
+}
+)",
+		// x[0] = k after k++: 1, x[1] stays -1; vs[0].z = 1, .x = 6, then .y = 7: 671; vs[1] untouched;
+		// s[0].a[1] = 41: 410; results[5] = 6; m[1] = (7, 8, 9), then z = 7, x = 8: 887;
+		// y[0] = 1*3: 30; y[0] = 5+1+100, k = 1: 106050+100000; s[0].a[0] = (1+1)*3: 60.
+		{ 1, 0xFFFFFFFFu, 671, 0, 410, 6, 887, 30, 206050, 60 }, PLAIN_STORE_ORDER },
 };
 
 enum Road
@@ -1361,7 +1418,7 @@ TEST_P(ExecutionDifferentialTest, AllRoadsComputeTheStatedResults)
 
 INSTANTIATE_TEST_SUITE_P(Groups, ExecutionDifferentialTest, testing::Values(EXPRESSIONS, OUT_PARAMETERS,
 	TARGETS_EVALUATED_ONCE, UNUSED_INITIALISERS, CALL_ORDER, ALIAS_CONSTRUCTORS, NEIGHBOURS, DRIVER_ORDER,
-	INLINED_ARGUMENTS),
+	INLINED_ARGUMENTS, PLAIN_STORE_ORDER),
 	[](const testing::TestParamInfo<CaseGroup>& info){ return std::string(group_names[info.param]); });
 
 }
