@@ -208,7 +208,7 @@ void ExpressionValidator::visit(FunctionCall& call)
 		{
 			Expression* arg = call.arguments[i].get();
 			const std::string& iface = decl->parameters[i]->interface;
-			if(!arg || !arg->type || (iface!="out" && iface!="inout"))
+			if(!arg || !arg->type || !is_output_parameter(*decl->parameters[i]))
 				continue;
 			if(!arg->lvalue)
 				error(call, format("Argument %d of '%s' for an %s parameter is not an lvalue", i+1, call.name, iface));

@@ -17,16 +17,6 @@ bool is_token(const Operator* oper, const char* token)
 	return oper && !std::strcmp(oper->token, token);
 }
 
-bool is_increment(const Operator* oper)
-{
-	return is_token(oper, "++") || is_token(oper, "--");
-}
-
-bool is_written_parameter(const VariableDeclaration& param)
-{
-	return param.interface=="out" || param.interface=="inout";
-}
-
 /** The variables an expression reads, through the calls in it too. */
 class ReadCollector: private TraversingVisitor
 {
@@ -251,7 +241,7 @@ void EvaluationOrderFixer::walk_call(FunctionCall& call, bool conditional)
 	std::size_t begin = events.size();
 	for(std::size_t i=0; i<call.arguments.size(); ++i)
 	{
-		if(decl && i<decl->parameters.size() && is_written_parameter(*decl->parameters[i]))
+		if(decl && i<decl->parameters.size() && is_output_parameter(*decl->parameters[i]))
 		{
 			walk_access(call.arguments[i], conditional);
 			written.push_back(call.arguments[i].get());

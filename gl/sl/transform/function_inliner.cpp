@@ -12,15 +12,6 @@ namespace Qor {
 namespace GL {
 namespace SL {
 
-namespace {
-
-bool is_output_parameter(const VariableDeclaration& param)
-{
-	return param.interface=="out" || param.interface=="inout";
-}
-
-} // namespace
-
 bool FunctionInliner::apply(Stage& s, BodyRecord* record)
 {
 	stage = &s;
