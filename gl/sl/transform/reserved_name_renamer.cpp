@@ -25,34 +25,39 @@ struct WordRange
 const WordRange reserved_words[] =
 {
 	{ "attribute const uniform varying break continue do for while if else in out inout float int void bool "
-	  "true false discard return mat2 mat3 mat4 vec2 vec3 vec4 ivec2 ivec3 ivec4 bvec2 bvec3 bvec4 sampler2D "
-	  "samplerCube struct asm class union enum typedef template this goto inline noinline volatile public "
-	  "static extern external interface long short double half fixed unsigned input output hvec2 hvec3 hvec4 "
-	  "dvec2 dvec3 dvec4 fvec2 fvec3 fvec4 sampler3DRect sizeof cast namespace using sampler3D sampler2DRect "
-	  "sampler2DRectShadow switch default sampler1D sampler1DShadow sampler2DShadow", 110, 0, 100, 0 },
+	  "true false discard return struct asm class union enum typedef template this goto inline noinline "
+	  "volatile public static extern external interface long short double half fixed unsigned input output "
+	  "sizeof cast namespace using switch default case active common filter partition", 110, 0, 100, 0 },
+	/* Type names of any version: reference compilers read them as types in
+	every version, as some are reserved and others come with extensions. */
+	{ "mat2 mat3 mat4 vec2 vec3 vec4 ivec2 ivec3 ivec4 bvec2 bvec3 bvec4 hvec2 hvec3 hvec4 dvec2 dvec3 dvec4 "
+	  "fvec2 fvec3 fvec4 uint uvec2 uvec3 uvec4 mat2x2 mat2x3 mat2x4 mat3x2 mat3x3 mat3x4 mat4x2 mat4x3 mat4x4 "
+	  "dmat2 dmat3 dmat4 dmat2x2 dmat2x3 dmat2x4 dmat3x2 dmat3x3 dmat3x4 dmat4x2 dmat4x3 dmat4x4 "
+	  "sampler1D sampler2D sampler3D samplerCube sampler1DShadow sampler2DShadow samplerCubeShadow "
+	  "sampler1DArray sampler2DArray sampler1DArrayShadow sampler2DArrayShadow sampler2DRect sampler2DRectShadow "
+	  "sampler3DRect samplerBuffer sampler2DMS sampler2DMSArray samplerCubeArray samplerCubeArrayShadow "
+	  "isampler1D isampler2D isampler3D isamplerCube isampler1DArray isampler2DArray isampler2DRect "
+	  "isamplerBuffer isampler2DMS isampler2DMSArray isamplerCubeArray usampler1D usampler2D usampler3D "
+	  "usamplerCube usampler1DArray usampler2DArray usampler2DRect usamplerBuffer usampler2DMS "
+	  "usampler2DMSArray usamplerCubeArray image1D image2D image3D imageCube image2DRect image1DArray "
+	  "image2DArray imageCubeArray imageBuffer image2DMS image2DMSArray iimage1D iimage2D iimage3D iimageCube "
+	  "iimage2DRect iimage1DArray iimage2DArray iimageCubeArray iimageBuffer iimage2DMS iimage2DMSArray "
+	  "uimage1D uimage2D uimage3D uimageCube uimage2DRect uimage1DArray uimage2DArray uimageCubeArray "
+	  "uimageBuffer uimage2DMS uimage2DMSArray", 110, 0, 100, 0 },
 	{ "packed", 110, 420, 100, 300 },
 	{ "invariant", 120, 0, 100, 0 },
-	{ "centroid mat2x2 mat2x3 mat2x4 mat3x2 mat3x3 mat3x4 mat4x2 mat4x3 mat4x4", 120, 0, 300, 0 },
+	{ "centroid", 120, 0, 300, 0 },
 	{ "lowp mediump highp precision", 120, 0, 100, 0 },
 	{ "flat superp", 130, 0, 100, 0 },
-	{ "smooth noperspective uint uvec2 uvec3 uvec4 case samplerCubeShadow sampler2DArray sampler2DArrayShadow "
-	  "isampler2D isampler3D isamplerCube isampler2DArray usampler2D usampler3D usamplerCube usampler2DArray "
-	  "sampler1DArray sampler1DArrayShadow isampler1D isampler1DArray usampler1D usampler1DArray "
-	  "common partition active filter samplerBuffer "
-	  "image1D image2D image3D imageCube iimage1D iimage2D iimage3D iimageCube uimage1D uimage2D uimage3D "
-	  "uimageCube image1DArray image2DArray iimage1DArray iimage2DArray uimage1DArray uimage2DArray "
-	  "imageBuffer iimageBuffer uimageBuffer", 130, 0, 300, 0 },
+	{ "smooth noperspective", 130, 0, 300, 0 },
 	{ "image1DShadow image2DShadow image1DArrayShadow image2DArrayShadow", 130, 420, 300, 0 },
 	{ "row_major", 130, 140, 0, 0 },
-	{ "layout isamplerBuffer usamplerBuffer isampler2DRect usampler2DRect", 140, 0, 300, 0 },
-	{ "sampler2DMS isampler2DMS usampler2DMS sampler2DMSArray isampler2DMSArray usampler2DMSArray", 150, 0, 300, 0 },
-	{ "patch sample subroutine samplerCubeArray samplerCubeArrayShadow isamplerCubeArray usamplerCubeArray", 400, 0, 300, 0 },
-	{ "dmat2 dmat3 dmat4 dmat2x2 dmat2x3 dmat2x4 dmat3x2 dmat3x3 dmat3x4 dmat4x2 dmat4x3 dmat4x4", 400, 0, 0, 0 },
+	{ "layout", 140, 0, 300, 0 },
+	{ "shared", 140, 0, 300, 0 },
+	{ "patch sample subroutine", 400, 0, 300, 0 },
 	{ "precise", 400, 0, 310, 0 },
-	{ "coherent restrict readonly writeonly atomic_uint resource image2DRect iimage2DRect uimage2DRect "
-	  "imageCubeArray iimageCubeArray uimageCubeArray image2DMS iimage2DMS uimage2DMS image2DMSArray "
-	  "iimage2DMSArray uimage2DMSArray", 420, 0, 300, 0 },
-	{ "shared buffer", 430, 0, 310, 0 }
+	{ "coherent restrict readonly writeonly atomic_uint resource", 420, 0, 300, 0 },
+	{ "buffer", 430, 0, 310, 0 }
 };
 
 bool contains_word(const char* words, const std::string& word)

@@ -81,11 +81,12 @@ enum CaseGroup
 	UNUSED_INITIALISERS,
 	CALL_ORDER,
 	ALIAS_CONSTRUCTORS,
-	NEIGHBOURS
+	NEIGHBOURS,
+	RESERVED_NAMES
 };
 
 const char* const group_names[] = { "Expressions", "OutParameters", "TargetsEvaluatedOnce", "UnusedInitialisers",
-	"CallOrder", "AliasConstructors", "Neighbours" };
+	"CallOrder", "AliasConstructors", "Neighbours", "ReservedNames" };
 
 struct ExecutionCase
 {
@@ -1093,6 +1094,32 @@ void main()
   results[12] = uint(counter);
 }
 )", { 10, 1, 5600, 1, 20302, 33, 1000+200+230+14, 1034, 408, 401, X, 15, 2, X, X, X } },
+	// GLSL reserves these words; the module may use them for what the program never sees.
+	{ "reserved words as local names", R"(
+struct half { int fixed; int common; };
+int twice(int sample) { return sample*2; }
+int cast(inout int input) { input += 1; return input*10; }
+half make(int active) { half h; h.fixed = active; h.common = active + 1; return h; }
+void main()
+{
+  int input = ia[0];
+  int output = twice(input);
+  int sample = 0;
+  for(int partition = 0; partition < ia[2]; ++partition)
+    sample += partition;
+  half filter = make(ia[1]);
+  int resource = cast(input);
+  int gl_sum = sample + output;
+  int a__b = ia[0] + ia[2];
+  results[0] = uint(input);
+  results[1] = uint(output);
+  results[2] = uint(sample);
+  results[3] = uint(filter.fixed*100 + filter.common);
+  results[4] = uint(resource);
+  results[5] = uint(gl_sum);
+  results[6] = uint(a__b);
+}
+)", { 4, 6, 66, u(-706), 40, 72, 15 }, RESERVED_NAMES },
 };
 
 enum Road
@@ -1207,7 +1234,7 @@ TEST_P(ExecutionDifferentialTest, AllRoadsComputeTheStatedResults)
 }
 
 INSTANTIATE_TEST_SUITE_P(Groups, ExecutionDifferentialTest, testing::Values(EXPRESSIONS, OUT_PARAMETERS,
-	TARGETS_EVALUATED_ONCE, UNUSED_INITIALISERS, CALL_ORDER, ALIAS_CONSTRUCTORS, NEIGHBOURS),
+	TARGETS_EVALUATED_ONCE, UNUSED_INITIALISERS, CALL_ORDER, ALIAS_CONSTRUCTORS, NEIGHBOURS, RESERVED_NAMES),
 	[](const testing::TestParamInfo<CaseGroup>& info){ return std::string(group_names[info.param]); });
 
 }
