@@ -1104,16 +1104,16 @@ void main()
 {
   int input = ia[0];
   int output = twice(input);
-  int sample = 0;
+  int common = 0;
   for(int partition = 0; partition < ia[2]; ++partition)
-    sample += partition;
+    common += partition;
   half filter = make(ia[1]);
   int resource = cast(input);
-  int gl_sum = sample + output;
+  int gl_sum = common + output;
   int a__b = ia[0] + ia[2];
   results[0] = uint(input);
   results[1] = uint(output);
-  results[2] = uint(sample);
+  results[2] = uint(common);
   results[3] = uint(filter.fixed*100 + filter.common);
   results[4] = uint(resource);
   results[5] = uint(gl_sum);
