@@ -1,6 +1,8 @@
 #include "gl/sl/transform/reserved_name_renamer.h"
-#include <cstring>
 #include <functional>
+#include <sstream>
+#include <unordered_map>
+#include <vector>
 #include "core/format.h"
 #include "gl/sl/visitor.h"
 
@@ -60,21 +62,44 @@ const WordRange reserved_words[] =
 	{ "buffer", 430, 0, 310, 0 }
 };
 
-bool contains_word(const char* words, const std::string& word)
+/** The rows that hold each word, split once. */
+const std::unordered_map<std::string, std::vector<const WordRange*>>& get_word_rows()
 {
-	for(const char* p = words; (p = std::strstr(p, word.c_str())); p += word.size())
+	static const std::unordered_map<std::string, std::vector<const WordRange*>> rows = []
 	{
-		bool start = (p==words || p[-1]==' ');
-		char end = p[word.size()];
-		if(start && (end==' ' || end==0))
-			return true;
-	}
-	return false;
+		std::unordered_map<std::string, std::vector<const WordRange*>> result;
+		for(const WordRange& r: reserved_words)
+		{
+			std::istringstream words(r.words);
+			for(std::string w; words>>w; )
+				result[w].push_back(&r);
+		}
+		return result;
+	}();
+	return rows;
 }
 
 bool is_es(GraphicsApi api)
 {
 	return api==OPENGL_ES;
+}
+
+/** A keyword or a reserved word of the GLSL version for the API. */
+bool is_reserved_word(const std::string& word, GraphicsApi api, const Version& version)
+{
+	const auto& rows = get_word_rows();
+	auto i = rows.find(word);
+	if(i==rows.end())
+		return false;
+	unsigned number = version.major*100+version.minor;
+	for(const WordRange* r: i->second)
+	{
+		unsigned from = (is_es(api) ? r->es_from : r->gl_from);
+		unsigned until = (is_es(api) ? r->es_until : r->gl_until);
+		if(from && number>=from && (!until || number<until))
+			return true;
+	}
+	return false;
 }
 
 /** Linked by name to the application or to another stage. */
@@ -98,7 +123,7 @@ bool is_refused(const std::string& name, const Stage& stage)
 {
 	const Features& features = stage.required_features;
 	Version version = get_output_version(stage);
-	if(ReservedNameRenamer::is_reserved_word(name, features.target_api, version))
+	if(is_reserved_word(name, features.target_api, version))
 		return true;
 	return is_es(features.target_api) && version<Version(3, 0) && name.find("__")!=std::string::npos;
 }
@@ -246,21 +271,6 @@ private:
 };
 
 } // namespace
-
-bool ReservedNameRenamer::is_reserved_word(const std::string& word, GraphicsApi api, const Version& version)
-{
-	if(word.empty())
-		return false;
-	unsigned number = version.major*100+version.minor;
-	for(const WordRange& r: reserved_words)
-	{
-		unsigned from = (is_es(api) ? r.es_from : r.gl_from);
-		unsigned until = (is_es(api) ? r.es_until : r.gl_until);
-		if(from && number>=from && (!until || number<until) && contains_word(r.words, word))
-			return true;
-	}
-	return false;
-}
 
 void ReservedNameRenamer::apply(Module& module)
 {

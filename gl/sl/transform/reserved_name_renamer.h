@@ -4,7 +4,6 @@
 #include <map>
 #include <set>
 #include <string>
-#include <unordered_set>
 #include "gl/sl/stage.h"
 
 namespace Qor {
@@ -28,10 +27,6 @@ private:
 
 public:
 	void apply(Module&);
-
-	/** True when the word is a keyword or a reserved word of the GLSL
-	version for the API. */
-	static bool is_reserved_word(const std::string&, GraphicsApi, const Version&);
 
 private:
 	bool needs_new_name(const std::string&) const;
