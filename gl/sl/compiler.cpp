@@ -22,6 +22,7 @@
 #include "gl/sl/transform/potential_interface_collector.h"
 #include "gl/sl/transform/precision_converter.h"
 #include "gl/sl/transform/qualifier_converter.h"
+#include "gl/sl/transform/reserved_name_renamer.h"
 #include "gl/sl/transform/struct_organizer.h"
 #include "gl/sl/transform/structural_feature_converter.h"
 #include "gl/sl/transform/unreachable_code_remover.h"
@@ -128,6 +129,9 @@ void Compiler::compile(Mode mode)
 				StructOrganizer organizer;
 				stage.content.visit(organizer);
 			}
+		// Only GLSL is read by a driver that knows GLSL's reserved words.
+		if(mode==PROGRAM)
+			ReservedNameRenamer().apply(*module);
 	}
 	// The converters report what the target cannot express, and the
 	// optimiser's resolves a stage that would not settle.

@@ -84,11 +84,13 @@ enum CaseGroup
 	NEIGHBOURS,
 	DRIVER_ORDER,
 	INLINED_ARGUMENTS,
-	PLAIN_STORE_ORDER
+	PLAIN_STORE_ORDER,
+	RESERVED_NAMES
 };
 
 const char* const group_names[] = { "Expressions", "OutParameters", "TargetsEvaluatedOnce", "UnusedInitialisers",
-	"CallOrder", "AliasConstructors", "Neighbours", "DriverOrder", "InlinedArguments", "PlainStoreOrder" };
+	"CallOrder", "AliasConstructors", "Neighbours", "DriverOrder", "InlinedArguments", "PlainStoreOrder",
+	"ReservedNames" };
 
 struct ExecutionCase
 {
@@ -1303,6 +1305,32 @@ void main()
 		// s[0].a[1] = 41: 410; results[5] = 6; m[1] = (7, 8, 9), then z = 7, x = 8: 887;
 		// y[0] = 1*3: 30; y[0] = 5+1+100, k = 1: 106050+100000; s[0].a[0] = (1+1)*3: 60.
 		{ 1, 0xFFFFFFFFu, 671, 0, 410, 6, 887, 30, 206050, 60 }, PLAIN_STORE_ORDER },
+	// GLSL reserves these words; the module may use them for what the program never sees.
+	{ "reserved words as local names", R"(
+struct half { int fixed; int common; };
+int twice(int sample) { return sample*2; }
+int cast(inout int input) { input += 1; return input*10; }
+half make(int active) { half h; h.fixed = active; h.common = active + 1; return h; }
+void main()
+{
+  int input = ia[0];
+  int output = twice(input);
+  int common = 0;
+  for(int partition = 0; partition < ia[2]; ++partition)
+    common += partition;
+  half filter = make(ia[1]);
+  int resource = cast(input);
+  int gl_sum = common + output;
+  int a__b = ia[0] + ia[2];
+  results[0] = uint(input);
+  results[1] = uint(output);
+  results[2] = uint(common);
+  results[3] = uint(filter.fixed*100 + filter.common);
+  results[4] = uint(resource);
+  results[5] = uint(gl_sum);
+  results[6] = uint(a__b);
+}
+)", { 4, 6, 66, u(-706), 40, 72, 15 }, RESERVED_NAMES },
 };
 
 enum Road
@@ -1418,7 +1446,7 @@ TEST_P(ExecutionDifferentialTest, AllRoadsComputeTheStatedResults)
 
 INSTANTIATE_TEST_SUITE_P(Groups, ExecutionDifferentialTest, testing::Values(EXPRESSIONS, OUT_PARAMETERS,
 	TARGETS_EVALUATED_ONCE, UNUSED_INITIALISERS, CALL_ORDER, ALIAS_CONSTRUCTORS, NEIGHBOURS, DRIVER_ORDER,
-	INLINED_ARGUMENTS, PLAIN_STORE_ORDER),
+	INLINED_ARGUMENTS, PLAIN_STORE_ORDER, RESERVED_NAMES),
 	[](const testing::TestParamInfo<CaseGroup>& info){ return std::string(group_names[info.param]); });
 
 }
