@@ -167,21 +167,22 @@ T parse_integer(const std::string& text, int base)
 		}
 	}
 
-	T result = 0;
-	const T tbase = static_cast<T>(base);
+	// The magnitude in the unsigned type, so that the most negative value fits too.
+	using U = std::make_unsigned_t<T>;
+	const U limit = (negative ? static_cast<U>(std::numeric_limits<T>::max())+1 : std::numeric_limits<U>::max()>>(is_signed ? 1 : 0));
+	U magnitude = 0;
+	const U ubase = static_cast<U>(base);
 	for(; i<text.size(); ++i)
 	{
 		int digit = digit_value(text[i]);
 		if(digit<0 || digit>=base)
 			throw lexical_error(format("conversion of '%s' to integer (base-%d)", text, static_cast<T>(base)));
-		// Wrapping arithmetic in the unsigned type; the division check catches overflow.
-		using U = std::make_unsigned_t<T>;
-		T next = static_cast<T>(static_cast<U>(static_cast<U>(result)*static_cast<U>(base)+static_cast<U>(digit)));
-		if(next/tbase!=result)
+		const U next = static_cast<U>(magnitude*ubase+static_cast<U>(digit));
+		if(static_cast<U>(next/ubase)!=magnitude || next>limit)
 			throw lexical_error(format("conversion of '%s' to %d-bit integer", text, static_cast<T>(bits)));
-		result = next;
+		magnitude = next;
 	}
-	return (negative ? static_cast<T>(-result) : result);
+	return static_cast<T>(negative ? static_cast<U>(-magnitude) : magnitude);
 }
 
 template<typename T>

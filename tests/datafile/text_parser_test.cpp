@@ -40,6 +40,11 @@ const TextCase text_cases[] =
 	{ "kw \"a\\\"b\" \"x\ny\" \"\";", "kw s:\"a\\\"b\" s:\"x\\ny\" s:\"\"" },
 	{ "kw \"a\"b;", "error: t:1: Qor::DataFile::parse_error (after '\"a\"b')" },
 	{ "kw \"\\q\";", "error: t:1: std::invalid_argument (c_unescape)" },
+	// An escape cut off by the closing quote would drop its bytes without a word.
+	{ "a;\nkw \"glow.png\\x4\";", "a | error: t:2: std::invalid_argument (c_unescape)" },
+	{ "kw \"\\x\";", "error: t:1: std::invalid_argument (c_unescape)" },
+	{ "kw \"a\\01\";", "error: t:1: std::invalid_argument (c_unescape)" },
+	{ "kw \"\\x41\\101\\\\x\\\"\\n\";", "kw s:\"AA\\\\x\\\"\\n\"" },
 	{ "kw =aGk= =aGk== ==;", "kw s:\"hi\" s:\"hi\" s:\"\"" },
 	{ "kw =/w==;", "kw s:\"\\377\"" },
 	{ "kw =aGk ;", "error: t:1: Qor::DataFile::parse_error (after '=aGk ')" },
