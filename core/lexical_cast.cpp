@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <type_traits>
+#include "core/string_utils.h"
 
 namespace Qor {
 
@@ -26,7 +27,7 @@ std::string::size_type skip_sign(const std::string& text, bool& negative, const 
 	negative = (text[0]=='-');
 	std::string::size_type i = (negative || text[0]=='+' ? 1 : 0);
 	if(i==text.size())
-		throw lexical_error(format("conversion of '%s' to %s", text, what));
+		throw lexical_error(format("conversion of '%s' to %s", shorten_word(text), what));
 	return i;
 }
 
@@ -139,7 +140,7 @@ T parse_integer(const std::string& text, int base)
 	if(text.empty())
 		throw lexical_error("conversion of '' to integer");
 	if(!is_signed && text[0]=='-')
-		throw lexical_error(format("conversion of '%s' to unsigned integer", text));
+		throw lexical_error(format("conversion of '%s' to unsigned integer", shorten_word(text)));
 
 	bool negative = false;
 	std::string::size_type i = skip_sign(text, negative, "integer");
@@ -176,10 +177,10 @@ T parse_integer(const std::string& text, int base)
 	{
 		int digit = digit_value(text[i]);
 		if(digit<0 || digit>=base)
-			throw lexical_error(format("conversion of '%s' to integer (base-%d)", text, static_cast<T>(base)));
+			throw lexical_error(format("conversion of '%s' to integer (base-%d)", shorten_word(text), static_cast<T>(base)));
 		const U next = static_cast<U>(magnitude*ubase+static_cast<U>(digit));
 		if(static_cast<U>(next/ubase)!=magnitude || next>limit)
-			throw lexical_error(format("conversion of '%s' to %d-bit integer", text, static_cast<T>(bits)));
+			throw lexical_error(format("conversion of '%s' to %d-bit integer", shorten_word(text), static_cast<T>(bits)));
 		magnitude = next;
 	}
 	return static_cast<T>(negative ? static_cast<U>(-magnitude) : magnitude);
@@ -231,7 +232,7 @@ void read_float(const ConversionBuffer& buf, T& value)
 		else if(c=='.')
 		{
 			if(point)
-				throw lexical_error(format("conversion of '%s' to floating-point", text));
+				throw lexical_error(format("conversion of '%s' to floating-point", shorten_word(text)));
 			point = true;
 		}
 		else if(c=='e' || c=='E')
@@ -240,7 +241,7 @@ void read_float(const ConversionBuffer& buf, T& value)
 			break;
 		}
 		else
-			throw lexical_error(format("conversion of '%s' to floating-point", text));
+			throw lexical_error(format("conversion of '%s' to floating-point", shorten_word(text)));
 	}
 
 	if(in_integer)
@@ -272,7 +273,7 @@ void operator>>(const ConversionBuffer& buf, bool& value)
 	else if(text.empty())
 		throw lexical_error("conversion of '' to boolean");
 	else
-		throw lexical_error(format("conversion of '%s' to boolean", text));
+		throw lexical_error(format("conversion of '%s' to boolean", shorten_word(text)));
 }
 
 void operator>>(const ConversionBuffer& buf, char& value)
@@ -286,7 +287,7 @@ void operator>>(const ConversionBuffer& buf, char& value)
 	if(text.empty())
 		throw lexical_error("conversion of '' to character");
 	if(text.size()>1)
-		throw lexical_error(format("conversion of '%s' to character", text));
+		throw lexical_error(format("conversion of '%s' to character", shorten_word(text)));
 	value = text[0];
 }
 

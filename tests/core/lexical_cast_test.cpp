@@ -115,6 +115,8 @@ TEST(LexicalCast, Integers)
 	EXPECT_EQ("conversion of '18446744073709551616' to 64-bit integer", error_of<unsigned long>("18446744073709551616"));
 	EXPECT_EQ("conversion of '9223372036854775808' to 64-bit integer", error_of<long>("9223372036854775808"));
 	EXPECT_EQ("conversion of '-9223372036854775809' to 64-bit integer", error_of<long>("-9223372036854775809"));
+	// A long text is quoted by its start.
+	EXPECT_EQ("conversion of '"+std::string(64, '9')+"... (100000 bytes)' to 64-bit integer", error_of<long>(std::string(100000, '9')));
 }
 
 TEST(LexicalCast, BoolCharString)

@@ -110,6 +110,17 @@ TEST(TextParser, Table)
 		EXPECT_EQ(c.expected, parse_all(c.input)) << "input: " << c.input;
 }
 
+// A word of 100,000 bytes would make a message of 100 KB: its start and length stand instead.
+TEST(TextParser, LongWordsAreQuotedByTheirStart)
+{
+	const std::string word(100000, 'w');
+	const std::string quoted = std::string(64, 'w')+"... (100000 bytes)";
+	EXPECT_EQ("error: t:1: Qor::DataFile::syntax_error (at '"+quoted+"')", parse_all("\""+word+"\";"));
+	EXPECT_EQ("error: t:1: Qor::DataFile::parse_error (after '\""+std::string(63, 'w')+"... (100003 bytes)')", parse_all("kw \""+word+"\"x;"));
+	EXPECT_EQ("error: t:1: Qor::lexical_error (conversion of '"+std::string(64, '1')+"... (100000 bytes)' to 64-bit integer)",
+		parse_all("kw "+std::string(100000, '1')+";"));
+}
+
 namespace {
 
 std::string demo_file(const std::string& name)
