@@ -357,7 +357,9 @@ TEST_F(ResourcesTest, StorageBeyondTheDeviceLimitIsRefusedWithItsLine)
 	EXPECT_EQ("wide.tex"+refusal(max_size+1, 1), error_of([&]{ res->get<Texture>("wide.tex"); }));
 	EXPECT_EQ("tall.tex"+refusal(1, max_size+1), error_of([&]{ res->get<Texture>("tall.tex"); }));
 	if(max_size<65536)
+	{
 		EXPECT_EQ("vast.tex"+refusal(65536, 65536), error_of([&]{ res->get<Texture>("vast.tex"); }));
+	}
 	EXPECT_EQ(max_size, res->get<Texture2D>("edge.tex").get_width());
 }
 
