@@ -100,7 +100,7 @@ private:
 	static std::string make_message(const K& key)
 	{
 		if constexpr(std::is_convertible_v<const K&, std::string>)
-			return format("\"%s\"", c_escape(Internal::key_text(key), true));
+			return format("\"%s\"", c_escape(shorten_word(Internal::key_text(key)), true));
 		else
 			return format("%s(%s)", Internal::readable_type_name(typeid(K)), Internal::key_text(key));
 	}

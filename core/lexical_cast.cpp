@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <type_traits>
+#include "core/string_utils.h"
 
 namespace Qor {
 
@@ -26,7 +27,7 @@ std::string::size_type skip_sign(const std::string& text, bool& negative, const 
 	negative = (text[0]=='-');
 	std::string::size_type i = (negative || text[0]=='+' ? 1 : 0);
 	if(i==text.size())
-		throw lexical_error(format("conversion of '%s' to %s", text, what));
+		throw lexical_error(format("conversion of '%s' to %s", shorten_word(text), what));
 	return i;
 }
 
@@ -139,7 +140,7 @@ T parse_integer(const std::string& text, int base)
 	if(text.empty())
 		throw lexical_error("conversion of '' to integer");
 	if(!is_signed && text[0]=='-')
-		throw lexical_error(format("conversion of '%s' to unsigned integer", text));
+		throw lexical_error(format("conversion of '%s' to unsigned integer", shorten_word(text)));
 
 	bool negative = false;
 	std::string::size_type i = skip_sign(text, negative, "integer");
@@ -167,21 +168,22 @@ T parse_integer(const std::string& text, int base)
 		}
 	}
 
-	T result = 0;
-	const T tbase = static_cast<T>(base);
+	// The magnitude in the unsigned type, so that the most negative value fits too.
+	using U = std::make_unsigned_t<T>;
+	const U limit = (negative ? static_cast<U>(std::numeric_limits<T>::max())+1 : std::numeric_limits<U>::max()>>(is_signed ? 1 : 0));
+	U magnitude = 0;
+	const U ubase = static_cast<U>(base);
 	for(; i<text.size(); ++i)
 	{
 		int digit = digit_value(text[i]);
 		if(digit<0 || digit>=base)
-			throw lexical_error(format("conversion of '%s' to integer (base-%d)", text, static_cast<T>(base)));
-		// Wrapping arithmetic in the unsigned type; the division check catches overflow.
-		using U = std::make_unsigned_t<T>;
-		T next = static_cast<T>(static_cast<U>(static_cast<U>(result)*static_cast<U>(base)+static_cast<U>(digit)));
-		if(next/tbase!=result)
-			throw lexical_error(format("conversion of '%s' to %d-bit integer", text, static_cast<T>(bits)));
-		result = next;
+			throw lexical_error(format("conversion of '%s' to integer (base-%d)", shorten_word(text), static_cast<T>(base)));
+		const U next = static_cast<U>(magnitude*ubase+static_cast<U>(digit));
+		if(static_cast<U>(next/ubase)!=magnitude || next>limit)
+			throw lexical_error(format("conversion of '%s' to %d-bit integer", shorten_word(text), static_cast<T>(bits)));
+		magnitude = next;
 	}
-	return (negative ? static_cast<T>(-result) : result);
+	return static_cast<T>(negative ? static_cast<U>(-magnitude) : magnitude);
 }
 
 template<typename T>
@@ -230,7 +232,7 @@ void read_float(const ConversionBuffer& buf, T& value)
 		else if(c=='.')
 		{
 			if(point)
-				throw lexical_error(format("conversion of '%s' to floating-point", text));
+				throw lexical_error(format("conversion of '%s' to floating-point", shorten_word(text)));
 			point = true;
 		}
 		else if(c=='e' || c=='E')
@@ -239,7 +241,7 @@ void read_float(const ConversionBuffer& buf, T& value)
 			break;
 		}
 		else
-			throw lexical_error(format("conversion of '%s' to floating-point", text));
+			throw lexical_error(format("conversion of '%s' to floating-point", shorten_word(text)));
 	}
 
 	if(in_integer)
@@ -271,7 +273,7 @@ void operator>>(const ConversionBuffer& buf, bool& value)
 	else if(text.empty())
 		throw lexical_error("conversion of '' to boolean");
 	else
-		throw lexical_error(format("conversion of '%s' to boolean", text));
+		throw lexical_error(format("conversion of '%s' to boolean", shorten_word(text)));
 }
 
 void operator>>(const ConversionBuffer& buf, char& value)
@@ -285,7 +287,7 @@ void operator>>(const ConversionBuffer& buf, char& value)
 	if(text.empty())
 		throw lexical_error("conversion of '' to character");
 	if(text.size()>1)
-		throw lexical_error(format("conversion of '%s' to character", text));
+		throw lexical_error(format("conversion of '%s' to character", shorten_word(text)));
 	value = text[0];
 }
 

@@ -132,6 +132,13 @@ std::string escape_unprintable(const std::string& s)
 	return result;
 }
 
+std::string shorten_word(const std::string& s)
+{
+	if(s.size()<=200)
+		return s;
+	return s.substr(0, 64)+"... ("+std::to_string(s.size())+" bytes)";
+}
+
 std::string c_unescape_located(const std::string& s)
 {
 	std::string result;

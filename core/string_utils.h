@@ -28,6 +28,9 @@ std::string c_escape(const std::string& s, bool escape_high);
 /// For quoting input in messages: control bytes, DEL and bytes of 128 and above as C escapes,
 /// every other byte as it is.
 std::string escape_unprintable(const std::string& s);
+/// A word of the input as messages quote it: whole up to 200 bytes, else its first 64 bytes,
+/// "..." and its length, so that a message stays a line however long the word.
+std::string shorten_word(const std::string& s);
 /// Resolves C escapes; std::invalid_argument "c_unescape" on a bad one.
 std::string c_unescape(const std::string& s);
 /// As c_unescape, but a bad escape throws bad_escape (core/exceptions.h), which tells which one and where.

@@ -22,7 +22,7 @@ string token_message(const char* fmt, const string& token)
 	if(token.empty())
 		return "at end of input";
 	// Input may hold a NUL, which would end the message, or bytes no terminal shows.
-	return format(fmt, escape_unprintable(token));
+	return format(fmt, escape_unprintable(shorten_word(token)));
 }
 
 } // namespace
@@ -54,11 +54,11 @@ syntax_error::syntax_error(const string& token):
 { }
 
 unknown_keyword::unknown_keyword(const string& keyword):
-	runtime_error(escape_unprintable(keyword))
+	runtime_error(escape_unprintable(shorten_word(keyword)))
 { }
 
 invalid_signature::invalid_signature(const string& keyword, const string& signature):
-	runtime_error(format("%s %s", escape_unprintable(keyword), signature))
+	runtime_error(format("%s %s", escape_unprintable(shorten_word(keyword)), shorten_word(signature)))
 { }
 
 argument_out_of_range::argument_out_of_range(int64_t value, int64_t min, uint64_t max):

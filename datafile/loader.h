@@ -113,6 +113,8 @@ public:
 	const Statement& get_statement() const;
 	/// The source of the statement being handled, or of the parser during a direct load.
 	const std::string& get_source() const;
+	/// The line of the statement being handled; 0 in a direct load, whose statements have none.
+	unsigned get_line() const { return (cur_st ? cur_st->line : 0); }
 
 	/// Whether this loader's own table has an action that fits the key.
 	bool has_action(const StatementKey& key) const { return find_action(key); }

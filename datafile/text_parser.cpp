@@ -148,6 +148,24 @@ string error_text(const Token& token)
 	return token.text;
 }
 
+/** Whether an octal or hexadecimal escape runs into the closing quote, which c_unescape lets
+pass by dropping it: "glow.png\x4" would load as glow.png. */
+bool has_cut_escape(const string& text)
+{
+	for(string::size_type i=0; i+1<text.size(); ++i)
+		if(text[i]=='\\')
+		{
+			char c = text[i+1];
+			if(c!='x' && (c<'0' || c>'3'))
+				++i;
+			else if(i+3>=text.size())
+				return true;
+			else
+				i += 3;
+		}
+	return false;
+}
+
 } // namespace
 
 string TextParser::base64_decode(const string& text)
@@ -314,7 +332,10 @@ Token TextParser::read_token()
 	case FRACTION: case EXPONENT:
 		return Token(Token::FLOAT, text);
 	case STRING_END:
-		return Token(Token::STRING, c_unescape(text.substr(1, text.size()-2)));
+		text = text.substr(1, text.size()-2);
+		if(has_cut_escape(text))
+			throw invalid_argument("c_unescape");
+		return Token(Token::STRING, c_unescape(text));
 	case BASE64_END:
 		return Token(Token::STRING, base64_decode(text));
 	default:

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include "datafile/collection.h"
 #include "datafile/collection_item_type.h"
+#include "datafile/exceptions.h"
 #include "demoscene/sequencer.h"
 #include "gl/material/technique.h"
 #include "gl/matrix.h"
@@ -22,6 +23,10 @@ KaleidoscopeStage::KaleidoscopeStage(unsigned size, DataFile::Collection& res):
 	background_ticker(background),
 	kaleidoscope(size, content, res)
 {
+	// Found now, with the file's name, rather than as a bare key when the stage is first shown.
+	const auto& slots = sequence_template.get_renderables();
+	if(std::none_of(slots.begin(), slots.end(), [](const GL::SequenceTemplate::Renderable& r){ return r.slot_name=="content"; }))
+		throw DataFile::data_error("kaleidoscope.seq", 0, "no renderable \"content\" for the kaleidoscope to draw");
 	content.add(background);
 	camera.set_orthographic(2, 2);
 	camera.set_depth_clip(-1, 1);

@@ -1,7 +1,10 @@
 #include "gl/batch.h"
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <stdexcept>
+#include "core/format.h"
+#include "gl/device.h"
 #include "gl/error.h"
 
 namespace Qor {
@@ -296,6 +299,10 @@ void Batch::Loader::indices(const std::vector<unsigned>& list)
 
 void Batch::Loader::patch_size(unsigned n)
 {
+	// The driver refuses a size beyond its limit only when the batch is drawn, and without a word.
+	const unsigned max_size = (Device::has_current() ? Device::get_current().get_info().limits.max_patch_vertices : UINT_MAX);
+	if(!n || n>max_size)
+		throw std::invalid_argument(format("patch_size %d; a patch has 1 to %d vertices", n, max_size));
 	obj.set_patch_size(n);
 }
 

@@ -10,6 +10,7 @@
 #include "gl/extensions/arb_separate_shader_objects.h"
 #include "gl/extensions/arb_shader_image_load_store.h"
 #include "gl/extensions/arb_shader_storage_buffer_object.h"
+#include "gl/extensions/arb_tessellation_shader.h"
 #include "gl/extensions/arb_uniform_buffer_object.h"
 #include "gl/extensions/arb_vertex_shader.h"
 #include "gl/extensions/ext_framebuffer_multisample.h"
@@ -135,6 +136,8 @@ void Device::detect_limits()
 		get_limit(GL_MAX_COLOR_ATTACHMENTS, limits.max_color_attachments);
 	if(GL_EXT_framebuffer_multisample)
 		get_limit(GL_MAX_SAMPLES, limits.max_samples);
+	if(GL_ARB_tessellation_shader)
+		get_limit(GL_MAX_PATCH_VERTICES, limits.max_patch_vertices);
 	if(GL_ARB_uniform_buffer_object)
 	{
 		get_limit(GL_MAX_UNIFORM_BUFFER_BINDINGS, limits.max_uniform_bindings);

@@ -31,6 +31,8 @@ public:
 
 	/** The current device; invalid_operation "no current device" without one. */
 	static Device &get_current();
+	/** Whether a device is current; data loaded without one is checked against it later. */
+	static bool has_current() { return current; }
 
 	const DeviceInfo &get_info() const { return info; }
 	Graphics::GLContext &get_context() { return context; }

@@ -24,6 +24,8 @@ struct DeviceLimits
 	std::uint32_t max_storage_buffer_bindings = 8;
 	std::uint32_t max_color_attachments = 8;
 	std::uint32_t max_samples = 4;
+	/// Most vertices of a tessellation patch; 32 is the least a driver with tessellation offers.
+	std::uint32_t max_patch_vertices = 32;
 	std::uint32_t max_uniform_bindings = 24;
 	std::uint32_t uniform_buffer_alignment = 256;
 	float max_anisotropy = 1.0f;

@@ -324,6 +324,12 @@ void Mesh::Loader::batch(PrimitiveType type)
 	Batch b(type);
 	Batch::Loader ldr(b);
 	load_sub(ldr);
+	if(b.size() && (!has_indices || b.get_max_index()>max_index))
+	{
+		has_indices = true;
+		max_index = b.get_max_index();
+		max_index_line = get_line();
+	}
 	obj.add_batch(std::move(b));
 }
 
@@ -359,11 +365,10 @@ void Mesh::Loader::winding(FaceWinding w)
 
 void Mesh::Loader::finish()
 {
-	std::size_t count = obj.get_vertex_count();
-	for(const Batch& b: obj.batches)
-		if(b.size() && b.get_max_index()>=count)
-			throw DataFile::data_error(source, 0,
-				format("index %d is past the last of %d vertices", b.get_max_index(), count));
+	// Checked after the last statement: the vertices may follow the batches.
+	if(has_indices && max_index>=obj.get_vertex_count())
+		throw DataFile::data_error(source, max_index_line,
+			format("index %d is past the last of %d vertices", max_index, obj.get_vertex_count()));
 }
 
 } // namespace GL

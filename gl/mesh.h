@@ -30,6 +30,10 @@ public:
 	private:
 		bool allow_gl_calls = true;
 		std::string source;
+		/// The highest index of the batches read and the line of the first batch holding it.
+		bool has_indices = false;
+		unsigned max_index = 0;
+		unsigned max_index_line = 0;
 
 	public:
 		explicit Loader(Mesh&, bool allow_gl_calls = true);

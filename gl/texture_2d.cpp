@@ -1,11 +1,14 @@
 #include "gl/texture_2d.h"
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
+#include "core/format.h"
 #include "core/io/seekable.h"
 #include "datafile/raw_data.h"
 #include "gl/detail/collection_image.h"
+#include "gl/device.h"
 #include "gl/error.h"
 #include "graphics/image.h"
 #include "graphics/image_loader.h"
@@ -161,6 +164,10 @@ void Texture2D::Loader::storage(PixelFormat fmt, unsigned w, unsigned h)
 
 void Texture2D::Loader::storage_levels(PixelFormat fmt, unsigned w, unsigned h, unsigned n_levels)
 {
+	// As an image beyond the limit is refused: the driver would fail in silence.
+	const std::uint32_t max_size = (Device::has_current() ? Device::get_current().get_info().limits.max_texture_size : UINT32_MAX);
+	if(w>max_size || h>max_size)
+		throw incompatible_data(Qor::format("storage of %dx%d exceeds the maximum texture size %d", w, h, max_size));
 	// A managed texture allocates when its data arrives.
 	if(obj.get_manager())
 		obj.define_storage(fmt, w, h, n_levels);

@@ -1,6 +1,7 @@
 #include "gl/texture_cube_face.h"
 #include "core/exceptions.h"
 #include "core/format.h"
+#include "core/string_utils.h"
 
 namespace Qor {
 namespace GL {
@@ -56,7 +57,7 @@ void operator>>(const ConversionBuffer& conv, TextureCubeFace& face)
 			face = static_cast<TextureCubeFace>(i);
 			return;
 		}
-	throw lexical_error(format("conversion of '%s' to TextureCubeFace", text));
+	throw lexical_error(format("conversion of '%s' to TextureCubeFace", shorten_word(text)));
 }
 
 } // namespace GL

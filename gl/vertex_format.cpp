@@ -2,6 +2,7 @@
 #include <stdexcept>
 #include <string>
 #include "core/format.h"
+#include "core/string_utils.h"
 
 namespace Qor {
 namespace GL {
@@ -207,7 +208,7 @@ void operator>>(const ConversionBuffer& buf, VertexAttribute& a)
 {
 	const std::string& text = buf.get();
 	if(!parse_attribute(text, a))
-		throw lexical_error(format("conversion of '%s' to VertexAttribute", text));
+		throw lexical_error(format("conversion of '%s' to VertexAttribute", shorten_word(text)));
 }
 
 void operator<<(ConversionBuffer& buf, VertexAttribute a)

@@ -2,6 +2,7 @@
 #include <map>
 #include "core/exceptions.h"
 #include "core/format.h"
+#include "core/string_utils.h"
 
 namespace Qor {
 namespace Input {
@@ -114,7 +115,7 @@ void operator>>(const ConversionBuffer& buf, DeviceType& type)
 
 	auto i = device_type_registry().find(text);
 	if(i==device_type_registry().end())
-		throw lexical_error(format("conversion of '%s' to DeviceType", text));
+		throw lexical_error(format("conversion of '%s' to DeviceType", shorten_word(text)));
 	type = static_cast<DeviceType>(i->second);
 }
 

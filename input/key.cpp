@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 #include "core/format.h"
+#include "core/string_utils.h"
 
 namespace Qor {
 namespace Input {
@@ -143,7 +144,7 @@ void read_name(const ConversionBuffer& buf, const std::array<const char*, N>& na
 {
 	unsigned code;
 	if(!find_name(names, buf.get(), code))
-		throw lexical_error(format("conversion of '%s' to %s", buf.get(), type_name));
+		throw lexical_error(format("conversion of '%s' to %s", shorten_word(buf.get()), type_name));
 	value = static_cast<E>(code);
 }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include "core/format.h"
+#include "core/string_utils.h"
 
 namespace Qor {
 namespace GL {
@@ -28,7 +29,7 @@ void read_name(const ConversionBuffer& buf, E& value, const Name<E> (&names)[N],
 			value = n.value;
 			return;
 		}
-	throw lexical_error(format("conversion of '%s' to %s", text, type_name));
+	throw lexical_error(format("conversion of '%s' to %s", shorten_word(text), type_name));
 }
 
 /// The value's name, or the type name with the value in hexadecimal for a value without one.

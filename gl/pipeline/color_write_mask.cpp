@@ -1,5 +1,6 @@
 #include "gl/pipeline/color_write_mask.h"
 #include "core/format.h"
+#include "core/string_utils.h"
 
 namespace Qor {
 namespace GL {
@@ -27,7 +28,7 @@ ColorWriteMask read_piece(const std::string& piece, const std::string& text)
 	for(const Channel& c: channels)
 		if(piece==c.name)
 			return c.bit;
-	throw lexical_error(format("conversion of '%s' to ColorWriteMask", text));
+	throw lexical_error(format("conversion of '%s' to ColorWriteMask", shorten_word(text)));
 }
 
 } // namespace

@@ -28,7 +28,9 @@ void check_size_divisor(unsigned d)
 
 void PostProcessor::Template::Loader::size_divisor(unsigned d)
 {
-	check_size_divisor(d);
+	// Data gets words; the function's name is for code that fills the field itself.
+	if(!d)
+		throw std::invalid_argument("size_divisor 0; the sequence's size is divided by it, so it must be at least 1");
 	obj.size_divisor = d;
 }
 

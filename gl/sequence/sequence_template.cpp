@@ -1,6 +1,10 @@
 #include "gl/sequence/sequence_template.h"
 #include <string>
+#include "core/format.h"
 #include "datafile/collection_item_type.h"
+#include "datafile/exceptions.h"
+#include "gl/device.h"
+#include "gl/error.h"
 #include "gl/material/lighting.h"
 #include "gl/render/renderable.h"
 
@@ -59,6 +63,13 @@ void SequenceTemplate::Loader::multisample(unsigned n)
 
 void SequenceTemplate::Loader::multisample_range(unsigned low, unsigned high)
 {
+	// Refused here, where the file and line are known, rather than when a view is built.
+	if(Device::has_current())
+	{
+		const unsigned max_samples = Device::get_current().get_info().limits.max_samples;
+		if(low>max_samples)
+			throw incompatible_data(format("multisample %d needs more samples than the device's maximum of %d", low, max_samples));
+	}
 	obj.required_multisample = low;
 	obj.max_multisample = high;
 }
@@ -74,6 +85,9 @@ void SequenceTemplate::Loader::postprocessor_slot(const string& slot)
 	load_sub(ldr);
 	PostProcessorEntry entry;
 	entry.postprocessor_template = ldr.take_object();
+	// Only a named slot can be filled later; an unnamed pass needs its type now.
+	if(!entry.postprocessor_template && slot.empty())
+		throw DataFile::bad_definition("postprocessor without a type statement or a slot name");
 	entry.slot_name = slot;
 	obj.postprocessors.push_back(move(entry));
 }

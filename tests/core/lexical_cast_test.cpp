@@ -81,6 +81,11 @@ TEST(LexicalCast, Integers)
 	EXPECT_EQ(4294967295u, lexical_cast<unsigned>("4294967295"));
 	EXPECT_EQ(127, lexical_cast<signed char>("127"));
 	EXPECT_EQ(-127, lexical_cast<signed char>("-127"));
+	// The most negative value of each width is a value like any other.
+	EXPECT_EQ(-128, lexical_cast<signed char>("-128"));
+	EXPECT_EQ(std::numeric_limits<int>::min(), lexical_cast<int>("-2147483648"));
+	EXPECT_EQ(std::numeric_limits<long>::min(), lexical_cast<long>("-9223372036854775808"));
+	EXPECT_EQ(std::numeric_limits<long>::min(), lexical_cast<long>("-0x8000000000000000", spec_of("i")));
 	EXPECT_EQ(255, lexical_cast<unsigned char>("255"));
 	EXPECT_EQ(std::numeric_limits<unsigned long long>::max(), lexical_cast<unsigned long long>("18446744073709551615"));
 	EXPECT_EQ(-65, lexical_cast<char>("-65", spec_of("d")));
@@ -91,7 +96,7 @@ TEST(LexicalCast, Integers)
 		{ " 1", "conversion of ' 1' to integer (base-10)" },
 		{ "1 ", "conversion of '1 ' to integer (base-10)" },
 		{ "2147483648", "conversion of '2147483648' to 32-bit integer" },
-		{ "-2147483648", "conversion of '-2147483648' to 32-bit integer" },
+		{ "-2147483649", "conversion of '-2147483649' to 32-bit integer" },
 		{ "+", "conversion of '+' to integer" },
 		{ "-", "conversion of '-' to integer" },
 		{ "", "conversion of '' to integer" },
@@ -104,11 +109,14 @@ TEST(LexicalCast, Integers)
 	EXPECT_EQ("conversion of '-0' to unsigned integer", error_of<unsigned>("-0"));
 	EXPECT_EQ("conversion of '-' to unsigned integer", error_of<unsigned>("-"));
 	EXPECT_EQ("conversion of '128' to 8-bit integer", error_of<signed char>("128"));
-	EXPECT_EQ("conversion of '-128' to 8-bit integer", error_of<signed char>("-128"));
+	EXPECT_EQ("conversion of '-129' to 8-bit integer", error_of<signed char>("-129"));
 	EXPECT_EQ("conversion of '256' to 8-bit integer", error_of<unsigned char>("256"));
 	EXPECT_EQ("conversion of '65536' to 16-bit integer", error_of<unsigned short>("65536"));
 	EXPECT_EQ("conversion of '18446744073709551616' to 64-bit integer", error_of<unsigned long>("18446744073709551616"));
 	EXPECT_EQ("conversion of '9223372036854775808' to 64-bit integer", error_of<long>("9223372036854775808"));
+	EXPECT_EQ("conversion of '-9223372036854775809' to 64-bit integer", error_of<long>("-9223372036854775809"));
+	// A long text is quoted by its start.
+	EXPECT_EQ("conversion of '"+std::string(64, '9')+"... (100000 bytes)' to 64-bit integer", error_of<long>(std::string(100000, '9')));
 }
 
 TEST(LexicalCast, BoolCharString)

@@ -71,6 +71,18 @@ TEST(StringUtils, Escapes)
 	}
 }
 
+// A message quotes a word of the input by its start once the word is too long for a line.
+TEST(StringUtils, LongWordsAreQuotedByTheirStart)
+{
+	const std::string start(64, 'w');
+	EXPECT_EQ("", Qor::shorten_word(""));
+	EXPECT_EQ(std::string(200, 'w'), Qor::shorten_word(std::string(200, 'w')));
+	EXPECT_EQ(start+"... (201 bytes)", Qor::shorten_word(std::string(201, 'w')));
+	EXPECT_EQ(start+"... (100000 bytes)", Qor::shorten_word(std::string(100000, 'w')));
+	// The cut comes before the escaping, so no escape is split.
+	EXPECT_EQ("\""+start+"... (100000 bytes)\"", std::string(Qor::key_error(std::string(100000, 'w')).what()));
+}
+
 TEST(StringUtils, Split)
 {
 	EXPECT_EQ((Strings{ "a", "b", "c" }), Qor::split("a,b,,c", ','));

@@ -268,9 +268,8 @@ TEST_F(Forms, IntegersOutsideTheParameterTypeAreRefused)
 		{ "u32", "0", "", "" },
 		{ "u32", "4294967295", "", "" },
 		{ "u32", "4294967296", range_refused+"(4294967296 out of range [0, 4294967295])", "=" },
-		// The text conversion refuses the most negative 64-bit value; the binary form holds it.
 		{ "i64", "-9223372036854775809", not_64_bit("-9223372036854775809"), beyond_64_bits },
-		{ "i64", "-9223372036854775808", not_64_bit("-9223372036854775808"), "" },
+		{ "i64", "-9223372036854775808", "", "" },
 		{ "i64", "9223372036854775807", "", "" },
 		{ "i64", "9223372036854775808", not_64_bit("9223372036854775808"), beyond_64_bits },
 		{ "u64", "-1", range_refused+"(-1 out of range [0, 18446744073709551615])", "=" },

@@ -269,6 +269,7 @@ TEST(Loader, AuxiliaryLoaders)
 	// A keyword of an auxiliary loader with arguments that fit none of its actions.
 	EXPECT_EQ("t:1: Qor::DataFile::invalid_signature (extra s)", load_text(ldr, "extra \"s\";"));
 	EXPECT_EQ("t:1: Qor::DataFile::unknown_keyword (bogus)", load_text(ldr, "bogus;"));
+	EXPECT_EQ("t:1: Qor::DataFile::unknown_keyword ("+std::string(64, 'w')+"... (100000 bytes))", load_text(ldr, std::string(100000, 'w')+";"));
 }
 
 TEST(Loader, ReferencedFromAnotherFile)

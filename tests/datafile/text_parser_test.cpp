@@ -40,6 +40,11 @@ const TextCase text_cases[] =
 	{ "kw \"a\\\"b\" \"x\ny\" \"\";", "kw s:\"a\\\"b\" s:\"x\\ny\" s:\"\"" },
 	{ "kw \"a\"b;", "error: t:1: Qor::DataFile::parse_error (after '\"a\"b')" },
 	{ "kw \"\\q\";", "error: t:1: std::invalid_argument (c_unescape)" },
+	// An escape cut off by the closing quote would drop its bytes without a word.
+	{ "a;\nkw \"glow.png\\x4\";", "a | error: t:2: std::invalid_argument (c_unescape)" },
+	{ "kw \"\\x\";", "error: t:1: std::invalid_argument (c_unescape)" },
+	{ "kw \"a\\01\";", "error: t:1: std::invalid_argument (c_unescape)" },
+	{ "kw \"\\x41\\101\\\\x\\\"\\n\";", "kw s:\"AA\\\\x\\\"\\n\"" },
 	{ "kw =aGk= =aGk== ==;", "kw s:\"hi\" s:\"hi\" s:\"\"" },
 	{ "kw =/w==;", "kw s:\"\\377\"" },
 	{ "kw =aGk ;", "error: t:1: Qor::DataFile::parse_error (after '=aGk ')" },
@@ -103,6 +108,17 @@ TEST(TextParser, Table)
 {
 	for(const TextCase& c: text_cases)
 		EXPECT_EQ(c.expected, parse_all(c.input)) << "input: " << c.input;
+}
+
+// A word of 100,000 bytes would make a message of 100 KB: its start and length stand instead.
+TEST(TextParser, LongWordsAreQuotedByTheirStart)
+{
+	const std::string word(100000, 'w');
+	const std::string quoted = std::string(64, 'w')+"... (100000 bytes)";
+	EXPECT_EQ("error: t:1: Qor::DataFile::syntax_error (at '"+quoted+"')", parse_all("\""+word+"\";"));
+	EXPECT_EQ("error: t:1: Qor::DataFile::parse_error (after '\""+std::string(63, 'w')+"... (100003 bytes)')", parse_all("kw \""+word+"\"x;"));
+	EXPECT_EQ("error: t:1: Qor::lexical_error (conversion of '"+std::string(64, '1')+"... (100000 bytes)' to 64-bit integer)",
+		parse_all("kw "+std::string(100000, '1')+";"));
 }
 
 namespace {

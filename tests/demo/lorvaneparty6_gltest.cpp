@@ -10,6 +10,7 @@
 #include <string>
 #include <gtest/gtest.h>
 #include "datafile/collection_item_type.h"
+#include "datafile/exceptions.h"
 #include "core/exceptions.h"
 #include "core/io/exceptions.h"
 #include "demo/lorvaneparty6.h"
@@ -60,10 +61,11 @@ protected:
 	DemoTest() { add_stage_files(res); }
 
 	// Everything the stage names; no timeline.
-	static void add_stage_files(QorTest::TextResources& res)
+	static void add_stage_files(QorTest::TextResources& res,
+		const std::string& seq = "renderable \"content\";\nclear { color 0 0 0 1; };\nstep \"\" \"content\";\n")
 	{
 		QorTest::add_demo_files(res);
-		res.add_file("kaleidoscope.seq", "renderable \"content\";\nclear { color 0 0 0 1; };\nstep \"\" \"content\";\n");
+		res.add_file("kaleidoscope.seq", seq);
 		res.add_file("text.glsl", text_module);
 		res.add_file("text_outline.tech", "method \"\" { shader \"text.glsl.shader\"; };\n");
 		res.add_file("minya-nouvelle-36-sdf.font", font);
@@ -200,6 +202,20 @@ TEST_F(DemoTest, ThingsAndMissingFile)
 	catch(const Qor::IO::file_not_found& e)
 	{
 		EXPECT_STREQ("lorvaneparty6.demo", e.what());
+	}
+
+	// A pipeline with nowhere to draw the kaleidoscope is named by its file, not as a bare key.
+	QorTest::TextResources empty_seq(false);
+	add_stage_files(empty_seq, "");
+	empty_seq.add_file("lorvaneparty6.demo", "");
+	try
+	{
+		LorvaneParty6 nowhere(view, empty_seq);
+		FAIL();
+	}
+	catch(const Qor::DataFile::data_error& e)
+	{
+		EXPECT_STREQ("kaleidoscope.seq: no renderable \"content\" for the kaleidoscope to draw", e.what());
 	}
 }
 

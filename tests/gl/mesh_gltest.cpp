@@ -152,8 +152,15 @@ TEST_F(MeshTest, LoaderRefusals)
 	const Case cases[] =
 	{
 		// An index must name a vertex; without this the GPU would read past the vertex buffer.
-		{ "vertices VERTEX2 { vertex 0 0; vertex 1 0; }; batch LINES { indices 0 2; };", "index 2 is past the last of 2 vertices" },
-		{ "batch POINTS { indices 0; };", "index 0 is past the last of 0 vertices" },
+		// The line is that of the first batch holding the highest index, though the vertices may follow.
+		{ "vertices VERTEX2 { vertex 0 0; vertex 1 0; };\nbatch LINES { indices 0 1; };\nbatch LINES { indices 0 2; };\nbatch POINTS { indices 2; };",
+			"quad.mesh:3: index 2 is past the last of 2 vertices" },
+		{ "batch POINTS { indices 0; };", "quad.mesh:1: index 0 is past the last of 0 vertices" },
+		{ "batch POINTS { indices 4; };\nbatch POINTS { indices 1; };\nvertices VERTEX2 { vertex 0 0; };",
+			"quad.mesh:1: index 4 is past the last of 1 vertices" },
+		// The driver would refuse the size only when drawing, and without a word.
+		{ "batch PATCHES {\npatch_size 4294967295; };", "quad.mesh:2: std::invalid_argument (patch_size 4294967295; a patch has 1 to 32 vertices)" },
+		{ "batch PATCHES {\npatch_size 0; };", "quad.mesh:2: std::invalid_argument (patch_size 0; a patch has 1 to 32 vertices)" },
 		{ "storage;", "No vertex attributes" },
 		{ "vertices VERTEX2 { }; storage VERTEX3;", "Mesh::storage" },
 		{ "winding SIDEWAYS;", "conversion of 'SIDEWAYS' to FaceWinding" },

@@ -14,6 +14,7 @@
 #include <zlib.h>
 #include <gtest/gtest.h>
 #include "core/exceptions.h"
+#include "core/format.h"
 #include "core/io/memory.h"
 #include "datafile/collection_item_type.h"
 #include "datafile/directory_source.h"
@@ -338,6 +339,28 @@ TEST_F(ResourcesTest, OversizedImageFailsBeforeItsPixels)
 		EXPECT_NE(std::string::npos, err.find("huge.png: image of")) << err;
 		EXPECT_NE(std::string::npos, err.find("exceeds the maximum texture size")) << err;
 	}
+}
+
+TEST_F(ResourcesTest, StorageBeyondTheDeviceLimitIsRefusedWithItsLine)
+{
+	// The driver would fail the allocation without a word and the texture would stay empty.
+	const std::uint32_t max_size = device.get_info().limits.max_texture_size;
+	auto refusal = [&](unsigned w, unsigned h){
+		return Qor::format(":3: Qor::GL::incompatible_data (storage of %dx%d exceeds the maximum texture size %d)", w, h, max_size);
+	};
+	put("wide.tex", Qor::format("type \\2d;\n\nstorage RGBA8 %d 1;\n", max_size+1));
+	put("tall.tex", Qor::format("type \\2d;\n\nstorage RGBA8 1 %d 1;\n", max_size+1));
+	put("vast.tex", "type \\2d;\n\nstorage RGBA8 65536 65536;\n");
+	put("edge.tex", Qor::format("type \\2d;\n\nstorage RGBA8 %d 1 1;\n", max_size));
+	open();
+
+	EXPECT_EQ("wide.tex"+refusal(max_size+1, 1), error_of([&]{ res->get<Texture>("wide.tex"); }));
+	EXPECT_EQ("tall.tex"+refusal(1, max_size+1), error_of([&]{ res->get<Texture>("tall.tex"); }));
+	if(max_size<65536)
+	{
+		EXPECT_EQ("vast.tex"+refusal(65536, 65536), error_of([&]{ res->get<Texture>("vast.tex"); }));
+	}
+	EXPECT_EQ(max_size, res->get<Texture2D>("edge.tex").get_width());
 }
 
 TEST_F(ResourcesTest, CollectionFilesDeclareItems)

@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 #include <gtest/gtest.h>
+#include "datafile/exceptions.h"
 #include "gl/error.h"
 #include "gl/render/render_target.h"
 #include "gl/sequence/sequence.h"
@@ -44,12 +45,16 @@ TEST_F(BuilderTest, SampleCountsAndTargets)
 		EXPECT_NE(seq->get_postprocessors()[0], again->get_postprocessors()[0]);
 	}
 
-	auto tmpl = load_template("multisample 8; renderable \"c\"; postprocessor { type test_size; };");
-	EXPECT_EQ("SequenceBuilder::create_frame_format",
-		QorTest::error_text<invalid_operation>([&]{ SequenceBuilder(*tmpl).build(40, 30); }));
+	// More samples than the device has are refused where the file says so, not when a view is built.
+	const struct { const char* text; const char* error; } refusals[] = {
+		{ "renderable \"c\";\nmultisample 8;", "test.seq:2: Qor::GL::incompatible_data (multisample 8 needs more samples than the device's maximum of 4)" },
+		{ "multisample 5 8;", "test.seq:1: Qor::GL::incompatible_data (multisample 5 needs more samples than the device's maximum of 4)" },
+	};
+	for(const auto& r: refusals)
+		EXPECT_EQ(r.error, QorTest::error_text<Qor::DataFile::data_error>([&]{ load_template(r.text); }));
 
 	// Without post-processors, or without a size, there are no targets.
-	tmpl = load_template("multisample 8; hdr true; renderable \"c\";");
+	auto tmpl = load_template("multisample 4 8; hdr true; renderable \"c\";");
 	SequenceBuilder plain(*tmpl);
 	plain.set_renderable("c", content);
 	EXPECT_EQ(nullptr, plain.build(40, 30)->get_target(0));

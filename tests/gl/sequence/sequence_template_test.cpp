@@ -132,7 +132,10 @@ TEST(SequenceTemplate, BadInputFailsWithItsLine)
 		{ "postprocessor { type sky; };", "t.seq:1: Qor::key_error (\"sky\")" },
 		{ "effect \"e\" { type bloom; };", "t.seq:1: Qor::key_error (\"bloom\")" },
 		{ "effect \"e\" { type sky;\nsun \"nowhere.light\"; };", "t.seq:2: Qor::key_error (\"nowhere.light\": no loaded collection declares it and there is no file of that name)" },
-		{ "postprocessor { type test_size;\nsize_divisor 0; };", "t.seq:2: std::invalid_argument" },
+		{ "postprocessor { type test_size;\nsize_divisor 0; };",
+			"t.seq:2: std::invalid_argument (size_divisor 0; the sequence's size is divided by it, so it must be at least 1)" },
+		// An unnamed pass without a type could never be filled in.
+		{ "renderable \"c\";\npostprocessor\n{\n};", "t.seq:2: Qor::DataFile::bad_definition (postprocessor without a type statement or a slot name)" },
 		{ "step \"\" \"c\" { depth_test SOMETIMES; };", "t.seq:1: Qor::lexical_error (conversion of 'SOMETIMES' to Predicate)" },
 		{ "renderable \"a\" \"nothing\";", "t.seq:1: Qor::key_error (\"nothing\": no loaded collection declares it and there is no file of that name)" },
 		{ "sequence \"s\" \"mesh\";", "t.seq:1: Qor::type_mismatch" },
