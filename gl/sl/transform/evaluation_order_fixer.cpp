@@ -132,7 +132,6 @@ void EvaluationOrderFixer::visit(Iteration& iter)
 void EvaluationOrderFixer::fix(NodePtr<Expression>& expr, Block& scope)
 {
 	events.clear();
-	effect_slots.clear();
 	walk_value(expr, false);
 	close(0);
 
@@ -148,28 +147,7 @@ void EvaluationOrderFixer::fix(NodePtr<Expression>& expr, Block& scope)
 		if(std::any_of(i+1, events.begin()+i->end, conflicts) && hoistable(**i->slot))
 			to_hoist.push_back(i->slot);
 	}
-	/* Drivers take a later subscript of a chain before an earlier one's side
-	effect.  A subscript with effects that runs first in the statement, with
-	nothing before it reading what it writes, is evaluated ahead of it. */
-	for(const EffectSlot& e: effect_slots)
-	{
-		VariableSet writes;
-		bool wide = false;
-		for(std::size_t j=e.begin; j<e.end; ++j)
-			if(!events[j].slot)
-			{
-				wide = wide || events[j].wide;
-				writes.insert(events[j].variables.begin(), events[j].variables.end());
-			}
-		auto earlier = [&writes](const Event& ev){ return !ev.slot || ev.wide || intersects(ev.variables, writes); };
-		auto later = [&writes](const Event& ev){ return ev.slot && intersects(ev.variables, writes); };
-		if(wide || writes.empty() || std::any_of(events.begin(), events.begin()+e.begin, earlier))
-			continue;
-		if(std::any_of(events.begin()+e.end, events.end(), later) && hoistable(**e.slot))
-			to_hoist.push_back(e.slot);
-	}
 	events.clear();
-	effect_slots.clear();
 
 	for(NodePtr<Expression>* slot: to_hoist)
 		hoist(*slot, scope);
@@ -249,10 +227,7 @@ void EvaluationOrderFixer::walk_access(NodePtr<Expression>& slot, bool condition
 	else if(auto* binary = dynamic_cast<BinaryExpression*>(expr); binary && is_token(binary->oper, "["))
 	{
 		walk_access(binary->left, conditional);
-		std::size_t begin = events.size();
 		walk_value(binary->right, conditional);
-		if(!conditional && effects.has_side_effects(*binary->right))
-			effect_slots.push_back({ &binary->right, begin, events.size() });
 	}
 	else if(!dynamic_cast<VariableReference*>(expr))
 		walk_value(slot, conditional);

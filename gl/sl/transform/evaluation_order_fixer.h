@@ -37,17 +37,8 @@ private:
 		bool closed = false;
 	};
 
-	/** A subscript with side effects and the events it made. */
-	struct EffectSlot
-	{
-		NodePtr<Expression>* slot = nullptr;
-		std::size_t begin = 0;
-		std::size_t end = 0;
-	};
-
 	FunctionEffects effects;
 	std::vector<Event> events;
-	std::vector<EffectSlot> effect_slots;
 	Block* insert_block = nullptr;
 	NodeList<Statement>::iterator insert_point;
 	bool changed = false;
