@@ -239,7 +239,7 @@ private:
 	Id load_variable(VariableDeclaration&);
 	/** The type of a value, arrays included. */
 	Id get_expression_type_id(Expression&);
-	void visit_composite(Expression& operand, Id index, Id result_type_id);
+	void visit_composite(Expression& operand, Id index, Id result_type_id, Expression* index_expr = nullptr);
 	void generate_composite_access(Id result_type_id);
 	/** Loads from or stores to the access chain from a pointer.  The stored
 	type may be a struct in a block's layout; values pass between it and the

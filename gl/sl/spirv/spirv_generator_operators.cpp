@@ -157,8 +157,7 @@ void SpirVGenerator::visit(BinaryExpression& binary)
 	std::string token = (binary.oper ? binary.oper->token : "");
 	if(token=="[")
 	{
-		visit_isolated(*binary.right);
-		visit_composite(*binary.left, r_expression_result_id|INDEX_ID_BIT, get_expression_type_id(binary));
+		visit_composite(*binary.left, 0, get_expression_type_id(binary), binary.right.get());
 		return;
 	}
 	if(composite_access)

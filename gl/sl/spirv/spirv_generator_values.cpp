@@ -119,7 +119,7 @@ void SpirVGenerator::visit(MemberAccess& access)
 	visit_composite(*access.left, access.index, get_expression_type_id(access));
 }
 
-void SpirVGenerator::visit_composite(Expression& operand, Id index, Id result_type_id)
+void SpirVGenerator::visit_composite(Expression& operand, Id index, Id result_type_id, Expression* index_expr)
 {
 	bool outer = composite_access;
 	if(!outer)
@@ -145,12 +145,32 @@ void SpirVGenerator::visit_composite(Expression& operand, Id index, Id result_ty
 			r_composite_value = &operand;
 		}
 	}
+	// Subscripts run left to right, after the base they select from.
+	if(index_expr)
+	{
+		visit_isolated(*index_expr);
+		index = r_expression_result_id|INDEX_ID_BIT;
+	}
 	r_composite_chain.push_back(index);
 
 	if(outer)
 		r_expression_result_id = 0;
 	else
+	{
+		// A subscript may have replaced the base's cached value; read its storage then.
+		if(r_composite_cached)
+		{
+			auto i = variable_values.find(r_composite_cached);
+			if(i==variable_values.end() || i->second!=r_composite_base_id)
+			{
+				r_composite_base = r_composite_cached;
+				r_composite_base_id = lookup(*r_composite_base).first;
+				r_composite_cached = nullptr;
+				r_composite_value = nullptr;
+			}
+		}
 		generate_composite_access(result_type_id);
+	}
 }
 
 void SpirVGenerator::write_access_chain(Id result_type_id, Id base_id, std::uint32_t storage_class, Id stored_type_id)

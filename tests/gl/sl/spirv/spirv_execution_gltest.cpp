@@ -85,12 +85,13 @@ enum CaseGroup
 	DRIVER_ORDER,
 	INLINED_ARGUMENTS,
 	PLAIN_STORE_ORDER,
-	RESERVED_NAMES
+	RESERVED_NAMES,
+	ACCESS_CHAIN_ORDER
 };
 
 const char* const group_names[] = { "Expressions", "OutParameters", "TargetsEvaluatedOnce", "UnusedInitialisers",
 	"CallOrder", "AliasConstructors", "Neighbours", "DriverOrder", "InlinedArguments", "PlainStoreOrder",
-	"ReservedNames" };
+	"ReservedNames", "AccessChainOrder" };
 
 struct ExecutionCase
 {
@@ -1331,6 +1332,79 @@ void main()
   results[6] = uint(a__b);
 }
 )", { 4, 6, 66, u(-706), 40, 72, 15 }, RESERVED_NAMES },
+		{ 1, 0xFFFFFFFFu, 671, 0, 410, 6, 887, 30, 206050, 60 }, PLAIN_STORE_ORDER },	// The base of an access chain comes first, then its subscripts from left
+	// to right, in every kind of store and in loads.
+	{ "subscripts of an access chain left to right", R"(
+struct T { int a[3]; };
+void put(out int v, int w)
+{
+  v = w * 3;
+}
+void add(inout int v, int w)
+{
+  v += w;
+}
+void main()
+{
+  T s[2];
+  s[0].a[0] = 0; s[0].a[1] = 0; s[0].a[2] = 0;
+  s[1].a[0] = 0; s[1].a[1] = 0; s[1].a[2] = 0;
+  int k = ia[3];
+  s[k++].a[k] = 7;
+  results[0] = uint(s[0].a[0]*100 + s[0].a[1]*10 + s[1].a[0] + k*1000);
+  k = ia[3];
+  s[k++].a[k] += 20;
+  k = ia[3];
+  s[k++].a[k]++;
+  results[1] = uint(s[0].a[0]*100 + s[0].a[1]);
+  k = ia[3];
+  put(s[k++].a[k + 1], 3);
+  k = ia[3];
+  add(s[k++].a[k], 100);
+  results[2] = uint(s[0].a[2]*1000 + s[0].a[1]);
+  mat2 m = mat2(0.0);
+  k = ia[3];
+  m[k++][k] = 5.0;
+  ivec2 v[2];
+  v[0] = ivec2(0); v[1] = ivec2(0);
+  k = ia[3];
+  v[k++][k] = 6;
+  results[3] = uint(m[0][0]*1000.0 + m[0][1]*100.0) + uint(v[0].x*10 + v[0].y);
+  s[0].a[0] = 1; s[0].a[1] = 2; s[0].a[2] = 3;
+  s[1].a[0] = 4; s[1].a[1] = 5; s[1].a[2] = 6;
+  k = ia[3];
+  results[4] = uint(s[k++].a[k]);
+  k = ia[3] + 1;
+  results[5] = uint(s[--k].a[k + 1]*10 + k);
+  v[1] = ivec2(3, 4);
+  k = ia[3];
+  results[6] = uint(v[k++][k]);
+  int c[2];
+  c[0] = 1; c[1] = 2;
+  results[7] = uint(c[(c[0] = 9) - 9]*10 + c[1]);
+}
+)",
+		// k is 0 before each chain.  s[0].a[1] = 7, k = 1: 1070; then 27, then 28;
+		// s[0].a[2] = 3*3 and s[0].a[1] = 128: 9128; m[0][1] = 5, v[0].y = 6: 506;
+		// s[0].a[1]: 2; k = 0, s[0].a[1]: 20; v[0].y: 6;
+		// the element is read after its subscript stored 9: 92.
+		{ 1070, 28, 9128, 506, 2, 20, 6, 92 }, ACCESS_CHAIN_ORDER },
+	{ "an inout argument's element chosen before a later argument's increment", R"(
+void add(inout int v, int w)
+{
+  v += w;
+}
+void main()
+{
+  int y[2];
+  y[0] = 5; y[1] = 50;
+  int k = ia[3];
+  add(y[k], k++ + 100);
+  results[0] = uint(y[0]*1000 + y[1] + k*100000);
+}
+)",
+		// y[0] = 5 + 0+100, k = 1.
+		{ 205050 }, ACCESS_CHAIN_ORDER },
 };
 
 enum Road
@@ -1446,7 +1520,7 @@ TEST_P(ExecutionDifferentialTest, AllRoadsComputeTheStatedResults)
 
 INSTANTIATE_TEST_SUITE_P(Groups, ExecutionDifferentialTest, testing::Values(EXPRESSIONS, OUT_PARAMETERS,
 	TARGETS_EVALUATED_ONCE, UNUSED_INITIALISERS, CALL_ORDER, ALIAS_CONSTRUCTORS, NEIGHBOURS, DRIVER_ORDER,
-	INLINED_ARGUMENTS, PLAIN_STORE_ORDER, RESERVED_NAMES),
+	INLINED_ARGUMENTS, PLAIN_STORE_ORDER, RESERVED_NAMES, ACCESS_CHAIN_ORDER),
 	[](const testing::TestParamInfo<CaseGroup>& info){ return std::string(group_names[info.param]); });
 
 }
