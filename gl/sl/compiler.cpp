@@ -100,7 +100,7 @@ void Compiler::compile(Mode mode)
 	remove_empty_stages();
 
 	// Drivers do not all keep the order of evaluation that GLSL sets; SPIR-V states it.
-	if(mode!=SPIRV)
+	if(mode!=SPIRV && fix_evaluation_order)
 		for(Stage& stage: module->stages)
 			if(EvaluationOrderFixer().apply(stage))
 				resolve(stage, VARIABLES|EXPRESSIONS);

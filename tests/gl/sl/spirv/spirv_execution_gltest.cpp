@@ -1332,7 +1332,7 @@ void main()
   results[6] = uint(a__b);
 }
 )", { 4, 6, 66, u(-706), 40, 72, 15 }, RESERVED_NAMES },
-		{ 1, 0xFFFFFFFFu, 671, 0, 410, 6, 887, 30, 206050, 60 }, PLAIN_STORE_ORDER },	// The base of an access chain comes first, then its subscripts from left
+	// The base of an access chain comes first, then its subscripts from left
 	// to right, in every kind of store and in loads.
 	{ "subscripts of an access chain left to right", R"(
 struct T { int a[3]; };

@@ -56,7 +56,9 @@ std::string after_pass(const std::string& text, const std::function<void(Stage&)
 {
 	Compiler compiler(Features::latest(OPENGL));
 	compiler.set_source("#pragma QOR stage(fragment)\n"+std::string(optimizer_prologue)+text, "program.glsl");
+	// The pass alone: the order fixer would hold the operands the inliner is tested on.
 	CompilerTestPeer::set_run_optimizer(compiler, false);
+	CompilerTestPeer::set_fix_evaluation_order(compiler, false);
 	compiler.compile(Compiler::PROGRAM);
 	for(Stage& s: CompilerTestPeer::get_module(compiler).stages)
 		if(s.type==Stage::FRAGMENT)
