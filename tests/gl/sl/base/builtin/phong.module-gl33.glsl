@@ -329,6 +329,7 @@ layout(location=5) in vec3 world_look_dir;
 void main()
 {
   vec4 diffuse_color = get_diffuse_color();
-#line 117 1
-  frag_color = vec4(phong_lighting(get_fragment_normal(), normalize(world_look_dir), diffuse_color.rgb, get_specular_color(), get_shininess_value()), apply_alpha_cutoff(diffuse_color.a, alpha_cutoff));
+
+  vec3 color = phong_lighting(get_fragment_normal(), normalize(world_look_dir), diffuse_color.rgb, get_specular_color(), get_shininess_value());
+  frag_color = vec4(color, apply_alpha_cutoff(diffuse_color.a, alpha_cutoff));
 }

@@ -37,5 +37,7 @@ void main()
   bvec4 high = greaterThan(c, vec4(0.5));
 
   int n = first_over(0.5);
-  frag_color = vec4(float(n), odd_sum(), float(!(any(high)^^all(high))), float(++n));
+  float _order = float(n);
+#line 34 1
+  frag_color = vec4(_order, odd_sum(), float(!(any(high)^^all(high))), float(++n));
 }
