@@ -117,9 +117,7 @@ void report(const Timeline& t, unsigned rounds)
 {
 	Nop action;
 	std::printf("\n%s (medians, ms)\n%9s %10s %10s %10s\n", t.name, "windows", "ours", "std::sort", "ours/sort");
-	double previous[2] = { 0, 0 };
-	double log_growth[2] = { 0, 0 };
-	unsigned n_growth = 0;
+	QorBench::DoublingGrowth growth;
 	for(unsigned n=125000; n<=1000000; n*=2)
 	{
 		std::vector<double> ours, sorts;
@@ -130,19 +128,10 @@ void report(const Timeline& t, unsigned rounds)
 		}
 		double times[2] = { QorBench::median(ours), QorBench::median(sorts) };
 		std::printf("%9u %10.2f %10.2f %10.2f", n, times[0]*1e3, times[1]*1e3, times[0]/times[1]);
-		if(previous[0]>0)
-		{
-			std::printf("   x2: %.2f %.2f", times[0]/previous[0], times[1]/previous[1]);
-			for(unsigned j=0; j<2; ++j)
-				log_growth[j] += std::log(times[j]/previous[j]);
-			++n_growth;
-		}
+		growth.add(times);
 		std::printf("\n");
-		previous[0] = times[0];
-		previous[1] = times[1];
 	}
-	std::printf("growth per doubling (geometric mean): ours %.2f, std::sort %.2f\n",
-		std::exp(log_growth[0]/n_growth), std::exp(log_growth[1]/n_growth));
+	growth.print("std::sort");
 }
 
 } // namespace

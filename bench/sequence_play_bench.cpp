@@ -111,9 +111,7 @@ int main(int argc, char** argv)
 	unsigned rounds = (argc>1 ? std::max(1, std::atoi(argv[1])) : 3);
 	Nop action;
 	std::printf("time per frame (medians, ms)\n%9s %8s %10s %10s %10s\n", "windows", "running", "ours", "reference", "ours/ref");
-	double previous[2] = { 0, 0 };
-	double log_growth[2] = { 0, 0 };
-	unsigned n_growth = 0;
+	QorBench::DoublingGrowth growth;
 	for(unsigned n=125000; n<=1000000; n*=2)
 	{
 		std::vector<double> ours, refs;
@@ -125,19 +123,10 @@ int main(int argc, char** argv)
 		double times[2] = { QorBench::median(ours), QorBench::median(refs) };
 		std::printf("%9u %8u %10.3f %10.3f %10.2f", n, static_cast<unsigned>(static_cast<float>(n)/span),
 			times[0]*1e3, times[1]*1e3, times[0]/times[1]);
-		if(previous[0]>0)
-		{
-			std::printf("   x2: %.2f %.2f", times[0]/previous[0], times[1]/previous[1]);
-			for(unsigned j=0; j<2; ++j)
-				log_growth[j] += std::log(times[j]/previous[j]);
-			++n_growth;
-		}
+		growth.add(times);
 		std::printf("\n");
-		previous[0] = times[0];
-		previous[1] = times[1];
 	}
-	std::printf("growth per doubling (geometric mean): ours %.2f, reference %.2f\n",
-		std::exp(log_growth[0]/n_growth), std::exp(log_growth[1]/n_growth));
+	growth.print("reference");
 	// Keeps the calls from being thrown away.
 	return action.calls==0;
 }
