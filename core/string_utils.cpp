@@ -194,6 +194,20 @@ std::string c_unescape_located(const std::string& s)
 	return result;
 }
 
+std::string::size_type find_cut_escape(const std::string& s)
+{
+	for(std::string::size_type i=0; i<s.size(); ++i)
+		if(s[i]=='\\')
+		{
+			char c = (i+1<s.size() ? s[i+1] : 0);
+			bool with_digits = (c=='x' || (c>='0' && c<='3'));
+			if(with_digits && i+3>=s.size())
+				return i;
+			i += (with_digits ? 3 : 1);
+		}
+	return std::string::npos;
+}
+
 std::string c_unescape(const std::string& s)
 {
 	try

@@ -35,6 +35,9 @@ std::string shorten_word(const std::string& s);
 std::string c_unescape(const std::string& s);
 /// As c_unescape, but a bad escape throws bad_escape (core/exceptions.h), which tells which one and where.
 std::string c_unescape_located(const std::string& s);
+/// The offset of the backslash of an octal or hexadecimal escape cut off by the end of s, which
+/// unescaping drops without a word, or npos; the escapes before it must be well formed.
+std::string::size_type find_cut_escape(const std::string& s);
 
 // Negative max_split means no limit.
 std::vector<std::string> split(const std::string& s, const std::string& separators, int max_split = -1);

@@ -1,5 +1,7 @@
 #include "datafile/text_parser.h"
 #include <stdexcept>
+#include "core/exceptions.h"
+#include "core/format.h"
 #include "core/string_utils.h"
 #include "datafile/detail/char_classes.h"
 #include "datafile/exceptions.h"
@@ -148,24 +150,6 @@ string error_text(const Token& token)
 	return token.text;
 }
 
-/** Whether an octal or hexadecimal escape runs into the closing quote, which c_unescape lets
-pass by dropping it: "glow.png\x4" would load as glow.png. */
-bool has_cut_escape(const string& text)
-{
-	for(string::size_type i=0; i+1<text.size(); ++i)
-		if(text[i]=='\\')
-		{
-			char c = text[i+1];
-			if(c!='x' && (c<'0' || c>'3'))
-				++i;
-			else if(i+3>=text.size())
-				return true;
-			else
-				i += 3;
-		}
-	return false;
-}
-
 } // namespace
 
 string TextParser::base64_decode(const string& text)
@@ -189,6 +173,26 @@ string TextParser::base64_decode(const string& text)
 			accumulator &= (1U<<bits)-1;
 		}
 	}
+	return result;
+}
+
+string TextParser::unescape(const string& text) const
+{
+	string result;
+	try
+	{
+		result = c_unescape_located(text);
+	}
+	catch(const bad_escape& e)
+	{
+		throw data_error(src, in.get_line(), format("Invalid escape '%s' at offset %d of the string",
+			escape_unprintable(e.get_escape()), e.get_position()));
+	}
+	// Unescaping drops an escape cut off by the closing quote: "glow.png\x4" would load as glow.png.
+	string::size_type cut = find_cut_escape(text);
+	if(cut!=string::npos)
+		throw data_error(src, in.get_line(), format("Incomplete escape '%s' at offset %d of the string",
+			escape_unprintable(text.substr(cut)), cut));
 	return result;
 }
 
@@ -332,10 +336,7 @@ Token TextParser::read_token()
 	case FRACTION: case EXPONENT:
 		return Token(Token::FLOAT, text);
 	case STRING_END:
-		text = text.substr(1, text.size()-2);
-		if(has_cut_escape(text))
-			throw invalid_argument("c_unescape");
-		return Token(Token::STRING, c_unescape(text));
+		return Token(Token::STRING, unescape(text.substr(1, text.size()-2)));
 	case BASE64_END:
 		return Token(Token::STRING, base64_decode(text));
 	default:

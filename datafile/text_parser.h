@@ -20,6 +20,9 @@ public:
 	static std::string base64_decode(const std::string& text);
 
 private:
+	/// The text between a string's quotes with its escapes resolved; a bad escape, or one cut off
+	/// by the closing quote, is a data_error quoting it.
+	std::string unescape(const std::string& text) const;
 	Statement parse_statement(const Token& first, unsigned depth);
 	Token read_token();
 	void skip_space_and_comments();

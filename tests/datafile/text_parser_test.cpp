@@ -39,11 +39,18 @@ const TextCase text_cases[] =
 	// Strings and base64
 	{ "kw \"a\\\"b\" \"x\ny\" \"\";", "kw s:\"a\\\"b\" s:\"x\\ny\" s:\"\"" },
 	{ "kw \"a\"b;", "error: t:1: Qor::DataFile::parse_error (after '\"a\"b')" },
-	{ "kw \"\\q\";", "error: t:1: std::invalid_argument (c_unescape)" },
+	// Bad escapes are quoted with the offset of their backslash in the string.
+	{ "kw \"\\q\";", "error: t:1: Invalid escape '\\q' at offset 0 of the string" },
+	{ "kw \"ab\\u12\";", "error: t:1: Invalid escape '\\u' at offset 2 of the string" },
+	{ "kw \"\\7\";", "error: t:1: Invalid escape '\\7' at offset 0 of the string" },
+	{ "kw \"\\x4g\";", "error: t:1: Invalid escape '\\x4g' at offset 0 of the string" },
+	{ "kw \"\\\x01\";", "error: t:1: Invalid escape '\\\\001' at offset 0 of the string" },
 	// An escape cut off by the closing quote would drop its bytes without a word.
-	{ "a;\nkw \"glow.png\\x4\";", "a | error: t:2: std::invalid_argument (c_unescape)" },
-	{ "kw \"\\x\";", "error: t:1: std::invalid_argument (c_unescape)" },
-	{ "kw \"a\\01\";", "error: t:1: std::invalid_argument (c_unescape)" },
+	{ "a;\nkw \"glow.png\\x4\";", "a | error: t:2: Incomplete escape '\\x4' at offset 8 of the string" },
+	{ "kw \"\\x\";", "error: t:1: Incomplete escape '\\x' at offset 0 of the string" },
+	{ "kw \"\\0\";", "error: t:1: Incomplete escape '\\0' at offset 0 of the string" },
+	{ "kw \"a\\01\";", "error: t:1: Incomplete escape '\\01' at offset 1 of the string" },
+	{ "kw \"\\000\";", "kw s:\"\\000\"" },
 	{ "kw \"\\x41\\101\\\\x\\\"\\n\";", "kw s:\"AA\\\\x\\\"\\n\"" },
 	{ "kw =aGk= =aGk== ==;", "kw s:\"hi\" s:\"hi\" s:\"\"" },
 	{ "kw =/w==;", "kw s:\"\\377\"" },
