@@ -4,6 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 #include "core/format.h"
+#include "datafile/exceptions.h"
 #include "gl/device.h"
 #include "gl/error.h"
 
@@ -294,11 +295,19 @@ Batch::Loader::Loader(Batch& b):
 
 void Batch::Loader::indices(const std::vector<unsigned>& list)
 {
+	const bool had_indices = obj.size();
+	const unsigned old_max = obj.get_max_index();
 	obj.append(list);
+	if(!list.empty() && (!had_indices || obj.get_max_index()>old_max))
+		max_index_line = get_line();
 }
 
 void Batch::Loader::patch_size(unsigned n)
 {
+	// Checked first: the range below would suggest sizes that no other batch type takes either.
+	if(obj.get_type()!=PATCHES)
+		throw DataFile::data_error(get_source(), get_line(),
+			format("A patch size applies only to PATCHES batches, not to %s", obj.get_type()));
 	// The driver refuses a size beyond its limit only when the batch is drawn, and without a word.
 	const unsigned max_size = (Device::has_current() ? Device::get_current().get_info().limits.max_patch_vertices : UINT_MAX);
 	if(!n || n>max_size)

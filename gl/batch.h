@@ -22,8 +22,14 @@ class Batch: public OpenGLBatch, public Bufferable
 public:
 	class Loader: public DataFile::ObjectLoader<Batch>
 	{
+	private:
+		unsigned max_index_line = 0;
+
 	public:
 		explicit Loader(Batch&);
+
+		/// The line of the first indices statement holding the batch's highest index.
+		unsigned get_max_index_line() const { return max_index_line; }
 	private:
 		void indices(const std::vector<unsigned>&);
 		void patch_size(unsigned);

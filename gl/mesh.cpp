@@ -328,7 +328,7 @@ void Mesh::Loader::batch(PrimitiveType type)
 	{
 		has_indices = true;
 		max_index = b.get_max_index();
-		max_index_line = get_line();
+		max_index_line = ldr.get_max_index_line();
 	}
 	obj.add_batch(std::move(b));
 }

@@ -30,7 +30,7 @@ public:
 	private:
 		bool allow_gl_calls = true;
 		std::string source;
-		/// The highest index of the batches read and the line of the first batch holding it.
+		/// The highest index of the batches read and the line of the first indices statement holding it.
 		bool has_indices = false;
 		unsigned max_index = 0;
 		unsigned max_index_line = 0;

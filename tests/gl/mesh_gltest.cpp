@@ -152,15 +152,21 @@ TEST_F(MeshTest, LoaderRefusals)
 	const Case cases[] =
 	{
 		// An index must name a vertex; without this the GPU would read past the vertex buffer.
-		// The line is that of the first batch holding the highest index, though the vertices may follow.
+		// The line is that of the first indices statement holding the highest index, though the
+		// vertices may follow.
 		{ "vertices VERTEX2 { vertex 0 0; vertex 1 0; };\nbatch LINES { indices 0 1; };\nbatch LINES { indices 0 2; };\nbatch POINTS { indices 2; };",
 			"quad.mesh:3: index 2 is past the last of 2 vertices" },
 		{ "batch POINTS { indices 0; };", "quad.mesh:1: index 0 is past the last of 0 vertices" },
+		{ "vertices VERTEX2 { vertex 0 0; };\nbatch TRIANGLES\n{\n\tindices 0 0 0;\n\tindices 0 0 7;\n\tindices 7 0 0;\n};",
+			"quad.mesh:5: index 7 is past the last of 1 vertices" },
 		{ "batch POINTS { indices 4; };\nbatch POINTS { indices 1; };\nvertices VERTEX2 { vertex 0 0; };",
 			"quad.mesh:1: index 4 is past the last of 1 vertices" },
 		// The driver would refuse the size only when drawing, and without a word.
 		{ "batch PATCHES {\npatch_size 4294967295; };", "quad.mesh:2: std::invalid_argument (patch_size 4294967295; a patch has 1 to 32 vertices)" },
 		{ "batch PATCHES {\npatch_size 0; };", "quad.mesh:2: std::invalid_argument (patch_size 0; a patch has 1 to 32 vertices)" },
+		// Named before the range, which another batch type could not meet either.
+		{ "batch TRIANGLE_STRIP {\npatch_size 32; };", "quad.mesh:2: A patch size applies only to PATCHES batches, not to TRIANGLE_STRIP" },
+		{ "batch LINES {\npatch_size 0; };", "quad.mesh:2: A patch size applies only to PATCHES batches, not to LINES" },
 		{ "storage;", "No vertex attributes" },
 		{ "vertices VERTEX2 { }; storage VERTEX3;", "Mesh::storage" },
 		{ "winding SIDEWAYS;", "conversion of 'SIDEWAYS' to FaceWinding" },
