@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include "core/exceptions.h"
 #include "core/format.h"
+#include "datafile/exceptions.h"
 #include "demoscene/sequencer_segment_loader.h"
 
 namespace Qor {
@@ -110,13 +111,19 @@ void Sequencer::Loader::repeat(float start, float interval, unsigned count)
 	if(repeat_list.empty())
 	{
 		if(count>max_repeat_windows)
-			throw std::invalid_argument(format("Repeat of %d turns over an empty block: at most %d turns are allowed",
-				count, max_repeat_windows));
+			throw DataFile::data_error(get_source(), get_line(),
+				format("Repeat of %d turns over an empty block: at most %d turns are allowed", count, max_repeat_windows));
 	}
 	// Counted over the whole timeline: many repeats that each fit would still fill memory.
 	else if(timed.size()+static_cast<unsigned long long>(count)*repeat_list.size()>max_repeat_windows)
-		throw std::invalid_argument(format("Repeat of %d turns of %d window%s each: at most %d windows are allowed in all",
-			count, repeat_list.size(), repeat_list.size()==1 ? "" : "s", max_repeat_windows));
+	{
+		std::string before;
+		if(!timed.empty())
+			before = format(", after %d window%s already on the timeline", timed.size(), timed.size()==1 ? "" : "s");
+		throw DataFile::data_error(get_source(), get_line(),
+			format("Repeat of %d turns of %d window%s each%s: at most %d windows are allowed in all",
+				count, repeat_list.size(), repeat_list.size()==1 ? "" : "s", before, max_repeat_windows));
+	}
 
 	// One allocation for all the turns; growing at least twofold keeps many small repeats linear.
 	std::size_t needed = timed.size()+count*repeat_list.size();

@@ -180,15 +180,16 @@ TEST_F(SequencerLoaderTest, Errors)
 		{ "repeat 0 1 1 {\nrepeat 0 1 1 {\n};\n};", "test.seq:2: ", "(Nested repeats not allowed)" },
 		{ "repeat 0 1 1 {\nbase 2 {\nrepeat 0 1 1 {\n};\n};\n};", "test.seq:3: ", "(Nested repeats not allowed)" },
 		{ std::string("repeat 0 1 1000001 {\nsegment 0 1 {\n")+mark+"\n};\n};", "test.seq:1: ",
-		  "(Repeat of 1000001 turns of 1 window each: at most 1000000 windows are allowed in all)" },
+		  "test.seq:1: Repeat of 1000001 turns of 1 window each: at most 1000000 windows are allowed in all" },
 		{ std::string("repeat 0 1 500001 {\nsegment 0 1 {\n")+mark+"\n"+mark+"\n};\n};", "test.seq:1: ",
-		  "(Repeat of 500001 turns of 2 windows each: at most 1000000 windows are allowed in all)" },
+		  "test.seq:1: Repeat of 500001 turns of 2 windows each: at most 1000000 windows are allowed in all" },
 		// The limit holds for the whole timeline, not for each repeat.
-		{ ten_repeats_of_100001, "test.seq:10: ", "(Repeat of 100001 turns of 1 window each: at most 1000000 windows are allowed in all)" },
+		{ ten_repeats_of_100001, "test.seq:10: ", "test.seq:10: Repeat of 100001 turns of 1 window each, after 900009 windows already on the timeline: "
+		  "at most 1000000 windows are allowed in all" },
 		{ std::string("segment 0 1 {\n")+mark+"\n};\nrepeat 0 1 1000000 {\nsegment 0 1 {\n"+mark+"\n};\n};", "test.seq:4: ",
-		  "(Repeat of 1000000 turns of 1 window each: at most 1000000 windows are allowed in all)" },
+		  "test.seq:4: Repeat of 1000000 turns of 1 window each, after 1 window already on the timeline: at most 1000000 windows are allowed in all" },
 		// An empty block would only spin through its turns.
-		{ "repeat 0 1 4000000000 { };", "test.seq:1: ", "(Repeat of 4000000000 turns over an empty block: at most 1000000 turns are allowed)" },
+		{ "repeat 0 1 4000000000 { };", "test.seq:1: ", "test.seq:1: Repeat of 4000000000 turns over an empty block: at most 1000000 turns are allowed" },
 		// A count the turn counter cannot hold is refused, not wrapped into a small one.
 		{ std::string("repeat 0 1 4294967300 {\nsegment 0 1 {\n")+mark+"\n};\n};", "test.seq:1: ",
 		  "(4294967300 out of range [0, 4294967295])" },
