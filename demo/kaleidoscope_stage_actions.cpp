@@ -1,15 +1,21 @@
 #include <cmath>
 #include "core/exceptions.h"
+#include "core/format.h"
 #include "core/stringcodec/utf8.h"
 #include "datafile/collection.h"
 #include "datafile/collection_item_type.h"
+#include "datafile/exceptions.h"
 #include "demo/detail/degrees.h"
 #include "demo/kaleidoscope_stage.h"
 #include "demo/sprite.h"
 #include "demoscene/demo.h"
 #include "gl/render/font.h"
 #include "gl/render/text.h"
+#include "gl/texture_1d.h"
 #include "gl/texture_2d.h"
+#include "gl/texture_2d_array.h"
+#include "gl/texture_3d.h"
+#include "gl/texture_cube.h"
 
 using namespace Qor;
 
@@ -19,6 +25,31 @@ namespace {
 KaleidoscopeStage* find_stage(DemoScene::Demo& demo, const std::string& name)
 {
 	return dynamic_cast<KaleidoscopeStage*>(demo.lookup_thing(name).value<DemoScene::Stage*>());
+}
+
+/// Why a named item cannot serve as a 2D texture, in the data file's words.
+std::string not_2d_texture(DataFile::Collection& res, const std::string& name)
+{
+	const GL::Texture* tex = nullptr;
+	try
+	{
+		tex = res.find<GL::Texture>(name);
+	}
+	catch(const type_mismatch&)
+	{ }
+	if(!tex)
+		return format("'%s' is not a texture; a 2D texture is needed", name);
+	// An array texture is also a 3D one: asked first.
+	const char* kind = "another kind of texture";
+	if(dynamic_cast<const GL::Texture2DArray*>(tex))
+		kind = "a 2D array texture";
+	else if(dynamic_cast<const GL::Texture3D*>(tex))
+		kind = "a 3D texture";
+	else if(dynamic_cast<const GL::TextureCube*>(tex))
+		kind = "a cube map texture";
+	else if(dynamic_cast<const GL::Texture1D*>(tex))
+		kind = "a 1D texture";
+	return format("Texture '%s' is %s; a 2D texture is needed", name, kind);
 }
 
 } // namespace
@@ -50,7 +81,15 @@ void KaleidoscopeStage::ShowSprite::Loader::stage(const std::string& name)
 
 void KaleidoscopeStage::ShowSprite::Loader::texture(const std::string& name)
 {
-	obj.texture = &demo.get_resources().get<GL::Texture2D>(name);
+	DataFile::Collection& res = demo.get_resources();
+	try
+	{
+		obj.texture = &res.get<GL::Texture2D>(name);
+	}
+	catch(const type_mismatch&)
+	{
+		throw DataFile::data_error(get_source(), get_line(), not_2d_texture(res, name));
+	}
 }
 
 void KaleidoscopeStage::ShowSprite::validate() const

@@ -21,6 +21,8 @@
 #include "gl/render/offscreen_view.h"
 #include "gl/render/text.h"
 #include "gl/texture_2d.h"
+#include "gl/texture_2d_array.h"
+#include "gl/texture_3d.h"
 #include "graphics/image.h"
 #include "tests/demo/demo_files.h"
 #include "tests/gl/gl_device_fixture.h"
@@ -160,6 +162,10 @@ TEST_F(DemoTest, ErrorsWhileTheFileIsRead)
 		{ "segment 0 4 { show_sprite { scale 2; }; };\n", ":1", "no stage" },
 		{ "segment 0 4 { show_sprite { stage \"kaleidoscope\"; }; };\n", ":1", "no texture" },
 		{ "segment 0 4 { show_sprite { stage \"window\"; texture \"wide.png\"; }; };\n", ":1", "Stage*" },
+		{ "segment 0 4\n{\n  show_sprite\n  {\n    texture \"cloud.tex\";\n  };\n};\n", "lorvaneparty6.demo:5",
+			"lorvaneparty6.demo:5: Texture 'cloud.tex' is a 3D texture; a 2D texture is needed" },
+		{ "segment 0 4 { show_sprite { texture \"layers.tex\"; }; };\n", ":1",
+			"lorvaneparty6.demo:1: Texture 'layers.tex' is a 2D array texture; a 2D texture is needed" },
 		{ "segment 0 4 { show_text { text \"A\"; }; };\n", ":1", "no stage" },
 		{ "segment 0 4 { swing { period 2; }; };\n", ":1", "no stage" },
 		{ "\n\nsegment 0 4 { swing { stage \"kaleidoscope\"; period 0; }; };\n", "lorvaneparty6.demo:3", "zero period" },
@@ -167,6 +173,8 @@ TEST_F(DemoTest, ErrorsWhileTheFileIsRead)
 		{ "segment 0 4 { set_background { background \"kaleidoscope.background\"; }; };\n", ":1", "no shader" },
 		{ "segment 0 4 { set_background { background \"kaleidoscope.kaleidoscope\"; }; };\n", ":1", "Background*" },
 	};
+	res.add("cloud.tex", std::make_unique<Texture3D>());
+	res.add("layers.tex", std::make_unique<Texture2DArray>());
 	for(const auto& c: cases)
 	{
 		SCOPED_TRACE(c.timeline);
