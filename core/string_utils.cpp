@@ -216,7 +216,7 @@ std::string c_unescape(const std::string& s)
 	}
 	catch(const bad_escape&)
 	{
-		// Data-file messages name the error by its class: keep it the plain one.
+		// Callers that catch it by class expect exactly the plain one.
 		throw std::invalid_argument("c_unescape");
 	}
 }
