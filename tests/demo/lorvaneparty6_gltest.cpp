@@ -166,6 +166,8 @@ TEST_F(DemoTest, ErrorsWhileTheFileIsRead)
 			"lorvaneparty6.demo:5: Texture 'cloud.tex' is a 3D texture; a 2D texture is needed" },
 		{ "segment 0 4 { show_sprite { texture \"layers.tex\"; }; };\n", ":1",
 			"lorvaneparty6.demo:1: Texture 'layers.tex' is a 2D array texture; a 2D texture is needed" },
+		{ "segment 0 4 { show_sprite { texture \"kaleidoscope.seq\"; }; };\n", ":1",
+			"lorvaneparty6.demo:1: 'kaleidoscope.seq' is not a texture; a 2D texture is needed" },
 		{ "segment 0 4 { show_text { text \"A\"; }; };\n", ":1", "no stage" },
 		{ "segment 0 4 { swing { period 2; }; };\n", ":1", "no stage" },
 		{ "\n\nsegment 0 4 { swing { stage \"kaleidoscope\"; period 0; }; };\n", "lorvaneparty6.demo:3", "zero period" },
