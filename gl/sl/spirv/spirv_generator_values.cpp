@@ -180,7 +180,8 @@ void SpirVGenerator::write_access_chain(Id result_type_id, Id base_id, std::uint
 	if(constant_expression)
 		throw internal_error("composite access through pointer in constant context");
 
-	std::vector<Id> operands{ get_pointer_type_id(stored_type_id, storage_class), base_id };
+	// The index constants take their ids before the pointer type.
+	std::vector<Id> operands(2);
 	for(Id word: r_composite_chain)
 	{
 		if(word&INDEX_ID_BIT)
@@ -188,6 +189,8 @@ void SpirVGenerator::write_access_chain(Id result_type_id, Id base_id, std::uint
 		else
 			operands.push_back(get_constant_id(get_standard_type_id(BasicTypeDeclaration::INT, 1, true), static_cast<int>(word)));
 	}
+	operands[0] = get_pointer_type_id(stored_type_id, storage_class);
+	operands[1] = base_id;
 
 	if(target_access)
 	{
