@@ -41,6 +41,12 @@ bool steps_overlap(std::uint8_t a, std::uint8_t b)
 	return true;
 }
 
+bool is_integer_based(TypeDeclaration* type)
+{
+	const BasicTypeDeclaration* scalar = as_basic_type(get_ultimate_base_type(type));
+	return scalar && scalar->kind==BasicTypeDeclaration::INT;
+}
+
 } // namespace
 
 std::vector<const std::pair<const std::string, VariableDeclaration*>*> get_sorted_variables(const Block& block)
@@ -70,6 +76,18 @@ TypeDeclaration* get_ultimate_base_type(TypeDeclaration* type)
 		type = basic->base_type;
 	}
 	return type;
+}
+
+bool can_regroup(const Expression& outer, const Expression& inner)
+{
+	/* Float addition and multiplication round at each step, and an integer
+	operand beside a float one would move to the other side of a conversion;
+	wrapping integer arithmetic gives the same result in any grouping.  The
+	bitwise and logical operators only take integers and booleans. */
+	const char* token = inner.oper->token;
+	if(std::strcmp(token, "+") && std::strcmp(token, "*"))
+		return true;
+	return is_integer_based(outer.type) && is_integer_based(inner.type);
 }
 
 bool has_layout_qualifier(const Layout* layout, const std::string& name)

@@ -22,6 +22,10 @@ std::vector<const std::pair<const std::string, VariableDeclaration*>*> get_sorte
 type, or to the last basic type of the chain. */
 TypeDeclaration* get_ultimate_base_type(TypeDeclaration*);
 
+/** Whether outer, a op (b op c) with an associative operator, equals
+(a op b) op c.  Unresolved types count as not integer. */
+bool can_regroup(const Expression& outer, const Expression& inner);
+
 /** A null layout has no qualifiers. */
 bool has_layout_qualifier(const Layout*, const std::string& name);
 /** The value of the first qualifier of that name, even one written without

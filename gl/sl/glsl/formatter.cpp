@@ -2,6 +2,7 @@
 #include "core/format.h"
 #include "gl/sl/operator.h"
 #include "gl/sl/stage.h"
+#include "gl/sl/syntax_utils.h"
 
 namespace Qor {
 namespace GL {
@@ -174,16 +175,17 @@ void Formatter::visit(Block& block)
 	}
 }
 
-bool Formatter::needs_parentheses(const Expression& operand, const Operator* outer, bool right) const
+bool Formatter::needs_parentheses(const Expression& operand, const Expression& outer_expr, bool right) const
 {
 	const Operator* inner = operand.oper;
+	const Operator* outer = outer_expr.oper;
 	if(!inner || !outer)
 		return false;
 
-	auto same_operator = [inner, right]
+	auto same_operator = [&operand, &outer_expr, inner, right]
 	{
 		if(inner->assoc==Operator::ASSOCIATIVE)
-			return false;
+			return right && !can_regroup(outer_expr, operand);
 		if(inner->assoc==Operator::RIGHT_TO_LEFT)
 			return !right;
 		return right;
@@ -206,7 +208,7 @@ bool Formatter::needs_parentheses(const Expression& operand, const Operator* out
 	return precedence();
 }
 
-void Formatter::visit_expression(Expression& operand, const Operator* outer, bool right)
+void Formatter::visit_expression(Expression& operand, const Expression& outer, bool right)
 {
 	bool parens = needs_parentheses(operand, outer, right);
 	if(parens)
@@ -235,7 +237,7 @@ void Formatter::visit(VariableReference& var)
 
 void Formatter::visit(MemberAccess& access)
 {
-	visit_expression(*access.left, access.oper, false);
+	visit_expression(*access.left, access, false);
 	if(!omit_next_dot)
 		append(".");
 	append(access.member);
@@ -244,7 +246,7 @@ void Formatter::visit(MemberAccess& access)
 
 void Formatter::visit(Swizzle& swizzle)
 {
-	visit_expression(*swizzle.left, swizzle.oper, false);
+	visit_expression(*swizzle.left, swizzle, false);
 	append("."+swizzle.component_group);
 }
 
@@ -252,41 +254,41 @@ void Formatter::visit(UnaryExpression& unary)
 {
 	if(unary.oper && unary.oper->type==Operator::POSTFIX)
 	{
-		visit_expression(*unary.expression, unary.oper, false);
+		visit_expression(*unary.expression, unary, false);
 		append(unary.oper->token);
 	}
 	else
 	{
 		if(unary.oper)
 			append(unary.oper->token);
-		visit_expression(*unary.expression, unary.oper, true);
+		visit_expression(*unary.expression, unary, true);
 	}
 }
 
 void Formatter::visit(BinaryExpression& binary)
 {
-	visit_expression(*binary.left, binary.oper, false);
+	visit_expression(*binary.left, binary, false);
 	if(binary.oper)
 		append(binary.oper->token);
-	visit_expression(*binary.right, binary.oper, true);
+	visit_expression(*binary.right, binary, true);
 	if(binary.oper)
 		append(binary.oper->closing_token);
 }
 
 void Formatter::visit(Assignment& assign)
 {
-	visit_expression(*assign.left, assign.oper, false);
+	visit_expression(*assign.left, assign, false);
 	append(format(" %s ", (assign.oper ? assign.oper->token : "=")));
-	visit_expression(*assign.right, assign.oper, true);
+	visit_expression(*assign.right, assign, true);
 }
 
 void Formatter::visit(TernaryExpression& ternary)
 {
-	visit_expression(*ternary.condition, ternary.oper, false);
+	visit_expression(*ternary.condition, ternary, false);
 	append("?");
-	visit_expression(*ternary.true_expr, ternary.oper, false);
+	visit_expression(*ternary.true_expr, ternary, false);
 	append(":");
-	visit_expression(*ternary.false_expr, ternary.oper, true);
+	visit_expression(*ternary.false_expr, ternary, true);
 }
 
 void Formatter::visit(FunctionCall& call)

@@ -34,8 +34,8 @@ private:
 	void append(const std::string&);
 	void append_uncounted(const std::string&);
 	void set_source(int source, int line);
-	void visit_expression(Expression&, const Operator* outer, bool right);
-	bool needs_parentheses(const Expression&, const Operator* outer, bool right) const;
+	void visit_expression(Expression&, const Expression& outer, bool right);
+	bool needs_parentheses(const Expression&, const Expression& outer, bool right) const;
 	void write_indent(int level);
 	void write_header();
 	std::string get_interface(const VariableDeclaration&) const;

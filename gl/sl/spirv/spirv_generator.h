@@ -99,6 +99,9 @@ private:
 		and only while the cache still holds it for the base. */
 		Id cached_value_id = 0;
 		std::vector<Id> cached_indices;
+		/** The pointer type, base and index ids of an access chain that is
+		formed later, while pointer_id is 0. */
+		std::vector<Id> pending_chain;
 	};
 
 	/** The generator's tables live as long as it does; their entries need
@@ -155,8 +158,11 @@ private:
 	std::vector<Id> r_composite_chain;
 	/** Set while the target of a store is resolved to a pointer. */
 	bool target_access = false;
+	/** Set while a target's access chain is collected but not formed. */
+	bool defer_target_chain = false;
 	/** The access chain and its stored type left by a target's visit. */
 	Id r_target_pointer_id = 0;
+	std::vector<Id> r_target_pending_chain;
 	Id r_target_stored_type_id = 0;
 	Id r_target_cached_id = 0;
 	Id loop_merge_block_id = 0;
@@ -245,11 +251,16 @@ private:
 	type may be a struct in a block's layout; values pass between it and the
 	result type by OpCopyLogical. */
 	void write_access_chain(Id result_type_id, Id base_id, std::uint32_t storage_class, Id stored_type_id = 0);
+	/** An OpAccessChain from its pointer type, base and index ids. */
+	Id write_access_chain(const std::vector<Id>& operands);
 	/** An access from a value by an index that is not a constant. */
 	void generate_dynamic_extract(Id result_type_id);
 	/** The literal indices of the access collected, if all are constant. */
 	bool get_literal_indices(std::vector<Id>&) const;
-	Target resolve_target(Expression&);
+	/** With defer_chain, the subscripts are evaluated but the access chain
+	is left pending, for form_target_chain. */
+	Target resolve_target(Expression&, bool defer_chain = false);
+	void form_target_chain(Target&);
 	/** The value of the written part. */
 	Id load_target(Target&);
 	/** Stores the written part; the rest of a vector is loaded anew unless
@@ -276,7 +287,9 @@ private:
 	// Calls, constructors and conversions.
 	/** An out or inout argument is passed as a variable of the callee's
 	parameter type; its target, found at its place among the arguments,
-	receives the variable's content after the call. */
+	receives the variable's content after the call.  The target's access
+	chain is formed just before the call: Mesa 22.3 miscomputes one formed
+	before the calls of later arguments. */
 	struct OutputArgument
 	{
 		Target target;
@@ -289,7 +302,7 @@ private:
 	/** The call of a user function, and the copies back into its out and
 	inout arguments. */
 	void write_function_call(FunctionDeclaration& definition, Id type_id, const std::vector<Id>& args,
-		const std::vector<OutputArgument>& outputs);
+		std::vector<OutputArgument>& outputs);
 	void visit_constructor(FunctionCall&, const std::vector<Id>& args, bool all_constant);
 	Id write_conversion(FunctionCall&, BasicTypeDeclaration& to, BasicTypeDeclaration& from, Id type_id, Id value);
 	void visit_builtin(FunctionCall&, const std::vector<Id>& args, Id type_id);

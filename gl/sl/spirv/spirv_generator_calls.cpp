@@ -67,12 +67,17 @@ bool SpirVGenerator::visit_arguments(FunctionCall& call, std::vector<Id>& args, 
 		VariableDeclaration* param = (callee && i<callee->parameters.size() ? callee->parameters[i].get() : nullptr);
 		if(param && is_output_parameter(*param))
 		{
-			Target target = resolve_target(*call.arguments[i]);
+			// The subscripts are evaluated here, the chain is formed just before the call.
+			Target target = resolve_target(*call.arguments[i], true);
 			Id type_id = get_variable_type_id(*param);
 			Id var_id = new_id();
 			writer.write_op(content.locals, OpVariable, get_pointer_type_id(type_id, StorageClassFunction), var_id, StorageClassFunction);
 			if(param->interface=="inout")
-				writer.write_op(content.function_body, OpStore, var_id, copy_logical(load_target(target), target.value_type_id, type_id));
+			{
+				Target current = target;
+				form_target_chain(current);
+				writer.write_op(content.function_body, OpStore, var_id, copy_logical(load_target(current), target.value_type_id, type_id));
+			}
 			// The call may change what the target's base holds.
 			target.cached_value_id = 0;
 			args.push_back(var_id);
@@ -89,8 +94,11 @@ bool SpirVGenerator::visit_arguments(FunctionCall& call, std::vector<Id>& args, 
 }
 
 void SpirVGenerator::write_function_call(FunctionDeclaration& definition, Id type_id, const std::vector<Id>& args,
-	const std::vector<OutputArgument>& outputs)
+	std::vector<OutputArgument>& outputs)
 {
+	for(OutputArgument& o: outputs)
+		form_target_chain(o.target);
+
 	Id result_id = begin_expression(OpFunctionCall, type_id, 1+args.size());
 	writer.write(get_id(definition));
 	for(Id a: args)

@@ -180,37 +180,47 @@ void SpirVGenerator::write_access_chain(Id result_type_id, Id base_id, std::uint
 	if(constant_expression)
 		throw internal_error("composite access through pointer in constant context");
 
-	std::vector<Id> indices;
+	// The index constants take their ids before the pointer type.
+	std::vector<Id> operands(2);
 	for(Id word: r_composite_chain)
 	{
 		if(word&INDEX_ID_BIT)
-			indices.push_back(word&(INDEX_ID_BIT-1));
+			operands.push_back(word&(INDEX_ID_BIT-1));
 		else
-			indices.push_back(get_constant_id(get_standard_type_id(BasicTypeDeclaration::INT, 1, true), static_cast<int>(word)));
+			operands.push_back(get_constant_id(get_standard_type_id(BasicTypeDeclaration::INT, 1, true), static_cast<int>(word)));
 	}
-
-	Id pointer_type_id = get_pointer_type_id(stored_type_id, storage_class);
-	Id chain_id = new_id();
-	writer.begin_op(content.function_body, OpAccessChain, 4+indices.size());
-	writer.write(pointer_type_id);
-	writer.write(chain_id);
-	writer.write(base_id);
-	for(Id i: indices)
-		writer.write(i);
-	writer.end_op(OpAccessChain);
+	operands[0] = get_pointer_type_id(stored_type_id, storage_class);
+	operands[1] = base_id;
 
 	if(target_access)
 	{
-		r_target_pointer_id = chain_id;
+		r_target_pointer_id = 0;
+		if(defer_target_chain)
+			r_target_pending_chain = std::move(operands);
+		else
+			r_target_pointer_id = write_access_chain(operands);
 		r_target_stored_type_id = stored_type_id;
 		r_expression_result_id = 0;
 	}
 	else
 	{
+		Id chain_id = write_access_chain(operands);
 		r_expression_result_id = new_id();
 		writer.write_op(content.function_body, OpLoad, stored_type_id, r_expression_result_id, chain_id);
 		r_expression_result_id = copy_logical(r_expression_result_id, stored_type_id, result_type_id);
 	}
+}
+
+SpirVGenerator::Id SpirVGenerator::write_access_chain(const std::vector<Id>& operands)
+{
+	Id chain_id = new_id();
+	writer.begin_op(content.function_body, OpAccessChain, 2+operands.size());
+	writer.write(operands[0]);
+	writer.write(chain_id);
+	for(std::size_t i=1; i<operands.size(); ++i)
+		writer.write(operands[i]);
+	writer.end_op(OpAccessChain);
+	return chain_id;
 }
 
 bool SpirVGenerator::get_literal_indices(std::vector<Id>& literals) const
@@ -365,13 +375,13 @@ void SpirVGenerator::visit(Assignment& assign)
 	r_constant_result = false;
 }
 
-SpirVGenerator::Target SpirVGenerator::resolve_target(Expression& expr)
+SpirVGenerator::Target SpirVGenerator::resolve_target(Expression& expr, bool defer_chain)
 {
 	Swizzle* swizzle = dynamic_cast<Swizzle*>(&expr);
 	if(swizzle && (swizzle->count>1 || dynamic_cast<Swizzle*>(swizzle->left.get())))
 	{
 		// Some components of a vector: the whole vector is rewritten.
-		Target target = resolve_target(*swizzle->left);
+		Target target = resolve_target(*swizzle->left, defer_chain);
 		std::vector<unsigned> components;
 		for(unsigned i=0; i<swizzle->count; ++i)
 		{
@@ -400,15 +410,21 @@ SpirVGenerator::Target SpirVGenerator::resolve_target(Expression& expr)
 	else
 	{
 		bool saved = target_access;
+		bool saved_defer = defer_target_chain;
 		target_access = true;
+		defer_target_chain = defer_chain;
 		r_target_pointer_id = 0;
+		r_target_pending_chain.clear();
 		r_target_cached_id = 0;
 		expr.visit(*this);
 		target_access = saved;
-		if(!r_target_pointer_id)
+		defer_target_chain = saved_defer;
+		if(!r_target_pointer_id && r_target_pending_chain.empty())
 			throw internal_error("invalid assignment target");
 		target.variable = r_composite_base;
 		target.pointer_id = r_target_pointer_id;
+		target.pending_chain = std::move(r_target_pending_chain);
+		r_target_pending_chain.clear();
 		target.type_id = get_expression_type_id(expr);
 		target.stored_type_id = r_target_stored_type_id;
 		r_target_pointer_id = 0;
@@ -417,6 +433,14 @@ SpirVGenerator::Target SpirVGenerator::resolve_target(Expression& expr)
 	}
 	target.value_type_id = target.type_id;
 	return target;
+}
+
+void SpirVGenerator::form_target_chain(Target& target)
+{
+	if(target.pending_chain.empty())
+		return;
+	target.pointer_id = write_access_chain(target.pending_chain);
+	target.pending_chain.clear();
 }
 
 SpirVGenerator::Id SpirVGenerator::load_target_storage(const Target& target)

@@ -78,8 +78,9 @@ bool AggregateDismantler::apply(Stage& stage)
 			var->name = name;
 			var->type = (member.declaration ? member.declaration->type : aggregate.type);
 			var->precision = (member.declaration ? member.declaration->precision : aggregate.precision);
+			// Moved, not copied: each argument runs once, in the members' order.
 			if(member.initializer)
-				var->init_expression = *member.initializer;
+				var->init_expression = std::move(*member.initializer);
 			info.decl_scope->body.insert(info.insert_point, NodePtr<Statement>(var));
 
 			for(NodePtr<Expression>* slot: member.references)
@@ -91,6 +92,7 @@ bool AggregateDismantler::apply(Stage& stage)
 				*slot = NodePtr<Expression>(ref);
 			}
 		}
+		aggregate.init_expression = nullptr;
 		any = true;
 	}
 	return any;

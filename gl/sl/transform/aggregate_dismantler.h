@@ -11,7 +11,8 @@ namespace SL {
 
 /** Splits a struct or fixed-size array variable whose members are only
 accessed one by one with constant selectors into one variable per member.
-The aggregate's declaration is left for the unused-code passes. */
+The constructor arguments move to the member variables; the aggregate's
+declaration is left for the unused-code passes. */
 class AggregateDismantler: private TraversingVisitor
 {
 private:

@@ -314,10 +314,13 @@ void ConstantFolder::visit(BinaryExpression& binary)
 
 void ConstantFolder::reassociate(BinaryExpression& binary, const Variant& left)
 {
-	/* The output writes c1*(c2*x) as c1*c2*x, which reads back as (c1*c2)*x;
-	folding it that way now keeps a second compile of the output unchanged. */
+	/* Where the grouping does not change the value, the output writes
+	c1*(c2*x) as c1*c2*x, which reads back as (c1*c2)*x; folding it that way
+	now keeps a second compile of the output unchanged. */
 	auto* inner = dynamic_cast<BinaryExpression*>(binary.right.get());
 	if(binary.oper->assoc!=Operator::ASSOCIATIVE || !inner || inner->oper!=binary.oper)
+		return;
+	if(!can_regroup(binary, *inner))
 		return;
 	auto* literal = dynamic_cast<Literal*>(inner->left.get());
 	if(!literal)

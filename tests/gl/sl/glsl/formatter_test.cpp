@@ -39,7 +39,6 @@ TEST(FormatterTest, ParenthesesFollowPrecedenceAndAssociativity)
 		{ [] { return binary("*", r("a"), binary("+", r("b"), r("c"))); }, "a*(b+c)" },
 		{ [] { return binary("-", binary("+", r("a"), r("b")), r("c")); }, "(a+b)-c" },
 		{ [] { return binary("+", r("a"), binary("-", r("b"), r("c"))); }, "a+(b-c)" },
-		{ [] { return binary("+", r("a"), binary("+", r("b"), r("c"))); }, "a+b+c" },
 		{ [] { return binary("-", binary("-", r("a"), r("b")), r("c")); }, "a-b-c" },
 		{ [] { return binary("-", r("a"), binary("-", r("b"), r("c"))); }, "a-(b-c)" },
 		{ [] { return binary("/", r("a"), binary("*", r("b"), r("c"))); }, "a/(b*c)" },
@@ -65,6 +64,61 @@ TEST(FormatterTest, ParenthesesFollowPrecedenceAndAssociativity)
 		{ [] { return call("f", nullptr, nullptr, binary("+", r("a"), r("b")), assign("=", r("c"), r("d"))); }, "f(a+b, c = d)" },
 		{ [] { return binary("*", call("f", nullptr, nullptr), r("b")); }, "f()*b" },
 		{ [] { return binary("*", lit("2.0"), lit("1e3")); }, "2.0*1e3" }
+	};
+
+	for(const Row& row: rows)
+	{
+		Stage stage(Stage::VERTEX);
+		append(stage.content, statement(row.make()));
+		EXPECT_EQ(format_stage(stage), std::string("\n")+row.expected+";");
+	}
+}
+
+TEST(FormatterTest, RightOperandsOfOneOperatorKeepTheirGroupingWhereItMatters)
+{
+	Types types;
+	auto typed = [&types](const char* type, const char* name) { return ref(name, nullptr, &types.get(type)); };
+	auto f = [&typed](const char* name) { return typed("float", name); };
+	auto i = [&typed](const char* name) { return typed("int", name); };
+	struct Row
+	{
+		std::function<ExprPtr()> make;
+		const char* expected;
+	};
+	const Row rows[] =
+	{
+		// Float operations round at each step.
+		{ [&] { return binary("+", f("a"), binary("+", f("b"), f("c"))); }, "a+(b+c)" },
+		{ [&] { return binary("*", f("a"), binary("*", f("b"), f("c"))); }, "a*(b*c)" },
+		{ [&] { return binary("+", binary("+", f("a"), f("b")), f("c")); }, "a+b+c" },
+		{ [&] { return binary("*", typed("vec2", "v"), binary("*", f("b"), f("c"))); }, "v*(b*c)" },
+		{ [&] { return binary("*", typed("mat4", "m"), binary("*", typed("mat4", "n"), typed("vec4", "p"))); }, "m*(n*p)" },
+		// Integer sums and products wrap, so any grouping gives the same value.
+		{ [&] { return binary("+", i("i"), binary("+", i("j"), i("k"))); }, "i+j+k" },
+		{ [&] { return binary("*", i("i"), binary("*", i("j"), i("k"))); }, "i*j*k" },
+		{ [&] { return binary("*", typed("uvec2", "u"), binary("*", typed("uint", "w"), typed("uint", "x"))); }, "u*w*x" },
+		{ [&] { return binary("-", i("i"), binary("+", i("j"), i("k"))); }, "i-(j+k)" },
+		{ [&] { return binary("-", i("i"), binary("-", i("j"), i("k"))); }, "i-(j-k)" },
+		{ [&] { return binary("*", i("i"), binary("/", i("j"), i("k"))); }, "i*(j/k)" },
+		{ [&] { return binary("/", i("i"), binary("/", i("j"), i("k"))); }, "i/(j/k)" },
+		{ [&] { return binary("%", i("i"), binary("%", i("j"), i("k"))); }, "i%(j%k)" },
+		{ [&] { return binary("<<", i("i"), binary("<<", i("j"), i("k"))); }, "i<<(j<<k)" },
+		// Beside a float, the integer sum would become a float sum.
+		{ [&] { return binary("+", f("a"), binary("+", i("j"), i("k"))); }, "a+(j+k)" },
+		{ [&] {
+			ExprPtr inner = binary("+", i("j"), f("b"));
+			inner->type = &types.float_type;
+			ExprPtr outer = binary("+", i("i"), std::move(inner));
+			outer->type = &types.float_type;
+			return outer;
+		}, "i+(j+b)" },
+		// Bitwise and logical operators take integers and booleans only.
+		{ [&] { return binary("&", i("i"), binary("&", i("j"), i("k"))); }, "i&j&k" },
+		{ [&] { return binary("^", i("i"), binary("^", i("j"), i("k"))); }, "i^j^k" },
+		{ [&] { return binary("&&", typed("bool", "p"), binary("&&", typed("bool", "q"), typed("bool", "s"))); }, "p&&q&&s" },
+		{ [&] { return binary("||", typed("bool", "p"), binary("||", typed("bool", "q"), typed("bool", "s"))); }, "p||q||s" },
+		// An unresolved type keeps what was written.
+		{ [] { return binary("+", r("a"), binary("+", r("b"), r("c"))); }, "a+(b+c)" }
 	};
 
 	for(const Row& row: rows)

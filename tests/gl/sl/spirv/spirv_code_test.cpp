@@ -263,4 +263,57 @@ void main()
 	}
 }
 
+// Mesa 22.3 miscomputes an out argument's element when its access chain is
+// formed before the calls of later arguments, so the chain comes after those
+// calls, and the subscripts are read in their place before them.
+TEST(SpirVCodeTest, OutArgumentChainsFollowTheLaterArgumentsCalls)
+{
+	const char* const bodies[] =
+	{
+		"put(b[j], next(1));",
+		"add(b[j], next(1));",
+		"put(data.a[j], next(1));",
+		"add(c[j].y, next(1));"
+	};
+	for(const char* body: bodies)
+	{
+		SCOPED_TRACE(body);
+		std::string text = disassemble(std::string(R"(
+int g;
+int next(int v)
+{
+  g += v;
+  return v;
+}
+void put(out int o, int v)
+{
+  o = v;
+}
+void add(inout int o, int v)
+{
+  o += v;
+}
+void main()
+{
+  int b[4];
+  ivec2 c[2];
+  int j = data.n;
+  )")+body+"\n}\n");
+		std::string main_text = function_text(text, "main\\(\\)");
+		std::size_t first = main_text.find("OpFunctionCall");
+		std::size_t second = main_text.find("OpFunctionCall", first+1);
+		ASSERT_NE(std::string::npos, second) << main_text;
+		ASSERT_EQ(std::string::npos, main_text.find("OpFunctionCall", second+1)) << main_text;
+		// The element is stored through the chain after the call.
+		std::smatch m;
+		std::string after = main_text.substr(second);
+		ASSERT_TRUE(std::regex_search(after, m, std::regex("OpStore (%\\d+) %\\d+"))) << main_text;
+		std::size_t chain = main_text.find(m[1].str()+" = OpAccessChain ");
+		EXPECT_LT(first, chain) << main_text;
+		EXPECT_LT(chain, second) << main_text;
+		// The subscript, and an inout argument's value, are read before the first call.
+		EXPECT_EQ(0u, count_lines(main_text.substr(first, second-first), "%\\d+ = OpLoad .*")) << main_text;
+	}
+}
+
 }

@@ -86,12 +86,13 @@ enum CaseGroup
 	INLINED_ARGUMENTS,
 	PLAIN_STORE_ORDER,
 	RESERVED_NAMES,
-	ACCESS_CHAIN_ORDER
+	ACCESS_CHAIN_ORDER,
+	SINGLE_EVALUATION
 };
 
 const char* const group_names[] = { "Expressions", "OutParameters", "TargetsEvaluatedOnce", "UnusedInitialisers",
 	"CallOrder", "AliasConstructors", "Neighbours", "DriverOrder", "InlinedArguments", "PlainStoreOrder",
-	"ReservedNames", "AccessChainOrder" };
+	"ReservedNames", "AccessChainOrder", "SingleEvaluation" };
 
 struct ExecutionCase
 {
@@ -1405,6 +1406,93 @@ void main()
 )",
 		// y[0] = 5 + 0+100, k = 1.
 		{ 205050 }, ACCESS_CHAIN_ORDER },
+	// Split into one variable per member, a struct still runs each call of its value once.
+	{ "struct members made by calls", R"(
+int cnt;
+int f()
+{
+  cnt += 1;
+  return cnt;
+}
+struct P { int a; int b; };
+P mk()
+{
+  cnt += 10;
+  return P(cnt, f());
+}
+void main()
+{
+  cnt = ia[3];
+  P p = P(f(), f());
+  results[0] = uint(p.a); results[1] = uint(p.b); results[2] = uint(cnt);
+  P q = mk();
+  results[3] = uint(q.a*100 + q.b); results[4] = uint(cnt);
+  P s;
+  s = mk();
+  results[5] = uint(s.a*100 + s.b); results[6] = uint(cnt);
+  int e[2];
+  e[0] = f(); e[1] = f();
+  results[7] = uint(e[0]*100 + e[1]); results[8] = uint(cnt);
+  P t = P(cnt, f() + p.b);
+  results[9] = uint(t.a*100 + t.b); results[10] = uint(cnt);
+}
+)",
+		// q = (12, 13), s = (23, 24), e = (25, 26), t = (26, 27+2).
+		{ 1, 2, 2, 1213, 13, 2324, 24, 2526, 26, 2629, 27 }, SINGLE_EVALUATION },
+	// Float operations round at each step: 1e38 * (10 * 0.1) stays finite,
+	// (1e38 * 10) * 0.1 does not.  The operands come from the buffer so that
+	// nothing folds.  The driver regroups additions by itself.
+	{ "float products keep their grouping", R"(
+void main()
+{
+  float huge = fa[3] * 2.5e37;
+  float ten = fa[3] * 2.5;
+  float tenth = fa[2] * 0.2;
+  results[0] = isinf(huge * (ten * tenth)) ? 1u : 0u;
+  results[1] = isinf(huge * ten * tenth) ? 1u : 0u;
+  vec2 v = vec2(huge, ten);
+  results[2] = isinf((v * (ten * tenth)).x) ? 1u : 0u;
+}
+)", { 0, 1, 0 }, SINGLE_EVALUATION },
+	// Mesa 22.3 miscomputes an out argument's element under a condition when
+	// the access chain to it is formed before the calls of later arguments.
+	{ "out arguments' elements under a condition", R"(
+int i;
+int next(int v)
+{
+  i += 1;
+  return v;
+}
+bool put(out int o, int v)
+{
+  o = v;
+  return true;
+}
+void main()
+{
+  int a[4];
+  for(int k = 0; k < 4; ++k)
+    a[k] = 0;
+  i = ia[3];
+  bool t = ia[0] > 0;
+  if(t)
+    put(a[i], next(7));
+  if(t)
+    put(a[i], next(8));
+  results[0] = uint(a[0]*100 + a[1]*10 + a[2]);
+  if(t)
+  {
+    int o = i;
+    put(a[o], next(5));
+  }
+  if(t)
+  {
+    int o = i;
+    put(a[o], next(6));
+  }
+  results[1] = uint(a[2]*1000 + a[3]*100 + i);
+}
+)", { 780, 5604 }, SINGLE_EVALUATION },
 };
 
 enum Road
@@ -1520,7 +1608,7 @@ TEST_P(ExecutionDifferentialTest, AllRoadsComputeTheStatedResults)
 
 INSTANTIATE_TEST_SUITE_P(Groups, ExecutionDifferentialTest, testing::Values(EXPRESSIONS, OUT_PARAMETERS,
 	TARGETS_EVALUATED_ONCE, UNUSED_INITIALISERS, CALL_ORDER, ALIAS_CONSTRUCTORS, NEIGHBOURS, DRIVER_ORDER,
-	INLINED_ARGUMENTS, PLAIN_STORE_ORDER, RESERVED_NAMES, ACCESS_CHAIN_ORDER),
+	INLINED_ARGUMENTS, PLAIN_STORE_ORDER, RESERVED_NAMES, ACCESS_CHAIN_ORDER, SINGLE_EVALUATION),
 	[](const testing::TestParamInfo<CaseGroup>& info){ return std::string(group_names[info.param]); });
 
 }

@@ -72,9 +72,12 @@ TEST(ConstantFolderTest, FoldsDefinedValuesOnly)
 		{ "int y = (-2147483647-1)/-1;", "inty=-2147483648/-1;" },
 		{ "int y = int(1e10);", "inty=int(1e10);" },
 		{ "float y = a+1.0;", "floaty=a+1.0;" },
-		// Written as 2.0*3.0*a, which reads back with the constants together.
-		{ "float y = 2.0*(3.0*a);", "floaty=6.0*a;" },
-		{ "float y = 2.0+(3.0+a);", "floaty=5.0+a;" },
+		// An integer sum is written as 2+3+n, which reads back with the
+		// constants together; a float one rounds in its own grouping.
+		{ "int y = 2*(3*n);", "inty=6*n;" },
+		{ "int y = 2+(3+n);", "inty=5+n;" },
+		{ "float y = 2.0*(3.0*a);", "floaty=2.0*(3.0*a);" },
+		{ "float y = 2.0+(3.0+a);", "floaty=2.0+(3.0+a);" },
 		{ "float y = 2.0-(3.0-a);", "floaty=2.0-(3.0-a);" },
 		{ "bool y = true==false;", "booly=true==false;" }
 	};

@@ -336,7 +336,7 @@ TEST(AggregateDismantlerTest, SplitsOnlyWhatIsSelectedByConstants)
 	const GoldenCase cases[] =
 	{
 		{ "void main() { S s = S(vec3(a), b); frag_color = vec4(s.p*s.w, 1.0); }\n",
-			"vec3s_p=vec3(a);floats_w=b;Ss=S(vec3(a),b);frag_color=vec4(s_p*s_w,1.0);", "" },
+			"vec3s_p=vec3(a);floats_w=b;Ss;frag_color=vec4(s_p*s_w,1.0);", "" },
 		{ "void main() { float arr[2]; arr[0] = a; arr[1] = b; frag_color = vec4(arr[0], arr[1], 0.0, 1.0); }\n",
 			"floatarr_0;floatarr_1;floatarr[2];arr_0=a;arr_1=b;", "" },
 		{ "void main() { float arr[2]; arr[0] = a; arr[1] = b; frag_color = vec4(arr[n]); }\n",
