@@ -14,6 +14,7 @@
 #include "gl/sl/transform/constant_specializer.h"
 #include "gl/sl/transform/depth_range_converter.h"
 #include "gl/sl/transform/evaluation_order_fixer.h"
+#include "gl/sl/transform/evaluation_order_normalizer.h"
 #include "gl/sl/transform/expression_inliner.h"
 #include "gl/sl/transform/function_inliner.h"
 #include "gl/sl/transform/interface_generator.h"
@@ -81,6 +82,14 @@ void Compiler::compile(Mode mode)
 	/* The resolves of interface generation left every stage settled; what
 	changes a body after them makes the optimiser's first round resolve all. */
 	bool settled = true;
+	// Every output then evaluates in the order the language sets, whatever
+	// a driver or a later pass would choose.
+	for(Stage& stage: module->stages)
+		if(EvaluationOrderNormalizer().apply(stage))
+		{
+			resolve(stage, RESOLVE_ALL);
+			settled = false;
+		}
 	if(specialized)
 	{
 		for(Stage& stage: module->stages)
