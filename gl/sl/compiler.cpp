@@ -13,7 +13,6 @@
 #include "gl/sl/transform/constant_id_assigner.h"
 #include "gl/sl/transform/constant_specializer.h"
 #include "gl/sl/transform/depth_range_converter.h"
-#include "gl/sl/transform/evaluation_order_fixer.h"
 #include "gl/sl/transform/evaluation_order_normalizer.h"
 #include "gl/sl/transform/expression_inliner.h"
 #include "gl/sl/transform/function_inliner.h"
@@ -107,12 +106,6 @@ void Compiler::compile(Mode mode)
 		optimize_stages(settled);
 
 	remove_empty_stages();
-
-	// Drivers do not all keep the order of evaluation that GLSL sets; SPIR-V states it.
-	if(mode!=SPIRV && fix_evaluation_order)
-		for(Stage& stage: module->stages)
-			if(EvaluationOrderFixer().apply(stage))
-				resolve(stage, VARIABLES|EXPRESSIONS);
 
 	if(mode!=MODULE)
 	{
