@@ -1,6 +1,7 @@
 // The execution differential: each compute shader runs on the driver three
 // ways, as our GLSL, as our SPIR-V and as glslang's SPIR-V made from our
-// GLSL.  All three must write the same buffer, and the integer results must
+// GLSL (the cases of the order normaliser also as our SPIR-V without the
+// optimiser).  All must write the same buffer, and the integer results must
 // equal the values worked out by hand, which alone catches a fault that
 // every output shares.
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <vector>
 #include <gtest/gtest.h>
 #include "gl/sl/compiler.h"
+#include "tests/gl/sl/compiler_test_peer.h"
 #include "tests/gl/sl/compute_runner.h"
 #include "tests/gl/sl/glslang.h"
 #include "tests/gl/sl/spirv/spirv_tools.h"
@@ -51,13 +53,19 @@ std::vector<std::uint32_t> run(const std::string& glsl, const std::vector<std::u
 	return ComputeRunner::run({ { GL_COMPUTE_SHADER, glsl, spirv } }, initial_buffer(), error);
 }
 
+std::vector<std::uint32_t> compile_spirv(const std::string& source, bool optimize)
+{
+	Compiler compiler(Features::latest(OPENGL));
+	compiler.set_source(source, "execution.glsl");
+	CompilerTestPeer::set_run_optimizer(compiler, optimize);
+	compiler.compile(Compiler::SPIRV);
+	return compiler.get_combined_spirv();
+}
+
 /** The source as SPIR-V for the driver, and as GLSL for the driver to compile. */
 void compile_both(const std::string& source, std::vector<std::uint32_t>& words, std::string& glsl)
 {
-	Compiler spirv_compiler(Features::latest(OPENGL));
-	spirv_compiler.set_source(source, "execution.glsl");
-	spirv_compiler.compile(Compiler::SPIRV);
-	words = spirv_compiler.get_combined_spirv();
+	words = compile_spirv(source, true);
 
 	Compiler glsl_compiler(Features::from_api_version(OPENGL, Version(4, 50)));
 	glsl_compiler.set_source(source, "execution.glsl");
@@ -1542,10 +1550,12 @@ enum Road
 	OUR_GLSL,
 	OUR_SPIRV,
 	GLSLANG_SPIRV,
+	UNOPTIMISED_SPIRV,
 	N_ROADS
 };
 
-const char* const road_names[N_ROADS] = { "our GLSL", "our SPIR-V", "glslang's SPIR-V of our GLSL" };
+const char* const road_names[N_ROADS] = { "our GLSL", "our SPIR-V", "glslang's SPIR-V of our GLSL",
+	"our SPIR-V without the optimiser" };
 
 struct RoadRun
 {
@@ -1565,11 +1575,14 @@ std::string word_text(std::uint32_t w)
 /** Runs the case on every road; each failure names the case, the road and the word. */
 void check_execution_case(const ExecutionCase& c)
 {
-	std::vector<std::uint32_t> words, reference_words;
+	std::vector<std::uint32_t> words, reference_words, unoptimised_words;
 	std::string glsl;
 	try
 	{
 		compile_both(std::string(header)+c.source, words, glsl);
+		// The split statements must compute the same before the optimiser folds them.
+		if(c.group==NORMALISED_ORDER)
+			unoptimised_words = compile_spirv(std::string(header)+c.source, false);
 	}
 	catch(const std::exception& e)
 	{
@@ -1588,9 +1601,16 @@ void check_execution_case(const ExecutionCase& c)
 	else
 		runs[GLSLANG_SPIRV].error = "glslang refused our GLSL: "+reference.log;
 	runs[GLSLANG_SPIRV].listing = glsl;
+	if(!unoptimised_words.empty())
+	{
+		runs[UNOPTIMISED_SPIRV].buffer = run(std::string(), unoptimised_words, runs[UNOPTIMISED_SPIRV].error);
+		runs[UNOPTIMISED_SPIRV].listing = run_spirv_dis(unoptimised_words);
+	}
 
 	for(unsigned r=0; r<N_ROADS; ++r)
 	{
+		if(r==UNOPTIMISED_SPIRV && unoptimised_words.empty())
+			continue;
 		const RoadRun& run = runs[r];
 		std::string where = std::string("case '")+c.name+"', road '"+road_names[r]+"': ";
 		if(!run.error.empty())
