@@ -1507,6 +1507,32 @@ void main()
 )",
 		// 2 + 2*10 + 7; 3 + 1*10; gi gives 10, i is read as 1, gi gives 20.
 		{ 29, 13, 1120, 2 }, NORMALISED_ORDER },
+	{ "an else-if condition and a loop condition with && that call what changes their operands", R"(
+int x;
+int once() { for(int i=0; i<ia[1]+9; ++i) x += 100; return 5; }
+int f(int v)
+{
+  if(v > 10)
+    return 1;
+  else if(x + once() > 200)
+    return x + once();
+  return 0;
+}
+void main()
+{
+  x = ia[0];
+  results[0] = uint(f(ia[0]));
+  results[1] = uint(x);
+  int k = 0;
+  while(k < 3 && x + once() > 0)
+    k += 1;
+  results[2] = uint(k);
+  results[3] = uint(x);
+}
+)",
+		// once adds 200: 3+5 is not over 200; the loop calls once three
+		// times, and not when k<3 decides.
+		{ 0, 203, 3, 803 }, NORMALISED_ORDER },
 	{ "the right side of && and || runs only when it decides", R"(
 int x;
 int g() { x += 5; return x; }
