@@ -316,6 +316,9 @@ bool EvaluationOrderNormalizer::needs_split(Expression& expr, bool root_write)
 		return false;
 	if(auto* assign = dynamic_cast<Assignment*>(&expr); assign && root_write)
 	{
+		// Most statements: the store comes last and nothing else writes.
+		if(!effects.has_side_effects(*assign->right) && !effects.has_side_effects(*assign->left))
+			return false;
 		collect_place(*assign->left, nullptr);
 		if(!is_token(assign->oper, "="))
 			collect_value(*assign->left);
