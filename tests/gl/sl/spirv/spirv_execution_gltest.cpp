@@ -1484,6 +1484,25 @@ void main()
 		// for: 11 runs the body, which continues; s = 11+1; 13 runs it whole;
 		// s += 13+1; 15 stops: n = 102, s = 26, i = 5.
 		{ 2, 3, 102, 26, 5 }, NORMALISED_ORDER },
+	{ "a loop condition moved into a body that declares a name it reads", R"(
+int i;
+int g() { i += 1; return 1; }
+void main()
+{
+  int a[5];
+  a[0] = 10; a[1] = 11; a[2] = 12; a[3] = 13; a[4] = 14;
+  i = ia[3];
+  int n = 0;
+  while(a[i] + g() < 13)
+  {
+    int i = 3;
+    n += i + a[i];
+  }
+  results[0] = uint(n);
+}
+)",
+		// The condition reads the global i: 10+1 and 11+1 run the body, 12+1 stops.
+		{ 32 }, NORMALISED_ORDER },
 	{ "operands read before a later call changes them", R"(
 int x;
 int g(int v) { x += v; return v; }
