@@ -1552,6 +1552,20 @@ void main()
 		// once adds 200: 3+5 is not over 200; the loop calls once three
 		// times, and not when k<3 decides.
 		{ 0, 203, 3, 803 }, NORMALISED_ORDER },
+	{ "buffer elements read before a call stores to them", R"(
+int setr() { ia[0] = 50; return 1; }
+void add(inout int v, int w) { v += w; }
+int setb() { ia[1] = 70; return 2; }
+void main()
+{
+  results[0] = uint(ia[0]*10 + setr());
+  add(ia[1], setb());
+  results[1] = uint(ia[1] + 100);
+  results[2] = uint(ia[0]);
+}
+)",
+		// 3*10 + 1; -7 is copied in before setb stores 70: -5.
+		{ 31, 95, 50 }, NORMALISED_ORDER },
 	{ "the right side of && and || runs only when it decides", R"(
 int x;
 int g() { x += 5; return x; }
