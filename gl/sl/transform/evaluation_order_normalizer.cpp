@@ -1,7 +1,9 @@
 #include "gl/sl/transform/evaluation_order_normalizer.h"
 #include <cstring>
 #include "gl/sl/operator.h"
+#include "gl/sl/stage.h"
 #include "gl/sl/syntax_utils.h"
+#include "gl/sl/visitor.h"
 
 namespace Qor {
 namespace GL {

@@ -5,13 +5,13 @@
 #include <map>
 #include <set>
 #include <vector>
-#include "gl/sl/stage.h"
-#include "gl/sl/visitor.h"
 #include "gl/sl/transform/function_effects.h"
 
 namespace Qor {
 namespace GL {
 namespace SL {
+
+struct Stage;
 
 /** Splits a statement in which a call, an assignment or an increment may
 write what another part of the statement reads or writes: each such
@@ -20,7 +20,8 @@ it that it may change are held in temporaries first.  Operands are thus
 evaluated left to right, an inout argument's value is taken at its place
 among the arguments, and the left side of a compound assignment is read
 before the right side runs, whatever order a driver or a later pass would
-pick.  Other statements stay as they are. */
+pick.  A call whose effects are opaque may write any variable declared
+outside the function.  Other statements stay as they are. */
 class EvaluationOrderNormalizer
 {
 private:
