@@ -24,7 +24,8 @@ const char normalizer_prologue[] =
 	"int once() { x = 100; return 5; }\n"
 	"int sety() { y[0] = 7; return 1; }\n"
 	"void add(inout int v, int w) { v += w; }\n"
-	"float put() { imageStore(img, ivec2(0), vec4(2.0)); return 1.0; }\n";
+	"float put() { imageStore(img, ivec2(0), vec4(2.0)); return 1.0; }\n"
+	"float cut() { if(a>1.0) discard; return 1.0; }\n";
 
 /** The body of main, squeezed, without line directives. */
 std::string normalized_main(const std::string& glsl)
@@ -68,6 +69,9 @@ TEST(EvaluationOrderNormalizerTest, SplitsOnlyStatementsWhoseOrderMatters)
 		// A store through a call is opaque: the image is read before it.
 		{ "frag_color = vec4(imageLoad(img, ivec2(0)).x+put());",
 			"voidmain(){float_eval=imageLoad(img,ivec2(0)).x;float_eval_1=put();frag_color=vec4(_eval+_eval_1);}" },
+		// So is one that may discard.
+		{ "frag_color = vec4(float(x)+cut());",
+			"voidmain(){float_eval=float(x);float_eval_1=cut();frag_color=vec4(_eval+_eval_1);}" },
 		// Nothing here reads what once() writes.
 		{ "frag_color = vec4(a+float(once()));",
 			"voidmain(){frag_color=vec4(a+float(once()));}" }
