@@ -13,7 +13,7 @@
 #include "gl/sl/transform/constant_id_assigner.h"
 #include "gl/sl/transform/constant_specializer.h"
 #include "gl/sl/transform/depth_range_converter.h"
-#include "gl/sl/transform/evaluation_order_fixer.h"
+#include "gl/sl/transform/evaluation_order_normalizer.h"
 #include "gl/sl/transform/expression_inliner.h"
 #include "gl/sl/transform/function_inliner.h"
 #include "gl/sl/transform/interface_generator.h"
@@ -81,6 +81,14 @@ void Compiler::compile(Mode mode)
 	/* The resolves of interface generation left every stage settled; what
 	changes a body after them makes the optimiser's first round resolve all. */
 	bool settled = true;
+	// Every output then evaluates in the order the language sets, whatever
+	// a driver or a later pass would choose.
+	for(Stage& stage: module->stages)
+		if(EvaluationOrderNormalizer().apply(stage))
+		{
+			resolve(stage, RESOLVE_ALL);
+			settled = false;
+		}
 	if(specialized)
 	{
 		for(Stage& stage: module->stages)
@@ -98,12 +106,6 @@ void Compiler::compile(Mode mode)
 		optimize_stages(settled);
 
 	remove_empty_stages();
-
-	// Drivers do not all keep the order of evaluation that GLSL sets; SPIR-V states it.
-	if(mode!=SPIRV && fix_evaluation_order)
-		for(Stage& stage: module->stages)
-			if(EvaluationOrderFixer().apply(stage))
-				resolve(stage, VARIABLES|EXPRESSIONS);
 
 	if(mode!=MODULE)
 	{

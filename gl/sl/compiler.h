@@ -64,8 +64,6 @@ private:
 	bool specialized = false;
 	/** Cleared only by the tests, to compare against unoptimised output. */
 	bool run_optimizer = true;
-	/** Cleared only by the tests of single passes, which the fixer would anticipate. */
-	bool fix_evaluation_order = true;
 	/** How often one resolve repeats the expression pass for new links;
 	lowered only by the tests.  Real modules settle within a few repeats,
 	but a chain of member accesses on vectors becomes swizzles one step per

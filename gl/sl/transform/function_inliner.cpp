@@ -68,7 +68,6 @@ void FunctionInliner::find_settled_statements()
 void FunctionInliner::visit(FunctionDeclaration& func)
 {
 	current_function = &func;
-	earlier.clear();
 	/* Candidates only ever leave the set, so a body that called none when
 	they were found has nothing to inline, and neither has a top statement
 	that called none. */
@@ -133,22 +132,7 @@ void FunctionInliner::visit(BinaryExpression& binary)
 	visit(binary.left);
 	if(!std::strcmp(token, "&&") || !std::strcmp(token, "||") || r_inlined_here)
 		return;
-	std::size_t mark = earlier.size();
-	earlier.push_back({ &binary.left, !std::strcmp(token, "[") });
 	visit(binary.right);
-	earlier.resize(mark);
-}
-
-void FunctionInliner::visit(Assignment& assign)
-{
-	// The target is evaluated before the value.
-	visit(assign.left);
-	if(r_inlined_here)
-		return;
-	std::size_t mark = earlier.size();
-	earlier.push_back({ &assign.left, true });
-	visit(assign.right);
-	earlier.resize(mark);
 }
 
 void FunctionInliner::visit(TernaryExpression& ternary)
@@ -173,17 +157,12 @@ void FunctionInliner::visit(FunctionCall& call)
 {
 	if(r_inlined_here)
 		return;
-	const FunctionDeclaration* decl = (call.constructor ? nullptr : call.declaration);
-	std::size_t mark = earlier.size();
-	for(std::size_t i=0; i<call.arguments.size(); ++i)
+	for(NodePtr<Expression>& arg: call.arguments)
 	{
-		visit(call.arguments[i]);
+		visit(arg);
 		if(r_inlined_here)
 			return;
-		bool written = (decl && i<decl->parameters.size() && is_output_parameter(*decl->parameters[i]));
-		earlier.push_back({ &call.arguments[i], written });
 	}
-	earlier.resize(mark);
 
 	FunctionDeclaration* def = (call.declaration ? call.declaration->definition : nullptr);
 	if(!def || !current_function || !inlineable_functions.count(def))
@@ -192,8 +171,6 @@ void FunctionInliner::visit(FunctionCall& call)
 	bool at_top = (current_block==&current_function->body);
 	bool at_begin = (insert_point==current_block->body.begin());
 	auto before = (at_begin ? insert_point : std::prev(insert_point));
-	if(!hold_earlier_operands(call))
-		return;
 	std::string result = InlineContentInjector().apply(*stage, *current_function, *current_block, insert_point, call);
 	touched_statements.insert(top_statement->get());
 	if(at_top)
@@ -207,81 +184,6 @@ void FunctionInliner::visit(FunctionCall& call)
 	inlineable_functions.erase(current_function);
 	changed_functions.insert(current_function);
 	r_inlined_here = true;
-}
-
-bool FunctionInliner::hold_earlier_operands(FunctionCall& call)
-{
-	if(earlier.empty())
-		return true;
-	// The arguments move to the copies of the parameters, ahead of the body.
-	FunctionEffects::Effects moved = effects.get(call);
-	for(NodePtr<Expression>& a: call.arguments)
-	{
-		FunctionEffects::Effects arg = effects.evaluate(*a);
-		moved.reads.insert(arg.reads.begin(), arg.reads.end());
-		moved.writes.insert(arg.writes.begin(), arg.writes.end());
-		moved.opaque |= arg.opaque;
-	}
-
-	// Backwards, so that an operand held for what a later held one writes is found.
-	std::vector<NodePtr<Expression>*> held;
-	for(auto i=earlier.rbegin(); i!=earlier.rend(); ++i)
-		if(!find_held(*i->slot, i->place, moved, held))
-			return false;
-
-	for(auto i=held.rbegin(); i!=held.rend(); ++i)
-	{
-		NodePtr<Expression>& slot = **i;
-		auto* var = new VariableDeclaration;
-		var->source = 0;
-		var->line = (*insert_point)->line;
-		var->type = slot->type->name;
-		var->name = get_unused_variable_name(*current_block, "_arg");
-		var->init_expression = std::move(slot);
-		current_block->variables[var->name] = var;
-		current_block->body.insert(insert_point, NodePtr<Statement>(var));
-		auto* ref = new VariableReference;
-		ref->source = 0;
-		ref->line = 1;
-		ref->name = var->name;
-		slot = NodePtr<Expression>(ref);
-	}
-	return true;
-}
-
-bool FunctionInliner::find_held(NodePtr<Expression>& expr, bool place, FunctionEffects::Effects& moved, std::vector<NodePtr<Expression>*>& held)
-{
-	if(place)
-	{
-		// The variable written stays; the subscripts that pick the element are values.
-		if(auto* binary = dynamic_cast<BinaryExpression*>(expr.get()); binary && binary->oper && !std::strcmp(binary->oper->token, "["))
-			return find_held(binary->right, false, moved, held) && find_held(binary->left, true, moved, held);
-		if(auto* member = dynamic_cast<MemberAccess*>(expr.get()))
-			return find_held(member->left, true, moved, held);
-		if(auto* swizzle = dynamic_cast<Swizzle*>(expr.get()))
-			return find_held(swizzle->left, true, moved, held);
-		return true;
-	}
-
-	FunctionEffects::Effects own = effects.evaluate(*expr);
-	bool hold = (own.opaque || (moved.opaque && (!own.reads.empty() || own.side_effects())));
-	for(auto i=own.reads.begin(); (!hold && i!=own.reads.end()); ++i)
-		hold = moved.writes.count(*i);
-	for(auto i=own.writes.begin(); (!hold && i!=own.writes.end()); ++i)
-		hold = (moved.reads.count(*i) || moved.writes.count(*i));
-	if(!hold)
-		return true;
-
-	const TypeDeclaration* type = expr->type;
-	const BasicTypeDeclaration* basic = as_basic_type(type);
-	if(!type || as_image_type(type) || (basic && basic->kind==BasicTypeDeclaration::ARRAY))
-		return false;
-	held.push_back(&expr);
-	// It runs before the earlier operands now, as the copy does.
-	moved.reads.insert(own.reads.begin(), own.reads.end());
-	moved.writes.insert(own.writes.begin(), own.writes.end());
-	moved.opaque |= own.opaque;
-	return true;
 }
 
 } // namespace SL

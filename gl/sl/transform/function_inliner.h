@@ -5,7 +5,6 @@
 #include <vector>
 #include "gl/sl/visitor.h"
 #include "gl/sl/transform/body_record.h"
-#include "gl/sl/transform/function_effects.h"
 
 namespace Qor {
 namespace GL {
@@ -13,7 +12,9 @@ namespace SL {
 
 /** Replaces calls of small functions by a copy of their body placed before
 the calling statement.  At most one call per function body is replaced in
-one run, so nested calls take several runs. */
+one run, so nested calls take several runs.  The statements where running
+the body first would change what the statement computes were split before
+optimising. */
 class InlineableFunctionLocator;
 
 class FunctionInliner: private TraversingVisitor
@@ -37,17 +38,6 @@ private:
 	StatementSet touched_statements;
 	SettledStatements own_settled;
 	SettledStatements* settled_statements = &own_settled;
-	/** What the statement being walked evaluates before the point being
-	visited, in order.  An inlined body runs before all of it. */
-	struct Operand
-	{
-		NodePtr<Expression>* slot;
-		/** A place written to: only its subscripts are values. */
-		bool place;
-	};
-	std::vector<Operand> earlier;
-	FunctionEffects effects;
-
 public:
 	/** True when at least one call was replaced.  With a record, the search
 	for candidates does not walk unchanged bodies again. */
@@ -60,18 +50,12 @@ public:
 
 private:
 	void find_settled_statements();
-	/** Moves into temporaries before the statement the operands evaluated
-	before the call that the copied arguments and body would change, or
-	that change what these read.  False when one can't be held. */
-	bool hold_earlier_operands(FunctionCall&);
-	bool find_held(NodePtr<Expression>&, bool place, FunctionEffects::Effects& moved, std::vector<NodePtr<Expression>*>& held);
 	using TraversingVisitor::visit;
 	void visit(Block&) override;
 	void visit(FunctionCall&) override;
 	void visit(FunctionDeclaration&) override;
 	void visit(Iteration&) override;
 	void visit(BinaryExpression&) override;
-	void visit(Assignment&) override;
 	void visit(TernaryExpression&) override;
 	void visit(NodePtr<Expression>&) override;
 };

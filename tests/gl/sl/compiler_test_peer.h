@@ -23,7 +23,6 @@ public:
 	static void remove_empty_stages(Compiler& c) { c.remove_empty_stages(); }
 	static void merge_bindings(Compiler& c) { c.merge_bindings(); }
 	static void set_run_optimizer(Compiler& c, bool run) { c.run_optimizer = run; }
-	static void set_fix_evaluation_order(Compiler& c, bool fix) { c.fix_evaluation_order = fix; }
 	static void set_reference(Compiler& c, bool on) { c.reference = on; }
 	using ShortcutCounts = Compiler::ShortcutCounts;
 	static const ShortcutCounts& get_shortcut_counts(const Compiler& c) { return c.shortcut_counts; }

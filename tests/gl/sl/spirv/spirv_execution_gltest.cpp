@@ -1,6 +1,7 @@
 // The execution differential: each compute shader runs on the driver three
 // ways, as our GLSL, as our SPIR-V and as glslang's SPIR-V made from our
-// GLSL.  All three must write the same buffer, and the integer results must
+// GLSL (the cases of the order normaliser also as our SPIR-V without the
+// optimiser).  All must write the same buffer, and the integer results must
 // equal the values worked out by hand, which alone catches a fault that
 // every output shares.
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <vector>
 #include <gtest/gtest.h>
 #include "gl/sl/compiler.h"
+#include "tests/gl/sl/compiler_test_peer.h"
 #include "tests/gl/sl/compute_runner.h"
 #include "tests/gl/sl/glslang.h"
 #include "tests/gl/sl/spirv/spirv_tools.h"
@@ -51,13 +53,19 @@ std::vector<std::uint32_t> run(const std::string& glsl, const std::vector<std::u
 	return ComputeRunner::run({ { GL_COMPUTE_SHADER, glsl, spirv } }, initial_buffer(), error);
 }
 
+std::vector<std::uint32_t> compile_spirv(const std::string& source, bool optimize)
+{
+	Compiler compiler(Features::latest(OPENGL));
+	compiler.set_source(source, "execution.glsl");
+	CompilerTestPeer::set_run_optimizer(compiler, optimize);
+	compiler.compile(Compiler::SPIRV);
+	return compiler.get_combined_spirv();
+}
+
 /** The source as SPIR-V for the driver, and as GLSL for the driver to compile. */
 void compile_both(const std::string& source, std::vector<std::uint32_t>& words, std::string& glsl)
 {
-	Compiler spirv_compiler(Features::latest(OPENGL));
-	spirv_compiler.set_source(source, "execution.glsl");
-	spirv_compiler.compile(Compiler::SPIRV);
-	words = spirv_compiler.get_combined_spirv();
+	words = compile_spirv(source, true);
 
 	Compiler glsl_compiler(Features::from_api_version(OPENGL, Version(4, 50)));
 	glsl_compiler.set_source(source, "execution.glsl");
@@ -87,12 +95,13 @@ enum CaseGroup
 	PLAIN_STORE_ORDER,
 	RESERVED_NAMES,
 	ACCESS_CHAIN_ORDER,
-	SINGLE_EVALUATION
+	SINGLE_EVALUATION,
+	NORMALISED_ORDER
 };
 
 const char* const group_names[] = { "Expressions", "OutParameters", "TargetsEvaluatedOnce", "UnusedInitialisers",
 	"CallOrder", "AliasConstructors", "Neighbours", "DriverOrder", "InlinedArguments", "PlainStoreOrder",
-	"ReservedNames", "AccessChainOrder", "SingleEvaluation" };
+	"ReservedNames", "AccessChainOrder", "SingleEvaluation", "NormalisedOrder" };
 
 struct ExecutionCase
 {
@@ -1493,6 +1502,194 @@ void main()
   results[1] = uint(a[2]*1000 + a[3]*100 + i);
 }
 )", { 780, 5604 }, SINGLE_EVALUATION },
+	// Arguments are evaluated left to right and an inout argument's value is
+	// copied in where it stands among them; the left side of a compound
+	// assignment is read before its right side runs.
+	{ "an inout value taken before a later argument writes it", R"(
+int y[2];
+int sety() { y[0] = 7; return 1; }
+void add(inout int v, int w) { v += w; }
+int z[2];
+int setz(int k) { z[k] = 7; return 1; }
+void addz(inout int v, int w) { for(int i=0; i<w+ia[3]; ++i) v += 1; }
+void main()
+{
+  y[0] = ia[0]; y[1] = 50;
+  add(y[0], sety());
+  add(y[1], 0);
+  z[0] = ia[0]; z[1] = ia[3];
+  addz(z[0], setz(0));
+  addz(z[1], setz(1));
+  results[0] = uint(y[0]); results[1] = uint(y[1]);
+  results[2] = uint(z[0]); results[3] = uint(z[1]);
+}
+)",
+		// 3 copied in, then sety: 3+1; z[0] likewise 3+1, z[1] 0+1.
+		{ 4, 50, 4, 1 }, NORMALISED_ORDER },
+	{ "a compound assignment reads its target before the call", R"(
+int x;
+int once() { x = 100; return 5; }
+int w[2];
+int k;
+int bump() { k = 1; w[0] = 40; return 2; }
+void main()
+{
+  x = ia[0]-2;
+  x += once();
+  k = ia[3]; w[0] = 10; w[1] = 20;
+  w[k] += bump();
+  results[0] = uint(x); results[1] = uint(w[0]); results[2] = uint(w[1]); results[3] = uint(k);
+}
+)",
+		// 1+5; w[0] = 10+2 though bump stored 40 and moved k.
+		{ 6, 12, 20, 1 }, NORMALISED_ORDER },
+	{ "loop conditions and increments that call what changes their operands", R"(
+int i;
+int g() { i += 1; return 1; }
+void main()
+{
+  int a[5];
+  a[0] = 10; a[1] = 11; a[2] = 12; a[3] = 13; a[4] = 14;
+  i = ia[3];
+  int n = 0;
+  while(a[i] + g() < 13)
+    n += 1;
+  results[0] = uint(n); results[1] = uint(i);
+  i = ia[3];
+  n = 0;
+  int s = 0;
+  for(int k=0; a[i] + g() < 14; s += a[i] + g())
+  {
+    n += 1;
+    if(n==1)
+      continue;
+    n += 100;
+  }
+  results[2] = uint(n); results[3] = uint(s); results[4] = uint(i);
+}
+)",
+		// while: 10+1, 11+1, 12+1 stops: n = 2, i = 3.
+		// for: 11 runs the body, which continues; s = 11+1; 13 runs it whole;
+		// s += 13+1; 15 stops: n = 102, s = 26, i = 5.
+		{ 2, 3, 102, 26, 5 }, NORMALISED_ORDER },
+	{ "a loop condition moved into a body that declares a name it reads", R"(
+int i;
+int g() { i += 1; return 1; }
+void main()
+{
+  int a[5];
+  a[0] = 10; a[1] = 11; a[2] = 12; a[3] = 13; a[4] = 14;
+  i = ia[3];
+  int n = 0;
+  while(a[i] + g() < 13)
+  {
+    int i = 3;
+    n += i + a[i];
+  }
+  results[0] = uint(n);
+}
+)",
+		// The condition reads the global i: 10+1 and 11+1 run the body, 12+1 stops.
+		{ 32 }, NORMALISED_ORDER },
+	{ "operands read before a later call changes them", R"(
+int x;
+int g(int v) { x += v; return v; }
+int y;
+int f() { y = 8; return 1; }
+int i;
+int gi() { i += 1; return i*10; }
+int h(int a, int b) { return a*100 + b; }
+void main()
+{
+  x = ia[3];
+  results[0] = uint(g(2) + x*10 + g(7));
+  y = ia[0];
+  bool t = ia[0]>0;
+  int a = t ? y + f()*10 : 0;
+  results[1] = uint(a);
+  i = ia[3];
+  results[2] = uint(h(gi(), h(i, gi())));
+  results[3] = uint(i);
+}
+)",
+		// 2 + 2*10 + 7; 3 + 1*10; gi gives 10, i is read as 1, gi gives 20.
+		{ 29, 13, 1120, 2 }, NORMALISED_ORDER },
+	{ "an else-if condition and a loop condition with && that call what changes their operands", R"(
+int x;
+int once() { for(int i=0; i<ia[1]+9; ++i) x += 100; return 5; }
+int f(int v)
+{
+  if(v > 10)
+    return 1;
+  else if(x + once() > 200)
+    return x + once();
+  return 0;
+}
+void main()
+{
+  x = ia[0];
+  results[0] = uint(f(ia[0]));
+  results[1] = uint(x);
+  int k = 0;
+  while(k < 3 && x + once() > 0)
+    k += 1;
+  results[2] = uint(k);
+  results[3] = uint(x);
+}
+)",
+		// once adds 200: 3+5 is not over 200; the loop calls once three
+		// times, and not when k<3 decides.
+		{ 0, 203, 3, 803 }, NORMALISED_ORDER },
+	{ "buffer elements read before a call stores to them", R"(
+int setr() { ia[0] = 50; return 1; }
+void add(inout int v, int w) { v += w; }
+int setb() { ia[1] = 70; return 2; }
+void main()
+{
+  results[0] = uint(ia[0]*10 + setr());
+  add(ia[1], setb());
+  results[1] = uint(ia[1] + 100);
+  results[2] = uint(ia[0]);
+}
+)",
+		// 3*10 + 1; -7 is copied in before setb stores 70: -5.
+		{ 31, 95, 50 }, NORMALISED_ORDER },
+	{ "the right side of && and || runs only when it decides", R"(
+int x;
+int g() { x += 5; return x; }
+void main()
+{
+  x = ia[0]-2;
+  results[0] = uint(x + ((x>0 && g()>0) ? 1 : 0));
+  results[1] = uint(x);
+  x = ia[0]-2;
+  results[2] = uint(x*10 + ((x>0 || g()>0) ? 1 : 0));
+  results[3] = uint(x);
+  x = ia[3];
+  results[4] = uint(x + ((x>0 && g()>0) ? 1 : 0));
+  results[5] = uint(x);
+}
+)",
+		// x = 1 is read first; g runs after it, only where the left side leaves the result open.
+		{ 2, 6, 11, 1, 0, 0 }, NORMALISED_ORDER },
+	{ "two increments beside subscripts that read them", R"(
+int k;
+void main()
+{
+  ivec3 m[3];
+  ivec3 v[3];
+  for(int j=0; j<3; ++j)
+  {
+    m[j] = ivec3(1, 2, 3)+j*3;
+    v[j] = ivec3(10, 20, 30)*(j+1);
+  }
+  k = ia[3];
+  results[0] = uint(m[k++][k] + v[k--][k]*10);
+  results[1] = uint(k);
+}
+)",
+		// m[0][1] with k = 1, then v[1][0] with k = 0 again.
+		{ 202, 0 }, NORMALISED_ORDER },
 };
 
 enum Road
@@ -1500,10 +1697,12 @@ enum Road
 	OUR_GLSL,
 	OUR_SPIRV,
 	GLSLANG_SPIRV,
+	UNOPTIMISED_SPIRV,
 	N_ROADS
 };
 
-const char* const road_names[N_ROADS] = { "our GLSL", "our SPIR-V", "glslang's SPIR-V of our GLSL" };
+const char* const road_names[N_ROADS] = { "our GLSL", "our SPIR-V", "glslang's SPIR-V of our GLSL",
+	"our SPIR-V without the optimiser" };
 
 struct RoadRun
 {
@@ -1523,11 +1722,14 @@ std::string word_text(std::uint32_t w)
 /** Runs the case on every road; each failure names the case, the road and the word. */
 void check_execution_case(const ExecutionCase& c)
 {
-	std::vector<std::uint32_t> words, reference_words;
+	std::vector<std::uint32_t> words, reference_words, unoptimised_words;
 	std::string glsl;
 	try
 	{
 		compile_both(std::string(header)+c.source, words, glsl);
+		// The split statements must compute the same before the optimiser folds them.
+		if(c.group==NORMALISED_ORDER)
+			unoptimised_words = compile_spirv(std::string(header)+c.source, false);
 	}
 	catch(const std::exception& e)
 	{
@@ -1546,9 +1748,16 @@ void check_execution_case(const ExecutionCase& c)
 	else
 		runs[GLSLANG_SPIRV].error = "glslang refused our GLSL: "+reference.log;
 	runs[GLSLANG_SPIRV].listing = glsl;
+	if(!unoptimised_words.empty())
+	{
+		runs[UNOPTIMISED_SPIRV].buffer = run(std::string(), unoptimised_words, runs[UNOPTIMISED_SPIRV].error);
+		runs[UNOPTIMISED_SPIRV].listing = run_spirv_dis(unoptimised_words);
+	}
 
 	for(unsigned r=0; r<N_ROADS; ++r)
 	{
+		if(r==UNOPTIMISED_SPIRV && unoptimised_words.empty())
+			continue;
 		const RoadRun& run = runs[r];
 		std::string where = std::string("case '")+c.name+"', road '"+road_names[r]+"': ";
 		if(!run.error.empty())
@@ -1608,7 +1817,8 @@ TEST_P(ExecutionDifferentialTest, AllRoadsComputeTheStatedResults)
 
 INSTANTIATE_TEST_SUITE_P(Groups, ExecutionDifferentialTest, testing::Values(EXPRESSIONS, OUT_PARAMETERS,
 	TARGETS_EVALUATED_ONCE, UNUSED_INITIALISERS, CALL_ORDER, ALIAS_CONSTRUCTORS, NEIGHBOURS, DRIVER_ORDER,
-	INLINED_ARGUMENTS, PLAIN_STORE_ORDER, RESERVED_NAMES, ACCESS_CHAIN_ORDER, SINGLE_EVALUATION),
+	INLINED_ARGUMENTS, PLAIN_STORE_ORDER, RESERVED_NAMES, ACCESS_CHAIN_ORDER, SINGLE_EVALUATION,
+	NORMALISED_ORDER),
 	[](const testing::TestParamInfo<CaseGroup>& info){ return std::string(group_names[info.param]); });
 
 }

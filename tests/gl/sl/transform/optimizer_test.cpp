@@ -56,9 +56,7 @@ std::string after_pass(const std::string& text, const std::function<void(Stage&)
 {
 	Compiler compiler(Features::latest(OPENGL));
 	compiler.set_source("#pragma QOR stage(fragment)\n"+std::string(optimizer_prologue)+text, "program.glsl");
-	// The pass alone: the order fixer would hold the operands the inliner is tested on.
 	CompilerTestPeer::set_run_optimizer(compiler, false);
-	CompilerTestPeer::set_fix_evaluation_order(compiler, false);
 	compiler.compile(Compiler::PROGRAM);
 	for(Stage& s: CompilerTestPeer::get_module(compiler).stages)
 		if(s.type==Stage::FRAGMENT)
@@ -181,30 +179,6 @@ TEST(FunctionInlinerTest, GlobalsOfTheCalleeMoveBeforeTheCaller)
 		"float f(float p) { return p*k; }\n", inline_once);
 	EXPECT_NE(std::string::npos, glsl.find("float_return=p*k;")) << glsl;
 	EXPECT_LT(glsl.find("constfloatk=3.0;"), glsl.find("voidmain()")) << glsl;
-}
-
-TEST(FunctionInlinerTest, OperandsEvaluatedBeforeTheCallAreHeldWhereTheCopyChangesThem)
-{
-	const std::string functions =
-		"float g;\nint k;\nint m;\n"
-		"float inc() { g += 1.0; return g; }\n"
-		"float look() { return float(k); }\n"
-		"float count() { return float(m); }\n";
-	const GoldenCase cases[] =
-	{
-		{ "void main() { frag_color = vec4(g, inc(), 0.0, 1.0); }\n",
-			"float_arg=g;g+=1.0;float_return=g;frag_color=vec4(_arg,_return,0.0,1.0);", "" },
-		// The target's subscript is evaluated before the value.
-		{ "void main() { float v[2]; k = n; v[k++] = look(); frag_color = vec4(v[0]); }\n",
-			"int_arg=k++;float_return=float(k);v[_arg]=_return;", "" },
-		// An operand held for its effect takes along the earlier ones that read what it writes.
-		{ "void main() { frag_color = vec4(float(m), float(m++), count(), 1.0); }\n",
-			"float_arg=float(m);float_arg_1=float(m++);float_return=float(m);frag_color=vec4(_arg,_arg_1,_return,1.0);", "" },
-		// What the copy can't change, and what can't change the copy, stays in place.
-		{ "void main() { frag_color = vec4(a, inc(), float(k), 1.0); }\n", "vec4(a,_return,float(k),1.0)", "_arg" },
-		{ "void main() { frag_color = vec4(float(m++), inc(), 0.0, 1.0); }\n", "vec4(float(m++),_return,", "_arg" }
-	};
-	check_cases(std::begin(cases), std::end(cases), [&functions](const std::string& s){ return after_pass(functions+s, inline_once); });
 }
 
 namespace {

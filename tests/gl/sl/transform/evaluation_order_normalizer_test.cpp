@@ -1,0 +1,91 @@
+// The statements the order normaliser splits, as a program compile without
+// the optimiser writes them; each output also goes through glslangValidator.
+#include <sstream>
+#include <string>
+#include <gtest/gtest.h>
+#include "gl/sl/compiler.h"
+#include "tests/gl/sl/compiler_test_peer.h"
+#include "tests/gl/sl/glslang.h"
+#include "tests/gl/sl/transform/program_glsl.h"
+
+using namespace Qor::GL;
+using namespace Qor::GL::SL;
+
+namespace {
+
+const char normalizer_prologue[] =
+	"#pragma QOR stage(fragment)\n"
+	"uniform float a;\n"
+	"uniform int n;\n"
+	"layout(rgba32f, binding=0) uniform image2D img;\n"
+	"out vec4 frag_color;\n"
+	"int x;\n"
+	"int y[2];\n"
+	"int once() { x = 100; return 5; }\n"
+	"int sety() { y[0] = 7; return 1; }\n"
+	"void add(inout int v, int w) { v += w; }\n"
+	"float put() { imageStore(img, ivec2(0), vec4(2.0)); return 1.0; }\n"
+	"float cut() { if(a>1.0) discard; return 1.0; }\n";
+
+/** The body of main, squeezed, without line directives. */
+std::string normalized_main(const std::string& glsl)
+{
+	std::istringstream in(glsl.substr(glsl.find("void main()")));
+	std::string line, body;
+	while(std::getline(in, line))
+		if(line.compare(0, 5, "#line"))
+			body += squeeze(line);
+	return body;
+}
+
+struct NormalizedCase
+{
+	const char* main;
+	const char* body;
+};
+
+} // namespace
+
+TEST(EvaluationOrderNormalizerTest, SplitsOnlyStatementsWhoseOrderMatters)
+{
+	const NormalizedCase cases[] =
+	{
+		// Left to right: x is read before once() writes it.
+		{ "x = n; x += once(); frag_color = vec4(float(x));",
+			"voidmain(){x=n;int_eval=x;int_eval_1=once();x=_eval+_eval_1;frag_color=vec4(float(x));}" },
+		// The inout value is copied in where it stands, before sety() runs.
+		{ "y[0] = n; add(y[0], sety()); frag_color = vec4(float(y[0]));",
+			"voidmain(){y[0]=n;int_eval=y[0];int_eval_1=sety();add(_eval,_eval_1);y[0]=_eval;frag_color=vec4(float(y[0]));}" },
+		// The condition runs in the body, after the increment on every round
+		// but the first, so that continue still reaches both.
+		{ "int s = 0; for(int k=0; y[x]+once()<9; x += once()) { if(x==1) continue; s += 1; } frag_color = vec4(float(s));",
+			"voidmain(){ints=0;bool_eval=true;for(intk=0;true;){if(_eval)_eval=false;else{int_eval_1=x;int_eval_2=once();x=_eval_1+_eval_2;}"
+			"int_eval_1=y[x];int_eval_2=once();if(!(_eval_1+_eval_2<9))break;if(x==1)continue;s+=1;}frag_color=vec4(float(s));}" },
+		// The right side of && runs only when the left leaves the result open.
+		{ "x = n; if(x>0 && once()>1) x = 2; frag_color = vec4(float(x));",
+			"voidmain(){x=n;bool_eval=x>0;if(_eval){int_eval_1=once();_eval=_eval_1>1;}if(_eval)x=2;frag_color=vec4(float(x));}" },
+		{ "x = n; int r = x>0 ? x+once()*10 : 0; frag_color = vec4(float(r));",
+			"voidmain(){x=n;int_eval;if(x>0){int_eval_1=x;int_eval_2=once();_eval=_eval_1+_eval_2*10;}else_eval=0;intr=_eval;" },
+		// A store through a call is opaque: the image is read before it.
+		{ "frag_color = vec4(imageLoad(img, ivec2(0)).x+put());",
+			"voidmain(){float_eval=imageLoad(img,ivec2(0)).x;float_eval_1=put();frag_color=vec4(_eval+_eval_1);}" },
+		// So is one that may discard.
+		{ "frag_color = vec4(float(x)+cut());",
+			"voidmain(){float_eval=float(x);float_eval_1=cut();frag_color=vec4(_eval+_eval_1);}" },
+		// Nothing here reads what once() writes.
+		{ "frag_color = vec4(a+float(once()));",
+			"voidmain(){frag_color=vec4(a+float(once()));}" }
+	};
+	for(const NormalizedCase& c: cases)
+	{
+		SCOPED_TRACE(c.main);
+		Compiler compiler(Features::latest(OPENGL));
+		compiler.set_source(std::string(normalizer_prologue)+"void main() { "+c.main+" }\n", "normalize.glsl");
+		CompilerTestPeer::set_run_optimizer(compiler, false);
+		compiler.compile(Compiler::PROGRAM);
+		const std::string glsl = compiler.get_stage_glsl(Stage::FRAGMENT);
+		EXPECT_EQ(0u, normalized_main(glsl).find(c.body)) << glsl;
+		GlslangResult result = run_glslang({ { ".frag", glsl } });
+		EXPECT_EQ(0, result.status) << result.log << glsl;
+	}
+}
