@@ -712,9 +712,16 @@ void Compiler::validate(Stage& stage)
 	if((version.major || version.minor) && !features.has_glsl_version(version))
 	{
 		const Version& target = features.glsl_version;
-		stage.diagnostics.emplace_back(Diagnostic::ERR, stage.version_source, stage.version_line,
+		Diagnostic diag(Diagnostic::ERR, stage.version_source, stage.version_line,
 			format("Unsupported GLSL version %d%02d for a target of GLSL %d%02d%s", version.major, version.minor,
 				target.major, target.minor, (features.target_api==OPENGL_ES ? " es" : "")));
+		// Every stage inherits the directive; it is reported once, by the first.
+		bool reported = false;
+		for(const Stage& s: module->stages)
+			for(const Diagnostic& d: s.diagnostics)
+				reported |= (d.source==diag.source && d.line==diag.line && d.message==diag.message);
+		if(!reported)
+			stage.diagnostics.push_back(diag);
 	}
 }
 

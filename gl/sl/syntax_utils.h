@@ -11,7 +11,8 @@ namespace GL {
 namespace SL {
 
 /** A name that neither the block nor any block up its parent chain declares:
-the base, else the base with "_1", "_2" and so on. */
+the base, else the base with "_1", "_2" and so on; a base starting with gl_
+gets a leading underscore first. */
 std::string get_unused_variable_name(const Block&, const std::string& base);
 
 /** The block's variable map in name order, for output and for passes
