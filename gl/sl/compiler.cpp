@@ -723,6 +723,9 @@ void Compiler::validate(Stage& stage)
 		if(!reported)
 			stage.diagnostics.push_back(diag);
 	}
+	// What a desktop driver takes as ES is written as desktop GLSL of the version it needs.
+	else if(features.target_api!=OPENGL_ES && Features::is_es_version(version))
+		stage.required_features.glsl_version = Version();
 }
 
 bool Compiler::check_errors(Stage& stage)
