@@ -1,4 +1,5 @@
 #include "gl/sl/transform/reserved_name_renamer.h"
+#include <algorithm>
 #include <functional>
 #include <sstream>
 #include <unordered_map>
@@ -279,18 +280,24 @@ void ReservedNameRenamer::apply(Module& module)
 		NameCollector collector(taken);
 		stage.content.visit(collector);
 	}
-	for(const Stage& stage: module.stages)
-		for(const std::string& name: taken)
-			if(is_reserved_word(name, stage.required_features.target_api, get_output_version(stage)))
-				module_reserved.insert(name);
 
 	for(Stage& stage: module.stages)
 		rename(stage);
 }
 
+std::vector<std::string> ReservedNameRenamer::get_reserved_words()
+{
+	std::vector<std::string> words;
+	for(const auto& kv: get_word_rows())
+		words.push_back(kv.first);
+	std::sort(words.begin(), words.end());
+	return words;
+}
+
 bool ReservedNameRenamer::needs_new_name(const std::string& name) const
 {
-	return module_reserved.count(name) || !name.compare(0, 3, "gl_") || name.find("__")!=std::string::npos;
+	// Drivers do not all end a word's reservation where the version does; no version is trusted.
+	return get_word_rows().count(name) || !name.compare(0, 3, "gl_") || name.find("__")!=std::string::npos;
 }
 
 const std::string& ReservedNameRenamer::get_new_name(const std::string& name)
