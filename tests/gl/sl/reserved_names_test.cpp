@@ -5,6 +5,7 @@
 #include "gl/sl/compiler.h"
 #include "gl/sl/errors.h"
 #include "tests/gl/sl/compiler_test_peer.h"
+#include "tests/gl/sl/glsl_target.h"
 #include "tests/gl/sl/glslang.h"
 
 using namespace Qor::GL;
@@ -46,14 +47,7 @@ std::vector<std::string> get_words()
 	return words;
 }
 
-struct Target
-{
-	const char* name;
-	GraphicsApi api;
-	Version api_version;
-	/** Written as the module's #version, so that the output is of this version. */
-	int glsl_version;
-};
+using Target = QorTest::GlslTarget;
 
 const Target targets[] =
 {

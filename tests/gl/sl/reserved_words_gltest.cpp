@@ -9,6 +9,7 @@
 #include "gl/sl/errors.h"
 #include "gl/sl/transform/reserved_name_renamer.h"
 #include "tests/gl/sl/compiler_test_peer.h"
+#include "tests/gl/sl/glsl_target.h"
 #include "tests/gl/sl/compute_runner.h"
 #include "tests/gl/sl/glslang.h"
 
@@ -18,13 +19,7 @@ using QorTest::ComputeRunner;
 
 namespace {
 
-struct Target
-{
-	const char* name;
-	GraphicsApi api;
-	Version api_version;
-	int glsl_version;
-};
+using Target = QorTest::GlslTarget;
 
 const Target targets[] =
 {
