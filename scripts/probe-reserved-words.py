@@ -71,12 +71,23 @@ def version_line(v):
 def shader(v, w):
     return version_line(v)+"void main()\n{\n  int %s = 1;\n  gl_Position = vec4(float(%s));\n}\n" % (w, w)
 
-def glslang_refuses(v, w):
+def glslang_refused(v, ws):
+    """The words of ws that glslangValidator refuses at version v, in one run."""
     with tempfile.TemporaryDirectory() as d:
-        path = os.path.join(d, "w.vert")
-        with open(path, "w") as f:
-            f.write(shader(v, w))
-        return subprocess.run(["glslangValidator", path], stdout=subprocess.DEVNULL).returncode!=0
+        paths = {}
+        for i, w in enumerate(ws):
+            path = os.path.join(d, "w%d.vert" % i)
+            with open(path, "w") as f:
+                f.write(shader(v, w))
+            paths[path] = w
+        out = subprocess.run(["glslangValidator"]+list(paths), stdout=subprocess.PIPE, text=True).stdout
+        refused, current = set(), None
+        for line in out.splitlines():
+            if line in paths:
+                current = paths[line]
+            elif line.startswith("ERROR") and current:
+                refused.add(current)
+        return refused
 
 class Driver:
     """A compatibility context on the X server, which takes every version."""
@@ -134,9 +145,18 @@ def main():
     driver = Driver()
     # A version the driver takes at all: the control word must compile.
     versions = [v for v in DESKTOP+ES if not driver.refuses(v, "plain_name")]
+    all_words = words()
+    reference = {v: glslang_refused(v, all_words) for v in versions}
     rows = {}
-    for w in words():
-        refused = {v: (v in versions and (driver.refuses(v, w) or glslang_refuses(v, w))) for v in DESKTOP+ES}
+    for w in all_words:
+        refused = {}
+        for line in (DESKTOP, ES):
+            # A version the driver lacks keeps the answer of the one before.
+            for i, v in enumerate(line):
+                if v in versions:
+                    refused[v] = w in reference[v] or driver.refuses(v, w)
+                else:
+                    refused[v] = i>0 and refused[line[i-1]]
         gl = ranges(DESKTOP, refused)
         es = ranges(ES, refused)
         if gl or es:

@@ -197,6 +197,9 @@ TEST(ReservedNames, RefusedWhereTheProgramBindsThem)
 	{
 		{ "uniform float sample;", "sample", "words.glsl:3: Uniform 'sample': the name is reserved in GLSL 4.50" },
 		{ "in float input;", "input", "words.glsl:3: Input 'input': the name is reserved in GLSL 4.50" },
+		// Drivers keep these past the versions that reserve them.
+		{ "uniform float packed;", "packed", "words.glsl:3: Uniform 'packed': the name is reserved in GLSL 4.50" },
+		{ "uniform float row_major;", "row_major", "words.glsl:3: Uniform 'row_major': the name is reserved in GLSL 4.50" },
 		{ "uniform common { float c; };", "c", "words.glsl:3: Interface block 'common': the name is reserved in GLSL 4.50" },
 		{ "uniform Lights\n{\n  float active;\n};", "active", "words.glsl:5: Block member 'active': the name is reserved in GLSL 4.50" },
 		{ "buffer Data { int n; int resource[]; };", "float(resource[n])", "words.glsl:3: Block member 'resource': the name is reserved in GLSL 4.50" },

@@ -82,8 +82,9 @@ TEST(ReservedWords, RenamedForTheReferenceCompilerAndTheDriver)
 	if(!ComputeRunner::available())
 		GTEST_SKIP() << ComputeRunner::get_error();
 	std::vector<std::string> words = get_name_words();
-	// The table's rows end where GLSL ends them, the driver may reserve longer.
-	for(const char* w: { "packed", "row_major", "image1DShadow", "input", "sample" })
+	// Words that only a driver or the reference compiler refuses belong to the table too.
+	for(const char* w: { "packed", "row_major", "image1DShadow", "input", "sample", "workgroupcoherent", "nonprivate",
+		"pervertexEXT", "samplerExternalOES" })
 		ASSERT_NE(words.end(), std::find(words.begin(), words.end(), w)) << w;
 
 	for(const Target& target: targets)

@@ -365,6 +365,12 @@ TEST(Compiler, VersionsTheTargetHas)
 		{ "#version 310\n" VS MAIN, "main.glsl:1: Unsupported GLSL version 310 for a target of GLSL 460" },
 		{ "#version 300 es\n" VS MAIN, "", OPENGL_ES },
 		{ "#version 330 es\n" VS MAIN, "main.glsl:1: Parse error at 'es': expected end of line" },
+		// The engine reads the module's text back, and the built-in modules' inputs need in and out.
+		{ "#version 110\nimport qor_interface;\n" VS "void main() { gl_Position = vertex; }\n" FS
+			"out vec4 c;\nvoid main() { c = vec4(1.0); }\n",
+			"main.glsl:1: GLSL version 110 is too old for the built-in modules, which need GLSL 130" },
+		{ "#version 120\n" VS "in vec4 v;\nvoid main() { gl_Position = v; }\n", "" },
+		{ "#version 130\nimport qor_interface;\n" VS "void main() { gl_Position = vertex; }\n", "" },
 		{ VS "\n#version 150\n" MAIN, "main.glsl:3: Unsupported GLSL version 150 for a target of GLSL 320 es", OPENGL_ES },
 		{ "#version 6553930\n" VS MAIN, "main.glsl:1: Unknown GLSL version 6553930" },
 		{ VS "#version 99999\n" MAIN, "main.glsl:2: Unknown GLSL version 99999" },
