@@ -172,6 +172,15 @@ bool is_output_parameter(const VariableDeclaration& param)
 	return (iface.size()==3 && iface=="out") || (iface.size()==5 && iface=="inout");
 }
 
+bool is_parameter_of(const FunctionDeclaration* func, const VariableDeclaration& var)
+{
+	if(func)
+		for(const NodePtr<VariableDeclaration>& p: func->parameters)
+			if(p.get()==&var)
+				return true;
+	return false;
+}
+
 bool is_increment(const Operator* oper)
 {
 	return oper && (!std::strcmp(oper->token, "++") || !std::strcmp(oper->token, "--"));

@@ -47,6 +47,8 @@ VariableDeclaration* get_root_variable(Expression*, const std::string** root_mem
 
 /** An out or inout parameter: the call writes its argument back. */
 bool is_output_parameter(const VariableDeclaration&);
+/** One of the function's parameters; false without a function. */
+bool is_parameter_of(const FunctionDeclaration*, const VariableDeclaration&);
 
 /** A prefix or postfix ++ or --; a null operator is none. */
 bool is_increment(const Operator*);

@@ -2,6 +2,7 @@
 #include "core/string_utils.h"
 #include "gl/sl/analysis/detail/scoped_value.h"
 #include "gl/sl/analysis/validate.h"
+#include "gl/sl/syntax_utils.h"
 
 namespace Qor {
 namespace GL {
@@ -25,14 +26,8 @@ void ReferenceValidator::visit(VariableReference& ref)
 
 bool ReferenceValidator::is_stage_input(const VariableDeclaration& decl) const
 {
-	if(decl.interface!="in")
-		return false;
-	// A parameter's "in" is its direction, whatever function it belongs to.
-	if(current_function)
-		for(const NodePtr<VariableDeclaration>& p: current_function->parameters)
-			if(p.get()==&decl)
-				return false;
-	return true;
+	// A parameter's "in" is its direction.
+	return decl.interface=="in" && !is_parameter_of(current_function, decl);
 }
 
 void ReferenceValidator::visit(MemberAccess& access)

@@ -230,6 +230,10 @@ TEST(ReferenceValidator, UnlinkedNames)
 			"void main()\n{\n\tfloat a;\n\tget(a);\n\tgl_Position = vec4(twice(a));\n}\n"
 			FS "out vec4 frag;\nvoid main()\n{\n\tfrag = vec4(q, t, 0.0, 1.0);\n}\n",
 			"main.glsl:14: Use of undeclared variable 'q'\nmain.glsl:14: Use of undeclared variable 't'" },
+		// Nor is it an interpolant.
+		{ VS "out vec4 c;\nvoid main() { c = vec4(1.0); gl_Position = c; }\n" FS "out vec4 frag;\n"
+			"vec4 f(in vec4 q) { return interpolateAtCentroid(q); }\nvoid main()\n{\n\tfrag = f(c)+interpolateAtCentroid(c);\n}\n",
+			"main.glsl:6: Argument 1 of 'interpolateAtCentroid' is not a stage input" },
 	});
 }
 
