@@ -245,6 +245,12 @@ TEST(ReservedNames, RefusedOnlyWhereTheOutputVersionReservesThem)
 	EXPECT_NE(std::string::npos, glsl.find("uniform float two__words;")) << glsl;
 	EXPECT_EQ(0, run_glslang({ { ".vert", glsl } }).status) << glsl;
 
+	// What the program never sees is renamed whatever the version, as drivers reserve longer.
+	glsl = compile_program(gl33, "#version 330\n#pragma QOR stage(vertex)\nuniform int n;\n"
+		"void main() { int resource = n; for(int i = 0; i < n; ++i) resource += i; gl_Position = vec4(float(resource)); }\n", false);
+	EXPECT_EQ(std::string::npos, glsl.find("int resource ")) << glsl;
+	EXPECT_NE(std::string::npos, glsl.find("int resource_ ")) << glsl;
+
 	try
 	{
 		compile_program(es20, body, true);
