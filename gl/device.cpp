@@ -4,6 +4,7 @@
 #include "gl/backends/opengl/gl_api.h"
 #include "gl/error.h"
 #include "gl/extensions/arb_enhanced_layouts.h"
+#include "gl/extensions/arb_es2_compatibility.h"
 #include "gl/extensions/arb_explicit_attrib_location.h"
 #include "gl/extensions/arb_explicit_uniform_location.h"
 #include "gl/extensions/arb_gpu_shader5.h"
@@ -161,6 +162,13 @@ void Device::fill_glsl_features()
 	features.arb_shader_storage_buffer_object = bool(GL_ARB_shader_storage_buffer_object);
 	features.ext_gpu_shader4 = bool(GL_EXT_gpu_shader4);
 	features.ext_texture_array = bool(GL_EXT_texture_array);
+	if(features.target_api==OPENGL)
+	{
+		features.arb_es2_compatibility = bool(GL_ARB_ES2_compatibility);
+		// No entry points of its own, so no extension unit: the name or the core version tells.
+		features.arb_es3_compatibility = !is_disabled("GL_ARB_ES3_compatibility") &&
+			(is_listed("GL_ARB_ES3_compatibility") || check_version(Version(4, 3)));
+	}
 	features.uniform_binding_range = info.limits.max_uniform_bindings;
 	features.texture_binding_range = info.limits.max_texture_bindings;
 	features.storage_texture_binding_range = info.limits.max_storage_texture_bindings;

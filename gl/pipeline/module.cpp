@@ -38,6 +38,9 @@ SL::Features Module::get_compiler_features()
 	features.constant_id_range = device_features.constant_id_range;
 	features.uniform_binding_range = device_features.uniform_binding_range;
 	features.texture_binding_range = device_features.texture_binding_range;
+	// ES sources are the device's to accept, as the program's compile accepts them.
+	features.arb_es2_compatibility = device_features.arb_es2_compatibility;
+	features.arb_es3_compatibility = device_features.arb_es3_compatibility;
 	return features;
 }
 

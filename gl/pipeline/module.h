@@ -51,7 +51,8 @@ public:
 	void set_source(const std::string&);
 
 	/** The newest language of the current device's API with the device's own
-	id and binding ranges, no extensions and storage ranges of 8. */
+	id and binding ranges and ES compatibility, no other extensions and storage
+	ranges of 8. */
 	static SL::Features get_compiler_features();
 };
 

@@ -1,6 +1,9 @@
 #include <algorithm>
 #include "core/format.h"
+#include "core/io/seekable.h"
+#include "datafile/builtin_source.h"
 #include "gl/error.h"
+#include "gl/resources/resources.h"
 #include "gl/sl/errors.h"
 #include "gl/sl/analysis/resolve.h"
 #include "gl/sl/analysis/validate.h"
@@ -35,6 +38,10 @@ namespace GL {
 namespace SL {
 
 namespace {
+
+/** Inputs and outputs are written with in and out from here on; the
+combined text of an older version could not be read back. */
+const Version UNIFIED_INTERFACE_SYNTAX(1, 30);
 
 /** Collects the partners of a stage's linked variables; cheaper than a cast
 per statement. */
@@ -714,10 +721,40 @@ void Compiler::validate(Stage& stage)
 	if((version.major || version.minor) && !features.has_glsl_version(version))
 	{
 		const Version& target = features.glsl_version;
-		stage.diagnostics.emplace_back(Diagnostic::ERR, stage.version_source, stage.version_line,
-			format("Unsupported GLSL version %d%02d for a target of GLSL %d%02d%s", version.major, version.minor,
-				target.major, target.minor, (features.target_api==OPENGL_ES ? " es" : "")));
+		report_version(stage, format("Unsupported GLSL version %d%02d for a target of GLSL %d%02d%s", version.major,
+			version.minor, target.major, target.minor, (features.target_api==OPENGL_ES ? " es" : "")));
 	}
+	// What a desktop driver takes as ES is written as desktop GLSL of the version it needs.
+	else if(features.target_api!=OPENGL_ES && Features::is_es_version(version))
+		stage.required_features.glsl_version = Version();
+	else if(stage.version_source>0 && (version.major || version.minor) && version<UNIFIED_INTERFACE_SYNTAX &&
+		!Features::is_es_version(version) && has_builtin_module_interface(stage))
+		report_version(stage, format("GLSL version %d%02d is too old for the built-in modules, which need GLSL %d%02d",
+			version.major, version.minor, UNIFIED_INTERFACE_SYNTAX.major, UNIFIED_INTERFACE_SYNTAX.minor));
+}
+
+void Compiler::report_version(Stage& stage, const std::string& message)
+{
+	Diagnostic diag(Diagnostic::ERR, stage.version_source, stage.version_line, message);
+	// Every stage inherits the directive; it is reported once, by the first.
+	for(const Stage& s: module->stages)
+		for(const Diagnostic& d: s.diagnostics)
+			if(d.source==diag.source && d.line==diag.line && d.message==diag.message)
+				return;
+	stage.diagnostics.push_back(diag);
+}
+
+bool Compiler::has_builtin_module_interface(const Stage& stage) const
+{
+	DataFile::BuiltinSource& builtin_files = Resources::get_builtins();
+	for(const NodePtr<Statement>& s: stage.content.body)
+	{
+		const auto* var = leaf_cast<VariableDeclaration>(s.get());
+		if(var && var->source>0 && (var->interface=="in" || var->interface=="out") &&
+			builtin_files.open(module->source_map.get_name(var->source)))
+			return true;
+	}
+	return false;
 }
 
 bool Compiler::check_errors(Stage& stage)

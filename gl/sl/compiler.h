@@ -156,6 +156,10 @@ private:
 	void resolve_whole(Stage&, unsigned mask);
 	/** Runs the per-stage validators in their order. */
 	void validate(Stage&);
+	/** An error at the stage's version directive, once for all the stages it covers. */
+	void report_version(Stage&, const std::string&);
+	/** Whether the stage has inputs or outputs that a built-in module declares. */
+	bool has_builtin_module_interface(const Stage&) const;
 	/** One optimiser pass: 0 nothing more to do here, 1 optimise this stage
 	again, 2 something was removed, which may leave work in linked stages. */
 	int optimize(Stage&);

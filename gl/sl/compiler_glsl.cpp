@@ -41,6 +41,9 @@ std::string Compiler::get_combined_glsl() const
 	for(Stage& stage: module->stages)
 	{
 		text += format("#pragma QOR stage(%s)\n", Stage::get_stage_name(stage.type));
+		// The version line the formatter writes first is reported where the source's directive stood.
+		if(stage.version_source>0 && stage.version_line>0)
+			text += format("#line %d %d\n", stage.version_line, stage.version_source);
 		text += Formatter().apply(stage);
 		text += '\n';
 	}

@@ -83,6 +83,8 @@ Features Features::from_api_version(GraphicsApi api, const Version& version)
 		features.texture_binding_range = pick_range(gl_texture_ranges, version);
 		features.storage_texture_binding_range = 8;
 		features.storage_buffer_binding_range = 8;
+		features.arb_es2_compatibility = version>=Version(4, 1);
+		features.arb_es3_compatibility = version>=Version(4, 3);
 		break;
 	case OPENGL_ES:
 		features.glsl_version = (version.major==2 ? Version(1, 0) : Version(version.major, version.minor*10));
@@ -105,16 +107,36 @@ Features Features::from_api_version(GraphicsApi api, const Version& version)
 	return features;
 }
 
+namespace {
+
+const Version es_versions[] = { { 1, 0 }, { 3, 0 }, { 3, 10 }, { 3, 20 } };
+
+bool is_set(const Version& v)
+{
+	return v.major || v.minor;
+}
+
+} // namespace
+
 bool Features::has_glsl_version(const Version& version) const
 {
-	static const Version es_versions[] = { { 1, 0 }, { 3, 0 }, { 3, 10 }, { 3, 20 } };
 	static const Version desktop_versions[] = { { 1, 10 }, { 1, 20 }, { 1, 30 }, { 1, 40 }, { 1, 50 },
 		{ 3, 30 }, { 4, 0 }, { 4, 10 }, { 4, 20 }, { 4, 30 }, { 4, 40 }, { 4, 50 }, { 4, 60 } };
-	if((glsl_version.major || glsl_version.minor) && glsl_version<version)
-		return false;
 	if(target_api==OPENGL_ES)
-		return std::find(std::begin(es_versions), std::end(es_versions), version)!=std::end(es_versions);
+		return is_es_version(version) && !(is_set(glsl_version) && glsl_version<version);
+	// A desktop driver takes the ES versions its compatibility extensions name, whatever its own version.
+	if(version==Version(1, 0))
+		return arb_es2_compatibility;
+	if(version==Version(3, 0))
+		return arb_es3_compatibility;
+	if(is_set(glsl_version) && glsl_version<version)
+		return false;
 	return std::find(std::begin(desktop_versions), std::end(desktop_versions), version)!=std::end(desktop_versions);
+}
+
+bool Features::is_es_version(const Version& version)
+{
+	return std::find(std::begin(es_versions), std::end(es_versions), version)!=std::end(es_versions);
 }
 
 Features Features::latest(GraphicsApi api)

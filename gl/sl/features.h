@@ -10,7 +10,7 @@ namespace GL {
 namespace SL {
 
 /** What the shader compiler's output may use: the target API, the GLSL
-version, nine extension features and the sizes of the id and binding ranges. */
+version, eleven extension features and the sizes of the id and binding ranges. */
 struct Features
 {
 	GraphicsApi target_api = OPENGL;
@@ -25,6 +25,9 @@ struct Features
 	bool arb_shader_storage_buffer_object = false;
 	bool ext_gpu_shader4 = false;
 	bool ext_texture_array = false;
+	/** A desktop driver that also takes GLSL ES 1.00 and 3.00 sources. */
+	bool arb_es2_compatibility = false;
+	bool arb_es3_compatibility = false;
 	std::uint32_t constant_id_range = 0x80000000U;
 	std::uint32_t uniform_binding_range = 24;
 	std::uint32_t texture_binding_range = 16;
@@ -40,6 +43,8 @@ struct Features
 	/** Whether the target API's GLSL has the version and, when glsl_version
 	is set, the version is not above it. */
 	bool has_glsl_version(const Version&) const;
+	/** A version that only GLSL ES has. */
+	static bool is_es_version(const Version&);
 };
 
 } // namespace SL

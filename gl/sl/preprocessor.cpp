@@ -122,6 +122,9 @@ void Preprocessor::preprocess_version()
 	if(number/100>0xFFFF || !(Features::latest(OPENGL).has_glsl_version(version) ||
 		Features::latest(OPENGL_ES).has_glsl_version(version)))
 		throw invalid_shader_source(tokenizer.get_location(), "Unknown GLSL version %s", std::to_string(number));
+	// GLSL ES 3 names its profile; the number alone already says which language it is.
+	if(version.major==3 && Features::is_es_version(version) && tokenizer.peek_token()=="es")
+		tokenizer.parse_token();
 	signal_version.emit(version);
 	expect_end_of_line();
 }

@@ -61,9 +61,11 @@ std::vector<const std::pair<const std::string, VariableDeclaration*>*> get_sorte
 
 std::string get_unused_variable_name(const Block& block, const std::string& base)
 {
-	std::string candidate = base;
+	// The gl_ prefix belongs to built-ins; a made name never takes it.
+	const std::string stem = (base.compare(0, 3, "gl_") ? base : "_"+base);
+	std::string candidate = stem;
 	for(unsigned counter=1; declared_up_from(&block, candidate); ++counter)
-		candidate = base+format("_%d", counter);
+		candidate = stem+format("_%d", counter);
 	return candidate;
 }
 
@@ -186,6 +188,15 @@ bool is_output_parameter(const VariableDeclaration& param)
 	// Most parameters have no qualifier or "in"; the length tells them apart first.
 	const std::string& iface = param.interface;
 	return (iface.size()==3 && iface=="out") || (iface.size()==5 && iface=="inout");
+}
+
+bool is_parameter_of(const FunctionDeclaration* func, const VariableDeclaration& var)
+{
+	if(func)
+		for(const NodePtr<VariableDeclaration>& p: func->parameters)
+			if(p.get()==&var)
+				return true;
+	return false;
 }
 
 bool is_increment(const Operator* oper)

@@ -11,7 +11,8 @@ namespace GL {
 namespace SL {
 
 /** A name that neither the block nor any block up its parent chain declares:
-the base, else the base with "_1", "_2" and so on. */
+the base, else the base with "_1", "_2" and so on; a base starting with gl_
+gets a leading underscore first. */
 std::string get_unused_variable_name(const Block&, const std::string& base);
 
 /** The block's variable map in name order, for output and for passes
@@ -50,6 +51,8 @@ VariableDeclaration* get_root_variable(Expression*, const std::string** root_mem
 
 /** An out or inout parameter: the call writes its argument back. */
 bool is_output_parameter(const VariableDeclaration&);
+/** One of the function's parameters; false without a function. */
+bool is_parameter_of(const FunctionDeclaration*, const VariableDeclaration&);
 
 /** A prefix or postfix ++ or --; a null operator is none. */
 bool is_increment(const Operator*);

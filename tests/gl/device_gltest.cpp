@@ -116,7 +116,8 @@ TEST_F(DeviceTest, UnitLevelsOnLlvmpipe)
 	const SL::Features &f = device.get_info().glsl_features;
 	const bool flags[] = { f.arb_enhanced_layouts, f.arb_explicit_attrib_location, f.arb_explicit_uniform_location,
 		f.arb_gpu_shader5, f.arb_separate_shader_objects, f.arb_uniform_buffer_object,
-		f.arb_shader_storage_buffer_object, f.ext_gpu_shader4, f.ext_texture_array };
+		f.arb_shader_storage_buffer_object, f.ext_gpu_shader4, f.ext_texture_array, f.arb_es2_compatibility,
+		f.arb_es3_compatibility };
 	for(bool flag: flags)
 		EXPECT_TRUE(flag);
 

@@ -48,6 +48,12 @@ bool is_image_format(const std::string& name)
 		"rg8", "r16", "r8", "rgba16_snorm", "rgba8_snorm", "rg16_snorm", "rg8_snorm", "r16_snorm", "r8_snorm" });
 }
 
+/** Linked by name to the application or to another stage. */
+bool is_bound_interface(const std::string& interface)
+{
+	return is_one_of(interface, { "in", "out", "uniform", "buffer" });
+}
+
 }
 
 void DeclarationValidator::apply(Stage& s, const Features& f)
@@ -293,6 +299,9 @@ void DeclarationValidator::visit(VariableDeclaration& var)
 {
 	Detail::ScopedValue<VariableDeclaration*> r((var.block_declaration ? iface_block : variable), &var);
 
+	if(scope==GLOBAL && var.source>=1 && is_bound_interface(var.interface))
+		check_bound_names(var);
+
 	if(var.layout)
 	{
 		if(scope==GLOBAL || scope==INTERFACE_BLOCK)
@@ -334,6 +343,26 @@ void DeclarationValidator::visit(VariableDeclaration& var)
 		(var.interface=="uniform" && !var.block_declaration));
 	if(scope==GLOBAL && takes_locations && Detail::exceeds_location_limit(var))
 		error(var, format("Too many locations for '%s'", var.name));
+}
+
+void DeclarationValidator::check_bound_names(VariableDeclaration& var)
+{
+	// The program binds these by name, so no renaming can keep a gl_ one apart from the built-ins.
+	auto check = [this](Node& node, const std::string& name)
+	{
+		if(!name.compare(0, 3, "gl_"))
+			error(node, format("Identifier '%s' is reserved", name));
+	};
+	StructDeclaration* block = var.block_declaration;
+	if(!block)
+		return check(var, var.name);
+	check(var, block->block_name);
+	// A nameless block is known as "interface block_name".
+	if(var.name.find(' ')==std::string::npos)
+		check(var, var.name);
+	for(const NodePtr<Statement>& s: block->members.body)
+		if(auto* member = leaf_cast<VariableDeclaration>(s.get()))
+			check(*member, member->name);
 }
 
 void DeclarationValidator::check_interpolation(VariableDeclaration& var)

@@ -45,10 +45,7 @@ std::string ExpressionValidator::describe_read_only(Expression& expr) const
 		return std::string();
 
 	// An "in" parameter is a writable local copy of its argument.
-	bool parameter = false;
-	if(current_function)
-		for(const NodePtr<VariableDeclaration>& p: current_function->parameters)
-			parameter = (parameter || p.get()==decl);
+	bool parameter = is_parameter_of(current_function, *decl);
 
 	const char* kind = nullptr;
 	if(decl->constant)
@@ -218,6 +215,13 @@ void ExpressionValidator::visit(FunctionCall& call)
 				if(!read_only.empty())
 					error(call, format("Passing %s to %s parameter of '%s'", read_only, iface, call.name));
 			}
+		}
+		// Only a stage input has values at other positions; a parameter is a copy.
+		if(decl->source==-1 && !call.name.compare(0, 13, "interpolateAt") && !call.arguments.empty())
+		{
+			VariableDeclaration* root = get_root_variable(call.arguments[0].get());
+			if(root && (root->interface!="in" || is_parameter_of(current_function, *root)))
+				error(call, format("Argument 1 of '%s' is not a stage input", call.name));
 		}
 	}
 	TraversingVisitor::visit(call);

@@ -1,6 +1,8 @@
 #include "core/format.h"
 #include "core/string_utils.h"
+#include "gl/sl/analysis/detail/scoped_value.h"
 #include "gl/sl/analysis/validate.h"
+#include "gl/sl/syntax_utils.h"
 
 namespace Qor {
 namespace GL {
@@ -17,9 +19,15 @@ void ReferenceValidator::visit(VariableReference& ref)
 	VariableDeclaration* decl = ref.declaration;
 	if(!decl)
 		error(ref, format("Use of undeclared variable '%s'", ref.name));
-	else if(stage->type!=Stage::VERTEX && decl->interface=="in" && ref.name.compare(0, 3, "gl_") &&
+	else if(stage->type!=Stage::VERTEX && is_stage_input(*decl) && ref.name.compare(0, 3, "gl_") &&
 		!decl->linked_declaration)
 		error(ref, format("Use of unlinked input %s '%s'", (decl->block_declaration ? "block" : "variable"), ref.name));
+}
+
+bool ReferenceValidator::is_stage_input(const VariableDeclaration& decl) const
+{
+	// A parameter's "in" is its direction.
+	return decl.interface=="in" && !is_parameter_of(current_function, decl);
 }
 
 void ReferenceValidator::visit(MemberAccess& access)
@@ -82,6 +90,7 @@ void ReferenceValidator::visit(FunctionDeclaration& func)
 {
 	if(!func.return_type_declaration)
 		error(func, format("Use of undeclared type '%s'", func.return_type));
+	Detail::ScopedValue<FunctionDeclaration*> set_function(current_function, &func);
 	TraversingVisitor::visit(func);
 }
 

@@ -75,6 +75,7 @@ private:
 	void visit(FunctionDeclaration&) override;
 
 	void check_qualifier(Layout&, const Layout::Qualifier&, bool& binding_seen, bool& push_constant_seen);
+	void check_bound_names(VariableDeclaration&);
 	void check_interpolation(VariableDeclaration&);
 	void check_interface(VariableDeclaration&);
 	void check_type(VariableDeclaration&);
@@ -143,6 +144,9 @@ private:
 	void visit(ImageTypeDeclaration&) override;
 	void visit(VariableDeclaration&) override;
 	void visit(FunctionDeclaration&) override;
+	bool is_stage_input(const VariableDeclaration&) const;
+
+	FunctionDeclaration* current_function = nullptr;
 };
 
 /** Operand and result types, lvalues, constant expressions, conditions and

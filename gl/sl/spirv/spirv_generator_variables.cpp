@@ -211,7 +211,9 @@ void SpirVGenerator::visit(VariableDeclaration& var)
 				writer.write_op_decorate(id, DecorationDescriptorSet, q.value);
 		}
 
-	if(!var.block_declaration && !var.name.compare(0, 3, "gl_"))
+	// Only a stage interface is a built-in; a local may still carry the prefix.
+	bool builtin = ((storage==StorageClassInput || storage==StorageClassOutput) && !var.name.compare(0, 3, "gl_"));
+	if(!var.block_declaration && builtin)
 	{
 		std::uint32_t semantic = get_builtin_semantic(var.name);
 		write_builtin_capability(semantic);
@@ -220,7 +222,7 @@ void SpirVGenerator::visit(VariableDeclaration& var)
 
 	bool flat = (var.interpolation=="flat");
 	// Integer built-in inputs of a fragment stage are never interpolated.
-	if(!flat && stage->type==Stage::FRAGMENT && storage==StorageClassInput && !var.name.compare(0, 3, "gl_"))
+	if(!flat && stage->type==Stage::FRAGMENT && storage==StorageClassInput && builtin)
 		if(BasicTypeDeclaration* basic = as_basic_type(var.type_declaration))
 		{
 			BasicTypeDeclaration* element = get_element_type(*basic);

@@ -63,6 +63,12 @@ void PotentialInterfaceCollector::visit(StructDeclaration& strct)
 	iface_block = saved;
 }
 
+void PotentialInterfaceCollector::visit(FunctionDeclaration& func)
+{
+	// A parameter's direction is no stage interface; only the body's references matter.
+	func.body.visit(*this);
+}
+
 bool PotentialInterfaceCollector::is_candidate(const VariableDeclaration& var, const VariableDeclaration& holder) const
 {
 	// The cheap tests first; the outcome does not depend on their order.

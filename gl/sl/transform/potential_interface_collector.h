@@ -32,6 +32,7 @@ private:
 	void visit(VariableReference&) override;
 	void visit(StructDeclaration&) override;
 	void visit(VariableDeclaration&) override;
+	void visit(FunctionDeclaration&) override;
 
 	bool is_candidate(const VariableDeclaration&, const VariableDeclaration& holder) const;
 	void forward(PotentialInterface&);

@@ -1,4 +1,5 @@
 #include "gl/sl/transform/reserved_name_renamer.h"
+#include <algorithm>
 #include <functional>
 #include <sstream>
 #include <unordered_map>
@@ -12,9 +13,11 @@ namespace SL {
 
 namespace {
 
-/** Words that GLSL keeps for itself, as keywords or reserved for later, in
-the versions from..until (until excluded, 0 for open); from 0 for never.
-Versions are written as in #version. */
+/** Words that GLSL or a driver keeps for itself, as keywords or reserved
+for later, in the versions from..until (until excluded, 0 for open); from 0
+for never.  Versions are written as in #version.  Drivers keep some words
+past the versions that reserve them, so the rows follow what both the
+reference compiler and the driver refuse (scripts/probe-reserved-words.py). */
 struct WordRange
 {
 	const char* words;
@@ -45,20 +48,22 @@ const WordRange reserved_words[] =
 	  "image2DArray imageCubeArray imageBuffer image2DMS image2DMSArray iimage1D iimage2D iimage3D iimageCube "
 	  "iimage2DRect iimage1DArray iimage2DArray iimageCubeArray iimageBuffer iimage2DMS iimage2DMSArray "
 	  "uimage1D uimage2D uimage3D uimageCube uimage2DRect uimage1DArray uimage2DArray uimageCubeArray "
-	  "uimageBuffer uimage2DMS uimage2DMSArray", 110, 0, 100, 0 },
-	{ "packed", 110, 420, 100, 300 },
+	  "uimageBuffer uimage2DMS uimage2DMSArray samplerExternalOES", 110, 0, 100, 0 },
+	{ "packed", 110, 0, 100, 0 },
 	{ "invariant", 120, 0, 100, 0 },
 	{ "centroid", 120, 0, 300, 0 },
 	{ "lowp mediump highp precision", 120, 0, 100, 0 },
 	{ "flat superp", 130, 0, 100, 0 },
 	{ "smooth noperspective", 130, 0, 300, 0 },
-	{ "image1DShadow image2DShadow image1DArrayShadow image2DArrayShadow", 130, 420, 300, 0 },
-	{ "row_major", 130, 140, 0, 0 },
+	{ "image1DShadow image2DShadow image1DArrayShadow image2DArrayShadow", 130, 0, 300, 0 },
+	{ "row_major", 130, 0, 0, 0 },
 	{ "layout", 140, 0, 300, 0 },
 	{ "shared", 140, 0, 300, 0 },
 	{ "patch sample subroutine", 400, 0, 300, 0 },
 	{ "precise", 400, 0, 310, 0 },
-	{ "coherent restrict readonly writeonly atomic_uint resource", 420, 0, 300, 0 },
+	{ "coherent restrict readonly writeonly atomic_uint resource devicecoherent queuefamilycoherent "
+	  "workgroupcoherent subgroupcoherent shadercallcoherent nonprivate", 420, 0, 300, 0 },
+	{ "pervertexEXT pervertexNV", 450, 0, 0, 0 },
 	{ "buffer", 430, 0, 310, 0 }
 };
 
@@ -279,18 +284,24 @@ void ReservedNameRenamer::apply(Module& module)
 		NameCollector collector(taken);
 		stage.content.visit(collector);
 	}
-	for(const Stage& stage: module.stages)
-		for(const std::string& name: taken)
-			if(is_reserved_word(name, stage.required_features.target_api, get_output_version(stage)))
-				module_reserved.insert(name);
 
 	for(Stage& stage: module.stages)
 		rename(stage);
 }
 
+std::vector<std::string> ReservedNameRenamer::get_reserved_words()
+{
+	std::vector<std::string> words;
+	for(const auto& kv: get_word_rows())
+		words.push_back(kv.first);
+	std::sort(words.begin(), words.end());
+	return words;
+}
+
 bool ReservedNameRenamer::needs_new_name(const std::string& name) const
 {
-	return module_reserved.count(name) || !name.compare(0, 3, "gl_") || name.find("__")!=std::string::npos;
+	// Drivers do not all end a word's reservation where the version does; no version is trusted.
+	return get_word_rows().count(name) || !name.compare(0, 3, "gl_") || name.find("__")!=std::string::npos;
 }
 
 const std::string& ReservedNameRenamer::get_new_name(const std::string& name)

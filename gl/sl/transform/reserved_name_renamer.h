@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 #include "gl/sl/stage.h"
 
 namespace Qor {
@@ -13,20 +14,22 @@ namespace SL {
 /** Keeps GLSL's reserved words, names beginning with gl_ and names holding
 "__" out of the GLSL text.  What the program never sees by name (locals,
 parameters, functions, types, members of structs that no interface uses) is
-renamed, the same way in every stage; what it binds by name (inputs,
-outputs, uniforms, buffers, blocks and their members) is refused with an
-error at its declaration. */
+renamed, the same way in every stage, when any version or driver reserves
+it; what it binds by name (inputs, outputs, uniforms, buffers, blocks and
+their members) is refused with an error at its declaration when the output's
+version reserves it. */
 class ReservedNameRenamer
 {
 private:
 	/** Every name declared anywhere in the module, old and new. */
 	std::set<std::string> taken;
 	std::map<std::string, std::string> new_names;
-	/** Reserved in the version of some stage, so that all stages agree. */
-	std::set<std::string> module_reserved;
 
 public:
 	void apply(Module&);
+
+	/** Every word the table holds, whatever the version, in name order. */
+	static std::vector<std::string> get_reserved_words();
 
 private:
 	bool needs_new_name(const std::string&) const;

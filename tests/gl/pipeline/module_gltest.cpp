@@ -96,6 +96,9 @@ TEST_F(ModuleTest, CompilerFeatures)
 	EXPECT_EQ(own.constant_id_range, features.constant_id_range);
 	EXPECT_EQ(own.uniform_binding_range, features.uniform_binding_range);
 	EXPECT_EQ(own.texture_binding_range, features.texture_binding_range);
+	// The program's compile takes ES sources where the device does; so must the module's.
+	EXPECT_EQ(own.arb_es2_compatibility, features.arb_es2_compatibility);
+	EXPECT_EQ(own.arb_es3_compatibility, features.arb_es3_compatibility);
 	const bool flags[] = { features.arb_enhanced_layouts, features.arb_explicit_attrib_location,
 		features.arb_explicit_uniform_location, features.arb_gpu_shader5, features.arb_separate_shader_objects,
 		features.arb_uniform_buffer_object, features.arb_shader_storage_buffer_object, features.ext_gpu_shader4,

@@ -419,3 +419,17 @@ TEST(CompilerOutput, AliasConstructorsNameTheAliasedType)
 		}
 	}
 }
+
+// A struct local named gl becomes one variable per member; the module's text,
+// which no renaming reaches, must not give them the built-ins' prefix.
+TEST(CompilerOutput, MadeNamesNeverTakeTheBuiltinPrefix)
+{
+	Compiler compiler(Features::latest(OPENGL));
+	compiler.set_source("#pragma QOR stage(vertex)\nuniform int n;\nstruct P { float x; float y; };\n"
+		"void main()\n{\n  P gl;\n  gl.x = 1.0;\n  gl.y = 0.0;\n  for(int i = 0; i < n; ++i)\n    gl.y += gl.x;\n"
+		"  gl_Position = vec4(gl.y);\n}\n", "<string>");
+	compiler.compile(Compiler::MODULE);
+	std::string combined = compiler.get_combined_glsl();
+	EXPECT_NE(std::string::npos, combined.find("_gl_y")) << combined;
+	EXPECT_EQ(std::string::npos, combined.find(" gl_y")) << combined;
+}

@@ -5,6 +5,7 @@
 #include "gl/sl/compiler.h"
 #include "gl/sl/errors.h"
 #include "tests/gl/sl/compiler_test_peer.h"
+#include "tests/gl/sl/glsl_target.h"
 #include "tests/gl/sl/glslang.h"
 
 using namespace Qor::GL;
@@ -46,14 +47,7 @@ std::vector<std::string> get_words()
 	return words;
 }
 
-struct Target
-{
-	const char* name;
-	GraphicsApi api;
-	Version api_version;
-	/** Written as the module's #version, so that the output is of this version. */
-	int glsl_version;
-};
+using Target = QorTest::GlslTarget;
 
 const Target targets[] =
 {
@@ -203,6 +197,9 @@ TEST(ReservedNames, RefusedWhereTheProgramBindsThem)
 	{
 		{ "uniform float sample;", "sample", "words.glsl:3: Uniform 'sample': the name is reserved in GLSL 4.50" },
 		{ "in float input;", "input", "words.glsl:3: Input 'input': the name is reserved in GLSL 4.50" },
+		// Drivers keep these past the versions that reserve them.
+		{ "uniform float packed;", "packed", "words.glsl:3: Uniform 'packed': the name is reserved in GLSL 4.50" },
+		{ "uniform float row_major;", "row_major", "words.glsl:3: Uniform 'row_major': the name is reserved in GLSL 4.50" },
 		{ "uniform common { float c; };", "c", "words.glsl:3: Interface block 'common': the name is reserved in GLSL 4.50" },
 		{ "uniform Lights\n{\n  float active;\n};", "active", "words.glsl:5: Block member 'active': the name is reserved in GLSL 4.50" },
 		{ "buffer Data { int n; int resource[]; };", "float(resource[n])", "words.glsl:3: Block member 'resource': the name is reserved in GLSL 4.50" },
@@ -247,6 +244,12 @@ TEST(ReservedNames, RefusedOnlyWhereTheOutputVersionReservesThem)
 	EXPECT_NE(std::string::npos, glsl.find("uniform float sample;")) << glsl;
 	EXPECT_NE(std::string::npos, glsl.find("uniform float two__words;")) << glsl;
 	EXPECT_EQ(0, run_glslang({ { ".vert", glsl } }).status) << glsl;
+
+	// What the program never sees is renamed whatever the version, as drivers reserve longer.
+	glsl = compile_program(gl33, "#version 330\n#pragma QOR stage(vertex)\nuniform int n;\n"
+		"void main() { int resource = n; for(int i = 0; i < n; ++i) resource += i; gl_Position = vec4(float(resource)); }\n", false);
+	EXPECT_EQ(std::string::npos, glsl.find("int resource ")) << glsl;
+	EXPECT_NE(std::string::npos, glsl.find("int resource_ ")) << glsl;
 
 	try
 	{

@@ -221,7 +221,44 @@ TEST(ReferenceValidator, UnlinkedNames)
 			"main.glsl:6: Use of unlinked input variable 'color'" },
 		{ FS "out vec4 frag;\nvoid main()\n{\n\tfrag = gl_FragCoord;\n}\n", "" },
 		{ VS "in vec4 pos;\nvoid main()\n{\n\tgl_Position = pos;\n}\n", "" },
+		// A parameter's direction is no stage interface, in any stage.
+		{ FS "out vec4 frag;\nfloat plus_one(in float v) { return v+1.0; }\nvoid main()\n{\n\tfrag = vec4(plus_one(1.0));\n}\n", "" },
+		{ "#pragma QOR stage(compute)\nlayout(local_size_x=1) in;\nint plus_one(in int v) { return v+1; }\n"
+			"void main()\n{\n\tint k = plus_one(2);\n}\n", "" },
+		// Nor does a later stage reach one as a previous stage's variable.
+		{ VS "void get(out float q) { q = 1.0; }\nfloat twice(in float t) { return t*2.0; }\n"
+			"void main()\n{\n\tfloat a;\n\tget(a);\n\tgl_Position = vec4(twice(a));\n}\n"
+			FS "out vec4 frag;\nvoid main()\n{\n\tfrag = vec4(q, t, 0.0, 1.0);\n}\n",
+			"main.glsl:14: Use of undeclared variable 'q'\nmain.glsl:14: Use of undeclared variable 't'" },
+		// Nor is it an interpolant.
+		{ VS "out vec4 c;\nvoid main() { c = vec4(1.0); gl_Position = c; }\n" FS "out vec4 frag;\n"
+			"vec4 f(in vec4 q) { return interpolateAtCentroid(q); }\nvoid main()\n{\n\tfrag = f(c)+interpolateAtCentroid(c);\n}\n",
+			"main.glsl:6: Argument 1 of 'interpolateAtCentroid' is not a stage input" },
 	});
+}
+
+// The program would bind these by names that belong to the built-ins.
+TEST(DeclarationValidator, BoundNamesWithTheBuiltinPrefix)
+{
+	static const Row rows[] =
+	{
+		{ VS "uniform float gl_scale;\nvoid main() { gl_Position = vec4(gl_scale); }\n",
+			"main.glsl:2: Identifier 'gl_scale' is reserved" },
+		{ VS "uniform gl_Params\n{\n\tfloat gl_gain;\n\tfloat bias;\n};\nvoid main() { gl_Position = vec4(gl_gain+bias); }\n",
+			"main.glsl:2: Identifier 'gl_Params' is reserved\nmain.glsl:4: Identifier 'gl_gain' is reserved" },
+		{ VS "layout(std430) buffer Data { float v; } gl_data;\nout vec4 gl_color;\n"
+			"void main() { gl_color = vec4(gl_data.v); gl_Position = gl_color; }\n",
+			"main.glsl:2: Identifier 'gl_data' is reserved\nmain.glsl:3: Identifier 'gl_color' is reserved" },
+		{ FS "in vec4 gl_tint;\nout vec4 frag;\nvoid main() { frag = gl_tint; }\n",
+			"main.glsl:2: Identifier 'gl_tint' is reserved" },
+		// Redeclared built-ins, and names the program never sees, are no bound names.
+		{ VS "out gl_PerVertex { vec4 gl_Position; };\nout float gl_ClipDistance[2];\n"
+			"struct S { int gl_m; };\nint gl_count;\nint gl_f(int gl_p) { int gl_q = gl_p; return gl_q; }\n"
+			"void main() { S s; s.gl_m = gl_f(1); gl_count = s.gl_m; gl_Position = vec4(float(gl_count)); }\n", "" },
+	};
+	for(const Row& row: rows)
+		for(Compiler::Mode mode: { Compiler::MODULE, Compiler::PROGRAM, Compiler::SPIRV })
+			EXPECT_EQ(row.report, compile_report(row.source, OPENGL, mode)) << "mode " << mode << "\n" << row.source;
 }
 
 TEST(ExpressionValidator, TypesLvaluesAndConstants)
@@ -329,7 +366,15 @@ TEST(Compiler, VersionsTheTargetHas)
 	check_rows({
 		{ "#version 330\n" VS MAIN, "" },
 		{ "#version 310\n" VS MAIN, "", OPENGL_ES },
-		{ "#version 300\n" VS MAIN, "main.glsl:1: Unsupported GLSL version 300 for a target of GLSL 460" },
+		{ "#version 310\n" VS MAIN, "main.glsl:1: Unsupported GLSL version 310 for a target of GLSL 460" },
+		{ "#version 300 es\n" VS MAIN, "", OPENGL_ES },
+		{ "#version 330 es\n" VS MAIN, "main.glsl:1: Parse error at 'es': expected end of line" },
+		// The engine reads the module's text back, and the built-in modules' inputs need in and out.
+		{ "#version 110\nimport qor_interface;\n" VS "void main() { gl_Position = vertex; }\n" FS
+			"out vec4 c;\nvoid main() { c = vec4(1.0); }\n",
+			"main.glsl:1: GLSL version 110 is too old for the built-in modules, which need GLSL 130" },
+		{ "#version 120\n" VS "in vec4 v;\nvoid main() { gl_Position = v; }\n", "" },
+		{ "#version 130\nimport qor_interface;\n" VS "void main() { gl_Position = vertex; }\n", "" },
 		{ VS "\n#version 150\n" MAIN, "main.glsl:3: Unsupported GLSL version 150 for a target of GLSL 320 es", OPENGL_ES },
 		{ "#version 6553930\n" VS MAIN, "main.glsl:1: Unknown GLSL version 6553930" },
 		{ VS "#version 99999\n" MAIN, "main.glsl:2: Unknown GLSL version 99999" },
@@ -346,6 +391,79 @@ TEST(Compiler, VersionsTheTargetHas)
 	{
 		EXPECT_STREQ("main.glsl:3: Unsupported GLSL version 450 for a target of GLSL 330", e.what());
 	}
+}
+
+/** The report of a PROGRAM compile for a target, and the vertex stage's GLSL when it compiles. */
+std::string compile_for(const Features& features, const std::string& text, std::string* glsl = nullptr)
+{
+	Compiler compiler(features);
+	try
+	{
+		compiler.set_source(text, "main.glsl");
+		compiler.compile(Compiler::PROGRAM);
+		if(glsl)
+			*glsl = compiler.get_stage_glsl(Stage::VERTEX);
+		return std::string();
+	}
+	catch(const invalid_shader_source& e)
+	{
+		return e.what();
+	}
+}
+
+// A desktop driver with ES compatibility takes ES sources; the output is desktop GLSL.
+TEST(Compiler, EsVersionsOnADesktopTarget)
+{
+	const struct
+	{
+		const char* version;
+		Version api;
+		const char* report;
+	} rows[] =
+	{
+		{ "#version 100\n", Version(4, 5), "" },
+		{ "#version 300 es\n", Version(4, 5), "" },
+		{ "#version 300\n", Version(4, 3), "" },
+		{ "#version 100\n", Version(4, 1), "" },
+		{ "#version 300 es\n", Version(4, 1), "main.glsl:1: Unsupported GLSL version 300 for a target of GLSL 410" },
+		{ "#version 100\n", Version(3, 3), "main.glsl:1: Unsupported GLSL version 100 for a target of GLSL 330" },
+		{ "#version 310 es\n", Version(4, 5), "main.glsl:1: Unsupported GLSL version 310 for a target of GLSL 450" },
+	};
+	const std::string body = VS "in vec4 pos;\nout vec4 color;\nvoid main()\n{\n\tcolor = pos;\n\tgl_Position = pos;\n}\n"
+		FS "in vec4 color;\nout vec4 frag;\nvoid main()\n{\n\tfrag = color;\n}\n";
+	for(const auto& row: rows)
+	{
+		std::string glsl;
+		Features features = Features::from_api_version(OPENGL, row.api);
+		EXPECT_EQ(row.report, compile_for(features, row.version+body, &glsl)) << row.version << row.api.major << row.api.minor;
+		if(*row.report)
+			continue;
+		ASSERT_EQ(0U, glsl.find("#version ")) << glsl;
+		int number = std::stoi(glsl.substr(9));
+		EXPECT_FALSE(Features::is_es_version(Version(number/100, number%100))) << glsl;
+		EXPECT_EQ(0, run_glslang({ { ".vert", glsl } }).status) << glsl;
+	}
+
+	// Without the extension an older device refuses them.
+	Features plain = Features::from_api_version(OPENGL, Version(4, 5));
+	plain.arb_es2_compatibility = false;
+	EXPECT_EQ("main.glsl:1: Unsupported GLSL version 100 for a target of GLSL 450", compile_for(plain, "#version 100\n"+body));
+}
+
+// The version line is reported where it stands, once for all the stages it covers.
+TEST(Compiler, VersionReportedOnceAtItsLine)
+{
+	const std::string text = "#version 460\n// two stages\n" VS "out vec2 pos;\nvoid main()\n{\n\tpos = vec2(1.0);\n"
+		"\tgl_Position = vec4(1.0);\n}\n" FS "out vec4 frag;\nvoid main()\n{\n\tfrag = vec4(pos, 0.0, 1.0);\n}\n";
+	const char* expected = "main.glsl:1: Unsupported GLSL version 460 for a target of GLSL 450";
+	Features gl45 = Features::from_api_version(OPENGL, Version(4, 5));
+	EXPECT_EQ(expected, compile_for(gl45, text));
+
+	// The engine compiles the module for the newest target, then the combined text for the device.
+	Compiler module(Features::latest(OPENGL));
+	module.set_source(text, "main.glsl");
+	module.compile(Compiler::MODULE);
+	EXPECT_EQ(expected, compile_for(gl45, module.get_combined_glsl()));
 }
 
 TEST(FlowControlValidator, ReachabilityAndReturns)

@@ -200,6 +200,38 @@ void main()
   results[0] = uint(v.x); results[1] = uint(v.y); results[2] = uint(v.z); results[3] = uint(i);
 }
 )", { 3, 7, 7, 1 }, OUT_PARAMETERS },
+	// An in parameter is the function's own copy, never a stage input.
+	{ "in parameters", R"(
+int plus_one(in int v)
+{
+  v += 1;
+  return v;
+}
+int sum_below(in int n)
+{
+  int s = 0;
+  for(int i = 0; i < n; ++i)
+    s += i;
+  return s;
+}
+void scale(in int f, inout int v)
+{
+  for(int i = 0; i < 2; ++i)
+    v *= f;
+}
+void main()
+{
+  int a = ia[0];
+  results[0] = uint(plus_one(a));
+  results[1] = uint(a);
+  results[2] = uint(sum_below(ia[2]) + sum_below(a));
+  int b = ia[1];
+  scale(ia[0], b);
+  results[3] = uint(b);
+}
+)",
+		// 3+1; a stays 3; 66+3; -7*3*3.
+		{ 4, 3, 69, u(-63) }, OUT_PARAMETERS },
 	{ "swizzles of several components", R"(
 void pair(out ivec2 p)
 {
@@ -1342,6 +1374,49 @@ void main()
   results[6] = uint(a__b);
 }
 )", { 4, 6, 66, u(-706), 40, 72, 15 }, RESERVED_NAMES },
+	// Words that a driver reserves past the versions GLSL names.
+	{ "words reserved by drivers as local names", R"(
+int twice(int packed)
+{
+  return packed*2;
+}
+int row_major(in int image1DShadow)
+{
+  int s = 0;
+  for(int i = 0; i < image1DShadow; ++i)
+    s += i*image1DShadow;
+  return s;
+}
+void main()
+{
+  int packed = ia[0];
+  int image1DShadow = twice(packed) + twice(ia[2]);
+  int row_major_sum = row_major(ia[2]) + row_major(packed);
+  results[0] = uint(image1DShadow);
+  results[1] = uint(row_major_sum);
+}
+)",
+		// 6+24; 12*66 + 3*3.
+		{ 30, 801 }, RESERVED_NAMES },
+	// A struct local named gl becomes variables of its members, which must not be built-ins.
+	{ "a struct local named gl, and a gl_ local", R"(
+struct P { int x; int y; };
+void main()
+{
+  P gl;
+  gl.x = ia[0];
+  gl.y = 0;
+  for(int i = 0; i < ia[2]; ++i)
+    gl.y += gl.x;
+  int gl_n = 0;
+  for(int i = 0; i < ia[0]; ++i)
+    gl_n += gl.y;
+  results[0] = uint(gl.y);
+  results[1] = uint(gl_n);
+}
+)",
+		// 12*3; 3*36.
+		{ 36, 108 }, RESERVED_NAMES },
 	// The base of an access chain comes first, then its subscripts from left
 	// to right, in every kind of store and in loads.
 	{ "subscripts of an access chain left to right", R"(
