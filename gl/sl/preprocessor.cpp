@@ -34,23 +34,6 @@ bool is_control_in_line(char c)
 	return is_control(c) && !is_space(c);
 }
 
-/* The offset of the backslash of an escape that the end of the text cuts off,
-which unescaping would drop without a word, or npos; the escapes before it must
-be well formed. */
-std::string::size_type find_cut_escape(const std::string& text)
-{
-	for(std::string::size_type i=0; i<text.size(); ++i)
-		if(text[i]=='\\')
-		{
-			char c = (i+1<text.size() ? text[i+1] : 0);
-			bool with_digits = (c=='x' || (c>='0' && c<='3'));
-			if(with_digits && i+3>=text.size())
-				return i;
-			i += (with_digits ? 3 : 1);
-		}
-	return std::string::npos;
-}
-
 bool is_printable_ascii(char c)
 {
 	unsigned char b = static_cast<unsigned char>(c);
