@@ -1802,9 +1802,8 @@ void check_execution_case(const ExecutionCase& c)
 	try
 	{
 		compile_both(std::string(header)+c.source, words, glsl);
-		// The split statements must compute the same before the optimiser folds them.
-		if(c.group==NORMALISED_ORDER)
-			unoptimised_words = compile_spirv(std::string(header)+c.source, false);
+		// What the optimiser does must not change what the module computes.
+		unoptimised_words = compile_spirv(std::string(header)+c.source, false);
 	}
 	catch(const std::exception& e)
 	{
