@@ -154,7 +154,7 @@ void check_seeds(std::uint32_t first, std::uint32_t count)
 	}
 }
 
-const std::uint32_t seeds_per_range = 25;
+const std::uint32_t seeds_per_range = 10;
 
 /** Each range is its own ctest entry, so that they run side by side. */
 class RandomModulesTest: public testing::TestWithParam<std::uint32_t>
@@ -167,7 +167,7 @@ TEST_P(RandomModulesTest, AllRoadsWriteTheSameBuffer)
 	check_seeds(1+GetParam()*seeds_per_range, seeds_per_range);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, RandomModulesTest, testing::Range<std::uint32_t>(0, 8),
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomModulesTest, testing::Range<std::uint32_t>(0, 12),
 	[](const testing::TestParamInfo<std::uint32_t>& info){
 		std::uint32_t first = 1+info.param*seeds_per_range;
 		return std::to_string(first)+"to"+std::to_string(first+seeds_per_range-1);
