@@ -1,0 +1,825 @@
+#include "tests/gl/sl/random_module.h"
+#include <cstring>
+#include <set>
+#include <vector>
+
+namespace QorTest {
+
+namespace {
+
+/** splitmix64: a fixed algorithm, unlike the standard distributions. */
+class Random
+{
+private:
+	std::uint64_t state;
+
+public:
+	explicit Random(std::uint64_t s): state(s) { }
+
+	std::uint64_t next()
+	{
+		state += 0x9E3779B97F4A7C15ull;
+		std::uint64_t z = state;
+		z = (z^(z>>30))*0xBF58476D1CE4E5B9ull;
+		z = (z^(z>>27))*0x94D049BB133111EBull;
+		return z^(z>>31);
+	}
+
+	unsigned below(unsigned n) { return next()%n; }
+	bool chance(unsigned percent) { return below(100)<percent; }
+};
+
+enum Type
+{
+	INT,
+	IVEC2,
+	IVEC3,
+	IVEC4,
+	ARRAY,
+	P_STRUCT,
+	Q_STRUCT,
+	FLOAT,
+	BOOL
+};
+
+const char* const type_names[] = { "int", "ivec2", "ivec3", "ivec4", "int", "P", "Q", "float", "bool" };
+
+unsigned vector_size(Type t)
+{
+	return t==IVEC2 ? 2 : t==IVEC3 ? 3 : t==IVEC4 ? 4 : 1;
+}
+
+struct Variable
+{
+	std::string name;
+	Type type;
+	bool writable;
+};
+
+enum ParameterKind
+{
+	VALUE,
+	IN,
+	OUT,
+	INOUT
+};
+
+struct Parameter
+{
+	Type type;
+	ParameterKind kind;
+};
+
+struct Function
+{
+	std::string name;
+	std::vector<Parameter> params;
+};
+
+const char structs[] =
+	"struct P { int x; int y; };\n"
+	"struct Q { ivec2 v; int a[4]; P p; };\n";
+
+class Generator
+{
+private:
+	Random random;
+	RandomModuleOptions options;
+	std::string out;
+	unsigned indent = 0;
+	unsigned n_names = 0;
+	std::vector<Variable> globals;
+	std::vector<std::vector<Variable>> scopes;
+	std::vector<Function> functions;
+	unsigned loop_depth = 0;
+	unsigned max_loop_depth = 0;
+	/** Call sites left in the body being built; bounds the size after inlining. */
+	unsigned calls_left = 0;
+	bool in_main = false;
+
+public:
+	Generator(std::uint32_t seed, const RandomModuleOptions& o): random(seed*0x100000001B3ull+seed), options(o) { }
+
+	std::string generate();
+
+private:
+	std::string new_name(const char* prefix) { return prefix+std::to_string(n_names++); }
+	void line(const std::string& text) { out += std::string(indent*2, ' ')+text+"\n"; }
+	std::vector<Variable> visible(bool writable_only) const;
+	Type random_type(bool with_float);
+	std::string declarator(Type, const std::string& name) const;
+	std::string literal();
+	std::string expression(Type, unsigned depth);
+	std::string int_expression(unsigned depth);
+	std::string int_leaf();
+	std::string bool_expression(unsigned depth);
+	std::string vector_expression(Type, unsigned depth);
+	std::string float_expression(unsigned depth);
+	std::string struct_expression(Type, unsigned depth);
+	std::string constructor(Type, unsigned depth);
+	std::string index(unsigned size, unsigned depth);
+	std::string read_path(const Variable&, Type want);
+	bool path(const std::string& base, Type have, Type want, unsigned depth, std::string& text);
+	bool lvalue(Type, unsigned depth, std::set<std::string>& roots, std::string& text);
+	bool call(unsigned depth, std::string& text);
+	std::string assignment(unsigned depth, bool int_only);
+	void statements(unsigned count, unsigned depth);
+	void statement(unsigned depth);
+	void declaration(unsigned depth);
+	void initialise(const std::string& name, Type, unsigned depth);
+	void block(unsigned count, unsigned depth);
+	void function();
+	void checksums();
+};
+
+std::vector<Variable> Generator::visible(bool writable_only) const
+{
+	std::vector<Variable> result;
+	for(const Variable& v: globals)
+		if(!writable_only || v.writable)
+			result.push_back(v);
+	for(const std::vector<Variable>& s: scopes)
+		for(const Variable& v: s)
+			if(!writable_only || v.writable)
+				result.push_back(v);
+	return result;
+}
+
+Type Generator::random_type(bool with_float)
+{
+	static const Type types[] = { INT, INT, INT, IVEC2, IVEC3, IVEC4, ARRAY, P_STRUCT, Q_STRUCT, FLOAT };
+	return types[random.below(with_float ? 10 : 9)];
+}
+
+std::string Generator::declarator(Type t, const std::string& name) const
+{
+	return std::string(type_names[t])+" "+name+(t==ARRAY ? "[4]" : "");
+}
+
+std::string Generator::literal()
+{
+	switch(random.below(6))
+	{
+	case 0: return "("+std::to_string(-1-static_cast<int>(random.below(20)))+")";
+	case 1: return std::to_string(random.below(1000000)*1237+random.below(1000));
+	default: return std::to_string(random.below(16));
+	}
+}
+
+std::string Generator::expression(Type t, unsigned depth)
+{
+	switch(t)
+	{
+	case INT: return int_expression(depth);
+	case BOOL: return bool_expression(depth);
+	case FLOAT: return float_expression(depth);
+	case IVEC2: case IVEC3: case IVEC4: return vector_expression(t, depth);
+	case P_STRUCT: return struct_expression(t, depth);
+	default: return constructor(t, depth);
+	}
+}
+
+/** A subscript kept in range whatever its operand yields. */
+std::string Generator::index(unsigned size, unsigned depth)
+{
+	if(depth==0 || random.chance(30))
+		return std::to_string(random.below(size));
+	return "("+int_expression(depth-1)+") & "+std::to_string(size==2 ? 1 : size==8 ? 7 : 3);
+}
+
+std::string Generator::int_leaf()
+{
+	std::vector<Variable> vars = visible(false);
+	unsigned choice = random.below(10);
+	if(choice<5 && !vars.empty())
+	{
+		const Variable& v = vars[random.below(vars.size())];
+		if(v.type!=FLOAT)
+			return read_path(v, INT);
+	}
+	if(choice<7)
+		return "ia["+std::to_string(random.below(8))+"]";
+	if(choice==7)
+		return "int(ua["+std::to_string(random.below(4))+"])";
+	return literal();
+}
+
+/** A read of an int inside the variable, with constant subscripts. */
+std::string Generator::read_path(const Variable& v, Type want)
+{
+	std::string text;
+	path(v.name, v.type, want, 0, text);
+	return text;
+}
+
+/** Extends base of type have to a part of type want; false when it holds none. */
+bool Generator::path(const std::string& base, Type have, Type want, unsigned depth, std::string& text)
+{
+	static const char components[] = "xyzw";
+	if(have==want)
+	{
+		text = base;
+		return true;
+	}
+	if(want==INT)
+	{
+		switch(have)
+		{
+		case IVEC2: case IVEC3: case IVEC4:
+		{
+			unsigned n = vector_size(have);
+			if(n==3 || random.chance(60))
+				text = base+"."+components[random.below(n)];
+			else
+				text = base+"["+index(n, depth)+"]";
+			return true;
+		}
+		case ARRAY: text = base+"["+index(4, depth)+"]"; return true;
+		case P_STRUCT: text = base+(random.chance(50) ? ".x" : ".y"); return true;
+		case Q_STRUCT:
+			switch(random.below(3))
+			{
+			case 0: return path(base+".v", IVEC2, INT, depth, text);
+			case 1: return path(base+".a", ARRAY, INT, depth, text);
+			default: return path(base+".p", P_STRUCT, INT, depth, text);
+			}
+		default: return false;
+		}
+	}
+	if(want==IVEC2 && (have==IVEC3 || have==IVEC4))
+	{
+		// Distinct components, so that the swizzle can be written to.
+		unsigned n = vector_size(have);
+		unsigned a = random.below(n), b = (a+1+random.below(n-1))%n;
+		text = base+"."+components[a]+components[b];
+		return true;
+	}
+	if(have==Q_STRUCT && want==IVEC2)
+	{
+		text = base+".v";
+		return true;
+	}
+	if(have==Q_STRUCT && want==P_STRUCT)
+	{
+		text = base+".p";
+		return true;
+	}
+	return false;
+}
+
+/** An assignable part of a variable whose root is not in roots yet. */
+bool Generator::lvalue(Type t, unsigned depth, std::set<std::string>& roots, std::string& text)
+{
+	std::vector<Variable> vars = visible(true);
+	// Globals are what the helpers write, so they are the interesting targets.
+	if(!random.chance(25) || vars.empty())
+	{
+		std::vector<Variable> global_vars;
+		for(const Variable& v: vars)
+			if(v.name[0]=='g')
+				global_vars.push_back(v);
+		if(!global_vars.empty())
+			vars = global_vars;
+	}
+	for(unsigned tries=0; tries<8 && !vars.empty(); ++tries)
+	{
+		const Variable& v = vars[random.below(vars.size())];
+		if(roots.count(v.name) || v.type==FLOAT || v.type==BOOL)
+			continue;
+		if(path(v.name, v.type, t, depth, text))
+		{
+			roots.insert(v.name);
+			return true;
+		}
+	}
+	if(t==INT && !roots.count("ia"))
+	{
+		roots.insert("ia");
+		text = "ia["+index(8, depth)+"]";
+		return true;
+	}
+	return false;
+}
+
+std::string Generator::int_expression(unsigned depth)
+{
+	if(depth==0)
+		return int_leaf();
+	static const char* const operators[] = { "+", "-", "&", "|", "^", "+", "-" };
+	std::string text;
+	switch(random.below(16))
+	{
+	case 0: case 1: case 2:
+		return "("+int_expression(depth-1)+" "+operators[random.below(7)]+" "+int_expression(depth-1)+")";
+	case 3:
+		return "("+int_expression(depth-1)+" * "+std::to_string(2+random.below(8))+")";
+	case 4:
+		return "("+int_expression(depth-1)+(random.chance(50) ? " << (" : " >> (")+int_expression(depth-1)+" & 15))";
+	case 5:
+		return (random.chance(50) ? "(-" : "(~")+int_expression(depth-1)+")";
+	case 6:
+		return "("+bool_expression(depth-1)+" ? "+int_expression(depth-1)+" : "+int_expression(depth-1)+")";
+	case 7: case 8:
+		if(call(depth-1, text))
+			return text;
+		break;
+	case 9:
+	{
+		std::set<std::string> roots;
+		if(lvalue(INT, depth-1, roots, text))
+		{
+			static const char* const steps[] = { "++", "--" };
+			const char* step = steps[random.below(2)];
+			return random.chance(50) ? "("+text+step+")" : std::string("(")+step+text+")";
+		}
+		break;
+	}
+	case 10:
+		return "("+assignment(depth-1, true)+")";
+	case 11:
+	{
+		static const char components[] = "xyzw";
+		Type t = static_cast<Type>(IVEC2+random.below(3));
+		return vector_expression(t, depth-1)+"."+components[random.below(vector_size(t))];
+	}
+	case 12:
+		return struct_expression(P_STRUCT, depth-1)+(random.chance(50) ? ".x" : ".y");
+	case 13:
+		return "ia["+index(8, depth)+"]";
+	case 14:
+		return std::string(random.chance(50) ? "min(" : "max(")+int_expression(depth-1)+", "+int_expression(depth-1)+")";
+	default:
+	{
+		std::vector<Variable> vars = visible(false);
+		if(!vars.empty())
+		{
+			const Variable& v = vars[random.below(vars.size())];
+			if(path(v.name, v.type, INT, depth, text))
+				return text;
+		}
+		break;
+	}
+	}
+	return int_leaf();
+}
+
+std::string Generator::bool_expression(unsigned depth)
+{
+	static const char* const comparisons[] = { "<", "<=", ">", ">=", "==", "!=" };
+	if(depth==0)
+		return "("+int_leaf()+" "+comparisons[random.below(6)]+" "+int_leaf()+")";
+	switch(random.below(8))
+	{
+	case 0: return "("+bool_expression(depth-1)+" && "+bool_expression(depth-1)+")";
+	case 1: return "("+bool_expression(depth-1)+" || "+bool_expression(depth-1)+")";
+	case 2: return "!"+bool_expression(depth-1);
+	case 3:
+	{
+		Type t = static_cast<Type>(IVEC2+random.below(3));
+		return "("+vector_expression(t, depth-1)+(random.chance(50) ? " == " : " != ")+vector_expression(t, depth-1)+")";
+	}
+	default:
+		return "("+int_expression(depth-1)+" "+comparisons[random.below(6)]+" "+int_expression(depth-1)+")";
+	}
+}
+
+std::string Generator::vector_expression(Type t, unsigned depth)
+{
+	std::vector<Variable> vars = visible(false);
+	std::string text;
+	unsigned choice = (depth==0 ? random.below(2) : random.below(7));
+	if(choice==0)
+		for(unsigned tries=0; tries<4 && !vars.empty(); ++tries)
+		{
+			const Variable& v = vars[random.below(vars.size())];
+			if(path(v.name, v.type, t, 0, text))
+				return text;
+		}
+	switch(choice)
+	{
+	case 2: return "("+vector_expression(t, depth-1)+std::string(random.chance(50) ? " + " : " - ")+vector_expression(t, depth-1)+")";
+	case 3: return "("+vector_expression(t, depth-1)+" * "+int_expression(depth-1)+")";
+	case 4: return "("+bool_expression(depth-1)+" ? "+vector_expression(t, depth-1)+" : "+vector_expression(t, depth-1)+")";
+	default: return constructor(t, depth);
+	}
+}
+
+std::string Generator::struct_expression(Type t, unsigned depth)
+{
+	std::vector<Variable> vars = visible(false);
+	std::string text;
+	if(depth==0 || random.chance(40))
+		for(unsigned tries=0; tries<4 && !vars.empty(); ++tries)
+		{
+			const Variable& v = vars[random.below(vars.size())];
+			if(path(v.name, v.type, t, 0, text))
+				return text;
+		}
+	if(depth>0 && random.chance(20))
+		return "("+bool_expression(depth-1)+" ? "+struct_expression(t, depth-1)+" : "+struct_expression(t, depth-1)+")";
+	return constructor(t, depth);
+}
+
+std::string Generator::constructor(Type t, unsigned depth)
+{
+	unsigned d = (depth>0 ? depth-1 : 0);
+	switch(t)
+	{
+	case IVEC2: case IVEC3: case IVEC4:
+	{
+		std::string text = std::string(type_names[t])+"(";
+		if(random.chance(15))
+			return text+int_expression(d)+")";
+		for(unsigned i=0; i<vector_size(t); ++i)
+			text += (i ? ", " : "")+int_expression(d);
+		return text+")";
+	}
+	case P_STRUCT:
+		return "P("+int_expression(d)+", "+int_expression(d)+")";
+	case FLOAT:
+		return float_expression(depth);
+	default:
+		return int_expression(depth);
+	}
+}
+
+/** Sums where grouping changes the result: fa[0] is 1e8, the rest are small. */
+std::string Generator::float_expression(unsigned depth)
+{
+	if(depth==0 || random.chance(25))
+	{
+		std::vector<Variable> vars = visible(false);
+		unsigned choice = random.below(5);
+		if(choice==0)
+			for(const Variable& v: vars)
+				if(v.type==FLOAT && random.chance(50))
+					return v.name;
+		if(choice==1)
+			return random.chance(50) ? "100000000.0" : "0.75";
+		if(choice==2 && depth>0)
+			return "float("+int_expression(depth-1)+")";
+		return "fa["+std::to_string(random.below(4))+"]";
+	}
+	if(random.chance(15))
+		return "("+bool_expression(depth-1)+" ? "+float_expression(depth-1)+" : "+float_expression(depth-1)+")";
+	return "("+float_expression(depth-1)+(random.chance(70) ? " + " : " - ")+float_expression(depth-1)+")";
+}
+
+/** A call of an earlier helper; out and inout arguments have distinct roots. */
+bool Generator::call(unsigned depth, std::string& text)
+{
+	if(functions.empty() || calls_left==0)
+		return false;
+	--calls_left;
+	const Function& f = functions[random.below(functions.size())];
+	std::set<std::string> roots;
+	text = f.name+"(";
+	for(unsigned i=0; i<f.params.size(); ++i)
+	{
+		const Parameter& p = f.params[i];
+		std::string arg;
+		if(p.kind==OUT || p.kind==INOUT)
+		{
+			if(!lvalue(p.type, depth, roots, arg))
+				return false;
+		}
+		else
+			arg = expression(p.type, depth);
+		text += (i ? ", " : "")+arg;
+	}
+	text += ")";
+	return true;
+}
+
+std::string Generator::assignment(unsigned depth, bool int_only)
+{
+	std::set<std::string> roots;
+	std::string target;
+	if(!int_only && random.chance(20))
+	{
+		static const Type whole[] = { IVEC2, IVEC3, P_STRUCT };
+		Type t = whole[random.below(3)];
+		if(lvalue(t, depth, roots, target))
+			return target+" = "+expression(t, depth);
+		roots.clear();
+	}
+	lvalue(INT, depth, roots, target);
+	static const char* const operators[] = { "=", "+=", "-=", "*=", "=", "&=", "|=", "^=" };
+	unsigned op = random.below(9);
+	if(op>4 && op<8 && !options.bitwise_assignments)
+		op = random.below(4);
+	if(op==8)
+		return target+(random.chance(50) ? " <<= (" : " >>= (")+int_expression(depth)+" & 15)";
+	return target+" "+operators[op]+" "+int_expression(depth);
+}
+
+void Generator::declaration(unsigned depth)
+{
+	Type t = random_type(true);
+	std::string name = new_name("l");
+	if(t==ARRAY || t==Q_STRUCT)
+	{
+		line(declarator(t, name)+";");
+		initialise(name, t, depth);
+	}
+	else
+		line(declarator(t, name)+" = "+expression(t, depth)+";");
+	scopes.back().push_back({ name, t, true });
+}
+
+/** Our language has no array constructors, so arrays are written element by element. */
+void Generator::initialise(const std::string& name, Type t, unsigned depth)
+{
+	std::string array = name;
+	if(t==Q_STRUCT)
+	{
+		line(name+".v = "+vector_expression(IVEC2, depth)+";");
+		array = name+".a";
+	}
+	else if(t!=ARRAY)
+	{
+		line(name+" = "+expression(t, depth)+";");
+		return;
+	}
+	for(unsigned i=0; i<4; ++i)
+		line(array+"["+std::to_string(i)+"] = "+int_expression(depth)+";");
+	if(t==Q_STRUCT)
+		line(name+".p = "+struct_expression(P_STRUCT, depth)+";");
+}
+
+void Generator::block(unsigned count, unsigned depth)
+{
+	line("{");
+	++indent;
+	scopes.emplace_back();
+	statements(count, depth);
+	scopes.pop_back();
+	--indent;
+	line("}");
+}
+
+void Generator::statements(unsigned count, unsigned depth)
+{
+	for(unsigned i=0; i<count; ++i)
+		statement(depth);
+}
+
+void Generator::statement(unsigned depth)
+{
+	unsigned expression_depth = 1+random.below(3);
+	unsigned choice = random.below(depth>0 ? 14 : 8);
+	std::string text;
+	switch(choice)
+	{
+	case 0: case 1:
+		declaration(expression_depth);
+		return;
+	case 2: case 3: case 4:
+		line(assignment(expression_depth, false)+";");
+		return;
+	case 5:
+		if(call(expression_depth, text))
+		{
+			line(text+";");
+			return;
+		}
+		break;
+	case 6:
+		for(const Variable& v: visible(true))
+			if(v.type==FLOAT && random.chance(50))
+			{
+				line(v.name+(random.chance(70) ? " += " : " = ")+float_expression(expression_depth)+";");
+				return;
+			}
+		break;
+	case 7:
+		if(loop_depth>0 && random.chance(50))
+		{
+			line("if("+bool_expression(expression_depth)+")");
+			++indent;
+			line(random.chance(50) ? "break;" : "continue;");
+			--indent;
+			return;
+		}
+		if(!in_main && random.chance(30))
+		{
+			line("if("+bool_expression(expression_depth)+")");
+			++indent;
+			line("return "+int_expression(expression_depth)+";");
+			--indent;
+			return;
+		}
+		break;
+	case 8: case 9: case 10:
+		line("if("+bool_expression(expression_depth)+")");
+		block(1+random.below(3), depth-1);
+		if(random.chance(50))
+		{
+			line("else");
+			block(1+random.below(3), depth-1);
+		}
+		return;
+	case 11: case 12:
+		if(loop_depth<max_loop_depth)
+		{
+			std::string counter = new_name("i");
+			std::string step = random.chance(50) ? counter+"++" : counter+" += 1 + ("+int_expression(expression_depth)+" & 1)";
+			std::string condition = counter+" < "+std::to_string(2+random.below(4));
+			if(random.chance(60))
+				condition += " && "+bool_expression(expression_depth);
+			line("for(int "+counter+" = "+int_expression(expression_depth)+" & 3; "+condition+"; "+step+")");
+			scopes.emplace_back();
+			scopes.back().push_back({ counter, INT, false });
+			++loop_depth;
+			block(1+random.below(4), depth-1);
+			--loop_depth;
+			scopes.pop_back();
+			return;
+		}
+		break;
+	case 13:
+		if(loop_depth<max_loop_depth)
+		{
+			std::string counter = new_name("w");
+			line("int "+counter+" = 0;");
+			std::string condition = counter+"++ < "+std::to_string(2+random.below(4));
+			if(random.chance(70))
+				condition += (random.chance(70) ? " && " : " && !")+bool_expression(expression_depth);
+			line("while("+condition+")");
+			scopes.back().push_back({ counter, INT, false });
+			++loop_depth;
+			block(1+random.below(4), depth-1);
+			--loop_depth;
+			return;
+		}
+		break;
+	}
+	line(assignment(expression_depth, false)+";");
+}
+
+void Generator::function()
+{
+	Function f;
+	f.name = new_name("f");
+	unsigned n_params = random.below(4);
+	std::string signature = "int "+f.name+"(";
+	std::vector<Variable> params;
+	for(unsigned i=0; i<n_params; ++i)
+	{
+		static const Type types[] = { INT, INT, INT, IVEC2, P_STRUCT };
+		Parameter p;
+		p.type = types[random.below(5)];
+		p.kind = static_cast<ParameterKind>(random.below(4));
+		if(p.kind==IN && !options.explicit_in)
+			p.kind = VALUE;
+		static const char* const qualifiers[] = { "", "in ", "out ", "inout " };
+		std::string name = new_name("p");
+		signature += std::string(i ? ", " : "")+qualifiers[p.kind]+declarator(p.type, name);
+		params.push_back({ name, p.type, true });
+		f.params.push_back(p);
+	}
+	line(signature+")");
+	line("{");
+	++indent;
+	calls_left = 2;
+	max_loop_depth = 1;
+	scopes.emplace_back();
+	for(unsigned i=0; i<n_params; ++i)
+		if(f.params[i].kind!=OUT)
+			scopes.back().push_back(params[i]);
+	// Out parameters are written before anything may read them.
+	for(unsigned i=0; i<n_params; ++i)
+		if(f.params[i].kind==OUT)
+			line(params[i].name+" = "+expression(params[i].type, 1)+";");
+	for(unsigned i=0; i<n_params; ++i)
+		if(f.params[i].kind==OUT)
+			scopes.back().push_back(params[i]);
+	statements(1+random.below(4), 2);
+	line("return "+int_expression(2)+";");
+	scopes.pop_back();
+	--indent;
+	line("}");
+	functions.push_back(f);
+}
+
+/** Every scalar the program can still see goes into r. */
+void Generator::checksums()
+{
+	std::vector<std::string> leaves;
+	std::vector<std::string> float_leaves;
+	for(const Variable& v: visible(false))
+	{
+		switch(v.type)
+		{
+		case INT: leaves.push_back(v.name); break;
+		case FLOAT:
+			if(options.float_bits)
+				leaves.push_back("floatBitsToInt("+v.name+")");
+			else
+				float_leaves.push_back(v.name);
+			break;
+		case IVEC2: case IVEC3: case IVEC4:
+			for(unsigned i=0; i<vector_size(v.type); ++i)
+				leaves.push_back(v.name+"["+std::to_string(i)+"]");
+			break;
+		case ARRAY:
+			for(unsigned i=0; i<4; ++i)
+				leaves.push_back(v.name+"["+std::to_string(i)+"]");
+			break;
+		case P_STRUCT:
+			leaves.push_back(v.name+".x");
+			leaves.push_back(v.name+".y");
+			break;
+		case Q_STRUCT:
+			leaves.push_back(v.name+".v.x");
+			leaves.push_back(v.name+".v.y");
+			for(unsigned i=0; i<4; ++i)
+				leaves.push_back(v.name+".a["+std::to_string(i)+"]");
+			leaves.push_back(v.name+".p.x");
+			leaves.push_back(v.name+".p.y");
+			break;
+		default:
+			break;
+		}
+	}
+	for(unsigned i=0; i<leaves.size(); ++i)
+	{
+		std::string slot = "r["+std::to_string(i%32)+"]";
+		if(i<32)
+			line(slot+" = "+leaves[i]+";");
+		else
+			line(slot+" = "+slot+"*31 + "+leaves[i]+";");
+	}
+	for(unsigned i=0; i<float_leaves.size(); ++i)
+	{
+		std::string slot = "fa["+std::to_string(i%4)+"]";
+		if(i<4)
+			line(slot+" = "+float_leaves[i]+";");
+		else
+			line(slot+" = "+slot+" - "+float_leaves[i]+";");
+	}
+}
+
+std::string Generator::generate()
+{
+	out = "#pragma QOR stage(compute)\n"
+		"layout(local_size_x=1) in;\n"
+		"layout(std430, binding=0) buffer Data { int ia[8]; float fa[4]; uint ua[4]; int r[32]; };\n";
+	out += structs;
+	unsigned n_globals = 2+random.below(4);
+	for(unsigned i=0; i<n_globals; ++i)
+	{
+		Type t = random_type(i>0);
+		std::string name = new_name("g");
+		line(declarator(t, name)+";");
+		globals.push_back({ name, t, true });
+	}
+	unsigned n_functions = 1+random.below(5);
+	for(unsigned i=0; i<n_functions; ++i)
+		function();
+
+	line("void main()");
+	line("{");
+	++indent;
+	in_main = true;
+	max_loop_depth = 2;
+	scopes.emplace_back();
+	// Globals start from the buffer, so that nothing folds them away; no
+	// call yet, as a helper may read a global not yet written.
+	calls_left = 0;
+	std::vector<Variable> initialised;
+	std::swap(initialised, globals);
+	for(const Variable& g: initialised)
+	{
+		initialise(g.name, g.type, 1);
+		globals.push_back(g);
+	}
+	calls_left = 12;
+	statements(4+random.below(6), 3);
+	checksums();
+	scopes.pop_back();
+	--indent;
+	line("}");
+	return out;
+}
+
+}
+
+std::string make_random_module(std::uint32_t seed, const RandomModuleOptions& options)
+{
+	return Generator(seed, options).generate();
+}
+
+void fill_random_module_buffer(std::uint32_t* words)
+{
+	const std::int32_t ints[8] = { 3, -7, 12, 0, 5, -1, 2, 100 };
+	const float floats[4] = { 1e8f, 0.375f, -2.25f, 3.5f };
+	const std::uint32_t uints[4] = { 5, 0xFFFFFFF0u, 40000, 2 };
+	std::memcpy(words, ints, sizeof(ints));
+	std::memcpy(words+8, floats, sizeof(floats));
+	std::memcpy(words+12, uints, sizeof(uints));
+	for(unsigned i=16; i<random_module_buffer_words; ++i)
+		words[i] = 0xDEADBEEF;
+}
+
+} // namespace QorTest

@@ -1,0 +1,36 @@
+#ifndef QOR_TESTS_GL_SL_RANDOM_MODULE_H
+#define QOR_TESTS_GL_SL_RANDOM_MODULE_H
+
+#include <cstdint>
+#include <string>
+
+namespace QorTest {
+
+struct RandomModuleOptions
+{
+	/** Writes "in" on some value parameters. */
+	bool explicit_in = false;
+	/** Writes &=, |= and ^=, which our compiler refuses on ints today. */
+	bool bitwise_assignments = false;
+	/** Leaves float results in r through floatBitsToInt, which our built-ins
+	lack today; otherwise they go to fa. */
+	bool float_bits = false;
+};
+
+/** Words of the storage buffer the modules read and write: ia[8], fa[4],
+ua[4] and r[32] in std430 layout. */
+const unsigned random_module_buffer_words = 48;
+
+/** A compute module in our language whose behaviour is defined on every
+road: indices in range, loops bounded, no division, no recursion, every
+variable written before it is read.  It reads ia, fa and ua and leaves
+checksums of its variables in r.  The generator's own PRNG makes a seed
+the same module on every machine. */
+std::string make_random_module(std::uint32_t seed, const RandomModuleOptions& = RandomModuleOptions());
+
+/** The buffer's contents before a run. */
+void fill_random_module_buffer(std::uint32_t* words);
+
+} // namespace QorTest
+
+#endif
