@@ -44,6 +44,7 @@ std::string InlineContentInjector::apply(Stage& stage, FunctionDeclaration& call
 	pass = INLINE;
 	staging_block.parent = &block;
 	staging_block.variables.clear();
+	bound_names.clear();
 
 	std::vector<VariableDeclaration*> params;
 	for(const NodePtr<VariableDeclaration>& p: source_func->parameters)
@@ -73,6 +74,7 @@ std::string InlineContentInjector::apply(Stage& stage, FunctionDeclaration& call
 	referenced_names.clear();
 	referenced_scope = nullptr;
 	staging_block.variables.clear();
+	bound_names.clear();
 	pass = REFERENCED;
 	staging_block.visit(*this);
 
@@ -84,6 +86,7 @@ std::string InlineContentInjector::apply(Stage& stage, FunctionDeclaration& call
 	if(r_clash)
 	{
 		staging_block.variables.clear();
+		bound_names.clear();
 		pass = RENAME;
 		caller.visit(*this);
 	}
@@ -97,6 +100,7 @@ std::string InlineContentInjector::apply(Stage& stage, FunctionDeclaration& call
 			s->source = 0;
 	block.body.splice(position, staging_block.body);
 	staging_block.variables.clear();
+	bound_names.clear();
 
 	std::set<Node*> dependencies = DependencyCollector().apply(*source_func);
 	NodeReorderer().apply(stage, caller, dependencies);
@@ -109,6 +113,41 @@ void InlineContentInjector::visit(NodePtr<Expression>& expr)
 	// Expressions declare nothing.
 	if(pass!=CHECK_CLASHES && pass!=DECLARED)
 		TraversingVisitor::visit(expr);
+}
+
+void InlineContentInjector::visit(Block& block)
+{
+	std::size_t mark = bound_names.size();
+	TraversingVisitor::visit(block);
+	unbind_to(mark);
+}
+
+void InlineContentInjector::visit(Iteration& iter)
+{
+	// The init statement's variable lives until the loop ends.
+	std::size_t mark = bound_names.size();
+	TraversingVisitor::visit(iter);
+	unbind_to(mark);
+}
+
+void InlineContentInjector::bind(const std::string& name, VariableDeclaration& var)
+{
+	auto i = staging_block.variables.find(name);
+	bound_names.emplace_back(name, (i!=staging_block.variables.end() ? i->second : nullptr));
+	staging_block.variables[name] = &var;
+}
+
+void InlineContentInjector::unbind_to(std::size_t mark)
+{
+	while(bound_names.size()>mark)
+	{
+		const auto& b = bound_names.back();
+		if(b.second)
+			staging_block.variables[b.first] = b.second;
+		else
+			staging_block.variables.erase(b.first);
+		bound_names.pop_back();
+	}
 }
 
 void InlineContentInjector::reference(const std::string& name)
@@ -159,7 +198,7 @@ void InlineContentInjector::visit(VariableDeclaration& var)
 		return;
 
 	bool clash = (staging_block.variables.count(var.name) || is_referenced(var.name));
-	staging_block.variables[var.name] = &var;
+	bind(var.name, var);
 	// A clash always renames, as the name is declared now.
 	if(pass==CHECK_CLASHES)
 		r_clash |= clash;
@@ -168,7 +207,7 @@ void InlineContentInjector::visit(VariableDeclaration& var)
 		std::string new_name = get_unused_variable_name(staging_block, var.name);
 		if(new_name!=var.name)
 		{
-			staging_block.variables[new_name] = &var;
+			bind(new_name, var);
 			var.name = new_name;
 		}
 	}

@@ -3,6 +3,7 @@
 
 #include <bitset>
 #include <string>
+#include <utility>
 #include <unordered_set>
 #include <vector>
 #include "gl/sl/visitor.h"
@@ -43,6 +44,9 @@ private:
 	clashes with one the caller reads. */
 	VariableDeclaration* r_result = nullptr;
 	bool r_clash = false;
+	/** Names bound while renaming, with what each hid, so leaving a scope
+	unbinds them and a later reference keeps the outer variable. */
+	std::vector<std::pair<std::string, VariableDeclaration*>> bound_names;
 
 public:
 	/** Returns the name of the variable holding the result, empty when the
@@ -52,11 +56,15 @@ public:
 private:
 	using TraversingVisitor::visit;
 	void visit(NodePtr<Expression>&) override;
+	void visit(Block&) override;
 	void visit(VariableReference&) override;
 	void visit(FunctionCall&) override;
 	void visit(VariableDeclaration&) override;
+	void visit(Iteration&) override;
 	void visit(Return&) override;
 
+	void bind(const std::string&, VariableDeclaration&);
+	void unbind_to(std::size_t);
 	void reference(const std::string&);
 	bool is_referenced(const std::string&) const;
 };

@@ -1,9 +1,9 @@
 // The execution differential: each compute shader runs on the driver three
 // ways, as our GLSL, as our SPIR-V and as glslang's SPIR-V made from our
-// GLSL (the cases of the order normaliser also as our SPIR-V without the
-// optimiser).  All must write the same buffer, and the integer results must
-// equal the values worked out by hand, which alone catches a fault that
-// every output shares.
+// GLSL (the cases of the order normaliser and of shadowed names also as our
+// SPIR-V without the optimiser).  All must write the same buffer, and the
+// integer results must equal the values worked out by hand, which alone
+// catches a fault that every output shares.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -96,12 +96,13 @@ enum CaseGroup
 	RESERVED_NAMES,
 	ACCESS_CHAIN_ORDER,
 	SINGLE_EVALUATION,
-	NORMALISED_ORDER
+	NORMALISED_ORDER,
+	SHADOWED_NAMES
 };
 
 const char* const group_names[] = { "Expressions", "OutParameters", "TargetsEvaluatedOnce", "UnusedInitialisers",
 	"CallOrder", "AliasConstructors", "Neighbours", "DriverOrder", "InlinedArguments", "PlainStoreOrder",
-	"ReservedNames", "AccessChainOrder", "SingleEvaluation", "NormalisedOrder" };
+	"ReservedNames", "AccessChainOrder", "SingleEvaluation", "NormalisedOrder", "ShadowedNames" };
 
 struct ExecutionCase
 {
@@ -1765,6 +1766,114 @@ void main()
 )",
 		// m[0][1] with k = 1, then v[1][0] with k = 0 again.
 		{ 202, 0 }, NORMALISED_ORDER },
+
+	// A call copied in touches the global that a local of the caller hides;
+	// every read after the local's scope must see the global.
+	{ "local declared after the call in a loop", R"(
+int i;
+int g() { i += 1; return 1; }
+void main()
+{
+  int a[5];
+  a[0] = 10; a[1] = 11; a[2] = 12; a[3] = 13; a[4] = 14;
+  i = ia[3];
+  int n = 0;
+  while(true)
+  {
+    int _e = a[i];
+    int _f = g();
+    if(!(_e + _f < 13))
+      break;
+    int i = 3;
+    n += i + a[i];
+  }
+  results[0] = uint(n);
+  results[1] = uint(i);
+}
+)",
+		// Two rounds add 3+13 each; the third reads a[2]+1 = 13 and stops with i = 3.
+		{ 32, 3 }, SHADOWED_NAMES },
+	{ "local declared before the call in an if block", R"(
+int i;
+int g() { i += 2; return i; }
+void main()
+{
+  i = ia[3];
+  int s = 0;
+  if(ia[0] > 0)
+  {
+    int i = 5;
+    s += i + g();
+    s += i;
+  }
+  results[0] = uint(s);
+  results[1] = uint(i);
+}
+)",
+		{ 12, 2 }, SHADOWED_NAMES },
+	{ "local declared after the call in an if block", R"(
+int i;
+int g() { i += 2; return i; }
+void main()
+{
+  i = ia[3]+1;
+  int s = 0;
+  if(ia[0] > 0)
+  {
+    s = g();
+    int i = 10;
+    s += i;
+  }
+  results[0] = uint(s);
+  results[1] = uint(i);
+}
+)",
+		{ 13, 3 }, SHADOWED_NAMES },
+	{ "loop variable named like the global", R"(
+int i;
+int g() { i += 2; return i; }
+void main()
+{
+  i = ia[3];
+  int s = 0;
+  for(int i = 0; i < 3; ++i)
+    s += g()*10 + i;
+  results[0] = uint(s);
+  results[1] = uint(i);
+}
+)",
+		// 20+0, 40+1, 60+2.
+		{ 123, 6 }, SHADOWED_NAMES },
+	{ "parameter named like the global, two levels deep", R"(
+int i;
+int g() { i += 2; return i; }
+int f(int i) { return i*100 + g(); }
+void main()
+{
+  i = ia[3]+1;
+  results[0] = uint(f(7));
+  results[1] = uint(i);
+}
+)",
+		{ 703, 3 }, SHADOWED_NAMES },
+	{ "global read after a nested call", R"(
+int i;
+int h() { i *= 3; return 1; }
+int g() { return h() + i; }
+void main()
+{
+  i = ia[3]+2;
+  int r = 0;
+  if(ia[0] > 0)
+  {
+    int i = 4;
+    r = g()*10 + i;
+  }
+  results[0] = uint(r);
+  results[1] = uint(i);
+}
+)",
+		{ 74, 6 }, SHADOWED_NAMES },
 };
 
 enum Road
@@ -1892,7 +2001,7 @@ TEST_P(ExecutionDifferentialTest, AllRoadsComputeTheStatedResults)
 INSTANTIATE_TEST_SUITE_P(Groups, ExecutionDifferentialTest, testing::Values(EXPRESSIONS, OUT_PARAMETERS,
 	TARGETS_EVALUATED_ONCE, UNUSED_INITIALISERS, CALL_ORDER, ALIAS_CONSTRUCTORS, NEIGHBOURS, DRIVER_ORDER,
 	INLINED_ARGUMENTS, PLAIN_STORE_ORDER, RESERVED_NAMES, ACCESS_CHAIN_ORDER, SINGLE_EVALUATION,
-	NORMALISED_ORDER),
+	NORMALISED_ORDER, SHADOWED_NAMES),
 	[](const testing::TestParamInfo<CaseGroup>& info){ return std::string(group_names[info.param]); });
 
 }

@@ -127,6 +127,13 @@ TEST(FunctionInlinerTest, OneRunCopiesQualifyingCalls)
 		{ "const float g = 2.0;\nfloat f(float p) { return p*g; }\n"
 			"void main() { float g = b; frag_color = vec4(f(a)+g); }\n",
 			"floatg_1=b;", "" },
+		// Past the renamed local's scope the name means the global again.
+		{ "float g;\nfloat f(float p) { g += p; return g; }\n"
+			"void main() { float x = a; if(a>b) { float g = b; x += f(a)+g; } frag_color = vec4(x+g); }\n",
+			"frag_color=vec4(x+g);", "" },
+		{ "float g;\nfloat f(float p) { g += p; return g; }\n"
+			"void main() { float x = a; for(int g=0; g<n; ++g) { x += f(a); } frag_color = vec4(x+g); }\n",
+			"frag_color=vec4(x+g);", "" },
 		{ "float f(float p) { return p*2.0; }\n"
 			"void main() { frag_color = vec4(f(a), f(b), 0.0, 1.0); }\n",
 			"vec4(f(a),f(b),", "_return" },
