@@ -27,6 +27,7 @@ private:
 	bool start_pending = false;
 	// The source played out during the last refill; what it still holds was not heard.
 	bool starved = false;
+	bool held = false;
 
 public:
 	explicit Streamer(Source& source);
@@ -49,6 +50,13 @@ public:
 
 	/// Time played since the last play; 0 without a decoder.
 	Time::TimeDelta get_position() const;
+	/// Whether a decoder is playing; it is dropped at the end of the stream.
+	bool is_streaming() const { return decoder; }
+
+	/// Pauses the source, or keeps a queue not yet started from starting, until released; ticks
+	/// go on refilling.  A new play keeps the hold.
+	void hold(bool h);
+	bool is_held() const { return held; }
 
 private:
 	void unqueue_processed();

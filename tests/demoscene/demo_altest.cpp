@@ -273,7 +273,8 @@ TEST_F(DemoMusicTest, MusicPlaysBeforeTheFirstUpdate)
 
 TEST_F(DemoMusicTest, StarvedMusicGoesOnWhereTheClockIsAfterASlowUpdate)
 {
-	// On the wall clock, a frame whose update takes half a second finds the music played out.
+	// On the wall clock, a frame whose update outlasts the two seconds queued finds the music
+	// played out.
 	using Clock = std::chrono::steady_clock;
 	MusicDemo demo(view, resources);
 	demo.set_music("music.ogg");
@@ -282,9 +283,7 @@ TEST_F(DemoMusicTest, StarvedMusicGoesOnWhereTheClockIsAfterASlowUpdate)
 	demo.get_sequencer().add_action(slow, 0.0f, 100.0f);
 	Clock::time_point opened = Clock::now();
 	demo.tick();
-	std::this_thread::sleep_for(std::chrono::milliseconds(100));
-	demo.get_source()->stop();
-	slow.seconds = 0.5;
+	slow.seconds = 2.1;
 	Clock::time_point stalled = Clock::now();
 	demo.tick();
 	Clock::time_point done = Clock::now();
@@ -294,6 +293,6 @@ TEST_F(DemoMusicTest, StarvedMusicGoesOnWhereTheClockIsAfterASlowUpdate)
 	AL::SoundDecoder& decoder = *demo.get_decoder();
 	double sought = (decoder.get_size()-bytes_left(decoder)-4*44096)/(44100.0*2);
 	auto seconds = [&](Clock::time_point t) { return std::chrono::duration<double>(t-opened).count(); };
-	EXPECT_GT(sought, seconds(stalled)+0.49);
+	EXPECT_GT(sought, seconds(stalled)+2.09);
 	EXPECT_LT(sought, seconds(done)+0.01);
 }
