@@ -31,6 +31,7 @@ void Streamer::play(SoundDecoder& d)
 	start_pending = false;
 	starved = false;
 	played = 0;
+	byte_rate = static_cast<std::uint64_t>(d.get_frequency())*get_unit_size(d.get_format());
 	tick();
 }
 
@@ -70,13 +71,10 @@ bool Streamer::is_starved() const
 
 Time::TimeDelta Streamer::get_position() const
 {
-	if(!decoder)
+	if(!byte_rate)
 		return Time::zero;
-	unsigned bytes = played+source.get_offset();
-	std::uint64_t rate = static_cast<std::uint64_t>(decoder->get_frequency())*get_unit_size(decoder->get_format());
-	if(!rate)
-		return Time::zero;
-	return Time::TimeDelta(static_cast<std::int64_t>(bytes*1000000ULL/rate));
+	std::uint64_t bytes = played+source.get_offset();
+	return Time::TimeDelta(static_cast<std::int64_t>(bytes*1000000ULL/byte_rate));
 }
 
 void Streamer::hold(bool h)

@@ -250,14 +250,15 @@ void Demo::follow_picture(bool went_back)
 {
 	// Within this the difference is not heard, and the output's period alone comes near it.
 	const Time::TimeDelta tolerance(50000);
-	if(!streamer->is_streaming())
+	if(!music_decoder)
 		return;
 	Time::TimeDelta lead = picture_lead();
 	Time::TimeDelta ahead = music_origin+streamer->get_position()-beat_time()-lead;
 	if(ahead>tolerance && !went_back)
 		// Sought back, the listener would hear a stretch twice.
 		streamer->hold(true);
-	else if(ahead>tolerance || ahead<-tolerance)
+	// Once the stream has ended, or was given up, there is nothing to seek; what is queued plays.
+	else if((ahead>tolerance || ahead<-tolerance) && streamer->is_streaming())
 	{
 		streamer->stop();
 		streamer->hold(false);

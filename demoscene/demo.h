@@ -93,7 +93,7 @@ public:
 	virtual ~Demo();
 
 	/// One frame: advances the timeline by the wall-clock time or the fixed step, opens the
-	/// music on the first tick and refills its queue.
+	/// music on the first tick, refills its queue and brings it to the picture's time.
 	virtual void tick();
 
 	/// Publishes the stage under the name and its own things under "name.".
