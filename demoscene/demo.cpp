@@ -90,7 +90,13 @@ void Demo::tick()
 	}
 
 	if(!music_decoder && !music.empty())
+	{
+		// With a fixed step the first frame is still to be drawn and shown, which may take long:
+		// the music waits for the picture's clock to move.
+		if(streamer && frame_interval.raw())
+			streamer->hold(true);
 		play_music(music);
+	}
 
 	sequencer.tick(dt);
 	float beat = sequencer.get_current_beat();
@@ -254,18 +260,22 @@ void Demo::follow_picture(bool went_back)
 		return;
 	Time::TimeDelta lead = picture_lead();
 	Time::TimeDelta ahead = music_origin+streamer->get_position()-beat_time()-lead;
-	if(ahead>tolerance && !went_back)
-		// Sought back, the listener would hear a stretch twice.
-		streamer->hold(true);
+	bool off = ahead>tolerance || ahead<-tolerance;
+	// With a fixed step the picture never runs ahead of the wall clock, while the source's offset
+	// lags it whenever the mixer is held up: only a timeline sought back seeks the music then.
+	bool seek = off && (went_back || (!frame_interval.raw() && ahead<-tolerance));
 	// Once the stream has ended, or was given up, there is nothing to seek; what is queued plays.
-	else if((ahead>tolerance || ahead<-tolerance) && streamer->is_streaming())
+	if(seek && streamer->is_streaming())
 	{
 		streamer->stop();
 		streamer->hold(false);
 		seek_music(lead);
 		start_music();
 	}
-	else if(streamer->is_held() && ahead.raw()<=0)
+	else if(ahead>tolerance)
+		// Sought back, the listener would hear a stretch twice.
+		streamer->hold(true);
+	else if(streamer->is_held() && ahead.raw()<0)
 		streamer->hold(false);
 }
 

@@ -151,20 +151,25 @@ TEST_F(DemoMusicTest, MusicStartsAtTheCurrentBeat)
 	EXPECT_NE(reference_left(0), reference_left(16*44100*2));
 }
 
-TEST_F(DemoMusicTest, PlayedOutMusicGoesOnAtTheCurrentBeat)
+TEST_F(DemoMusicTest, FixedStepMusicStartsWithTheSecondFrameAndGoesOnWhereItPlayedOut)
 {
-	// Three seconds a tick; the queue plays out during the second.
+	// Three seconds a tick, ticked at once: the picture runs ahead of the music, which is neither
+	// sought nor started before the first frame is done.
 	MusicDemo demo(view, resources);
 	demo.set_music("music.ogg");
 	demo.enable_music();
 	demo.get_sequencer().add_action(idle, 0.0f, 100.0f);
 	demo.set_fixed_fps(1.0f/3);
 	demo.tick();
-	demo.tick();
-	demo.get_source()->stop();
+	EXPECT_NE(demo.get_source()->get_state(), AL::PLAYING);
 	demo.tick();
 	EXPECT_EQ(demo.get_source()->get_state(), AL::PLAYING);
-	EXPECT_EQ(bytes_left(*demo.get_decoder()), reference_left(6*44100*2));
+	demo.get_source()->stop();
+	demo.tick();
+	demo.tick();
+	EXPECT_EQ(demo.get_source()->get_state(), AL::PLAYING);
+	// Four chunks of 44096 bytes played, four more queued after them.
+	EXPECT_EQ(bytes_left(*demo.get_decoder()), reference_left(4*44096));
 }
 
 TEST_F(DemoMusicTest, MusicErrorsLeaveTheFirstTickNamingTheFile)
