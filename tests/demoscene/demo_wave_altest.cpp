@@ -201,6 +201,24 @@ void expect_no_replay(const std::vector<Stretch>& runs)
 	}
 }
 
+/// Nothing heard twice, and the music heard from the seconds after the stop on plays where the
+/// demo's clock stands, with no more than a fifth of that time silent.
+void expect_with_clock(const Recording& rec, double seconds)
+{
+	ASSERT_FALSE(rec.runs.empty());
+	expect_no_replay(rec.runs);
+	long from = rec.stop_end+std::lround(seconds*rate), heard = 0;
+	for(const Stretch& r: rec.runs)
+	{
+		if(r.at+r.length<=from)
+			continue;
+		SCOPED_TRACE(r.at);
+		EXPECT_NEAR(r.first-(r.at-rec.zero), 0, 0.05*rate);
+		heard += r.at+r.length-std::max(r.at, from);
+	}
+	EXPECT_GT(heard, 0.8*(rec.end-from));
+}
+
 enum Where { START_UP, AFTER_RESEEK, ONE_QUEUED, TWO_QUEUED };
 
 struct HeldRefill
@@ -236,19 +254,8 @@ TEST_P(DemoHeldRefillTest, MusicIsWithTheClockASecondAfter)
 		});
 	Recording rec = play(demo, 0, 0, 1.6);
 
-	ASSERT_FALSE(rec.runs.empty());
-	expect_no_replay(rec.runs);
 	// From a second after the held refill on, the music heard is where the clock stands.
-	long from = rec.stop_end+static_cast<long>(rate), heard = 0;
-	for(const Stretch& r: rec.runs)
-	{
-		if(r.at+r.length<=from)
-			continue;
-		SCOPED_TRACE(r.at);
-		EXPECT_NEAR(r.first-(r.at-rec.zero), 0, 0.05*rate);
-		heard += r.at+r.length-std::max(r.at, from);
-	}
-	EXPECT_GT(heard, 0.8*(rec.end-from));
+	expect_with_clock(rec, 1.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(, DemoHeldRefillTest, testing::Values(
@@ -257,6 +264,20 @@ INSTANTIATE_TEST_SUITE_P(, DemoHeldRefillTest, testing::Values(
 	HeldRefill{ "OneQueued06", ONE_QUEUED, 0.6 }, HeldRefill{ "OneQueued15", ONE_QUEUED, 1.5 },
 	HeldRefill{ "TwoQueued06", TWO_QUEUED, 0.6 }, HeldRefill{ "TwoQueued15", TWO_QUEUED, 1.5 }),
 	[](const testing::TestParamInfo<HeldRefill>& info) { return info.param.name; });
+
+TEST_F(DemoWaveTest, MusicIsWithTheClockInTheFrameAfterAHeldRefill)
+{
+	// The refill with one buffer queued is held 0.6 s, and the next frame's update takes 0.7 s:
+	// the music is mended in the frame of the refill, not a frame later.
+	RampDemo demo(view, resources);
+	stops.stops.emplace_back(1.0f, [&]{
+		wait_for_processed(demo, 3);
+		demo.ramp->hold_next_read(0.6);
+	});
+	stops.stops.emplace_back(1.05f, []{ std::this_thread::sleep_for(std::chrono::milliseconds(700)); });
+	Recording rec = play(demo, 0, 0, 1.2);
+	expect_with_clock(rec, 0.1);
+}
 
 namespace {
 
