@@ -67,6 +67,16 @@ Demo::~Demo()
 
 void Demo::tick()
 {
+	// Before the clock is read: opening the music is the music's delay, not time the picture lost.
+	if(!music_decoder && !music.empty())
+	{
+		// With a fixed step the first frame is still to be drawn and shown, which may take long:
+		// the music waits for the picture's clock to move.
+		if(streamer && frame_interval.raw())
+			streamer->hold(true);
+		play_music(music);
+	}
+
 	Time::TimeStamp now = Time::now();
 	Time::TimeDelta dt;
 	if(last_tick.raw()<=0)
@@ -89,14 +99,6 @@ void Demo::tick()
 		last_tick = now;
 	}
 
-	if(!music_decoder && !music.empty())
-	{
-		// With a fixed step the first frame is still to be drawn and shown, which may take long:
-		// the music waits for the picture's clock to move.
-		if(streamer && frame_interval.raw())
-			streamer->hold(true);
-		play_music(music);
-	}
 
 	sequencer.tick(dt);
 	float beat = sequencer.get_current_beat();
