@@ -99,7 +99,6 @@ void Demo::tick()
 		last_tick = now;
 	}
 
-
 	sequencer.tick(dt);
 	float beat = sequencer.get_current_beat();
 	bool went_back = beat<last_beat;

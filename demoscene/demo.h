@@ -113,7 +113,6 @@ protected:
 	virtual std::unique_ptr<AL::SoundDecoder> open_decoder(IO::Seekable& io);
 
 public:
-
 	Sequencer& get_sequencer() { return sequencer; }
 	DataFile::Collection& get_resources() { return resources; }
 	GL::View& get_window_view() { return window; }
