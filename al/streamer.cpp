@@ -31,6 +31,7 @@ void Streamer::play(SoundDecoder& d)
 	start_pending = false;
 	starved = false;
 	played = 0;
+	byte_rate = static_cast<std::uint64_t>(d.get_frequency())*get_unit_size(d.get_format());
 	tick();
 }
 
@@ -48,6 +49,9 @@ void Streamer::tick()
 	// Also covers the tick that met the end of the stream on a drained queue and dropped the decoder.
 	if(start_pending)
 		start_if_idle();
+	// Held before it started: a stopped source reports the queue processed, though none was heard.
+	if(start_pending)
+		return;
 	unqueue_processed();
 	if(!decoder)
 		return;
@@ -67,13 +71,22 @@ bool Streamer::is_starved() const
 
 Time::TimeDelta Streamer::get_position() const
 {
-	if(!decoder)
+	if(!byte_rate)
 		return Time::zero;
-	unsigned bytes = played+source.get_offset();
-	std::uint64_t rate = static_cast<std::uint64_t>(decoder->get_frequency())*get_unit_size(decoder->get_format());
-	if(!rate)
-		return Time::zero;
-	return Time::TimeDelta(static_cast<std::int64_t>(bytes*1000000ULL/rate));
+	std::uint64_t bytes = played+source.get_offset();
+	return Time::TimeDelta(static_cast<std::int64_t>(bytes*1000000ULL/byte_rate));
+}
+
+void Streamer::hold(bool h)
+{
+	held = h;
+	SourceState state = source.get_state();
+	if(held && state==PLAYING)
+		source.pause();
+	else if(!held && state==PAUSED)
+		source.play();
+	else if(!held && start_pending)
+		start_if_idle();
 }
 
 void Streamer::unqueue_processed()
@@ -138,7 +151,10 @@ void Streamer::resume(std::size_t heard)
 		return;
 	if(state!=STOPPED)
 	{
-		source.play();
+		if(held)
+			start_pending = true;
+		else
+			source.play();
 		return;
 	}
 	// It played out while the refill decoded: started again it would begin at the head of the
@@ -152,6 +168,8 @@ void Streamer::resume(std::size_t heard)
 
 void Streamer::start_if_idle()
 {
+	if(held)
+		return;
 	start_pending = false;
 	SourceState state = source.get_state();
 	if(state!=PLAYING && state!=PAUSED)

@@ -2,6 +2,7 @@
 #define QOR_AL_STREAMER_H
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include "core/time_delta.h"
@@ -22,11 +23,14 @@ private:
 	SoundDecoder* decoder = nullptr;
 	std::deque<std::unique_ptr<Buffer>> buffers;
 	unsigned played = 0;
+	// Bytes a second of the last play; the position stays readable after the decoder is dropped.
+	std::uint64_t byte_rate = 0;
 	// Buffers were queued on a drained source and not started yet; a stopped source counts them
 	// as processed, so they must start before the next unqueue.
 	bool start_pending = false;
 	// The source played out during the last refill; what it still holds was not heard.
 	bool starved = false;
+	bool held = false;
 
 public:
 	explicit Streamer(Source& source);
@@ -47,8 +51,15 @@ public:
 	/// stands, behind the time that passed.
 	bool is_starved() const;
 
-	/// Time played since the last play; 0 without a decoder.
+	/// Time played since the last play, also after the end of the stream; 0 before the first.
 	Time::TimeDelta get_position() const;
+	/// Whether a decoder is playing; it is dropped at the end of the stream.
+	bool is_streaming() const { return decoder; }
+
+	/// Pauses the source, or keeps a queue not yet started from starting, until released; ticks
+	/// go on refilling.  A new play keeps the hold.
+	void hold(bool h);
+	bool is_held() const { return held; }
 
 private:
 	void unqueue_processed();

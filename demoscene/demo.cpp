@@ -67,6 +67,16 @@ Demo::~Demo()
 
 void Demo::tick()
 {
+	// Before the clock is read: opening the music is the music's delay, not time the picture lost.
+	if(!music_decoder && !music.empty())
+	{
+		// With a fixed step the first frame is still to be drawn and shown, which may take long:
+		// the music waits for the picture's clock to move.
+		if(streamer && frame_interval.raw())
+			streamer->hold(true);
+		play_music(music);
+	}
+
 	Time::TimeStamp now = Time::now();
 	Time::TimeDelta dt;
 	if(last_tick.raw()<=0)
@@ -79,7 +89,9 @@ void Demo::tick()
 	{
 		dt = frame_interval;
 		last_tick = now;
-		next_frame = now+frame_interval;
+		// Due a step after the last due time, so that late frames do not add up to a picture behind
+		// the music; a stop longer than a step is lost to the picture, and the music waits for it.
+		next_frame = std::max(next_frame+frame_interval, now);
 	}
 	else
 	{
@@ -87,22 +99,16 @@ void Demo::tick()
 		last_tick = now;
 	}
 
-	if(!music_decoder && !music.empty())
-		play_music(music);
-
 	sequencer.tick(dt);
+	float beat = sequencer.get_current_beat();
+	bool went_back = beat<last_beat;
+	last_beat = beat;
 
 	if(streamer)
 	{
-		// After a stall longer than the queue, or a queue that played out while it was refilled,
-		// the music goes on where the picture stands, not where the decoder stopped.
-		if(!streamer->is_starved())
-			refill_music(false);
-		if(streamer->is_starved())
-		{
-			seek_music(picture_lead());
-			start_music();
-		}
+		refill_music(false);
+		// Compared after the refill: the clock and the music both moved on while it decoded.
+		follow_picture(went_back);
 	}
 }
 
@@ -208,9 +214,15 @@ void Demo::open_music(const std::string& name)
 	music_io = resources.open_raw(name);
 	if(!music_io)
 		throw IO::file_not_found(name);
-	music_decoder = AL::SoundDecoder::open_io(*music_io);
+	music_decoder = open_decoder(*music_io);
+	music_origin = Time::zero;
 	if(sequencer.get_current_beat()!=0.0f)
 		seek_music(Time::zero);
+}
+
+std::unique_ptr<AL::SoundDecoder> Demo::open_decoder(IO::Seekable& io)
+{
+	return AL::SoundDecoder::open_io(io);
 }
 
 Time::TimeDelta Demo::picture_lead() const
@@ -223,15 +235,49 @@ Time::TimeDelta Demo::picture_lead() const
 	return Time::now()-last_tick;
 }
 
+Time::TimeDelta Demo::beat_time() const
+{
+	double usec = static_cast<double>(sequencer.get_current_beat())*sequencer.get_beat_duration().raw();
+	return Time::TimeDelta(static_cast<std::int64_t>(usec));
+}
+
 void Demo::seek_music(const Time::TimeDelta& ahead)
 {
 	float seconds = sequencer.get_current_beat()*60.0f/tempo_of(sequencer)
 		+static_cast<float>(ahead.raw())/1000000.0f;
 	unsigned frame = music_decoder->get_frequency()*AL::get_unit_size(music_decoder->get_format());
-	double offset = static_cast<double>(static_cast<std::int64_t>(frame*seconds));
+	double offset = std::clamp(static_cast<double>(static_cast<std::int64_t>(frame*seconds)), 0.0,
+		static_cast<double>(std::numeric_limits<unsigned>::max()));
 	// Past the decoder's reach the music is simply over; a clock set back gives the start.
-	music_decoder->seek(static_cast<unsigned>(std::clamp(offset, 0.0,
-		static_cast<double>(std::numeric_limits<unsigned>::max()))));
+	music_decoder->seek(static_cast<unsigned>(offset));
+	music_origin = Time::TimeDelta(frame ? static_cast<std::int64_t>(offset*1000000.0/frame) : 0);
+}
+
+void Demo::follow_picture(bool went_back)
+{
+	// Within this the difference is not heard, and the output's period alone comes near it.
+	const Time::TimeDelta tolerance(50000);
+	if(!music_decoder)
+		return;
+	Time::TimeDelta lead = picture_lead();
+	Time::TimeDelta ahead = music_origin+streamer->get_position()-beat_time()-lead;
+	bool off = ahead>tolerance || ahead<-tolerance;
+	// With a fixed step the picture never runs ahead of the wall clock, while the source's offset
+	// lags it whenever the mixer is held up: only a timeline sought back seeks the music then.
+	bool seek = off && (went_back || (!frame_interval.raw() && ahead<-tolerance));
+	// Once the stream has ended, or was given up, there is nothing to seek; what is queued plays.
+	if(seek && streamer->is_streaming())
+	{
+		streamer->stop();
+		streamer->hold(false);
+		seek_music(lead);
+		start_music();
+	}
+	else if(ahead>tolerance)
+		// Sought back, the listener would hear a stretch twice.
+		streamer->hold(true);
+	else if(streamer->is_held() && ahead.raw()<0)
+		streamer->hold(false);
 }
 
 void Demo::start_music()

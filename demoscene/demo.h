@@ -74,6 +74,10 @@ protected:
 	std::unique_ptr<IO::Seekable> music_io;
 	std::unique_ptr<AL::SoundDecoder> music_decoder;
 	std::unique_ptr<AL::Streamer> streamer;
+	// Where in the music the streamer's position counts from: the time last sought to.
+	Time::TimeDelta music_origin;
+	// The beat of the last frame, which tells a timeline sought back.
+	float last_beat = 0.0f;
 	Time::TimeDelta frame_interval;
 	Time::TimeStamp last_tick;
 	Time::TimeStamp next_frame;
@@ -89,7 +93,7 @@ public:
 	virtual ~Demo();
 
 	/// One frame: advances the timeline by the wall-clock time or the fixed step, opens the
-	/// music on the first tick and refills its queue.
+	/// music on the first tick, refills its queue and brings it to the picture's time.
 	virtual void tick();
 
 	/// Publishes the stage under the name and its own things under "name.".
@@ -104,6 +108,11 @@ public:
 	/// Moves the timeline to the beat at that time; meant for before the first tick.
 	void seek(const Time::TimeDelta& time);
 
+protected:
+	/// The decoder for the opened music file.
+	virtual std::unique_ptr<AL::SoundDecoder> open_decoder(IO::Seekable& io);
+
+public:
 	Sequencer& get_sequencer() { return sequencer; }
 	DataFile::Collection& get_resources() { return resources; }
 	GL::View& get_window_view() { return window; }
@@ -121,8 +130,12 @@ private:
 	void open_music(const std::string& name);
 	/// How far the picture has moved past the current beat since this frame's time was taken.
 	Time::TimeDelta picture_lead() const;
+	/// The current beat's time.
+	Time::TimeDelta beat_time() const;
 	/// Seeks the decoder to the current beat and the time ahead of it.
 	void seek_music(const Time::TimeDelta& ahead);
+	/// Brings the music to the picture: sought to it when behind, held while ahead.
+	void follow_picture(bool went_back);
 	/// Queues the music from where the decoder stands and starts it in the same frame.
 	void start_music();
 	/// Starts or ticks the streamer, playing on past damaged data.

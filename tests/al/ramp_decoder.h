@@ -12,7 +12,7 @@ namespace QorTest {
 
 /// 44100 Hz 16-bit stereo whose both channels rise by one every 16 sample frames from 1000, so a
 /// recording tells which frame of the stream it plays, at any gain, and is never silent.  A read can be held up once,
-/// as a busy machine holds up a refill.
+/// as a busy machine or a cold disk holds up a refill.
 class RampDecoder: public Qor::AL::SoundDecoder
 {
 public:
@@ -24,6 +24,8 @@ private:
 	unsigned frame = 0;
 	unsigned length;
 	double hold = 0;
+	unsigned reads_before_hold = 0;
+	double hold_after_seek_seconds = 0;
 
 public:
 	/// At most 8 s: the ramp stays within 16 bits.
@@ -34,15 +36,25 @@ public:
 		size = length*4;
 	}
 
-	/// The next read sleeps that long first.
-	void hold_next_read(double seconds) { hold = seconds; }
+	/// The read after skip more reads sleeps that long first.
+	void hold_next_read(double seconds, unsigned skip = 0) { hold = seconds; reads_before_hold = skip; }
+	/// The first read after the next seek sleeps that long first.
+	void hold_after_seek(double seconds) { hold_after_seek_seconds = seconds; }
 	unsigned get_frame() const { return frame; }
 
 	void rewind() override { frame = 0; }
-	void seek(unsigned offset) override { frame = std::min(offset/4, length); }
+	void seek(unsigned offset) override
+	{
+		frame = std::min(offset/4, length);
+		if(hold_after_seek_seconds>0)
+			hold_next_read(hold_after_seek_seconds);
+		hold_after_seek_seconds = 0;
+	}
 	unsigned read(char* buffer, unsigned bytes) override
 	{
-		if(hold>0)
+		if(hold>0 && reads_before_hold)
+			--reads_before_hold;
+		else if(hold>0)
 		{
 			std::this_thread::sleep_for(std::chrono::duration<double>(hold));
 			hold = 0;

@@ -151,20 +151,25 @@ TEST_F(DemoMusicTest, MusicStartsAtTheCurrentBeat)
 	EXPECT_NE(reference_left(0), reference_left(16*44100*2));
 }
 
-TEST_F(DemoMusicTest, PlayedOutMusicGoesOnAtTheCurrentBeat)
+TEST_F(DemoMusicTest, FixedStepMusicStartsWithTheSecondFrameAndGoesOnWhereItPlayedOut)
 {
-	// Three seconds a tick; the queue plays out during the second.
+	// Three seconds a tick, ticked at once: the picture runs ahead of the music, which is neither
+	// sought nor started before the first frame is done.
 	MusicDemo demo(view, resources);
 	demo.set_music("music.ogg");
 	demo.enable_music();
 	demo.get_sequencer().add_action(idle, 0.0f, 100.0f);
 	demo.set_fixed_fps(1.0f/3);
 	demo.tick();
-	demo.tick();
-	demo.get_source()->stop();
+	EXPECT_NE(demo.get_source()->get_state(), AL::PLAYING);
 	demo.tick();
 	EXPECT_EQ(demo.get_source()->get_state(), AL::PLAYING);
-	EXPECT_EQ(bytes_left(*demo.get_decoder()), reference_left(6*44100*2));
+	demo.get_source()->stop();
+	demo.tick();
+	demo.tick();
+	EXPECT_EQ(demo.get_source()->get_state(), AL::PLAYING);
+	// Four chunks of 44096 bytes played, four more queued after them.
+	EXPECT_EQ(bytes_left(*demo.get_decoder()), reference_left(4*44096));
 }
 
 TEST_F(DemoMusicTest, MusicErrorsLeaveTheFirstTickNamingTheFile)
@@ -273,7 +278,8 @@ TEST_F(DemoMusicTest, MusicPlaysBeforeTheFirstUpdate)
 
 TEST_F(DemoMusicTest, StarvedMusicGoesOnWhereTheClockIsAfterASlowUpdate)
 {
-	// On the wall clock, a frame whose update takes half a second finds the music played out.
+	// On the wall clock, a frame whose update outlasts the two seconds queued finds the music
+	// played out.
 	using Clock = std::chrono::steady_clock;
 	MusicDemo demo(view, resources);
 	demo.set_music("music.ogg");
@@ -282,9 +288,7 @@ TEST_F(DemoMusicTest, StarvedMusicGoesOnWhereTheClockIsAfterASlowUpdate)
 	demo.get_sequencer().add_action(slow, 0.0f, 100.0f);
 	Clock::time_point opened = Clock::now();
 	demo.tick();
-	std::this_thread::sleep_for(std::chrono::milliseconds(100));
-	demo.get_source()->stop();
-	slow.seconds = 0.5;
+	slow.seconds = 2.1;
 	Clock::time_point stalled = Clock::now();
 	demo.tick();
 	Clock::time_point done = Clock::now();
@@ -294,6 +298,6 @@ TEST_F(DemoMusicTest, StarvedMusicGoesOnWhereTheClockIsAfterASlowUpdate)
 	AL::SoundDecoder& decoder = *demo.get_decoder();
 	double sought = (decoder.get_size()-bytes_left(decoder)-4*44096)/(44100.0*2);
 	auto seconds = [&](Clock::time_point t) { return std::chrono::duration<double>(t-opened).count(); };
-	EXPECT_GT(sought, seconds(stalled)+0.49);
+	EXPECT_GT(sought, seconds(stalled)+2.09);
 	EXPECT_LT(sought, seconds(done)+0.01);
 }
