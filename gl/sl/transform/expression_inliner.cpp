@@ -137,8 +137,13 @@ void ExpressionInliner::end_value(ExpressionInfo& value, std::size_t before)
 	// The operands of one expression run in an order the driver chooses.
 	if(expression_depth)
 		for(ExpressionUse* use=value.first_use; use; use=use->next)
+		{
 			if(use->order>=expression_start && use->order<before)
 				use->blocked = true;
+			for(const auto& place: output_places)
+				if(use->order>=place.first && use->order<place.second)
+					use->blocked = true;
+		}
 }
 
 void ExpressionInliner::end_values(std::vector<ExpressionInfo*>& values, std::size_t before)
@@ -446,16 +451,23 @@ void ExpressionInliner::visit(FunctionCall& call)
 	const FunctionDeclaration* func = (call.constructor ? nullptr : call.declaration);
 	std::size_t saved_from = sequenced_from;
 	sequenced_from = n_recorded;
+	std::vector<std::pair<std::size_t, std::size_t>> places;
 	for(std::size_t i=0; i<call.arguments.size(); ++i)
 	{
 		const VariableDeclaration* param = (func && i<func->parameters.size() ? func->parameters[i].get() : nullptr);
 		// An out or inout argument is written by the call.
 		if(param && is_output_parameter(*param))
+		{
+			std::size_t begin = n_recorded;
 			visit_written(call.arguments[i], param->interface=="inout");
+			places.emplace_back(begin, n_recorded);
+		}
 		else
 			visit(call.arguments[i]);
 	}
+	places.swap(output_places);
 	record_call_effects(call);
+	places.swap(output_places);
 	r_trivial = false;
 	sequenced_from = saved_from;
 }

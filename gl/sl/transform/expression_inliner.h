@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 #include "gl/sl/visitor.h"
 #include "gl/sl/transform/function_effects.h"
@@ -94,6 +95,9 @@ private:
 	std::size_t n_recorded = 0;
 	std::size_t expression_start = 0;
 	std::size_t sequenced_from = 0;
+	/** The uses in the out and inout arguments of the call whose effects are
+	being recorded.  Drivers find where those go again after the call. */
+	std::vector<std::pair<std::size_t, std::size_t>> output_places;
 	unsigned expression_depth = 0;
 	/** Operands of "&&", "||" and "?:" that may be skipped. */
 	unsigned conditional_depth = 0;

@@ -1766,6 +1766,27 @@ void main()
 )",
 		// m[0][1] with k = 1, then v[1][0] with k = 0 again.
 		{ 202, 0 }, NORMALISED_ORDER },
+	{ "out and inout arguments go where their subscripts pointed before the call", R"(
+int k;
+int a[4];
+int bump(inout int p) { k = 3; p += 10; return p; }
+void put(out int p) { k = 0; p = 7; }
+void main()
+{
+  a[0] = 1; a[1] = 2; a[2] = 3; a[3] = 4;
+  k = ia[3]+1;
+  int r = bump(a[k&3]);
+  put(a[(k+1)&3]);
+  results[0] = uint(a[0]);
+  results[1] = uint(a[1]);
+  results[2] = uint(a[2]);
+  results[3] = uint(a[3]);
+  results[4] = uint(r);
+  results[5] = uint(k);
+}
+)",
+		// a[1] gets 12 with k = 1; k is 3 when put picks a[0].
+		{ 7, 12, 3, 4, 12, 0 }, NORMALISED_ORDER },
 
 	// A call copied in touches the global that a local of the caller hides;
 	// every read after the local's scope must see the global.
