@@ -429,22 +429,12 @@ void ExpressionResolver::resolve_binary(BinaryExpression& binary, bool assign)
 			return;
 		set_result(binary, left, false);
 	}
-	else if((op=='%' || op=='&' || op=='|' || op=='^') && !op2)
+	else if(op=='%' || op=='&' || op=='|' || op=='^')
 	{
-		if(left->kind!=BasicTypeDeclaration::INT || right->kind!=BasicTypeDeclaration::INT)
+		// Typed like arithmetic, on integers only; the token may be a compound assignment.
+		if(el->kind!=BasicTypeDeclaration::INT || er->kind!=BasicTypeDeclaration::INT)
 			return;
-		if(c==1)
-		{
-			convert_to(binary.left, *right);
-			set_result(binary, right, false);
-		}
-		else if(c==2)
-		{
-			convert_to(binary.right, *left);
-			set_result(binary, left, false);
-		}
-		else if(c==3)
-			set_result(binary, left, false);
+		resolve_arithmetic(binary, assign, c, e);
 	}
 	else if((op=='<' || op=='>') && op2==op)
 	{

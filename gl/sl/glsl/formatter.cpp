@@ -33,6 +33,27 @@ public:
 	ValueScope& operator=(const ValueScope&) = delete;
 };
 
+bool ends_in_open_if(const Block&);
+
+/* Whether a statement written without braces ends in an if that has no else,
+which would take an else written after it. */
+bool ends_in_open_if(const Statement& statement)
+{
+	if(const Conditional* cond = dynamic_cast<const Conditional*>(&statement))
+		return cond->else_body.body.empty() || ends_in_open_if(cond->else_body);
+	if(const Iteration* iter = dynamic_cast<const Iteration*>(&statement))
+		return ends_in_open_if(iter->body);
+	return false;
+}
+
+bool ends_in_open_if(const Block& block)
+{
+	// Braces close everything inside them.
+	if(block.use_braces || block.body.size()!=1)
+		return false;
+	return ends_in_open_if(*block.body.front());
+}
+
 } // namespace
 
 std::string Formatter::apply(Stage& s)
@@ -489,7 +510,11 @@ void Formatter::visit(Conditional& cond)
 	append("if(");
 	cond.condition->visit(*this);
 	append(")\n");
-	cond.body.visit(*this);
+	{
+		bool dangling = (!cond.else_body.body.empty() && ends_in_open_if(cond.body));
+		ValueScope<bool> scope(cond.body.use_braces, cond.body.use_braces || dangling);
+		cond.body.visit(*this);
+	}
 
 	if(cond.else_body.body.empty())
 		return;

@@ -234,7 +234,10 @@ SpirVGenerator::Id SpirVGenerator::write_binary(BinaryExpression& binary, const 
 		case '>': opcode = (sign ? OpShiftRightArithmetic : OpShiftRightLogical); break;
 		default: opcode = (sign ? OpSMod : OpUMod); break;
 		}
-		return write_expression(opcode, type_id, a, b);
+		// The resolver widens a shift count itself; the others may mix a scalar and a vector.
+		if(c0=='<' || c0=='>')
+			return write_expression(opcode, type_id, a, b);
+		return write_arithmetic(opcode, left, right, type_id, a, b);
 	}
 	if(c0=='+' || c0=='-' || c0=='*' || c0=='/')
 	{

@@ -16,7 +16,7 @@ const char uniforms[] =
 	"uniform bool b; uniform int i; uniform uint u; uniform float f;\n"
 	"uniform vec2 v2; uniform vec3 v3; uniform vec4 v4; uniform ivec2 iv2; uniform ivec3 iv3; uniform uvec3 uv3; uniform bvec3 bv3;\n"
 	"uniform mat2 m2; uniform mat3 m3; uniform mat4 m4; uniform mat2x3 m23; uniform mat3x2 m32;\n";
-const char locals[] = "float lf = f; int li = i; vec3 lv3 = v3;\n";
+const char locals[] = "float lf = f; int li = i; uint lu = u; vec3 lv3 = v3; ivec3 liv3 = iv3; uvec3 luv3 = uv3;\n";
 
 struct TypingRow
 {
@@ -72,8 +72,22 @@ const TypingRow typing_rows[] =
 	{ "lf += i", nullptr },
 	{ "lv3 *= f", nullptr },
 	{ "lf = i", nullptr },
-	{ "li %= i", "" },
-	{ "iv2 & iv2", "" },
+	{ "li %= i", nullptr },
+	{ "li &= i", nullptr },
+	{ "lu |= i", nullptr },
+	{ "liv3 ^= i", nullptr },
+	{ "liv3 %= iv3", nullptr },
+	{ "luv3 &= uv3", nullptr },
+	{ "liv3 >>= iv3", nullptr },
+	{ "liv3 <<= i", "3-component vector of int" },
+	{ "lu -= i", nullptr },
+	{ "iv2 & iv2", nullptr },
+	{ "i | iv3", nullptr },
+	{ "uv3 ^ i", nullptr },
+	{ "li &= u", "" },
+	{ "li |= iv3", "" },
+	{ "liv3 &= uv3", "" },
+	{ "lf %= f", "" },
 	{ "iv2 << u", "2-component vector of uint" },
 	{ "i << u", "uint" },
 	{ "v3 == f", "" }

@@ -244,6 +244,58 @@ TEST(FormatterTest, ElseIfChainsStayFlat)
 		"}");
 }
 
+// A then-branch that ends in an if without else keeps its braces, or the else
+// would bind to the inner if.
+TEST(FormatterTest, ElseStaysWithItsOwnIf)
+{
+	auto cond = [](const char* c, StmtPtr then, StmtPtr otherwise = nullptr) {
+		NodePtr<Conditional> node(new Conditional);
+		node->condition = r(c);
+		node->body.body.push_back(std::move(then));
+		if(otherwise)
+			node->else_body.body.push_back(std::move(otherwise));
+		return StmtPtr(std::move(node));
+	};
+	auto loop = [](StmtPtr body) {
+		NodePtr<Iteration> node(new Iteration);
+		node->condition = r("w");
+		node->body.body.push_back(std::move(body));
+		return StmtPtr(std::move(node));
+	};
+	struct Row
+	{
+		std::function<StmtPtr()> make;
+		const char* expected;
+	};
+	const Row rows[] =
+	{
+		{ [&] { return cond("a", cond("b", statement(r("x"))), statement(r("y"))); },
+			"if(a)\n{\n  if(b)\n    x;\n}\nelse\n  y;" },
+		{ [&] { return cond("a", loop(cond("b", statement(r("x")))), statement(r("y"))); },
+			"if(a)\n{\n  while(w)\n    if(b)\n      x;\n}\nelse\n  y;" },
+		{ [&] { return cond("a", cond("b", statement(r("x")), cond("c", statement(r("z")))), statement(r("y"))); },
+			"if(a)\n{\n  if(b)\n    x;\n  else if(c)\n    z;\n}\nelse\n  y;" },
+		// A closed inner if needs no braces.
+		{ [&] { return cond("a", cond("b", statement(r("x")), statement(r("z"))), statement(r("y"))); },
+			"if(a)\n  if(b)\n    x;\n  else\n    z;\nelse\n  y;" },
+		{ [&] { return cond("a", cond("b", statement(r("x")))); }, "if(a)\n  if(b)\n    x;" }
+	};
+	Types types;
+	for(const Row& row: rows)
+	{
+		Stage stage = make_stage(Stage::VERTEX, Version(4, 60));
+		FunctionDeclaration* main = append(stage.content, function(types.void_type, "main"));
+		main->body.body.push_back(row.make());
+		std::string text = format_stage(stage);
+		std::string::size_type start = text.find("{\n")+2;
+		std::string body = text.substr(start, text.rfind("\n}")-start);
+		std::string expected;
+		for(const char* c = row.expected; *c; ++c)
+			expected += (c==row.expected || c[-1]=='\n' ? std::string("  ")+*c : std::string(1, *c));
+		EXPECT_EQ(body, expected) << row.expected;
+	}
+}
+
 TEST(FormatterTest, BlocksFunctionsAndLoops)
 {
 	Types types;

@@ -133,6 +133,25 @@ void main()
 	EXPECT_EQ(3u, count_lines(text, "%\\d+ = OpAll %\\d+ %\\d+"));
 }
 
+// SPIR-V wants both operands of a bitwise or modulo instruction of one type.
+TEST(SpirVCodeTest, BitwiseAndModuloWidenAScalarOperand)
+{
+	std::string text = disassemble(R"(
+void main()
+{
+  ivec3 v = ivec3(data.a[0], data.a[1], data.a[2]);
+  v &= data.n;
+  v = data.r | v;
+  v ^= data.n;
+  v %= data.r;
+  data.a[3] = v.x + v.z;
+}
+)");
+	for(const char* op: { "OpBitwiseAnd", "OpBitwiseOr", "OpBitwiseXor", "OpSMod" })
+		EXPECT_EQ(1u, count_lines(text, std::string("%\\d+ = ")+op+" %\\d+ %\\d+ %\\d+")) << op;
+	EXPECT_EQ(4u, count_lines(text, "%\\d+ = OpCompositeConstruct %\\d+ %(\\d+) %\\1 %\\1"));
+}
+
 TEST(SpirVCodeTest, FineDerivativesAddTheirCapabilityOnce)
 {
 	std::string text = disassemble(R"(#pragma QOR stage(vertex)

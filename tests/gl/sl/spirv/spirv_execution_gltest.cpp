@@ -724,6 +724,62 @@ void main()
   results[4] = 2u;
 }
 )", { 1, 800, 53, 12, 1, 12, u(-1) }, NEIGHBOURS },
+	// Written without braces, each then-branch would take the else of the outer if.
+	{ "else after a then-branch that ends in an if", R"(
+void main()
+{
+  int x = 1;
+  if(ia[0] < 0) { if(ia[1] < 0) x = 2; } else x = 3;
+  results[0] = uint(x);
+  int y = 1;
+  if(ia[0] > 0) { for(int i = 0; i < 2; ++i) if(ia[1] > 0) y = 5; } else y = 4;
+  results[1] = uint(y);
+  int z = 1;
+  if(ia[3] != 0) { if(ia[0] < 0) z = 2; else if(ia[1] > 0) z = 6; } else z = 7;
+  results[2] = uint(z);
+}
+)", { 3, 1, 7 } },
+	{ "compound assignments of every operator", R"(
+void main()
+{
+  int a = ia[1];
+  a &= ia[2];
+  results[0] = uint(a);
+  a |= 3;
+  results[1] = uint(a);
+  a ^= ia[1];
+  results[2] = uint(a);
+  uint b = ua[1];
+  b &= ua[3];
+  b |= ia[2];
+  b ^= 5u;
+  results[3] = b;
+  ivec3 v = ivec3(ia[0], ia[1], ia[2]);
+  v &= 6;
+  v |= ivec3(1, 2, 8);
+  v ^= ia[0];
+  v %= ivec3(ia[2], 2, 4);
+  results[4] = uint(v.x); results[5] = uint(v.y); results[6] = uint(v.z);
+  uvec2 w = uvec2(ua[0], ua[3]);
+  w %= 4u;
+  w <<= uvec2(2, 3);
+  w >>= 1u;
+  w |= ia[0];
+  results[7] = w.x; results[8] = w.y;
+  int s = ia[2];
+  s %= ia[0] + 2;
+  s <<= 3;
+  s >>= ia[0] - 1;
+  results[9] = uint(s);
+  int t = ia[0];
+  t += 4; t -= ia[2]; t *= -3; t /= 2;
+  results[10] = uint(t);
+  ivec2 p = ivec2(ia[0], ia[2]);
+  p[1] &= 10;
+  p.x ^= 1;
+  results[11] = uint(p.x + p.y);
+}
+)", { 8, 11, u(-14), 9, 0, 1, 3, 3, 7, 4, 7, 10 } },
 	{ "integer division and shifts of negatives", R"(
 void main()
 {
