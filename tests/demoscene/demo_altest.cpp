@@ -63,10 +63,13 @@ public:
 	double seconds = 0;
 	const MusicDemo* demo = nullptr;
 	std::vector<AL::SourceState> music_states;
+	/** When each tick began: the first is just after the demo's clock started. */
+	std::vector<std::chrono::steady_clock::time_point> ticked;
 
 	void validate() const override { }
 	void tick(float, float) override
 	{
+		ticked.push_back(std::chrono::steady_clock::now());
 		if(demo && demo->get_source())
 			music_states.push_back(demo->get_source()->get_state());
 		std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
@@ -286,8 +289,10 @@ TEST_F(DemoMusicTest, StarvedMusicGoesOnWhereTheClockIsAfterASlowUpdate)
 	demo.enable_music();
 	SlowAction slow;
 	demo.get_sequencer().add_action(slow, 0.0f, 100.0f);
-	Clock::time_point opened = Clock::now();
 	demo.tick();
+	// The clock starts once the music has opened, which a loaded machine makes take a while.
+	ASSERT_FALSE(slow.ticked.empty());
+	Clock::time_point opened = slow.ticked.front();
 	slow.seconds = 2.1;
 	Clock::time_point stalled = Clock::now();
 	demo.tick();

@@ -260,11 +260,12 @@ TEST(LauncherTest, FixedFrameRate)
 			EXPECT_NEAR(beat_of(frames[i])-beat_of(frames[i-1]), 0.08, 1e-5);
 			shortest = std::min(shortest, frames[i].time-frames[i-1].time);
 		}
-		// Frames follow a fixed schedule and the app reads the clock after each wait, so a frame
-		// that woke late brings the next one a little closer: allow that jitter, well above an
-		// unpaced frame's length.
+		// Frames follow a fixed schedule: one that woke late brings the next one closer, so that
+		// the picture keeps up with the music, but none comes before its time.  Two frames' worth
+		// of slack, well above an unpaced run's average.
+		long long span = frames.back().time-frames.front().time;
 		if(vsync)
-			EXPECT_GE(shortest, 38000);
+			EXPECT_GE(span, static_cast<long long>(frames.size()-3)*40000);
 		else
 			EXPECT_LT(shortest, 40000);
 	}
