@@ -205,10 +205,11 @@ void ExpressionInliner::block_overlapped(const Assignment::Target& earlier, Expr
 	if(!targets_overlap(earlier, written))
 		return;
 	value.blocked = true;
-	// Values computed from the old contents must not move past this write.
+	/* Values computed from the old contents must not move past this write,
+	nor those whose expressions hold such a computation. */
 	for(ExpressionUse* use=value.first_use; use; use=use->next)
-		if(use->containing)
-			end_value(*use->containing, sequenced_from);
+		for(ExpressionInfo* c=use->containing; c; c=c->outer)
+			end_value(*c, sequenced_from);
 }
 
 void ExpressionInliner::visit(Block& block)
@@ -418,7 +419,11 @@ void ExpressionInliner::visit(Assignment& assign)
 void ExpressionInliner::visit_value(ExpressionInfo* info, NodePtr<Expression>& expr)
 {
 	if(info)
+	{
+		if(!value_stack.empty())
+			info->outer = value_stack.back();
 		value_stack.push_back(info);
+	}
 	visit(expr);
 	if(info)
 		value_stack.pop_back();
