@@ -39,9 +39,10 @@ bool ExpressionInliner::apply(Stage& stage)
 			}
 			else
 				global_changed = true;
-			// A value that just received a copy is not copied again this run.
-			if(use.containing)
-				use.containing->expression = nullptr;
+			// A value that just received a copy is not copied again this run,
+			// nor one whose expression holds it.
+			for(ExpressionInfo* c=use.containing; c; c=c->outer)
+				c->expression = nullptr;
 			any = true;
 		}
 	});
@@ -66,8 +67,8 @@ bool ExpressionInliner::move_value(ExpressionInfo& info)
 	}
 	else
 		global_changed = true;
-	if(use.containing)
-		use.containing->expression = nullptr;
+	for(ExpressionInfo* c=use.containing; c; c=c->outer)
+		c->expression = nullptr;
 	return true;
 }
 

@@ -1821,6 +1821,23 @@ void main()
 )",
 		// f(12) leaves g[3] = 3-12 and n = 4; f(4) then sets g[3] = 4-4.
 		{ 100, 5 }, NORMALISED_ORDER },
+	{ "call moved into an assignment's value stays before a later write it reads", R"(
+int n;
+int bump() { n += 10; return n; }
+void main()
+{
+  n = ia[0];
+  int s;
+  int c = bump();
+  int x = (s = 1+c);
+  n = 100;
+  results[0] = uint(x);
+  results[1] = uint(s);
+  results[2] = uint(n);
+  results[3] = uint(bump());
+}
+)",
+		{ 14, 14, 100, 110 }, NORMALISED_ORDER },
 
 	// A call copied in touches the global that a local of the caller hides;
 	// every read after the local's scope must see the global.
