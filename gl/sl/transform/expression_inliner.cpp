@@ -39,9 +39,10 @@ bool ExpressionInliner::apply(Stage& stage)
 			}
 			else
 				global_changed = true;
-			// A value that just received a copy is not copied again this run.
-			if(use.containing)
-				use.containing->expression = nullptr;
+			// A value that just received a copy is not copied again this run,
+			// nor one whose expression holds it.
+			for(ExpressionInfo* c=use.containing; c; c=c->outer)
+				c->expression = nullptr;
 			any = true;
 		}
 	});
@@ -66,8 +67,8 @@ bool ExpressionInliner::move_value(ExpressionInfo& info)
 	}
 	else
 		global_changed = true;
-	if(use.containing)
-		use.containing->expression = nullptr;
+	for(ExpressionInfo* c=use.containing; c; c=c->outer)
+		c->expression = nullptr;
 	return true;
 }
 
@@ -205,10 +206,11 @@ void ExpressionInliner::block_overlapped(const Assignment::Target& earlier, Expr
 	if(!targets_overlap(earlier, written))
 		return;
 	value.blocked = true;
-	// Values computed from the old contents must not move past this write.
+	/* Values computed from the old contents must not move past this write,
+	nor those whose expressions hold such a computation. */
 	for(ExpressionUse* use=value.first_use; use; use=use->next)
-		if(use->containing)
-			end_value(*use->containing, sequenced_from);
+		for(ExpressionInfo* c=use->containing; c; c=c->outer)
+			end_value(*c, sequenced_from);
 }
 
 void ExpressionInliner::visit(Block& block)
@@ -418,7 +420,11 @@ void ExpressionInliner::visit(Assignment& assign)
 void ExpressionInliner::visit_value(ExpressionInfo* info, NodePtr<Expression>& expr)
 {
 	if(info)
+	{
+		if(!value_stack.empty())
+			info->outer = value_stack.back();
 		value_stack.push_back(info);
+	}
 	visit(expr);
 	if(info)
 		value_stack.pop_back();

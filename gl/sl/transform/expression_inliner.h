@@ -63,6 +63,8 @@ private:
 		/** The declaration that the value initializes, or null. */
 		VariableDeclaration* declaration = nullptr;
 		const Statement* statement = nullptr;
+		/** The value whose expression holds this one's assignment. */
+		ExpressionInfo* outer = nullptr;
 	};
 
 	StableList<ExpressionInfo> expressions;

@@ -1843,6 +1843,57 @@ void main()
 )",
 		// a[1] gets 12 with k = 1; k is 3 when put picks a[0].
 		{ 7, 12, 3, 4, 12, 0 }, NORMALISED_ORDER },
+	{ "assignment inside an initializer stays before a later write of what it reads", R"(
+int n;
+int x;
+void main()
+{
+  n = ia[0];
+  int t = (x = n+1);
+  ++n;
+  results[0] = uint(t);
+  results[1] = uint(x);
+  results[2] = uint(n);
+}
+)",
+		{ 4, 4, 4 }, NORMALISED_ORDER },
+	{ "constructor argument assigning a component reads before the next argument increments", R"(
+struct P { int x; int y; };
+ivec4 g;
+int n;
+int f(int p)
+{
+  P l = P((g[3] = (n-p)), (++n));
+  return n;
+}
+void main()
+{
+  g = ivec4(0);
+  n = ia[0];
+  f(f(ia[2]));
+  results[0] = uint(g[3]+100);
+  results[1] = uint(n);
+}
+)",
+		// f(12) leaves g[3] = 3-12 and n = 4; f(4) then sets g[3] = 4-4.
+		{ 100, 5 }, NORMALISED_ORDER },
+	{ "call moved into an assignment's value stays before a later write it reads", R"(
+int n;
+int bump() { n += 10; return n; }
+void main()
+{
+  n = ia[0];
+  int s;
+  int c = bump();
+  int x = (s = 1+c);
+  n = 100;
+  results[0] = uint(x);
+  results[1] = uint(s);
+  results[2] = uint(n);
+  results[3] = uint(bump());
+}
+)",
+		{ 14, 14, 100, 110 }, NORMALISED_ORDER },
 
 	// A call copied in touches the global that a local of the caller hides;
 	// every read after the local's scope must see the global.

@@ -390,6 +390,10 @@ TEST(ExpressionInlinerTest, CallsMoveOnlyPastWhatTheyDoNotTouch)
 		{ "float x = peek(); g = a; frag_color = vec4(x);", "frag_color=vec4(x);", "" },
 		{ "float x = peek(); bump(); frag_color = vec4(x);", "frag_color=vec4(x);", "" },
 		{ "float s = a; float x = (s += b); frag_color = vec4(s, x, 0.0, 1.0);", "vec4(s,x,", "" },
+		{ "float s = a; float x = (g = s+b); s = 1.0; frag_color = vec4(x);", "frag_color=vec4(x);", "" },
+		{ "float s = a; float x = (g = s+b); ++s; frag_color = vec4(x, s, 0.0, 1.0);", "vec4(x,s,", "" },
+		// The call moved into the value this run must not move further with it.
+		{ "float s; float c = bump(); float x = (s = b+c); g = a; frag_color = vec4(x);", "frag_color=vec4(x);", "" },
 		{ "float x = stop(); frag_color = vec4(a, x, 0.0, 1.0);", "vec4(a,x,", "" },
 		{ "float o = 0.0; float x = get(o); frag_color = vec4(o, x, 0.0, 1.0);", "vec4(o,x,", "" },
 		{ "vec4 x = imageLoad(img, ivec2(0)); imageStore(img, ivec2(0), vec4(a)); frag_color = x;", "frag_color=x;", "" },
@@ -568,3 +572,4 @@ TEST(OptimizerTest, DeepAssignmentTargetsKeepEarlierWrites)
 		EXPECT_NE(std::string::npos, glsl.find("vec4v=vec4(a);")) << glsl;
 	}
 }
+
