@@ -86,7 +86,7 @@ OpticalPathInfo raymarch_path(float start_height, vec3 look_dir)
 #line 58 3
   float _return = (3.0*(1.0+cos_view_light*cos_view_light))/50.265484;
 #line 66 3
-  float _return_1 = (1.0799999*(1.0+cos_view_light*cos_view_light))/(66.35044*pow(1.6400001-1.6*cos_view_light, 1.5));
+  float _return_1 = (1.0799999*(1.0+cos_view_light*cos_view_light))/(25.132742*(2.64*pow(1.6400001-1.6*cos_view_light, 1.5)));
 #line 97 3
   OpticalPathInfo info = OpticalPathInfo(vec3(0.0), vec3(0.0));
   vec3 pos = start;

@@ -46,5 +46,5 @@ void main()
 #line 45 1
   world_vertex = get_vertex_transform()*vertex;
 
-  gl_Position = clip_eye_matrix*eye_world_matrix*world_vertex;
+  gl_Position = clip_eye_matrix*(eye_world_matrix*world_vertex);
 }

@@ -49,5 +49,5 @@ void main()
 #line 45 2
   world_vertex = get_vertex_transform()*vertex;
 
-  gl_Position = clip_eye_matrix*eye_world_matrix*world_vertex;
+  gl_Position = clip_eye_matrix*(eye_world_matrix*world_vertex);
 }

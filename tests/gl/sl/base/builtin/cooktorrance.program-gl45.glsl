@@ -32,6 +32,6 @@ void main()
 #line 45 2
   world_vertex = world_obj_matrix*vertex;
 
-  gl_Position = clip_eye_matrix*eye_world_matrix*world_vertex;
+  gl_Position = clip_eye_matrix*(eye_world_matrix*world_vertex);
   gl_Position.z = gl_Position.z*2.0-gl_Position.w;
 }

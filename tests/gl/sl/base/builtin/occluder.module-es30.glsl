@@ -43,7 +43,7 @@ layout(location=0) out vec4 _vs_out_texcoord;
 void main()
 {
 #line 36 1
-  gl_Position = clip_eye_matrix*eye_world_matrix*get_vertex_transform()*vertex;
+  gl_Position = clip_eye_matrix*(eye_world_matrix*(get_vertex_transform()*vertex));
   _vs_out_texcoord = texcoord;
 }
 #pragma QOR stage(fragment)

@@ -23,7 +23,7 @@ layout(location=0) in vec4 vertex;
 void main()
 {
 #line 36 1
-  gl_Position = clip_eye_matrix*eye_world_matrix*world_obj_matrix*vertex;
+  gl_Position = clip_eye_matrix*(eye_world_matrix*(world_obj_matrix*vertex));
   gl_Position.z = gl_Position.z*2.0-gl_Position.w;
 }
 #pragma QOR stage(fragment)

@@ -49,7 +49,7 @@ layout(location=0) out vec4 _vs_out_texcoord;
 #line 32 3
 void main()
 {
-  vec4 eye_vertex = eye_world_matrix*get_vertex_transform()*vertex;
+  vec4 eye_vertex = eye_world_matrix*(get_vertex_transform()*vertex);
 #line 9 1
   vec3 eye_vertex_1 = eye_vertex.xyz;
 

@@ -24,7 +24,7 @@ layout(location=0) in vec4 vertex;
 #line 32 3
 void main()
 {
-  vec4 eye_vertex = eye_world_matrix*world_obj_matrix*vertex;
+  vec4 eye_vertex = eye_world_matrix*(world_obj_matrix*vertex);
 #line 9 1
   vec3 eye_vertex_1 = eye_vertex.xyz;
 

@@ -38,7 +38,7 @@ void main()
 #line 45 3
   world_vertex = world_obj_matrix*vertex;
 
-  gl_Position = clip_eye_matrix*eye_world_matrix*world_vertex;
+  gl_Position = clip_eye_matrix*(eye_world_matrix*world_vertex);
 #line 50 3
   world_normal = normalize(world_obj_normal_matrix*normal);
 #line 57 3
@@ -130,7 +130,7 @@ vec3 cooktorrance_lighting(vec3 normal, vec3 look, vec3 base_color, float metaln
       float r = roughness+1.0;
       float k = (r*r)/8.0;
 #line 84 6
-      color += ((1.0-_return_1_1)*(1.0-metalness)*(base_color/3.1415926535)+_return_1_1*(((alpha2/(3.1415926535*denom_1*denom_1))*geometry_schlick_ggx(normal, -look, k)*geometry_schlick_ggx(normal, light, k))/max(4.0*max(dot(normal, -look), 0.0)*n_dot_light, 0.001)))*n_dot_light*light_sources[i].color*(1.0/dot(vec3(1.0, d, d*d), light_sources[i].attenuation))*1.0;
+      color += ((1.0-_return_1_1)*(1.0-metalness)*(base_color/3.1415926535)+_return_1_1*(((alpha2/(3.1415926535*denom_1*denom_1))*(geometry_schlick_ggx(normal, -look, k)*geometry_schlick_ggx(normal, light, k)))/max(4.0*max(dot(normal, -look), 0.0)*n_dot_light, 0.001)))*n_dot_light*(light_sources[i].color*(1.0/dot(vec3(1.0, d, d*d), light_sources[i].attenuation)))*1.0;
     }
 #line 61 6
   vec2 scale_bias = texture(fresnel_lookup, vec2(roughness, max(dot(normal, -look), 0.0))).xy;

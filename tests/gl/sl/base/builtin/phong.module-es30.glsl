@@ -67,7 +67,7 @@ void standard_transform()
 {
   world_vertex = get_vertex_transform()*vertex;
 
-  gl_Position = clip_eye_matrix*eye_world_matrix*world_vertex;
+  gl_Position = clip_eye_matrix*(eye_world_matrix*world_vertex);
   mat3 normal_transform = get_normal_transform();
 
   world_normal = normalize(normal_transform*normal);

@@ -37,7 +37,7 @@ void main()
 #line 45 3
   world_vertex = world_obj_matrix*vertex;
 
-  gl_Position = clip_eye_matrix*eye_world_matrix*world_vertex;
+  gl_Position = clip_eye_matrix*(eye_world_matrix*world_vertex);
 #line 50 3
   world_normal = normalize(world_obj_normal_matrix*normal);
 #line 57 3

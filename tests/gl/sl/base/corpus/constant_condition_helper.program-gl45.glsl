@@ -10,5 +10,5 @@ layout(location=0) out vec4 frag_color;
 void main()
 {
 #line 8 1
-  frag_color = c*2.0+c+1.0+c;
+  frag_color = c*2.0+(c+1.0)+c;
 }

@@ -39,7 +39,7 @@ void main()
 #line 45 4
   world_vertex = world_obj_matrix*(vertex+vec4(0.0, sin(vertex.x*4.0+time)*0.1, 0.0, 0.0));
 
-  gl_Position = clip_eye_matrix*eye_world_matrix*world_vertex;
+  gl_Position = clip_eye_matrix*(eye_world_matrix*world_vertex);
   gl_Position.z = gl_Position.z*2.0-gl_Position.w;
 }
 #pragma QOR stage(fragment)

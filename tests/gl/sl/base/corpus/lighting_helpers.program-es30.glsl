@@ -29,7 +29,7 @@ out vec3 look;
 void main()
 {
   vec4 w = world_obj_matrix*vertex;
-  gl_Position = clip_eye_matrix*eye_world_matrix*w;
+  gl_Position = clip_eye_matrix*(eye_world_matrix*w);
   world_n = world_obj_normal_matrix*normal;
   look = normalize(w.xyz-world_eye_matrix[3].xyz);
   gl_Position.z = gl_Position.z*2.0-gl_Position.w;

@@ -34,7 +34,9 @@ void main()
   bvec4 high = greaterThan(c, vec4(0.5));
 
   int n = first_over(0.5);
-  float _order = float(n);
+  float _eval = float(n);
 #line 34 1
-  frag_color = vec4(_order, odd_sum(), float(!(any(high)^^all(high))), float(++n));
+  int _eval_1 = ++n;
+#line 34 1
+  frag_color = vec4(_eval, odd_sum(), float(!(any(high)^^all(high))), float(_eval_1));
 }

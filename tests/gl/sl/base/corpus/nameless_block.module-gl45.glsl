@@ -35,5 +35,5 @@ layout(location=0) out vec4 frag_color;
 void main()
 {
 #line 10 1
-  frag_color = color*gain*2.0;
+  frag_color = color*(gain*2.0);
 }

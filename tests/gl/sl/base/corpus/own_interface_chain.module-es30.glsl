@@ -36,7 +36,7 @@ void main()
 #line 6 1
   vec4 w = world_obj_matrix*vertex;
   world_pos = w.xyz;
-  gl_Position = clip_eye_matrix*eye_world_matrix*w;
+  gl_Position = clip_eye_matrix*(eye_world_matrix*w);
 #line 13 1
   uv = texcoord.xy;
 }

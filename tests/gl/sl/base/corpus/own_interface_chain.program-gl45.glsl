@@ -31,7 +31,7 @@ void main()
 #line 6 1
   vec4 w = world_obj_matrix*vertex;
   world_pos = w.xyz;
-  gl_Position = clip_eye_matrix*eye_world_matrix*w;
+  gl_Position = clip_eye_matrix*(eye_world_matrix*w);
 #line 13 1
   uv = texcoord.xy;
   gl_Position.z = gl_Position.z*2.0-gl_Position.w;

@@ -31,7 +31,7 @@ layout(location=0) out vec3 n;
 #line 4 1
 void main()
 {
-  gl_Position = clip_eye_matrix*eye_world_matrix*world_obj_matrix*vertex;
+  gl_Position = clip_eye_matrix*(eye_world_matrix*(world_obj_matrix*vertex));
   n = normal;
 }
 #pragma QOR stage(fragment)

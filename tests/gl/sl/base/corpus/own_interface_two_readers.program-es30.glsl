@@ -27,7 +27,7 @@ out vec3 n;
 #line 4 1
 void main()
 {
-  gl_Position = clip_eye_matrix*eye_world_matrix*world_obj_matrix*vertex;
+  gl_Position = clip_eye_matrix*(eye_world_matrix*(world_obj_matrix*vertex));
   n = normal;
   gl_Position.z = gl_Position.z*2.0-gl_Position.w;
 }

@@ -32,7 +32,7 @@ layout(location=1) out vec4 _vs_out_texcoord;
 #line 4 1
 void main()
 {
-  gl_Position = clip_eye_matrix*eye_world_matrix*world_obj_matrix*vertex;
+  gl_Position = clip_eye_matrix*(eye_world_matrix*(world_obj_matrix*vertex));
   _vs_out_color = color;
   _vs_out_texcoord = texcoord;
 }

@@ -18,5 +18,5 @@ layout(location=0) in vec4 vertex;
 #line 12 1
 void main()
 {
-  gl_Position = clip_eye_matrix*eye_world_matrix*vertex;
+  gl_Position = clip_eye_matrix*(eye_world_matrix*vertex);
 }

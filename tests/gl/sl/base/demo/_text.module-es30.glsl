@@ -27,5 +27,5 @@ layout(location=0) in vec4 vertex;
 #line 8 1
 void main()
 {
-  gl_Position = clip_eye_matrix*eye_world_matrix*world_obj_matrix*vertex;
+  gl_Position = clip_eye_matrix*(eye_world_matrix*(world_obj_matrix*vertex));
 }

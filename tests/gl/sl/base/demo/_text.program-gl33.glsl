@@ -22,7 +22,7 @@ layout(location=0) in vec4 vertex;
 #line 8 1
 void main()
 {
-  gl_Position = clip_eye_matrix*eye_world_matrix*world_obj_matrix*vertex;
+  gl_Position = clip_eye_matrix*(eye_world_matrix*(world_obj_matrix*vertex));
   gl_Position.z = gl_Position.z*2.0-gl_Position.w;
 }
 // uniform block binding CameraTransform = 33

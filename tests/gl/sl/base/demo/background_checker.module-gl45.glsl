@@ -21,7 +21,7 @@ layout(location=0) out vec2 pos;
 #line 12 2
 void main()
 {
-  gl_Position = clip_eye_matrix*eye_world_matrix*vertex;
+  gl_Position = clip_eye_matrix*(eye_world_matrix*vertex);
   pos = vertex.xy;
 }
 #pragma QOR stage(fragment)

@@ -22,7 +22,7 @@ out vec2 pos;
 #line 12 2
 void main()
 {
-  gl_Position = clip_eye_matrix*eye_world_matrix*vertex;
+  gl_Position = clip_eye_matrix*(eye_world_matrix*vertex);
   pos = vertex.xy;
   gl_Position.z = gl_Position.z*2.0-gl_Position.w;
 }

@@ -20,7 +20,7 @@ layout(location=0) out vec2 plane_pos;
 #line 25 1
 void main()
 {
-  gl_Position = clip_eye_matrix*eye_world_matrix*vertex;
+  gl_Position = clip_eye_matrix*(eye_world_matrix*vertex);
   plane_pos = vertex.xy;
 }
 #pragma QOR stage(fragment)

@@ -38,7 +38,7 @@ layout(location=0) out vec2 sprite_coord;
 void main()
 {
 
-  gl_Position = clip_eye_matrix*eye_world_matrix*world_obj_matrix*vec4(vertex.xy*size, 0.0, 1.0);
+  gl_Position = clip_eye_matrix*(eye_world_matrix*(world_obj_matrix*vec4(vertex.xy*size, 0.0, 1.0)));
   sprite_coord = vertex.xy+0.5;
 }
 #pragma QOR stage(fragment)

@@ -27,7 +27,7 @@ out vec4 _vs_out_texcoord;
 #line 8 2
 void main()
 {
-  gl_Position = clip_eye_matrix*eye_world_matrix*world_obj_matrix*vertex;
+  gl_Position = clip_eye_matrix*(eye_world_matrix*(world_obj_matrix*vertex));
   _vs_out_texcoord = texcoord;
   gl_Position.z = gl_Position.z*2.0-gl_Position.w;
 }

@@ -50,7 +50,7 @@ void main()
 #line 45 3
   world_vertex = get_vertex_transform()*vertex;
 
-  gl_Position = clip_eye_matrix*eye_world_matrix*world_vertex;
+  gl_Position = clip_eye_matrix*(eye_world_matrix*world_vertex);
   _vs_out_texcoord = texcoord;
 }
 #pragma QOR stage(fragment)

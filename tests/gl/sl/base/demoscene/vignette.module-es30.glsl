@@ -46,5 +46,5 @@ void main()
   }
   float c = 1.0/(1.0+r_sq*natural);
   vec4 incoming = texture(source, texcoord);
-  frag_color = vec4(incoming.rgb*optical_factor*c*c, incoming.a);
+  frag_color = vec4(incoming.rgb*(optical_factor*c*c), incoming.a);
 }
