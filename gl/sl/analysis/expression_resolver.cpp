@@ -402,6 +402,14 @@ void ExpressionResolver::resolve_binary(BinaryExpression& binary, bool assign)
 	if(!el || !er)
 		return;
 
+	// A shift has its left operand's type, whatever the sign of the count.
+	if((op=='<' || op=='>') && op2==op)
+	{
+		if(el->kind==BasicTypeDeclaration::INT && er->kind==BasicTypeDeclaration::INT)
+			resolve_shift(binary, *er);
+		return;
+	}
+
 	int c = (left==right ? 3 : can_convert_implicitly(*left, *right) ? 1 : can_convert_implicitly(*right, *left) ? 2 : 0);
 	if(assign && c==1 && el==er)
 		return;
@@ -436,12 +444,6 @@ void ExpressionResolver::resolve_binary(BinaryExpression& binary, bool assign)
 			return;
 		resolve_arithmetic(binary, assign, c, e);
 	}
-	else if((op=='<' || op=='>') && op2==op)
-	{
-		if(el->kind!=BasicTypeDeclaration::INT || er->kind!=BasicTypeDeclaration::INT)
-			return;
-		resolve_shift(binary, *el, *er, e);
-	}
 	else if(op=='+' || op=='-' || op=='*' || op=='/')
 	{
 		if(!is_integer_or_float(*el) || !is_integer_or_float(*er))
@@ -450,7 +452,7 @@ void ExpressionResolver::resolve_binary(BinaryExpression& binary, bool assign)
 	}
 }
 
-void ExpressionResolver::resolve_shift(BinaryExpression& binary, BasicTypeDeclaration& el, BasicTypeDeclaration& er, int e)
+void ExpressionResolver::resolve_shift(BinaryExpression& binary, BasicTypeDeclaration& er)
 {
 	BasicTypeDeclaration* left = basic(binary.left->type);
 	BasicTypeDeclaration* right = basic(binary.right->type);
@@ -459,29 +461,13 @@ void ExpressionResolver::resolve_shift(BinaryExpression& binary, BasicTypeDeclar
 	if(!lc || (lc==1 && rc!=1) || (lc>1 && rc>1 && lc!=rc) || !rc)
 		return;
 
+	// The count keeps its sign; a scalar count for a vector is widened, as the generated code needs equal shapes.
 	if(lc>1 && rc==1)
 	{
 		BasicTypeDeclaration* widened = find_type(er, BasicTypeDeclaration::VECTOR, lc);
 		if(!widened)
 			return;
 		convert_to(binary.right, *widened);
-		right = widened;
-	}
-
-	if(e==1)
-	{
-		BasicTypeDeclaration* converted = find_shaped_type(er, *left);
-		if(!converted)
-			return;
-		convert_to(binary.left, *converted);
-		left = converted;
-	}
-	else if(e==2)
-	{
-		BasicTypeDeclaration* converted = find_shaped_type(el, *right);
-		if(!converted)
-			return;
-		convert_to(binary.right, *converted);
 	}
 	set_result(binary, left, false);
 }

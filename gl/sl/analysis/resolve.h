@@ -233,7 +233,7 @@ private:
 	void visit(Return&) override;
 
 	void resolve_binary(BinaryExpression&, bool assign);
-	void resolve_shift(BinaryExpression&, BasicTypeDeclaration& el, BasicTypeDeclaration& er, int e);
+	void resolve_shift(BinaryExpression&, BasicTypeDeclaration& er);
 	void resolve_arithmetic(BinaryExpression&, bool assign, int c, int e);
 	void convert_initializer(NodePtr<Expression>&, TypeDeclaration*);
 

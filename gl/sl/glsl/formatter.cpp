@@ -241,7 +241,14 @@ void Formatter::visit_expression(Expression& operand, const Expression& outer, b
 
 void Formatter::visit(Literal& literal)
 {
-	append(literal.token);
+	/* Integers are written from their value: a token with a leading zero
+	reads as octal in GLSL. */
+	if(literal.value.check_type<int>())
+		append(std::to_string(literal.value.value<int>()));
+	else if(literal.value.check_type<unsigned>())
+		append(std::to_string(literal.value.value<unsigned>())+"u");
+	else
+		append(literal.token);
 }
 
 void Formatter::visit(VariableReference& var)

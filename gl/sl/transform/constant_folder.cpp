@@ -151,7 +151,14 @@ Variant convert(const Variant& v, const BasicTypeDeclaration& type)
 
 Variant fold_binary(const std::string& op, const Variant& left, const Variant& right)
 {
-	if(left.empty() || right.empty() || left.type()!=right.type())
+	if(left.empty() || right.empty())
+		return Variant();
+	// A shift count may have either sign; only its bits matter.
+	if((op=="<<" || op==">>") && is<int>(left) && is<unsigned>(right))
+		return fold_int(op, get<int>(left), from_bits(get<unsigned>(right)));
+	if((op=="<<" || op==">>") && is<unsigned>(left) && is<int>(right))
+		return fold_unsigned(op, get<unsigned>(left), to_bits(get<int>(right)));
+	if(left.type()!=right.type())
 		return Variant();
 	if(is<bool>(left))
 		return fold_bool(op, get<bool>(left), get<bool>(right));

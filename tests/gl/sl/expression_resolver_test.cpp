@@ -88,8 +88,15 @@ const TypingRow typing_rows[] =
 	{ "li |= iv3", "" },
 	{ "liv3 &= uv3", "" },
 	{ "lf %= f", "" },
-	{ "iv2 << u", "2-component vector of uint" },
-	{ "i << u", "uint" },
+	// A shift has its left operand's type; a scalar count of a vector is widened.
+	{ "iv2 << u", "2-component vector of int" },
+	{ "i << u", nullptr },
+	{ "u >> i", nullptr },
+	{ "li <<= u", nullptr },
+	{ "lu >>= i", nullptr },
+	{ "iv3 >> uv3", nullptr },
+	{ "luv3 <<= iv3", nullptr },
+	{ "u >> iv3", "" },
 	{ "v3 == f", "" }
 };
 

@@ -85,8 +85,10 @@ ExprPtr lit(const std::string& token, TypeDeclaration* type)
 {
 	NodePtr<Literal> l(new Literal);
 	l->token = token;
-	if(token.find('.')!=std::string::npos)
+	if(token.find_first_of(".eE")!=std::string::npos)
 		l->value = std::stof(token);
+	else if(token.back()=='u')
+		l->value = static_cast<unsigned>(std::stoul(token));
 	else if(std::isdigit(static_cast<unsigned char>(token[0])))
 		l->value = std::stoi(token);
 	else

@@ -63,7 +63,10 @@ TEST(FormatterTest, ParenthesesFollowPrecedenceAndAssociativity)
 		{ [] { return binary("-", postfix("--", r("a")), r("b")); }, "a-- -b" },
 		{ [] { return call("f", nullptr, nullptr, binary("+", r("a"), r("b")), assign("=", r("c"), r("d"))); }, "f(a+b, c = d)" },
 		{ [] { return binary("*", call("f", nullptr, nullptr), r("b")); }, "f()*b" },
-		{ [] { return binary("*", lit("2.0"), lit("1e3")); }, "2.0*1e3" }
+		{ [] { return binary("*", lit("2.0"), lit("1e3")); }, "2.0*1e3" },
+		// Integers by value: a leading zero would read as octal.
+		{ [] { return binary("+", lit("017"), lit("00")); }, "17+0" },
+		{ [] { return binary("+", lit("0017u"), lit("08")); }, "17u+8" }
 	};
 
 	for(const Row& row: rows)

@@ -97,12 +97,13 @@ enum CaseGroup
 	ACCESS_CHAIN_ORDER,
 	SINGLE_EVALUATION,
 	NORMALISED_ORDER,
-	SHADOWED_NAMES
+	SHADOWED_NAMES,
+	LANGUAGE_READING
 };
 
 const char* const group_names[] = { "Expressions", "OutParameters", "TargetsEvaluatedOnce", "UnusedInitialisers",
 	"CallOrder", "AliasConstructors", "Neighbours", "DriverOrder", "InlinedArguments", "PlainStoreOrder",
-	"ReservedNames", "AccessChainOrder", "SingleEvaluation", "NormalisedOrder", "ShadowedNames" };
+	"ReservedNames", "AccessChainOrder", "SingleEvaluation", "NormalisedOrder", "ShadowedNames", "LanguageReading" };
 
 struct ExecutionCase
 {
@@ -2002,6 +2003,83 @@ void main()
 }
 )",
 		{ 74, 6 }, SHADOWED_NAMES },
+	{ "integer literals with a leading zero are decimal", R"(
+void main()
+{
+  results[0] = uint(017 + ia[3]);
+  results[1] = 010u + ua[2];
+  results[2] = uint(ia[0] * 0010);
+}
+)",
+		{ 17, 12, 30 }, LANGUAGE_READING },
+	{ "a shift has the type of its left operand", R"(
+int kind(int v) { return 1; }
+int kind(uint v) { return 2; }
+void main()
+{
+  int i = ia[1];
+  uint u = ua[2];
+  int x = i << u;
+  results[0] = uint(x);
+  int y = i;
+  y <<= u;
+  results[1] = uint(y);
+  results[2] = ((i << u) < 0 ? 1u : 0u);
+  results[3] = uint(int(float(i >> u)));
+  results[4] = uint(kind(i << u)*10 + kind(u << i+9));
+  results[5] = ua[1] >> ia[0];
+  uint w = ua[1];
+  w >>= ia[0];
+  results[6] = w;
+}
+)",
+		// -7<<2, -7>>2 is -2 (arithmetic), 0xFFFFFFF0>>3 is logical.
+		{ u(-28), u(-28), 1, u(-2), 12, 0x1FFFFFFEu, 0x1FFFFFFEu }, LANGUAGE_READING },
+	{ "vector shifts of mixed sign keep the left type", R"(
+void main()
+{
+  uint u = ua[2];
+  ivec2 v = ivec2(ia[1], ia[2]) >> u;
+  results[0] = uint(v.x);
+  results[1] = uint(v.y);
+  uvec2 w = uvec2(ua[1], 8u) >> ivec2(ia[0], 1);
+  results[2] = w.x;
+  results[3] = w.y;
+  ivec2 z = ivec2(ia[1], ia[0]);
+  z <<= uvec2(u, 1u);
+  results[4] = uint(z.x);
+  results[5] = uint(z.y);
+  z >>= u;
+  results[6] = uint(z.x);
+  results[7] = uint(all(lessThan(ivec2(ia[1]) << u, ivec2(0))) ? 1 : 0);
+}
+)",
+		{ u(-2), 3, 0x1FFFFFFEu, 4, u(-28), 6, u(-7), 1 }, LANGUAGE_READING },
+	{ "computed constants", R"(
+const int K = -6;
+const int M = K*2 + 1;
+const uint U = uint(-K) << 2u;
+const int S = K >> 1u;
+const float F = float(M)*0.5;
+const bool B = K < 0 && !(M > 0);
+const int T = B ? 4 : 5;
+const ivec2 V = ivec2(K, 3)*2;
+const int N = V.y - V.x + ~K;
+void main()
+{
+  const int L = -K*3;
+  results[0] = uint(K + ia[3]);
+  results[1] = uint(M);
+  results[2] = U;
+  results[3] = uint(S);
+  results[4] = uint(int(F*2.0));
+  results[5] = uint(T);
+  results[6] = uint(N);
+  results[7] = uint(L);
+}
+)",
+		// ~K is 5; V is (-12, 6).
+		{ u(-6), u(-11), 24, u(-3), u(-11), 4, 23, 18 }, LANGUAGE_READING },
 };
 
 enum Road
@@ -2129,7 +2207,7 @@ TEST_P(ExecutionDifferentialTest, AllRoadsComputeTheStatedResults)
 INSTANTIATE_TEST_SUITE_P(Groups, ExecutionDifferentialTest, testing::Values(EXPRESSIONS, OUT_PARAMETERS,
 	TARGETS_EVALUATED_ONCE, UNUSED_INITIALISERS, CALL_ORDER, ALIAS_CONSTRUCTORS, NEIGHBOURS, DRIVER_ORDER,
 	INLINED_ARGUMENTS, PLAIN_STORE_ORDER, RESERVED_NAMES, ACCESS_CHAIN_ORDER, SINGLE_EVALUATION,
-	NORMALISED_ORDER, SHADOWED_NAMES),
+	NORMALISED_ORDER, SHADOWED_NAMES, LANGUAGE_READING),
 	[](const testing::TestParamInfo<CaseGroup>& info){ return std::string(group_names[info.param]); });
 
 }
