@@ -348,21 +348,43 @@ void DeclarationValidator::visit(VariableDeclaration& var)
 void DeclarationValidator::check_bound_names(VariableDeclaration& var)
 {
 	// The program binds these by name, so no renaming can keep a gl_ one apart from the built-ins.
-	auto check = [this](Node& node, const std::string& name)
-	{
-		if(!name.compare(0, 3, "gl_"))
-			error(node, format("Identifier '%s' is reserved", name));
-	};
 	StructDeclaration* block = var.block_declaration;
 	if(!block)
-		return check(var, var.name);
-	check(var, block->block_name);
+	{
+		check_bound_name(var, var.name);
+		return check_bound_member_names(var.type_declaration);
+	}
+	check_bound_name(var, block->block_name);
 	// A nameless block is known as "interface block_name".
 	if(var.name.find(' ')==std::string::npos)
-		check(var, var.name);
-	for(const NodePtr<Statement>& s: block->members.body)
+		check_bound_name(var, var.name);
+	check_bound_members(*block);
+}
+
+void DeclarationValidator::check_bound_name(Node& node, const std::string& name)
+{
+	if(!name.compare(0, 3, "gl_"))
+		error(node, format("Identifier '%s' is reserved", name));
+}
+
+void DeclarationValidator::check_bound_members(StructDeclaration& strct)
+{
+	for(const NodePtr<Statement>& s: strct.members.body)
 		if(auto* member = leaf_cast<VariableDeclaration>(s.get()))
-			check(*member, member->name);
+		{
+			check_bound_name(*member, member->name);
+			check_bound_member_names(member->type_declaration);
+		}
+}
+
+/** The members of a struct in an interface are bound by name as well. */
+void DeclarationValidator::check_bound_member_names(TypeDeclaration* type)
+{
+	while(BasicTypeDeclaration* basic = Detail::basic(type))
+		type = basic->base_type;
+	auto* strct = dynamic_cast<StructDeclaration*>(type);
+	if(strct && strct->source>=1 && bound_structs.insert(strct).second)
+		check_bound_members(*strct);
 }
 
 void DeclarationValidator::check_interpolation(VariableDeclaration& var)

@@ -4,6 +4,7 @@
 #include <list>
 #include <map>
 #include <memory_resource>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -58,6 +59,8 @@ private:
 	bool have_output_primitive = false;
 	bool have_output_vertex_count = false;
 	bool have_local_size = false;
+	/** Structs whose member names were checked, so each is reported once. */
+	std::set<const StructDeclaration*> bound_structs;
 
 public:
 	void apply(Stage&, const Features&);
@@ -76,6 +79,9 @@ private:
 
 	void check_qualifier(Layout&, const Layout::Qualifier&, bool& binding_seen, bool& push_constant_seen);
 	void check_bound_names(VariableDeclaration&);
+	void check_bound_name(Node&, const std::string&);
+	void check_bound_members(StructDeclaration&);
+	void check_bound_member_names(TypeDeclaration*);
 	void check_interpolation(VariableDeclaration&);
 	void check_interface(VariableDeclaration&);
 	void check_type(VariableDeclaration&);

@@ -85,14 +85,14 @@ ExprPtr lit(const std::string& token, TypeDeclaration* type)
 {
 	NodePtr<Literal> l(new Literal);
 	l->token = token;
-	if(token.find_first_of(".eE")!=std::string::npos)
+	if(token=="true" || token=="false")
+		l->value = (token=="true");
+	else if(token.find_first_of(".eE")!=std::string::npos)
 		l->value = std::stof(token);
 	else if(token.back()=='u')
 		l->value = static_cast<unsigned>(std::stoul(token));
-	else if(std::isdigit(static_cast<unsigned char>(token[0])))
-		l->value = std::stoi(token);
 	else
-		l->value = (token=="true");
+		l->value = std::stoi(token);
 	l->type = type;
 	return as_expr(std::move(l));
 }

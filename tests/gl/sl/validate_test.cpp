@@ -251,6 +251,13 @@ TEST(DeclarationValidator, BoundNamesWithTheBuiltinPrefix)
 			"main.glsl:2: Identifier 'gl_data' is reserved\nmain.glsl:3: Identifier 'gl_color' is reserved" },
 		{ FS "in vec4 gl_tint;\nout vec4 frag;\nvoid main() { frag = gl_tint; }\n",
 			"main.glsl:2: Identifier 'gl_tint' is reserved" },
+		// Members of a struct in an interface, at any depth, each reported once.
+		{ VS "struct Light\n{\n\tvec4 gl_color;\n\tfloat gain;\n};\nuniform Light key;\nuniform Light fill[2];\n"
+			"void main() { gl_Position = key.gl_color+fill[1].gl_color; }\n",
+			"main.glsl:4: Identifier 'gl_color' is reserved" },
+		{ VS "struct Inner { float gl_w; };\nstruct Outer { Inner parts[2]; };\n"
+			"layout(std140) uniform Params { Outer o; };\nvoid main() { gl_Position = vec4(o.parts[0].gl_w); }\n",
+			"main.glsl:2: Identifier 'gl_w' is reserved" },
 		// Redeclared built-ins, and names the program never sees, are no bound names.
 		{ VS "out gl_PerVertex { vec4 gl_Position; };\nout float gl_ClipDistance[2];\n"
 			"struct S { int gl_m; };\nint gl_count;\nint gl_f(int gl_p) { int gl_q = gl_p; return gl_q; }\n"
