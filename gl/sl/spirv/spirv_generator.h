@@ -238,6 +238,9 @@ private:
 	void write_builtin_capability(std::uint32_t semantic);
 	void write_entry_point(FunctionDeclaration&, Id function_id);
 	void declare_constant(VariableDeclaration&);
+	/** Writes the value of a constant expression outside a specialisation
+	as a constant, where it can be computed. */
+	bool write_folded_constant(Expression&);
 	/** The storage class of the pointer type with that id. */
 	std::uint32_t get_storage_class(Id pointer_type_id) const;
 

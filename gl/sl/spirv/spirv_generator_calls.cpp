@@ -19,6 +19,8 @@ void SpirVGenerator::visit(FunctionCall& call)
 
 	if(call.constructor && call.arguments.size()==1 && call.arguments[0]->type==call.type)
 		return call.arguments[0]->visit(*this);
+	if(call.constructor && constant_expression && !spec_constant && write_folded_constant(call))
+		return;
 
 	std::vector<Id> args;
 	std::vector<OutputArgument> outputs;

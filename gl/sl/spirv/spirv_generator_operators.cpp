@@ -73,6 +73,8 @@ void SpirVGenerator::visit(UnaryExpression& unary)
 {
 	if(composite_access)
 		return visit_isolated(unary);
+	if(constant_expression && !spec_constant && write_folded_constant(unary))
+		return;
 
 	std::string token = (unary.oper ? unary.oper->token : "");
 	bool step = (token.size()==2 && token[0]==token[1] && (token[0]=='+' || token[0]=='-'));
@@ -157,6 +159,8 @@ void SpirVGenerator::visit(BinaryExpression& binary)
 	std::string token = (binary.oper ? binary.oper->token : "");
 	if(token=="[")
 	{
+		if(constant_expression && !spec_constant && !composite_access && write_folded_constant(binary))
+			return;
 		visit_composite(*binary.left, 0, get_expression_type_id(binary), binary.right.get());
 		return;
 	}
@@ -164,6 +168,8 @@ void SpirVGenerator::visit(BinaryExpression& binary)
 		return visit_isolated(binary);
 	if(target_access)
 		throw internal_error("invalid binary expression in assignment target");
+	if(constant_expression && !spec_constant && write_folded_constant(binary))
+		return;
 
 	BasicTypeDeclaration::Kind element = get_element_kind(get_basic_type(*binary.left));
 	if(constant_expression && element!=BasicTypeDeclaration::BOOL && element!=BasicTypeDeclaration::INT)
@@ -408,6 +414,8 @@ void SpirVGenerator::visit(TernaryExpression& ternary)
 {
 	if(composite_access)
 		return visit_isolated(ternary);
+	if(constant_expression && !spec_constant && write_folded_constant(ternary))
+		return;
 
 	Id type_id = get_expression_type_id(ternary);
 	if(constant_expression)

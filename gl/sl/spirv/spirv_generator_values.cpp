@@ -328,6 +328,8 @@ void SpirVGenerator::generate_dynamic_extract(Id result_type_id)
 
 void SpirVGenerator::visit(Swizzle& swizzle)
 {
+	if(constant_expression && !spec_constant && !composite_access && write_folded_constant(swizzle))
+		return;
 	Expression& operand = *swizzle.left;
 	Id type_id = lookup(*swizzle.type).first;
 	if(swizzle.count==1)

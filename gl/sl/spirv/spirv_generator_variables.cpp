@@ -4,6 +4,7 @@
 #include "gl/sl/analysis/reflect.h"
 #include "gl/sl/errors.h"
 #include "gl/sl/spirv/spirv_constants.h"
+#include "gl/sl/spirv/spirv_constant_evaluator.h"
 #include "gl/sl/spirv/spirv_generator.h"
 #include "gl/sl/syntax_utils.h"
 
@@ -125,7 +126,12 @@ void SpirVGenerator::declare_constant(VariableDeclaration& var)
 	r_expression_result_id = 0;
 	constant_expression = true;
 	spec_constant = spec;
-	var.init_expression->visit(*this);
+	// A specialisation constant's default is one value, however it is written.
+	SpirVConstantEvaluator::Value value;
+	if(spec && SpirVConstantEvaluator::evaluate(*var.init_expression, value) && value.components.size()==1)
+		r_expression_result_id = write_constant(type_id, get_constant_key(type_id, value.components.front()).value, true);
+	else
+		var.init_expression->visit(*this);
 	constant_expression = saved_constant;
 	spec_constant = saved_spec;
 
@@ -138,6 +144,26 @@ void SpirVGenerator::declare_constant(VariableDeclaration& var)
 	}
 	if(var.name.find(' ')==std::string::npos)
 		writer.write_op_name(id, var.name);
+}
+
+bool SpirVGenerator::write_folded_constant(Expression& expr)
+{
+	SpirVConstantEvaluator::Value value;
+	if(!SpirVConstantEvaluator::evaluate(expr, value))
+		return false;
+	Id type_id = lookup(*value.type).first;
+	if(value.type->kind==BasicTypeDeclaration::VECTOR)
+	{
+		Id element_id = lookup(*value.type->base_type).first;
+		std::vector<Id> ids;
+		for(const Variant& c: value.components)
+			ids.push_back(get_constant_id(element_id, c));
+		r_expression_result_id = write_construct(type_id, ids.data(), ids.size());
+	}
+	else
+		r_expression_result_id = get_constant_id(type_id, value.components.front());
+	r_constant_result = true;
+	return true;
 }
 
 void SpirVGenerator::visit(VariableDeclaration& var)

@@ -113,7 +113,7 @@ Variant fold_bool(const std::string& op, bool l, bool r)
 	return Variant();
 }
 
-Variant convert(const Variant& v, const BasicTypeDeclaration& type)
+Variant convert_value(const Variant& v, const BasicTypeDeclaration& type)
 {
 	bool is_bool = is<bool>(v), is_int = is<int>(v), is_uint = is<unsigned>(v), is_float = is<float>(v);
 	if(type.kind==BasicTypeDeclaration::BOOL)
@@ -149,7 +149,7 @@ Variant convert(const Variant& v, const BasicTypeDeclaration& type)
 	return Variant();
 }
 
-Variant fold_binary(const std::string& op, const Variant& left, const Variant& right)
+Variant fold_binary_values(const std::string& op, const Variant& left, const Variant& right)
 {
 	if(left.empty() || right.empty())
 		return Variant();
@@ -182,6 +182,36 @@ NodePtr<Literal> make_literal(const std::string& token, const Variant& value)
 }
 
 } // namespace
+
+Variant ConstantFolder::fold_unary(const std::string& token, const Variant& v)
+{
+	if(token=="!" && is<bool>(v))
+		return !get<bool>(v);
+	if(token=="~" && is<int>(v))
+		return ~get<int>(v);
+	if(token=="~" && is<unsigned>(v))
+		return ~get<unsigned>(v);
+	if(token=="-")
+	{
+		if(is<int>(v))
+			return from_bits(0u-to_bits(get<int>(v)));
+		if(is<unsigned>(v))
+			return 0u-get<unsigned>(v);
+		if(is<float>(v))
+			return -get<float>(v);
+	}
+	return Variant();
+}
+
+Variant ConstantFolder::fold_binary(const std::string& token, const Variant& left, const Variant& right)
+{
+	return fold_binary_values(token, left, right);
+}
+
+Variant ConstantFolder::convert(const Variant& value, const BasicTypeDeclaration& type)
+{
+	return convert_value(value, type);
+}
 
 std::string ConstantFolder::make_token(const Variant& v)
 {
@@ -277,25 +307,7 @@ void ConstantFolder::visit(UnaryExpression& unary)
 		return;
 	}
 	r_constant = false;
-	const Variant& v = r_constant_value;
-	const char* token = unary.oper->token;
-	Variant result;
-	if(token[0]=='!' && is<bool>(v))
-		result = !get<bool>(v);
-	else if(token[0]=='~' && is<int>(v))
-		result = ~get<int>(v);
-	else if(token[0]=='~' && is<unsigned>(v))
-		result = ~get<unsigned>(v);
-	else if(token[0]=='-' && !token[1])
-	{
-		if(is<int>(v))
-			result = from_bits(0u-to_bits(get<int>(v)));
-		else if(is<unsigned>(v))
-			result = from_bits(0u-get<unsigned>(v));
-		else if(is<float>(v))
-			result = -get<float>(v);
-	}
-	set_result(std::move(result));
+	set_result(fold_unary(unary.oper->token, r_constant_value));
 }
 
 void ConstantFolder::visit(BinaryExpression& binary)
@@ -316,7 +328,7 @@ void ConstantFolder::visit(BinaryExpression& binary)
 		return;
 	}
 	r_constant = false;
-	set_result(fold_binary(binary.oper->token, left, r_constant_value));
+	set_result(fold_binary_values(binary.oper->token, left, r_constant_value));
 }
 
 void ConstantFolder::reassociate(BinaryExpression& binary, const Variant& left)
@@ -332,7 +344,7 @@ void ConstantFolder::reassociate(BinaryExpression& binary, const Variant& left)
 	auto* literal = dynamic_cast<Literal*>(inner->left.get());
 	if(!literal)
 		return;
-	Variant result = fold_binary(binary.oper->token, left, literal->value);
+	Variant result = fold_binary_values(binary.oper->token, left, literal->value);
 	std::string token = make_token(result);
 	if(token.empty())
 		return;
@@ -363,7 +375,7 @@ void ConstantFolder::visit(FunctionCall& call)
 		bool was_constant = r_constant;
 		r_constant = false;
 		if(was_constant)
-			set_result(convert(r_constant_value, *type));
+			set_result(convert_value(r_constant_value, *type));
 		return;
 	}
 	TraversingVisitor::visit(call);

@@ -44,6 +44,13 @@ public:
 	literal form. */
 	static std::string make_token(const Variant&);
 
+	/** The value of an operator on scalar values, as the shader computes it,
+	or empty where it has none (a division by zero, mismatched operands). */
+	static Variant fold_unary(const std::string& token, const Variant&);
+	static Variant fold_binary(const std::string& token, const Variant& left, const Variant& right);
+	/** A scalar value converted to a scalar type, or empty. */
+	static Variant convert(const Variant&, const BasicTypeDeclaration&);
+
 	using TraversingVisitor::visit;
 	void visit(Literal&) override;
 	void visit(VariableReference&) override;
