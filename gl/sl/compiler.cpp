@@ -148,6 +148,7 @@ void Compiler::compile(Mode mode)
 
 	merge_bindings();
 	compiled = true;
+	compiled_mode = mode;
 }
 
 void Compiler::generate_interfaces()

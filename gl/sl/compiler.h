@@ -61,6 +61,7 @@ private:
 	/** The main source's name, then every imported module's in order of first import. */
 	std::vector<std::string> imported;
 	bool compiled = false;
+	Mode compiled_mode = MODULE;
 	bool specialized = false;
 	/** Cleared only by the tests, to compare against unoptimised output. */
 	bool run_optimizer = true;

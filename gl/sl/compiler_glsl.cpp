@@ -16,7 +16,7 @@ std::string Compiler::get_stage_glsl(Stage::Type type) const
 	Stage* stage = find_stage(type);
 	if(!stage)
 		throw key_error(std::string(Stage::get_stage_name(type)));
-	return Formatter().apply(*stage);
+	return Formatter(compiled_mode==MODULE).apply(*stage);
 }
 
 std::string Compiler::get_stage_dump(Stage::Type type, bool colour) const
@@ -44,7 +44,7 @@ std::string Compiler::get_combined_glsl() const
 		// The version line the formatter writes first is reported where the source's directive stood.
 		if(stage.version_source>0 && stage.version_line>0)
 			text += format("#line %d %d\n", stage.version_line, stage.version_source);
-		text += Formatter().apply(stage);
+		text += Formatter(compiled_mode==MODULE).apply(stage);
 		text += '\n';
 	}
 

@@ -145,10 +145,11 @@ void Formatter::set_source(int source, int line)
 	}
 
 	/* Before GLSL 3.30 a directive names the line before the next one; GLSL
-	ES has always named the next line itself. */
+	ES has always named the next line itself, and so does the language of a
+	module's text. */
 	const Version& version = stage->required_features.glsl_version;
 	bool es = (stage->required_features.target_api==OPENGL_ES);
-	int directive_line = (is_set(version) && version<LINE_NAMES_NEXT_LINE && !es ? line-1 : line);
+	int directive_line = (is_set(version) && version<LINE_NAMES_NEXT_LINE && !es && !module_text ? line-1 : line);
 	append_uncounted(format("#line %d %d\n", directive_line, source));
 	source_index = source;
 	source_line = line;
@@ -385,7 +386,7 @@ void Formatter::visit(StructDeclaration& strct)
 std::string Formatter::get_interface(const VariableDeclaration& var) const
 {
 	const Version& version = stage->required_features.glsl_version;
-	if(parameter_list || !is_set(version) || version>=UNIFIED_INTERFACE_SYNTAX)
+	if(module_text || parameter_list || !is_set(version) || version>=UNIFIED_INTERFACE_SYNTAX)
 		return var.interface;
 	if(stage->type==Stage::VERTEX)
 	{

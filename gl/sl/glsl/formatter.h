@@ -22,9 +22,13 @@ private:
 	bool parameter_list = false;
 	bool omit_builtin = false;
 	bool omit_next_dot = false;
+	bool module_text = false;
 
 public:
-	Formatter() = default;
+	/** A module's text, which is compiled again later, keeps the language's
+	own in and out at every GLSL version: only a driver reads attribute and
+	varying. */
+	explicit Formatter(bool module_text = false): module_text(module_text) { }
 
 	/** The whole stage as GLSL text. */
 	std::string apply(Stage&);

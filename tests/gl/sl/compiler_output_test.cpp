@@ -433,3 +433,85 @@ TEST(CompilerOutput, MadeNamesNeverTakeTheBuiltinPrefix)
 	EXPECT_NE(std::string::npos, combined.find("_gl_y")) << combined;
 	EXPECT_EQ(std::string::npos, combined.find(" gl_y")) << combined;
 }
+
+// A module's text is compiled again later: at a GLSL version before in and
+// out it must still be the language's own text, and its program the same
+// program, lines included, that the module itself gives.
+TEST(CompilerOutput, ModuleTextOfAnOldVersionReadsBack)
+{
+	const char body[] =
+		"#pragma QOR stage(vertex)\n"
+		"in vec3 position;\n"
+		"out vec2 uv;\n"
+		"uniform mat4 mvp;\n"
+		"void main()\n"
+		"{\n"
+		"  uv = position.xy;\n"
+		"  gl_Position = mvp*vec4(position, 1.0);\n"
+		"}\n"
+		"#pragma QOR stage(fragment)\n"
+		"out vec4 color;\n"
+		"void main()\n"
+		"{\n"
+		"  color = vec4(uv, 0.0, 1.0);\n"
+		"}\n";
+	const struct
+	{
+		const char* version;
+		GraphicsApi api;
+		Version api_version;
+	} rows[] =
+	{
+		{ "110", OPENGL, Version(2, 0) },
+		{ "120", OPENGL, Version(2, 1) },
+		{ "120", OPENGL, Version(4, 5) },
+		{ "100", OPENGL_ES, Version(2, 0) }
+	};
+	for(const auto& row: rows)
+	{
+		SCOPED_TRACE(format("#version %s for %s %d.%d", row.version, row.api==OPENGL_ES ? "ES" : "GL",
+			row.api_version.major, row.api_version.minor));
+		Features features = Features::from_api_version(row.api, row.api_version);
+		std::string source = format("#version %s\n%s", row.version, body);
+		Compiler module(features);
+		module.set_source(source, "<string>");
+		module.compile(Compiler::MODULE);
+		std::string text = module.get_combined_glsl();
+
+		Compiler again(features);
+		again.set_source(text, "<string>");
+		ASSERT_NO_THROW(again.compile(Compiler::MODULE)) << text;
+		EXPECT_EQ(text, again.get_combined_glsl());
+
+		Compiler direct(features);
+		direct.set_source(source, "<string>");
+		direct.compile(Compiler::PROGRAM);
+		Compiler stored(features);
+		stored.set_source(text, "<string>");
+		ASSERT_NO_THROW(stored.compile(Compiler::PROGRAM)) << text;
+		// The fragment stage's input is generated in the module and source in its text, so its directive differs.
+		auto without_directives = [](const std::string& glsl) {
+			std::string kept;
+			for(std::size_t start=0; start<glsl.size(); )
+			{
+				std::size_t end = std::min(glsl.find('\n', start), glsl.size());
+				if(glsl.compare(start, 6, "#line ")!=0)
+					kept.append(glsl, start, end+1-start);
+				start = end+1;
+			}
+			return kept;
+		};
+		std::vector<ShaderFile> files;
+		for(Stage::Type type: { Stage::VERTEX, Stage::FRAGMENT })
+		{
+			std::string glsl = stored.get_stage_glsl(type);
+			if(type==Stage::VERTEX)
+				EXPECT_EQ(direct.get_stage_glsl(type), glsl);
+			else
+				EXPECT_EQ(without_directives(direct.get_stage_glsl(type)), without_directives(glsl));
+			files.push_back({ (type==Stage::VERTEX ? ".vert" : ".frag"), glsl });
+		}
+		GlslangResult result = run_glslang(files);
+		EXPECT_EQ(0, result.status) << result.log << files[0].text << "\n" << files[1].text;
+	}
+}
