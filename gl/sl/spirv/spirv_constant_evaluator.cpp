@@ -1,4 +1,5 @@
 #include "gl/sl/spirv/spirv_constant_evaluator.h"
+#include <algorithm>
 #include "gl/sl/analysis/reflect.h"
 #include "gl/sl/operator.h"
 #include "gl/sl/syntax_utils.h"

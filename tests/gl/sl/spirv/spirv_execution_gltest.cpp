@@ -2065,6 +2065,7 @@ const bool B = K < 0 && !(M > 0);
 const int T = B ? 4 : 5;
 const ivec2 V = ivec2(K, 3)*2;
 const int N = V.y - V.x + ~K;
+layout(constant_id=3) const int SC = -K*2;
 void main()
 {
   const int L = -K*3;
@@ -2076,10 +2077,11 @@ void main()
   results[5] = uint(T);
   results[6] = uint(N);
   results[7] = uint(L);
+  results[8] = uint(SC + ia[3]);
 }
 )",
 		// ~K is 5; V is (-12, 6).
-		{ u(-6), u(-11), 24, u(-3), u(-11), 4, 23, 18 }, LANGUAGE_READING },
+		{ u(-6), u(-11), 24, u(-3), u(-11), 4, 23, 18, 12 }, LANGUAGE_READING },
 };
 
 enum Road
