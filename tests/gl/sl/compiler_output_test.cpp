@@ -479,16 +479,14 @@ TEST(CompilerOutput, ModuleTextOfAnOldVersionReadsBack)
 		std::string text = module.get_combined_glsl();
 
 		Compiler again(features);
-		again.set_source(text, "<string>");
-		ASSERT_NO_THROW(again.compile(Compiler::MODULE)) << text;
+		ASSERT_NO_THROW({ again.set_source(text, "<string>"); again.compile(Compiler::MODULE); }) << text;
 		EXPECT_EQ(text, again.get_combined_glsl());
 
 		Compiler direct(features);
 		direct.set_source(source, "<string>");
 		direct.compile(Compiler::PROGRAM);
 		Compiler stored(features);
-		stored.set_source(text, "<string>");
-		ASSERT_NO_THROW(stored.compile(Compiler::PROGRAM)) << text;
+		ASSERT_NO_THROW({ stored.set_source(text, "<string>"); stored.compile(Compiler::PROGRAM); }) << text;
 		// The fragment stage's input is generated in the module and source in its text, so its directive differs.
 		auto without_directives = [](const std::string& glsl) {
 			std::string kept;

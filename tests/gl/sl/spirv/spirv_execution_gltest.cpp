@@ -2065,7 +2065,6 @@ const bool B = K < 0 && !(M > 0);
 const int T = B ? 4 : 5;
 const ivec2 V = ivec2(K, 3)*2;
 const int N = V.y - V.x + ~K;
-layout(constant_id=3) const int SC = -K*2;
 void main()
 {
   const int L = -K*3;
@@ -2077,11 +2076,10 @@ void main()
   results[5] = uint(T);
   results[6] = uint(N);
   results[7] = uint(L);
-  results[8] = uint(SC + ia[3]);
 }
 )",
 		// ~K is 5; V is (-12, 6).
-		{ u(-6), u(-11), 24, u(-3), u(-11), 4, 23, 18, 12 }, LANGUAGE_READING },
+		{ u(-6), u(-11), 24, u(-3), u(-11), 4, 23, 18 }, LANGUAGE_READING },
 };
 
 enum Road
@@ -2211,6 +2209,24 @@ INSTANTIATE_TEST_SUITE_P(Groups, ExecutionDifferentialTest, testing::Values(EXPR
 	INLINED_ARGUMENTS, PLAIN_STORE_ORDER, RESERVED_NAMES, ACCESS_CHAIN_ORDER, SINGLE_EVALUATION,
 	NORMALISED_ORDER, SHADOWED_NAMES, LANGUAGE_READING),
 	[](const testing::TestParamInfo<CaseGroup>& info){ return std::string(group_names[info.param]); });
+
+// What the language reads a module as must also be valid SPIR-V, with the
+// optimiser and without: the driver accepts some invalid constants.  A
+// specialisation constant stays out of the cases, whose GLSL is not specialised.
+TEST(SpirVExecutionLanguageReading, OutputPassesTheValidator)
+{
+	std::vector<std::pair<std::string, std::string>> sources = { { "specialisation constant written as an expression",
+		"const int K = -6;\nlayout(constant_id=3) const int SC = -K*2;\nvoid main() { results[0] = uint(SC); }\n" } };
+	for(const ExecutionCase& c: cases)
+		if(c.group==LANGUAGE_READING)
+			sources.emplace_back(c.name, c.source);
+	for(const auto& s: sources)
+		for(bool optimize: { true, false })
+		{
+			ToolResult val = run_spirv_val(compile_spirv(std::string(header)+s.second, optimize), "spv1.5");
+			EXPECT_EQ(0, val.status) << "'" << s.first << "'" << (optimize ? "" : " without the optimiser") << ": " << val.output;
+		}
+}
 
 }
 
