@@ -113,63 +113,7 @@ Variant fold_bool(const std::string& op, bool l, bool r)
 	return Variant();
 }
 
-Variant convert_value(const Variant& v, const BasicTypeDeclaration& type)
-{
-	bool is_bool = is<bool>(v), is_int = is<int>(v), is_uint = is<unsigned>(v), is_float = is<float>(v);
-	if(type.kind==BasicTypeDeclaration::BOOL)
-	{
-		if(is_bool) return v;
-		if(is_int) return get<int>(v)!=0;
-		if(is_uint) return get<unsigned>(v)!=0;
-		if(is_float) return get<float>(v)!=0.0f;
-	}
-	else if(type.kind==BasicTypeDeclaration::INT && type.size==32)
-	{
-		if(is_bool) return (type.sign ? Variant(int(get<bool>(v))) : Variant(unsigned(get<bool>(v))));
-		if(is_int) return (type.sign ? Variant(get<int>(v)) : Variant(to_bits(get<int>(v))));
-		if(is_uint) return (type.sign ? Variant(from_bits(get<unsigned>(v))) : Variant(get<unsigned>(v)));
-		if(is_float)
-		{
-			// Values out of range (and NaN) have no defined conversion.
-			double f = std::trunc(get<float>(v));
-			if(type.sign)
-				return (f>=-2147483648.0 && f<=2147483647.0 ? Variant(int(f)) : Variant());
-			if(f>-4294967296.0 && f<4294967296.0)
-				return static_cast<unsigned>(static_cast<std::int64_t>(f));
-			return Variant();
-		}
-	}
-	else if(type.kind==BasicTypeDeclaration::FLOAT && type.size==32)
-	{
-		if(is_bool) return (get<bool>(v) ? 1.0f : 0.0f);
-		if(is_int) return static_cast<float>(get<int>(v));
-		if(is_uint) return static_cast<float>(get<unsigned>(v));
-		if(is_float) return v;
-	}
-	return Variant();
-}
 
-Variant fold_binary_values(const std::string& op, const Variant& left, const Variant& right)
-{
-	if(left.empty() || right.empty())
-		return Variant();
-	// A shift count may have either sign; only its bits matter.
-	if((op=="<<" || op==">>") && is<int>(left) && is<unsigned>(right))
-		return fold_int(op, get<int>(left), from_bits(get<unsigned>(right)));
-	if((op=="<<" || op==">>") && is<unsigned>(left) && is<int>(right))
-		return fold_unsigned(op, get<unsigned>(left), to_bits(get<int>(right)));
-	if(left.type()!=right.type())
-		return Variant();
-	if(is<bool>(left))
-		return fold_bool(op, get<bool>(left), get<bool>(right));
-	if(is<int>(left))
-		return fold_int(op, get<int>(left), get<int>(right));
-	if(is<unsigned>(left))
-		return fold_unsigned(op, get<unsigned>(left), get<unsigned>(right));
-	if(is<float>(left))
-		return fold_float(op, get<float>(left), get<float>(right));
-	return Variant();
-}
 
 NodePtr<Literal> make_literal(const std::string& token, const Variant& value)
 {
@@ -203,14 +147,62 @@ Variant ConstantFolder::fold_unary(const std::string& token, const Variant& v)
 	return Variant();
 }
 
-Variant ConstantFolder::fold_binary(const std::string& token, const Variant& left, const Variant& right)
+Variant ConstantFolder::fold_binary(const std::string& op, const Variant& left, const Variant& right)
 {
-	return fold_binary_values(token, left, right);
+	if(left.empty() || right.empty())
+		return Variant();
+	// A shift count may have either sign; only its bits matter.
+	if((op=="<<" || op==">>") && is<int>(left) && is<unsigned>(right))
+		return fold_int(op, get<int>(left), from_bits(get<unsigned>(right)));
+	if((op=="<<" || op==">>") && is<unsigned>(left) && is<int>(right))
+		return fold_unsigned(op, get<unsigned>(left), to_bits(get<int>(right)));
+	if(left.type()!=right.type())
+		return Variant();
+	if(is<bool>(left))
+		return fold_bool(op, get<bool>(left), get<bool>(right));
+	if(is<int>(left))
+		return fold_int(op, get<int>(left), get<int>(right));
+	if(is<unsigned>(left))
+		return fold_unsigned(op, get<unsigned>(left), get<unsigned>(right));
+	if(is<float>(left))
+		return fold_float(op, get<float>(left), get<float>(right));
+	return Variant();
 }
 
-Variant ConstantFolder::convert(const Variant& value, const BasicTypeDeclaration& type)
+Variant ConstantFolder::convert(const Variant& v, const BasicTypeDeclaration& type)
 {
-	return convert_value(value, type);
+	bool is_bool = is<bool>(v), is_int = is<int>(v), is_uint = is<unsigned>(v), is_float = is<float>(v);
+	if(type.kind==BasicTypeDeclaration::BOOL)
+	{
+		if(is_bool) return v;
+		if(is_int) return get<int>(v)!=0;
+		if(is_uint) return get<unsigned>(v)!=0;
+		if(is_float) return get<float>(v)!=0.0f;
+	}
+	else if(type.kind==BasicTypeDeclaration::INT && type.size==32)
+	{
+		if(is_bool) return (type.sign ? Variant(int(get<bool>(v))) : Variant(unsigned(get<bool>(v))));
+		if(is_int) return (type.sign ? Variant(get<int>(v)) : Variant(to_bits(get<int>(v))));
+		if(is_uint) return (type.sign ? Variant(from_bits(get<unsigned>(v))) : Variant(get<unsigned>(v)));
+		if(is_float)
+		{
+			// Values out of range (and NaN) have no defined conversion.
+			double f = std::trunc(get<float>(v));
+			if(type.sign)
+				return (f>=-2147483648.0 && f<=2147483647.0 ? Variant(int(f)) : Variant());
+			if(f>-4294967296.0 && f<4294967296.0)
+				return static_cast<unsigned>(static_cast<std::int64_t>(f));
+			return Variant();
+		}
+	}
+	else if(type.kind==BasicTypeDeclaration::FLOAT && type.size==32)
+	{
+		if(is_bool) return (get<bool>(v) ? 1.0f : 0.0f);
+		if(is_int) return static_cast<float>(get<int>(v));
+		if(is_uint) return static_cast<float>(get<unsigned>(v));
+		if(is_float) return v;
+	}
+	return Variant();
 }
 
 std::string ConstantFolder::make_token(const Variant& v)
@@ -328,7 +320,7 @@ void ConstantFolder::visit(BinaryExpression& binary)
 		return;
 	}
 	r_constant = false;
-	set_result(fold_binary_values(binary.oper->token, left, r_constant_value));
+	set_result(fold_binary(binary.oper->token, left, r_constant_value));
 }
 
 void ConstantFolder::reassociate(BinaryExpression& binary, const Variant& left)
@@ -344,7 +336,7 @@ void ConstantFolder::reassociate(BinaryExpression& binary, const Variant& left)
 	auto* literal = dynamic_cast<Literal*>(inner->left.get());
 	if(!literal)
 		return;
-	Variant result = fold_binary_values(binary.oper->token, left, literal->value);
+	Variant result = fold_binary(binary.oper->token, left, literal->value);
 	std::string token = make_token(result);
 	if(token.empty())
 		return;
@@ -375,7 +367,7 @@ void ConstantFolder::visit(FunctionCall& call)
 		bool was_constant = r_constant;
 		r_constant = false;
 		if(was_constant)
-			set_result(convert_value(r_constant_value, *type));
+			set_result(convert(r_constant_value, *type));
 		return;
 	}
 	TraversingVisitor::visit(call);
