@@ -65,9 +65,18 @@ private:
 		const Statement* statement = nullptr;
 		/** The value whose expression holds this one's assignment. */
 		ExpressionInfo* outer = nullptr;
+		/** The variable's value before this one. */
+		ExpressionInfo* previous = nullptr;
+		/** Counts the values in the order made. */
+		std::size_t serial = 0;
+		/** For the value after an assignment that may not have run: the
+		values that may reach the reads from here on. */
+		ExpressionInfo* merged[2] = { };
+		const Block* merged_at = nullptr;
 	};
 
 	StableList<ExpressionInfo> expressions;
+	std::size_t n_values = 0;
 	StableList<ExpressionUse> uses;
 	/** The latest values by target: whole variables, looked up far more
 	often, apart from their parts. */
@@ -145,10 +154,18 @@ private:
 	void visit(Jump&) override;
 	void visit(NodePtr<Expression>&) override;
 	void visit_value(ExpressionInfo*, NodePtr<Expression>&);
+	ExpressionInfo& add_value();
+	/** Makes the value after a write that may not have run, read by whatever
+	reads either the written value or the one before. */
+	ExpressionInfo& merge_values(ExpressionInfo& written, ExpressionInfo& before, const Block*);
+	/** A read of a merged value: none of the values it merges may move. */
+	void read_merged(ExpressionInfo&);
 	bool move_value(ExpressionInfo&);
 	void record_use(NodePtr<Expression>&, ExpressionInfo&);
 
-	void visit_written(NodePtr<Expression>&, bool read);
+	/** Visits what an assignment, an increment or a call writes.  A call's
+	out arguments are written after it runs: their variables go to the list. */
+	void visit_written(NodePtr<Expression>&, bool read, std::vector<Statement*>* later = nullptr);
 	ExpressionInfo* find_whole(const Statement*) const;
 	/** Where the latest value of a whole variable is kept, or null.  The map
 	keeps its entries in place, so the slot may be held while it grows. */

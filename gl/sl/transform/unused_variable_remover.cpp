@@ -360,7 +360,9 @@ void UnusedVariableRemover::visit(ExpressionStatement& statement)
 	r_assignment = nullptr;
 	r_side_effects = false;
 	visit(statement.expression);
-	if(r_assignment && r_assignment->target.declaration)
+	/* Only the statement's own assignment surely runs; one inside an operand
+	of "?:", "&&" or "||" may not, so the earlier value stays live. */
+	if(r_assignment && r_assignment==statement.expression.get() && r_assignment->target.declaration)
 		record_assignment(r_assignment->target, &statement);
 	if(!r_side_effects)
 	{

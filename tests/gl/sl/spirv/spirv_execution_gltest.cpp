@@ -97,12 +97,14 @@ enum CaseGroup
 	ACCESS_CHAIN_ORDER,
 	SINGLE_EVALUATION,
 	NORMALISED_ORDER,
-	SHADOWED_NAMES
+	SHADOWED_NAMES,
+	OPTIMISED_ORDER
 };
 
 const char* const group_names[] = { "Expressions", "OutParameters", "TargetsEvaluatedOnce", "UnusedInitialisers",
 	"CallOrder", "AliasConstructors", "Neighbours", "DriverOrder", "InlinedArguments", "PlainStoreOrder",
-	"ReservedNames", "AccessChainOrder", "SingleEvaluation", "NormalisedOrder", "ShadowedNames" };
+	"ReservedNames", "AccessChainOrder", "SingleEvaluation", "NormalisedOrder", "ShadowedNames",
+	"OptimisedOrder" };
 
 struct ExecutionCase
 {
@@ -2002,6 +2004,97 @@ void main()
 }
 )",
 		{ 74, 6 }, SHADOWED_NAMES },
+
+	// What the optimiser moves or drops after the order is fixed: a value goes
+	// into its reader only when no other read sees it, and an assignment that
+	// may be skipped leaves the earlier value alive.
+	{ "a value read in an if condition and after the if", R"(
+int g;
+int tick() { g += 1; return g; }
+void main()
+{
+  g = ia[0];
+  bool u = tick() > 1;
+  if(!u) { u = ia[1] > 0; }
+  results[0] = u ? 1u : 0u;
+  results[1] = uint(tick());
+}
+)",
+		{ 1, 5 }, OPTIMISED_ORDER },
+	{ "a split right operand of && beside a value read after it", R"(
+int n;
+bool c(bool v) { n += 1; return v; }
+void main()
+{
+  n = 0;
+  bool t = ia[0] > 0;
+  bool b = c(!t) && c(t);
+  bool o = c(t) || c(!t);
+  results[0] = b ? 1u : 0u;
+  results[1] = o ? 1u : 0u;
+  results[2] = uint(n);
+}
+)",
+		{ 0, 1, 2 }, OPTIMISED_ORDER },
+	{ "assignments in operands that may be skipped", R"(
+void main()
+{
+  int y = ia[1];
+  int z = ia[0] > 100 ? (y = 7) : 3;
+  int w = ia[2];
+  bool t = ia[0] > 100 && (w = 5) > 0;
+  int u = ia[3];
+  bool s = ia[0] > 1 || (u = 9) > 0;
+  int p = ia[0];
+  ia[0] > 100 ? (p = 7) : 3;
+  int q = ia[1];
+  ia[0] > 100 && (q = 5) > 0;
+  int v = ia[0];
+  if(ia[1] > 0) v = 8;
+  results[0] = uint(y);
+  results[1] = uint(z);
+  results[2] = uint(w);
+  results[3] = t ? 1u : 0u;
+  results[4] = uint(u);
+  results[5] = s ? 1u : 0u;
+  results[6] = uint(p);
+  results[7] = uint(q);
+  results[8] = uint(v);
+}
+)",
+		{ u(-7), 3, 12, 0, 0, 1, 3, u(-7), 3 }, OPTIMISED_ORDER },
+	{ "a copy of an array taken before a store whose subscript assigns", R"(
+int g;
+void main()
+{
+  int e[2];
+  e[0] = 5;
+  e[1] = ia[0] + 1;
+  int f[2] = e;
+  e[(g = 1)] = 60;
+  results[0] = uint(f[1]);
+  results[1] = uint(e[1]);
+  results[2] = uint(g);
+}
+)",
+		{ 4, 60, 1 }, OPTIMISED_ORDER },
+	{ "an inout argument's subscript reads the member the call changes", R"(
+struct S { ivec4 v; int k; };
+S g1;
+void f(inout int p) { g1.v[1] = 2; p += 10; }
+void main()
+{
+  g1.v = ivec4(ia[3]+1);
+  g1.k = ia[0];
+  f(g1.v[g1.v[1] & 3]);
+  results[0] = uint(g1.v[0]);
+  results[1] = uint(g1.v[1]);
+  results[2] = uint(g1.v[2]);
+  results[3] = uint(g1.v[3]);
+}
+)",
+		// p is g1.v[1] = 1 going in; the call's 2 is overwritten by 11.
+		{ 1, 11, 1, 1 }, OPTIMISED_ORDER },
 };
 
 enum Road
@@ -2114,6 +2207,28 @@ void check_execution_case(const ExecutionCase& c)
 	}
 }
 
+/** Checks the hand-worked results against the reference compiler's own
+reading of the module text, which none of our passes touched. */
+void check_source_reading(const ExecutionCase& c)
+{
+	std::string text = std::string(header)+c.source;
+	const char pragma[] = "#pragma QOR stage(compute)";
+	text.replace(text.find(pragma), sizeof(pragma)-1, "#version 450");
+	std::vector<std::uint32_t> words;
+	GlslangResult result = compile_glslang_spirv({ ".comp", text }, words);
+	if(result.status!=0)
+	{
+		ADD_FAILURE() << "case '" << c.name << "': glslang refused the module: " << result.log;
+		return;
+	}
+	std::string error;
+	std::vector<std::uint32_t> buffer = run(std::string(), words, error);
+	ASSERT_TRUE(error.empty()) << c.name << ": " << error;
+	for(unsigned i=0; i<n_results; ++i)
+		EXPECT_EQ(buffer[results_offset+i], (i<c.expected.size() ? c.expected[i] : X))
+			<< "case '" << c.name << "', the module's own text: results[" << i << "]";
+}
+
 class ExecutionDifferentialTest: public testing::TestWithParam<CaseGroup>
 { };
 
@@ -2123,13 +2238,17 @@ TEST_P(ExecutionDifferentialTest, AllRoadsComputeTheStatedResults)
 		GTEST_SKIP() << ComputeRunner::get_error();
 	for(const ExecutionCase& c: cases)
 		if(c.group==GetParam())
+		{
 			check_execution_case(c);
+			if(c.group==OPTIMISED_ORDER)
+				check_source_reading(c);
+		}
 }
 
 INSTANTIATE_TEST_SUITE_P(Groups, ExecutionDifferentialTest, testing::Values(EXPRESSIONS, OUT_PARAMETERS,
 	TARGETS_EVALUATED_ONCE, UNUSED_INITIALISERS, CALL_ORDER, ALIAS_CONSTRUCTORS, NEIGHBOURS, DRIVER_ORDER,
 	INLINED_ARGUMENTS, PLAIN_STORE_ORDER, RESERVED_NAMES, ACCESS_CHAIN_ORDER, SINGLE_EVALUATION,
-	NORMALISED_ORDER, SHADOWED_NAMES),
+	NORMALISED_ORDER, SHADOWED_NAMES, OPTIMISED_ORDER),
 	[](const testing::TestParamInfo<CaseGroup>& info){ return std::string(group_names[info.param]); });
 
 }
