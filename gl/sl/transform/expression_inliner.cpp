@@ -114,13 +114,18 @@ ExpressionInliner::ExpressionInfo& ExpressionInliner::merge_values(ExpressionInf
 
 void ExpressionInliner::read_merged(ExpressionInfo& info)
 {
-	for(ExpressionInfo*& m: info.merged)
-		if(ExpressionInfo* value = m)
-		{
-			m = nullptr;
-			value->expression = nullptr;
-			read_merged(*value);
-		}
+	/* The value written on the path is read here only through this one; the
+	value from before it may also have been read on the other path. */
+	ExpressionInfo* written = info.merged[0];
+	ExpressionInfo* before = info.merged[1];
+	info.merged[0] = info.merged[1] = nullptr;
+	if(written && written->merged[0])
+		read_merged(*written);
+	if(before)
+	{
+		before->expression = nullptr;
+		read_merged(*before);
+	}
 }
 
 void ExpressionInliner::set_scope(ExpressionInfo& info)
@@ -304,6 +309,29 @@ void ExpressionInliner::visit(Block& block)
 	{
 		m->assign_scope = block.parent;
 		scoped_expressions.emplace_back(block.parent, m);
+	}
+	block_merges.swap(merges);
+}
+
+void ExpressionInliner::visit(Conditional& cond)
+{
+	visit(cond.condition);
+	cond.body.visit(*this);
+	std::vector<ExpressionInfo*> after_body;
+	after_body.swap(block_merges);
+	// The else branch sees the values from before the if.
+	for(ExpressionInfo* m: after_body)
+		whole_assignments[m->target.declaration] = m->merged[1];
+	cond.else_body.visit(*this);
+	block_merges.clear();
+	for(ExpressionInfo* m: after_body)
+	{
+		ExpressionInfo*& slot = whole_assignments[m->target.declaration];
+		// Assigned in both branches: what follows may read either.
+		if(slot->merged[0] && slot->merged_at==&cond.else_body)
+			slot = &merge_values(*slot, *m, &cond.body);
+		else
+			slot = m;
 	}
 }
 

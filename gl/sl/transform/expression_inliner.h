@@ -85,6 +85,9 @@ private:
 	/** The expressions by the block that assigns them, ended with the block.
 	Blocks end in the reverse order they begin, so a stack is enough. */
 	std::vector<std::pair<const Block*, ExpressionInfo*>> scoped_expressions;
+	/** The values made at the end of the last block for what it may have
+	assigned. */
+	std::vector<ExpressionInfo*> block_merges;
 	/** Top-level variables, whose values are never copied. */
 	std::set<Statement*> globals;
 	FunctionEffects effects;
@@ -146,6 +149,7 @@ private:
 	void visit(BinaryExpression&) override;
 	void visit(Assignment&) override;
 	void visit(TernaryExpression&) override;
+	void visit(Conditional&) override;
 	void visit(FunctionCall&) override;
 	void visit(VariableDeclaration&) override;
 	void visit(FunctionDeclaration&) override;
