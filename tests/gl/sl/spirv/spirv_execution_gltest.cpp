@@ -2095,6 +2095,21 @@ void main()
 )",
 		// p is g1.v[1] = 1 going in; the call's 2 is overwritten by 11.
 		{ 1, 11, 1, 1 }, OPTIMISED_ORDER },
+	{ "empty branches and loops whose conditions assign", R"(
+void main()
+{
+  int x = 0;
+  if((x = ia[0]) > 0) { }
+  int n = 0;
+  for(int i = 0; (n = i) < ia[0]; ++i) { }
+  int m = 0;
+  for(int i = 0; i < 2; m += ia[2]) { ++i; }
+  results[0] = uint(x);
+  results[1] = uint(n);
+  results[2] = uint(m);
+}
+)",
+		{ 3, 3, 24 }, OPTIMISED_ORDER },
 };
 
 enum Road
