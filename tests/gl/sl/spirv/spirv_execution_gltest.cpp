@@ -2021,6 +2021,24 @@ void main()
 }
 )",
 		{ 1, 5 }, OPTIMISED_ORDER },
+	{ "a value read before and after a loop or nested branches that may assign it", R"(
+int g;
+int tick() { g += 1; return g; }
+void main()
+{
+  g = ia[0];
+  int u = tick();
+  int c = u + 1;
+  for(int i = 0; i < ia[0]; ++i) { if(i == 5) { u = 7; } }
+  results[0] = uint(u*10 + c);
+  int w = tick();
+  int d = w;
+  if(ia[0] > 0) { if(ia[1] > 0) { w = 2; } } else { w = 3; }
+  results[1] = uint(w*10 + d);
+  results[2] = uint(tick());
+}
+)",
+		{ 45, 55, 6 }, OPTIMISED_ORDER },
 	{ "a split right operand of && beside a value read after it", R"(
 int n;
 bool c(bool v) { n += 1; return v; }
