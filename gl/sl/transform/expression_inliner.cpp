@@ -19,7 +19,8 @@ bool ExpressionInliner::apply(Stage& stage)
 
 	bool any = false;
 	expressions.for_each([this, &any](ExpressionInfo& info){
-		if(!info.expression || (!info.trivial && info.n_uses!=1))
+		// Reads through merged values are counted but not recorded.
+		if(!info.expression || !info.first_use || (!info.trivial && info.n_uses!=1))
 			return;
 		if(info.side_effects)
 		{
@@ -114,17 +115,23 @@ ExpressionInliner::ExpressionInfo& ExpressionInliner::merge_values(ExpressionInf
 
 void ExpressionInliner::read_merged(ExpressionInfo& info)
 {
-	/* The value written on the path is read here only through this one; the
-	value from before it may also have been read on the other path. */
-	ExpressionInfo* written = info.merged[0];
-	ExpressionInfo* before = info.merged[1];
-	info.merged[0] = info.merged[1] = nullptr;
-	if(written && written->merged[0])
-		read_merged(*written);
-	if(before)
+	/* Each value that may reach the read is read once more: one read alone
+	may receive a value, and a value read here may not move to its other
+	read.  Both branches of an if may merge the same value from before it. */
+	++merge_stamp;
+	std::vector<ExpressionInfo*> pending(1, &info);
+	while(!pending.empty())
 	{
-		before->expression = nullptr;
-		read_merged(*before);
+		ExpressionInfo* merged = pending.back();
+		pending.pop_back();
+		for(ExpressionInfo* value: merged->merged)
+			if(value && value->merge_stamp!=merge_stamp)
+			{
+				value->merge_stamp = merge_stamp;
+				++value->n_uses;
+				if(value->merged[0])
+					pending.push_back(value);
+			}
 	}
 }
 

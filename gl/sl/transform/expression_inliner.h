@@ -73,10 +73,13 @@ private:
 		values that may reach the reads from here on. */
 		ExpressionInfo* merged[2] = { };
 		const Block* merged_at = nullptr;
+		/** The read through merged values that last counted this one. */
+		unsigned merge_stamp = 0;
 	};
 
 	StableList<ExpressionInfo> expressions;
 	std::size_t n_values = 0;
+	unsigned merge_stamp = 0;
 	StableList<ExpressionUse> uses;
 	/** The latest values by target: whole variables, looked up far more
 	often, apart from their parts. */
@@ -162,7 +165,7 @@ private:
 	/** Makes the value after a write that may not have run, read by whatever
 	reads either the written value or the one before. */
 	ExpressionInfo& merge_values(ExpressionInfo& written, ExpressionInfo& before, const Block*);
-	/** A read of a merged value: none of the values it merges may move. */
+	/** A read of a merged value counts as a read of every value it merges. */
 	void read_merged(ExpressionInfo&);
 	bool move_value(ExpressionInfo&);
 	void record_use(NodePtr<Expression>&, ExpressionInfo&);
