@@ -11,6 +11,45 @@ namespace SL {
 
 namespace {
 
+/** Whether every name an expression reads still means the same variable
+where it would be copied to: a local there may shadow it.  A block's map
+holds its names declared after the place too, so this errs on the safe side. */
+class NameMeaningCheck: private TraversingVisitor
+{
+private:
+	const Block* scope = nullptr;
+	bool same = true;
+
+public:
+	bool apply(Expression& expr, const Block* s)
+	{
+		scope = s;
+		same = true;
+		expr.visit(*this);
+		return same;
+	}
+
+private:
+	using TraversingVisitor::visit;
+	void visit(VariableReference& ref) override
+	{
+		for(const Block* b=scope; b; b=b->parent)
+		{
+			auto i = b->variables.find(ref.name);
+			if(i!=b->variables.end())
+			{
+				same &= (i->second==ref.declaration);
+				return;
+			}
+		}
+	}
+};
+
+bool keeps_meaning(Expression& expr, const Block* scope)
+{
+	return NameMeaningCheck().apply(expr, scope);
+}
+
 } // namespace
 
 bool ExpressionInliner::apply(Stage& stage)
@@ -30,7 +69,7 @@ bool ExpressionInliner::apply(Stage& stage)
 		for(ExpressionUse* u=info.first_use; u; u=u->next)
 		{
 			ExpressionUse& use = *u;
-			if(use.blocked)
+			if(use.blocked || !keeps_meaning(*info.expression, use.ref_scope))
 				continue;
 			*use.reference = NodePtr<Expression>(static_cast<Expression*>(info.expression->clone()));
 			if(use.function)
@@ -57,6 +96,8 @@ bool ExpressionInliner::move_value(ExpressionInfo& info)
 	ExpressionUse& use = *info.first_use;
 	VariableDeclaration* var = info.declaration;
 	if(!var || var->init_expression.get()!=info.expression || use.blocked || use.conditional || use.ref_scope!=info.assign_scope)
+		return false;
+	if(!keeps_meaning(*info.expression, use.ref_scope))
 		return false;
 	*use.reference = std::move(var->init_expression);
 	info.expression = nullptr;

@@ -2128,6 +2128,25 @@ void main()
 }
 )",
 		{ 3, 3, 24 }, OPTIMISED_ORDER },
+	{ "a value read past a local that shadows what it reads", R"(
+struct Q { ivec2 v; int a[4]; };
+Q g0;
+int f(out int p)
+{
+  p = g0.v[0];
+  ivec3 g0 = ivec3(ia[2]);
+  g0.y -= p;
+  return g0.y;
+}
+void main()
+{
+  g0.v = ivec2(ia[0], ia[1]);
+  int a;
+  results[0] = uint(f(a));
+  results[1] = uint(a);
+}
+)",
+		{ 9, 3 }, OPTIMISED_ORDER },
 };
 
 enum Road
