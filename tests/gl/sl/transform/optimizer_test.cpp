@@ -367,6 +367,7 @@ TEST(UnusedVariableRemoverTest, SideEffectsOfUnreadValuesStay)
 		// What has no effect still goes.
 		{ "float v = half_of(a); float w = peek(); float x; x = a*b; frag_color = vec4(b);", "voidmain(){floatx;frag_color=vec4(b);}", "" },
 		{ "float x; x = half_of(a); x = b; frag_color = vec4(x);", "voidmain(){floatx;x=b;", "" },
+		{ "peek(); half_of(a); frag_color = vec4(b);", "voidmain(){frag_color=vec4(b);}", "" },
 		// An assignment in an operand that may be skipped leaves the earlier value read.
 		{ "float y = a; b<a ? (y = 2.0) : 1.0; frag_color = vec4(y);", "floaty=a;", "" },
 		{ "float y = a; b<a && (y = 2.0)>0.0; frag_color = vec4(y);", "floaty=a;", "" }
@@ -415,6 +416,8 @@ TEST(ExpressionInlinerTest, CallsMoveOnlyPastWhatTheyDoNotTouch)
 		{ "float x = bump(); frag_color = vec4(x+g);", "vec4(x+g)", "" },
 		// An assignment writes after its own operands.
 		{ "float x = g; g = x+1.0; frag_color = vec4(g);", "g=g+1.0;", "" },
+		// Refused: a local there gives a name the value reads another meaning.
+		{ "float x = g*a; if(a<b) { float g = b; frag_color = vec4(x, g, 0.0, 1.0); }", "vec4(x,b,", "" },
 		// Refused: a value read twice would run the call twice.
 		{ "float x = bump(); frag_color = vec4(x, x, 0.0, 1.0);", "vec4(x,x,", "" }
 	};
