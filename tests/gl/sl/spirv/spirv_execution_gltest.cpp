@@ -2144,9 +2144,16 @@ void main()
   int a;
   results[0] = uint(f(a));
   results[1] = uint(a);
+  int q = g0.v[1];
+  if(ia[0] > 0)
+  {
+    ivec2 g0 = ivec2(ia[2]);
+    g0.x += q;
+    results[2] = uint(g0.x);
+  }
 }
 )",
-		{ 9, 3 }, OPTIMISED_ORDER },
+		{ 9, 3, 5 }, OPTIMISED_ORDER },
 };
 
 enum Road
