@@ -293,6 +293,10 @@ void VariableResolver::visit(BinaryExpression& binary)
 
 void VariableResolver::visit(Assignment& assign)
 {
+	// An assignment inside another one's subscript or value has its own target.
+	Assignment::Target outer_target = target;
+	bool outer_found = target_found;
+	bool outer_self = self_referencing;
 	bool saved = record_target;
 	record_target = true;
 	target_found = false;
@@ -307,6 +311,10 @@ void VariableResolver::visit(Assignment& assign)
 	self_referencing = false;
 	visit(assign.right);
 	assign.self_referencing = (self_referencing || std::strcmp(assign.oper ? assign.oper->token : "=", "="));
+	target = outer_target;
+	target_found = outer_found;
+	// What this value read was not compared with the outer target.
+	self_referencing = (outer_self || (!saved && outer_target.declaration));
 }
 
 void VariableResolver::visit(VariableDeclaration& var)

@@ -40,16 +40,6 @@ bool ConstantConditionEliminator::apply(Stage& stage, BodyRecord* r)
 	return !nodes_to_remove.empty();
 }
 
-bool ConstantConditionEliminator::is_local(const VariableDeclaration* decl) const
-{
-	if(!decl || !current_block)
-		return false;
-	for(const auto& entry: current_block->variables)
-		if(entry.second==decl)
-			return true;
-	return false;
-}
-
 void ConstantConditionEliminator::visit(Block& block)
 {
 	if(&block!=current_block)
@@ -123,9 +113,8 @@ void ConstantConditionEliminator::visit(Conditional& cond)
 		return;
 	}
 
-	r_external_side_effects = false;
 	TraversingVisitor::visit(cond);
-	if(cond.body.body.empty() && cond.else_body.body.empty() && !r_external_side_effects)
+	if(cond.body.body.empty() && cond.else_body.body.empty() && !changes_outside(cond.condition.get(), nullptr))
 		nodes_to_remove.insert(&cond);
 }
 
@@ -138,41 +127,34 @@ void ConstantConditionEliminator::visit(Iteration& iter)
 		return;
 	}
 
-	r_external_side_effects = false;
 	TraversingVisitor::visit(iter);
-	if(iter.body.body.empty() && !r_external_side_effects)
+	if(!iter.body.body.empty())
+		return;
+	// The loop's own variable goes with it.
+	const Statement* own = nullptr;
+	Expression* init = nullptr;
+	if(auto* var = dynamic_cast<VariableDeclaration*>(iter.init_statement.get()))
+	{
+		own = var;
+		init = var->init_expression.get();
+	}
+	else if(auto* statement = dynamic_cast<ExpressionStatement*>(iter.init_statement.get()))
+		init = statement->expression.get();
+	if(!changes_outside(init, own) && !changes_outside(iter.condition.get(), own) && !changes_outside(iter.loop_expression.get(), own))
 		nodes_to_remove.insert(&iter);
 }
 
-void ConstantConditionEliminator::visit(Assignment& assign)
+bool ConstantConditionEliminator::changes_outside(Expression* expr, const Statement* own)
 {
-	// The scan of the block is only worth it while the answer is still open.
-	if(!r_external_side_effects && !is_local(dynamic_cast<VariableDeclaration*>(assign.target.declaration)))
-		r_external_side_effects = true;
-	TraversingVisitor::visit(assign);
-}
-
-void ConstantConditionEliminator::visit(UnaryExpression& unary)
-{
-	const char* token = (unary.oper ? unary.oper->token : "");
-	auto* ref = dynamic_cast<VariableReference*>(unary.expression.get());
-	if(token[0] && (token[1]=='+' || token[1]=='-') && ref)
-	{
-		auto i = current_block->variables.find(ref->name);
-		if(i==current_block->variables.end() || i->second!=ref->declaration)
-			r_external_side_effects = true;
-		return;
-	}
-	// Increments of anything but a plain variable count as outside writes.
-	if(token[0] && (token[1]=='+' || token[1]=='-'))
-		r_external_side_effects = true;
-	TraversingVisitor::visit(unary);
-}
-
-void ConstantConditionEliminator::visit(FunctionCall& call)
-{
-	r_external_side_effects = true;
-	TraversingVisitor::visit(call);
+	if(!expr)
+		return false;
+	FunctionEffects::Effects done = effects.evaluate(*expr);
+	if(done.opaque || done.writes_parameters)
+		return true;
+	for(const Statement* var: done.writes)
+		if(var!=own)
+			return true;
+	return false;
 }
 
 } // namespace SL

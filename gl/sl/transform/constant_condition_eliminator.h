@@ -3,6 +3,7 @@
 
 #include "gl/sl/visitor.h"
 #include "gl/sl/transform/body_record.h"
+#include "gl/sl/transform/function_effects.h"
 
 namespace Qor {
 namespace GL {
@@ -17,11 +18,11 @@ private:
 	NodeList<Statement>::iterator insert_point;
 	NodeSet nodes_to_remove;
 	NodePtr<Expression>* r_ternary_result = nullptr;
-	bool r_external_side_effects = false;
 	bool r_replaced = false;
 	/** A branch was kept for a name its declarations would clash with. */
 	bool r_blocked = false;
 	BodyRecord* record = nullptr;
+	FunctionEffects effects;
 
 public:
 	/** Returns whether anything was removed.  With a record, unchanged
@@ -31,16 +32,15 @@ public:
 private:
 	using TraversingVisitor::visit;
 	void visit(Block&) override;
-	void visit(UnaryExpression&) override;
-	void visit(Assignment&) override;
 	void visit(TernaryExpression&) override;
-	void visit(FunctionCall&) override;
 	void visit(FunctionDeclaration&) override;
 	void visit(Conditional&) override;
 	void visit(Iteration&) override;
 	void visit(NodePtr<Expression>&) override;
 
-	bool is_local(const VariableDeclaration*) const;
+	/** Whether evaluating the expression writes anything but the variable
+	given or does what no variable describes. */
+	bool changes_outside(Expression*, const Statement* own);
 };
 
 } // namespace SL

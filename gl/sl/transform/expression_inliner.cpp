@@ -11,6 +11,45 @@ namespace SL {
 
 namespace {
 
+/** Whether every name an expression reads still means the same variable
+where it would be copied to: a local there may shadow it.  A block's map
+holds its names declared after the place too, so this errs on the safe side. */
+class NameMeaningCheck: private TraversingVisitor
+{
+private:
+	const Block* scope = nullptr;
+	bool same = true;
+
+public:
+	bool apply(Expression& expr, const Block* s)
+	{
+		scope = s;
+		same = true;
+		expr.visit(*this);
+		return same;
+	}
+
+private:
+	using TraversingVisitor::visit;
+	void visit(VariableReference& ref) override
+	{
+		for(const Block* b=scope; b; b=b->parent)
+		{
+			auto i = b->variables.find(ref.name);
+			if(i!=b->variables.end())
+			{
+				same &= (i->second==ref.declaration);
+				return;
+			}
+		}
+	}
+};
+
+bool keeps_meaning(Expression& expr, const Block* scope)
+{
+	return NameMeaningCheck().apply(expr, scope);
+}
+
 } // namespace
 
 bool ExpressionInliner::apply(Stage& stage)
@@ -19,7 +58,8 @@ bool ExpressionInliner::apply(Stage& stage)
 
 	bool any = false;
 	expressions.for_each([this, &any](ExpressionInfo& info){
-		if(!info.expression || (!info.trivial && info.n_uses!=1))
+		// Reads through merged values are counted but not recorded.
+		if(!info.expression || !info.first_use || (!info.trivial && info.n_uses!=1))
 			return;
 		if(info.side_effects)
 		{
@@ -29,7 +69,7 @@ bool ExpressionInliner::apply(Stage& stage)
 		for(ExpressionUse* u=info.first_use; u; u=u->next)
 		{
 			ExpressionUse& use = *u;
-			if(use.blocked)
+			if(use.blocked || !keeps_meaning(*info.expression, use.ref_scope))
 				continue;
 			*use.reference = NodePtr<Expression>(static_cast<Expression*>(info.expression->clone()));
 			if(use.function)
@@ -56,6 +96,8 @@ bool ExpressionInliner::move_value(ExpressionInfo& info)
 	ExpressionUse& use = *info.first_use;
 	VariableDeclaration* var = info.declaration;
 	if(!var || var->init_expression.get()!=info.expression || use.blocked || use.conditional || use.ref_scope!=info.assign_scope)
+		return false;
+	if(!keeps_meaning(*info.expression, use.ref_scope))
 		return false;
 	*use.reference = std::move(var->init_expression);
 	info.expression = nullptr;
@@ -92,6 +134,48 @@ void ExpressionInliner::set_assignment(ExpressionInfo& info)
 		part_assignments[info.target] = &info;
 }
 
+ExpressionInliner::ExpressionInfo& ExpressionInliner::add_value()
+{
+	ExpressionInfo& info = expressions.emplace_back();
+	info.serial = n_values++;
+	return info;
+}
+
+ExpressionInliner::ExpressionInfo& ExpressionInliner::merge_values(ExpressionInfo& written, ExpressionInfo& before, const Block* block)
+{
+	ExpressionInfo& merged = add_value();
+	merged.target = written.target;
+	merged.global = written.global;
+	merged.blocked = true;
+	merged.previous = &before;
+	merged.merged[0] = &written;
+	merged.merged[1] = &before;
+	merged.merged_at = block;
+	return merged;
+}
+
+void ExpressionInliner::read_merged(ExpressionInfo& info)
+{
+	/* Each value that may reach the read is read once more: one read alone
+	may receive a value, and a value read here may not move to its other
+	read.  Both branches of an if may merge the same value from before it. */
+	++merge_stamp;
+	std::vector<ExpressionInfo*> pending(1, &info);
+	while(!pending.empty())
+	{
+		ExpressionInfo* merged = pending.back();
+		pending.pop_back();
+		for(ExpressionInfo* value: merged->merged)
+			if(value && value->merge_stamp!=merge_stamp)
+			{
+				value->merge_stamp = merge_stamp;
+				++value->n_uses;
+				if(value->merged[0])
+					pending.push_back(value);
+			}
+	}
+}
+
 void ExpressionInliner::set_scope(ExpressionInfo& info)
 {
 	info.assign_scope = current_block;
@@ -125,7 +209,13 @@ void ExpressionInliner::record_write(ExpressionInfo& info, ExpressionInfo*& whol
 
 	info.trivial = r_trivial;
 	if(!info.target.chain_len)
+	{
+		info.previous = whole;
 		whole = &info;
+		// An assignment in an operand that may be skipped may not have run.
+		if(conditional_depth)
+			whole = &merge_values(info, *info.previous, nullptr);
+	}
 	else
 		part_assignments[info.target] = &info;
 }
@@ -221,7 +311,9 @@ void ExpressionInliner::visit(Block& block)
 	std::size_t mark = scoped_expressions.size();
 	while(mark>0 && scoped_expressions[mark-1].first==&block)
 		--mark;
-	if(current_function && &block==&current_function->body)
+	std::size_t first_serial = n_values;
+	bool body = (current_function && &block==&current_function->body);
+	if(body)
 	{
 		// Which statement of the body each use is in.
 		Block* saved = current_block;
@@ -236,11 +328,59 @@ void ExpressionInliner::visit(Block& block)
 	}
 	else
 		TraversingVisitor::visit(block);
-	// An assignment inside a finished block, such as a branch, may not have happened.
+	/* An assignment inside a finished block, such as a branch, may not have
+	happened: it is not copied, and the value from before the block reaches
+	the reads after it as well. */
+	std::vector<ExpressionInfo*> merges;
 	for(std::size_t i=mark; i<scoped_expressions.size(); ++i)
 		if(scoped_expressions[i].first==&block)
-			scoped_expressions[i].second->blocked = true;
+		{
+			ExpressionInfo& assigned = *scoped_expressions[i].second;
+			assigned.blocked = true;
+			if(body || assigned.target.chain_len)
+				continue;
+			ExpressionInfo** slot = find_whole_slot(assigned.target.declaration);
+			ExpressionInfo* last = (slot ? *slot : nullptr);
+			if(!last || last->serial<first_serial || last->merged_at==&block)
+				continue;
+			ExpressionInfo* before = last->previous;
+			while(before && before->serial>=first_serial)
+				before = before->previous;
+			// A variable declared in the block is gone with it.
+			if(!before)
+				continue;
+			*slot = &merge_values(*last, *before, &block);
+			merges.push_back(*slot);
+		}
 	scoped_expressions.resize(mark);
+	for(ExpressionInfo* m: merges)
+	{
+		m->assign_scope = block.parent;
+		scoped_expressions.emplace_back(block.parent, m);
+	}
+	block_merges.swap(merges);
+}
+
+void ExpressionInliner::visit(Conditional& cond)
+{
+	visit(cond.condition);
+	cond.body.visit(*this);
+	std::vector<ExpressionInfo*> after_body;
+	after_body.swap(block_merges);
+	// The else branch sees the values from before the if.
+	for(ExpressionInfo* m: after_body)
+		whole_assignments[m->target.declaration] = m->merged[1];
+	cond.else_body.visit(*this);
+	block_merges.clear();
+	for(ExpressionInfo* m: after_body)
+	{
+		ExpressionInfo*& slot = whole_assignments[m->target.declaration];
+		// Assigned in both branches: what follows may read either.
+		if(slot->merged[0] && slot->merged_at==&cond.else_body)
+			slot = &merge_values(*slot, *m, &cond.body);
+		else
+			slot = m;
+	}
 }
 
 void ExpressionInliner::visit(VariableReference& ref)
@@ -252,7 +392,7 @@ void ExpressionInliner::visit(VariableReference& ref)
 	{
 		// Interface variables such as buffer members carry no value to copy,
 		// but values read from them must not move past writes to them.
-		info = &expressions.emplace_back();
+		info = &add_value();
 		info->target = Assignment::Target(ref.declaration);
 		info->blocked = true;
 		info->global = true;
@@ -278,7 +418,7 @@ void ExpressionInliner::visit(Swizzle& swizzle)
 	r_trivial = false;
 }
 
-void ExpressionInliner::visit_written(NodePtr<Expression>& target, bool read)
+void ExpressionInliner::visit_written(NodePtr<Expression>& target, bool read, std::vector<Statement*>* later)
 {
 	std::size_t saved_from = sequenced_from;
 	sequenced_from = n_recorded;
@@ -293,7 +433,12 @@ void ExpressionInliner::visit_written(NodePtr<Expression>& target, bool read)
 	// Writes that are not assignments (increments, out arguments) carry no
 	// value, but still end every earlier one.
 	if(VariableDeclaration* var = get_root_variable(target.get()))
-		record_plain_write(var);
+	{
+		if(later)
+			later->push_back(var);
+		else
+			record_plain_write(var);
+	}
 	sequenced_from = saved_from;
 }
 
@@ -306,7 +451,7 @@ void ExpressionInliner::record_plain_write(Statement* decl)
 		note_write(decl, true);
 		return;
 	}
-	ExpressionInfo& info = expressions.emplace_back();
+	ExpressionInfo& info = add_value();
 	info.target = Assignment::Target(decl);
 	info.global = (*whole)->global;
 	set_scope(info);
@@ -394,7 +539,7 @@ void ExpressionInliner::visit(Assignment& assign)
 	ExpressionInfo** whole = (assign.target.declaration ? find_whole_slot(assign.target.declaration) : nullptr);
 	if(whole)
 	{
-		info = &expressions.emplace_back();
+		info = &add_value();
 		info->target = assign.target;
 		info->global = (*whole)->global;
 		if(!assign.self_referencing)
@@ -458,14 +603,15 @@ void ExpressionInliner::visit(FunctionCall& call)
 	std::size_t saved_from = sequenced_from;
 	sequenced_from = n_recorded;
 	std::vector<std::pair<std::size_t, std::size_t>> places;
+	std::vector<Statement*> copied_back;
 	for(std::size_t i=0; i<call.arguments.size(); ++i)
 	{
 		const VariableDeclaration* param = (func && i<func->parameters.size() ? func->parameters[i].get() : nullptr);
-		// An out or inout argument is written by the call.
+		// An out or inout argument is written when the call returns.
 		if(param && is_output_parameter(*param))
 		{
 			std::size_t begin = n_recorded;
-			visit_written(call.arguments[i], param->interface=="inout");
+			visit_written(call.arguments[i], param->interface=="inout", &copied_back);
 			places.emplace_back(begin, n_recorded);
 		}
 		else
@@ -473,6 +619,8 @@ void ExpressionInliner::visit(FunctionCall& call)
 	}
 	places.swap(output_places);
 	record_call_effects(call);
+	for(Statement* var: copied_back)
+		record_plain_write(var);
 	places.swap(output_places);
 	r_trivial = false;
 	sequenced_from = saved_from;
@@ -491,7 +639,7 @@ void ExpressionInliner::visit(VariableDeclaration& var)
 		return;
 	}
 
-	ExpressionInfo& info = expressions.emplace_back();
+	ExpressionInfo& info = add_value();
 	info.target = Assignment::Target(&var);
 	if(!iteration_init && !in_parameters)
 		info.expression = var.init_expression.get();
@@ -523,6 +671,7 @@ void ExpressionInliner::visit(VariableDeclaration& var)
 	ExpressionInfo*& slot = whole_assignments[&var];
 	if(slot)
 		info.global |= slot->global;
+	info.previous = slot;
 	slot = &info;
 }
 
@@ -597,6 +746,8 @@ void ExpressionInliner::record_use(NodePtr<Expression>& expr, ExpressionInfo& in
 	use.containing = r_ref_info;
 	use.blocked = (access_write || info.blocked);
 	use.conditional = (conditional_depth>0);
+	if(info.merged[0])
+		read_merged(info);
 	if(iteration_body && !info.trivial && !use.blocked)
 	{
 		// A non-trivial value computed before the loop is not recomputed in it.

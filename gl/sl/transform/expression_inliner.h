@@ -65,9 +65,21 @@ private:
 		const Statement* statement = nullptr;
 		/** The value whose expression holds this one's assignment. */
 		ExpressionInfo* outer = nullptr;
+		/** The variable's value before this one. */
+		ExpressionInfo* previous = nullptr;
+		/** Counts the values in the order made. */
+		std::size_t serial = 0;
+		/** For the value after an assignment that may not have run: the
+		values that may reach the reads from here on. */
+		ExpressionInfo* merged[2] = { };
+		const Block* merged_at = nullptr;
+		/** The read through merged values that last counted this one. */
+		unsigned merge_stamp = 0;
 	};
 
 	StableList<ExpressionInfo> expressions;
+	std::size_t n_values = 0;
+	unsigned merge_stamp = 0;
 	StableList<ExpressionUse> uses;
 	/** The latest values by target: whole variables, looked up far more
 	often, apart from their parts. */
@@ -76,6 +88,9 @@ private:
 	/** The expressions by the block that assigns them, ended with the block.
 	Blocks end in the reverse order they begin, so a stack is enough. */
 	std::vector<std::pair<const Block*, ExpressionInfo*>> scoped_expressions;
+	/** The values made at the end of the last block for what it may have
+	assigned. */
+	std::vector<ExpressionInfo*> block_merges;
 	/** Top-level variables, whose values are never copied. */
 	std::set<Statement*> globals;
 	FunctionEffects effects;
@@ -137,6 +152,7 @@ private:
 	void visit(BinaryExpression&) override;
 	void visit(Assignment&) override;
 	void visit(TernaryExpression&) override;
+	void visit(Conditional&) override;
 	void visit(FunctionCall&) override;
 	void visit(VariableDeclaration&) override;
 	void visit(FunctionDeclaration&) override;
@@ -145,10 +161,18 @@ private:
 	void visit(Jump&) override;
 	void visit(NodePtr<Expression>&) override;
 	void visit_value(ExpressionInfo*, NodePtr<Expression>&);
+	ExpressionInfo& add_value();
+	/** Makes the value after a write that may not have run, read by whatever
+	reads either the written value or the one before. */
+	ExpressionInfo& merge_values(ExpressionInfo& written, ExpressionInfo& before, const Block*);
+	/** A read of a merged value counts as a read of every value it merges. */
+	void read_merged(ExpressionInfo&);
 	bool move_value(ExpressionInfo&);
 	void record_use(NodePtr<Expression>&, ExpressionInfo&);
 
-	void visit_written(NodePtr<Expression>&, bool read);
+	/** Visits what an assignment, an increment or a call writes.  A call's
+	out arguments are written after it runs: their variables go to the list. */
+	void visit_written(NodePtr<Expression>&, bool read, std::vector<Statement*>* later = nullptr);
 	ExpressionInfo* find_whole(const Statement*) const;
 	/** Where the latest value of a whole variable is kept, or null.  The map
 	keeps its entries in place, so the slot may be held while it grows. */

@@ -14,6 +14,13 @@ FunctionEffects::Effects make_unknown()
 	return effects;
 }
 
+FunctionEffects::Effects make_output_parameters()
+{
+	FunctionEffects::Effects effects;
+	effects.writes_parameters = true;
+	return effects;
+}
+
 /** Finds an assignment, an increment or a call with side effects. */
 class SideEffectFinder: private TraversingVisitor
 {
@@ -61,6 +68,7 @@ private:
 
 const FunctionEffects::Effects FunctionEffects::none;
 const FunctionEffects::Effects FunctionEffects::unknown = make_unknown();
+const FunctionEffects::Effects FunctionEffects::output_parameters = make_output_parameters();
 
 const FunctionEffects::Effects& FunctionEffects::get(const FunctionCall& call)
 {
@@ -71,7 +79,12 @@ const FunctionEffects::Effects& FunctionEffects::get(const FunctionCall& call)
 	if(FunctionDeclaration* def = call.declaration->definition)
 		return get_definition(*def);
 	// A built-in without a result is called for what it does.
-	return (call.declaration->return_type=="void" ? unknown : none);
+	if(call.declaration->return_type=="void")
+		return unknown;
+	for(const NodePtr<VariableDeclaration>& p: call.declaration->parameters)
+		if(is_output_parameter(*p))
+			return output_parameters;
+	return none;
 }
 
 const FunctionEffects::Effects& FunctionEffects::get_definition(FunctionDeclaration& func)

@@ -44,10 +44,13 @@ private:
 	std::set<const Statement*> locals;
 	static const Effects none;
 	static const Effects unknown;
+	/** A built-in that only writes its out arguments. */
+	static const Effects output_parameters;
 
 public:
 	/** The effects of running what a call names: none for constructors and
-	built-ins that return a value, everything for an unresolved call. */
+	built-ins that return a value through nothing else, everything for an
+	unresolved call or a built-in without a result. */
 	const Effects& get(const FunctionCall&);
 	/** Whether evaluating the expression assigns, increments, or calls
 	something with side effects. */

@@ -274,8 +274,6 @@ void UnusedVariableRemover::visit(UnaryExpression& unary)
 	visit(unary.expression);
 	composite = saved_composite;
 	assignment_target = saved_target;
-	if(is_increment(unary.oper))
-		r_side_effects = true;
 }
 
 void UnusedVariableRemover::visit(BinaryExpression& binary)
@@ -327,7 +325,6 @@ void UnusedVariableRemover::visit(Assignment& assign)
 	composite = saved_composite;
 	assignment_target = saved_target;
 	r_assignment = &assign;
-	r_side_effects = true;
 }
 
 void UnusedVariableRemover::visit(TernaryExpression& ternary)
@@ -350,7 +347,6 @@ void UnusedVariableRemover::visit(FunctionCall& call)
 	TraversingVisitor::visit(call);
 	composite = saved_composite;
 	assignment_target = saved_target;
-	r_side_effects = true;
 	if(stage->type==Stage::GEOMETRY && call.name=="EmitVertex")
 		read_outputs();
 }
@@ -358,11 +354,12 @@ void UnusedVariableRemover::visit(FunctionCall& call)
 void UnusedVariableRemover::visit(ExpressionStatement& statement)
 {
 	r_assignment = nullptr;
-	r_side_effects = false;
 	visit(statement.expression);
-	if(r_assignment && r_assignment->target.declaration)
+	/* Only the statement's own assignment surely runs; one inside an operand
+	of "?:", "&&" or "||" may not, so the earlier value stays live. */
+	if(r_assignment && r_assignment==statement.expression.get() && r_assignment->target.declaration)
 		record_assignment(r_assignment->target, &statement);
-	if(!r_side_effects)
+	if(!effects.has_side_effects(*statement.expression))
 	{
 		unused_nodes.insert(&statement);
 		changed_functions.insert(current_function);

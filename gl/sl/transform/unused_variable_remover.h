@@ -91,7 +91,6 @@ private:
 	std::vector<VariableInfo*> outputs;
 	Assignment* r_assignment = nullptr;
 	bool assignment_target = false;
-	bool r_side_effects = false;
 	bool in_struct = false;
 	bool in_parameters = false;
 	bool composite = false;

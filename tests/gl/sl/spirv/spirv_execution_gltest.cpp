@@ -98,12 +98,14 @@ enum CaseGroup
 	SINGLE_EVALUATION,
 	NORMALISED_ORDER,
 	SHADOWED_NAMES,
-	LANGUAGE_READING
+	LANGUAGE_READING,
+	OPTIMISED_ORDER
 };
 
 const char* const group_names[] = { "Expressions", "OutParameters", "TargetsEvaluatedOnce", "UnusedInitialisers",
 	"CallOrder", "AliasConstructors", "Neighbours", "DriverOrder", "InlinedArguments", "PlainStoreOrder",
-	"ReservedNames", "AccessChainOrder", "SingleEvaluation", "NormalisedOrder", "ShadowedNames", "LanguageReading" };
+	"ReservedNames", "AccessChainOrder", "SingleEvaluation", "NormalisedOrder", "ShadowedNames",
+	"LanguageReading", "OptimisedOrder" };
 
 struct ExecutionCase
 {
@@ -2080,6 +2082,156 @@ void main()
 )",
 		// ~K is 5; V is (-12, 6).
 		{ u(-6), u(-11), 24, u(-3), u(-11), 4, 23, 18 }, LANGUAGE_READING },
+
+	// What the optimiser moves or drops after the order is fixed: a value goes
+	// into its reader only when no other read sees it, and an assignment that
+	// may be skipped leaves the earlier value alive.
+	{ "a value read in an if condition and after the if", R"(
+int g;
+int tick() { g += 1; return g; }
+void main()
+{
+  g = ia[0];
+  bool u = tick() > 1;
+  if(!u) { u = ia[1] > 0; }
+  results[0] = u ? 1u : 0u;
+  results[1] = uint(tick());
+}
+)",
+		{ 1, 5 }, OPTIMISED_ORDER },
+	{ "a value read before and after a loop or nested branches that may assign it", R"(
+int g;
+int tick() { g += 1; return g; }
+void main()
+{
+  g = ia[0];
+  int u = tick();
+  int c = u + 1;
+  for(int i = 0; i < ia[0]; ++i) { if(i == 5) { u = 7; } }
+  results[0] = uint(u*10 + c);
+  int w = tick();
+  int d = w;
+  if(ia[0] > 0) { if(ia[1] > 0) { w = 2; } } else { w = 3; }
+  results[1] = uint(w*10 + d);
+  results[2] = uint(tick());
+}
+)",
+		{ 45, 55, 6 }, OPTIMISED_ORDER },
+	{ "a split right operand of && beside a value read after it", R"(
+int n;
+bool c(bool v) { n += 1; return v; }
+void main()
+{
+  n = 0;
+  bool t = ia[0] > 0;
+  bool b = c(!t) && c(t);
+  bool o = c(t) || c(!t);
+  results[0] = b ? 1u : 0u;
+  results[1] = o ? 1u : 0u;
+  results[2] = uint(n);
+}
+)",
+		{ 0, 1, 2 }, OPTIMISED_ORDER },
+	{ "assignments in operands that may be skipped", R"(
+void main()
+{
+  int y = ia[1];
+  int z = ia[0] > 100 ? (y = 7) : 3;
+  int w = ia[2];
+  bool t = ia[0] > 100 && (w = 5) > 0;
+  int u = ia[3];
+  bool s = ia[0] > 1 || (u = 9) > 0;
+  int p = ia[0];
+  ia[0] > 100 ? (p = 7) : 3;
+  int q = ia[1];
+  ia[0] > 100 && (q = 5) > 0;
+  int v = ia[0];
+  if(ia[1] > 0) v = 8;
+  results[0] = uint(y);
+  results[1] = uint(z);
+  results[2] = uint(w);
+  results[3] = t ? 1u : 0u;
+  results[4] = uint(u);
+  results[5] = s ? 1u : 0u;
+  results[6] = uint(p);
+  results[7] = uint(q);
+  results[8] = uint(v);
+}
+)",
+		{ u(-7), 3, 12, 0, 0, 1, 3, u(-7), 3 }, OPTIMISED_ORDER },
+	{ "a copy of an array taken before a store whose subscript assigns", R"(
+int g;
+void main()
+{
+  int e[2];
+  e[0] = 5;
+  e[1] = ia[0] + 1;
+  int f[2] = e;
+  e[(g = 1)] = 60;
+  results[0] = uint(f[1]);
+  results[1] = uint(e[1]);
+  results[2] = uint(g);
+}
+)",
+		{ 4, 60, 1 }, OPTIMISED_ORDER },
+	{ "an inout argument's subscript reads the member the call changes", R"(
+struct S { ivec4 v; int k; };
+S g1;
+void f(inout int p) { g1.v[1] = 2; p += 10; }
+void main()
+{
+  g1.v = ivec4(ia[3]+1);
+  g1.k = ia[0];
+  f(g1.v[g1.v[1] & 3]);
+  results[0] = uint(g1.v[0]);
+  results[1] = uint(g1.v[1]);
+  results[2] = uint(g1.v[2]);
+  results[3] = uint(g1.v[3]);
+}
+)",
+		// p is g1.v[1] = 1 going in; the call's 2 is overwritten by 11.
+		{ 1, 11, 1, 1 }, OPTIMISED_ORDER },
+	{ "empty branches and loops whose conditions assign", R"(
+void main()
+{
+  int x = 0;
+  if((x = ia[0]) > 0) { }
+  int n = 0;
+  for(int i = 0; (n = i) < ia[0]; ++i) { }
+  int m = 0;
+  for(int i = 0; i < 2; m += ia[2]) { ++i; }
+  results[0] = uint(x);
+  results[1] = uint(n);
+  results[2] = uint(m);
+}
+)",
+		{ 3, 3, 24 }, OPTIMISED_ORDER },
+	{ "a value read past a local that shadows what it reads", R"(
+struct Q { ivec2 v; int a[4]; };
+Q g0;
+int f(out int p)
+{
+  p = g0.v[0];
+  ivec3 g0 = ivec3(ia[2]);
+  g0.y -= p;
+  return g0.y;
+}
+void main()
+{
+  g0.v = ivec2(ia[0], ia[1]);
+  int a;
+  results[0] = uint(f(a));
+  results[1] = uint(a);
+  int q = g0.v[1];
+  if(ia[0] > 0)
+  {
+    ivec2 g0 = ivec2(ia[2]);
+    g0.x += q;
+    results[2] = uint(g0.x);
+  }
+}
+)",
+		{ 9, 3, 5 }, OPTIMISED_ORDER },
 };
 
 enum Road
@@ -2192,6 +2344,28 @@ void check_execution_case(const ExecutionCase& c)
 	}
 }
 
+/** Checks the hand-worked results against the reference compiler's own
+reading of the module text, which none of our passes touched. */
+void check_source_reading(const ExecutionCase& c)
+{
+	std::string text = std::string(header)+c.source;
+	const char pragma[] = "#pragma QOR stage(compute)";
+	text.replace(text.find(pragma), sizeof(pragma)-1, "#version 450");
+	std::vector<std::uint32_t> words;
+	GlslangResult result = compile_glslang_spirv({ ".comp", text }, words);
+	if(result.status!=0)
+	{
+		ADD_FAILURE() << "case '" << c.name << "': glslang refused the module: " << result.log;
+		return;
+	}
+	std::string error;
+	std::vector<std::uint32_t> buffer = run(std::string(), words, error);
+	ASSERT_TRUE(error.empty()) << c.name << ": " << error;
+	for(unsigned i=0; i<n_results; ++i)
+		EXPECT_EQ(buffer[results_offset+i], (i<c.expected.size() ? c.expected[i] : X))
+			<< "case '" << c.name << "', the module's own text: results[" << i << "]";
+}
+
 class ExecutionDifferentialTest: public testing::TestWithParam<CaseGroup>
 { };
 
@@ -2201,13 +2375,17 @@ TEST_P(ExecutionDifferentialTest, AllRoadsComputeTheStatedResults)
 		GTEST_SKIP() << ComputeRunner::get_error();
 	for(const ExecutionCase& c: cases)
 		if(c.group==GetParam())
+		{
 			check_execution_case(c);
+			if(c.group==OPTIMISED_ORDER)
+				check_source_reading(c);
+		}
 }
 
 INSTANTIATE_TEST_SUITE_P(Groups, ExecutionDifferentialTest, testing::Values(EXPRESSIONS, OUT_PARAMETERS,
 	TARGETS_EVALUATED_ONCE, UNUSED_INITIALISERS, CALL_ORDER, ALIAS_CONSTRUCTORS, NEIGHBOURS, DRIVER_ORDER,
 	INLINED_ARGUMENTS, PLAIN_STORE_ORDER, RESERVED_NAMES, ACCESS_CHAIN_ORDER, SINGLE_EVALUATION,
-	NORMALISED_ORDER, SHADOWED_NAMES, LANGUAGE_READING),
+	NORMALISED_ORDER, SHADOWED_NAMES, LANGUAGE_READING, OPTIMISED_ORDER),
 	[](const testing::TestParamInfo<CaseGroup>& info){ return std::string(group_names[info.param]); });
 
 // What the language reads a module as must also be valid SPIR-V, with the

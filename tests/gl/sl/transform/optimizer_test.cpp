@@ -366,7 +366,11 @@ TEST(UnusedVariableRemoverTest, SideEffectsOfUnreadValuesStay)
 		{ "float v[2]; int i = n; v[i++] = bump(); frag_color = vec4(float(i));", "v[i++]=bump();", "" },
 		// What has no effect still goes.
 		{ "float v = half_of(a); float w = peek(); float x; x = a*b; frag_color = vec4(b);", "voidmain(){floatx;frag_color=vec4(b);}", "" },
-		{ "float x; x = half_of(a); x = b; frag_color = vec4(x);", "voidmain(){floatx;x=b;", "" }
+		{ "float x; x = half_of(a); x = b; frag_color = vec4(x);", "voidmain(){floatx;x=b;", "" },
+		{ "peek(); half_of(a); frag_color = vec4(b);", "voidmain(){frag_color=vec4(b);}", "" },
+		// An assignment in an operand that may be skipped leaves the earlier value read.
+		{ "float y = a; b<a ? (y = 2.0) : 1.0; frag_color = vec4(y);", "floaty=a;", "" },
+		{ "float y = a; b<a && (y = 2.0)>0.0; frag_color = vec4(y);", "floaty=a;", "" }
 	};
 	check_cases(std::begin(cases), std::end(cases), [](const std::string& s){
 		return after_effect_pass(s, [](Stage& st){ UnusedVariableRemover().apply(st); });
@@ -402,11 +406,18 @@ TEST(ExpressionInlinerTest, CallsMoveOnlyPastWhatTheyDoNotTouch)
 		{ "float x = bump(); frag_color = vec4(a<b && x>0.0 ? 1.0 : 0.0);", "x>0.0", "" },
 		{ "float x = bump(); frag_color = vec4(a<b ? x : 0.0);", "?x:", "" },
 		{ "float x = bump(); if(a<b) { return; } frag_color = vec4(x);", "frag_color=vec4(x);", "" },
+		// Refused: the value also reaches a read past a branch or an operand that may not run.
+		{ "float x = bump(); if(x<a) { x = b; } frag_color = vec4(x);", "floatx=bump();if(x<a)", "" },
+		{ "float x = bump(); if(a<b) { x = b; } else { g = a; } frag_color = vec4(x);", "floatx=bump();", "" },
+		{ "float x = a; float y = (b<a ? (x = 2.0) : 1.0); frag_color = vec4(x, y, 0.0, 1.0);", "vec4(x,", "" },
+		{ "float x = a; float y = (b<a || (x = 2.0)>0.0) ? 1.0 : 0.0; frag_color = vec4(x, y, 0.0, 1.0);", "vec4(x,", "" },
 		// Refused: operands of one expression run in the driver's order.
 		{ "float x = g; frag_color = vec4(x+bump());", "vec4(x+bump())", "" },
 		{ "float x = bump(); frag_color = vec4(x+g);", "vec4(x+g)", "" },
 		// An assignment writes after its own operands.
 		{ "float x = g; g = x+1.0; frag_color = vec4(g);", "g=g+1.0;", "" },
+		// Refused: a local there gives a name the value reads another meaning.
+		{ "float x = g*a; if(a<b) { float g = b; frag_color = vec4(x, g, 0.0, 1.0); }", "vec4(x,b,", "" },
 		// Refused: a value read twice would run the call twice.
 		{ "float x = bump(); frag_color = vec4(x, x, 0.0, 1.0);", "vec4(x,x,", "" }
 	};
