@@ -185,7 +185,7 @@ void ExpressionInliner::set_scope(ExpressionInfo& info)
 bool ExpressionInliner::is_inside_loop_body(const Block* scope) const
 {
 	for(; scope; scope=scope->parent)
-		if(scope==iteration_body)
+		if(scope==outer_iteration_body)
 			return true;
 	return false;
 }
@@ -710,12 +710,16 @@ void ExpressionInliner::visit(Iteration& iter)
 	iteration_init = false;
 
 	iteration_body = &iter.body;
+	Block* saved_outer = outer_iteration_body;
+	if(!outer_iteration_body)
+		outer_iteration_body = &iter.body;
 	if(iter.condition)
 		visit(iter.condition);
 	iter.body.visit(*this);
 	if(iter.loop_expression)
 		visit(iter.loop_expression);
 
+	outer_iteration_body = saved_outer;
 	iteration_body = saved_body;
 	current_block = saved_block;
 }

@@ -126,6 +126,9 @@ private:
 	bool iteration_init = false;
 	bool in_parameters = false;
 	Block* iteration_body = nullptr;
+	/** The body of the outermost loop around the current statement: a write
+	anywhere in it reaches every read of the body on the next round. */
+	Block* outer_iteration_body = nullptr;
 	const FunctionDeclaration* current_function = nullptr;
 	const Statement* current_statement = nullptr;
 	FunctionScope changed_functions;

@@ -2232,6 +2232,27 @@ void main()
 }
 )",
 		{ 9, 3, 5 }, OPTIMISED_ORDER },
+	{ "a value read in a loop that an inner loop changes", R"(
+void main()
+{
+  int e;
+  if(ia[1] > 0) e = ia[2]; else e = ia[3] + ia[0];
+  int l = e;
+  int w = 0;
+  while(w++ < 3)
+  {
+    results[w] = uint(l);
+    if(ia[0] > 0)
+    {
+      int v = 0;
+      while(v++ < 1)
+        l *= 2;
+    }
+  }
+  results[0] = uint(l);
+}
+)",
+		{ 24, 3, 6, 12 }, OPTIMISED_ORDER },
 };
 
 enum Road
