@@ -138,6 +138,6 @@ void main()
   vec4 result = get_color();
   vec3 rgb = result.rgb;
   if(use_fog)
-    rgb = mix(fog_color.rgb, result.rgb, vec3(exp(fog_coord*fog_density)));
+    rgb = mix(fog_color.rgb, rgb, vec3(exp(fog_coord*fog_density)));
   frag_color = vec4(rgb, apply_alpha_cutoff(result.a, alpha_cutoff));
 }

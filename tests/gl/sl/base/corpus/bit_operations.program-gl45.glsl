@@ -29,7 +29,7 @@ void main()
   x = x^x>>16u;
   x *= 2146121005u;
   x = x^x>>15u|1u;
-  x <<= 2u;
+  x <<= 2;
 #line 25 1
   uint h = x%1021u;
   int bits = int(h&255u)&-4;

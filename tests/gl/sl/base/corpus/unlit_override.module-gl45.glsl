@@ -132,6 +132,6 @@ void main()
 #line 36 2
   vec3 rgb = _return.rgb;
   if(use_fog)
-    rgb = mix(fog_color.rgb, _return.rgb, vec3(exp(fog_coord*fog_density)));
+    rgb = mix(fog_color.rgb, rgb, vec3(exp(fog_coord*fog_density)));
   frag_color = vec4(rgb, apply_alpha_cutoff(_return.a, alpha_cutoff));
 }

@@ -74,6 +74,6 @@ void main()
     rr = -exp2(-abs(mod(log2(r)+1.0, 2.0)-1.0));
   vec4 c = folded(n0, theta, centre, rr);
   if(t>0.0)
-    c = mix(folded(n0, theta, centre, rr), folded(n0+1.0, theta, centre, rr), vec4(t));
+    c = mix(c, folded(n0+1.0, theta, centre, rr), vec4(t));
   frag_color = vec4(c.rgb, 1.0);
 }
