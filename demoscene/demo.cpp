@@ -237,7 +237,12 @@ Time::TimeDelta Demo::picture_lead() const
 
 Time::TimeDelta Demo::beat_time() const
 {
-	double usec = static_cast<double>(sequencer.get_current_beat())*sequencer.get_beat_duration().raw();
+	return beat_time(sequencer.get_current_beat());
+}
+
+Time::TimeDelta Demo::beat_time(float beat) const
+{
+	double usec = static_cast<double>(beat)*sequencer.get_beat_duration().raw();
 	return Time::TimeDelta(static_cast<std::int64_t>(usec));
 }
 
@@ -261,23 +266,56 @@ void Demo::follow_picture(bool went_back)
 		return;
 	Time::TimeDelta lead = picture_lead();
 	Time::TimeDelta ahead = music_origin+streamer->get_position()-beat_time()-lead;
-	bool off = ahead>tolerance || ahead<-tolerance;
-	// With a fixed step the picture never runs ahead of the wall clock, while the source's offset
-	// lags it whenever the mixer is held up: only a timeline sought back seeks the music then.
-	bool seek = off && (went_back || (!frame_interval.raw() && ahead<-tolerance));
-	// Once the stream has ended, or was given up, there is nothing to seek; what is queued plays.
-	if(seek && streamer->is_streaming())
-	{
-		streamer->stop();
-		streamer->hold(false);
-		seek_music(lead);
-		start_music();
-	}
+	bool behind = ahead<-tolerance;
+	bool was_behind = music_behind;
+	music_behind = behind;
+	if(went_back && (behind || ahead>tolerance))
+		// The only way back: the timeline itself went back.
+		reseek_music(lead);
 	else if(ahead>tolerance)
 		// Sought back, the listener would hear a stretch twice.
 		streamer->hold(true);
-	else if(streamer->is_held() && ahead.raw()<0)
+	else if(streamer->is_held())
+	{
+		// Let go once the picture has passed it, and moved on by what the picture passed it by:
+		// with a fixed step that is up to a step, which would otherwise stay as a lag.
+		if(ahead.raw()<0)
+			bring_forward(-ahead, lead);
+	}
+	// A source that plays but lags may wait for a mixer held up, which catches up by itself (and
+	// would then be ahead): it is brought forward when it is still behind in the next frame.
+	else if(behind && (was_behind || source_idle()))
+		bring_forward(-ahead, lead);
+}
+
+bool Demo::source_idle() const
+{
+	AL::SourceState state = music_source->get_state();
+	return state!=AL::PLAYING && state!=AL::PAUSED;
+}
+
+void Demo::bring_forward(const Time::TimeDelta& by, const Time::TimeDelta& lead)
+{
+	// Within the queue the source moves on where it is, with nothing decoded and nothing restarted;
+	// a restart that a busy mixer has not begun to play would be behind again in the next frame.
+	if(streamer->advance(by))
 		streamer->hold(false);
+	else
+		reseek_music(lead);
+}
+
+void Demo::reseek_music(const Time::TimeDelta& lead)
+{
+	// Once the stream has ended, or was given up, there is nothing to seek; what is queued plays.
+	if(!streamer->is_streaming())
+	{
+		streamer->hold(false);
+		return;
+	}
+	streamer->stop();
+	streamer->hold(false);
+	seek_music(lead);
+	start_music();
 }
 
 void Demo::start_music()
@@ -286,6 +324,17 @@ void Demo::start_music()
 	// frame, can take long enough to put the music behind the picture.
 	refill_music(true);
 	refill_music(false);
+}
+
+void Demo::play_streamer()
+{
+	// The music ends with the timeline: a queue that runs on past a picture held up in its last
+	// second would otherwise play past the end.
+	float end = sequencer.get_end_beat();
+	if(end>0.0f)
+		streamer->play(*music_decoder, beat_time(end)-music_origin);
+	else
+		streamer->play(*music_decoder);
 }
 
 void Demo::refill_music(bool start)
@@ -298,7 +347,7 @@ void Demo::refill_music(bool start)
 		try
 		{
 			if(start && !failures)
-				streamer->play(*music_decoder);
+				play_streamer();
 			else
 				streamer->tick();
 			return;

@@ -86,6 +86,8 @@ protected:
 private:
 	// A damaged music file is reported once; see refill_music.
 	bool music_damage_reported = false;
+	// The music was behind the picture in the last frame.
+	bool music_behind = false;
 
 public:
 	/// Publishes the view as "window".
@@ -132,10 +134,19 @@ private:
 	Time::TimeDelta picture_lead() const;
 	/// The current beat's time.
 	Time::TimeDelta beat_time() const;
+	Time::TimeDelta beat_time(float beat) const;
 	/// Seeks the decoder to the current beat and the time ahead of it.
 	void seek_music(const Time::TimeDelta& ahead);
-	/// Brings the music to the picture: sought to it when behind, held while ahead.
+	/// Brings the music to the picture: moved forward to it when behind, held while ahead,
+	/// sought back only when the timeline went back.
 	void follow_picture(bool went_back);
+	bool source_idle() const;
+	/// Moves the music forward by that time, through the queue or by a seek, and lets it go.
+	void bring_forward(const Time::TimeDelta& by, const Time::TimeDelta& lead);
+	/// Seeks the music to the picture and starts it there, while the stream lasts.
+	void reseek_music(const Time::TimeDelta& lead);
+	/// Plays the decoder up to the timeline's end.
+	void play_streamer();
 	/// Queues the music from where the decoder stands and starts it in the same frame.
 	void start_music();
 	/// Starts or ticks the streamer, playing on past damaged data.
