@@ -89,9 +89,12 @@ void Demo::tick()
 	{
 		dt = frame_interval;
 		last_tick = now;
-		// Due a step after the last due time, so that late frames do not add up to a picture behind
-		// the music; a stop longer than a step is lost to the picture, and the music waits for it.
-		next_frame = std::max(next_frame+frame_interval, now);
+		// Due a step after the last due time, so that a frame late by less than a step is made up
+		// by the next; a longer stop is lost to the picture, which goes on a step from now rather
+		// than with a frame at once, and the music waits for it.
+		next_frame = next_frame+frame_interval;
+		if(next_frame<=now)
+			next_frame = now+frame_interval;
 	}
 	else
 	{

@@ -119,6 +119,7 @@ protected:
 	QorTest::CameraCollection resources;
 	DataFile::BuiltinSource files;
 	StopAction stops;
+	double first_frame = 0;
 
 	void SetUp() override
 	{
@@ -170,7 +171,11 @@ protected:
 				float beat = demo.get_sequencer().get_current_beat();
 				frames.emplace_back(Time::now(), beat*0.5);
 				if(first)
+				{
 					times.push_back(demo.get_last_tick());
+					// The first frame's drawing, which compiles what it draws with.
+					std::this_thread::sleep_for(std::chrono::duration<double>(first_frame));
+				}
 				if(stops.stopped!=stopped || (first && demo.first_hold))
 				{
 					stop_start = before;
@@ -403,11 +408,13 @@ class DemoFollowTest: public DemoWaveTest, public testing::WithParamInterface<Fo
 
 TEST_P(DemoFollowTest, MusicIsWithThePictureAtEveryFrame)
 {
-	// A 4.5 s timeline whose main loop stops once: from its first second on, each frame finds the
-	// music at its clock, also after the stop once the picture is back where the music went on to.
+	// A 4.5 s timeline whose first frame takes a quarter of a second and whose main loop stops once:
+	// from its first second on, each frame finds the music at its clock, also after the stop once
+	// the picture is back where the music went on to.
 	const Follow& c = GetParam();
 	RampDemo demo(view, resources);
 	stops.stops.emplace_back(c.stop_beat, [&]{ std::this_thread::sleep_for(std::chrono::duration<double>(c.stop)); });
+	first_frame = 0.25;
 	Recording rec = play(demo, c.fps, 4.5, 0, 9.0f);
 	// With a fixed step the picture stood while the queue played on; on the wall clock the
 	// picture jumps.
