@@ -268,10 +268,12 @@ void Demo::follow_picture(bool went_back)
 	if(!music_decoder)
 		return;
 	Time::TimeDelta lead = picture_lead();
-	Time::TimeDelta ahead = music_origin+streamer->get_position()-beat_time()-lead;
+	Time::TimeDelta heard = music_origin+streamer->get_position();
+	Time::TimeDelta ahead = heard-beat_time()-lead;
 	bool behind = ahead<-tolerance;
 	bool was_behind = music_behind;
 	music_behind = behind;
+	watch_music(heard);
 	if(went_back && (behind || ahead>tolerance))
 		// The only way back: the timeline itself went back.
 		reseek_music(lead);
@@ -289,6 +291,24 @@ void Demo::follow_picture(bool went_back)
 	// would then be ahead): it is brought forward when it is still behind in the next frame.
 	else if(behind && (was_behind || source_idle()))
 		bring_forward(-ahead, lead);
+	music_last_heard = music_origin+streamer->get_position();
+}
+
+void Demo::watch_music(const Time::TimeDelta& heard)
+{
+	// Longer than any stall a busy machine gives the mixer, after which the music always came back
+	// here: a source that has played nothing for this long while it should will not.
+	const Time::TimeDelta given_up(5000000);
+	Time::TimeStamp now = Time::now();
+	bool waiting = !streamer->is_streaming() || music_source->get_state()!=AL::PLAYING || heard!=music_last_heard;
+	if(waiting || !music_silent_since.raw())
+		music_silent_since = now;
+	else if(now-music_silent_since>given_up && !music_loss_reported)
+	{
+		music_loss_reported = true;
+		IO::Console::instance(2).write(format("Warning: Music %s does not play, the sound output stands still\n",
+			music));
+	}
 }
 
 bool Demo::source_idle() const

@@ -88,6 +88,11 @@ private:
 	bool music_damage_reported = false;
 	// The music was behind the picture in the last frame.
 	bool music_behind = false;
+	// Where the listener was in the music after the last frame's mends, and since when a playing
+	// source has not moved on from there.
+	Time::TimeDelta music_last_heard;
+	Time::TimeStamp music_silent_since;
+	bool music_loss_reported = false;
 
 public:
 	/// Publishes the view as "window".
@@ -140,6 +145,8 @@ private:
 	/// Brings the music to the picture: moved forward to it when behind, held while ahead,
 	/// sought back only when the timeline went back.
 	void follow_picture(bool went_back);
+	/// Says once when a playing source has not moved on for long: the output does not play.
+	void watch_music(const Time::TimeDelta& heard);
 	bool source_idle() const;
 	/// Moves the music forward by that time, through the queue or by a seek, and lets it go.
 	void bring_forward(const Time::TimeDelta& by, const Time::TimeDelta& lead);

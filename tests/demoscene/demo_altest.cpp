@@ -3,6 +3,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <AL/alc.h>
+#include <AL/alext.h>
 #include <gtest/gtest.h>
 #include "al/exceptions.h"
 #include "al/sound_decoder.h"
@@ -308,4 +310,25 @@ TEST_F(DemoMusicTest, StarvedMusicGoesOnWhereTheClockIsAfterASlowUpdate)
 	auto seconds = [&](Clock::time_point t) { return std::chrono::duration<double>(t-opened).count(); };
 	EXPECT_GT(at, seconds(stalled)+2.09);
 	EXPECT_LT(at, seconds(done)+0.01);
+}
+
+TEST_F(DemoMusicTest, MusicTheOutputDoesNotPlayIsToldOnce)
+{
+	// The output's mixer stands still: every frame moves the music on to the picture, and none of
+	// it plays; after five seconds of that the demo says so, once.
+	MusicDemo demo(view, resources);
+	demo.set_music("music.ogg");
+	demo.enable_music();
+	demo.get_sequencer().add_action(idle, 0.0f, 100.0f);
+	ALCdevice* device = alcGetContextsDevice(alcGetCurrentContext());
+	alcDevicePauseSOFT(device);
+	testing::internal::CaptureStderr();
+	for(auto end = std::chrono::steady_clock::now()+std::chrono::milliseconds(6500); std::chrono::steady_clock::now()<end;)
+	{
+		demo.tick();
+		std::this_thread::sleep_for(std::chrono::milliseconds(20));
+	}
+	std::string err = testing::internal::GetCapturedStderr();
+	alcDeviceResumeSOFT(device);
+	EXPECT_EQ(err, "Warning: Music music.ogg does not play, the sound output stands still\n");
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -10,6 +11,8 @@
 #include <thread>
 #include <vector>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 #include "al/buffer.h"
 #include "al/context.h"
 #include "al/device.h"
@@ -58,6 +61,8 @@ public:
 	Demo* demo = nullptr;
 	std::vector<std::pair<float, std::function<void()>>> stops;
 	bool stopped = false;
+	// Stops done so far; the last one's end counts as the stop's end.
+	unsigned fired = 0;
 
 	void validate() const override { }
 	void tick(float, float) override
@@ -68,6 +73,7 @@ public:
 				s.second();
 				s.second = nullptr;
 				stopped = true;
+				++fired;
 			}
 	}
 };
@@ -165,7 +171,7 @@ protected:
 						std::this_thread::sleep_for(std::chrono::milliseconds(1));
 				else
 					std::this_thread::sleep_for(std::chrono::milliseconds(10));
-				bool stopped = stops.stopped;
+				unsigned fired = stops.fired;
 				Time::TimeStamp before = Time::now();
 				demo.tick();
 				float beat = demo.get_sequencer().get_current_beat();
@@ -176,9 +182,10 @@ protected:
 					// The first frame's drawing, which compiles what it draws with.
 					std::this_thread::sleep_for(std::chrono::duration<double>(first_frame));
 				}
-				if(stops.stopped!=stopped || (first && demo.first_hold))
+				if(stops.fired!=fired || (first && demo.first_hold))
 				{
-					stop_start = before;
+					if(!stop_end.raw())
+						stop_start = before;
 					stop_end = Time::now();
 				}
 				if(beat>=end_beat)
@@ -438,3 +445,60 @@ TEST_F(DemoWaveTest, FixedStepMusicEndsWithTheTimelineAfterAStopInItsLastSecond)
 	EXPECT_LT(rec.runs.back().last, 3.05*rate);
 	EXPECT_GT(rec.runs.back().last, 2.5*rate);
 }
+
+namespace {
+
+/// Busy loops on every core the process may run on, so many a core, from construction to stop.
+class BusyLoops
+{
+private:
+	std::atomic<bool> running{ true };
+	std::vector<std::thread> threads;
+
+public:
+	explicit BusyLoops(unsigned per_core)
+	{
+		cpu_set_t cores;
+		CPU_ZERO(&cores);
+		sched_getaffinity(0, sizeof(cores), &cores);
+		for(int core = 0; core<CPU_SETSIZE; ++core)
+			if(CPU_ISSET(core, &cores))
+				for(unsigned i = 0; i<per_core; ++i)
+				{
+					threads.emplace_back([this]{ while(running.load(std::memory_order_relaxed)) { } });
+					cpu_set_t one;
+					CPU_ZERO(&one);
+					CPU_SET(core, &one);
+					pthread_setaffinity_np(threads.back().native_handle(), sizeof(one), &one);
+				}
+	}
+	~BusyLoops() { stop(); }
+
+	void stop()
+	{
+		running = false;
+		for(std::thread& t: threads)
+			if(t.joinable())
+				t.join();
+	}
+};
+
+class DemoStarvedTest: public DemoWaveTest, public testing::WithParamInterface<float> { };
+
+} // namespace
+
+TEST_P(DemoStarvedTest, MusicComesBackAfterTheLoad)
+{
+	// Three busy loops on each of the process's cores for three seconds starve the mixer and the
+	// main loop together; a second after they end the music plays where the clock stands, and
+	// nothing was heard twice.  Run alone; --gtest_repeat runs it many times.
+	RampDemo demo(view, resources);
+	std::unique_ptr<BusyLoops> load;
+	stops.stops.emplace_back(1.0f, [&]{ load = std::make_unique<BusyLoops>(3); });
+	stops.stops.emplace_back(7.0f, [&]{ load->stop(); });
+	Recording rec = play(demo, GetParam(), 4.0, 1.6);
+	expect_with_clock(rec, 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(, DemoStarvedTest, testing::Values(0.0f, 30.0f),
+	[](const testing::TestParamInfo<float>& info) { return info.param ? "Fps30" : "WallClock"; });
