@@ -490,14 +490,14 @@ class DemoStarvedTest: public DemoWaveTest, public testing::WithParamInterface<f
 TEST_P(DemoStarvedTest, MusicComesBackAfterTheLoad)
 {
 	// Three busy loops on each of the process's cores for three seconds starve the mixer and the
-	// main loop together; a second after they end the music plays where the clock stands, and
-	// nothing was heard twice.  Run alone; --gtest_repeat runs it many times.
+	// main loop together; from a second after they end every frame finds the music at its clock,
+	// and nothing was heard twice.  Run alone; --gtest_repeat runs it many times.
 	RampDemo demo(view, resources);
 	std::unique_ptr<BusyLoops> load;
 	stops.stops.emplace_back(1.0f, [&]{ load = std::make_unique<BusyLoops>(3); });
 	stops.stops.emplace_back(7.0f, [&]{ load->stop(); });
 	Recording rec = play(demo, GetParam(), 4.0, 1.6);
-	expect_with_clock(rec, 1.0);
+	expect_with_every_frame(rec, 1.0, 100.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(, DemoStarvedTest, testing::Values(0.0f, 30.0f),
