@@ -89,12 +89,16 @@ void Demo::tick()
 	{
 		dt = frame_interval;
 		last_tick = now;
-		// Due a step after the last due time, so that a frame late by less than a step is made up
-		// by the next; a longer stop is lost to the picture, which goes on a step from now rather
-		// than with a frame at once, and the music waits for it.
+		// Due a step after the last due time: frames late by up to half a second (a busy machine, a
+		// first draw that compiles) are made up by the frames after them, which come at once,
+		// while the queued music plays on.  A longer stop is lost to the picture, which goes on a
+		// step from now, and the music waits for it.  The second frame starts the schedule afresh:
+		// the music starts there, after the first frame was drawn.
+		const Time::TimeDelta made_up(500000);
 		next_frame = next_frame+frame_interval;
-		if(next_frame<=now)
+		if(!schedule_started || now-next_frame>made_up)
 			next_frame = now+frame_interval;
+		schedule_started = true;
 	}
 	else
 	{

@@ -81,6 +81,8 @@ protected:
 	Time::TimeDelta frame_interval;
 	Time::TimeStamp last_tick;
 	Time::TimeStamp next_frame;
+	// The fixed step's schedule runs from the second frame on.
+	bool schedule_started = false;
 	ThingMap things;
 
 private:
