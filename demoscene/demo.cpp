@@ -269,14 +269,18 @@ void Demo::follow_picture(bool went_back)
 {
 	// Within this the difference is not heard, and the output's period alone comes near it.
 	const Time::TimeDelta tolerance(50000);
+	const Time::TimeDelta mixer_delay(150000);
 	if(!music_decoder)
 		return;
 	Time::TimeDelta lead = picture_lead();
 	Time::TimeDelta heard = music_origin+streamer->get_position();
 	Time::TimeDelta ahead = heard-beat_time()-lead;
 	bool behind = ahead<-tolerance;
-	bool was_behind = music_behind;
-	music_behind = behind;
+	Time::TimeStamp now = Time::now();
+	if(!behind)
+		music_behind_since = Time::TimeStamp();
+	else if(!music_behind_since.raw())
+		music_behind_since = now;
 	watch_music(heard);
 	if(went_back && (behind || ahead>tolerance))
 		// The only way back: the timeline itself went back.
@@ -292,8 +296,9 @@ void Demo::follow_picture(bool went_back)
 			bring_forward(-ahead, lead);
 	}
 	// A source that plays but lags may wait for a mixer held up, which catches up by itself (and
-	// would then be ahead): it is brought forward when it is still behind in the next frame.
-	else if(behind && (was_behind || source_idle()))
+	// would then be ahead, with a stretch skipped): it is brought forward when it has stayed
+	// behind for longer than a busy machine holds a mixer up.
+	else if(behind && (source_idle() || now-music_behind_since>=mixer_delay))
 		bring_forward(-ahead, lead);
 	music_last_heard = music_origin+streamer->get_position();
 }

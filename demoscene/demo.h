@@ -88,8 +88,8 @@ protected:
 private:
 	// A damaged music file is reported once; see refill_music.
 	bool music_damage_reported = false;
-	// The music was behind the picture in the last frame.
-	bool music_behind = false;
+	// Since when the music has been behind the picture; 0 while it is not.
+	Time::TimeStamp music_behind_since;
 	// Where the listener was in the music after the last frame's mends, and since when a playing
 	// source has not moved on from there.
 	Time::TimeDelta music_last_heard;
