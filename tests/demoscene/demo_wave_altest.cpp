@@ -381,7 +381,8 @@ void expect_with_every_frame(const Recording& rec, double settle, double end)
 	unsigned checked = 0;
 	for(const auto& f: rec.frames)
 	{
-		if(f.first<rec.zero+rate || f.second>end-0.05
+		// The recording closes right after the last frame.
+		if(f.first<rec.zero+rate || f.second>end-0.05 || f.first>rec.end-0.1*rate
 			|| (f.first>=rec.stop_start && f.first<rec.stop_end+settle*rate))
 			continue;
 		SCOPED_TRACE(testing::Message() << "frame of " << f.second << " s done at " << (f.first-rec.zero)/rate << " s");
