@@ -155,6 +155,11 @@ unsigned Source::get_offset() const
 	return get_int(id, AL_BYTE_OFFSET);
 }
 
+void Source::set_offset(unsigned bytes)
+{
+	alSourcei(id, AL_BYTE_OFFSET, static_cast<ALint>(bytes));
+}
+
 Time::TimeDelta Source::get_time_offset() const
 {
 	ALfloat seconds = 0.0f;

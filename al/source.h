@@ -52,6 +52,9 @@ public:
 	unsigned get_n_processed_buffers() const;
 	/// Bytes played of the buffers still queued.
 	unsigned get_offset() const;
+	/// Moves a playing or paused source to that byte of its queue; a source not started takes
+	/// it as where its next play begins.
+	void set_offset(unsigned bytes);
 	Time::TimeDelta get_time_offset() const;
 };
 

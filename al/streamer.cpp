@@ -1,4 +1,5 @@
 #include "al/streamer.h"
+#include <algorithm>
 #include <vector>
 #include "al/buffer.h"
 #include "al/source.h"
@@ -25,22 +26,48 @@ Streamer::~Streamer()
 
 void Streamer::play(SoundDecoder& d)
 {
+	left = UINT64_MAX;
+	start(d);
+}
+
+void Streamer::play(SoundDecoder& d, const Time::TimeDelta& length)
+{
+	std::uint64_t rate = static_cast<std::uint64_t>(d.get_frequency())*get_unit_size(d.get_format());
+	std::uint64_t usec = static_cast<std::uint64_t>(std::max<std::int64_t>(length.raw(), 0));
+	std::uint64_t bytes = usec/1000000*rate+usec%1000000*rate/1000000;
+	// Whole sample frames: a part of one would shift every later sample.
+	unsigned frame = get_unit_size(d.get_format());
+	left = frame ? bytes/frame*frame : 0;
+	start(d);
+}
+
+void Streamer::start(SoundDecoder& d)
+{
 	decoder = &d;
 	// Buffers left from a queue that played out belong to the time before this play.
 	unqueue_processed();
 	start_pending = false;
 	starved = false;
+	start_offset = 0;
 	played = 0;
-	byte_rate = static_cast<std::uint64_t>(d.get_frequency())*get_unit_size(d.get_format());
+	unit = get_unit_size(d.get_format());
+	byte_rate = static_cast<std::uint64_t>(d.get_frequency())*unit;
 	tick();
 }
 
 void Streamer::stop()
 {
 	decoder = nullptr;
+	start_offset = 0;
 	start_pending = false;
 	starved = false;
 	source.stop();
+	// A source that never started counts nothing processed: its queue would stay, unheard.
+	if(source.get_state()==INITIAL)
+	{
+		source.clear_buffers();
+		buffers.clear();
+	}
 }
 
 void Streamer::tick()
@@ -60,7 +87,7 @@ void Streamer::tick()
 	std::size_t heard = refill(queued);
 	if(queued)
 		resume(heard);
-	if(decoder->eof())
+	if(decoder->eof() || !left)
 		decoder = nullptr;
 }
 
@@ -73,7 +100,8 @@ Time::TimeDelta Streamer::get_position() const
 {
 	if(!byte_rate)
 		return Time::zero;
-	std::uint64_t bytes = played+source.get_offset();
+	SourceState state = source.get_state();
+	std::uint64_t bytes = played+(state==PLAYING || state==PAUSED ? source.get_offset() : start_offset);
 	return Time::TimeDelta(static_cast<std::int64_t>(bytes*1000000ULL/byte_rate));
 }
 
@@ -117,12 +145,13 @@ std::size_t Streamer::refill(unsigned queued)
 	for(unsigned slot = queued; slot<max_queued; ++slot)
 	{
 		unsigned filled = 0;
-		while(filled<chunk)
+		while(filled<chunk && left)
 		{
-			unsigned n = decoder->read(scratch.data()+filled, chunk-filled);
+			unsigned n = decoder->read(scratch.data()+filled, static_cast<unsigned>(std::min<std::uint64_t>(chunk-filled, left)));
 			if(!n)
 				break;
 			filled += n;
+			left -= std::min<std::uint64_t>(n, left);
 		}
 		if(!filled)
 			continue;
@@ -154,7 +183,7 @@ void Streamer::resume(std::size_t heard)
 		if(held)
 			start_pending = true;
 		else
-			source.play();
+			start_source();
 		return;
 	}
 	// It played out while the refill decoded: started again it would begin at the head of the
@@ -173,7 +202,45 @@ void Streamer::start_if_idle()
 	start_pending = false;
 	SourceState state = source.get_state();
 	if(state!=PLAYING && state!=PAUSED)
-		source.play();
+		start_source();
+}
+
+void Streamer::start_source()
+{
+	// Set just before the play: a stop or a rewind forgets it.
+	if(start_offset)
+		source.set_offset(start_offset);
+	start_offset = 0;
+	source.play();
+}
+
+std::uint64_t Streamer::queued_bytes() const
+{
+	std::uint64_t total = 0;
+	for(const auto& b: buffers)
+		total += b->get_size();
+	return total;
+}
+
+bool Streamer::advance(const Time::TimeDelta& by)
+{
+	if(by.raw()<=0)
+		return true;
+	if(!byte_rate || buffers.empty())
+		return false;
+	std::uint64_t usec = static_cast<std::uint64_t>(by.raw());
+	std::uint64_t bytes = (usec/1000000*byte_rate+usec%1000000*byte_rate/1000000)/unit*unit;
+	SourceState state = source.get_state();
+	bool started = state==PLAYING || state==PAUSED;
+	std::uint64_t to = (started ? source.get_offset() : start_offset)+bytes;
+	// The last byte is kept: an offset at the queue's end is refused.
+	if(to>=queued_bytes())
+		return false;
+	if(started)
+		source.set_offset(static_cast<unsigned>(to));
+	else
+		start_offset = static_cast<unsigned>(to);
+	return true;
 }
 
 } // namespace AL

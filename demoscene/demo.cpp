@@ -89,9 +89,16 @@ void Demo::tick()
 	{
 		dt = frame_interval;
 		last_tick = now;
-		// Due a step after the last due time, so that late frames do not add up to a picture behind
-		// the music; a stop longer than a step is lost to the picture, and the music waits for it.
-		next_frame = std::max(next_frame+frame_interval, now);
+		// Due a step after the last due time: frames late by up to half a second (a busy machine, a
+		// first draw that compiles) are made up by the frames after them, which come at once,
+		// while the queued music plays on.  A longer stop is lost to the picture, which goes on a
+		// step from now, and the music waits for it.  The second frame starts the schedule afresh:
+		// the music starts there, after the first frame was drawn.
+		const Time::TimeDelta made_up(500000);
+		next_frame = next_frame+frame_interval;
+		if(!schedule_started || now-next_frame>made_up)
+			next_frame = now+frame_interval;
+		schedule_started = true;
 	}
 	else
 	{
@@ -237,7 +244,12 @@ Time::TimeDelta Demo::picture_lead() const
 
 Time::TimeDelta Demo::beat_time() const
 {
-	double usec = static_cast<double>(sequencer.get_current_beat())*sequencer.get_beat_duration().raw();
+	return beat_time(sequencer.get_current_beat());
+}
+
+Time::TimeDelta Demo::beat_time(float beat) const
+{
+	double usec = static_cast<double>(beat)*sequencer.get_beat_duration().raw();
 	return Time::TimeDelta(static_cast<std::int64_t>(usec));
 }
 
@@ -257,27 +269,85 @@ void Demo::follow_picture(bool went_back)
 {
 	// Within this the difference is not heard, and the output's period alone comes near it.
 	const Time::TimeDelta tolerance(50000);
+	const Time::TimeDelta mixer_delay(150000);
 	if(!music_decoder)
 		return;
 	Time::TimeDelta lead = picture_lead();
-	Time::TimeDelta ahead = music_origin+streamer->get_position()-beat_time()-lead;
-	bool off = ahead>tolerance || ahead<-tolerance;
-	// With a fixed step the picture never runs ahead of the wall clock, while the source's offset
-	// lags it whenever the mixer is held up: only a timeline sought back seeks the music then.
-	bool seek = off && (went_back || (!frame_interval.raw() && ahead<-tolerance));
-	// Once the stream has ended, or was given up, there is nothing to seek; what is queued plays.
-	if(seek && streamer->is_streaming())
-	{
-		streamer->stop();
-		streamer->hold(false);
-		seek_music(lead);
-		start_music();
-	}
+	Time::TimeDelta heard = music_origin+streamer->get_position();
+	Time::TimeDelta ahead = heard-beat_time()-lead;
+	bool behind = ahead<-tolerance;
+	Time::TimeStamp now = Time::now();
+	if(!behind)
+		music_behind_since = Time::TimeStamp();
+	else if(!music_behind_since.raw())
+		music_behind_since = now;
+	watch_music(heard);
+	if(went_back && (behind || ahead>tolerance))
+		// The only way back: the timeline itself went back.
+		reseek_music(lead);
 	else if(ahead>tolerance)
 		// Sought back, the listener would hear a stretch twice.
 		streamer->hold(true);
-	else if(streamer->is_held() && ahead.raw()<0)
+	else if(streamer->is_held())
+	{
+		// Let go once the picture has passed it, and moved on by what the picture passed it by:
+		// with a fixed step that is up to a step, which would otherwise stay as a lag.
+		if(ahead.raw()<0)
+			bring_forward(-ahead, lead);
+	}
+	// A source that plays but lags may wait for a mixer held up, which catches up by itself (and
+	// would then be ahead, with a stretch skipped): it is brought forward when it has stayed
+	// behind for longer than a busy machine holds a mixer up.
+	else if(behind && (source_idle() || now-music_behind_since>=mixer_delay))
+		bring_forward(-ahead, lead);
+	music_last_heard = music_origin+streamer->get_position();
+}
+
+void Demo::watch_music(const Time::TimeDelta& heard)
+{
+	// Longer than any stall a busy machine gives the mixer, after which the music always came back
+	// here: a source that has played nothing for this long while it should will not.
+	const Time::TimeDelta given_up(5000000);
+	Time::TimeStamp now = Time::now();
+	bool waiting = !streamer->is_streaming() || music_source->get_state()!=AL::PLAYING || heard!=music_last_heard;
+	if(waiting || !music_silent_since.raw())
+		music_silent_since = now;
+	else if(now-music_silent_since>given_up && !music_loss_reported)
+	{
+		music_loss_reported = true;
+		IO::Console::instance(2).write(format("Warning: Music %s does not play, the sound output stands still\n",
+			music));
+	}
+}
+
+bool Demo::source_idle() const
+{
+	AL::SourceState state = music_source->get_state();
+	return state!=AL::PLAYING && state!=AL::PAUSED;
+}
+
+void Demo::bring_forward(const Time::TimeDelta& by, const Time::TimeDelta& lead)
+{
+	// Within the queue the source moves on where it is, with nothing decoded and nothing restarted;
+	// a restart that a busy mixer has not begun to play would be behind again in the next frame.
+	if(streamer->advance(by))
 		streamer->hold(false);
+	else
+		reseek_music(lead);
+}
+
+void Demo::reseek_music(const Time::TimeDelta& lead)
+{
+	// Once the stream has ended, or was given up, there is nothing to seek; what is queued plays.
+	if(!streamer->is_streaming())
+	{
+		streamer->hold(false);
+		return;
+	}
+	streamer->stop();
+	streamer->hold(false);
+	seek_music(lead);
+	start_music();
 }
 
 void Demo::start_music()
@@ -286,6 +356,17 @@ void Demo::start_music()
 	// frame, can take long enough to put the music behind the picture.
 	refill_music(true);
 	refill_music(false);
+}
+
+void Demo::play_streamer()
+{
+	// The music ends with the timeline: a queue that runs on past a picture held up in its last
+	// second would otherwise play past the end.
+	float end = sequencer.get_end_beat();
+	if(end>0.0f)
+		streamer->play(*music_decoder, beat_time(end)-music_origin);
+	else
+		streamer->play(*music_decoder);
 }
 
 void Demo::refill_music(bool start)
@@ -298,7 +379,7 @@ void Demo::refill_music(bool start)
 		try
 		{
 			if(start && !failures)
-				streamer->play(*music_decoder);
+				play_streamer();
 			else
 				streamer->tick();
 			return;

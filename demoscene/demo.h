@@ -81,11 +81,20 @@ protected:
 	Time::TimeDelta frame_interval;
 	Time::TimeStamp last_tick;
 	Time::TimeStamp next_frame;
+	// The fixed step's schedule runs from the second frame on.
+	bool schedule_started = false;
 	ThingMap things;
 
 private:
 	// A damaged music file is reported once; see refill_music.
 	bool music_damage_reported = false;
+	// Since when the music has been behind the picture; 0 while it is not.
+	Time::TimeStamp music_behind_since;
+	// Where the listener was in the music after the last frame's mends, and since when a playing
+	// source has not moved on from there.
+	Time::TimeDelta music_last_heard;
+	Time::TimeStamp music_silent_since;
+	bool music_loss_reported = false;
 
 public:
 	/// Publishes the view as "window".
@@ -132,10 +141,21 @@ private:
 	Time::TimeDelta picture_lead() const;
 	/// The current beat's time.
 	Time::TimeDelta beat_time() const;
+	Time::TimeDelta beat_time(float beat) const;
 	/// Seeks the decoder to the current beat and the time ahead of it.
 	void seek_music(const Time::TimeDelta& ahead);
-	/// Brings the music to the picture: sought to it when behind, held while ahead.
+	/// Brings the music to the picture: moved forward to it when behind, held while ahead,
+	/// sought back only when the timeline went back.
 	void follow_picture(bool went_back);
+	/// Says once when a playing source has not moved on for long: the output does not play.
+	void watch_music(const Time::TimeDelta& heard);
+	bool source_idle() const;
+	/// Moves the music forward by that time, through the queue or by a seek, and lets it go.
+	void bring_forward(const Time::TimeDelta& by, const Time::TimeDelta& lead);
+	/// Seeks the music to the picture and starts it there, while the stream lasts.
+	void reseek_music(const Time::TimeDelta& lead);
+	/// Plays the decoder up to the timeline's end.
+	void play_streamer();
 	/// Queues the music from where the decoder stands and starts it in the same frame.
 	void start_music();
 	/// Starts or ticks the streamer, playing on past damaged data.

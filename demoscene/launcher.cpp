@@ -77,6 +77,13 @@ LauncherBase::LauncherBase(int argc, char** argv):
 	check_window_size(options.windowed_options);
 	check_window_size(options.fullscreen_options);
 
+	// Frames back to back run the timeline faster or slower than the music: it would be heard cut
+	// off or stretched out of step, which nobody takes for the soundtrack.
+	if(!options.no_music && options.fps && options.no_vsync)
+	{
+		IO::Console::instance(2).write("Playing no music: with --fps and --no-vsync the picture does not run in real time\n");
+		options.no_music = true;
+	}
 	if(!options.no_music)
 	{
 		audio_device = std::make_unique<AL::Device>();

@@ -85,6 +85,7 @@ void Sequencer::add_action(Action& action, float start, float end)
 	if(!timed_actions.empty() && start<timed_actions.back().start)
 		timed_in_start_order = false;
 	timed_actions.push_back(ActionInfo{ &action, start, end });
+	end_beat = std::max(end_beat, end);
 }
 
 void Sequencer::add_static_action(Action& action)

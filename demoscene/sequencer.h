@@ -95,6 +95,7 @@ private:
 	// timeline from being quadratic.
 	std::vector<ActionInfo> timed_actions;
 	bool timed_in_start_order = true;
+	float end_beat = 0.0f;
 	// Positions of the started windows in list order; ended ones leave at the end of a tick.
 	std::vector<std::size_t> running;
 	// Heap of the running windows by end, then position: the order in which they end.
@@ -116,6 +117,8 @@ public:
 	void set_bpm(float bpm);
 	const Time::TimeDelta& get_beat_duration() const { return beat_duration; }
 	float get_current_beat() const { return current_beat; }
+	/// Where the last timed window ends; 0 without any.
+	float get_end_beat() const { return end_beat; }
 	const std::string& get_music() const { return music; }
 	/// The source that named the music, empty when none did.
 	const std::string& get_music_referrer() const { return music_referrer; }

@@ -270,3 +270,42 @@ TEST_F(StreamerTest, UnderrunDuringARefillDropsWhatWasHeard)
 	// The four heard buffers are counted once each.
 	EXPECT_NEAR(static_cast<double>(streamer.get_position().raw()), 4*44096/4/44100.0*1e6, 50000);
 }
+
+TEST_F(StreamerTest, LengthEndsTheStreamThere)
+{
+	// 0.6 s: two full quarter-second buffers and a short one, then the stream has ended.
+	QorTest::RampDecoder decoder(8.0);
+	Source source;
+	Streamer streamer(source);
+	streamer.play(decoder, Time::TimeDelta(600000));
+	EXPECT_FALSE(streamer.is_streaming());
+	EXPECT_EQ(source.get_n_queued_buffers(), 3u);
+	EXPECT_EQ(decoder.get_frame(), 26460u);
+}
+
+TEST_F(StreamerTest, AdvanceMovesThroughTheQueueOnly)
+{
+	auto seconds = [](const Streamer& s) { return s.get_position().raw()/1e6; };
+	for(bool started: { false, true })
+	{
+		SCOPED_TRACE(started);
+		QorTest::RampDecoder decoder(8.0);
+		Source source;
+		Streamer streamer(source);
+		streamer.hold(!started);
+		streamer.play(decoder);
+		streamer.tick();
+		ASSERT_EQ(source.get_state(), started ? PLAYING : INITIAL);
+		double before = seconds(streamer);
+		// The one second queued holds half a second more, not a second.
+		EXPECT_TRUE(streamer.advance(Time::TimeDelta(500000)));
+		EXPECT_NEAR(seconds(streamer), before+0.5, 0.03);
+		EXPECT_FALSE(streamer.advance(Time::TimeDelta(600000)));
+		EXPECT_NEAR(seconds(streamer), before+0.5, 0.03);
+		// Held, it starts there; nothing was decoded for the move.
+		streamer.hold(false);
+		EXPECT_EQ(source.get_state(), PLAYING);
+		EXPECT_GE(source.get_offset(), 0.49*44100*4);
+		EXPECT_EQ(decoder.get_frame(), 4*44096/4u);
+	}
+}

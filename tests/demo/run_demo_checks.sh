@@ -102,8 +102,10 @@ cut)
 	cmp -s "$work/a.rgb" "$work/b.rgb" || fail "two runs differ"
 	cmp -s "$work/a.rgb" "$work/c.rgb" || fail "the pack gives other frames"
 	"$py" "$here/check_frames.py" grain "$work/a.rgb" 160 96 || failed=1
-	# With music, through OpenAL's null output.
-	(cd "$work/dir" && "$build/demo/lorvaneparty6" --windowed=160x96 --fps 30 --no-vsync) || fail "the cut with music"
+	# Frames back to back are not in real time: no music, and a word why, once.
+	(cd "$work/dir" && "$build/demo/lorvaneparty6" --windowed=160x96 --fps 30 --no-vsync) >"$work/out" 2>&1 || fail "the cut unpaced"
+	[ "$(cat "$work/out")" = "Playing no music: with --fps and --no-vsync the picture does not run in real time" ] ||
+		fail "the cut unpaced printed: $(head -c 300 "$work/out")"
 	# With music into OpenAL's wave writer, over a 4-beat cut played in real time: the recording
 	# opens with the music as oggdec decodes it.
 	mkdir -p "$work/wave/data"
@@ -149,7 +151,8 @@ load_errors)
 	# uncaught-exception report says from its type on.
 	expect_report() {
 		local name=$1 want=$2
-		(cd "$work/case" && "$build/demo/lorvaneparty6" --windowed=160x96 --fps 30 --no-vsync) >"$work/out" 2>&1
+		# In real time: the music is opened only there.
+		(cd "$work/case" && "$build/demo/lorvaneparty6" --windowed=160x96 --fps 30) >"$work/out" 2>&1
 		local got=$?
 		[ $got -eq 124 ] || fail "$name ended with $got, not 124"
 		local report
@@ -198,7 +201,7 @@ $want"
 	# Music that plays over a 4-beat cut, within seconds, saying exactly OUTPUT.
 	expect_plays() { # NAME OUTPUT
 		python3 "$here/cut_timeline.py" "$demo_dir/data/lorvaneparty6.demo" "$sequence" 4
-		(cd "$work/case" && timeout 30 "$build/demo/lorvaneparty6" --windowed=160x96 --fps 30 --no-vsync) >"$work/out" 2>&1
+		(cd "$work/case" && timeout 30 "$build/demo/lorvaneparty6" --windowed=160x96 --fps 30) >"$work/out" 2>&1
 		local got=$?
 		[ $got -eq 0 ] || fail "$1 ended with $got: $(head -c 300 "$work/out")"
 		[ "$(cat "$work/out")" = "$2" ] || fail "$1 printed: $(head -c 300 "$work/out")"

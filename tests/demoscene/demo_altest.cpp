@@ -3,6 +3,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <AL/alc.h>
+#include <AL/alext.h>
 #include <gtest/gtest.h>
 #include "al/exceptions.h"
 #include "al/sound_decoder.h"
@@ -35,6 +37,8 @@ public:
 	AL::SoundDecoder* get_decoder() const { return music_decoder.get(); }
 	AL::Streamer* get_streamer() const { return streamer.get(); }
 	AL::Source* get_source() const { return music_source.get(); }
+	/// Where the listener is in the music, in seconds.
+	double get_music_time() const { return (music_origin+streamer->get_position()).raw()/1e6; }
 };
 
 /// A decoder past the point where nothing more can be decoded.
@@ -154,10 +158,10 @@ TEST_F(DemoMusicTest, MusicStartsAtTheCurrentBeat)
 	EXPECT_NE(reference_left(0), reference_left(16*44100*2));
 }
 
-TEST_F(DemoMusicTest, FixedStepMusicStartsWithTheSecondFrameAndGoesOnWhereItPlayedOut)
+TEST_F(DemoMusicTest, FixedStepMusicStartsWithTheSecondFrameWhereThePictureIs)
 {
-	// Three seconds a tick, ticked at once: the picture runs ahead of the music, which is neither
-	// sought nor started before the first frame is done.
+	// Three seconds a tick, ticked at once: the music waits for the first frame, then starts where
+	// the picture stands, and goes on there after it played out.
 	MusicDemo demo(view, resources);
 	demo.set_music("music.ogg");
 	demo.enable_music();
@@ -165,14 +169,16 @@ TEST_F(DemoMusicTest, FixedStepMusicStartsWithTheSecondFrameAndGoesOnWhereItPlay
 	demo.set_fixed_fps(1.0f/3);
 	demo.tick();
 	EXPECT_NE(demo.get_source()->get_state(), AL::PLAYING);
-	demo.tick();
-	EXPECT_EQ(demo.get_source()->get_state(), AL::PLAYING);
-	demo.get_source()->stop();
-	demo.tick();
-	demo.tick();
-	EXPECT_EQ(demo.get_source()->get_state(), AL::PLAYING);
-	// Four chunks of 44096 bytes played, four more queued after them.
-	EXPECT_EQ(bytes_left(*demo.get_decoder()), reference_left(4*44096));
+	// Two seconds of mono a queue: three seconds on, the music is sought, then moved on through
+	// the queue.
+	for(double second: { 3.0, 6.0 })
+	{
+		SCOPED_TRACE(second);
+		demo.tick();
+		EXPECT_EQ(demo.get_source()->get_state(), AL::PLAYING);
+		EXPECT_NEAR(demo.get_music_time(), second, 0.01);
+		demo.get_source()->stop();
+	}
 }
 
 TEST_F(DemoMusicTest, MusicErrorsLeaveTheFirstTickNamingTheFile)
@@ -299,10 +305,30 @@ TEST_F(DemoMusicTest, StarvedMusicGoesOnWhereTheClockIsAfterASlowUpdate)
 	Clock::time_point done = Clock::now();
 	EXPECT_EQ(demo.get_source()->get_state(), AL::PLAYING);
 
-	// Four chunks of 44096 bytes of mono were queued from where the music was sought.
-	AL::SoundDecoder& decoder = *demo.get_decoder();
-	double sought = (decoder.get_size()-bytes_left(decoder)-4*44096)/(44100.0*2);
+	// The music was brought to where the clock stood after the update.
+	double at = demo.get_streamer()->get_position().raw()/1e6;
 	auto seconds = [&](Clock::time_point t) { return std::chrono::duration<double>(t-opened).count(); };
-	EXPECT_GT(sought, seconds(stalled)+2.09);
-	EXPECT_LT(sought, seconds(done)+0.01);
+	EXPECT_GT(at, seconds(stalled)+2.09);
+	EXPECT_LT(at, seconds(done)+0.01);
+}
+
+TEST_F(DemoMusicTest, MusicTheOutputDoesNotPlayIsToldOnce)
+{
+	// The output's mixer stands still: every frame moves the music on to the picture, and none of
+	// it plays; after five seconds of that the demo says so, once.
+	MusicDemo demo(view, resources);
+	demo.set_music("music.ogg");
+	demo.enable_music();
+	demo.get_sequencer().add_action(idle, 0.0f, 100.0f);
+	ALCdevice* device = alcGetContextsDevice(alcGetCurrentContext());
+	alcDevicePauseSOFT(device);
+	testing::internal::CaptureStderr();
+	for(auto end = std::chrono::steady_clock::now()+std::chrono::milliseconds(6500); std::chrono::steady_clock::now()<end;)
+	{
+		demo.tick();
+		std::this_thread::sleep_for(std::chrono::milliseconds(20));
+	}
+	std::string err = testing::internal::GetCapturedStderr();
+	alcDeviceResumeSOFT(device);
+	EXPECT_EQ(err, "Warning: Music music.ogg does not play, the sound output stands still\n");
 }

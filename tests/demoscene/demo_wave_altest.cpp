@@ -1,7 +1,9 @@
 // The demo's music played in real time through OpenAL's wave-file driver (ALSOFT_CONF): a ramp
 // whose every sample tells where in the music the listener is.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -9,6 +11,8 @@
 #include <thread>
 #include <vector>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 #include "al/buffer.h"
 #include "al/context.h"
 #include "al/device.h"
@@ -57,6 +61,8 @@ public:
 	Demo* demo = nullptr;
 	std::vector<std::pair<float, std::function<void()>>> stops;
 	bool stopped = false;
+	// Stops done so far; the last one's end counts as the stop's end.
+	unsigned fired = 0;
 
 	void validate() const override { }
 	void tick(float, float) override
@@ -67,6 +73,7 @@ public:
 				s.second();
 				s.second = nullptr;
 				stopped = true;
+				++fired;
 			}
 	}
 };
@@ -103,8 +110,12 @@ struct Recording
 {
 	std::vector<Stretch> runs;
 	long zero = 0;
+	long stop_start = 0;
 	long stop_end = 0;
 	long end = 0;
+	/// Each frame: the sample where it was done (its swap, had it been drawn) and its clock in
+	/// seconds.
+	std::vector<std::pair<long, double>> frames;
 };
 
 class DemoWaveTest: public testing::Test
@@ -114,6 +125,7 @@ protected:
 	QorTest::CameraCollection resources;
 	DataFile::BuiltinSource files;
 	StopAction stops;
+	double first_frame = 0;
 
 	void SetUp() override
 	{
@@ -124,14 +136,16 @@ protected:
 	/// Ticks the demo, every 10 ms on the wall clock or when a frame is due with a fixed step,
 	/// until its clock has reached the seconds and the wall clock stands the seconds after past
 	/// the stop.
-	Recording play(RampDemo& demo, float fps, double seconds, double after_stop)
+	Recording play(RampDemo& demo, float fps, double seconds, double after_stop, float end_beat = 100.0f)
 	{
 		Recording rec;
 		Time::TimeStamp marked;
 		std::vector<Time::TimeStamp> times;
+		std::vector<std::pair<Time::TimeStamp, double>> frames;
+		Time::TimeStamp stop_start;
 		stops.demo = &demo;
 		demo.set_music("ramp");
-		demo.get_sequencer().add_action(stops, 0.0f, 100.0f);
+		demo.get_sequencer().add_action(stops, 0.0f, end_beat);
 		if(fps)
 			demo.set_fixed_fps(fps);
 		{
@@ -157,13 +171,26 @@ protected:
 						std::this_thread::sleep_for(std::chrono::milliseconds(1));
 				else
 					std::this_thread::sleep_for(std::chrono::milliseconds(10));
-				bool stopped = stops.stopped;
+				unsigned fired = stops.fired;
+				Time::TimeStamp before = Time::now();
 				demo.tick();
+				float beat = demo.get_sequencer().get_current_beat();
+				frames.emplace_back(Time::now(), beat*0.5);
 				if(first)
+				{
 					times.push_back(demo.get_last_tick());
-				if(stops.stopped!=stopped || (first && demo.first_hold))
+					// The first frame's drawing, which compiles what it draws with.
+					std::this_thread::sleep_for(std::chrono::duration<double>(first_frame));
+				}
+				if(stops.fired!=fired || (first && demo.first_hold))
+				{
+					if(!stop_end.raw())
+						stop_start = before;
 					stop_end = Time::now();
-				if(demo.get_sequencer().get_current_beat()>=seconds*2 && stop_end.raw()
+				}
+				if(beat>=end_beat)
+					break;
+				if(beat>=seconds*2 && stop_end.raw()
 					&& Time::now()>=stop_end+Time::TimeDelta(static_cast<std::int64_t>(after_stop*1e6)))
 					break;
 			}
@@ -179,6 +206,9 @@ protected:
 		rec.zero = sample(times[0]);
 		rec.stop_end = sample(times[1]);
 		rec.end = sample(times[2]);
+		rec.stop_start = sample(stop_start);
+		for(const auto& f: frames)
+			rec.frames.emplace_back(sample(f.first), f.second);
 		return rec;
 	}
 };
@@ -325,3 +355,151 @@ INSTANTIATE_TEST_SUITE_P(, DemoFixedStepTest, testing::Values(
 	FixedStepStops{ "StopLongerThanTheQueue", { 2 }, 1.5, 0 },
 	FixedStepStops{ "SecondReadOfARefillHeld", { 2 }, 0.6, 1 }),
 	[](const testing::TestParamInfo<FixedStepStops>& info) { return info.param.name; });
+
+namespace {
+
+/// The music heard at a sample of the recording, in seconds of the music; false in silence.
+bool music_at(const std::vector<Stretch>& runs, long sample, double& seconds)
+{
+	for(const Stretch& r: runs)
+		if(sample>=r.at && sample<r.at+r.length)
+		{
+			seconds = (r.first+(sample-r.at))/rate;
+			return true;
+		}
+	return false;
+}
+
+/// Every frame done from a second after the clock started to the end of the music, but for those
+/// from the stop's start to the seconds after its end, finds the music at its own clock; prints
+/// how far it was off.
+void expect_with_every_frame(const Recording& rec, double settle, double end)
+{
+	ASSERT_FALSE(rec.runs.empty());
+	expect_no_replay(rec.runs);
+	double lowest = 1e9, highest = -1e9;
+	unsigned checked = 0;
+	for(const auto& f: rec.frames)
+	{
+		// The recording closes right after the last frame.
+		if(f.first<rec.zero+rate || f.second>end-0.05 || f.first>rec.end-0.1*rate
+			|| (f.first>=rec.stop_start && f.first<rec.stop_end+settle*rate))
+			continue;
+		SCOPED_TRACE(testing::Message() << "frame of " << f.second << " s done at " << (f.first-rec.zero)/rate << " s");
+		double heard = 0;
+		EXPECT_TRUE(music_at(rec.runs, f.first, heard)) << "silent";
+		if(!music_at(rec.runs, f.first, heard))
+			continue;
+		EXPECT_NEAR(heard, f.second, 0.05);
+		lowest = std::min(lowest, heard-f.second);
+		highest = std::max(highest, heard-f.second);
+		++checked;
+	}
+	EXPECT_GT(checked, 0u);
+	std::printf("music ahead of the picture by %.3f to %.3f s over %u frames\n", lowest, highest, checked);
+}
+
+struct Follow
+{
+	const char* name;
+	float fps;
+	// The main loop stops that long at the beat.
+	float stop_beat;
+	double stop;
+};
+
+void PrintTo(const Follow& c, std::ostream* os) { *os << c.name; }
+
+class DemoFollowTest: public DemoWaveTest, public testing::WithParamInterface<Follow> { };
+
+} // namespace
+
+TEST_P(DemoFollowTest, MusicIsWithThePictureAtEveryFrame)
+{
+	// A 4.5 s timeline whose first frame takes a quarter of a second and whose main loop stops once:
+	// from its first second on, each frame finds the music at its clock, also after the stop once
+	// the picture is back where the music went on to.
+	const Follow& c = GetParam();
+	RampDemo demo(view, resources);
+	stops.stops.emplace_back(c.stop_beat, [&]{ std::this_thread::sleep_for(std::chrono::duration<double>(c.stop)); });
+	first_frame = 0.25;
+	Recording rec = play(demo, c.fps, 4.5, 0, 9.0f);
+	// With a fixed step the picture stood while the queue played on; on the wall clock the
+	// picture jumps.
+	expect_with_every_frame(rec, c.fps ? std::min(c.stop, 1.0)+0.15 : 0.15, 4.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(, DemoFollowTest, testing::Values(
+	Follow{ "Fps10", 10.0f, 4.0f, 1.5 }, Follow{ "Fps30", 30.0f, 4.0f, 1.5 },
+	Follow{ "WallClock", 0.0f, 4.0f, 1.5 }),
+	[](const testing::TestParamInfo<Follow>& info) { return info.param.name; });
+
+TEST_F(DemoWaveTest, FixedStepMusicEndsWithTheTimelineAfterAStopInItsLastSecond)
+{
+	// The main loop stops 1.5 s half a second before the end of a 3 s timeline: what the queue
+	// holds beyond the end is not heard.
+	RampDemo demo(view, resources);
+	stops.stops.emplace_back(5.0f, []{ std::this_thread::sleep_for(std::chrono::milliseconds(1500)); });
+	Recording rec = play(demo, 30, 3.0, 0, 6.0f);
+	ASSERT_FALSE(rec.runs.empty());
+	expect_no_replay(rec.runs);
+	EXPECT_LT(rec.runs.back().last, 3.05*rate);
+	EXPECT_GT(rec.runs.back().last, 2.5*rate);
+}
+
+namespace {
+
+/// Busy loops on every core the process may run on, so many a core, from construction to stop.
+class BusyLoops
+{
+private:
+	std::atomic<bool> running{ true };
+	std::vector<std::thread> threads;
+
+public:
+	explicit BusyLoops(unsigned per_core)
+	{
+		cpu_set_t cores;
+		CPU_ZERO(&cores);
+		sched_getaffinity(0, sizeof(cores), &cores);
+		for(int core = 0; core<CPU_SETSIZE; ++core)
+			if(CPU_ISSET(core, &cores))
+				for(unsigned i = 0; i<per_core; ++i)
+				{
+					threads.emplace_back([this]{ while(running.load(std::memory_order_relaxed)) { } });
+					cpu_set_t one;
+					CPU_ZERO(&one);
+					CPU_SET(core, &one);
+					pthread_setaffinity_np(threads.back().native_handle(), sizeof(one), &one);
+				}
+	}
+	~BusyLoops() { stop(); }
+
+	void stop()
+	{
+		running = false;
+		for(std::thread& t: threads)
+			if(t.joinable())
+				t.join();
+	}
+};
+
+class DemoStarvedTest: public DemoWaveTest, public testing::WithParamInterface<float> { };
+
+} // namespace
+
+TEST_P(DemoStarvedTest, MusicComesBackAfterTheLoad)
+{
+	// Three busy loops on each of the process's cores for three seconds starve the mixer and the
+	// main loop together; from a second after they end every frame finds the music at its clock,
+	// and nothing was heard twice.  Run alone; --gtest_repeat runs it many times.
+	RampDemo demo(view, resources);
+	std::unique_ptr<BusyLoops> load;
+	stops.stops.emplace_back(1.0f, [&]{ load = std::make_unique<BusyLoops>(3); });
+	stops.stops.emplace_back(7.0f, [&]{ load->stop(); });
+	Recording rec = play(demo, GetParam(), 4.0, 1.6);
+	expect_with_every_frame(rec, 1.0, 100.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(, DemoStarvedTest, testing::Values(0.0f, 30.0f),
+	[](const testing::TestParamInfo<float>& info) { return info.param ? "Fps30" : "WallClock"; });

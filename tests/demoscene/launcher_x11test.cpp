@@ -301,6 +301,22 @@ TEST(LauncherTest, ExitStatuses)
 	}
 }
 
+TEST(LauncherTest, FixedStepWithoutVsyncPlaysNoMusicAndSaysSo)
+{
+	// Without an output device to be had, only a run that opens none ends normally.
+	const std::vector<std::string> env = { "ALSOFT_DRIVERS=nosuchdriver", "QOR_TEST_BEATS=1" };
+	const std::string said = "Playing no music: with --fps and --no-vsync the picture does not run in real time\n";
+	App unpaced({ "--windowed", "--fps", "25", "--no-vsync" }, env);
+	EXPECT_EQ(unpaced.finish(), 0);
+	EXPECT_EQ(unpaced.error_output(), said);
+	App silent({ "--windowed", "--fps", "25", "--no-vsync", "--no-music" }, env);
+	EXPECT_EQ(silent.finish(), 0);
+	EXPECT_EQ(silent.error_output(), "");
+	App paced({ "--windowed", "--fps", "25" }, env);
+	EXPECT_EQ(paced.finish(), 124);
+	EXPECT_NE(paced.error_output().find("Couldn't get OpenAL device"), std::string::npos) << paced.error_output();
+}
+
 namespace {
 
 class BareLauncher: public Qor::DemoScene::LauncherBase
