@@ -91,7 +91,7 @@ TypeDeclaration* strip_aliases(TypeDeclaration* type)
 	return type;
 }
 
-/** Whether a local variable can hold a value of the type. */
+/** Whether a local variable can hold a value of the type; arrays need their size too. */
 bool holdable(TypeDeclaration* type)
 {
 	type = strip_aliases(type);
@@ -101,6 +101,37 @@ bool holdable(TypeDeclaration* type)
 	if(StructDeclaration* strct = as_struct_type(type))
 		return strct->block_name.empty();
 	return false;
+}
+
+BasicTypeDeclaration* as_array_type(TypeDeclaration* type)
+{
+	BasicTypeDeclaration* basic = as_basic_type(strip_aliases(type));
+	return (basic && basic->kind==BasicTypeDeclaration::ARRAY ? basic : nullptr);
+}
+
+/** The size of an array value as the declaration it comes from gives it, or
+null when it is not known here. */
+const Expression* find_array_size(const Expression& value)
+{
+	const VariableDeclaration* decl = nullptr;
+	if(auto* ref = dynamic_cast<const VariableReference*>(&value))
+		decl = ref->declaration;
+	else if(auto* member = dynamic_cast<const MemberAccess*>(&value))
+		decl = member->declaration;
+	else if(auto* ternary = dynamic_cast<const TernaryExpression*>(&value))
+	{
+		const Expression* size = find_array_size(*ternary->true_expr);
+		return (size ? size : find_array_size(*ternary->false_expr));
+	}
+	return (decl && decl->array ? decl->array_size.get() : nullptr);
+}
+
+/** Whether a local variable can hold the value. */
+bool holdable(const Expression& value)
+{
+	if(BasicTypeDeclaration* array = as_array_type(value.type))
+		return holdable(array->base_type) && find_array_size(value);
+	return holdable(value.type);
 }
 
 bool is_void(TypeDeclaration* type)
@@ -246,7 +277,11 @@ void EvaluationOrderNormalizer::walk_iteration(Block& b, NodeList<Statement>::it
 	if(auto* expr = dynamic_cast<ExpressionStatement*>(iter.init_statement.get()))
 	{
 		if(expr->expression && needs_split(*expr->expression, true))
+		{
 			split(expr->expression, true, list, b);
+			if(!expr->expression || dynamic_cast<VariableReference*>(expr->expression.get()))
+				iter.init_statement = nullptr;
+		}
 	}
 	else if(auto* var = dynamic_cast<VariableDeclaration*>(iter.init_statement.get()))
 	{
@@ -259,9 +294,10 @@ void EvaluationOrderNormalizer::walk_iteration(Block& b, NodeList<Statement>::it
 
 	/* The condition and the increment run on every round: their statements
 	go to the top of the body, the increment's skipped on the first round so
-	that continue still runs it before the condition. */
-	bool split_condition = (iter.condition && needs_split(*iter.condition, false));
+	that continue still runs it before the condition, which follows it there. */
 	bool split_increment = (iter.loop_expression && needs_split(*iter.loop_expression, true));
+	// The increment moved into the body must still run before the condition.
+	bool split_condition = (iter.condition && (split_increment || needs_split(*iter.condition, false)));
 	NodeList<Statement> prefix;
 	if(split_increment)
 	{
@@ -524,6 +560,12 @@ void EvaluationOrderNormalizer::split_value(NodePtr<Expression>& slot)
 	{
 		if(is_token(binary->oper, "&&") || is_token(binary->oper, "||"))
 			split_logical(slot);
+		else if(is_subscript(*binary))
+		{
+			// The element is read after the subscript ran, whatever the type indexed.
+			split_place(binary->left, nullptr);
+			split_value(binary->right);
+		}
 		else
 		{
 			split_value(binary->left);
@@ -680,7 +722,7 @@ void EvaluationOrderNormalizer::split_logical(NodePtr<Expression>& slot)
 	cond->condition = make_reference(*result, type);
 	if(!is_and)
 		cond->condition = make_not(std::move(cond->condition));
-	split_branch(right, cond->body, *result);
+	split_branch(right, cond->body, result);
 	pre->push_back(NodePtr<Statement>(cond));
 	slot = make_reference(*result, type);
 }
@@ -691,7 +733,8 @@ void EvaluationOrderNormalizer::split_ternary(NodePtr<Expression>& slot)
 	std::size_t mark = pending.size();
 	split_value(ternary.condition);
 	bool true_effects = effects.has_side_effects(*ternary.true_expr);
-	if((!true_effects && !effects.has_side_effects(*ternary.false_expr)) || !holdable(ternary.type))
+	bool void_branches = is_void(ternary.type);
+	if((!true_effects && !effects.has_side_effects(*ternary.false_expr)) || (!void_branches && !holdable(ternary)))
 	{
 		split_value(ternary.true_expr);
 		split_value(ternary.false_expr);
@@ -708,20 +751,21 @@ void EvaluationOrderNormalizer::split_ternary(NodePtr<Expression>& slot)
 	hold_for(branches);
 
 	TypeDeclaration* type = ternary.type;
-	VariableDeclaration* result = add_temporary(type, nullptr);
+	// Void branches are statements of their own; there is no value to hold.
+	VariableDeclaration* result = (void_branches ? nullptr : add_temporary(type, nullptr, find_array_size(ternary)));
 	auto* cond = new Conditional;
 	cond->source = ternary.source;
 	cond->line = ternary.line;
 	cond->condition = std::move(ternary.condition);
 	NodePtr<Expression> true_expr = std::move(ternary.true_expr);
 	NodePtr<Expression> false_expr = std::move(ternary.false_expr);
-	split_branch(true_expr, cond->body, *result);
-	split_branch(false_expr, cond->else_body, *result);
+	split_branch(true_expr, cond->body, result);
+	split_branch(false_expr, cond->else_body, result);
 	pre->push_back(NodePtr<Statement>(cond));
-	slot = make_reference(*result, type);
+	slot = (result ? make_reference(*result, type) : nullptr);
 }
 
-void EvaluationOrderNormalizer::split_branch(NodePtr<Expression>& expr, Block& body, VariableDeclaration& result)
+void EvaluationOrderNormalizer::split_branch(NodePtr<Expression>& expr, Block& body, VariableDeclaration* result)
 {
 	std::vector<Pending> saved_pending;
 	saved_pending.swap(pending);
@@ -732,8 +776,19 @@ void EvaluationOrderNormalizer::split_branch(NodePtr<Expression>& expr, Block& b
 	scope = &body;
 	split_value(expr);
 	pending.clear();
-	TypeDeclaration* type = expr->type;
-	body.body.push_back(make_assignment(make_reference(result, type), std::move(expr)));
+	if(result)
+	{
+		TypeDeclaration* type = expr->type;
+		body.body.push_back(make_assignment(make_reference(*result, type), std::move(expr)));
+	}
+	else if(expr)
+	{
+		auto* statement = new ExpressionStatement;
+		statement->source = expr->source;
+		statement->line = expr->line;
+		statement->expression = std::move(expr);
+		body.body.push_back(NodePtr<Statement>(statement));
+	}
 	pending.swap(saved_pending);
 	pre = saved_pre;
 	scope = saved_scope;
@@ -762,7 +817,7 @@ bool EvaluationOrderNormalizer::reads_changed(Expression& expr, const FunctionEf
 void EvaluationOrderNormalizer::hold(Pending& entry)
 {
 	NodePtr<Expression>& slot = *entry.slot;
-	if(!holdable(slot->type))
+	if(!holdable(*slot))
 		return;
 	TypeDeclaration* type = slot->type;
 	if(!entry.inout_call && !entry.compound)
@@ -779,7 +834,7 @@ void EvaluationOrderNormalizer::hold(Pending& entry)
 		if(is_subscript(*part))
 		{
 			auto& binary = static_cast<BinaryExpression&>(*part);
-			if(!dynamic_cast<Literal*>(binary.right.get()) && holdable(binary.right->type))
+			if(!dynamic_cast<Literal*>(binary.right.get()) && holdable(*binary.right))
 			{
 				TypeDeclaration* index_type = binary.right->type;
 				VariableDeclaration* index = add_temporary(index_type, std::move(binary.right));
@@ -819,7 +874,7 @@ void EvaluationOrderNormalizer::lift(NodePtr<Expression>& slot, const FunctionCa
 		statement->expression = std::move(slot);
 		pre->push_back(NodePtr<Statement>(statement));
 	}
-	else if(holdable(slot->type))
+	else if(holdable(*slot))
 	{
 		TypeDeclaration* type = slot->type;
 		VariableDeclaration* var = add_temporary(type, std::move(slot));
@@ -839,7 +894,7 @@ void EvaluationOrderNormalizer::lift(NodePtr<Expression>& slot, const FunctionCa
 	}
 }
 
-VariableDeclaration* EvaluationOrderNormalizer::add_temporary(TypeDeclaration* type, NodePtr<Expression> init)
+VariableDeclaration* EvaluationOrderNormalizer::add_temporary(TypeDeclaration* type, NodePtr<Expression> init, const Expression* array_size)
 {
 	auto* var = new VariableDeclaration;
 	if(init)
@@ -849,7 +904,15 @@ VariableDeclaration* EvaluationOrderNormalizer::add_temporary(TypeDeclaration* t
 		if(VariableDeclaration* root = get_root_variable(init.get()))
 			var->precision = root->precision;
 	}
-	if(type)
+	if(BasicTypeDeclaration* array = as_array_type(type))
+	{
+		if(init)
+			array_size = find_array_size(*init);
+		var->type = strip_aliases(array->base_type)->name;
+		var->array = true;
+		var->array_size = NodePtr<Expression>(static_cast<Expression*>(array_size->clone()));
+	}
+	else if(type)
 		var->type = strip_aliases(type)->name;
 	var->name = get_unused_variable_name(*scope, temporary_base);
 	var->init_expression = std::move(init);

@@ -85,14 +85,16 @@ private:
 	void split_increment(NodePtr<Expression>&, bool root);
 	void split_logical(NodePtr<Expression>&);
 	void split_ternary(NodePtr<Expression>&);
-	void split_branch(NodePtr<Expression>&, Block&, VariableDeclaration&);
+	/** Splits a branch into the block; its value goes to result unless that is null. */
+	void split_branch(NodePtr<Expression>&, Block&, VariableDeclaration* result);
 
 	/** Holds the pending operands that what is about to run may change. */
 	void hold_for(const FunctionEffects::Effects&);
 	void hold(Pending&);
 	void lift(NodePtr<Expression>&, const FunctionCall*);
 	bool reads_changed(Expression&, const FunctionEffects::Effects&);
-	VariableDeclaration* add_temporary(TypeDeclaration*, NodePtr<Expression>);
+	/** An array's size comes from the initialiser, or else from array_size. */
+	VariableDeclaration* add_temporary(TypeDeclaration*, NodePtr<Expression>, const Expression* array_size = nullptr);
 	void add_write(FunctionEffects::Effects&, Expression*);
 	FunctionEffects::Effects own_effects(FunctionCall&);
 };
