@@ -1,4 +1,5 @@
 #include "gl/sl/transform/evaluation_order_normalizer.h"
+#include <algorithm>
 #include <cstring>
 #include "gl/sl/operator.h"
 #include "gl/sl/stage.h"
@@ -49,6 +50,82 @@ private:
 		TraversingVisitor::visit(call);
 		const FunctionEffects::Effects& callee = effects.get(call);
 		reads.insert(callee.reads.begin(), callee.reads.end());
+	}
+};
+
+/** Whether values of the type carry a precision: numbers and their vectors,
+matrices and arrays. */
+bool has_precision(TypeDeclaration* type)
+{
+	while(BasicTypeDeclaration* basic = as_basic_type(type))
+	{
+		if(basic->kind==BasicTypeDeclaration::INT || basic->kind==BasicTypeDeclaration::FLOAT)
+			return true;
+		if(basic->kind==BasicTypeDeclaration::BOOL || basic->kind==BasicTypeDeclaration::VOID)
+			return false;
+		type = basic->base_type;
+	}
+	return false;
+}
+
+/** The precision an operation computes a value at: the highest of its
+operands'.  An operand without one has its type's default, which is not
+known here, so then only highp is certain to be no lower. */
+class PrecisionCollector: private TraversingVisitor
+{
+private:
+	int highest = 0;
+	bool defaulted = false;
+
+public:
+	std::string apply(Expression& expr)
+	{
+		expr.visit(*this);
+		static const char* const names[] = { "", "lowp", "mediump", "highp" };
+		if(!highest)
+			return std::string();
+		return names[defaulted ? 3 : highest];
+	}
+
+private:
+	using TraversingVisitor::visit;
+
+	void take(const VariableDeclaration* decl, TypeDeclaration* type)
+	{
+		if(!has_precision(type))
+			return;
+		const std::string& p = (decl ? decl->precision : std::string());
+		int rank = (p=="highp" ? 3 : p=="mediump" ? 2 : p=="lowp" ? 1 : 0);
+		if(rank)
+			highest = std::max(highest, rank);
+		else
+			defaulted = true;
+	}
+
+	void visit(VariableReference& ref) override { take(ref.declaration, ref.type); }
+	void visit(MemberAccess& member) override { take(member.declaration, member.type); }
+
+	void visit(BinaryExpression& binary) override
+	{
+		binary.left->visit(*this);
+		// An index has no part in the element's precision.
+		if(!is_subscript(binary))
+			binary.right->visit(*this);
+	}
+
+	void visit(TernaryExpression& ternary) override
+	{
+		ternary.true_expr->visit(*this);
+		ternary.false_expr->visit(*this);
+	}
+
+	void visit(FunctionCall& call) override
+	{
+		// A function of the module returns at its declared type's default.
+		if(!call.constructor && call.declaration && call.declaration->source>=0)
+			take(nullptr, call.type);
+		else
+			TraversingVisitor::visit(call);
 	}
 };
 
@@ -753,6 +830,8 @@ void EvaluationOrderNormalizer::split_ternary(NodePtr<Expression>& slot)
 	TypeDeclaration* type = ternary.type;
 	// Void branches are statements of their own; there is no value to hold.
 	VariableDeclaration* result = (void_branches ? nullptr : add_temporary(type, nullptr, find_array_size(ternary)));
+	if(result && has_precision(type))
+		result->precision = PrecisionCollector().apply(ternary);
 	auto* cond = new Conditional;
 	cond->source = ternary.source;
 	cond->line = ternary.line;
@@ -901,8 +980,8 @@ VariableDeclaration* EvaluationOrderNormalizer::add_temporary(TypeDeclaration* t
 	{
 		var->source = init->source;
 		var->line = init->line;
-		if(VariableDeclaration* root = get_root_variable(init.get()))
-			var->precision = root->precision;
+		if(has_precision(init->type))
+			var->precision = PrecisionCollector().apply(*init);
 	}
 	if(BasicTypeDeclaration* array = as_array_type(type))
 	{

@@ -89,3 +89,39 @@ TEST(EvaluationOrderNormalizerTest, SplitsOnlyStatementsWhoseOrderMatters)
 		EXPECT_EQ(0, result.status) << result.log << glsl;
 	}
 }
+
+// In an ES fragment stage a held value keeps the precision its operation
+// computes at, the highest of its operands', not the stage's mediump.
+TEST(EvaluationOrderNormalizerTest, HeldValuesKeepTheirPrecision)
+{
+	const NormalizedCase cases[] =
+	{
+		{ "g = small; frag_color = vec4(big*big+g+grow());",
+			"voidmain(){g=small;highpfloat_eval=big*big+g;float_eval_1=grow();frag_color=vec4(_eval+_eval_1);}" },
+		{ "m = small; frag_color = vec4(l*2.0+m+setm());",
+			"voidmain(){m=small;mediumpfloat_eval=l*2.0+m;float_eval_1=setm();frag_color=vec4(_eval+_eval_1);}" },
+		{ "frag_color = vec4(small>0.0 ? (m = l) : m);",
+			"voidmain(){mediumpfloat_eval;if(small>0.0){" }
+	};
+	for(const NormalizedCase& c: cases)
+	{
+		SCOPED_TRACE(c.main);
+		Compiler compiler(Features::from_api_version(OPENGL_ES, Version(3, 0)));
+		compiler.set_source(std::string("#pragma QOR stage(fragment)\n"
+			"uniform highp float big;\n"
+			"uniform mediump float small;\n"
+			"uniform lowp float l;\n"
+			"out vec4 frag_color;\n"
+			"float g;\n"
+			"mediump float m;\n"
+			"float grow() { g = 2.0; return 1.0; }\n"
+			"float setm() { m = 2.0; return 1.0; }\n"
+			"void main() { ")+c.main+" }\n", "precision.glsl");
+		CompilerTestPeer::set_run_optimizer(compiler, false);
+		compiler.compile(Compiler::PROGRAM);
+		const std::string glsl = compiler.get_stage_glsl(Stage::FRAGMENT);
+		EXPECT_EQ(0u, normalized_main(glsl).find(c.body)) << glsl;
+		GlslangResult result = run_glslang({ { ".frag", glsl } });
+		EXPECT_EQ(0, result.status) << result.log << glsl;
+	}
+}
