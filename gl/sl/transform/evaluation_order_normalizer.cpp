@@ -129,6 +129,69 @@ private:
 	}
 };
 
+/** Whether the expression holds an operation that may write: an assignment
+or an increment other than the outermost one given, or a call of a function
+with a body, without a value or with out parameters.  It looks into no
+function, so that most statements cost nothing more. */
+class WriteFinder: private TraversingVisitor
+{
+private:
+	const Expression* root = nullptr;
+	bool found = false;
+
+public:
+	bool apply(Expression& expr, const Expression* r)
+	{
+		root = r;
+		expr.visit(*this);
+		return found;
+	}
+
+private:
+	using TraversingVisitor::visit;
+
+	void visit(Assignment& assign) override
+	{
+		if(&assign!=root)
+			found = true;
+		else
+			TraversingVisitor::visit(assign);
+	}
+
+	void visit(UnaryExpression& unary) override
+	{
+		if(is_increment(unary.oper) && &unary!=root)
+			found = true;
+		else
+			TraversingVisitor::visit(unary);
+	}
+
+	void visit(FunctionCall& call) override
+	{
+		if(!call.constructor && may_write(call))
+			found = true;
+		else
+			TraversingVisitor::visit(call);
+	}
+
+	void visit(NodePtr<Expression>& expr) override
+	{
+		if(!found)
+			expr->visit(*this);
+	}
+
+	static bool may_write(const FunctionCall& call)
+	{
+		const FunctionDeclaration* decl = call.declaration;
+		if(!decl || decl->definition || decl->return_type=="void")
+			return true;
+		for(const NodePtr<VariableDeclaration>& p: decl->parameters)
+			if(is_output_parameter(*p))
+				return true;
+		return false;
+	}
+};
+
 class LocalCollector: private TraversingVisitor
 {
 private:
@@ -291,9 +354,18 @@ bool EvaluationOrderNormalizer::apply(Stage& stage)
 
 void EvaluationOrderNormalizer::walk_function(FunctionDeclaration& func)
 {
-	locals.clear();
-	LocalCollector(locals).apply(func);
+	function = &func;
+	locals_collected = false;
 	walk_block(func.body);
+}
+
+void EvaluationOrderNormalizer::collect_locals()
+{
+	if(locals_collected)
+		return;
+	locals.clear();
+	LocalCollector(locals).apply(*function);
+	locals_collected = true;
 }
 
 void EvaluationOrderNormalizer::walk_block(Block& b)
@@ -427,11 +499,13 @@ void EvaluationOrderNormalizer::walk_iteration(Block& b, NodeList<Statement>::it
 bool EvaluationOrderNormalizer::needs_split(Expression& expr, bool root_write)
 {
 	events.clear();
-	if(!effects.has_side_effects(expr))
+	// Most statements: nothing writes but the store, which comes last.
+	bool root_store = (root_write && (dynamic_cast<Assignment*>(&expr) || is_increment(expr.oper)));
+	if(!WriteFinder().apply(expr, (root_store ? &expr : nullptr)))
 		return false;
+	collect_locals();
 	if(auto* assign = dynamic_cast<Assignment*>(&expr); assign && root_write)
 	{
-		// Most statements: the store comes last and nothing else writes.
 		if(!effects.has_side_effects(*assign->right) && !effects.has_side_effects(*assign->left))
 			return false;
 		collect_place(*assign->left, nullptr);
@@ -439,6 +513,8 @@ bool EvaluationOrderNormalizer::needs_split(Expression& expr, bool root_write)
 			collect_value(*assign->left);
 		collect_value(*assign->right);
 	}
+	else if(!effects.has_side_effects(expr))
+		return false;
 	else if(auto* unary = dynamic_cast<UnaryExpression*>(&expr); unary && root_write && is_increment(unary->oper))
 		collect_place(*unary->expression, nullptr);
 	else

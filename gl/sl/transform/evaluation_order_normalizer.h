@@ -41,7 +41,10 @@ private:
 	struct Event;
 
 	FunctionEffects effects;
+	FunctionDeclaration* function = nullptr;
+	/** The function's variables, collected once a statement needs them. */
 	VariableSet locals;
+	bool locals_collected = false;
 	Block* block = nullptr;
 	NodeList<Statement>::iterator insert_point;
 	/** Where the statements split off are collected, in order. */
@@ -62,6 +65,7 @@ public:
 
 private:
 	void walk_function(FunctionDeclaration&);
+	void collect_locals();
 	void walk_block(Block&);
 	void walk_statement(Block&, NodeList<Statement>::iterator&);
 	void walk_iteration(Block&, NodeList<Statement>::iterator, Iteration&);
