@@ -129,20 +129,84 @@ private:
 	}
 };
 
-/** Whether the expression holds an operation that may write: an assignment
-or an increment other than the outermost one given, or a call of a function
-with a body, without a value or with out parameters.  It looks into no
-function, so that most statements cost nothing more. */
+/** Counts, up to two, the operations in an expression that may write: an
+assignment or an increment other than the outermost one given, or a call of a
+function with a body, without a value or with out parameters.  It looks into
+no function, so that most statements cost nothing more. */
 class WriteFinder: private TraversingVisitor
 {
 private:
 	const Expression* root = nullptr;
+	unsigned count = 0;
+	FunctionCall* call = nullptr;
+
+public:
+	unsigned apply(Expression& expr, const Expression* r)
+	{
+		root = r;
+		expr.visit(*this);
+		return count;
+	}
+
+	/** The one operation found, when it is a call whose only effects are
+	those of its body. */
+	FunctionCall* get_single_call() const { return (count==1 ? call : nullptr); }
+
+private:
+	using TraversingVisitor::visit;
+
+	void visit(Assignment& assign) override
+	{
+		count += (&assign!=root);
+		TraversingVisitor::visit(assign);
+	}
+
+	void visit(UnaryExpression& unary) override
+	{
+		count += (is_increment(unary.oper) && &unary!=root);
+		TraversingVisitor::visit(unary);
+	}
+
+	void visit(FunctionCall& c) override
+	{
+		const FunctionDeclaration* decl = c.declaration;
+		if(!c.constructor && (!decl || decl->definition || decl->return_type=="void" || has_output_parameter(*decl)))
+		{
+			if(!count++ && decl && decl->definition && !has_output_parameter(*decl))
+				call = &c;
+		}
+		TraversingVisitor::visit(c);
+	}
+
+	void visit(NodePtr<Expression>& expr) override
+	{
+		if(count<2)
+			expr->visit(*this);
+	}
+
+	static bool has_output_parameter(const FunctionDeclaration& decl)
+	{
+		for(const NodePtr<VariableDeclaration>& p: decl.parameters)
+			if(is_output_parameter(*p))
+				return true;
+		return false;
+	}
+};
+
+/** Whether an expression reads, outside the call given, a variable that a
+call could write: one declared outside the function and not constant. */
+class OutsideReadFinder: private TraversingVisitor
+{
+private:
+	const std::set<Statement*>& locals;
+	const FunctionCall& skip;
 	bool found = false;
 
 public:
-	bool apply(Expression& expr, const Expression* r)
+	OutsideReadFinder(const std::set<Statement*>& l, const FunctionCall& c): locals(l), skip(c) { }
+
+	bool apply(Expression& expr)
 	{
-		root = r;
 		expr.visit(*this);
 		return found;
 	}
@@ -150,27 +214,16 @@ public:
 private:
 	using TraversingVisitor::visit;
 
-	void visit(Assignment& assign) override
+	void visit(VariableReference& ref) override
 	{
-		if(&assign!=root)
+		VariableDeclaration* decl = ref.declaration;
+		if(!decl || (!decl->constant && !locals.count(decl)))
 			found = true;
-		else
-			TraversingVisitor::visit(assign);
-	}
-
-	void visit(UnaryExpression& unary) override
-	{
-		if(is_increment(unary.oper) && &unary!=root)
-			found = true;
-		else
-			TraversingVisitor::visit(unary);
 	}
 
 	void visit(FunctionCall& call) override
 	{
-		if(!call.constructor && may_write(call))
-			found = true;
-		else
+		if(&call!=&skip)
 			TraversingVisitor::visit(call);
 	}
 
@@ -178,17 +231,6 @@ private:
 	{
 		if(!found)
 			expr->visit(*this);
-	}
-
-	static bool may_write(const FunctionCall& call)
-	{
-		const FunctionDeclaration* decl = call.declaration;
-		if(!decl || decl->definition || decl->return_type=="void")
-			return true;
-		for(const NodePtr<VariableDeclaration>& p: decl->parameters)
-			if(is_output_parameter(*p))
-				return true;
-		return false;
 	}
 };
 
@@ -501,9 +543,13 @@ bool EvaluationOrderNormalizer::needs_split(Expression& expr, bool root_write)
 	events.clear();
 	// Most statements: nothing writes but the store, which comes last.
 	bool root_store = (root_write && (dynamic_cast<Assignment*>(&expr) || is_increment(expr.oper)));
-	if(!WriteFinder().apply(expr, (root_store ? &expr : nullptr)))
+	WriteFinder writers;
+	if(!writers.apply(expr, (root_store ? &expr : nullptr)))
 		return false;
 	collect_locals();
+	// A lone call can change only what the rest reads from outside the function.
+	if(FunctionCall* call = writers.get_single_call(); call && !reads_outside(expr, root_store, *call))
+		return false;
 	if(auto* assign = dynamic_cast<Assignment*>(&expr); assign && root_write)
 	{
 		if(!effects.has_side_effects(*assign->right) && !effects.has_side_effects(*assign->left))
@@ -536,6 +582,32 @@ bool EvaluationOrderNormalizer::needs_split(Expression& expr, bool root_write)
 		}
 	}
 	return false;
+}
+
+bool EvaluationOrderNormalizer::reads_outside(Expression& expr, bool root_store, const FunctionCall& call)
+{
+	OutsideReadFinder finder(locals, call);
+	auto* assign = (root_store ? dynamic_cast<Assignment*>(&expr) : nullptr);
+	if(!assign || !is_token(assign->oper, "="))
+		return finder.apply(expr);
+	// A plain store comes last: of its place only the subscripts are read before.
+	for(Expression* part=assign->left.get(); part; )
+	{
+		if(is_subscript(*part))
+		{
+			auto& binary = static_cast<BinaryExpression&>(*part);
+			if(finder.apply(*binary.right))
+				return true;
+			part = binary.left.get();
+		}
+		else if(auto* member = dynamic_cast<MemberAccess*>(part))
+			part = member->left.get();
+		else if(auto* swizzle = dynamic_cast<Swizzle*>(part))
+			part = swizzle->left.get();
+		else
+			part = nullptr;
+	}
+	return finder.apply(*assign->right);
 }
 
 bool EvaluationOrderNormalizer::conflict(const Event& a, const Event& b) const

@@ -79,6 +79,9 @@ private:
 	void collect_call(FunctionCall&);
 	void push_effect(const FunctionEffects::Effects&, std::size_t begin);
 	bool conflict(const Event&, const Event&) const;
+	/** Whether a part of the statement other than the call reads a variable
+	declared outside the function. */
+	bool reads_outside(Expression&, bool root_store, const FunctionCall&);
 
 	/** Splits the statement's expression into the list given. */
 	void split(NodePtr<Expression>&, bool root, NodeList<Statement>&, Block&);
