@@ -193,8 +193,26 @@ private:
 	}
 };
 
+/** Whether no call can write the variable: a constant, an input, or a
+uniform of numbers (an image can be stored to). */
+bool is_read_only(const VariableDeclaration& var)
+{
+	if(var.constant || var.interface=="in")
+		return true;
+	if(var.interface!="uniform")
+		return false;
+	TypeDeclaration* type = var.type_declaration;
+	while(BasicTypeDeclaration* basic = as_basic_type(type))
+	{
+		if(!basic->base_type)
+			return true;
+		type = basic->base_type;
+	}
+	return false;
+}
+
 /** Whether an expression reads, outside the call given, a variable that a
-call could write: one declared outside the function and not constant. */
+call could write: one declared outside the function and not read-only. */
 class OutsideReadFinder: private TraversingVisitor
 {
 private:
@@ -217,7 +235,7 @@ private:
 	void visit(VariableReference& ref) override
 	{
 		VariableDeclaration* decl = ref.declaration;
-		if(!decl || (!decl->constant && !locals.count(decl)))
+		if(!decl || (!is_read_only(*decl) && !locals.count(decl)))
 			found = true;
 	}
 
@@ -234,7 +252,9 @@ private:
 	}
 };
 
-class LocalCollector: private TraversingVisitor
+/** A function's parameters and local variables; only blocks declare them,
+so no expression is visited. */
+class LocalCollector: private NodeVisitor
 {
 private:
 	std::set<Statement*>& locals;
@@ -242,15 +262,33 @@ private:
 public:
 	explicit LocalCollector(std::set<Statement*>& l): locals(l) { }
 
-	void apply(FunctionDeclaration& func) { TraversingVisitor::visit(func); }
+	void apply(FunctionDeclaration& func)
+	{
+		for(const NodePtr<VariableDeclaration>& p: func.parameters)
+			locals.insert(p.get());
+		visit(func.body);
+	}
 
 private:
-	using TraversingVisitor::visit;
-
-	void visit(VariableDeclaration& var) override
+	void visit(Block& block) override
 	{
-		locals.insert(&var);
-		TraversingVisitor::visit(var);
+		for(const NodePtr<Statement>& s: block.body)
+			s->visit(*this);
+	}
+
+	void visit(VariableDeclaration& var) override { locals.insert(&var); }
+
+	void visit(Conditional& cond) override
+	{
+		visit(cond.body);
+		visit(cond.else_body);
+	}
+
+	void visit(Iteration& iter) override
+	{
+		if(iter.init_statement)
+			iter.init_statement->visit(*this);
+		visit(iter.body);
 	}
 };
 
@@ -389,7 +427,7 @@ EvaluationOrderNormalizer::~EvaluationOrderNormalizer() = default;
 bool EvaluationOrderNormalizer::apply(Stage& stage)
 {
 	for(NodePtr<Statement>& s: stage.content.body)
-		if(auto* func = dynamic_cast<FunctionDeclaration*>(s.get()); func && func->definition==func)
+		if(auto* func = leaf_cast<FunctionDeclaration>(s.get()); func && func->definition==func)
 			walk_function(*func);
 	return changed;
 }
@@ -420,7 +458,7 @@ void EvaluationOrderNormalizer::walk_statement(Block& b, NodeList<Statement>::it
 {
 	Statement* statement = i->get();
 	NodeList<Statement> list;
-	if(auto* expr = dynamic_cast<ExpressionStatement*>(statement))
+	if(auto* expr = leaf_cast<ExpressionStatement>(statement))
 	{
 		if(expr->expression && needs_split(*expr->expression, true))
 		{
@@ -431,7 +469,7 @@ void EvaluationOrderNormalizer::walk_statement(Block& b, NodeList<Statement>::it
 				i = std::prev(b.body.erase(i));
 		}
 	}
-	else if(auto* var = dynamic_cast<VariableDeclaration*>(statement))
+	else if(auto* var = leaf_cast<VariableDeclaration>(statement))
 	{
 		if(var->init_expression && needs_split(*var->init_expression, false))
 		{
@@ -439,7 +477,7 @@ void EvaluationOrderNormalizer::walk_statement(Block& b, NodeList<Statement>::it
 			b.body.splice(i, list);
 		}
 	}
-	else if(auto* ret = dynamic_cast<Return*>(statement))
+	else if(auto* ret = leaf_cast<Return>(statement))
 	{
 		if(ret->expression && needs_split(*ret->expression, false))
 		{
@@ -447,7 +485,7 @@ void EvaluationOrderNormalizer::walk_statement(Block& b, NodeList<Statement>::it
 			b.body.splice(i, list);
 		}
 	}
-	else if(auto* cond = dynamic_cast<Conditional*>(statement))
+	else if(auto* cond = leaf_cast<Conditional>(statement))
 	{
 		if(needs_split(*cond->condition, false))
 		{
@@ -457,7 +495,7 @@ void EvaluationOrderNormalizer::walk_statement(Block& b, NodeList<Statement>::it
 		walk_block(cond->body);
 		walk_block(cond->else_body);
 	}
-	else if(auto* iter = dynamic_cast<Iteration*>(statement))
+	else if(auto* iter = leaf_cast<Iteration>(statement))
 		walk_iteration(b, i, *iter);
 }
 
@@ -542,7 +580,7 @@ bool EvaluationOrderNormalizer::needs_split(Expression& expr, bool root_write)
 {
 	events.clear();
 	// Most statements: nothing writes but the store, which comes last.
-	bool root_store = (root_write && (dynamic_cast<Assignment*>(&expr) || is_increment(expr.oper)));
+	bool root_store = (root_write && (leaf_cast<Assignment>(&expr) || is_increment(expr.oper)));
 	WriteFinder writers;
 	if(!writers.apply(expr, (root_store ? &expr : nullptr)))
 		return false;
@@ -550,7 +588,7 @@ bool EvaluationOrderNormalizer::needs_split(Expression& expr, bool root_write)
 	// A lone call can change only what the rest reads from outside the function.
 	if(FunctionCall* call = writers.get_single_call(); call && !reads_outside(expr, root_store, *call))
 		return false;
-	if(auto* assign = dynamic_cast<Assignment*>(&expr); assign && root_write)
+	if(auto* assign = leaf_cast<Assignment>(&expr); assign && root_write)
 	{
 		if(!effects.has_side_effects(*assign->right) && !effects.has_side_effects(*assign->left))
 			return false;
