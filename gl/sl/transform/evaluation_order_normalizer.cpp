@@ -24,6 +24,27 @@ bool is_subscript(const Expression& expr)
 	return dynamic_cast<const BinaryExpression*>(&expr) && !dynamic_cast<const Assignment*>(&expr) && is_token(expr.oper, "[");
 }
 
+/** Calls f with each subscript along a place, outermost first. */
+template<typename F>
+void for_each_subscript(Expression& place, const F& f)
+{
+	for(Expression* part=&place; part; )
+	{
+		if(is_subscript(*part))
+		{
+			auto& binary = static_cast<BinaryExpression&>(*part);
+			f(binary);
+			part = binary.left.get();
+		}
+		else if(auto* member = dynamic_cast<MemberAccess*>(part))
+			part = member->left.get();
+		else if(auto* swizzle = dynamic_cast<Swizzle*>(part))
+			part = swizzle->left.get();
+		else
+			part = nullptr;
+	}
+}
+
 /** The variables an expression reads, through the calls in it too. */
 class ReadCollector: private TraversingVisitor
 {
@@ -629,23 +650,9 @@ bool EvaluationOrderNormalizer::reads_outside(Expression& expr, bool root_store,
 	if(!assign || !is_token(assign->oper, "="))
 		return finder.apply(expr);
 	// A plain store comes last: of its place only the subscripts are read before.
-	for(Expression* part=assign->left.get(); part; )
-	{
-		if(is_subscript(*part))
-		{
-			auto& binary = static_cast<BinaryExpression&>(*part);
-			if(finder.apply(*binary.right))
-				return true;
-			part = binary.left.get();
-		}
-		else if(auto* member = dynamic_cast<MemberAccess*>(part))
-			part = member->left.get();
-		else if(auto* swizzle = dynamic_cast<Swizzle*>(part))
-			part = swizzle->left.get();
-		else
-			part = nullptr;
-	}
-	return finder.apply(*assign->right);
+	bool read = false;
+	for_each_subscript(*assign->left, [&](BinaryExpression& subscript){ read = read || finder.apply(*subscript.right); });
+	return read || finder.apply(*assign->right);
 }
 
 bool EvaluationOrderNormalizer::conflict(const Event& a, const Event& b) const
@@ -1094,26 +1101,14 @@ void EvaluationOrderNormalizer::hold(Pending& entry)
 	}
 
 	// The value is read here, and the same element is written later.
-	for(Expression* part=slot.get(); part; )
-	{
-		if(is_subscript(*part))
+	for_each_subscript(*slot, [&](BinaryExpression& subscript){
+		if(!dynamic_cast<Literal*>(subscript.right.get()) && holdable(*subscript.right))
 		{
-			auto& binary = static_cast<BinaryExpression&>(*part);
-			if(!dynamic_cast<Literal*>(binary.right.get()) && holdable(*binary.right))
-			{
-				TypeDeclaration* index_type = binary.right->type;
-				VariableDeclaration* index = add_temporary(index_type, std::move(binary.right));
-				binary.right = make_reference(*index, index_type);
-			}
-			part = binary.left.get();
+			TypeDeclaration* index_type = subscript.right->type;
+			VariableDeclaration* index = add_temporary(index_type, std::move(subscript.right));
+			subscript.right = make_reference(*index, index_type);
 		}
-		else if(auto* member = dynamic_cast<MemberAccess*>(part))
-			part = member->left.get();
-		else if(auto* swizzle = dynamic_cast<Swizzle*>(part))
-			part = swizzle->left.get();
-		else
-			part = nullptr;
-	}
+	});
 	VariableDeclaration* var = add_temporary(type, NodePtr<Expression>(slot));
 	if(entry.inout_call)
 	{

@@ -44,6 +44,20 @@ struct NormalizedCase
 	const char* body;
 };
 
+/** Compiles a program without the optimiser; main's body must start with
+the text given, and glslang must take the GLSL. */
+void expect_main_body(const Features& features, const std::string& source, const char* body)
+{
+	Compiler compiler(features);
+	compiler.set_source(source, "normalize.glsl");
+	CompilerTestPeer::set_run_optimizer(compiler, false);
+	compiler.compile(Compiler::PROGRAM);
+	const std::string glsl = compiler.get_stage_glsl(Stage::FRAGMENT);
+	EXPECT_EQ(0u, normalized_main(glsl).find(body)) << glsl;
+	GlslangResult result = run_glslang({ { ".frag", glsl } });
+	EXPECT_EQ(0, result.status) << result.log << glsl;
+}
+
 } // namespace
 
 TEST(EvaluationOrderNormalizerTest, SplitsOnlyStatementsWhoseOrderMatters)
@@ -79,14 +93,7 @@ TEST(EvaluationOrderNormalizerTest, SplitsOnlyStatementsWhoseOrderMatters)
 	for(const NormalizedCase& c: cases)
 	{
 		SCOPED_TRACE(c.main);
-		Compiler compiler(Features::latest(OPENGL));
-		compiler.set_source(std::string(normalizer_prologue)+"void main() { "+c.main+" }\n", "normalize.glsl");
-		CompilerTestPeer::set_run_optimizer(compiler, false);
-		compiler.compile(Compiler::PROGRAM);
-		const std::string glsl = compiler.get_stage_glsl(Stage::FRAGMENT);
-		EXPECT_EQ(0u, normalized_main(glsl).find(c.body)) << glsl;
-		GlslangResult result = run_glslang({ { ".frag", glsl } });
-		EXPECT_EQ(0, result.status) << result.log << glsl;
+		expect_main_body(Features::latest(OPENGL), std::string(normalizer_prologue)+"void main() { "+c.main+" }\n", c.body);
 	}
 }
 
@@ -106,8 +113,7 @@ TEST(EvaluationOrderNormalizerTest, HeldValuesKeepTheirPrecision)
 	for(const NormalizedCase& c: cases)
 	{
 		SCOPED_TRACE(c.main);
-		Compiler compiler(Features::from_api_version(OPENGL_ES, Version(3, 0)));
-		compiler.set_source(std::string("#pragma QOR stage(fragment)\n"
+		expect_main_body(Features::from_api_version(OPENGL_ES, Version(3, 0)), std::string("#pragma QOR stage(fragment)\n"
 			"uniform highp float big;\n"
 			"uniform mediump float small;\n"
 			"uniform lowp float l;\n"
@@ -116,12 +122,6 @@ TEST(EvaluationOrderNormalizerTest, HeldValuesKeepTheirPrecision)
 			"mediump float m;\n"
 			"float grow() { g = 2.0; return 1.0; }\n"
 			"float setm() { m = 2.0; return 1.0; }\n"
-			"void main() { ")+c.main+" }\n", "precision.glsl");
-		CompilerTestPeer::set_run_optimizer(compiler, false);
-		compiler.compile(Compiler::PROGRAM);
-		const std::string glsl = compiler.get_stage_glsl(Stage::FRAGMENT);
-		EXPECT_EQ(0u, normalized_main(glsl).find(c.body)) << glsl;
-		GlslangResult result = run_glslang({ { ".frag", glsl } });
-		EXPECT_EQ(0, result.status) << result.log << glsl;
+			"void main() { ")+c.main+" }\n", c.body);
 	}
 }
