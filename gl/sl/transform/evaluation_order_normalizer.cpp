@@ -1,6 +1,8 @@
 #include "gl/sl/transform/evaluation_order_normalizer.h"
 #include <algorithm>
 #include <cstring>
+#include "gl/sl/analysis/detail/literal_integer.h"
+#include "gl/sl/features.h"
 #include "gl/sl/operator.h"
 #include "gl/sl/stage.h"
 #include "gl/sl/syntax_utils.h"
@@ -445,8 +447,13 @@ struct EvaluationOrderNormalizer::Event
 EvaluationOrderNormalizer::EvaluationOrderNormalizer() = default;
 EvaluationOrderNormalizer::~EvaluationOrderNormalizer() = default;
 
-bool EvaluationOrderNormalizer::apply(Stage& stage)
+bool EvaluationOrderNormalizer::apply(Stage& stage, const Features& features)
 {
+	// An array is copied whole where the target has array initialisers; the
+	// output then needs their version.
+	required_version = &stage.required_features.glsl_version;
+	whole_array_version = (features.target_api==OPENGL_ES ? Version(3, 0) : Version(1, 20));
+	whole_arrays = features.has_glsl_version(whole_array_version);
 	for(NodePtr<Statement>& s: stage.content.body)
 		if(auto* func = leaf_cast<FunctionDeclaration>(s.get()); func && func->definition==func)
 			walk_function(*func);
@@ -1175,11 +1182,41 @@ VariableDeclaration* EvaluationOrderNormalizer::add_temporary(TypeDeclaration* t
 	else if(type)
 		var->type = strip_aliases(type)->name;
 	var->name = get_unused_variable_name(*scope, temporary_base);
-	var->init_expression = std::move(init);
 	scope->variables[var->name] = var;
 	locals.insert(var);
 	pre->push_back(NodePtr<Statement>(var));
+	// GLSL 1.10 and ES 1.00 have no array initialisers.
+	std::int64_t size = 0;
+	if(init && var->array && !whole_arrays && Detail::get_literal_integer(var->array_size.get(), size) && size>0)
+		add_element_copies(make_reference(*var, type), std::move(init), size);
+	else
+	{
+		if(init && var->array && *required_version<whole_array_version)
+			*required_version = whole_array_version;
+		var->init_expression = std::move(init);
+	}
 	return var;
+}
+
+void EvaluationOrderNormalizer::add_element_copies(NodePtr<Expression> target, NodePtr<Expression> value, std::int64_t size)
+{
+	TypeDeclaration* element_type = as_array_type(target->type)->base_type;
+	// The last element takes the expression itself, where pending entries may point.
+	auto element = [&](NodePtr<Expression>& whole, std::int64_t i){
+		auto* index = new Literal;
+		index->token = std::to_string(i);
+		index->value = static_cast<int>(i);
+		auto* subscript = new BinaryExpression;
+		subscript->source = whole->source;
+		subscript->line = whole->line;
+		subscript->oper = &Operator::get_operator("[", Operator::BINARY);
+		subscript->type = element_type;
+		subscript->left = (i+1<size ? NodePtr<Expression>(whole) : std::move(whole));
+		subscript->right = NodePtr<Expression>(index);
+		return NodePtr<Expression>(subscript);
+	};
+	for(std::int64_t i=0; i<size; ++i)
+		pre->push_back(make_assignment(element(target, i), element(value, i)));
 }
 
 } // namespace SL

@@ -2,15 +2,18 @@
 #define QOR_GL_SL_TRANSFORM_EVALUATION_ORDER_NORMALIZER_H
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <vector>
+#include "gl/version.h"
 #include "gl/sl/transform/function_effects.h"
 
 namespace Qor {
 namespace GL {
 namespace SL {
 
+struct Features;
 struct Stage;
 
 /** Splits a statement in which a call, an assignment or an increment may
@@ -54,14 +57,20 @@ private:
 	std::map<const FunctionCall*, std::vector<NodePtr<Statement>>> copy_backs;
 	std::map<const Assignment*, VariableDeclaration*> held_compounds;
 	std::vector<Event> events;
+	/** Whether the output's GLSL can copy an array whole, and from which
+	version on. */
+	bool whole_arrays = true;
+	Version whole_array_version;
+	Version* required_version = nullptr;
 	bool changed = false;
 
 public:
 	EvaluationOrderNormalizer();
 	~EvaluationOrderNormalizer();
 
-	/** Whether anything was split; the stage needs resolving then. */
-	bool apply(Stage&);
+	/** Whether anything was split; the stage needs resolving then.  The
+	features tell whether whole arrays can be copied. */
+	bool apply(Stage&, const Features&);
 
 private:
 	void walk_function(FunctionDeclaration&);
@@ -102,6 +111,9 @@ private:
 	bool reads_changed(Expression&, const FunctionEffects::Effects&);
 	/** An array's size comes from the initialiser, or else from array_size. */
 	VariableDeclaration* add_temporary(TypeDeclaration*, NodePtr<Expression>, const Expression* array_size = nullptr);
+	/** Stores a held array element by element, where the output cannot
+	copy it whole. */
+	void add_element_copies(NodePtr<Expression> target, NodePtr<Expression> value, std::int64_t size);
 	void add_write(FunctionEffects::Effects&, Expression*);
 	FunctionEffects::Effects own_effects(FunctionCall&);
 };

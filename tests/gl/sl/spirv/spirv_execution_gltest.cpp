@@ -2024,6 +2024,26 @@ void main()
 }
 )",
 		{ 20, 40, 70, 80, 75, 30 }, NORMALISED_ORDER },
+	{ "loop header names what the body's locals hide", R"(
+struct P { int x; int y; };
+P g0;
+int n;
+int tick() { n += 1; return n; }
+void main()
+{
+  g0 = P(ia[0], 1);
+  n = 0;
+  int s = 0;
+  for(int i = 0; i < 3 && tick() < g0.x; i += g0.y) { int g0 = 10; s += g0; }
+  results[0] = uint(s);
+  results[1] = uint(n);
+  int t = 0;
+  for(int i = 0; i < g0.x; i += g0.y + (tick() & 0)) { int g0 = 10; t += g0; }
+  results[2] = uint(t);
+  results[3] = uint(n);
+}
+)",
+		{ 20, 3, 30, 6 }, NORMALISED_ORDER },
 
 	// A call copied in touches the global that a local of the caller hides;
 	// every read after the local's scope must see the global.

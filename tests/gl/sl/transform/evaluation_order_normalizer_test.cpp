@@ -125,3 +125,23 @@ TEST(EvaluationOrderNormalizerTest, HeldValuesKeepTheirPrecision)
 			"void main() { ")+c.main+" }\n", c.body);
 	}
 }
+
+// GLSL 1.10 and ES 1.00 have no array initialisers: a held array is copied
+// element by element there.
+TEST(EvaluationOrderNormalizerTest, HeldArraysWithoutInitialisers)
+{
+	const std::string source = "#pragma QOR stage(fragment)\n"
+		"uniform int n;\n"
+		"out vec4 frag_color;\n"
+		"struct S { int a[2]; int x; };\n"
+		"int g[2];\n"
+		"int f() { g[0] = 10; return 1; }\n"
+		"void main() { g[0] = n; g[1] = 2; int s = S(g, f()).a[0]; frag_color = vec4(float(s)); }\n";
+	for(const Features& features: { Features::from_api_version(OPENGL, Version(2, 0)), Features::from_api_version(OPENGL_ES, Version(2, 0)) })
+	{
+		SCOPED_TRACE(features.glsl_version.major*100+features.glsl_version.minor);
+		expect_main_body(features, source, "voidmain(){g[0]=n;g[1]=2;int_eval[2];_eval[0]=g[0];_eval[1]=g[1];int_eval_1=f();ints=S(_eval,_eval_1).a[0];");
+	}
+	expect_main_body(Features::from_api_version(OPENGL, Version(2, 1)), source,
+		"voidmain(){g[0]=n;g[1]=2;int_eval[2]=g;int_eval_1=f();ints=S(_eval,_eval_1).a[0];");
+}
