@@ -559,9 +559,12 @@ void EvaluationOrderNormalizer::walk_iteration(Block& b, NodeList<Statement>::it
 	if(split_increment)
 	{
 		pre = &list;
-		scope = &b;
+		/* The flag is read in the body, where a variable of the loop must
+		not hide it; named there, it is declared before the loop. */
+		scope = &iter.body;
 		VariableDeclaration* first = add_temporary(nullptr, make_bool(true));
 		first->type = "bool";
+		b.variables[first->name] = first;
 		b.body.splice(i, list);
 
 		auto* cond = new Conditional;

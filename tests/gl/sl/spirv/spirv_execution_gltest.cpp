@@ -2041,9 +2041,14 @@ void main()
   for(int i = 0; i < g0.x; i += g0.y + (tick() & 0)) { int g0 = 10; t += g0; }
   results[2] = uint(t);
   results[3] = uint(n);
+  // The loop's own variable takes the name the first-round flag would have.
+  int m = 0;
+  for(int _eval = 0; _eval < 3; _eval += tick()-n+1) m += 1;
+  results[4] = uint(m);
+  results[5] = uint(n);
 }
 )",
-		{ 20, 3, 30, 6 }, NORMALISED_ORDER },
+		{ 20, 3, 30, 6, 3, 9 }, NORMALISED_ORDER },
 
 	// A call copied in touches the global that a local of the caller hides;
 	// every read after the local's scope must see the global.
