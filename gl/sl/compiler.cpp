@@ -91,7 +91,7 @@ void Compiler::compile(Mode mode)
 	// Every output then evaluates in the order the language sets, whatever
 	// a driver or a later pass would choose.
 	for(Stage& stage: module->stages)
-		if(EvaluationOrderNormalizer().apply(stage))
+		if(EvaluationOrderNormalizer().apply(stage, features))
 		{
 			resolve(stage, RESOLVE_ALL);
 			settled = false;

@@ -167,6 +167,7 @@ private:
 	void visit(Assignment&) override;
 	void visit(VariableDeclaration&) override;
 	void visit(FunctionDeclaration&) override;
+	void visit(Iteration&) override;
 
 	void declare(VariableDeclaration&);
 	void add_nameless_members(const std::string& key, VariableDeclaration& instance);

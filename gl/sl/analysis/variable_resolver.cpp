@@ -361,6 +361,23 @@ void VariableResolver::declare(VariableDeclaration& var)
 	}
 }
 
+void VariableResolver::visit(Iteration& iter)
+{
+	/* The increment is written before the body, so the body's locals do not
+	hide what it names, although it runs after the body. */
+	enter(iter.body);
+	Block* saved = current_block;
+	current_block = &iter.body;
+	if(iter.init_statement)
+		iter.init_statement->visit(*this);
+	if(iter.condition)
+		visit(iter.condition);
+	if(iter.loop_expression)
+		visit(iter.loop_expression);
+	iter.body.visit(*this);
+	current_block = saved;
+}
+
 void VariableResolver::visit(FunctionDeclaration& func)
 {
 	if(!scope || scope->count(&func))

@@ -454,6 +454,8 @@ void SpirVGenerator::visit(TernaryExpression& ternary)
 	writer.begin_block(false_label);
 	ternary.false_expr->visit(*this);
 	Id y = r_expression_result_id;
+	if(BasicTypeDeclaration* basic = as_basic_type(ternary.type); basic && basic->kind==BasicTypeDeclaration::ARRAY)
+		y = copy_logical(y, get_expression_type_id(*ternary.false_expr), type_id);
 	Id false_block = writer.get_open_block();
 	writer.begin_block(merge_label);
 	merge_variable_values(other, true_label);

@@ -31,6 +31,9 @@ SpirVGenerator::Id SpirVGenerator::get_expression_type_id(Expression& expr)
 		if(MemberAccess* access = leaf_cast<MemberAccess>(&expr))
 			if(access->declaration)
 				return get_variable_type_id(*access->declaration);
+		// A choice between arrays has the type of its first branch; the other is copied to it.
+		if(TernaryExpression* ternary = leaf_cast<TernaryExpression>(&expr))
+			return get_expression_type_id(*ternary->true_expr);
 		throw internal_error("array value without a declaration");
 	}
 	if(!expr.type)

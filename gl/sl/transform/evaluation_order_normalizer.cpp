@@ -1,5 +1,8 @@
 #include "gl/sl/transform/evaluation_order_normalizer.h"
+#include <algorithm>
 #include <cstring>
+#include "gl/sl/analysis/detail/literal_integer.h"
+#include "gl/sl/features.h"
 #include "gl/sl/operator.h"
 #include "gl/sl/stage.h"
 #include "gl/sl/syntax_utils.h"
@@ -21,6 +24,27 @@ bool is_token(const Operator* oper, const char* token)
 bool is_subscript(const Expression& expr)
 {
 	return dynamic_cast<const BinaryExpression*>(&expr) && !dynamic_cast<const Assignment*>(&expr) && is_token(expr.oper, "[");
+}
+
+/** Calls f with each subscript along a place, outermost first. */
+template<typename F>
+void for_each_subscript(Expression& place, const F& f)
+{
+	for(Expression* part=&place; part; )
+	{
+		if(is_subscript(*part))
+		{
+			auto& binary = static_cast<BinaryExpression&>(*part);
+			f(binary);
+			part = binary.left.get();
+		}
+		else if(auto* member = dynamic_cast<MemberAccess*>(part))
+			part = member->left.get();
+		else if(auto* swizzle = dynamic_cast<Swizzle*>(part))
+			part = swizzle->left.get();
+		else
+			part = nullptr;
+	}
 }
 
 /** The variables an expression reads, through the calls in it too. */
@@ -52,7 +76,208 @@ private:
 	}
 };
 
-class LocalCollector: private TraversingVisitor
+/** Whether values of the type carry a precision: numbers and their vectors,
+matrices and arrays. */
+bool has_precision(TypeDeclaration* type)
+{
+	while(BasicTypeDeclaration* basic = as_basic_type(type))
+	{
+		if(basic->kind==BasicTypeDeclaration::INT || basic->kind==BasicTypeDeclaration::FLOAT)
+			return true;
+		if(basic->kind==BasicTypeDeclaration::BOOL || basic->kind==BasicTypeDeclaration::VOID)
+			return false;
+		type = basic->base_type;
+	}
+	return false;
+}
+
+/** The precision an operation computes a value at: the highest of its
+operands'.  An operand without one has its type's default, which is not
+known here, so then only highp is certain to be no lower. */
+class PrecisionCollector: private TraversingVisitor
+{
+private:
+	int highest = 0;
+	bool defaulted = false;
+
+public:
+	std::string apply(Expression& expr)
+	{
+		expr.visit(*this);
+		static const char* const names[] = { "", "lowp", "mediump", "highp" };
+		if(!highest)
+			return std::string();
+		return names[defaulted ? 3 : highest];
+	}
+
+private:
+	using TraversingVisitor::visit;
+
+	void take(const VariableDeclaration* decl, TypeDeclaration* type)
+	{
+		if(!has_precision(type))
+			return;
+		const std::string& p = (decl ? decl->precision : std::string());
+		int rank = (p=="highp" ? 3 : p=="mediump" ? 2 : p=="lowp" ? 1 : 0);
+		if(rank)
+			highest = std::max(highest, rank);
+		else
+			defaulted = true;
+	}
+
+	void visit(VariableReference& ref) override { take(ref.declaration, ref.type); }
+	void visit(MemberAccess& member) override { take(member.declaration, member.type); }
+
+	void visit(BinaryExpression& binary) override
+	{
+		binary.left->visit(*this);
+		// An index has no part in the element's precision.
+		if(!is_subscript(binary))
+			binary.right->visit(*this);
+	}
+
+	void visit(TernaryExpression& ternary) override
+	{
+		ternary.true_expr->visit(*this);
+		ternary.false_expr->visit(*this);
+	}
+
+	void visit(FunctionCall& call) override
+	{
+		// A function of the module returns at its declared type's default.
+		if(!call.constructor && call.declaration && call.declaration->source>=0)
+			take(nullptr, call.type);
+		else
+			TraversingVisitor::visit(call);
+	}
+};
+
+/** Counts, up to two, the operations in an expression that may write: an
+assignment or an increment other than the outermost one given, or a call of a
+function with a body, without a value or with out parameters.  It looks into
+no function, so that most statements cost nothing more. */
+class WriteFinder: private TraversingVisitor
+{
+private:
+	const Expression* root = nullptr;
+	unsigned count = 0;
+	FunctionCall* call = nullptr;
+
+public:
+	unsigned apply(Expression& expr, const Expression* r)
+	{
+		root = r;
+		expr.visit(*this);
+		return count;
+	}
+
+	/** The one operation found, when it is a call whose only effects are
+	those of its body. */
+	FunctionCall* get_single_call() const { return (count==1 ? call : nullptr); }
+
+private:
+	using TraversingVisitor::visit;
+
+	void visit(Assignment& assign) override
+	{
+		count += (&assign!=root);
+		TraversingVisitor::visit(assign);
+	}
+
+	void visit(UnaryExpression& unary) override
+	{
+		count += (is_increment(unary.oper) && &unary!=root);
+		TraversingVisitor::visit(unary);
+	}
+
+	void visit(FunctionCall& c) override
+	{
+		const FunctionDeclaration* decl = c.declaration;
+		if(!c.constructor && (!decl || decl->definition || decl->return_type=="void" || has_output_parameter(*decl)))
+		{
+			if(!count++ && decl && decl->definition && !has_output_parameter(*decl))
+				call = &c;
+		}
+		TraversingVisitor::visit(c);
+	}
+
+	void visit(NodePtr<Expression>& expr) override
+	{
+		if(count<2)
+			expr->visit(*this);
+	}
+
+	static bool has_output_parameter(const FunctionDeclaration& decl)
+	{
+		for(const NodePtr<VariableDeclaration>& p: decl.parameters)
+			if(is_output_parameter(*p))
+				return true;
+		return false;
+	}
+};
+
+/** Whether no call can write the variable: a constant, an input, or a
+uniform of numbers (an image can be stored to). */
+bool is_read_only(const VariableDeclaration& var)
+{
+	if(var.constant || var.interface=="in")
+		return true;
+	if(var.interface!="uniform")
+		return false;
+	TypeDeclaration* type = var.type_declaration;
+	while(BasicTypeDeclaration* basic = as_basic_type(type))
+	{
+		if(!basic->base_type)
+			return true;
+		type = basic->base_type;
+	}
+	return false;
+}
+
+/** Whether an expression reads, outside the call given, a variable that a
+call could write: one declared outside the function and not read-only. */
+class OutsideReadFinder: private TraversingVisitor
+{
+private:
+	const std::set<Statement*>& locals;
+	const FunctionCall& skip;
+	bool found = false;
+
+public:
+	OutsideReadFinder(const std::set<Statement*>& l, const FunctionCall& c): locals(l), skip(c) { }
+
+	bool apply(Expression& expr)
+	{
+		expr.visit(*this);
+		return found;
+	}
+
+private:
+	using TraversingVisitor::visit;
+
+	void visit(VariableReference& ref) override
+	{
+		VariableDeclaration* decl = ref.declaration;
+		if(!decl || (!is_read_only(*decl) && !locals.count(decl)))
+			found = true;
+	}
+
+	void visit(FunctionCall& call) override
+	{
+		if(&call!=&skip)
+			TraversingVisitor::visit(call);
+	}
+
+	void visit(NodePtr<Expression>& expr) override
+	{
+		if(!found)
+			expr->visit(*this);
+	}
+};
+
+/** A function's parameters and local variables; only blocks declare them,
+so no expression is visited. */
+class LocalCollector: private NodeVisitor
 {
 private:
 	std::set<Statement*>& locals;
@@ -60,15 +285,33 @@ private:
 public:
 	explicit LocalCollector(std::set<Statement*>& l): locals(l) { }
 
-	void apply(FunctionDeclaration& func) { TraversingVisitor::visit(func); }
+	void apply(FunctionDeclaration& func)
+	{
+		for(const NodePtr<VariableDeclaration>& p: func.parameters)
+			locals.insert(p.get());
+		visit(func.body);
+	}
 
 private:
-	using TraversingVisitor::visit;
-
-	void visit(VariableDeclaration& var) override
+	void visit(Block& block) override
 	{
-		locals.insert(&var);
-		TraversingVisitor::visit(var);
+		for(const NodePtr<Statement>& s: block.body)
+			s->visit(*this);
+	}
+
+	void visit(VariableDeclaration& var) override { locals.insert(&var); }
+
+	void visit(Conditional& cond) override
+	{
+		visit(cond.body);
+		visit(cond.else_body);
+	}
+
+	void visit(Iteration& iter) override
+	{
+		if(iter.init_statement)
+			iter.init_statement->visit(*this);
+		visit(iter.body);
 	}
 };
 
@@ -91,7 +334,7 @@ TypeDeclaration* strip_aliases(TypeDeclaration* type)
 	return type;
 }
 
-/** Whether a local variable can hold a value of the type. */
+/** Whether a local variable can hold a value of the type; arrays need their size too. */
 bool holdable(TypeDeclaration* type)
 {
 	type = strip_aliases(type);
@@ -101,6 +344,37 @@ bool holdable(TypeDeclaration* type)
 	if(StructDeclaration* strct = as_struct_type(type))
 		return strct->block_name.empty();
 	return false;
+}
+
+BasicTypeDeclaration* as_array_type(TypeDeclaration* type)
+{
+	BasicTypeDeclaration* basic = as_basic_type(strip_aliases(type));
+	return (basic && basic->kind==BasicTypeDeclaration::ARRAY ? basic : nullptr);
+}
+
+/** The size of an array value as the declaration it comes from gives it, or
+null when it is not known here. */
+const Expression* find_array_size(const Expression& value)
+{
+	const VariableDeclaration* decl = nullptr;
+	if(auto* ref = dynamic_cast<const VariableReference*>(&value))
+		decl = ref->declaration;
+	else if(auto* member = dynamic_cast<const MemberAccess*>(&value))
+		decl = member->declaration;
+	else if(auto* ternary = dynamic_cast<const TernaryExpression*>(&value))
+	{
+		const Expression* size = find_array_size(*ternary->true_expr);
+		return (size ? size : find_array_size(*ternary->false_expr));
+	}
+	return (decl && decl->array ? decl->array_size.get() : nullptr);
+}
+
+/** Whether a local variable can hold the value. */
+bool holdable(const Expression& value)
+{
+	if(BasicTypeDeclaration* array = as_array_type(value.type))
+		return holdable(array->base_type) && find_array_size(value);
+	return holdable(value.type);
 }
 
 bool is_void(TypeDeclaration* type)
@@ -173,19 +447,33 @@ struct EvaluationOrderNormalizer::Event
 EvaluationOrderNormalizer::EvaluationOrderNormalizer() = default;
 EvaluationOrderNormalizer::~EvaluationOrderNormalizer() = default;
 
-bool EvaluationOrderNormalizer::apply(Stage& stage)
+bool EvaluationOrderNormalizer::apply(Stage& stage, const Features& features)
 {
+	// An array is copied whole where the target has array initialisers; the
+	// output then needs their version.
+	required_version = &stage.required_features.glsl_version;
+	whole_array_version = (features.target_api==OPENGL_ES ? Version(3, 0) : Version(1, 20));
+	whole_arrays = features.has_glsl_version(whole_array_version);
 	for(NodePtr<Statement>& s: stage.content.body)
-		if(auto* func = dynamic_cast<FunctionDeclaration*>(s.get()); func && func->definition==func)
+		if(auto* func = leaf_cast<FunctionDeclaration>(s.get()); func && func->definition==func)
 			walk_function(*func);
 	return changed;
 }
 
 void EvaluationOrderNormalizer::walk_function(FunctionDeclaration& func)
 {
-	locals.clear();
-	LocalCollector(locals).apply(func);
+	function = &func;
+	locals_collected = false;
 	walk_block(func.body);
+}
+
+void EvaluationOrderNormalizer::collect_locals()
+{
+	if(locals_collected)
+		return;
+	locals.clear();
+	LocalCollector(locals).apply(*function);
+	locals_collected = true;
 }
 
 void EvaluationOrderNormalizer::walk_block(Block& b)
@@ -198,7 +486,7 @@ void EvaluationOrderNormalizer::walk_statement(Block& b, NodeList<Statement>::it
 {
 	Statement* statement = i->get();
 	NodeList<Statement> list;
-	if(auto* expr = dynamic_cast<ExpressionStatement*>(statement))
+	if(auto* expr = leaf_cast<ExpressionStatement>(statement))
 	{
 		if(expr->expression && needs_split(*expr->expression, true))
 		{
@@ -209,7 +497,7 @@ void EvaluationOrderNormalizer::walk_statement(Block& b, NodeList<Statement>::it
 				i = std::prev(b.body.erase(i));
 		}
 	}
-	else if(auto* var = dynamic_cast<VariableDeclaration*>(statement))
+	else if(auto* var = leaf_cast<VariableDeclaration>(statement))
 	{
 		if(var->init_expression && needs_split(*var->init_expression, false))
 		{
@@ -217,7 +505,7 @@ void EvaluationOrderNormalizer::walk_statement(Block& b, NodeList<Statement>::it
 			b.body.splice(i, list);
 		}
 	}
-	else if(auto* ret = dynamic_cast<Return*>(statement))
+	else if(auto* ret = leaf_cast<Return>(statement))
 	{
 		if(ret->expression && needs_split(*ret->expression, false))
 		{
@@ -225,7 +513,7 @@ void EvaluationOrderNormalizer::walk_statement(Block& b, NodeList<Statement>::it
 			b.body.splice(i, list);
 		}
 	}
-	else if(auto* cond = dynamic_cast<Conditional*>(statement))
+	else if(auto* cond = leaf_cast<Conditional>(statement))
 	{
 		if(needs_split(*cond->condition, false))
 		{
@@ -235,7 +523,7 @@ void EvaluationOrderNormalizer::walk_statement(Block& b, NodeList<Statement>::it
 		walk_block(cond->body);
 		walk_block(cond->else_body);
 	}
-	else if(auto* iter = dynamic_cast<Iteration*>(statement))
+	else if(auto* iter = leaf_cast<Iteration>(statement))
 		walk_iteration(b, i, *iter);
 }
 
@@ -246,7 +534,11 @@ void EvaluationOrderNormalizer::walk_iteration(Block& b, NodeList<Statement>::it
 	if(auto* expr = dynamic_cast<ExpressionStatement*>(iter.init_statement.get()))
 	{
 		if(expr->expression && needs_split(*expr->expression, true))
+		{
 			split(expr->expression, true, list, b);
+			if(!expr->expression || dynamic_cast<VariableReference*>(expr->expression.get()))
+				iter.init_statement = nullptr;
+		}
 	}
 	else if(auto* var = dynamic_cast<VariableDeclaration*>(iter.init_statement.get()))
 	{
@@ -259,16 +551,20 @@ void EvaluationOrderNormalizer::walk_iteration(Block& b, NodeList<Statement>::it
 
 	/* The condition and the increment run on every round: their statements
 	go to the top of the body, the increment's skipped on the first round so
-	that continue still runs it before the condition. */
-	bool split_condition = (iter.condition && needs_split(*iter.condition, false));
+	that continue still runs it before the condition, which follows it there. */
 	bool split_increment = (iter.loop_expression && needs_split(*iter.loop_expression, true));
+	// The increment moved into the body must still run before the condition.
+	bool split_condition = (iter.condition && (split_increment || needs_split(*iter.condition, false)));
 	NodeList<Statement> prefix;
 	if(split_increment)
 	{
 		pre = &list;
-		scope = &b;
+		/* The flag is read in the body, where a variable of the loop must
+		not hide it; named there, it is declared before the loop. */
+		scope = &iter.body;
 		VariableDeclaration* first = add_temporary(nullptr, make_bool(true));
 		first->type = "bool";
+		b.variables[first->name] = first;
 		b.body.splice(i, list);
 
 		auto* cond = new Conditional;
@@ -314,11 +610,17 @@ void EvaluationOrderNormalizer::walk_iteration(Block& b, NodeList<Statement>::it
 bool EvaluationOrderNormalizer::needs_split(Expression& expr, bool root_write)
 {
 	events.clear();
-	if(!effects.has_side_effects(expr))
+	// Most statements: nothing writes but the store, which comes last.
+	bool root_store = (root_write && (leaf_cast<Assignment>(&expr) || is_increment(expr.oper)));
+	WriteFinder writers;
+	if(!writers.apply(expr, (root_store ? &expr : nullptr)))
 		return false;
-	if(auto* assign = dynamic_cast<Assignment*>(&expr); assign && root_write)
+	collect_locals();
+	// A lone call can change only what the rest reads from outside the function.
+	if(FunctionCall* call = writers.get_single_call(); call && !reads_outside(expr, root_store, *call))
+		return false;
+	if(auto* assign = leaf_cast<Assignment>(&expr); assign && root_write)
 	{
-		// Most statements: the store comes last and nothing else writes.
 		if(!effects.has_side_effects(*assign->right) && !effects.has_side_effects(*assign->left))
 			return false;
 		collect_place(*assign->left, nullptr);
@@ -326,6 +628,8 @@ bool EvaluationOrderNormalizer::needs_split(Expression& expr, bool root_write)
 			collect_value(*assign->left);
 		collect_value(*assign->right);
 	}
+	else if(!effects.has_side_effects(expr))
+		return false;
 	else if(auto* unary = dynamic_cast<UnaryExpression*>(&expr); unary && root_write && is_increment(unary->oper))
 		collect_place(*unary->expression, nullptr);
 	else
@@ -347,6 +651,18 @@ bool EvaluationOrderNormalizer::needs_split(Expression& expr, bool root_write)
 		}
 	}
 	return false;
+}
+
+bool EvaluationOrderNormalizer::reads_outside(Expression& expr, bool root_store, const FunctionCall& call)
+{
+	OutsideReadFinder finder(locals, call);
+	auto* assign = (root_store ? dynamic_cast<Assignment*>(&expr) : nullptr);
+	if(!assign || !is_token(assign->oper, "="))
+		return finder.apply(expr);
+	// A plain store comes last: of its place only the subscripts are read before.
+	bool read = false;
+	for_each_subscript(*assign->left, [&](BinaryExpression& subscript){ read = read || finder.apply(*subscript.right); });
+	return read || finder.apply(*assign->right);
 }
 
 bool EvaluationOrderNormalizer::conflict(const Event& a, const Event& b) const
@@ -524,6 +840,12 @@ void EvaluationOrderNormalizer::split_value(NodePtr<Expression>& slot)
 	{
 		if(is_token(binary->oper, "&&") || is_token(binary->oper, "||"))
 			split_logical(slot);
+		else if(is_subscript(*binary))
+		{
+			// The element is read after the subscript ran, whatever the type indexed.
+			split_place(binary->left, nullptr);
+			split_value(binary->right);
+		}
 		else
 		{
 			split_value(binary->left);
@@ -680,7 +1002,7 @@ void EvaluationOrderNormalizer::split_logical(NodePtr<Expression>& slot)
 	cond->condition = make_reference(*result, type);
 	if(!is_and)
 		cond->condition = make_not(std::move(cond->condition));
-	split_branch(right, cond->body, *result);
+	split_branch(right, cond->body, result);
 	pre->push_back(NodePtr<Statement>(cond));
 	slot = make_reference(*result, type);
 }
@@ -691,7 +1013,8 @@ void EvaluationOrderNormalizer::split_ternary(NodePtr<Expression>& slot)
 	std::size_t mark = pending.size();
 	split_value(ternary.condition);
 	bool true_effects = effects.has_side_effects(*ternary.true_expr);
-	if((!true_effects && !effects.has_side_effects(*ternary.false_expr)) || !holdable(ternary.type))
+	bool void_branches = is_void(ternary.type);
+	if((!true_effects && !effects.has_side_effects(*ternary.false_expr)) || (!void_branches && !holdable(ternary)))
 	{
 		split_value(ternary.true_expr);
 		split_value(ternary.false_expr);
@@ -708,20 +1031,23 @@ void EvaluationOrderNormalizer::split_ternary(NodePtr<Expression>& slot)
 	hold_for(branches);
 
 	TypeDeclaration* type = ternary.type;
-	VariableDeclaration* result = add_temporary(type, nullptr);
+	// Void branches are statements of their own; there is no value to hold.
+	VariableDeclaration* result = (void_branches ? nullptr : add_temporary(type, nullptr, find_array_size(ternary)));
+	if(result && has_precision(type))
+		result->precision = PrecisionCollector().apply(ternary);
 	auto* cond = new Conditional;
 	cond->source = ternary.source;
 	cond->line = ternary.line;
 	cond->condition = std::move(ternary.condition);
 	NodePtr<Expression> true_expr = std::move(ternary.true_expr);
 	NodePtr<Expression> false_expr = std::move(ternary.false_expr);
-	split_branch(true_expr, cond->body, *result);
-	split_branch(false_expr, cond->else_body, *result);
+	split_branch(true_expr, cond->body, result);
+	split_branch(false_expr, cond->else_body, result);
 	pre->push_back(NodePtr<Statement>(cond));
-	slot = make_reference(*result, type);
+	slot = (result ? make_reference(*result, type) : nullptr);
 }
 
-void EvaluationOrderNormalizer::split_branch(NodePtr<Expression>& expr, Block& body, VariableDeclaration& result)
+void EvaluationOrderNormalizer::split_branch(NodePtr<Expression>& expr, Block& body, VariableDeclaration* result)
 {
 	std::vector<Pending> saved_pending;
 	saved_pending.swap(pending);
@@ -732,8 +1058,19 @@ void EvaluationOrderNormalizer::split_branch(NodePtr<Expression>& expr, Block& b
 	scope = &body;
 	split_value(expr);
 	pending.clear();
-	TypeDeclaration* type = expr->type;
-	body.body.push_back(make_assignment(make_reference(result, type), std::move(expr)));
+	if(result)
+	{
+		TypeDeclaration* type = expr->type;
+		body.body.push_back(make_assignment(make_reference(*result, type), std::move(expr)));
+	}
+	else if(expr)
+	{
+		auto* statement = new ExpressionStatement;
+		statement->source = expr->source;
+		statement->line = expr->line;
+		statement->expression = std::move(expr);
+		body.body.push_back(NodePtr<Statement>(statement));
+	}
 	pending.swap(saved_pending);
 	pre = saved_pre;
 	scope = saved_scope;
@@ -762,7 +1099,7 @@ bool EvaluationOrderNormalizer::reads_changed(Expression& expr, const FunctionEf
 void EvaluationOrderNormalizer::hold(Pending& entry)
 {
 	NodePtr<Expression>& slot = *entry.slot;
-	if(!holdable(slot->type))
+	if(!holdable(*slot))
 		return;
 	TypeDeclaration* type = slot->type;
 	if(!entry.inout_call && !entry.compound)
@@ -774,26 +1111,14 @@ void EvaluationOrderNormalizer::hold(Pending& entry)
 	}
 
 	// The value is read here, and the same element is written later.
-	for(Expression* part=slot.get(); part; )
-	{
-		if(is_subscript(*part))
+	for_each_subscript(*slot, [&](BinaryExpression& subscript){
+		if(!dynamic_cast<Literal*>(subscript.right.get()) && holdable(*subscript.right))
 		{
-			auto& binary = static_cast<BinaryExpression&>(*part);
-			if(!dynamic_cast<Literal*>(binary.right.get()) && holdable(binary.right->type))
-			{
-				TypeDeclaration* index_type = binary.right->type;
-				VariableDeclaration* index = add_temporary(index_type, std::move(binary.right));
-				binary.right = make_reference(*index, index_type);
-			}
-			part = binary.left.get();
+			TypeDeclaration* index_type = subscript.right->type;
+			VariableDeclaration* index = add_temporary(index_type, std::move(subscript.right));
+			subscript.right = make_reference(*index, index_type);
 		}
-		else if(auto* member = dynamic_cast<MemberAccess*>(part))
-			part = member->left.get();
-		else if(auto* swizzle = dynamic_cast<Swizzle*>(part))
-			part = swizzle->left.get();
-		else
-			part = nullptr;
-	}
+	});
 	VariableDeclaration* var = add_temporary(type, NodePtr<Expression>(slot));
 	if(entry.inout_call)
 	{
@@ -819,7 +1144,7 @@ void EvaluationOrderNormalizer::lift(NodePtr<Expression>& slot, const FunctionCa
 		statement->expression = std::move(slot);
 		pre->push_back(NodePtr<Statement>(statement));
 	}
-	else if(holdable(slot->type))
+	else if(holdable(*slot))
 	{
 		TypeDeclaration* type = slot->type;
 		VariableDeclaration* var = add_temporary(type, std::move(slot));
@@ -839,24 +1164,62 @@ void EvaluationOrderNormalizer::lift(NodePtr<Expression>& slot, const FunctionCa
 	}
 }
 
-VariableDeclaration* EvaluationOrderNormalizer::add_temporary(TypeDeclaration* type, NodePtr<Expression> init)
+VariableDeclaration* EvaluationOrderNormalizer::add_temporary(TypeDeclaration* type, NodePtr<Expression> init, const Expression* array_size)
 {
 	auto* var = new VariableDeclaration;
 	if(init)
 	{
 		var->source = init->source;
 		var->line = init->line;
-		if(VariableDeclaration* root = get_root_variable(init.get()))
-			var->precision = root->precision;
+		if(has_precision(init->type))
+			var->precision = PrecisionCollector().apply(*init);
 	}
-	if(type)
+	if(BasicTypeDeclaration* array = as_array_type(type))
+	{
+		if(init)
+			array_size = find_array_size(*init);
+		var->type = strip_aliases(array->base_type)->name;
+		var->array = true;
+		var->array_size = NodePtr<Expression>(static_cast<Expression*>(array_size->clone()));
+	}
+	else if(type)
 		var->type = strip_aliases(type)->name;
 	var->name = get_unused_variable_name(*scope, temporary_base);
-	var->init_expression = std::move(init);
 	scope->variables[var->name] = var;
 	locals.insert(var);
 	pre->push_back(NodePtr<Statement>(var));
+	// GLSL 1.10 and ES 1.00 have no array initialisers.
+	std::int64_t size = 0;
+	if(init && var->array && !whole_arrays && Detail::get_literal_integer(var->array_size.get(), size) && size>0)
+		add_element_copies(make_reference(*var, type), std::move(init), size);
+	else
+	{
+		if(init && var->array && *required_version<whole_array_version)
+			*required_version = whole_array_version;
+		var->init_expression = std::move(init);
+	}
 	return var;
+}
+
+void EvaluationOrderNormalizer::add_element_copies(NodePtr<Expression> target, NodePtr<Expression> value, std::int64_t size)
+{
+	TypeDeclaration* element_type = as_array_type(target->type)->base_type;
+	// The last element takes the expression itself, where pending entries may point.
+	auto element = [&](NodePtr<Expression>& whole, std::int64_t i){
+		auto* index = new Literal;
+		index->token = std::to_string(i);
+		index->value = static_cast<int>(i);
+		auto* subscript = new BinaryExpression;
+		subscript->source = whole->source;
+		subscript->line = whole->line;
+		subscript->oper = &Operator::get_operator("[", Operator::BINARY);
+		subscript->type = element_type;
+		subscript->left = (i+1<size ? NodePtr<Expression>(whole) : std::move(whole));
+		subscript->right = NodePtr<Expression>(index);
+		return NodePtr<Expression>(subscript);
+	};
+	for(std::int64_t i=0; i<size; ++i)
+		pre->push_back(make_assignment(element(target, i), element(value, i)));
 }
 
 } // namespace SL

@@ -1897,6 +1897,161 @@ void main()
 }
 )",
 		{ 14, 14, 100, 110 }, NORMALISED_ORDER },
+	{ "for increment split under a plain condition tests the condition after it", R"(
+int g;
+int tick() { g += 1; return g; }
+int seed;
+int draw() { seed += 1; return seed; }
+void main()
+{
+  g = 0;
+  int n = 0;
+  for(int i = 0; i < 3; i += tick()-g+1)
+    n += 1;
+  seed = 0;
+  int m = 0;
+  for(int t = 0; t < 20; t += draw()*2+draw()+2)
+    m += 1;
+  results[0] = uint(n);
+  results[1] = uint(g);
+  results[2] = uint(m);
+  results[3] = uint(seed);
+}
+)",
+		// t steps 0, 6, 18, 36.
+		{ 3, 3, 3, 6 }, NORMALISED_ORDER },
+	{ "for initialiser calling with a copy-back", R"(
+int y[2];
+int sety() { y[0] = 7; return 1; }
+void add(inout int v, int w) { v += w; }
+void main()
+{
+  y[0] = ia[0];
+  y[1] = 0;
+  int k = 0;
+  for(add(y[0], sety()); k < 2; ++k)
+    y[1] = k;
+  results[0] = uint(y[0]);
+  results[1] = uint(y[1]);
+  results[2] = uint(k);
+}
+)",
+		{ 4, 1, 2 }, NORMALISED_ORDER },
+	{ "void conditional statement runs only the branch chosen", R"(
+int g;
+void inc() { g += 1; }
+void dec() { g -= 1; }
+void main()
+{
+  g = ia[0];
+  ia[0] > 100 ? dec() : inc();
+  results[0] = uint(g);
+  ia[0] > 1 ? dec() : inc();
+  ia[0] > 1 ? dec() : inc();
+  results[1] = uint(g);
+}
+)",
+		{ 4, 2 }, NORMALISED_ORDER },
+	{ "array argument is held before a later argument changes it", R"(
+struct S { int a[2]; int x; };
+int g[2];
+int f() { g[0] = 10; return 1; }
+void main()
+{
+  g[0] = ia[0];
+  g[1] = ia[1];
+  S s = S(g, f());
+  results[0] = uint(s.a[0]);
+  results[1] = uint(s.a[1]);
+  results[2] = uint(s.x);
+  results[3] = uint(g[0]);
+}
+)",
+		{ 3, u(-7), 1, 10 }, NORMALISED_ORDER },
+	{ "array-valued conditional", R"(
+struct S { int a[2]; int x; };
+int n;
+S make(int v) { n += v; S s; s.a[0] = v; s.a[1] = v+1; s.x = v; return s; }
+void main()
+{
+  int a[2];
+  a[0] = ia[0];
+  a[1] = ia[1];
+  int b[2];
+  b[0] = ia[2];
+  b[1] = ia[3];
+  int c[2] = ia[0] > 1 ? a : b;
+  int d[2] = ia[0] > 100 ? a : b;
+  n = 0;
+  int e[2] = ia[0] > 1 ? make(5).a : b;
+  int f[2] = ia[0] > 100 ? make(50).a : (ia[1] < 0 ? make(7).a : a);
+  results[0] = uint(c[0]);
+  results[1] = uint(c[1]);
+  results[2] = uint(d[0]);
+  results[3] = uint(d[1]);
+  results[4] = uint(e[0]);
+  results[5] = uint(e[1]);
+  results[6] = uint(f[1]);
+  results[7] = uint(n);
+  results[8] = uint((ia[0] > 1 ? b : a)[1]);
+}
+)",
+		{ 3, u(-7), 12, 0, 5, 6, 8, 12, 0 }, NORMALISED_ORDER },
+	{ "subscript running a call reads the element after it", R"(
+struct T { int a[2]; ivec2 v; };
+ivec2 v;
+mat2 m;
+T t;
+int arr[2];
+int fv() { v = ivec2(10, 20); return 1; }
+int fm() { m = mat2(10.0, 20.0, 30.0, 40.0); return 1; }
+int ft() { t.a[1] = 70; t.v.y = 75; return 1; }
+int fr() { arr[1] = 80; return 1; }
+void main()
+{
+  v = ivec2(ia[0], ia[1]);
+  m = mat2(1.0);
+  t.a[0] = 1;
+  t.a[1] = 2;
+  t.v = ivec2(3, 4);
+  arr[0] = 5;
+  arr[1] = 6;
+  results[0] = uint(v[fv()]);
+  results[1] = uint(m[fm()].y);
+  results[2] = uint(t.a[ft()]);
+  results[3] = uint(arr[fr()]);
+  t.v.y = 4;
+  results[4] = uint(t.v[ft()]);
+  m = mat2(1.0);
+  results[5] = uint(m[fm()][fm()-1]);
+}
+)",
+		{ 20, 40, 70, 80, 75, 30 }, NORMALISED_ORDER },
+	{ "loop header names what the body's locals hide", R"(
+struct P { int x; int y; };
+P g0;
+int n;
+int tick() { n += 1; return n; }
+void main()
+{
+  g0 = P(ia[0], 1);
+  n = 0;
+  int s = 0;
+  for(int i = 0; i < 3 && tick() < g0.x; i += g0.y) { int g0 = 10; s += g0; }
+  results[0] = uint(s);
+  results[1] = uint(n);
+  int t = 0;
+  for(int i = 0; i < g0.x; i += g0.y + (tick() & 0)) { int g0 = 10; t += g0; }
+  results[2] = uint(t);
+  results[3] = uint(n);
+  // The loop's own variable takes the name the first-round flag would have.
+  int m = 0;
+  for(int _eval = 0; _eval < 3; _eval += tick()-n+1) m += 1;
+  results[4] = uint(m);
+  results[5] = uint(n);
+}
+)",
+		{ 20, 3, 30, 6, 3, 9 }, NORMALISED_ORDER },
 
 	// A call copied in touches the global that a local of the caller hides;
 	// every read after the local's scope must see the global.

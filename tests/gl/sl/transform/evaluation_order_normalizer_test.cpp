@@ -44,6 +44,20 @@ struct NormalizedCase
 	const char* body;
 };
 
+/** Compiles a program without the optimiser; main's body must start with
+the text given, and glslang must take the GLSL. */
+void expect_main_body(const Features& features, const std::string& source, const char* body)
+{
+	Compiler compiler(features);
+	compiler.set_source(source, "normalize.glsl");
+	CompilerTestPeer::set_run_optimizer(compiler, false);
+	compiler.compile(Compiler::PROGRAM);
+	const std::string glsl = compiler.get_stage_glsl(Stage::FRAGMENT);
+	EXPECT_EQ(0u, normalized_main(glsl).find(body)) << glsl;
+	GlslangResult result = run_glslang({ { ".frag", glsl } });
+	EXPECT_EQ(0, result.status) << result.log << glsl;
+}
+
 } // namespace
 
 TEST(EvaluationOrderNormalizerTest, SplitsOnlyStatementsWhoseOrderMatters)
@@ -79,13 +93,55 @@ TEST(EvaluationOrderNormalizerTest, SplitsOnlyStatementsWhoseOrderMatters)
 	for(const NormalizedCase& c: cases)
 	{
 		SCOPED_TRACE(c.main);
-		Compiler compiler(Features::latest(OPENGL));
-		compiler.set_source(std::string(normalizer_prologue)+"void main() { "+c.main+" }\n", "normalize.glsl");
-		CompilerTestPeer::set_run_optimizer(compiler, false);
-		compiler.compile(Compiler::PROGRAM);
-		const std::string glsl = compiler.get_stage_glsl(Stage::FRAGMENT);
-		EXPECT_EQ(0u, normalized_main(glsl).find(c.body)) << glsl;
-		GlslangResult result = run_glslang({ { ".frag", glsl } });
-		EXPECT_EQ(0, result.status) << result.log << glsl;
+		expect_main_body(Features::latest(OPENGL), std::string(normalizer_prologue)+"void main() { "+c.main+" }\n", c.body);
 	}
+}
+
+// In an ES fragment stage a held value keeps the precision its operation
+// computes at, the highest of its operands', not the stage's mediump.
+TEST(EvaluationOrderNormalizerTest, HeldValuesKeepTheirPrecision)
+{
+	const NormalizedCase cases[] =
+	{
+		{ "g = small; frag_color = vec4(big*big+g+grow());",
+			"voidmain(){g=small;highpfloat_eval=big*big+g;float_eval_1=grow();frag_color=vec4(_eval+_eval_1);}" },
+		{ "m = small; frag_color = vec4(l*2.0+m+setm());",
+			"voidmain(){m=small;mediumpfloat_eval=l*2.0+m;float_eval_1=setm();frag_color=vec4(_eval+_eval_1);}" },
+		{ "frag_color = vec4(small>0.0 ? (m = l) : m);",
+			"voidmain(){mediumpfloat_eval;if(small>0.0){" }
+	};
+	for(const NormalizedCase& c: cases)
+	{
+		SCOPED_TRACE(c.main);
+		expect_main_body(Features::from_api_version(OPENGL_ES, Version(3, 0)), std::string("#pragma QOR stage(fragment)\n"
+			"uniform highp float big;\n"
+			"uniform mediump float small;\n"
+			"uniform lowp float l;\n"
+			"out vec4 frag_color;\n"
+			"float g;\n"
+			"mediump float m;\n"
+			"float grow() { g = 2.0; return 1.0; }\n"
+			"float setm() { m = 2.0; return 1.0; }\n"
+			"void main() { ")+c.main+" }\n", c.body);
+	}
+}
+
+// GLSL 1.10 and ES 1.00 have no array initialisers: a held array is copied
+// element by element there.
+TEST(EvaluationOrderNormalizerTest, HeldArraysWithoutInitialisers)
+{
+	const std::string source = "#pragma QOR stage(fragment)\n"
+		"uniform int n;\n"
+		"out vec4 frag_color;\n"
+		"struct S { int a[2]; int x; };\n"
+		"int g[2];\n"
+		"int f() { g[0] = 10; return 1; }\n"
+		"void main() { g[0] = n; g[1] = 2; int s = S(g, f()).a[0]; frag_color = vec4(float(s)); }\n";
+	for(const Features& features: { Features::from_api_version(OPENGL, Version(2, 0)), Features::from_api_version(OPENGL_ES, Version(2, 0)) })
+	{
+		SCOPED_TRACE(features.glsl_version.major*100+features.glsl_version.minor);
+		expect_main_body(features, source, "voidmain(){g[0]=n;g[1]=2;int_eval[2];_eval[0]=g[0];_eval[1]=g[1];int_eval_1=f();ints=S(_eval,_eval_1).a[0];");
+	}
+	expect_main_body(Features::from_api_version(OPENGL, Version(2, 1)), source,
+		"voidmain(){g[0]=n;g[1]=2;int_eval[2]=g;int_eval_1=f();ints=S(_eval,_eval_1).a[0];");
 }
