@@ -1,4 +1,5 @@
 #include "tests/gl/sl/random_module.h"
+#include <cctype>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -74,6 +75,10 @@ struct Function
 {
 	std::string name;
 	std::vector<Parameter> params;
+	/** The globals (and buffer words) a call may change. */
+	std::set<std::string> writes;
+	/** Calls made by one call, itself included. */
+	unsigned cost = 1;
 };
 
 const char structs[] =
@@ -93,9 +98,12 @@ private:
 	std::vector<Function> functions;
 	unsigned loop_depth = 0;
 	unsigned max_loop_depth = 0;
-	/** Call sites left in the body being built; bounds the size after inlining. */
+	/** What the calls of the body being built may still cost in calls after
+	inlining; bounds the size the drivers compile. */
 	unsigned calls_left = 0;
 	bool in_main = false;
+	/** The roots written by the code generated since the last reset. */
+	std::set<std::string> writes;
 
 public:
 	Generator(std::uint32_t seed, const RandomModuleOptions& o): random(seed*0x100000001B3ull+seed), options(o) { }
@@ -122,6 +130,8 @@ private:
 	bool path(const std::string& base, Type have, Type want, unsigned depth, std::string& text);
 	bool lvalue(Type, unsigned depth, std::set<std::string>& roots, std::string& text);
 	bool call(unsigned depth, std::string& text);
+	static bool reads_root_alone(const std::string& text, const std::set<std::string>& roots);
+	std::string constructor_of_literals(Type);
 	std::string assignment(unsigned depth, bool int_only);
 	void statements(unsigned count, unsigned depth);
 	void statement(unsigned depth);
@@ -132,11 +142,16 @@ private:
 	void checksums();
 };
 
+/** The variables in scope; a local hides the global of its name. */
 std::vector<Variable> Generator::visible(bool writable_only) const
 {
+	std::set<std::string> locals;
+	for(const std::vector<Variable>& s: scopes)
+		for(const Variable& v: s)
+			locals.insert(v.name);
 	std::vector<Variable> result;
 	for(const Variable& v: globals)
-		if(!writable_only || v.writable)
+		if((!writable_only || v.writable) && !locals.count(v.name))
 			result.push_back(v);
 	for(const std::vector<Variable>& s: scopes)
 		for(const Variable& v: s)
@@ -194,7 +209,7 @@ std::string Generator::int_leaf()
 	if(choice<5 && !vars.empty())
 	{
 		const Variable& v = vars[random.below(vars.size())];
-		if(v.type!=FLOAT)
+		if(v.type!=FLOAT && v.type!=BOOL)
 			return read_path(v, INT);
 	}
 	if(choice<7)
@@ -289,12 +304,14 @@ bool Generator::lvalue(Type t, unsigned depth, std::set<std::string>& roots, std
 		if(path(v.name, v.type, t, depth, text))
 		{
 			roots.insert(v.name);
+			writes.insert(v.name);
 			return true;
 		}
 	}
 	if(t==INT && !roots.count("ia"))
 	{
 		roots.insert("ia");
+		writes.insert("ia");
 		text = "ia["+index(8, depth)+"]";
 		return true;
 	}
@@ -443,7 +460,8 @@ std::string Generator::constructor(Type t, unsigned depth)
 	}
 }
 
-/** Sums where grouping changes the result: fa[0] is 1e8, the rest are small. */
+/** Sums of eighths kept small, so that every road computes them exactly
+whatever order it adds in. */
 std::string Generator::float_expression(unsigned depth)
 {
 	if(depth==0 || random.chance(25))
@@ -455,68 +473,167 @@ std::string Generator::float_expression(unsigned depth)
 				if(v.type==FLOAT && random.chance(50))
 					return v.name;
 		if(choice==1)
-			return random.chance(50) ? "100000000.0" : "0.75";
+			return random.chance(50) ? "2.0" : "0.5";
 		if(choice==2 && depth>0)
-			return "float("+int_expression(depth-1)+")";
-		return "fa["+std::to_string(random.below(4))+"]";
+			return "float(("+int_expression(depth-1)+") & 255)";
+		return "fa["+std::to_string(1+random.below(3))+"]";
 	}
 	if(random.chance(15))
 		return "("+bool_expression(depth-1)+" ? "+float_expression(depth-1)+" : "+float_expression(depth-1)+")";
 	return "("+float_expression(depth-1)+(random.chance(70) ? " + " : " - ")+float_expression(depth-1)+")";
 }
 
-/** A call of an earlier helper; out and inout arguments have distinct roots. */
+/** A call of an earlier helper; out and inout arguments have distinct roots.
+Glslang reads an argument that is a variable, and copies in an inout one,
+after the later arguments ran, so no later argument writes such a root; an
+out or inout argument's subscripts are constant when anything of the call
+writes, as drivers choose the element at different times. */
 bool Generator::call(unsigned depth, std::string& text)
 {
-	if(functions.empty() || calls_left==0)
+	std::vector<const Function*> affordable;
+	for(const Function& f: functions)
+		if(f.cost<=calls_left)
+			affordable.push_back(&f);
+	if(affordable.empty())
 		return false;
-	--calls_left;
-	const Function& f = functions[random.below(functions.size())];
+	const Function& f = *affordable[random.below(affordable.size())];
+	calls_left -= f.cost;
 	std::set<std::string> roots;
-	text = f.name+"(";
-	for(unsigned i=0; i<f.params.size(); ++i)
+	std::set<std::string> later = f.writes;
+	std::set<std::string> outer;
+	std::swap(outer, writes);
+	std::vector<std::string> args(f.params.size());
+	for(unsigned i=f.params.size(); i-->0; )
 	{
 		const Parameter& p = f.params[i];
-		std::string arg;
+		writes.clear();
 		if(p.kind==OUT || p.kind==INOUT)
 		{
-			if(!lvalue(p.type, depth, roots, arg))
+			std::set<std::string> excluded = roots;
+			excluded.insert(later.begin(), later.end());
+			if(!lvalue(p.type, later.empty() ? depth : 0, excluded, args[i]))
+			{
+				writes = outer;
 				return false;
+			}
+			for(const std::string& r: excluded)
+				if(!later.count(r))
+					roots.insert(r);
 		}
 		else
-			arg = expression(p.type, depth);
-		text += (i ? ", " : "")+arg;
+		{
+			args[i] = expression(p.type, depth);
+			if(reads_root_alone(args[i], later))
+				args[i] = constructor_of_literals(p.type);
+		}
+		later.insert(writes.begin(), writes.end());
 	}
+	text = f.name+"(";
+	for(unsigned i=0; i<args.size(); ++i)
+		text += (i ? ", " : "")+args[i];
 	text += ")";
+	writes = outer;
+	writes.insert(later.begin(), later.end());
 	return true;
 }
 
+/** Whether the text is a variable or a part of one whose root is in the set. */
+bool Generator::reads_root_alone(const std::string& text, const std::set<std::string>& roots)
+{
+	std::string::size_type end = 0;
+	while(end<text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end]=='_'))
+		++end;
+	if(!end || !roots.count(text.substr(0, end)))
+		return false;
+	// A part: members, swizzles and subscripts only.
+	int nesting = 0;
+	for(std::string::size_type i=end; i<text.size(); ++i)
+	{
+		char c = text[i];
+		if(c=='[')
+			++nesting;
+		else if(c==']')
+			--nesting;
+		else if(!nesting && !(c=='.' || c=='_' || std::isalnum(static_cast<unsigned char>(c))))
+			return false;
+	}
+	return true;
+}
+
+std::string Generator::constructor_of_literals(Type t)
+{
+	switch(t)
+	{
+	case IVEC2: return "ivec2("+literal()+", "+literal()+")";
+	case P_STRUCT: return "P("+literal()+", "+literal()+")";
+	default: return literal();
+	}
+}
+
+/** A compound assignment's target is not written by its right side, which
+glslang reads after the right side ran. */
 std::string Generator::assignment(unsigned depth, bool int_only)
 {
 	std::set<std::string> roots;
 	std::string target;
 	if(!int_only && random.chance(20))
 	{
-		static const Type whole[] = { IVEC2, IVEC3, P_STRUCT };
-		Type t = whole[random.below(3)];
+		static const Type whole[] = { IVEC2, IVEC3, P_STRUCT, ARRAY, Q_STRUCT };
+		Type t = whole[random.below(options.whole_copies ? 5 : 3)];
+		std::string source;
+		if(t==ARRAY || t==Q_STRUCT)
+		{
+			// Copied from another variable, which later statements change apart.
+			for(const Variable& v: visible(false))
+				if(v.type==t && random.chance(50))
+					source = v.name;
+			if(source.empty())
+				t = IVEC2;
+			else
+				roots.insert(source);
+		}
 		if(lvalue(t, depth, roots, target))
-			return target+" = "+expression(t, depth);
+			return target+" = "+(source.empty() ? expression(t, depth) : source);
 		roots.clear();
 	}
-	lvalue(INT, depth, roots, target);
 	static const char* const operators[] = { "=", "+=", "-=", "*=", "=", "&=", "|=", "^=" };
 	unsigned op = random.below(9);
 	if(op>4 && op<8 && !options.bitwise_assignments)
 		op = random.below(4);
+	std::set<std::string> outer;
+	std::swap(outer, writes);
+	std::string right = (op==8 ? "("+int_expression(depth)+" & 15)" : int_expression(depth));
+	if(op!=0 && op!=4)
+		roots = writes;
+	writes.insert(outer.begin(), outer.end());
+	if(!lvalue(INT, depth, roots, target))
+		return "r[31] = "+right;
 	if(op==8)
-		return target+(random.chance(50) ? " <<= (" : " >>= (")+int_expression(depth)+" & 15)";
-	return target+" "+operators[op]+" "+int_expression(depth);
+		return target+(random.chance(50) ? " <<= " : " >>= ")+right;
+	return target+" "+operators[op]+" "+right;
 }
 
 void Generator::declaration(unsigned depth)
 {
 	Type t = random_type(true);
 	std::string name = new_name("l");
+	// A helper's local named like a global, which inlining must rename.
+	if(!in_main && random.chance(25))
+	{
+		std::set<std::string> taken;
+		for(const std::vector<Variable>& s: scopes)
+			for(const Variable& v: s)
+				taken.insert(v.name);
+		for(const Variable& g: globals)
+			if(!taken.count(g.name))
+			{
+				name = g.name;
+				break;
+			}
+	}
+	// The name is declared in its own initialiser: a stand-in that nothing
+	// reads hides the global of that name until the variable is written.
+	scopes.back().push_back({ name, BOOL, false });
 	if(t==ARRAY || t==Q_STRUCT)
 	{
 		line(declarator(t, name)+";");
@@ -524,7 +641,7 @@ void Generator::declaration(unsigned depth)
 	}
 	else
 		line(declarator(t, name)+" = "+expression(t, depth)+";");
-	scopes.back().push_back({ name, t, true });
+	scopes.back().back() = { name, t, true };
 }
 
 /** Our language has no array constructors, so arrays are written element by element. */
@@ -623,10 +740,23 @@ void Generator::statement(unsigned depth)
 		if(loop_depth<max_loop_depth)
 		{
 			std::string counter = new_name("i");
-			std::string step = random.chance(50) ? counter+"++" : counter+" += 1 + ("+int_expression(expression_depth)+" & 1)";
 			std::string condition = counter+" < "+std::to_string(2+random.below(4));
-			if(random.chance(60))
+			bool plain = !random.chance(60);
+			if(!plain)
 				condition += " && "+bool_expression(expression_depth);
+			std::string step = counter+"++";
+			std::string text;
+			std::set<std::string> outer;
+			std::swap(outer, writes);
+			if(plain && options.effectful_for_increments && random.chance(50) && call(expression_depth, text))
+				step = counter+" += 1 + ("+text+" & 1)";
+			else if(random.chance(50))
+			{
+				text = int_expression(expression_depth);
+				if(options.effectful_for_increments || writes.empty())
+					step = counter+" += 1 + ("+text+" & 1)";
+			}
+			writes.insert(outer.begin(), outer.end());
 			line("for(int "+counter+" = "+int_expression(expression_depth)+" & 3; "+condition+"; "+step+")");
 			scopes.emplace_back();
 			scopes.back().push_back({ counter, INT, false });
@@ -681,7 +811,8 @@ void Generator::function()
 	line(signature+")");
 	line("{");
 	++indent;
-	calls_left = 2;
+	const unsigned helper_calls = 4;
+	calls_left = helper_calls;
 	max_loop_depth = 1;
 	scopes.emplace_back();
 	for(unsigned i=0; i<n_params; ++i)
@@ -694,8 +825,13 @@ void Generator::function()
 	for(unsigned i=0; i<n_params; ++i)
 		if(f.params[i].kind==OUT)
 			scopes.back().push_back(params[i]);
+	writes.clear();
 	statements(1+random.below(4), 2);
 	line("return "+int_expression(2)+";");
+	for(const std::string& w: writes)
+		if(w[0]=='g' || w=="ia")
+			f.writes.insert(w);
+	f.cost = 1+helper_calls-calls_left;
 	scopes.pop_back();
 	--indent;
 	line("}");
@@ -706,17 +842,13 @@ void Generator::function()
 void Generator::checksums()
 {
 	std::vector<std::string> leaves;
-	std::vector<std::string> float_leaves;
 	for(const Variable& v: visible(false))
 	{
 		switch(v.type)
 		{
 		case INT: leaves.push_back(v.name); break;
 		case FLOAT:
-			if(options.float_bits)
-				leaves.push_back("floatBitsToInt("+v.name+")");
-			else
-				float_leaves.push_back(v.name);
+			leaves.push_back("int("+v.name+" * 8.0)");
 			break;
 		case IVEC2: case IVEC3: case IVEC4:
 			for(unsigned i=0; i<vector_size(v.type); ++i)
@@ -749,14 +881,6 @@ void Generator::checksums()
 			line(slot+" = "+leaves[i]+";");
 		else
 			line(slot+" = "+slot+"*31 + "+leaves[i]+";");
-	}
-	for(unsigned i=0; i<float_leaves.size(); ++i)
-	{
-		std::string slot = "fa["+std::to_string(i%4)+"]";
-		if(i<4)
-			line(slot+" = "+float_leaves[i]+";");
-		else
-			line(slot+" = "+slot+" - "+float_leaves[i]+";");
 	}
 }
 
@@ -794,7 +918,7 @@ std::string Generator::generate()
 		initialise(g.name, g.type, 1);
 		globals.push_back(g);
 	}
-	calls_left = 12;
+	calls_left = 16;
 	statements(4+random.below(6), 3);
 	checksums();
 	scopes.pop_back();

@@ -12,9 +12,11 @@ struct RandomModuleOptions
 	bool explicit_in = false;
 	/** Writes &=, |= and ^=, which our compiler refuses on ints today. */
 	bool bitwise_assignments = false;
-	/** Leaves float results in r through floatBitsToInt, which our built-ins
-	lack today; otherwise they go to fa. */
-	bool float_bits = false;
+	/** Writes calls, assignments and increments in the increment of a for
+	loop (calls only where its condition is plain). */
+	bool effectful_for_increments = false;
+	/** Copies arrays and structs holding arrays whole, then changes them. */
+	bool whole_copies = false;
 };
 
 /** Words of the storage buffer the modules read and write: ia[8], fa[4],

@@ -77,11 +77,12 @@ std::string check_module(const std::string& source, const std::string& where, bo
 	return report.str();
 }
 
-void check_seeds(std::uint32_t first, std::uint32_t count)
+void check_seeds(std::uint32_t first, std::uint32_t count,
+	const QorTest::RandomModuleOptions& options = QorTest::RandomModuleOptions())
 {
 	for(std::uint32_t s=first; s<first+count; ++s)
 	{
-		std::string failure = check_module(QorTest::make_random_module(s), "random module seed "+std::to_string(s)+": ");
+		std::string failure = check_module(QorTest::make_random_module(s, options), "random module seed "+std::to_string(s)+": ");
 		if(!failure.empty())
 			ADD_FAILURE() << failure;
 	}
@@ -107,6 +108,7 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RandomModulesTest, testing::Range<std::uint32_t>
 	});
 
 // A module from a file shows every road's buffer, for cutting a failing seed down by hand.
+// QOR_SL_RANDOM_OPTIONS=NAME,... turns generator options on for the seeds.
 TEST(RandomModulesRangeTest, SeedsFromTheEnvironment)
 {
 	const char* range = std::getenv("QOR_SL_RANDOM_SEEDS");
@@ -127,7 +129,21 @@ TEST(RandomModulesRangeTest, SeedsFromTheEnvironment)
 	unsigned long first = std::strtoul(range, &end, 10);
 	ASSERT_EQ(':', *end) << "QOR_SL_RANDOM_SEEDS is FIRST:COUNT";
 	unsigned long count = std::strtoul(end+1, nullptr, 10);
-	check_seeds(first, count);
+	QorTest::RandomModuleOptions options;
+	if(const char* names = std::getenv("QOR_SL_RANDOM_OPTIONS"))
+	{
+		std::istringstream in(names);
+		std::string name;
+		while(std::getline(in, name, ','))
+		{
+			bool* option = (name=="explicit_in" ? &options.explicit_in : name=="bitwise_assignments" ? &options.bitwise_assignments
+				: name=="effectful_for_increments" ? &options.effectful_for_increments
+				: name=="whole_copies" ? &options.whole_copies : nullptr);
+			ASSERT_TRUE(option) << "QOR_SL_RANDOM_OPTIONS names an unknown option: " << name;
+			*option = true;
+		}
+	}
+	check_seeds(first, count, options);
 }
 
 }
