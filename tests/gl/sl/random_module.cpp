@@ -40,10 +40,11 @@ enum Type
 	P_STRUCT,
 	Q_STRUCT,
 	FLOAT,
-	BOOL
+	BOOL,
+	UINT
 };
 
-const char* const type_names[] = { "int", "ivec2", "ivec3", "ivec4", "int", "P", "Q", "float", "bool" };
+const char* const type_names[] = { "int", "ivec2", "ivec3", "ivec4", "int", "P", "Q", "float", "bool", "uint" };
 
 unsigned vector_size(Type t)
 {
@@ -123,6 +124,7 @@ private:
 	std::string bool_expression(unsigned depth);
 	std::string vector_expression(Type, unsigned depth);
 	std::string float_expression(unsigned depth);
+	std::string uint_expression(unsigned depth);
 	std::string struct_expression(Type, unsigned depth);
 	std::string constructor(Type, unsigned depth);
 	std::string index(unsigned size, unsigned depth);
@@ -162,8 +164,8 @@ std::vector<Variable> Generator::visible(bool writable_only) const
 
 Type Generator::random_type(bool with_float)
 {
-	static const Type types[] = { INT, INT, INT, IVEC2, IVEC3, IVEC4, ARRAY, P_STRUCT, Q_STRUCT, FLOAT };
-	return types[random.below(with_float ? 10 : 9)];
+	static const Type types[] = { INT, INT, INT, IVEC2, IVEC3, IVEC4, ARRAY, P_STRUCT, Q_STRUCT, UINT, FLOAT };
+	return types[random.below(with_float ? 11 : 10)];
 }
 
 std::string Generator::declarator(Type t, const std::string& name) const
@@ -187,6 +189,7 @@ std::string Generator::expression(Type t, unsigned depth)
 	{
 	case INT: return int_expression(depth);
 	case BOOL: return bool_expression(depth);
+	case UINT: return uint_expression(depth);
 	case FLOAT: return float_expression(depth);
 	case IVEC2: case IVEC3: case IVEC4: return vector_expression(t, depth);
 	case P_STRUCT: return struct_expression(t, depth);
@@ -209,6 +212,8 @@ std::string Generator::int_leaf()
 	if(choice<5 && !vars.empty())
 	{
 		const Variable& v = vars[random.below(vars.size())];
+		if(v.type==UINT)
+			return "int("+v.name+")";
 		if(v.type!=FLOAT && v.type!=BOOL)
 			return read_path(v, INT);
 	}
@@ -331,6 +336,8 @@ std::string Generator::int_expression(unsigned depth)
 	case 3:
 		return "("+int_expression(depth-1)+" * "+std::to_string(2+random.below(8))+")";
 	case 4:
+		if(options.mixed_shifts && random.chance(30))
+			return "("+int_expression(depth-1)+(random.chance(50) ? " << (" : " >> (")+uint_expression(depth-1)+" & 15u))";
 		return "("+int_expression(depth-1)+(random.chance(50) ? " << (" : " >> (")+int_expression(depth-1)+" & 15))";
 	case 5:
 		return (random.chance(50) ? "(-" : "(~")+int_expression(depth-1)+")";
@@ -457,6 +464,40 @@ std::string Generator::constructor(Type t, unsigned depth)
 		return float_expression(depth);
 	default:
 		return int_expression(depth);
+	}
+}
+
+/** Wrapping unsigned arithmetic, shifts by a uint or (mixed_shifts) an int. */
+std::string Generator::uint_expression(unsigned depth)
+{
+	if(depth==0 || random.chance(20))
+	{
+		switch(random.below(4))
+		{
+		case 0:
+			for(const Variable& v: visible(false))
+				if(v.type==UINT && random.chance(50))
+					return v.name;
+			break;
+		case 1: return std::to_string(random.chance(50) ? random.below(16) : 4294967280u+random.below(16))+"u";
+		case 2: if(depth>0) return "uint("+int_expression(depth-1)+")"; break;
+		}
+		return "ua["+std::to_string(random.below(4))+"]";
+	}
+	static const char* const operators[] = { "+", "-", "*", "&", "|", "^" };
+	switch(random.below(5))
+	{
+	case 0:
+		return "("+bool_expression(depth-1)+" ? "+uint_expression(depth-1)+" : "+uint_expression(depth-1)+")";
+	case 1:
+	{
+		const char* shift = random.chance(50) ? " << " : " >> ";
+		if(options.mixed_shifts && random.chance(50))
+			return "("+uint_expression(depth-1)+shift+"("+int_expression(depth-1)+" & 15))";
+		return "("+uint_expression(depth-1)+shift+"("+uint_expression(depth-1)+" & 15u))";
+	}
+	default:
+		return "("+uint_expression(depth-1)+" "+operators[random.below(6)]+" "+uint_expression(depth-1)+")";
 	}
 }
 
@@ -618,7 +659,7 @@ void Generator::declaration(unsigned depth)
 	Type t = random_type(true);
 	std::string name = new_name("l");
 	// A helper's local named like a global, which inlining must rename.
-	if(!in_main && random.chance(25))
+	if(!in_main && options.shadowing_locals && random.chance(25))
 	{
 		std::set<std::string> taken;
 		for(const std::vector<Variable>& s: scopes)
@@ -703,9 +744,20 @@ void Generator::statement(unsigned depth)
 		break;
 	case 6:
 		for(const Variable& v: visible(true))
-			if(v.type==FLOAT && random.chance(50))
+			if((v.type==FLOAT || v.type==UINT) && random.chance(50))
 			{
-				line(v.name+(random.chance(70) ? " += " : " = ")+float_expression(expression_depth)+";");
+				static const char* const operators[] = { " += ", " -= ", " *= ", " = ", " <<= ", " >>= " };
+				std::set<std::string> outer;
+				std::swap(outer, writes);
+				unsigned op = random.below(v.type==FLOAT ? 2 : 6);
+				std::string right = (op>3 ? "("+uint_expression(expression_depth)+" & 15u)"
+					: v.type==FLOAT ? float_expression(expression_depth) : uint_expression(expression_depth));
+				// Glslang reads a compound target after its right side.
+				if(writes.count(v.name))
+					op = 3;
+				writes.insert(outer.begin(), outer.end());
+				writes.insert(v.name);
+				line(v.name+operators[op]+right+";");
 				return;
 			}
 		break;
@@ -849,6 +901,9 @@ void Generator::checksums()
 		case INT: leaves.push_back(v.name); break;
 		case FLOAT:
 			leaves.push_back("int("+v.name+" * 8.0)");
+			break;
+		case UINT:
+			leaves.push_back("int("+v.name+")");
 			break;
 		case IVEC2: case IVEC3: case IVEC4:
 			for(unsigned i=0; i<vector_size(v.type); ++i)

@@ -17,6 +17,10 @@ struct RandomModuleOptions
 	bool effectful_for_increments = false;
 	/** Copies arrays and structs holding arrays whole, then changes them. */
 	bool whole_copies = false;
+	/** Names some locals of the helpers like globals. */
+	bool shadowing_locals = false;
+	/** Shifts an int by a uint and a uint by an int. */
+	bool mixed_shifts = false;
 };
 
 /** Words of the storage buffer the modules read and write: ia[8], fa[4],

@@ -138,7 +138,8 @@ TEST(RandomModulesRangeTest, SeedsFromTheEnvironment)
 		{
 			bool* option = (name=="explicit_in" ? &options.explicit_in : name=="bitwise_assignments" ? &options.bitwise_assignments
 				: name=="effectful_for_increments" ? &options.effectful_for_increments
-				: name=="whole_copies" ? &options.whole_copies : nullptr);
+				: name=="whole_copies" ? &options.whole_copies : name=="mixed_shifts" ? &options.mixed_shifts
+				: name=="shadowing_locals" ? &options.shadowing_locals : nullptr);
 			ASSERT_TRUE(option) << "QOR_SL_RANDOM_OPTIONS names an unknown option: " << name;
 			*option = true;
 		}
