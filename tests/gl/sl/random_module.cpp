@@ -128,6 +128,7 @@ private:
 	std::string struct_expression(Type, unsigned depth);
 	std::string constructor(Type, unsigned depth);
 	std::string index(unsigned size, unsigned depth);
+	std::string subscript(const std::string& base, unsigned size, unsigned depth);
 	std::string read_path(const Variable&, Type want);
 	bool path(const std::string& base, Type have, Type want, unsigned depth, std::string& text);
 	bool lvalue(Type, unsigned depth, std::set<std::string>& roots, std::string& text);
@@ -224,6 +225,20 @@ std::string Generator::int_leaf()
 	return literal();
 }
 
+/** A subscript of base; without self_writing_subscripts, one that writes
+the variable subscripted is replaced by a constant. */
+std::string Generator::subscript(const std::string& base, unsigned size, unsigned depth)
+{
+	std::set<std::string> outer;
+	std::swap(outer, writes);
+	std::string text = index(size, depth);
+	std::string root = base.substr(0, base.find_first_of(".["));
+	if(writes.count(root) && !options.self_writing_subscripts)
+		text = "0";
+	writes.insert(outer.begin(), outer.end());
+	return text;
+}
+
 /** A read of an int inside the variable, with constant subscripts. */
 std::string Generator::read_path(const Variable& v, Type want)
 {
@@ -251,10 +266,10 @@ bool Generator::path(const std::string& base, Type have, Type want, unsigned dep
 			if(n==3 || random.chance(60))
 				text = base+"."+components[random.below(n)];
 			else
-				text = base+"["+index(n, depth)+"]";
+				text = base+"["+subscript(base, n, depth)+"]";
 			return true;
 		}
-		case ARRAY: text = base+"["+index(4, depth)+"]"; return true;
+		case ARRAY: text = base+"["+subscript(base, 4, depth)+"]"; return true;
 		case P_STRUCT: text = base+(random.chance(50) ? ".x" : ".y"); return true;
 		case Q_STRUCT:
 			switch(random.below(3))

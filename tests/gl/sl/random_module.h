@@ -17,6 +17,9 @@ struct RandomModuleOptions
 	bool effectful_for_increments = false;
 	/** Copies arrays and structs holding arrays whole, then changes them. */
 	bool whole_copies = false;
+	/** Lets a subscript write the variable it subscripts (v[f()] with f
+	writing v). */
+	bool self_writing_subscripts = false;
 	/** Names some locals of the helpers like globals. */
 	bool shadowing_locals = false;
 	/** Shifts an int by a uint and a uint by an int. */

@@ -94,7 +94,7 @@ const std::uint32_t seeds_per_range = 10;
 class RandomModulesTest: public testing::TestWithParam<std::uint32_t>
 { };
 
-TEST_P(RandomModulesTest, AllRoadsWriteTheSameBuffer)
+TEST_P(RandomModulesTest, EveryRoadLeavesWhatTheSourceLeaves)
 {
 	if(!ComputeRunner::available())
 		GTEST_SKIP() << ComputeRunner::get_error();
@@ -139,7 +139,8 @@ TEST(RandomModulesRangeTest, SeedsFromTheEnvironment)
 			bool* option = (name=="explicit_in" ? &options.explicit_in : name=="bitwise_assignments" ? &options.bitwise_assignments
 				: name=="effectful_for_increments" ? &options.effectful_for_increments
 				: name=="whole_copies" ? &options.whole_copies : name=="mixed_shifts" ? &options.mixed_shifts
-				: name=="shadowing_locals" ? &options.shadowing_locals : nullptr);
+				: name=="shadowing_locals" ? &options.shadowing_locals
+				: name=="self_writing_subscripts" ? &options.self_writing_subscripts : nullptr);
 			ASSERT_TRUE(option) << "QOR_SL_RANDOM_OPTIONS names an unknown option: " << name;
 			*option = true;
 		}
