@@ -407,10 +407,11 @@ std::string Generator::bool_expression(unsigned depth)
 	static const char* const comparisons[] = { "<", "<=", ">", ">=", "==", "!=" };
 	if(depth==0)
 		return "("+int_leaf()+" "+comparisons[random.below(6)]+" "+int_leaf()+")";
-	switch(random.below(8))
+	switch(random.below(9))
 	{
 	case 0: return "("+bool_expression(depth-1)+" && "+bool_expression(depth-1)+")";
 	case 1: return "("+bool_expression(depth-1)+" || "+bool_expression(depth-1)+")";
+	case 8: return "("+bool_expression(depth-1)+" ^^ "+bool_expression(depth-1)+")";
 	case 2: return "!"+bool_expression(depth-1);
 	case 3:
 	{
