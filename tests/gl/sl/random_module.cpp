@@ -886,6 +886,7 @@ void Generator::function()
 	for(unsigned i=0; i<n_params; ++i)
 		if(f.params[i].kind!=OUT)
 			scopes.back().push_back(params[i]);
+	writes.clear();
 	// Out parameters are written before anything may read them.
 	for(unsigned i=0; i<n_params; ++i)
 		if(f.params[i].kind==OUT)
@@ -893,7 +894,6 @@ void Generator::function()
 	for(unsigned i=0; i<n_params; ++i)
 		if(f.params[i].kind==OUT)
 			scopes.back().push_back(params[i]);
-	writes.clear();
 	statements(1+random.below(4), 2);
 	line("return "+int_expression(2)+";");
 	for(const std::string& w: writes)
