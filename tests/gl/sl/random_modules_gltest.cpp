@@ -98,7 +98,11 @@ TEST_P(RandomModulesTest, EveryRoadLeavesWhatTheSourceLeaves)
 {
 	if(!ComputeRunner::available())
 		GTEST_SKIP() << ComputeRunner::get_error();
-	check_seeds(1+GetParam()*seeds_per_range, seeds_per_range);
+	QorTest::RandomModuleOptions options;
+	options.explicit_in = true;
+	options.bitwise_assignments = true;
+	options.whole_copies = true;
+	check_seeds(1+GetParam()*seeds_per_range, seeds_per_range, options);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomModulesTest, testing::Range<std::uint32_t>(0, 12),
