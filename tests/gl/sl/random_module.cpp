@@ -80,6 +80,7 @@ struct Function
 	std::set<std::string> writes;
 	/** Calls made by one call, itself included. */
 	unsigned cost = 1;
+	bool is_void = false;
 };
 
 const char structs[] =
@@ -97,6 +98,10 @@ private:
 	std::vector<Variable> globals;
 	std::vector<std::vector<Variable>> scopes;
 	std::vector<Function> functions;
+	std::vector<Function> void_functions;
+	bool in_void = false;
+	/** Set while an out argument's place is chosen: its subscripts hold no call. */
+	bool no_call_subscripts = false;
 	unsigned loop_depth = 0;
 	unsigned max_loop_depth = 0;
 	/** What the calls of the body being built may still cost in calls after
@@ -132,7 +137,13 @@ private:
 	std::string read_path(const Variable&, Type want);
 	bool path(const std::string& base, Type have, Type want, unsigned depth, std::string& text);
 	bool lvalue(Type, unsigned depth, std::set<std::string>& roots, std::string& text);
-	bool call(unsigned depth, std::string& text);
+	bool call(unsigned depth, std::string& text, const std::vector<Function>* from = nullptr, const std::string& writing = std::string());
+	std::string call_constructor(Type, unsigned depth);
+	bool extra_statement(unsigned depth);
+	void matrix_statements(unsigned depth);
+	void struct_array_statements(unsigned depth);
+	bool void_conditional(unsigned depth);
+	bool call_initialised_for(unsigned depth);
 	static bool reads_root_alone(const std::string& text, const std::set<std::string>& roots);
 	std::string constructor_of_literals(Type);
 	std::string assignment(unsigned depth, bool int_only);
@@ -141,7 +152,7 @@ private:
 	void declaration(unsigned depth);
 	void initialise(const std::string& name, Type, unsigned depth);
 	void block(unsigned count, unsigned depth);
-	void function();
+	void function(bool is_void = false);
 	void checksums();
 };
 
@@ -231,8 +242,13 @@ std::string Generator::subscript(const std::string& base, unsigned size, unsigne
 {
 	std::set<std::string> outer;
 	std::swap(outer, writes);
-	std::string text = index(size, depth);
 	std::string root = base.substr(0, base.find_first_of(".["));
+	std::string text;
+	if(options.call_subscripts && !no_call_subscripts && depth>0 && random.chance(40)
+		&& call(depth-1, text, nullptr, options.self_writing_subscripts ? root : std::string()))
+		text = "("+text+") & "+std::to_string(size==2 ? 1 : size==8 ? 7 : 3);
+	else
+		text = index(size, depth);
 	if(writes.count(root) && !options.self_writing_subscripts)
 		text = "0";
 	writes.insert(outer.begin(), outer.end());
@@ -463,6 +479,12 @@ std::string Generator::struct_expression(Type t, unsigned depth)
 std::string Generator::constructor(Type t, unsigned depth)
 {
 	unsigned d = (depth>0 ? depth-1 : 0);
+	if(options.effectful_constructor_arguments && depth>0 && (t==P_STRUCT || vector_size(t)>1) && random.chance(30))
+	{
+		std::string text = call_constructor(t, d);
+		if(!text.empty())
+			return text;
+	}
 	switch(t)
 	{
 	case IVEC2: case IVEC3: case IVEC4:
@@ -545,11 +567,11 @@ Glslang reads an argument that is a variable, and copies in an inout one,
 after the later arguments ran, so no later argument writes such a root; an
 out or inout argument's subscripts are constant when anything of the call
 writes, as drivers choose the element at different times. */
-bool Generator::call(unsigned depth, std::string& text)
+bool Generator::call(unsigned depth, std::string& text, const std::vector<Function>* from, const std::string& writing)
 {
 	std::vector<const Function*> affordable;
-	for(const Function& f: functions)
-		if(f.cost<=calls_left)
+	for(const Function& f: from ? *from : functions)
+		if(f.cost<=calls_left && (writing.empty() || f.writes.count(writing)))
 			affordable.push_back(&f);
 	if(affordable.empty())
 		return false;
@@ -568,7 +590,11 @@ bool Generator::call(unsigned depth, std::string& text)
 		{
 			std::set<std::string> excluded = roots;
 			excluded.insert(later.begin(), later.end());
-			if(!lvalue(p.type, later.empty() ? depth : 0, excluded, args[i]))
+			bool outer_flag = no_call_subscripts;
+			no_call_subscripts = true;
+			bool placed = lvalue(p.type, later.empty() ? depth : 0, excluded, args[i]);
+			no_call_subscripts = outer_flag;
+			if(!placed)
 			{
 				writes = outer;
 				return false;
@@ -638,7 +664,13 @@ std::string Generator::assignment(unsigned depth, bool int_only)
 		static const Type whole[] = { IVEC2, IVEC3, P_STRUCT, ARRAY, Q_STRUCT };
 		Type t = whole[random.below(options.whole_copies ? 5 : 3)];
 		std::string source;
-		if(t==ARRAY || t==Q_STRUCT)
+		bool built = false;
+		if(t==Q_STRUCT && options.effectful_constructor_arguments && depth>0 && random.chance(50))
+		{
+			source = call_constructor(Q_STRUCT, depth-1);
+			built = !source.empty();
+		}
+		if((t==ARRAY || t==Q_STRUCT) && !built)
 		{
 			// Copied from another variable, which later statements change apart.
 			for(const Variable& v: visible(false))
@@ -740,6 +772,9 @@ void Generator::statements(unsigned count, unsigned depth)
 
 void Generator::statement(unsigned depth)
 {
+	if((options.integer_matrices || options.struct_arrays || options.void_conditionals || options.call_for_initialisers)
+		&& random.chance(20) && extra_statement(depth))
+		return;
 	unsigned expression_depth = 1+random.below(3);
 	unsigned choice = random.below(depth>0 ? 14 : 8);
 	std::string text;
@@ -790,7 +825,7 @@ void Generator::statement(unsigned depth)
 		{
 			line("if("+bool_expression(expression_depth)+")");
 			++indent;
-			line("return "+int_expression(expression_depth)+";");
+			line(in_void ? std::string("return;") : "return "+int_expression(expression_depth)+";");
 			--indent;
 			return;
 		}
@@ -855,12 +890,220 @@ void Generator::statement(unsigned depth)
 	line(assignment(expression_depth, false)+";");
 }
 
-void Generator::function()
+/** A constructor with one call among arguments that read, with constant
+subscripts, what the call writes; empty when no call fits. */
+std::string Generator::call_constructor(Type t, unsigned depth)
+{
+	std::set<std::string> outer;
+	std::swap(outer, writes);
+	std::string made;
+	bool called = call(depth, made);
+	std::set<std::string> written = writes;
+	writes.insert(outer.begin(), outer.end());
+	if(!called)
+		return std::string();
+	std::vector<Variable> readers;
+	for(const Variable& v: visible(false))
+		if(written.count(v.name) && v.type!=FLOAT && v.type!=BOOL && v.type!=UINT)
+			readers.push_back(v);
+	auto read = [&](Type want)
+	{
+		std::string text;
+		for(unsigned tries=0; tries<4 && !readers.empty(); ++tries)
+		{
+			const Variable& v = readers[random.below(readers.size())];
+			if(path(v.name, v.type, want, 0, text))
+				return text;
+		}
+		return "ia["+std::to_string(random.below(8))+"]";
+	};
+	auto arguments = [&](unsigned n, unsigned at)
+	{
+		std::string text;
+		for(unsigned i=0; i<n; ++i)
+			text += (i ? ", " : "")+(i==at ? made : read(INT));
+		return text;
+	};
+	if(t==Q_STRUCT)
+	{
+		// The array is read where it stands among the arguments.
+		std::string array;
+		for(const Variable& v: visible(false))
+			if((v.type==ARRAY || v.type==Q_STRUCT) && (array.empty() || written.count(v.name)))
+				array = v.name+(v.type==Q_STRUCT ? ".a" : "");
+		if(array.empty())
+			return std::string();
+		unsigned at = random.below(4);
+		return "Q(ivec2("+arguments(2, at)+"), "+array+", P("+arguments(2, at-2)+"))";
+	}
+	unsigned n = (t==P_STRUCT ? 2 : vector_size(t));
+	return std::string(type_names[t])+"("+arguments(n, random.below(n))+")";
+}
+
+bool Generator::extra_statement(unsigned depth)
+{
+	std::vector<unsigned> kinds;
+	if(options.integer_matrices)
+		kinds.push_back(0);
+	if(options.struct_arrays)
+		kinds.push_back(1);
+	if(options.void_conditionals)
+		kinds.push_back(2);
+	if(options.call_for_initialisers && depth>0)
+		kinds.push_back(3);
+	if(kinds.empty())
+		return false;
+	unsigned expression_depth = 1+random.below(2);
+	switch(kinds[random.below(kinds.size())])
+	{
+	case 0: matrix_statements(expression_depth); return true;
+	case 1: struct_array_statements(expression_depth); return true;
+	case 2: return void_conditional(expression_depth);
+	default: return call_initialised_for(depth);
+	}
+}
+
+/** A mat2 or mat3 of small integers, changed, then read into an int; every
+value stays far below 2^24, so each road computes it exactly. */
+void Generator::matrix_statements(unsigned depth)
+{
+	unsigned n = 2+random.below(2);
+	std::string m = new_name("m");
+	std::string mat = (n==2 ? "mat2" : "mat3"), vec = (n==2 ? "vec2" : "vec3");
+	auto entry = [&]()
+	{
+		if(random.chance(40))
+			return std::to_string(static_cast<int>(random.below(8))-3)+".0";
+		return "float(("+int_expression(depth)+" & 7) - 3)";
+	};
+	auto entries = [&](unsigned count)
+	{
+		std::string text;
+		for(unsigned i=0; i<count; ++i)
+			text += (i ? ", " : "")+entry();
+		return text;
+	};
+	// Indices in range for 2 and 3 alike.
+	auto at = [&]()
+	{
+		if(random.chance(50))
+			return std::to_string(random.below(n));
+		return "min(("+int_expression(depth-1)+") & 3, "+std::to_string(n-1)+")";
+	};
+	line(mat+" "+m+" = "+mat+"("+entries(random.chance(25) ? 1 : n*n)+");");
+	for(unsigned i=0, changes=1+random.below(3); i<changes; ++i)
+		switch(random.below(6))
+		{
+		case 0: line(m+"["+at()+"] = "+vec+"("+entries(n)+");"); break;
+		case 1: line(m+"["+at()+"]["+at()+"] = "+entry()+";"); break;
+		case 2: line(m+"["+at()+"]."+(random.chance(50) ? "x" : "y")+" += "+entry()+";"); break;
+		case 3: line(m+" = "+m+" * "+mat+"("+entries(n*n)+");"); break;
+		case 4: line(m+" *= "+mat+"("+entries(1)+");"); break;
+		default: line(m+" = transpose("+m+") - "+mat+"("+entries(n*n)+");"); break;
+		}
+	std::string name = new_name("l");
+	line("int "+name+" = int("+m+"["+at()+"]["+at()+"]) + int(("+m+" * "+vec+"("+entries(n)+"))."
+		+(random.chance(50) ? "x" : "y")+") * 3 + int(("+vec+"("+entries(n)+") * "+m+")["+at()+"]) * 5;");
+	scopes.back().push_back({ name, INT, true });
+}
+
+/** An array of P or of Q, filled, copied whole, both then changed and read into an int. */
+void Generator::struct_array_statements(unsigned depth)
+{
+	std::string a = new_name("s"), b = new_name("s");
+	std::string source;
+	for(const Variable& v: visible(false))
+		if(v.type==Q_STRUCT && random.chance(60))
+			source = v.name;
+	std::string name = new_name("l");
+	if(!source.empty())
+	{
+		line("Q "+a+"[2];");
+		line(a+"[0] = "+source+";");
+		line(a+"[1] = "+a+"[0];");
+		line(a+"[1].a["+index(4, depth)+"] = "+int_expression(depth)+";");
+		line(a+"[0].p = "+struct_expression(P_STRUCT, depth)+";");
+		line("Q "+b+"[2] = "+a+";");
+		line(b+"["+index(2, depth)+"].v.y += "+int_expression(depth)+";");
+		line(a+"[1].a[0] -= "+int_expression(depth)+";");
+		if(random.chance(50))
+			line(b+"[0] = "+a+"[1];");
+		line("int "+name+" = "+a+"[0].v.x + "+a+"[1].a[3] * 3 + "+a+"[0].p.y * 5 + "+a+"[1].a[0] * 7 + "
+			+b+"[0].v.y * 11 + "+b+"[1].v.y * 13 + "+b+"[0].a[1] * 17 + "+b+"[1].p.x * 19;");
+	}
+	else
+	{
+		line("P "+a+"[2];");
+		line(a+"[0] = "+struct_expression(P_STRUCT, depth)+";");
+		line(a+"[1] = "+struct_expression(P_STRUCT, depth)+";");
+		line("P "+b+"[2] = "+a+";");
+		line(b+"["+index(2, depth)+"].x += "+int_expression(depth)+";");
+		line(a+"[1] = "+b+"[0];");
+		line(b+"[0].y = "+int_expression(depth)+";");
+		line("int "+name+" = "+a+"[0].x + "+a+"[0].y * 3 + "+a+"[1].x * 5 + "+a+"[1].y * 7 + "
+			+b+"[0].x * 11 + "+b+"[0].y * 13 + "+b+"[1].x * 17 + "+b+"[1].y * 19;");
+	}
+	scopes.back().push_back({ name, INT, true });
+}
+
+/** c ? f() : g(); with void helpers, or with assignments and calls in the arms. */
+bool Generator::void_conditional(unsigned depth)
+{
+	std::string condition = bool_expression(depth);
+	std::string arms[2];
+	bool void_arms = !void_functions.empty() && random.chance(60);
+	for(std::string& arm: arms)
+	{
+		if(void_arms)
+		{
+			if(!call(depth, arm, &void_functions))
+				return false;
+		}
+		else if(!random.chance(30) || !call(depth, arm))
+			arm = "("+assignment(depth, true)+")";
+	}
+	line(condition+" ? "+arms[0]+" : "+arms[1]+";");
+	return true;
+}
+
+/** for(call; i < k; i++), often with a helper that has out or inout parameters. */
+bool Generator::call_initialised_for(unsigned depth)
+{
+	if(loop_depth>=max_loop_depth)
+		return false;
+	std::vector<Function> chosen;
+	for(const std::vector<Function>* list: { &functions, &void_functions })
+		for(const Function& f: *list)
+			for(const Parameter& p: f.params)
+				if(p.kind==OUT || p.kind==INOUT)
+				{
+					chosen.push_back(f);
+					break;
+				}
+	if(chosen.empty() || random.chance(40))
+		chosen = (void_functions.empty() || random.chance(50) ? functions : void_functions);
+	unsigned expression_depth = 1+random.below(2);
+	std::string made;
+	if(!call(expression_depth, made, &chosen))
+		return false;
+	std::string counter = new_name("i");
+	line("int "+counter+" = "+int_expression(expression_depth)+" & 3;");
+	line("for("+made+"; "+counter+" < "+std::to_string(2+random.below(3))+"; "+counter+"++)");
+	scopes.back().push_back({ counter, INT, false });
+	++loop_depth;
+	block(1+random.below(3), depth-1);
+	--loop_depth;
+	return true;
+}
+
+void Generator::function(bool is_void)
 {
 	Function f;
-	f.name = new_name("f");
+	f.name = new_name(is_void ? "v" : "f");
+	f.is_void = is_void;
+	in_void = is_void;
 	unsigned n_params = random.below(4);
-	std::string signature = "int "+f.name+"(";
+	std::string signature = (is_void ? "void " : "int ")+f.name+"(";
 	std::vector<Variable> params;
 	for(unsigned i=0; i<n_params; ++i)
 	{
@@ -895,7 +1138,8 @@ void Generator::function()
 		if(f.params[i].kind==OUT)
 			scopes.back().push_back(params[i]);
 	statements(1+random.below(4), 2);
-	line("return "+int_expression(2)+";");
+	if(!is_void)
+		line("return "+int_expression(2)+";");
 	for(const std::string& w: writes)
 		if(w[0]=='g' || w=="ia")
 			f.writes.insert(w);
@@ -903,7 +1147,8 @@ void Generator::function()
 	scopes.pop_back();
 	--indent;
 	line("}");
-	functions.push_back(f);
+	in_void = false;
+	(is_void ? void_functions : functions).push_back(f);
 }
 
 /** Every scalar the program can still see goes into r. */
@@ -972,6 +1217,9 @@ std::string Generator::generate()
 	unsigned n_functions = 1+random.below(5);
 	for(unsigned i=0; i<n_functions; ++i)
 		function();
+	if(options.void_conditionals || options.call_for_initialisers)
+		for(unsigned i=0, n=1+random.below(2); i<n; ++i)
+			function(true);
 
 	line("void main()");
 	line("{");

@@ -24,6 +24,22 @@ struct RandomModuleOptions
 	bool shadowing_locals = false;
 	/** Shifts an int by a uint and a uint by an int. */
 	bool mixed_shifts = false;
+	/** Local mat2 and mat3 of small integers: products, transposes, column
+	and element reads and writes. */
+	bool integer_matrices = false;
+	/** Local arrays of P and of Q, filled, copied whole, then changed. */
+	bool struct_arrays = false;
+	/** Void helpers called in the arms of a ?: statement, and ?:
+	statements whose arms assign. */
+	bool void_conditionals = false;
+	/** A for loop whose initialiser is a call statement. */
+	bool call_for_initialisers = false;
+	/** Constructors with one call among effect-free arguments that read
+	what the call writes (a Q's array too). */
+	bool effectful_constructor_arguments = false;
+	/** Calls as subscripts; with self_writing_subscripts, calls that write
+	the variable they subscript. */
+	bool call_subscripts = false;
 };
 
 /** Words of the storage buffer the modules read and write: ia[8], fa[4],

@@ -144,7 +144,12 @@ TEST(RandomModulesRangeTest, SeedsFromTheEnvironment)
 				: name=="effectful_for_increments" ? &options.effectful_for_increments
 				: name=="whole_copies" ? &options.whole_copies : name=="mixed_shifts" ? &options.mixed_shifts
 				: name=="shadowing_locals" ? &options.shadowing_locals
-				: name=="self_writing_subscripts" ? &options.self_writing_subscripts : nullptr);
+				: name=="self_writing_subscripts" ? &options.self_writing_subscripts
+				: name=="integer_matrices" ? &options.integer_matrices : name=="struct_arrays" ? &options.struct_arrays
+				: name=="void_conditionals" ? &options.void_conditionals
+				: name=="call_for_initialisers" ? &options.call_for_initialisers
+				: name=="effectful_constructor_arguments" ? &options.effectful_constructor_arguments
+				: name=="call_subscripts" ? &options.call_subscripts : nullptr);
 			ASSERT_TRUE(option) << "QOR_SL_RANDOM_OPTIONS names an unknown option: " << name;
 			*option = true;
 		}
