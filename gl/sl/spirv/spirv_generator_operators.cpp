@@ -460,6 +460,14 @@ void SpirVGenerator::visit(TernaryExpression& ternary)
 	writer.begin_block(merge_label);
 	merge_variable_values(other, true_label);
 
+	// A choice between calls of void functions is a statement: it has no value to merge.
+	if(BasicTypeDeclaration* basic = as_basic_type(ternary.type); basic && basic->kind==BasicTypeDeclaration::VOID)
+	{
+		r_expression_result_id = 0;
+		r_constant_result = false;
+		return;
+	}
+
 	r_expression_result_id = new_id();
 	writer.begin_op(content.function_body, OpPhi, 7);
 	writer.write(type_id);

@@ -1946,6 +1946,17 @@ void main()
 }
 )",
 		{ 4, 2 }, NORMALISED_ORDER },
+	{ "void conditional statement of calls that change nothing", R"(
+int g;
+void none(int p) { }
+void main()
+{
+  g = ia[0];
+  ia[1] < 0 ? none(1) : none(2);
+  results[0] = uint(g);
+}
+)",
+		{ 3 }, NORMALISED_ORDER },
 	{ "array argument is held before a later argument changes it", R"(
 struct S { int a[2]; int x; };
 int g[2];
@@ -2472,21 +2483,12 @@ void check_execution_case(const ExecutionCase& c)
 reading of the module text, which none of our passes touched. */
 void check_source_reading(const ExecutionCase& c)
 {
-	std::string text = std::string(header)+c.source;
-	const char pragma[] = "#pragma QOR stage(compute)";
-	text.replace(text.find(pragma), sizeof(pragma)-1, "#version 450");
-	std::vector<std::uint32_t> words;
-	GlslangResult result = compile_glslang_spirv({ ".comp", text }, words);
-	if(result.status!=0)
-	{
-		ADD_FAILURE() << "case '" << c.name << "': glslang refused the module: " << result.log;
-		return;
-	}
-	std::string error;
-	std::vector<std::uint32_t> buffer = run(std::string(), words, error);
-	ASSERT_TRUE(error.empty()) << c.name << ": " << error;
+	QorTest::RoadRun runs[QorTest::N_ROADS];
+	QorTest::run_roads(std::string(header)+c.source, initial_buffer(), { QorTest::SOURCE }, runs);
+	const QorTest::RoadRun& run = runs[QorTest::SOURCE];
+	ASSERT_TRUE(run.error.empty()) << "case '" << c.name << "', the module's own text: " << run.error;
 	for(unsigned i=0; i<n_results; ++i)
-		EXPECT_EQ(buffer[results_offset+i], (i<c.expected.size() ? c.expected[i] : X))
+		EXPECT_EQ(run.buffer[results_offset+i], (i<c.expected.size() ? c.expected[i] : X))
 			<< "case '" << c.name << "', the module's own text: results[" << i << "]";
 }
 
