@@ -98,10 +98,21 @@ TEST_P(RandomModulesTest, EveryRoadLeavesWhatTheSourceLeaves)
 {
 	if(!ComputeRunner::available())
 		GTEST_SKIP() << ComputeRunner::get_error();
+	// Every shape the generator can write.
 	QorTest::RandomModuleOptions options;
 	options.explicit_in = true;
 	options.bitwise_assignments = true;
 	options.whole_copies = true;
+	options.effectful_for_increments = true;
+	options.self_writing_subscripts = true;
+	options.shadowing_locals = true;
+	options.mixed_shifts = true;
+	options.integer_matrices = true;
+	options.struct_arrays = true;
+	options.void_conditionals = true;
+	options.call_for_initialisers = true;
+	options.effectful_constructor_arguments = true;
+	options.call_subscripts = true;
 	check_seeds(1+GetParam()*seeds_per_range, seeds_per_range, options);
 }
 
