@@ -1,4 +1,5 @@
 #include "tests/gl/sl/random_module.h"
+#include <cctype>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -39,10 +40,11 @@ enum Type
 	P_STRUCT,
 	Q_STRUCT,
 	FLOAT,
-	BOOL
+	BOOL,
+	UINT
 };
 
-const char* const type_names[] = { "int", "ivec2", "ivec3", "ivec4", "int", "P", "Q", "float", "bool" };
+const char* const type_names[] = { "int", "ivec2", "ivec3", "ivec4", "int", "P", "Q", "float", "bool", "uint" };
 
 unsigned vector_size(Type t)
 {
@@ -74,6 +76,11 @@ struct Function
 {
 	std::string name;
 	std::vector<Parameter> params;
+	/** The globals (and buffer words) a call may change. */
+	std::set<std::string> writes;
+	/** Calls made by one call, itself included. */
+	unsigned cost = 1;
+	bool is_void = false;
 };
 
 const char structs[] =
@@ -91,11 +98,18 @@ private:
 	std::vector<Variable> globals;
 	std::vector<std::vector<Variable>> scopes;
 	std::vector<Function> functions;
+	std::vector<Function> void_functions;
+	bool in_void = false;
+	/** Set while an out argument's place is chosen: its subscripts hold no call. */
+	bool no_call_subscripts = false;
 	unsigned loop_depth = 0;
 	unsigned max_loop_depth = 0;
-	/** Call sites left in the body being built; bounds the size after inlining. */
+	/** What the calls of the body being built may still cost in calls after
+	inlining; bounds the size the drivers compile. */
 	unsigned calls_left = 0;
 	bool in_main = false;
+	/** The roots written by the code generated since the last reset. */
+	std::set<std::string> writes;
 
 public:
 	Generator(std::uint32_t seed, const RandomModuleOptions& o): random(seed*0x100000001B3ull+seed), options(o) { }
@@ -115,28 +129,43 @@ private:
 	std::string bool_expression(unsigned depth);
 	std::string vector_expression(Type, unsigned depth);
 	std::string float_expression(unsigned depth);
+	std::string uint_expression(unsigned depth);
 	std::string struct_expression(Type, unsigned depth);
 	std::string constructor(Type, unsigned depth);
 	std::string index(unsigned size, unsigned depth);
+	std::string subscript(const std::string& base, unsigned size, unsigned depth);
 	std::string read_path(const Variable&, Type want);
 	bool path(const std::string& base, Type have, Type want, unsigned depth, std::string& text);
 	bool lvalue(Type, unsigned depth, std::set<std::string>& roots, std::string& text);
-	bool call(unsigned depth, std::string& text);
+	bool call(unsigned depth, std::string& text, const std::vector<Function>* from = nullptr, const std::string& writing = std::string());
+	std::string call_constructor(Type, unsigned depth);
+	bool extra_statement(unsigned depth);
+	void matrix_statements(unsigned depth);
+	void struct_array_statements(unsigned depth);
+	bool void_conditional(unsigned depth);
+	bool call_initialised_for(unsigned depth);
+	static bool reads_root_alone(const std::string& text, const std::set<std::string>& roots);
+	std::string constructor_of_literals(Type);
 	std::string assignment(unsigned depth, bool int_only);
 	void statements(unsigned count, unsigned depth);
 	void statement(unsigned depth);
 	void declaration(unsigned depth);
 	void initialise(const std::string& name, Type, unsigned depth);
 	void block(unsigned count, unsigned depth);
-	void function();
+	void function(bool is_void = false);
 	void checksums();
 };
 
+/** The variables in scope; a local hides the global of its name. */
 std::vector<Variable> Generator::visible(bool writable_only) const
 {
+	std::set<std::string> locals;
+	for(const std::vector<Variable>& s: scopes)
+		for(const Variable& v: s)
+			locals.insert(v.name);
 	std::vector<Variable> result;
 	for(const Variable& v: globals)
-		if(!writable_only || v.writable)
+		if((!writable_only || v.writable) && !locals.count(v.name))
 			result.push_back(v);
 	for(const std::vector<Variable>& s: scopes)
 		for(const Variable& v: s)
@@ -147,8 +176,8 @@ std::vector<Variable> Generator::visible(bool writable_only) const
 
 Type Generator::random_type(bool with_float)
 {
-	static const Type types[] = { INT, INT, INT, IVEC2, IVEC3, IVEC4, ARRAY, P_STRUCT, Q_STRUCT, FLOAT };
-	return types[random.below(with_float ? 10 : 9)];
+	static const Type types[] = { INT, INT, INT, IVEC2, IVEC3, IVEC4, ARRAY, P_STRUCT, Q_STRUCT, UINT, FLOAT };
+	return types[random.below(with_float ? 11 : 10)];
 }
 
 std::string Generator::declarator(Type t, const std::string& name) const
@@ -172,6 +201,7 @@ std::string Generator::expression(Type t, unsigned depth)
 	{
 	case INT: return int_expression(depth);
 	case BOOL: return bool_expression(depth);
+	case UINT: return uint_expression(depth);
 	case FLOAT: return float_expression(depth);
 	case IVEC2: case IVEC3: case IVEC4: return vector_expression(t, depth);
 	case P_STRUCT: return struct_expression(t, depth);
@@ -194,7 +224,9 @@ std::string Generator::int_leaf()
 	if(choice<5 && !vars.empty())
 	{
 		const Variable& v = vars[random.below(vars.size())];
-		if(v.type!=FLOAT)
+		if(v.type==UINT)
+			return "int("+v.name+")";
+		if(v.type!=FLOAT && v.type!=BOOL)
 			return read_path(v, INT);
 	}
 	if(choice<7)
@@ -202,6 +234,25 @@ std::string Generator::int_leaf()
 	if(choice==7)
 		return "int(ua["+std::to_string(random.below(4))+"])";
 	return literal();
+}
+
+/** A subscript of base; without self_writing_subscripts, one that writes
+the variable subscripted is replaced by a constant. */
+std::string Generator::subscript(const std::string& base, unsigned size, unsigned depth)
+{
+	std::set<std::string> outer;
+	std::swap(outer, writes);
+	std::string root = base.substr(0, base.find_first_of(".["));
+	std::string text;
+	if(options.call_subscripts && !no_call_subscripts && depth>0 && random.chance(40)
+		&& call(depth-1, text, nullptr, options.self_writing_subscripts ? root : std::string()))
+		text = "("+text+") & "+std::to_string(size==2 ? 1 : size==8 ? 7 : 3);
+	else
+		text = index(size, depth);
+	if(writes.count(root) && !options.self_writing_subscripts)
+		text = "0";
+	writes.insert(outer.begin(), outer.end());
+	return text;
 }
 
 /** A read of an int inside the variable, with constant subscripts. */
@@ -231,10 +282,10 @@ bool Generator::path(const std::string& base, Type have, Type want, unsigned dep
 			if(n==3 || random.chance(60))
 				text = base+"."+components[random.below(n)];
 			else
-				text = base+"["+index(n, depth)+"]";
+				text = base+"["+subscript(base, n, depth)+"]";
 			return true;
 		}
-		case ARRAY: text = base+"["+index(4, depth)+"]"; return true;
+		case ARRAY: text = base+"["+subscript(base, 4, depth)+"]"; return true;
 		case P_STRUCT: text = base+(random.chance(50) ? ".x" : ".y"); return true;
 		case Q_STRUCT:
 			switch(random.below(3))
@@ -289,12 +340,14 @@ bool Generator::lvalue(Type t, unsigned depth, std::set<std::string>& roots, std
 		if(path(v.name, v.type, t, depth, text))
 		{
 			roots.insert(v.name);
+			writes.insert(v.name);
 			return true;
 		}
 	}
 	if(t==INT && !roots.count("ia"))
 	{
 		roots.insert("ia");
+		writes.insert("ia");
 		text = "ia["+index(8, depth)+"]";
 		return true;
 	}
@@ -314,6 +367,8 @@ std::string Generator::int_expression(unsigned depth)
 	case 3:
 		return "("+int_expression(depth-1)+" * "+std::to_string(2+random.below(8))+")";
 	case 4:
+		if(options.mixed_shifts && random.chance(30))
+			return "("+int_expression(depth-1)+(random.chance(50) ? " << (" : " >> (")+uint_expression(depth-1)+" & 15u))";
 		return "("+int_expression(depth-1)+(random.chance(50) ? " << (" : " >> (")+int_expression(depth-1)+" & 15))";
 	case 5:
 		return (random.chance(50) ? "(-" : "(~")+int_expression(depth-1)+")";
@@ -368,10 +423,11 @@ std::string Generator::bool_expression(unsigned depth)
 	static const char* const comparisons[] = { "<", "<=", ">", ">=", "==", "!=" };
 	if(depth==0)
 		return "("+int_leaf()+" "+comparisons[random.below(6)]+" "+int_leaf()+")";
-	switch(random.below(8))
+	switch(random.below(9))
 	{
 	case 0: return "("+bool_expression(depth-1)+" && "+bool_expression(depth-1)+")";
 	case 1: return "("+bool_expression(depth-1)+" || "+bool_expression(depth-1)+")";
+	case 8: return "("+bool_expression(depth-1)+" ^^ "+bool_expression(depth-1)+")";
 	case 2: return "!"+bool_expression(depth-1);
 	case 3:
 	{
@@ -423,6 +479,12 @@ std::string Generator::struct_expression(Type t, unsigned depth)
 std::string Generator::constructor(Type t, unsigned depth)
 {
 	unsigned d = (depth>0 ? depth-1 : 0);
+	if(options.effectful_constructor_arguments && depth>0 && (t==P_STRUCT || vector_size(t)>1) && random.chance(30))
+	{
+		std::string text = call_constructor(t, d);
+		if(!text.empty())
+			return text;
+	}
 	switch(t)
 	{
 	case IVEC2: case IVEC3: case IVEC4:
@@ -443,7 +505,42 @@ std::string Generator::constructor(Type t, unsigned depth)
 	}
 }
 
-/** Sums where grouping changes the result: fa[0] is 1e8, the rest are small. */
+/** Wrapping unsigned arithmetic, shifts by a uint or (mixed_shifts) an int. */
+std::string Generator::uint_expression(unsigned depth)
+{
+	if(depth==0 || random.chance(20))
+	{
+		switch(random.below(4))
+		{
+		case 0:
+			for(const Variable& v: visible(false))
+				if(v.type==UINT && random.chance(50))
+					return v.name;
+			break;
+		case 1: return std::to_string(random.chance(50) ? random.below(16) : 4294967280u+random.below(16))+"u";
+		case 2: if(depth>0) return "uint("+int_expression(depth-1)+")"; break;
+		}
+		return "ua["+std::to_string(random.below(4))+"]";
+	}
+	static const char* const operators[] = { "+", "-", "*", "&", "|", "^" };
+	switch(random.below(5))
+	{
+	case 0:
+		return "("+bool_expression(depth-1)+" ? "+uint_expression(depth-1)+" : "+uint_expression(depth-1)+")";
+	case 1:
+	{
+		const char* shift = random.chance(50) ? " << " : " >> ";
+		if(options.mixed_shifts && random.chance(50))
+			return "("+uint_expression(depth-1)+shift+"("+int_expression(depth-1)+" & 15))";
+		return "("+uint_expression(depth-1)+shift+"("+uint_expression(depth-1)+" & 15u))";
+	}
+	default:
+		return "("+uint_expression(depth-1)+" "+operators[random.below(6)]+" "+uint_expression(depth-1)+")";
+	}
+}
+
+/** Sums of eighths kept small, so that every road computes them exactly
+whatever order it adds in. */
 std::string Generator::float_expression(unsigned depth)
 {
 	if(depth==0 || random.chance(25))
@@ -455,68 +552,177 @@ std::string Generator::float_expression(unsigned depth)
 				if(v.type==FLOAT && random.chance(50))
 					return v.name;
 		if(choice==1)
-			return random.chance(50) ? "100000000.0" : "0.75";
+			return random.chance(50) ? "2.0" : "0.5";
 		if(choice==2 && depth>0)
-			return "float("+int_expression(depth-1)+")";
-		return "fa["+std::to_string(random.below(4))+"]";
+			return "float(("+int_expression(depth-1)+") & 255)";
+		return "fa["+std::to_string(1+random.below(3))+"]";
 	}
 	if(random.chance(15))
 		return "("+bool_expression(depth-1)+" ? "+float_expression(depth-1)+" : "+float_expression(depth-1)+")";
 	return "("+float_expression(depth-1)+(random.chance(70) ? " + " : " - ")+float_expression(depth-1)+")";
 }
 
-/** A call of an earlier helper; out and inout arguments have distinct roots. */
-bool Generator::call(unsigned depth, std::string& text)
+/** A call of an earlier helper; out and inout arguments have distinct roots.
+Glslang reads an argument that is a variable, and copies in an inout one,
+after the later arguments ran, so no later argument writes such a root; an
+out or inout argument's subscripts are constant when anything of the call
+writes, as drivers choose the element at different times. */
+bool Generator::call(unsigned depth, std::string& text, const std::vector<Function>* from, const std::string& writing)
 {
-	if(functions.empty() || calls_left==0)
+	std::vector<const Function*> affordable;
+	for(const Function& f: from ? *from : functions)
+		if(f.cost<=calls_left && (writing.empty() || f.writes.count(writing)))
+			affordable.push_back(&f);
+	if(affordable.empty())
 		return false;
-	--calls_left;
-	const Function& f = functions[random.below(functions.size())];
+	const Function& f = *affordable[random.below(affordable.size())];
+	calls_left -= f.cost;
 	std::set<std::string> roots;
-	text = f.name+"(";
-	for(unsigned i=0; i<f.params.size(); ++i)
+	std::set<std::string> later = f.writes;
+	std::set<std::string> outer;
+	std::swap(outer, writes);
+	std::vector<std::string> args(f.params.size());
+	for(unsigned i=f.params.size(); i-->0; )
 	{
 		const Parameter& p = f.params[i];
-		std::string arg;
+		writes.clear();
 		if(p.kind==OUT || p.kind==INOUT)
 		{
-			if(!lvalue(p.type, depth, roots, arg))
+			std::set<std::string> excluded = roots;
+			excluded.insert(later.begin(), later.end());
+			bool outer_flag = no_call_subscripts;
+			no_call_subscripts = true;
+			bool placed = lvalue(p.type, later.empty() ? depth : 0, excluded, args[i]);
+			no_call_subscripts = outer_flag;
+			if(!placed)
+			{
+				writes = outer;
 				return false;
+			}
+			for(const std::string& r: excluded)
+				if(!later.count(r))
+					roots.insert(r);
 		}
 		else
-			arg = expression(p.type, depth);
-		text += (i ? ", " : "")+arg;
+		{
+			args[i] = expression(p.type, depth);
+			if(reads_root_alone(args[i], later))
+				args[i] = constructor_of_literals(p.type);
+		}
+		later.insert(writes.begin(), writes.end());
 	}
+	text = f.name+"(";
+	for(unsigned i=0; i<args.size(); ++i)
+		text += (i ? ", " : "")+args[i];
 	text += ")";
+	writes = outer;
+	writes.insert(later.begin(), later.end());
 	return true;
 }
 
+/** Whether the text is a variable or a part of one whose root is in the set. */
+bool Generator::reads_root_alone(const std::string& text, const std::set<std::string>& roots)
+{
+	std::string::size_type end = 0;
+	while(end<text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end]=='_'))
+		++end;
+	if(!end || !roots.count(text.substr(0, end)))
+		return false;
+	// A part: members, swizzles and subscripts only.
+	int nesting = 0;
+	for(std::string::size_type i=end; i<text.size(); ++i)
+	{
+		char c = text[i];
+		if(c=='[')
+			++nesting;
+		else if(c==']')
+			--nesting;
+		else if(!nesting && !(c=='.' || c=='_' || std::isalnum(static_cast<unsigned char>(c))))
+			return false;
+	}
+	return true;
+}
+
+std::string Generator::constructor_of_literals(Type t)
+{
+	switch(t)
+	{
+	case IVEC2: return "ivec2("+literal()+", "+literal()+")";
+	case P_STRUCT: return "P("+literal()+", "+literal()+")";
+	default: return literal();
+	}
+}
+
+/** A compound assignment's target is not written by its right side, which
+glslang reads after the right side ran. */
 std::string Generator::assignment(unsigned depth, bool int_only)
 {
 	std::set<std::string> roots;
 	std::string target;
 	if(!int_only && random.chance(20))
 	{
-		static const Type whole[] = { IVEC2, IVEC3, P_STRUCT };
-		Type t = whole[random.below(3)];
+		static const Type whole[] = { IVEC2, IVEC3, P_STRUCT, ARRAY, Q_STRUCT };
+		Type t = whole[random.below(options.whole_copies ? 5 : 3)];
+		std::string source;
+		bool built = false;
+		if(t==Q_STRUCT && options.effectful_constructor_arguments && depth>0 && random.chance(50))
+		{
+			source = call_constructor(Q_STRUCT, depth-1);
+			built = !source.empty();
+		}
+		if((t==ARRAY || t==Q_STRUCT) && !built)
+		{
+			// Copied from another variable, which later statements change apart.
+			for(const Variable& v: visible(false))
+				if(v.type==t && random.chance(50))
+					source = v.name;
+			if(source.empty())
+				t = IVEC2;
+			else
+				roots.insert(source);
+		}
 		if(lvalue(t, depth, roots, target))
-			return target+" = "+expression(t, depth);
+			return target+" = "+(source.empty() ? expression(t, depth) : source);
 		roots.clear();
 	}
-	lvalue(INT, depth, roots, target);
 	static const char* const operators[] = { "=", "+=", "-=", "*=", "=", "&=", "|=", "^=" };
 	unsigned op = random.below(9);
 	if(op>4 && op<8 && !options.bitwise_assignments)
 		op = random.below(4);
+	std::set<std::string> outer;
+	std::swap(outer, writes);
+	std::string right = (op==8 ? "("+int_expression(depth)+" & 15)" : int_expression(depth));
+	if(op!=0 && op!=4)
+		roots = writes;
+	writes.insert(outer.begin(), outer.end());
+	if(!lvalue(INT, depth, roots, target))
+		return "r[31] = "+right;
 	if(op==8)
-		return target+(random.chance(50) ? " <<= (" : " >>= (")+int_expression(depth)+" & 15)";
-	return target+" "+operators[op]+" "+int_expression(depth);
+		return target+(random.chance(50) ? " <<= " : " >>= ")+right;
+	return target+" "+operators[op]+" "+right;
 }
 
 void Generator::declaration(unsigned depth)
 {
 	Type t = random_type(true);
 	std::string name = new_name("l");
+	// A helper's local named like a global, which inlining must rename.
+	if(!in_main && options.shadowing_locals && random.chance(25))
+	{
+		std::set<std::string> taken;
+		for(const std::vector<Variable>& s: scopes)
+			for(const Variable& v: s)
+				taken.insert(v.name);
+		for(const Variable& g: globals)
+			if(!taken.count(g.name))
+			{
+				name = g.name;
+				break;
+			}
+	}
+	// The name is declared in its own initialiser: a stand-in that nothing
+	// reads hides the global of that name until the variable is written.
+	scopes.back().push_back({ name, BOOL, false });
 	if(t==ARRAY || t==Q_STRUCT)
 	{
 		line(declarator(t, name)+";");
@@ -524,7 +730,7 @@ void Generator::declaration(unsigned depth)
 	}
 	else
 		line(declarator(t, name)+" = "+expression(t, depth)+";");
-	scopes.back().push_back({ name, t, true });
+	scopes.back().back() = { name, t, true };
 }
 
 /** Our language has no array constructors, so arrays are written element by element. */
@@ -566,6 +772,9 @@ void Generator::statements(unsigned count, unsigned depth)
 
 void Generator::statement(unsigned depth)
 {
+	if((options.integer_matrices || options.struct_arrays || options.void_conditionals || options.call_for_initialisers)
+		&& random.chance(20) && extra_statement(depth))
+		return;
 	unsigned expression_depth = 1+random.below(3);
 	unsigned choice = random.below(depth>0 ? 14 : 8);
 	std::string text;
@@ -586,9 +795,20 @@ void Generator::statement(unsigned depth)
 		break;
 	case 6:
 		for(const Variable& v: visible(true))
-			if(v.type==FLOAT && random.chance(50))
+			if((v.type==FLOAT || v.type==UINT) && random.chance(50))
 			{
-				line(v.name+(random.chance(70) ? " += " : " = ")+float_expression(expression_depth)+";");
+				static const char* const operators[] = { " += ", " -= ", " *= ", " = ", " <<= ", " >>= " };
+				std::set<std::string> outer;
+				std::swap(outer, writes);
+				unsigned op = random.below(v.type==FLOAT ? 2 : 6);
+				std::string right = (op>3 ? "("+uint_expression(expression_depth)+" & 15u)"
+					: v.type==FLOAT ? float_expression(expression_depth) : uint_expression(expression_depth));
+				// Glslang reads a compound target after its right side.
+				if(writes.count(v.name))
+					op = 3;
+				writes.insert(outer.begin(), outer.end());
+				writes.insert(v.name);
+				line(v.name+operators[op]+right+";");
 				return;
 			}
 		break;
@@ -605,7 +825,7 @@ void Generator::statement(unsigned depth)
 		{
 			line("if("+bool_expression(expression_depth)+")");
 			++indent;
-			line("return "+int_expression(expression_depth)+";");
+			line(in_void ? std::string("return;") : "return "+int_expression(expression_depth)+";");
 			--indent;
 			return;
 		}
@@ -623,10 +843,23 @@ void Generator::statement(unsigned depth)
 		if(loop_depth<max_loop_depth)
 		{
 			std::string counter = new_name("i");
-			std::string step = random.chance(50) ? counter+"++" : counter+" += 1 + ("+int_expression(expression_depth)+" & 1)";
 			std::string condition = counter+" < "+std::to_string(2+random.below(4));
-			if(random.chance(60))
+			bool plain = !random.chance(60);
+			if(!plain)
 				condition += " && "+bool_expression(expression_depth);
+			std::string step = counter+"++";
+			std::string text;
+			std::set<std::string> outer;
+			std::swap(outer, writes);
+			if(plain && options.effectful_for_increments && random.chance(50) && call(expression_depth, text))
+				step = counter+" += 1 + ("+text+" & 1)";
+			else if(random.chance(50))
+			{
+				text = int_expression(expression_depth);
+				if(options.effectful_for_increments || writes.empty())
+					step = counter+" += 1 + ("+text+" & 1)";
+			}
+			writes.insert(outer.begin(), outer.end());
 			line("for(int "+counter+" = "+int_expression(expression_depth)+" & 3; "+condition+"; "+step+")");
 			scopes.emplace_back();
 			scopes.back().push_back({ counter, INT, false });
@@ -657,12 +890,220 @@ void Generator::statement(unsigned depth)
 	line(assignment(expression_depth, false)+";");
 }
 
-void Generator::function()
+/** A constructor with one call among arguments that read, with constant
+subscripts, what the call writes; empty when no call fits. */
+std::string Generator::call_constructor(Type t, unsigned depth)
+{
+	std::set<std::string> outer;
+	std::swap(outer, writes);
+	std::string made;
+	bool called = call(depth, made);
+	std::set<std::string> written = writes;
+	writes.insert(outer.begin(), outer.end());
+	if(!called)
+		return std::string();
+	std::vector<Variable> readers;
+	for(const Variable& v: visible(false))
+		if(written.count(v.name) && v.type!=FLOAT && v.type!=BOOL && v.type!=UINT)
+			readers.push_back(v);
+	auto read = [&](Type want)
+	{
+		std::string text;
+		for(unsigned tries=0; tries<4 && !readers.empty(); ++tries)
+		{
+			const Variable& v = readers[random.below(readers.size())];
+			if(path(v.name, v.type, want, 0, text))
+				return text;
+		}
+		return "ia["+std::to_string(random.below(8))+"]";
+	};
+	auto arguments = [&](unsigned n, unsigned at)
+	{
+		std::string text;
+		for(unsigned i=0; i<n; ++i)
+			text += (i ? ", " : "")+(i==at ? made : read(INT));
+		return text;
+	};
+	if(t==Q_STRUCT)
+	{
+		// The array is read where it stands among the arguments.
+		std::string array;
+		for(const Variable& v: visible(false))
+			if((v.type==ARRAY || v.type==Q_STRUCT) && (array.empty() || written.count(v.name)))
+				array = v.name+(v.type==Q_STRUCT ? ".a" : "");
+		if(array.empty())
+			return std::string();
+		unsigned at = random.below(4);
+		return "Q(ivec2("+arguments(2, at)+"), "+array+", P("+arguments(2, at-2)+"))";
+	}
+	unsigned n = (t==P_STRUCT ? 2 : vector_size(t));
+	return std::string(type_names[t])+"("+arguments(n, random.below(n))+")";
+}
+
+bool Generator::extra_statement(unsigned depth)
+{
+	std::vector<unsigned> kinds;
+	if(options.integer_matrices)
+		kinds.push_back(0);
+	if(options.struct_arrays)
+		kinds.push_back(1);
+	if(options.void_conditionals)
+		kinds.push_back(2);
+	if(options.call_for_initialisers && depth>0)
+		kinds.push_back(3);
+	if(kinds.empty())
+		return false;
+	unsigned expression_depth = 1+random.below(2);
+	switch(kinds[random.below(kinds.size())])
+	{
+	case 0: matrix_statements(expression_depth); return true;
+	case 1: struct_array_statements(expression_depth); return true;
+	case 2: return void_conditional(expression_depth);
+	default: return call_initialised_for(depth);
+	}
+}
+
+/** A mat2 or mat3 of small integers, changed, then read into an int; every
+value stays far below 2^24, so each road computes it exactly. */
+void Generator::matrix_statements(unsigned depth)
+{
+	unsigned n = 2+random.below(2);
+	std::string m = new_name("m");
+	std::string mat = (n==2 ? "mat2" : "mat3"), vec = (n==2 ? "vec2" : "vec3");
+	auto entry = [&]()
+	{
+		if(random.chance(40))
+			return std::to_string(static_cast<int>(random.below(8))-3)+".0";
+		return "float(("+int_expression(depth)+" & 7) - 3)";
+	};
+	auto entries = [&](unsigned count)
+	{
+		std::string text;
+		for(unsigned i=0; i<count; ++i)
+			text += (i ? ", " : "")+entry();
+		return text;
+	};
+	// Indices in range for 2 and 3 alike.
+	auto at = [&]()
+	{
+		if(random.chance(50))
+			return std::to_string(random.below(n));
+		return "min(("+int_expression(depth-1)+") & 3, "+std::to_string(n-1)+")";
+	};
+	line(mat+" "+m+" = "+mat+"("+entries(random.chance(25) ? 1 : n*n)+");");
+	for(unsigned i=0, changes=1+random.below(3); i<changes; ++i)
+		switch(random.below(6))
+		{
+		case 0: line(m+"["+at()+"] = "+vec+"("+entries(n)+");"); break;
+		case 1: line(m+"["+at()+"]["+at()+"] = "+entry()+";"); break;
+		case 2: line(m+"["+at()+"]."+(random.chance(50) ? "x" : "y")+" += "+entry()+";"); break;
+		case 3: line(m+" = "+m+" * "+mat+"("+entries(n*n)+");"); break;
+		case 4: line(m+" *= "+mat+"("+entries(1)+");"); break;
+		default: line(m+" = transpose("+m+") - "+mat+"("+entries(n*n)+");"); break;
+		}
+	std::string name = new_name("l");
+	line("int "+name+" = int("+m+"["+at()+"]["+at()+"]) + int(("+m+" * "+vec+"("+entries(n)+"))."
+		+(random.chance(50) ? "x" : "y")+") * 3 + int(("+vec+"("+entries(n)+") * "+m+")["+at()+"]) * 5;");
+	scopes.back().push_back({ name, INT, true });
+}
+
+/** An array of P or of Q, filled, copied whole, both then changed and read into an int. */
+void Generator::struct_array_statements(unsigned depth)
+{
+	std::string a = new_name("s"), b = new_name("s");
+	std::string source;
+	for(const Variable& v: visible(false))
+		if(v.type==Q_STRUCT && random.chance(60))
+			source = v.name;
+	std::string name = new_name("l");
+	if(!source.empty())
+	{
+		line("Q "+a+"[2];");
+		line(a+"[0] = "+source+";");
+		line(a+"[1] = "+a+"[0];");
+		line(a+"[1].a["+index(4, depth)+"] = "+int_expression(depth)+";");
+		line(a+"[0].p = "+struct_expression(P_STRUCT, depth)+";");
+		line("Q "+b+"[2] = "+a+";");
+		line(b+"["+index(2, depth)+"].v.y += "+int_expression(depth)+";");
+		line(a+"[1].a[0] -= "+int_expression(depth)+";");
+		if(random.chance(50))
+			line(b+"[0] = "+a+"[1];");
+		line("int "+name+" = "+a+"[0].v.x + "+a+"[1].a[3] * 3 + "+a+"[0].p.y * 5 + "+a+"[1].a[0] * 7 + "
+			+b+"[0].v.y * 11 + "+b+"[1].v.y * 13 + "+b+"[0].a[1] * 17 + "+b+"[1].p.x * 19;");
+	}
+	else
+	{
+		line("P "+a+"[2];");
+		line(a+"[0] = "+struct_expression(P_STRUCT, depth)+";");
+		line(a+"[1] = "+struct_expression(P_STRUCT, depth)+";");
+		line("P "+b+"[2] = "+a+";");
+		line(b+"["+index(2, depth)+"].x += "+int_expression(depth)+";");
+		line(a+"[1] = "+b+"[0];");
+		line(b+"[0].y = "+int_expression(depth)+";");
+		line("int "+name+" = "+a+"[0].x + "+a+"[0].y * 3 + "+a+"[1].x * 5 + "+a+"[1].y * 7 + "
+			+b+"[0].x * 11 + "+b+"[0].y * 13 + "+b+"[1].x * 17 + "+b+"[1].y * 19;");
+	}
+	scopes.back().push_back({ name, INT, true });
+}
+
+/** c ? f() : g(); with void helpers, or with assignments and calls in the arms. */
+bool Generator::void_conditional(unsigned depth)
+{
+	std::string condition = bool_expression(depth);
+	std::string arms[2];
+	bool void_arms = !void_functions.empty() && random.chance(60);
+	for(std::string& arm: arms)
+	{
+		if(void_arms)
+		{
+			if(!call(depth, arm, &void_functions))
+				return false;
+		}
+		else if(!random.chance(30) || !call(depth, arm))
+			arm = "("+assignment(depth, true)+")";
+	}
+	line(condition+" ? "+arms[0]+" : "+arms[1]+";");
+	return true;
+}
+
+/** for(call; i < k; i++), often with a helper that has out or inout parameters. */
+bool Generator::call_initialised_for(unsigned depth)
+{
+	if(loop_depth>=max_loop_depth)
+		return false;
+	std::vector<Function> chosen;
+	for(const std::vector<Function>* list: { &functions, &void_functions })
+		for(const Function& f: *list)
+			for(const Parameter& p: f.params)
+				if(p.kind==OUT || p.kind==INOUT)
+				{
+					chosen.push_back(f);
+					break;
+				}
+	if(chosen.empty() || random.chance(40))
+		chosen = (void_functions.empty() || random.chance(50) ? functions : void_functions);
+	unsigned expression_depth = 1+random.below(2);
+	std::string made;
+	if(!call(expression_depth, made, &chosen))
+		return false;
+	std::string counter = new_name("i");
+	line("int "+counter+" = "+int_expression(expression_depth)+" & 3;");
+	line("for("+made+"; "+counter+" < "+std::to_string(2+random.below(3))+"; "+counter+"++)");
+	scopes.back().push_back({ counter, INT, false });
+	++loop_depth;
+	block(1+random.below(3), depth-1);
+	--loop_depth;
+	return true;
+}
+
+void Generator::function(bool is_void)
 {
 	Function f;
-	f.name = new_name("f");
+	f.name = new_name(is_void ? "v" : "f");
+	f.is_void = is_void;
+	in_void = is_void;
 	unsigned n_params = random.below(4);
-	std::string signature = "int "+f.name+"(";
+	std::string signature = (is_void ? "void " : "int ")+f.name+"(";
 	std::vector<Variable> params;
 	for(unsigned i=0; i<n_params; ++i)
 	{
@@ -681,12 +1122,14 @@ void Generator::function()
 	line(signature+")");
 	line("{");
 	++indent;
-	calls_left = 2;
+	const unsigned helper_calls = 4;
+	calls_left = helper_calls;
 	max_loop_depth = 1;
 	scopes.emplace_back();
 	for(unsigned i=0; i<n_params; ++i)
 		if(f.params[i].kind!=OUT)
 			scopes.back().push_back(params[i]);
+	writes.clear();
 	// Out parameters are written before anything may read them.
 	for(unsigned i=0; i<n_params; ++i)
 		if(f.params[i].kind==OUT)
@@ -695,28 +1138,33 @@ void Generator::function()
 		if(f.params[i].kind==OUT)
 			scopes.back().push_back(params[i]);
 	statements(1+random.below(4), 2);
-	line("return "+int_expression(2)+";");
+	if(!is_void)
+		line("return "+int_expression(2)+";");
+	for(const std::string& w: writes)
+		if(w[0]=='g' || w=="ia")
+			f.writes.insert(w);
+	f.cost = 1+helper_calls-calls_left;
 	scopes.pop_back();
 	--indent;
 	line("}");
-	functions.push_back(f);
+	in_void = false;
+	(is_void ? void_functions : functions).push_back(f);
 }
 
 /** Every scalar the program can still see goes into r. */
 void Generator::checksums()
 {
 	std::vector<std::string> leaves;
-	std::vector<std::string> float_leaves;
 	for(const Variable& v: visible(false))
 	{
 		switch(v.type)
 		{
 		case INT: leaves.push_back(v.name); break;
 		case FLOAT:
-			if(options.float_bits)
-				leaves.push_back("floatBitsToInt("+v.name+")");
-			else
-				float_leaves.push_back(v.name);
+			leaves.push_back("int("+v.name+" * 8.0)");
+			break;
+		case UINT:
+			leaves.push_back("int("+v.name+")");
 			break;
 		case IVEC2: case IVEC3: case IVEC4:
 			for(unsigned i=0; i<vector_size(v.type); ++i)
@@ -750,14 +1198,6 @@ void Generator::checksums()
 		else
 			line(slot+" = "+slot+"*31 + "+leaves[i]+";");
 	}
-	for(unsigned i=0; i<float_leaves.size(); ++i)
-	{
-		std::string slot = "fa["+std::to_string(i%4)+"]";
-		if(i<4)
-			line(slot+" = "+float_leaves[i]+";");
-		else
-			line(slot+" = "+slot+" - "+float_leaves[i]+";");
-	}
 }
 
 std::string Generator::generate()
@@ -777,6 +1217,9 @@ std::string Generator::generate()
 	unsigned n_functions = 1+random.below(5);
 	for(unsigned i=0; i<n_functions; ++i)
 		function();
+	if(options.void_conditionals || options.call_for_initialisers)
+		for(unsigned i=0, n=1+random.below(2); i<n; ++i)
+			function(true);
 
 	line("void main()");
 	line("{");
@@ -794,7 +1237,7 @@ std::string Generator::generate()
 		initialise(g.name, g.type, 1);
 		globals.push_back(g);
 	}
-	calls_left = 12;
+	calls_left = 16;
 	statements(4+random.below(6), 3);
 	checksums();
 	scopes.pop_back();

@@ -12,9 +12,34 @@ struct RandomModuleOptions
 	bool explicit_in = false;
 	/** Writes &=, |= and ^=, which our compiler refuses on ints today. */
 	bool bitwise_assignments = false;
-	/** Leaves float results in r through floatBitsToInt, which our built-ins
-	lack today; otherwise they go to fa. */
-	bool float_bits = false;
+	/** Writes calls, assignments and increments in the increment of a for
+	loop (calls only where its condition is plain). */
+	bool effectful_for_increments = false;
+	/** Copies arrays and structs holding arrays whole, then changes them. */
+	bool whole_copies = false;
+	/** Lets a subscript write the variable it subscripts (v[f()] with f
+	writing v). */
+	bool self_writing_subscripts = false;
+	/** Names some locals of the helpers like globals. */
+	bool shadowing_locals = false;
+	/** Shifts an int by a uint and a uint by an int. */
+	bool mixed_shifts = false;
+	/** Local mat2 and mat3 of small integers: products, transposes, column
+	and element reads and writes. */
+	bool integer_matrices = false;
+	/** Local arrays of P and of Q, filled, copied whole, then changed. */
+	bool struct_arrays = false;
+	/** Void helpers called in the arms of a ?: statement, and ?:
+	statements whose arms assign. */
+	bool void_conditionals = false;
+	/** A for loop whose initialiser is a call statement. */
+	bool call_for_initialisers = false;
+	/** Constructors with one call among effect-free arguments that read
+	what the call writes (a Q's array too). */
+	bool effectful_constructor_arguments = false;
+	/** Calls as subscripts; with self_writing_subscripts, calls that write
+	the variable they subscript. */
+	bool call_subscripts = false;
 };
 
 /** Words of the storage buffer the modules read and write: ia[8], fa[4],

@@ -1,76 +1,31 @@
-// Random modules run on every road: our GLSL on the driver, our SPIR-V with
-// and without the optimiser, and glslang's SPIR-V of our GLSL.  Each module
-// is defined in our language, so every road must leave the same buffer.
+// Random modules run on every road of ours: our GLSL on the driver, our
+// SPIR-V with and without the optimiser, and glslang's SPIR-V of our GLSL.
+// Each must leave the buffer that the module's own text leaves, compiled by
+// glslang and run on the same driver.
 // QOR_SL_RANDOM_SEEDS=FIRST:COUNT runs other seeds (scripts/sl-random-modules).
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
-#include "gl/sl/compiler.h"
-#include "tests/gl/sl/compiler_test_peer.h"
 #include "tests/gl/sl/compute_runner.h"
-#include "tests/gl/sl/glslang.h"
 #include "tests/gl/sl/random_module.h"
-#include "tests/gl/sl/spirv/spirv_tools.h"
+#include "tests/gl/sl/roads.h"
 
-using namespace Qor::GL;
-using namespace Qor::GL::SL;
 using QorTest::ComputeRunner;
+using QorTest::Road;
+using QorTest::RoadRun;
 
 namespace {
-
-enum Road
-{
-	OUR_GLSL,
-	OUR_SPIRV,
-	GLSLANG_SPIRV,
-	UNOPTIMISED_SPIRV,
-	N_ROADS
-};
-
-const char* const road_names[N_ROADS] = { "our GLSL", "our SPIR-V", "glslang's SPIR-V of our GLSL",
-	"our SPIR-V without the optimiser" };
-
-struct RoadRun
-{
-	std::vector<std::uint32_t> buffer;
-	std::string error;
-};
-
-std::vector<std::uint32_t> compile_spirv(const std::string& source, bool optimise)
-{
-	Compiler compiler(Features::latest(OPENGL));
-	CompilerTestPeer::set_run_optimizer(compiler, optimise);
-	compiler.set_source(source, "random.glsl");
-	compiler.compile(Compiler::SPIRV);
-	return compiler.get_combined_spirv();
-}
-
-std::string compile_glsl(const std::string& source)
-{
-	Compiler compiler(Features::from_api_version(OPENGL, Version(4, 50)));
-	compiler.set_source(source, "random.glsl");
-	compiler.compile(Compiler::PROGRAM);
-	return compiler.get_stage_glsl(Stage::COMPUTE);
-}
 
 std::vector<std::uint32_t> initial_buffer()
 {
 	std::vector<std::uint32_t> words(QorTest::random_module_buffer_words);
 	QorTest::fill_random_module_buffer(words.data());
 	return words;
-}
-
-void run_spirv(const std::vector<std::uint32_t>& words, RoadRun& run)
-{
-	ToolResult check = run_spirv_val(words, "spv1.5");
-	if(check.status!=0)
-		run.error = "spirv-val refused it: "+check.output;
-	else
-		run.buffer = ComputeRunner::run({ { GL_COMPUTE_SHADER, std::string(), words } }, initial_buffer(), run.error);
 }
 
 std::string buffer_text(const std::vector<std::uint32_t>& words)
@@ -82,73 +37,52 @@ std::string buffer_text(const std::vector<std::uint32_t>& words)
 	{
 		out << "  " << parts[p] << ":";
 		for(unsigned i=starts[p]; i<starts[p+1]; ++i)
-			out << ' ' << static_cast<std::int32_t>(words[i]);
+			if(p==1)
+			{
+				float f;
+				std::memcpy(&f, &words[i], sizeof(f));
+				out << ' ' << f;
+			}
+			else
+				out << ' ' << static_cast<std::int32_t>(words[i]);
 		out << '\n';
 	}
 	return out.str();
 }
 
-/** Runs a module on every road; empty when they all agree, else everything
-needed to reproduce it alone. */
+/** Runs a module on every road; empty when each road leaves the buffer
+the source leaves, else everything needed to reproduce it alone. */
 std::string check_module(const std::string& source, const std::string& where, bool verbose = false)
 {
-	RoadRun runs[N_ROADS];
-	std::string glsl;
-	try
-	{
-		glsl = compile_glsl(source);
-	}
-	catch(const std::exception& e)
-	{
-		runs[OUR_GLSL].error = runs[GLSLANG_SPIRV].error = std::string("our compiler refused it: ")+e.what();
-	}
-	if(!glsl.empty())
-	{
-		runs[OUR_GLSL].buffer = ComputeRunner::run({ { GL_COMPUTE_SHADER, glsl, { } } }, initial_buffer(), runs[OUR_GLSL].error);
-		std::vector<std::uint32_t> reference;
-		GlslangResult status = compile_glslang_spirv({ ".comp", glsl }, reference);
-		if(status.status==0)
-			runs[GLSLANG_SPIRV].buffer = ComputeRunner::run({ { GL_COMPUTE_SHADER, std::string(), reference } },
-				initial_buffer(), runs[GLSLANG_SPIRV].error);
-		else
-			runs[GLSLANG_SPIRV].error = "glslang refused our GLSL: "+status.log;
-	}
-	for(Road r: { OUR_SPIRV, UNOPTIMISED_SPIRV })
-	{
-		try
-		{
-			run_spirv(compile_spirv(source, r==OUR_SPIRV), runs[r]);
-		}
-		catch(const std::exception& e)
-		{
-			runs[r].error = std::string("our compiler refused it: ")+e.what();
-		}
-	}
-
+	RoadRun runs[QorTest::N_ROADS];
+	QorTest::run_roads(source, initial_buffer(), { QorTest::SOURCE, QorTest::OUR_GLSL, QorTest::OUR_SPIRV,
+		QorTest::GLSLANG_SPIRV, QorTest::UNOPTIMISED_SPIRV }, runs);
 	bool agree = true;
 	for(const RoadRun& run: runs)
-		agree = agree && run.error.empty() && run.buffer==runs[0].buffer;
+		agree = agree && run.error.empty() && run.buffer==runs[QorTest::SOURCE].buffer;
 	if(agree && !verbose)
 		return std::string();
 	std::ostringstream report;
-	report << where << (agree ? "the roads agree\n" : "the roads disagree\n");
-	for(unsigned r=0; r<N_ROADS; ++r)
+	report << where << (agree ? "every road leaves what the source leaves\n" : "the roads disagree\n");
+	for(unsigned r=0; r<QorTest::N_ROADS; ++r)
 	{
-		report << road_names[r] << ":\n";
+		report << QorTest::road_names[r] << (r!=QorTest::SOURCE && runs[r].error.empty()
+			&& runs[r].buffer!=runs[QorTest::SOURCE].buffer ? " (differs)" : "") << ":\n";
 		if(!runs[r].error.empty())
 			report << "  " << runs[r].error << '\n';
 		else
 			report << buffer_text(runs[r].buffer);
 	}
-	report << "module:\n" << source << "our GLSL:\n" << glsl;
+	report << "module:\n" << source << "our GLSL:\n" << runs[QorTest::OUR_GLSL].glsl;
 	return report.str();
 }
 
-void check_seeds(std::uint32_t first, std::uint32_t count)
+void check_seeds(std::uint32_t first, std::uint32_t count,
+	const QorTest::RandomModuleOptions& options = QorTest::RandomModuleOptions())
 {
 	for(std::uint32_t s=first; s<first+count; ++s)
 	{
-		std::string failure = check_module(QorTest::make_random_module(s), "random module seed "+std::to_string(s)+": ");
+		std::string failure = check_module(QorTest::make_random_module(s, options), "random module seed "+std::to_string(s)+": ");
 		if(!failure.empty())
 			ADD_FAILURE() << failure;
 	}
@@ -160,11 +94,15 @@ const std::uint32_t seeds_per_range = 10;
 class RandomModulesTest: public testing::TestWithParam<std::uint32_t>
 { };
 
-TEST_P(RandomModulesTest, AllRoadsWriteTheSameBuffer)
+TEST_P(RandomModulesTest, EveryRoadLeavesWhatTheSourceLeaves)
 {
 	if(!ComputeRunner::available())
 		GTEST_SKIP() << ComputeRunner::get_error();
-	check_seeds(1+GetParam()*seeds_per_range, seeds_per_range);
+	QorTest::RandomModuleOptions options;
+	options.explicit_in = true;
+	options.bitwise_assignments = true;
+	options.whole_copies = true;
+	check_seeds(1+GetParam()*seeds_per_range, seeds_per_range, options);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomModulesTest, testing::Range<std::uint32_t>(0, 12),
@@ -174,6 +112,7 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RandomModulesTest, testing::Range<std::uint32_t>
 	});
 
 // A module from a file shows every road's buffer, for cutting a failing seed down by hand.
+// QOR_SL_RANDOM_OPTIONS=NAME,... turns generator options on for the seeds.
 TEST(RandomModulesRangeTest, SeedsFromTheEnvironment)
 {
 	const char* range = std::getenv("QOR_SL_RANDOM_SEEDS");
@@ -194,7 +133,28 @@ TEST(RandomModulesRangeTest, SeedsFromTheEnvironment)
 	unsigned long first = std::strtoul(range, &end, 10);
 	ASSERT_EQ(':', *end) << "QOR_SL_RANDOM_SEEDS is FIRST:COUNT";
 	unsigned long count = std::strtoul(end+1, nullptr, 10);
-	check_seeds(first, count);
+	QorTest::RandomModuleOptions options;
+	if(const char* names = std::getenv("QOR_SL_RANDOM_OPTIONS"))
+	{
+		std::istringstream in(names);
+		std::string name;
+		while(std::getline(in, name, ','))
+		{
+			bool* option = (name=="explicit_in" ? &options.explicit_in : name=="bitwise_assignments" ? &options.bitwise_assignments
+				: name=="effectful_for_increments" ? &options.effectful_for_increments
+				: name=="whole_copies" ? &options.whole_copies : name=="mixed_shifts" ? &options.mixed_shifts
+				: name=="shadowing_locals" ? &options.shadowing_locals
+				: name=="self_writing_subscripts" ? &options.self_writing_subscripts
+				: name=="integer_matrices" ? &options.integer_matrices : name=="struct_arrays" ? &options.struct_arrays
+				: name=="void_conditionals" ? &options.void_conditionals
+				: name=="call_for_initialisers" ? &options.call_for_initialisers
+				: name=="effectful_constructor_arguments" ? &options.effectful_constructor_arguments
+				: name=="call_subscripts" ? &options.call_subscripts : nullptr);
+			ASSERT_TRUE(option) << "QOR_SL_RANDOM_OPTIONS names an unknown option: " << name;
+			*option = true;
+		}
+	}
+	check_seeds(first, count, options);
 }
 
 }

@@ -15,6 +15,7 @@
 #include "tests/gl/sl/compiler_test_peer.h"
 #include "tests/gl/sl/compute_runner.h"
 #include "tests/gl/sl/glslang.h"
+#include "tests/gl/sl/roads.h"
 #include "tests/gl/sl/spirv/spirv_tools.h"
 
 using namespace Qor::GL;
@@ -44,13 +45,6 @@ std::vector<std::uint32_t> initial_buffer()
 	std::memcpy(&words[4], uints, sizeof(uints));
 	std::memcpy(&words[8], floats, sizeof(floats));
 	return words;
-}
-
-/** Loads one compute shader, either as GLSL text or as SPIR-V words, runs
-it once and returns the buffer; error receives the driver's log. */
-std::vector<std::uint32_t> run(const std::string& glsl, const std::vector<std::uint32_t>& spirv, std::string& error)
-{
-	return ComputeRunner::run({ { GL_COMPUTE_SHADER, glsl, spirv } }, initial_buffer(), error);
 }
 
 std::vector<std::uint32_t> compile_spirv(const std::string& source, bool optimize)
@@ -2410,26 +2404,6 @@ void main()
 		{ 24, 3, 6, 12 }, OPTIMISED_ORDER },
 };
 
-enum Road
-{
-	OUR_GLSL,
-	OUR_SPIRV,
-	GLSLANG_SPIRV,
-	UNOPTIMISED_SPIRV,
-	N_ROADS
-};
-
-const char* const road_names[N_ROADS] = { "our GLSL", "our SPIR-V", "glslang's SPIR-V of our GLSL",
-	"our SPIR-V without the optimiser" };
-
-struct RoadRun
-{
-	std::vector<std::uint32_t> buffer;
-	std::string error;
-	/** What the driver was given, shown once when the road fails. */
-	std::string listing;
-};
-
 std::string word_text(std::uint32_t w)
 {
 	std::ostringstream out;
@@ -2440,46 +2414,20 @@ std::string word_text(std::uint32_t w)
 /** Runs the case on every road; each failure names the case, the road and the word. */
 void check_execution_case(const ExecutionCase& c)
 {
-	std::vector<std::uint32_t> words, reference_words, unoptimised_words;
-	std::string glsl;
-	try
-	{
-		compile_both(std::string(header)+c.source, words, glsl);
-		// What the optimiser does must not change what the module computes.
-		unoptimised_words = compile_spirv(std::string(header)+c.source, false);
-	}
-	catch(const std::exception& e)
-	{
-		ADD_FAILURE() << "case '" << c.name << "': our compiler refused it: " << e.what();
-		return;
-	}
-	GlslangResult reference = compile_glslang_spirv({ ".comp", glsl }, reference_words);
+	using QorTest::OUR_GLSL;
+	using QorTest::N_ROADS;
+	QorTest::RoadRun runs[N_ROADS];
+	// What the optimiser does must not change what the module computes.
+	QorTest::run_roads(std::string(header)+c.source, initial_buffer(), { OUR_GLSL, QorTest::OUR_SPIRV,
+		QorTest::GLSLANG_SPIRV, QorTest::UNOPTIMISED_SPIRV }, runs);
 
-	RoadRun runs[N_ROADS];
-	runs[OUR_GLSL].buffer = run(glsl, { }, runs[OUR_GLSL].error);
-	runs[OUR_GLSL].listing = glsl;
-	runs[OUR_SPIRV].buffer = run(std::string(), words, runs[OUR_SPIRV].error);
-	runs[OUR_SPIRV].listing = run_spirv_dis(words);
-	if(reference.status==0)
-		runs[GLSLANG_SPIRV].buffer = run(std::string(), reference_words, runs[GLSLANG_SPIRV].error);
-	else
-		runs[GLSLANG_SPIRV].error = "glslang refused our GLSL: "+reference.log;
-	runs[GLSLANG_SPIRV].listing = glsl;
-	if(!unoptimised_words.empty())
+	for(unsigned r=OUR_GLSL; r<N_ROADS; ++r)
 	{
-		runs[UNOPTIMISED_SPIRV].buffer = run(std::string(), unoptimised_words, runs[UNOPTIMISED_SPIRV].error);
-		runs[UNOPTIMISED_SPIRV].listing = run_spirv_dis(unoptimised_words);
-	}
-
-	for(unsigned r=0; r<N_ROADS; ++r)
-	{
-		if(r==UNOPTIMISED_SPIRV && unoptimised_words.empty())
-			continue;
-		const RoadRun& run = runs[r];
-		std::string where = std::string("case '")+c.name+"', road '"+road_names[r]+"': ";
+		const QorTest::RoadRun& run = runs[r];
+		std::string where = std::string("case '")+c.name+"', road '"+QorTest::road_names[r]+"': ";
 		if(!run.error.empty())
 		{
-			ADD_FAILURE() << where << run.error << "\n" << run.listing;
+			ADD_FAILURE() << where << run.error << "\n" << run.get_listing();
 			continue;
 		}
 		bool failed = false;
@@ -2494,7 +2442,7 @@ void check_execution_case(const ExecutionCase& c)
 			}
 		}
 		// The inputs the shader may change, and the float values, against the driver's compile of our GLSL.
-		const RoadRun& base = runs[OUR_GLSL];
+		const QorTest::RoadRun& base = runs[OUR_GLSL];
 		if(r!=OUR_GLSL && base.error.empty())
 		{
 			for(unsigned i=0; i<results_offset; ++i)
@@ -2516,7 +2464,7 @@ void check_execution_case(const ExecutionCase& c)
 			}
 		}
 		if(failed)
-			ADD_FAILURE() << where << "the driver was given\n" << run.listing;
+			ADD_FAILURE() << where << "the driver was given\n" << run.get_listing();
 	}
 }
 
