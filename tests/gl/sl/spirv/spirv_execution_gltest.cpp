@@ -2402,6 +2402,22 @@ void main()
 }
 )",
 		{ 24, 3, 6, 12 }, OPTIMISED_ORDER },
+	{ "a copy of a global read in a loop whose body changes the global", R"(
+int g;
+void tick() { g += 1; }
+void main()
+{
+  g = ia[0];
+  int l = g;
+  for(int i = 0; i < 3; i++)
+  {
+    results[i] = uint(l);
+    tick();
+  }
+  results[3] = uint(g);
+}
+)",
+		{ 3, 3, 3, 6 }, OPTIMISED_ORDER },
 };
 
 std::string word_text(std::uint32_t w)
@@ -2472,21 +2488,12 @@ void check_execution_case(const ExecutionCase& c)
 reading of the module text, which none of our passes touched. */
 void check_source_reading(const ExecutionCase& c)
 {
-	std::string text = std::string(header)+c.source;
-	const char pragma[] = "#pragma QOR stage(compute)";
-	text.replace(text.find(pragma), sizeof(pragma)-1, "#version 450");
-	std::vector<std::uint32_t> words;
-	GlslangResult result = compile_glslang_spirv({ ".comp", text }, words);
-	if(result.status!=0)
-	{
-		ADD_FAILURE() << "case '" << c.name << "': glslang refused the module: " << result.log;
-		return;
-	}
-	std::string error;
-	std::vector<std::uint32_t> buffer = run(std::string(), words, error);
-	ASSERT_TRUE(error.empty()) << c.name << ": " << error;
+	QorTest::RoadRun runs[QorTest::N_ROADS];
+	QorTest::run_roads(std::string(header)+c.source, initial_buffer(), { QorTest::SOURCE }, runs);
+	const QorTest::RoadRun& source = runs[QorTest::SOURCE];
+	ASSERT_TRUE(source.error.empty()) << "case '" << c.name << "': " << source.error;
 	for(unsigned i=0; i<n_results; ++i)
-		EXPECT_EQ(buffer[results_offset+i], (i<c.expected.size() ? c.expected[i] : X))
+		EXPECT_EQ(source.buffer[results_offset+i], (i<c.expected.size() ? c.expected[i] : X))
 			<< "case '" << c.name << "', the module's own text: results[" << i << "]";
 }
 
