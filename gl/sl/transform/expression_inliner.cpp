@@ -50,6 +50,14 @@ bool keeps_meaning(Expression& expr, const Block* scope)
 	return NameMeaningCheck().apply(expr, scope);
 }
 
+bool is_inside(const Block* scope, const Block* block)
+{
+	for(; scope; scope=scope->parent)
+		if(scope==block)
+			return true;
+	return false;
+}
+
 } // namespace
 
 bool ExpressionInliner::apply(Stage& stage)
@@ -300,7 +308,24 @@ void ExpressionInliner::block_overlapped(const Assignment::Target& earlier, Expr
 	nor those whose expressions hold such a computation. */
 	for(ExpressionUse* use=value.first_use; use; use=use->next)
 		for(ExpressionInfo* c=use->containing; c; c=c->outer)
+		{
 			end_value(*c, sequenced_from);
+			block_carried_uses(*c);
+		}
+}
+
+void ExpressionInliner::block_carried_uses(ExpressionInfo& value)
+{
+	/* A value computed before a loop keeps what it read then, so its reads
+	earlier in the body see this write on the next round. */
+	const Block* body = nullptr;
+	for(auto i=loop_bodies.rbegin(); (i!=loop_bodies.rend() && !is_inside(value.assign_scope, *i)); ++i)
+		body = *i;
+	if(!body)
+		return;
+	for(ExpressionUse* use=value.first_use; use; use=use->next)
+		if(is_inside(use->ref_scope, body))
+			use->blocked = true;
 }
 
 void ExpressionInliner::visit(Block& block)
@@ -713,12 +738,14 @@ void ExpressionInliner::visit(Iteration& iter)
 	Block* saved_outer = outer_iteration_body;
 	if(!outer_iteration_body)
 		outer_iteration_body = &iter.body;
+	loop_bodies.push_back(&iter.body);
 	if(iter.condition)
 		visit(iter.condition);
 	iter.body.visit(*this);
 	if(iter.loop_expression)
 		visit(iter.loop_expression);
 
+	loop_bodies.pop_back();
 	outer_iteration_body = saved_outer;
 	iteration_body = saved_body;
 	current_block = saved_block;

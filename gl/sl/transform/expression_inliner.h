@@ -129,6 +129,8 @@ private:
 	/** The body of the outermost loop around the current statement: a write
 	anywhere in it reaches every read of the body on the next round. */
 	Block* outer_iteration_body = nullptr;
+	/** The bodies of the loops around the current statement, innermost last. */
+	std::vector<const Block*> loop_bodies;
 	const FunctionDeclaration* current_function = nullptr;
 	const Statement* current_statement = nullptr;
 	FunctionScope changed_functions;
@@ -185,6 +187,7 @@ private:
 	void record_write(ExpressionInfo&, ExpressionInfo*& whole);
 	/** Ends an earlier value that the write being recorded overlaps. */
 	void block_overlapped(const Assignment::Target& earlier, ExpressionInfo& value, const Assignment::Target& written);
+	void block_carried_uses(ExpressionInfo&);
 	void record_plain_write(Statement*);
 	void record_call_effects(const FunctionCall&);
 	/** Ends the values that may not move past a read or a write of the

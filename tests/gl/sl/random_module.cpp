@@ -120,6 +120,7 @@ private:
 	std::string new_name(const char* prefix) { return prefix+std::to_string(n_names++); }
 	void line(const std::string& text) { out += std::string(indent*2, ' ')+text+"\n"; }
 	std::vector<Variable> visible(bool writable_only) const;
+	bool writes_vector(const std::set<std::string>& roots) const;
 	Type random_type(bool with_float);
 	std::string declarator(Type, const std::string& name) const;
 	std::string literal();
@@ -172,6 +173,20 @@ std::vector<Variable> Generator::visible(bool writable_only) const
 			if(!writable_only || v.writable)
 				result.push_back(v);
 	return result;
+}
+
+/** Whether a variable of one of the names, local or global, holds a vector. */
+bool Generator::writes_vector(const std::set<std::string>& roots) const
+{
+	auto holds = [&roots](const Variable& v){ return roots.count(v.name) && (vector_size(v.type)>1 || v.type==Q_STRUCT); };
+	for(const Variable& v: globals)
+		if(holds(v))
+			return true;
+	for(const std::vector<Variable>& s: scopes)
+		for(const Variable& v: s)
+			if(holds(v))
+				return true;
+	return false;
 }
 
 Type Generator::random_type(bool with_float)
@@ -851,12 +866,16 @@ void Generator::statement(unsigned depth)
 			std::string text;
 			std::set<std::string> outer;
 			std::swap(outer, writes);
+			// Mesa runs a for increment that writes a vector component once too often.
 			if(plain && options.effectful_for_increments && random.chance(50) && call(expression_depth, text))
-				step = counter+" += 1 + ("+text+" & 1)";
+			{
+				if(!writes_vector(writes))
+					step = counter+" += 1 + ("+text+" & 1)";
+			}
 			else if(random.chance(50))
 			{
 				text = int_expression(expression_depth);
-				if(options.effectful_for_increments || writes.empty())
+				if(writes.empty() || (options.effectful_for_increments && !writes_vector(writes)))
 					step = counter+" += 1 + ("+text+" & 1)";
 			}
 			writes.insert(outer.begin(), outer.end());

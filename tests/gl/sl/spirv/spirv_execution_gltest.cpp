@@ -2413,6 +2413,22 @@ void main()
 }
 )",
 		{ 24, 3, 6, 12 }, OPTIMISED_ORDER },
+	{ "a copy of a global read in a loop whose body changes the global", R"(
+int g;
+void tick() { g += 1; }
+void main()
+{
+  g = ia[0];
+  int l = g;
+  for(int i = 0; i < 3; i++)
+  {
+    results[i] = uint(l);
+    tick();
+  }
+  results[3] = uint(g);
+}
+)",
+		{ 3, 3, 3, 6 }, OPTIMISED_ORDER },
 };
 
 std::string word_text(std::uint32_t w)
