@@ -3,12 +3,14 @@
 // Each must leave the buffer that the module's own text leaves, compiled by
 // glslang and run on the same driver.
 // QOR_SL_RANDOM_SEEDS=FIRST:COUNT runs other seeds (scripts/sl-random-modules).
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 #include <gtest/gtest.h>
 #include "tests/gl/sl/compute_runner.h"
@@ -90,6 +92,32 @@ void check_seeds(std::uint32_t first, std::uint32_t count,
 
 const std::uint32_t seeds_per_range = 10;
 
+using Option = bool QorTest::RandomModuleOptions::*;
+
+/** The generator's shapes by the names QOR_SL_RANDOM_OPTIONS gives them. */
+const std::pair<const char*, Option> option_names[] = {
+	{ "explicit_in", &QorTest::RandomModuleOptions::explicit_in },
+	{ "bitwise_assignments", &QorTest::RandomModuleOptions::bitwise_assignments },
+	{ "whole_copies", &QorTest::RandomModuleOptions::whole_copies },
+	{ "effectful_for_increments", &QorTest::RandomModuleOptions::effectful_for_increments },
+	{ "self_writing_subscripts", &QorTest::RandomModuleOptions::self_writing_subscripts },
+	{ "shadowing_locals", &QorTest::RandomModuleOptions::shadowing_locals },
+	{ "mixed_shifts", &QorTest::RandomModuleOptions::mixed_shifts },
+	{ "integer_matrices", &QorTest::RandomModuleOptions::integer_matrices },
+	{ "struct_arrays", &QorTest::RandomModuleOptions::struct_arrays },
+	{ "void_conditionals", &QorTest::RandomModuleOptions::void_conditionals },
+	{ "call_for_initialisers", &QorTest::RandomModuleOptions::call_for_initialisers },
+	{ "effectful_constructor_arguments", &QorTest::RandomModuleOptions::effectful_constructor_arguments },
+	{ "call_subscripts", &QorTest::RandomModuleOptions::call_subscripts } };
+
+QorTest::RandomModuleOptions every_shape()
+{
+	QorTest::RandomModuleOptions options;
+	for(const auto& o: option_names)
+		options.*o.second = true;
+	return options;
+}
+
 /** Each range is its own ctest entry, so that they run side by side. */
 class RandomModulesTest: public testing::TestWithParam<std::uint32_t>
 { };
@@ -98,22 +126,7 @@ TEST_P(RandomModulesTest, EveryRoadLeavesWhatTheSourceLeaves)
 {
 	if(!ComputeRunner::available())
 		GTEST_SKIP() << ComputeRunner::get_error();
-	// Every shape the generator can write.
-	QorTest::RandomModuleOptions options;
-	options.explicit_in = true;
-	options.bitwise_assignments = true;
-	options.whole_copies = true;
-	options.effectful_for_increments = true;
-	options.self_writing_subscripts = true;
-	options.shadowing_locals = true;
-	options.mixed_shifts = true;
-	options.integer_matrices = true;
-	options.struct_arrays = true;
-	options.void_conditionals = true;
-	options.call_for_initialisers = true;
-	options.effectful_constructor_arguments = true;
-	options.call_subscripts = true;
-	check_seeds(1+GetParam()*seeds_per_range, seeds_per_range, options);
+	check_seeds(1+GetParam()*seeds_per_range, seeds_per_range, every_shape());
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomModulesTest, testing::Range<std::uint32_t>(0, 12),
@@ -123,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RandomModulesTest, testing::Range<std::uint32_t>
 	});
 
 // A module from a file shows every road's buffer, for cutting a failing seed down by hand.
-// QOR_SL_RANDOM_OPTIONS=NAME,... turns generator options on for the seeds.
+// QOR_SL_RANDOM_OPTIONS=NAME,... writes the seeds with only the shapes named (empty: none).
 TEST(RandomModulesRangeTest, SeedsFromTheEnvironment)
 {
 	const char* range = std::getenv("QOR_SL_RANDOM_SEEDS");
@@ -144,25 +157,19 @@ TEST(RandomModulesRangeTest, SeedsFromTheEnvironment)
 	unsigned long first = std::strtoul(range, &end, 10);
 	ASSERT_EQ(':', *end) << "QOR_SL_RANDOM_SEEDS is FIRST:COUNT";
 	unsigned long count = std::strtoul(end+1, nullptr, 10);
-	QorTest::RandomModuleOptions options;
+	// Without a list, the suite's seeds: every shape.
+	QorTest::RandomModuleOptions options = every_shape();
 	if(const char* names = std::getenv("QOR_SL_RANDOM_OPTIONS"))
 	{
+		options = QorTest::RandomModuleOptions();
 		std::istringstream in(names);
 		std::string name;
 		while(std::getline(in, name, ','))
 		{
-			bool* option = (name=="explicit_in" ? &options.explicit_in : name=="bitwise_assignments" ? &options.bitwise_assignments
-				: name=="effectful_for_increments" ? &options.effectful_for_increments
-				: name=="whole_copies" ? &options.whole_copies : name=="mixed_shifts" ? &options.mixed_shifts
-				: name=="shadowing_locals" ? &options.shadowing_locals
-				: name=="self_writing_subscripts" ? &options.self_writing_subscripts
-				: name=="integer_matrices" ? &options.integer_matrices : name=="struct_arrays" ? &options.struct_arrays
-				: name=="void_conditionals" ? &options.void_conditionals
-				: name=="call_for_initialisers" ? &options.call_for_initialisers
-				: name=="effectful_constructor_arguments" ? &options.effectful_constructor_arguments
-				: name=="call_subscripts" ? &options.call_subscripts : nullptr);
-			ASSERT_TRUE(option) << "QOR_SL_RANDOM_OPTIONS names an unknown option: " << name;
-			*option = true;
+			auto i = std::find_if(std::begin(option_names), std::end(option_names),
+				[&name](const std::pair<const char*, Option>& o){ return name==o.first; });
+			ASSERT_TRUE(i!=std::end(option_names)) << "QOR_SL_RANDOM_OPTIONS names an unknown option: " << name;
+			options.*i->second = true;
 		}
 	}
 	check_seeds(first, count, options);
