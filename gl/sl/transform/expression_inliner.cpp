@@ -190,23 +190,15 @@ void ExpressionInliner::set_scope(ExpressionInfo& info)
 	scoped_expressions.emplace_back(current_block, &info);
 }
 
-bool ExpressionInliner::is_inside_loop_body(const Block* scope) const
-{
-	for(; scope; scope=scope->parent)
-		if(scope==outer_iteration_body)
-			return true;
-	return false;
-}
-
 void ExpressionInliner::record_write(ExpressionInfo& info, ExpressionInfo*& whole)
 {
 	Statement* decl = info.target.declaration;
 	note_write(decl, info.global);
-	if(iteration_body)
+	if(!loop_bodies.empty())
 	{
 		// Reads earlier in the loop see this value on the next round.
 		for(ExpressionUse* use=whole->first_use; use; use=use->next)
-			if(!use->blocked && is_inside_loop_body(use->ref_scope))
+			if(!use->blocked && is_inside(use->ref_scope, loop_bodies.front()))
 				use->blocked = true;
 	}
 
@@ -735,9 +727,6 @@ void ExpressionInliner::visit(Iteration& iter)
 	iteration_init = false;
 
 	iteration_body = &iter.body;
-	Block* saved_outer = outer_iteration_body;
-	if(!outer_iteration_body)
-		outer_iteration_body = &iter.body;
 	loop_bodies.push_back(&iter.body);
 	if(iter.condition)
 		visit(iter.condition);
@@ -746,7 +735,6 @@ void ExpressionInliner::visit(Iteration& iter)
 		visit(iter.loop_expression);
 
 	loop_bodies.pop_back();
-	outer_iteration_body = saved_outer;
 	iteration_body = saved_body;
 	current_block = saved_block;
 }

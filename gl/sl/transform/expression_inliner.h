@@ -126,10 +126,8 @@ private:
 	bool iteration_init = false;
 	bool in_parameters = false;
 	Block* iteration_body = nullptr;
-	/** The body of the outermost loop around the current statement: a write
-	anywhere in it reaches every read of the body on the next round. */
-	Block* outer_iteration_body = nullptr;
-	/** The bodies of the loops around the current statement, innermost last. */
+	/** The bodies of the loops around the current statement, innermost last.
+	A write anywhere in the outermost reaches every read of it on the next round. */
 	std::vector<const Block*> loop_bodies;
 	const FunctionDeclaration* current_function = nullptr;
 	const Statement* current_statement = nullptr;
@@ -203,7 +201,6 @@ private:
 	void note_side_effects();
 	/** Makes the current block the one whose end ends the value. */
 	void set_scope(ExpressionInfo&);
-	bool is_inside_loop_body(const Block*) const;
 };
 
 } // namespace SL
