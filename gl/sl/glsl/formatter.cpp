@@ -40,7 +40,16 @@ which would take an else written after it. */
 bool ends_in_open_if(const Statement& statement)
 {
 	if(const Conditional* cond = dynamic_cast<const Conditional*>(&statement))
-		return cond->else_body.body.empty() || ends_in_open_if(cond->else_body);
+	{
+		const Block& otherwise = cond->else_body;
+		if(otherwise.body.empty())
+			return true;
+		// An else holding one if is written "else if", without its braces.
+		if(otherwise.body.size()==1)
+			if(const Conditional* else_if = dynamic_cast<const Conditional*>(otherwise.body.front().get()))
+				return ends_in_open_if(*else_if);
+		return ends_in_open_if(otherwise);
+	}
 	if(const Iteration* iter = dynamic_cast<const Iteration*>(&statement))
 		return ends_in_open_if(iter->body);
 	return false;

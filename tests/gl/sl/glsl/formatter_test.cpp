@@ -278,6 +278,12 @@ TEST(FormatterTest, ElseStaysWithItsOwnIf)
 			"if(a)\n{\n  while(w)\n    if(b)\n      x;\n}\nelse\n  y;" },
 		{ [&] { return cond("a", cond("b", statement(r("x")), cond("c", statement(r("z")))), statement(r("y"))); },
 			"if(a)\n{\n  if(b)\n    x;\n  else if(c)\n    z;\n}\nelse\n  y;" },
+		// An else whose braces hold one if is written "else if": it is open all the same.
+		{ [&] {
+			StmtPtr inner = cond("b", statement(r("x")), cond("c", statement(r("z"))));
+			static_cast<Conditional&>(*inner).else_body.use_braces = true;
+			return cond("a", std::move(inner), statement(r("y")));
+		}, "if(a)\n{\n  if(b)\n    x;\n  else if(c)\n    z;\n}\nelse\n  y;" },
 		// A closed inner if needs no braces.
 		{ [&] { return cond("a", cond("b", statement(r("x")), statement(r("z"))), statement(r("y"))); },
 			"if(a)\n  if(b)\n    x;\n  else\n    z;\nelse\n  y;" },
