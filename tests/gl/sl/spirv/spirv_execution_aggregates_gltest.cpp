@@ -1,0 +1,115 @@
+// Execution cases of aggregates: alias constructors, and struct arrays laid
+// out by the rule of the block that holds them.
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+#include "gl/sl/compiler.h"
+#include "tests/gl/sl/compute_runner.h"
+#include "tests/gl/sl/spirv/spirv_tools.h"
+#include "tests/gl/sl/spirv/execution_differential.h"
+
+using namespace Qor::GL;
+using namespace Qor::GL::SL;
+
+namespace QorTest {
+namespace AggregateCases {
+namespace {
+
+const ExecutionCase cases[] =
+{
+	{ "aliases and aliases of aliases", R"(
+typedef int whole;
+typedef whole count;
+typedef uvec2 upair;
+struct Pair { int a; int b; };
+typedef Pair Couple;
+int convert(float f)
+{
+  return whole(f) + count(f);
+}
+void main()
+{
+  results[0] = uint(whole(fa[0]));
+  results[1] = uint(count(fa[1]));
+  whole w = whole(ua[2]) + count(ia[0]);
+  results[2] = uint(w);
+  upair p = upair(ua[0], ua[3]);
+  results[3] = p.x*10u + p.y;
+  Couple c = Couple(ia[0], 4);
+  results[4] = uint(c.a*10 + c.b);
+  results[5] = uint(convert(fa[3]) + convert(fa[0]));
+}
+)", { 1, u(-2), 5, 59, 34, 10 }, ALIAS_CONSTRUCTORS },
+};
+
+const CaseTable table(cases);
+
+INSTANTIATE_TEST_SUITE_P(Groups, ExecutionDifferentialTest, testing::Values(ALIAS_CONSTRUCTORS),
+	group_name);
+
+/** The source as SPIR-V for the driver, and as GLSL for the driver to compile. */
+void compile_both(const std::string& source, std::vector<std::uint32_t>& words, std::string& glsl)
+{
+	words = compile_spirv(source, true);
+
+	Compiler glsl_compiler(Features::from_api_version(OPENGL, Version(4, 50)));
+	glsl_compiler.set_source(source, "execution.glsl");
+	glsl_compiler.compile(Compiler::PROGRAM);
+	glsl = glsl_compiler.get_stage_glsl(Stage::COMPUTE);
+}
+
+// A struct declared on its own sits in a std140 block: the driver reads our
+// offsets and strides, and lays out the block by itself for the GLSL road.
+TEST(SpirVExecutionLayoutTest, StructArraysFollowTheBlockRule)
+{
+	if(!ComputeRunner::available())
+		GTEST_SKIP() << ComputeRunner::get_error();
+	const char source[] = R"(#pragma QOR stage(compute)
+layout(local_size_x=1) in;
+struct Inner { float f[2]; vec2 v; };
+struct S { float f[3]; int i[2]; vec2 g[2]; vec3 h[2]; mat2 m[2]; Inner inner[2]; float last; };
+layout(std140, binding=0) buffer Data { S a; S b; float tail; };
+void main()
+{
+  S local = a;
+  local.f[2] += local.f[0];
+  local.i[1] += 1;
+  local.g[1].y -= local.g[0].x;
+  local.h[1] = local.h[0].zyx;
+  local.m[1][1] = local.m[0][0];
+  local.inner[1].f[1] = local.inner[0].v.y;
+  b = local;
+  tail = a.last+a.inner[1].v.x+float(a.i[0]);
+}
+)";
+	// Small integers as floats in even words, as ints in odd words, so a misplaced read shows.
+	std::vector<std::uint32_t> initial(160);
+	for(unsigned i=0; i<initial.size(); ++i)
+	{
+		if(i%2)
+			initial[i] = i;
+		else
+		{
+			float f = 0.5f*i;
+			std::memcpy(&initial[i], &f, sizeof(f));
+		}
+	}
+
+	std::vector<std::uint32_t> words;
+	std::string glsl;
+	compile_both(source, words, glsl);
+
+	std::string spirv_error, glsl_error;
+	std::vector<std::uint32_t> from_spirv = ComputeRunner::run({ { GL_COMPUTE_SHADER, std::string(), words } }, initial, spirv_error);
+	std::vector<std::uint32_t> from_glsl = ComputeRunner::run({ { GL_COMPUTE_SHADER, glsl, { } } }, initial, glsl_error);
+	ASSERT_EQ("", spirv_error) << run_spirv_dis(words);
+	ASSERT_EQ("", glsl_error) << glsl;
+	ASSERT_NE(initial, from_glsl);
+	for(unsigned i=0; i<initial.size(); ++i)
+		EXPECT_EQ(from_glsl[i], from_spirv[i]) << "word " << i;
+}
+
+}
+} // namespace AggregateCases
+} // namespace QorTest

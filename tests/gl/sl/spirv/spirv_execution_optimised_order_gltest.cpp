@@ -1,0 +1,209 @@
+// Execution cases of the optimiser's moves: a value it copies or keeps
+// must still be the one the module reads there.  The module's own text,
+// read by glslang, must also give the results worked out by hand.
+#include <cstdint>
+#include "tests/gl/sl/spirv/execution_differential.h"
+
+namespace QorTest {
+namespace OptimisedOrderCases {
+namespace {
+
+const ExecutionCase cases[] =
+{
+
+	// What the optimiser moves or drops after the order is fixed: a value goes
+	// into its reader only when no other read sees it, and an assignment that
+	// may be skipped leaves the earlier value alive.
+	{ "a value read in an if condition and after the if", R"(
+int g;
+int tick() { g += 1; return g; }
+void main()
+{
+  g = ia[0];
+  bool u = tick() > 1;
+  if(!u) { u = ia[1] > 0; }
+  results[0] = u ? 1u : 0u;
+  results[1] = uint(tick());
+}
+)",
+		{ 1, 5 }, OPTIMISED_ORDER },
+	{ "a value read before and after a loop or nested branches that may assign it", R"(
+int g;
+int tick() { g += 1; return g; }
+void main()
+{
+  g = ia[0];
+  int u = tick();
+  int c = u + 1;
+  for(int i = 0; i < ia[0]; ++i) { if(i == 5) { u = 7; } }
+  results[0] = uint(u*10 + c);
+  int w = tick();
+  int d = w;
+  if(ia[0] > 0) { if(ia[1] > 0) { w = 2; } } else { w = 3; }
+  results[1] = uint(w*10 + d);
+  results[2] = uint(tick());
+}
+)",
+		{ 45, 55, 6 }, OPTIMISED_ORDER },
+	{ "a split right operand of && beside a value read after it", R"(
+int n;
+bool c(bool v) { n += 1; return v; }
+void main()
+{
+  n = 0;
+  bool t = ia[0] > 0;
+  bool b = c(!t) && c(t);
+  bool o = c(t) || c(!t);
+  results[0] = b ? 1u : 0u;
+  results[1] = o ? 1u : 0u;
+  results[2] = uint(n);
+}
+)",
+		{ 0, 1, 2 }, OPTIMISED_ORDER },
+	{ "assignments in operands that may be skipped", R"(
+void main()
+{
+  int y = ia[1];
+  int z = ia[0] > 100 ? (y = 7) : 3;
+  int w = ia[2];
+  bool t = ia[0] > 100 && (w = 5) > 0;
+  int u = ia[3];
+  bool s = ia[0] > 1 || (u = 9) > 0;
+  int p = ia[0];
+  ia[0] > 100 ? (p = 7) : 3;
+  int q = ia[1];
+  ia[0] > 100 && (q = 5) > 0;
+  int v = ia[0];
+  if(ia[1] > 0) v = 8;
+  results[0] = uint(y);
+  results[1] = uint(z);
+  results[2] = uint(w);
+  results[3] = t ? 1u : 0u;
+  results[4] = uint(u);
+  results[5] = s ? 1u : 0u;
+  results[6] = uint(p);
+  results[7] = uint(q);
+  results[8] = uint(v);
+}
+)",
+		{ u(-7), 3, 12, 0, 0, 1, 3, u(-7), 3 }, OPTIMISED_ORDER },
+	{ "a copy of an array taken before a store whose subscript assigns", R"(
+int g;
+void main()
+{
+  int e[2];
+  e[0] = 5;
+  e[1] = ia[0] + 1;
+  int f[2] = e;
+  e[(g = 1)] = 60;
+  results[0] = uint(f[1]);
+  results[1] = uint(e[1]);
+  results[2] = uint(g);
+}
+)",
+		{ 4, 60, 1 }, OPTIMISED_ORDER },
+	{ "an inout argument's subscript reads the member the call changes", R"(
+struct S { ivec4 v; int k; };
+S g1;
+void f(inout int p) { g1.v[1] = 2; p += 10; }
+void main()
+{
+  g1.v = ivec4(ia[3]+1);
+  g1.k = ia[0];
+  f(g1.v[g1.v[1] & 3]);
+  results[0] = uint(g1.v[0]);
+  results[1] = uint(g1.v[1]);
+  results[2] = uint(g1.v[2]);
+  results[3] = uint(g1.v[3]);
+}
+)",
+		// p is g1.v[1] = 1 going in; the call's 2 is overwritten by 11.
+		{ 1, 11, 1, 1 }, OPTIMISED_ORDER },
+	{ "empty branches and loops whose conditions assign", R"(
+void main()
+{
+  int x = 0;
+  if((x = ia[0]) > 0) { }
+  int n = 0;
+  for(int i = 0; (n = i) < ia[0]; ++i) { }
+  int m = 0;
+  for(int i = 0; i < 2; m += ia[2]) { ++i; }
+  results[0] = uint(x);
+  results[1] = uint(n);
+  results[2] = uint(m);
+}
+)",
+		{ 3, 3, 24 }, OPTIMISED_ORDER },
+	{ "a value read past a local that shadows what it reads", R"(
+struct Q { ivec2 v; int a[4]; };
+Q g0;
+int f(out int p)
+{
+  p = g0.v[0];
+  ivec3 g0 = ivec3(ia[2]);
+  g0.y -= p;
+  return g0.y;
+}
+void main()
+{
+  g0.v = ivec2(ia[0], ia[1]);
+  int a;
+  results[0] = uint(f(a));
+  results[1] = uint(a);
+  int q = g0.v[1];
+  if(ia[0] > 0)
+  {
+    ivec2 g0 = ivec2(ia[2]);
+    g0.x += q;
+    results[2] = uint(g0.x);
+  }
+}
+)",
+		{ 9, 3, 5 }, OPTIMISED_ORDER },
+	{ "a value read in a loop that an inner loop changes", R"(
+void main()
+{
+  int e;
+  if(ia[1] > 0) e = ia[2]; else e = ia[3] + ia[0];
+  int l = e;
+  int w = 0;
+  while(w++ < 3)
+  {
+    results[w] = uint(l);
+    if(ia[0] > 0)
+    {
+      int v = 0;
+      while(v++ < 1)
+        l *= 2;
+    }
+  }
+  results[0] = uint(l);
+}
+)",
+		{ 24, 3, 6, 12 }, OPTIMISED_ORDER },
+	{ "a copy of a global read in a loop whose body changes the global", R"(
+int g;
+void tick() { g += 1; }
+void main()
+{
+  g = ia[0];
+  int l = g;
+  for(int i = 0; i < 3; i++)
+  {
+    results[i] = uint(l);
+    tick();
+  }
+  results[3] = uint(g);
+}
+)",
+		{ 3, 3, 3, 6 }, OPTIMISED_ORDER },
+};
+
+const CaseTable table(cases);
+
+INSTANTIATE_TEST_SUITE_P(Groups, ExecutionDifferentialTest, testing::Values(OPTIMISED_ORDER),
+	group_name);
+
+}
+} // namespace OptimisedOrderCases
+} // namespace QorTest

@@ -1,0 +1,223 @@
+// Execution cases of names in the output: words that some GLSL version or
+// driver reserves, and locals that hide a global an inlined or moved call
+// reads; and what the language reads a module as passes the validator.
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+#include "tests/gl/sl/spirv/spirv_tools.h"
+#include "tests/gl/sl/spirv/execution_differential.h"
+
+using namespace Qor::GL::SL;
+
+namespace QorTest {
+namespace OutputCases {
+namespace {
+
+const ExecutionCase cases[] =
+{
+	// GLSL reserves these words; the module may use them for what the program never sees.
+	{ "reserved words as local names", R"(
+struct half { int fixed; int common; };
+int twice(int sample) { return sample*2; }
+int cast(inout int input) { input += 1; return input*10; }
+half make(int active) { half h; h.fixed = active; h.common = active + 1; return h; }
+void main()
+{
+  int input = ia[0];
+  int output = twice(input);
+  int common = 0;
+  for(int partition = 0; partition < ia[2]; ++partition)
+    common += partition;
+  half filter = make(ia[1]);
+  int resource = cast(input);
+  int gl_sum = common + output;
+  int a__b = ia[0] + ia[2];
+  results[0] = uint(input);
+  results[1] = uint(output);
+  results[2] = uint(common);
+  results[3] = uint(filter.fixed*100 + filter.common);
+  results[4] = uint(resource);
+  results[5] = uint(gl_sum);
+  results[6] = uint(a__b);
+}
+)", { 4, 6, 66, u(-706), 40, 72, 15 }, RESERVED_NAMES },
+	// Words that a driver reserves past the versions GLSL names.
+	{ "words reserved by drivers as local names", R"(
+int twice(int packed)
+{
+  return packed*2;
+}
+int row_major(in int image1DShadow)
+{
+  int s = 0;
+  for(int i = 0; i < image1DShadow; ++i)
+    s += i*image1DShadow;
+  return s;
+}
+void main()
+{
+  int packed = ia[0];
+  int image1DShadow = twice(packed) + twice(ia[2]);
+  int row_major_sum = row_major(ia[2]) + row_major(packed);
+  results[0] = uint(image1DShadow);
+  results[1] = uint(row_major_sum);
+}
+)",
+		// 6+24; 12*66 + 3*3.
+		{ 30, 801 }, RESERVED_NAMES },
+	// A struct local named gl becomes variables of its members, which must not be built-ins.
+	{ "a struct local named gl, and a gl_ local", R"(
+struct P { int x; int y; };
+void main()
+{
+  P gl;
+  gl.x = ia[0];
+  gl.y = 0;
+  for(int i = 0; i < ia[2]; ++i)
+    gl.y += gl.x;
+  int gl_n = 0;
+  for(int i = 0; i < ia[0]; ++i)
+    gl_n += gl.y;
+  results[0] = uint(gl.y);
+  results[1] = uint(gl_n);
+}
+)",
+		// 12*3; 3*36.
+		{ 36, 108 }, RESERVED_NAMES },
+
+	// A call copied in touches the global that a local of the caller hides;
+	// every read after the local's scope must see the global.
+	{ "local declared after the call in a loop", R"(
+int i;
+int g() { i += 1; return 1; }
+void main()
+{
+  int a[5];
+  a[0] = 10; a[1] = 11; a[2] = 12; a[3] = 13; a[4] = 14;
+  i = ia[3];
+  int n = 0;
+  while(true)
+  {
+    int _e = a[i];
+    int _f = g();
+    if(!(_e + _f < 13))
+      break;
+    int i = 3;
+    n += i + a[i];
+  }
+  results[0] = uint(n);
+  results[1] = uint(i);
+}
+)",
+		// Two rounds add 3+13 each; the third reads a[2]+1 = 13 and stops with i = 3.
+		{ 32, 3 }, SHADOWED_NAMES },
+	{ "local declared before the call in an if block", R"(
+int i;
+int g() { i += 2; return i; }
+void main()
+{
+  i = ia[3];
+  int s = 0;
+  if(ia[0] > 0)
+  {
+    int i = 5;
+    s += i + g();
+    s += i;
+  }
+  results[0] = uint(s);
+  results[1] = uint(i);
+}
+)",
+		{ 12, 2 }, SHADOWED_NAMES },
+	{ "local declared after the call in an if block", R"(
+int i;
+int g() { i += 2; return i; }
+void main()
+{
+  i = ia[3]+1;
+  int s = 0;
+  if(ia[0] > 0)
+  {
+    s = g();
+    int i = 10;
+    s += i;
+  }
+  results[0] = uint(s);
+  results[1] = uint(i);
+}
+)",
+		{ 13, 3 }, SHADOWED_NAMES },
+	{ "loop variable named like the global", R"(
+int i;
+int g() { i += 2; return i; }
+void main()
+{
+  i = ia[3];
+  int s = 0;
+  for(int i = 0; i < 3; ++i)
+    s += g()*10 + i;
+  results[0] = uint(s);
+  results[1] = uint(i);
+}
+)",
+		// 20+0, 40+1, 60+2.
+		{ 123, 6 }, SHADOWED_NAMES },
+	{ "parameter named like the global, two levels deep", R"(
+int i;
+int g() { i += 2; return i; }
+int f(int i) { return i*100 + g(); }
+void main()
+{
+  i = ia[3]+1;
+  results[0] = uint(f(7));
+  results[1] = uint(i);
+}
+)",
+		{ 703, 3 }, SHADOWED_NAMES },
+	{ "global read after a nested call", R"(
+int i;
+int h() { i *= 3; return 1; }
+int g() { return h() + i; }
+void main()
+{
+  i = ia[3]+2;
+  int r = 0;
+  if(ia[0] > 0)
+  {
+    int i = 4;
+    r = g()*10 + i;
+  }
+  results[0] = uint(r);
+  results[1] = uint(i);
+}
+)",
+		{ 74, 6 }, SHADOWED_NAMES },
+};
+
+const CaseTable table(cases);
+
+INSTANTIATE_TEST_SUITE_P(Groups, ExecutionDifferentialTest, testing::Values(RESERVED_NAMES, SHADOWED_NAMES),
+	group_name);
+
+// What the language reads a module as must also be valid SPIR-V, with the
+// optimiser and without: the driver accepts some invalid constants.  A
+// specialisation constant stays out of the cases, whose GLSL is not specialised.
+TEST(SpirVExecutionLanguageReading, OutputPassesTheValidator)
+{
+	std::vector<std::pair<std::string, std::string>> sources = { { "specialisation constant written as an expression",
+		"const int K = -6;\nlayout(constant_id=3) const int SC = -K*2;\nvoid main() { results[0] = uint(SC); }\n" } };
+	for(const ExecutionCase& c: get_cases())
+		if(c.group==LANGUAGE_READING)
+			sources.emplace_back(c.name, c.source);
+	for(const auto& s: sources)
+		for(bool optimize: { true, false })
+		{
+			ToolResult val = run_spirv_val(compile_spirv(std::string(header)+s.second, optimize), "spv1.5");
+			EXPECT_EQ(0, val.status) << "'" << s.first << "'" << (optimize ? "" : " without the optimiser") << ": " << val.output;
+		}
+}
+
+}
+} // namespace OutputCases
+} // namespace QorTest
