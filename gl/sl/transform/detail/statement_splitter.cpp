@@ -13,7 +13,6 @@ namespace Detail {
 
 namespace {
 
-
 const std::string temporary_base = "_eval";
 /** Whether values of the type carry a precision: numbers and their vectors,
 matrices and arrays. */
@@ -135,6 +134,76 @@ const Expression* find_array_size(const Expression& value)
 		return (size ? size : find_array_size(*ternary->false_expr));
 	}
 	return (decl && decl->array ? decl->array_size.get() : nullptr);
+}
+
+/** Whether a value of the type holds an array, which GLSL 1.10 and ES 1.00
+can neither initialise nor assign whole. */
+bool holds_array(TypeDeclaration* type)
+{
+	if(as_array_type(type))
+		return true;
+	if(StructDeclaration* strct = as_struct_type(strip_aliases(type)))
+		for(const NodePtr<Statement>& s: strct->members.body)
+			if(auto* member = dynamic_cast<VariableDeclaration*>(s.get()); member && holds_array(member->type_declaration))
+				return true;
+	return false;
+}
+
+/** An array's element count, or 0 where the size is no literal. */
+std::int64_t get_piece_count(const Expression* size)
+{
+	std::int64_t count = 0;
+	return (Detail::get_literal_integer(size, count) && count>0 ? count : 0);
+}
+
+/** Whether every array in a value of the type has a literal size, so that
+the value can be copied piece by piece. */
+bool piece_counts_known(TypeDeclaration* type, const Expression* size)
+{
+	if(BasicTypeDeclaration* array = as_array_type(type))
+		return get_piece_count(size) && piece_counts_known(array->base_type, nullptr);
+	if(StructDeclaration* strct = as_struct_type(strip_aliases(type)))
+		for(const NodePtr<Statement>& s: strct->members.body)
+			if(auto* member = dynamic_cast<VariableDeclaration*>(s.get()))
+				if(!piece_counts_known(member->type_declaration, (member->array ? member->array_size.get() : nullptr)))
+					return false;
+	return true;
+}
+
+/** The whole itself for the last piece, where pending entries may point;
+a copy for the others. */
+NodePtr<Expression> take_whole(NodePtr<Expression>& whole, bool last)
+{
+	return (last ? std::move(whole) : NodePtr<Expression>(whole));
+}
+
+NodePtr<Expression> make_element(NodePtr<Expression> whole, std::int64_t i, TypeDeclaration* type)
+{
+	auto* index = new Literal;
+	index->token = std::to_string(i);
+	index->value = static_cast<int>(i);
+	auto* subscript = new BinaryExpression;
+	subscript->source = whole->source;
+	subscript->line = whole->line;
+	subscript->oper = &Operator::get_operator("[", Operator::BINARY);
+	subscript->type = type;
+	subscript->left = std::move(whole);
+	subscript->right = NodePtr<Expression>(index);
+	return NodePtr<Expression>(subscript);
+}
+
+NodePtr<Expression> make_member(NodePtr<Expression> whole, VariableDeclaration& member, int index)
+{
+	auto* access = new MemberAccess;
+	access->source = whole->source;
+	access->line = whole->line;
+	access->oper = &Operator::get_operator(".", Operator::POSTFIX);
+	access->type = member.type_declaration;
+	access->left = std::move(whole);
+	access->member = member.name;
+	access->declaration = &member;
+	access->index = index;
+	return NodePtr<Expression>(access);
 }
 
 /** Whether a local variable can hold the value. */
@@ -468,7 +537,7 @@ void StatementSplitter::split_branch(NodePtr<Expression>& expr, Block& body, Var
 	if(result)
 	{
 		TypeDeclaration* type = expr->type;
-		body.body.push_back(make_assignment(make_reference(*result, type), std::move(expr)));
+		add_store(*result, type, std::move(expr));
 	}
 	else if(expr)
 	{
@@ -603,39 +672,77 @@ VariableDeclaration* StatementSplitter::add_temporary(TypeDeclaration* type, Nod
 	locals.insert(var);
 	pre->push_back(NodePtr<Statement>(var));
 	// GLSL 1.10 and ES 1.00 have no array initialisers.
-	std::int64_t size = 0;
-	if(init && var->array && !whole_arrays && Detail::get_literal_integer(var->array_size.get(), size) && size>0)
-		add_element_copies(make_reference(*var, type), std::move(init), size);
+	if(init && copies_in_pieces(type, var->array_size.get()))
+		add_store(*var, type, std::move(init));
 	else
 	{
-		if(init && var->array && *required_version<whole_array_version)
-			*required_version = whole_array_version;
+		if(init)
+			require_whole_copies(type);
 		var->init_expression = std::move(init);
 	}
 	return var;
 }
 
-void StatementSplitter::add_element_copies(NodePtr<Expression> target, NodePtr<Expression> value, std::int64_t size)
+bool StatementSplitter::copies_in_pieces(TypeDeclaration* type, const Expression* size) const
 {
-	TypeDeclaration* element_type = as_array_type(target->type)->base_type;
-	// The last element takes the expression itself, where pending entries may point.
-	auto element = [&](NodePtr<Expression>& whole, std::int64_t i){
-		auto* index = new Literal;
-		index->token = std::to_string(i);
-		index->value = static_cast<int>(i);
-		auto* subscript = new BinaryExpression;
-		subscript->source = whole->source;
-		subscript->line = whole->line;
-		subscript->oper = &Operator::get_operator("[", Operator::BINARY);
-		subscript->type = element_type;
-		subscript->left = (i+1<size ? NodePtr<Expression>(whole) : std::move(whole));
-		subscript->right = NodePtr<Expression>(index);
-		return NodePtr<Expression>(subscript);
-	};
-	for(std::int64_t i=0; i<size; ++i)
-		pre->push_back(make_assignment(element(target, i), element(value, i)));
+	return holds_array(type) && !whole_arrays && piece_counts_known(type, size);
 }
 
+void StatementSplitter::require_whole_copies(TypeDeclaration* type)
+{
+	if(holds_array(type) && *required_version<whole_array_version)
+		*required_version = whole_array_version;
+}
+
+void StatementSplitter::add_store(VariableDeclaration& var, TypeDeclaration* type, NodePtr<Expression> value)
+{
+	NodePtr<Expression> target = make_reference(var, type);
+	if(copies_in_pieces(type, var.array_size.get()))
+		add_piece_copies(target, value, var.array_size.get(), true);
+	else
+	{
+		require_whole_copies(type);
+		pre->push_back(make_assignment(std::move(target), std::move(value)));
+	}
+}
+
+void StatementSplitter::add_piece_copies(NodePtr<Expression>& target, NodePtr<Expression>& value, const Expression* size, bool last)
+{
+	TypeDeclaration* type = target->type;
+	if(!holds_array(type))
+		pre->push_back(make_assignment(take_whole(target, last), take_whole(value, last)));
+	else if(BasicTypeDeclaration* array = as_array_type(type))
+	{
+		std::int64_t count = get_piece_count(size);
+		for(std::int64_t i=0; i<count; ++i)
+		{
+			bool last_piece = (last && i+1==count);
+			NodePtr<Expression> target_piece = make_element(take_whole(target, last_piece), i, array->base_type);
+			NodePtr<Expression> value_piece = make_element(take_whole(value, last_piece), i, array->base_type);
+			add_piece_copies(target_piece, value_piece, nullptr, last_piece);
+		}
+	}
+	else
+	{
+		StructDeclaration* strct = as_struct_type(strip_aliases(type));
+		std::vector<std::pair<VariableDeclaration*, int>> members;
+		int index = 0;
+		for(const NodePtr<Statement>& s: strct->members.body)
+		{
+			if(auto* member = dynamic_cast<VariableDeclaration*>(s.get()))
+				members.emplace_back(member, index);
+			++index;
+		}
+		for(std::size_t i=0; i<members.size(); ++i)
+		{
+			bool last_piece = (last && i+1==members.size());
+			VariableDeclaration& member = *members[i].first;
+			NodePtr<Expression> target_piece = make_member(take_whole(target, last_piece), member, members[i].second);
+			NodePtr<Expression> value_piece = make_member(take_whole(value, last_piece), member, members[i].second);
+			add_piece_copies(target_piece, value_piece, (member.array ? member.array_size.get() : nullptr), last_piece);
+		}
+	}
+}
 
 } // namespace Detail
 } // namespace SL

@@ -84,9 +84,15 @@ private:
 	bool reads_changed(Expression&, const FunctionEffects::Effects&);
 	/** An array's size comes from the initialiser, or else from array_size. */
 	VariableDeclaration* add_temporary(TypeDeclaration*, NodePtr<Expression>, const Expression* array_size = nullptr);
-	/** Stores a held array element by element, where the output cannot
-	copy it whole. */
-	void add_element_copies(NodePtr<Expression> target, NodePtr<Expression> value, std::int64_t size);
+	/** Whether a value of the type is stored piece by piece: it holds an
+	array and the output can neither initialise nor assign one whole.  size
+	is the value's, if an array. */
+	bool copies_in_pieces(TypeDeclaration*, const Expression* size) const;
+	/** Raises the version required where a value of the type is copied whole. */
+	void require_whole_copies(TypeDeclaration*);
+	/** Stores the value in the temporary, piece by piece where needed. */
+	void add_store(VariableDeclaration&, TypeDeclaration*, NodePtr<Expression>);
+	void add_piece_copies(NodePtr<Expression>& target, NodePtr<Expression>& value, const Expression* size, bool last);
 };
 
 } // namespace Detail
