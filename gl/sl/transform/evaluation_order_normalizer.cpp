@@ -20,7 +20,7 @@ EvaluationOrderNormalizer::~EvaluationOrderNormalizer() = default;
 
 bool EvaluationOrderNormalizer::apply(Stage& stage, const Features& features)
 {
-	splitter->set_target(features, stage.required_features.glsl_version);
+	splitter->set_target(stage, features);
 	for(NodePtr<Statement>& s: stage.content.body)
 		if(auto* func = leaf_cast<FunctionDeclaration>(s.get()); func && func->definition==func)
 		{

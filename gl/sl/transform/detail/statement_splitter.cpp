@@ -3,6 +3,7 @@
 #include "gl/sl/analysis/detail/literal_integer.h"
 #include "gl/sl/features.h"
 #include "gl/sl/operator.h"
+#include "gl/sl/stage.h"
 #include "gl/sl/syntax_utils.h"
 #include "gl/sl/visitor.h"
 
@@ -14,38 +15,53 @@ namespace Detail {
 namespace {
 
 const std::string temporary_base = "_eval";
-/** Whether values of the type carry a precision: numbers and their vectors,
-matrices and arrays. */
-bool has_precision(TypeDeclaration* type)
+/** The kind of number values of the type are made of, or VOID where they
+carry no precision: vectors, matrices and arrays have their elements'. */
+BasicTypeDeclaration::Kind get_precision_kind(TypeDeclaration* type)
 {
 	while(BasicTypeDeclaration* basic = as_basic_type(type))
 	{
 		if(basic->kind==BasicTypeDeclaration::INT || basic->kind==BasicTypeDeclaration::FLOAT)
-			return true;
+			return basic->kind;
 		if(basic->kind==BasicTypeDeclaration::BOOL || basic->kind==BasicTypeDeclaration::VOID)
-			return false;
+			break;
 		type = basic->base_type;
 	}
-	return false;
+	return BasicTypeDeclaration::VOID;
+}
+
+bool has_precision(TypeDeclaration* type)
+{
+	return get_precision_kind(type)!=BasicTypeDeclaration::VOID;
+}
+
+int get_precision_rank(const std::string& precision)
+{
+	return (precision=="highp" ? 3 : precision=="mediump" ? 2 : precision=="lowp" ? 1 : 0);
 }
 
 /** The precision an operation computes a value at: the highest of its
-operands'.  An operand without one has its type's default, which is not
-known here, so then only highp is certain to be no lower. */
+operands'.  An operand without one has its type's default in the stage;
+where that is not known, only highp is certain to be no lower.  Without a
+qualified operand the value takes its own default like them. */
 class PrecisionCollector: private TraversingVisitor
 {
 private:
+	const DefaultPrecisions& defaults;
 	int highest = 0;
-	bool defaulted = false;
+	int highest_default = 0;
+	bool default_unknown = false;
 
 public:
+	explicit PrecisionCollector(const DefaultPrecisions& d): defaults(d) { }
+
 	std::string apply(Expression& expr)
 	{
 		expr.visit(*this);
 		static const char* const names[] = { "", "lowp", "mediump", "highp" };
 		if(!highest)
 			return std::string();
-		return names[defaulted ? 3 : highest];
+		return names[default_unknown ? 3 : std::max(highest, highest_default)];
 	}
 
 private:
@@ -53,14 +69,15 @@ private:
 
 	void take(const VariableDeclaration* decl, TypeDeclaration* type)
 	{
-		if(!has_precision(type))
+		BasicTypeDeclaration::Kind kind = get_precision_kind(type);
+		if(kind==BasicTypeDeclaration::VOID)
 			return;
-		const std::string& p = (decl ? decl->precision : std::string());
-		int rank = (p=="highp" ? 3 : p=="mediump" ? 2 : p=="lowp" ? 1 : 0);
-		if(rank)
+		if(int rank = get_precision_rank(decl ? decl->precision : std::string()))
 			highest = std::max(highest, rank);
+		else if(int rank_default = (kind==BasicTypeDeclaration::INT ? defaults.int_rank : defaults.float_rank))
+			highest_default = std::max(highest_default, rank_default);
 		else
-			defaulted = true;
+			default_unknown = true;
 	}
 
 	void visit(VariableReference& ref) override { take(ref.declaration, ref.type); }
@@ -220,6 +237,41 @@ bool is_void(TypeDeclaration* type)
 	return basic && basic->kind==BasicTypeDeclaration::VOID;
 }
 
+/** Takes the default precisions the stage's statements declare.  One in a
+function holds only in its scope: the type's default is not known then. */
+class PrecisionStatementCollector: private TraversingVisitor
+{
+private:
+	DefaultPrecisions& defaults;
+	bool top_level = true;
+
+public:
+	explicit PrecisionStatementCollector(DefaultPrecisions& d): defaults(d) { }
+
+	void apply(Block& content)
+	{
+		for(const NodePtr<Statement>& s: content.body)
+			s->visit(*this);
+	}
+
+private:
+	using TraversingVisitor::visit;
+
+	void visit(Precision& precision) override
+	{
+		int& rank = (precision.type=="int" ? defaults.int_rank : defaults.float_rank);
+		if(precision.type=="int" || precision.type=="float")
+			rank = (top_level ? get_precision_rank(precision.precision) : 0);
+	}
+
+	void visit(FunctionDeclaration& func) override
+	{
+		top_level = false;
+		TraversingVisitor::visit(func);
+		top_level = true;
+	}
+};
+
 } // namespace
 
 NodePtr<Expression> make_reference(VariableDeclaration& var, TypeDeclaration* type)
@@ -269,11 +321,17 @@ NodePtr<Statement> make_assignment(NodePtr<Expression> target, NodePtr<Expressio
 
 StatementSplitter::StatementSplitter(FunctionEffects& e, VariableSet& l): effects(e), locals(l) { }
 
-void StatementSplitter::set_target(const Features& features, Version& required)
+void StatementSplitter::set_target(Stage& stage, const Features& features)
 {
+	// Other stages than fragment declare highp for both before the source.
+	bool fragment = (stage.type==Stage::FRAGMENT);
+	defaults.int_rank = get_precision_rank(fragment ? "mediump" : "highp");
+	defaults.float_rank = get_precision_rank(fragment ? "" : "highp");
+	PrecisionStatementCollector(defaults).apply(stage.content);
+
 	// An array is copied whole where the target has array initialisers; the
 	// output then needs their version.
-	required_version = &required;
+	required_version = &stage.required_features.glsl_version;
 	whole_array_version = (features.target_api==OPENGL_ES ? Version(3, 0) : Version(1, 20));
 	whole_arrays = features.has_glsl_version(whole_array_version);
 }
@@ -510,7 +568,7 @@ void StatementSplitter::split_ternary(NodePtr<Expression>& slot)
 	// Void branches are statements of their own; there is no value to hold.
 	VariableDeclaration* result = (void_branches ? nullptr : add_temporary(type, nullptr, find_array_size(ternary)));
 	if(result && has_precision(type))
-		result->precision = PrecisionCollector().apply(ternary);
+		result->precision = PrecisionCollector(defaults).apply(ternary);
 	auto* cond = new Conditional;
 	cond->source = ternary.source;
 	cond->line = ternary.line;
@@ -655,7 +713,7 @@ VariableDeclaration* StatementSplitter::add_temporary(TypeDeclaration* type, Nod
 		var->source = init->source;
 		var->line = init->line;
 		if(has_precision(init->type))
-			var->precision = PrecisionCollector().apply(*init);
+			var->precision = PrecisionCollector(defaults).apply(*init);
 	}
 	if(BasicTypeDeclaration* array = as_array_type(type))
 	{

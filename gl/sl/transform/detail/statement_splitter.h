@@ -12,8 +12,17 @@ namespace GL {
 namespace SL {
 
 struct Features;
+struct Stage;
 
 namespace Detail {
+
+/** The precisions a stage gives int and float values declared without one,
+ranked from lowp 1 to highp 3; 0 where the stage gives none. */
+struct DefaultPrecisions
+{
+	int int_rank = 0;
+	int float_rank = 0;
+};
 
 NodePtr<Expression> make_reference(VariableDeclaration&, TypeDeclaration*);
 NodePtr<Expression> make_bool(bool);
@@ -51,13 +60,15 @@ private:
 	bool whole_arrays = true;
 	Version whole_array_version;
 	Version* required_version = nullptr;
+	DefaultPrecisions defaults;
 
 public:
 	StatementSplitter(FunctionEffects&, VariableSet& locals);
 
-	/** The features tell whether whole arrays can be copied; the version
-	required is raised where the output copies them. */
-	void set_target(const Features&, Version& required);
+	/** Starts on a stage.  The features tell whether whole arrays can be
+	copied; the stage's required version is raised where the output copies
+	them. */
+	void set_target(Stage&, const Features&);
 
 	/** Splits the expression in slot; the statements split off go to the
 	list, to be placed before the statement in the block. */

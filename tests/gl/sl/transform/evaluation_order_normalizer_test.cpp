@@ -98,31 +98,53 @@ TEST(EvaluationOrderNormalizerTest, SplitsOnlyStatementsWhoseOrderMatters)
 }
 
 // In an ES fragment stage a held value keeps the precision its operation
-// computes at, the highest of its operands', not the stage's mediump.
+// computes at, the highest of its operands', not the stage's mediump.  An
+// operand without a qualifier has its type's default, where the stage has
+// one: a fragment stage's int is mediump, its float as declared.
 TEST(EvaluationOrderNormalizerTest, HeldValuesKeepTheirPrecision)
 {
-	const NormalizedCase cases[] =
+	struct PrecisionCase
 	{
-		{ "g = small; frag_color = vec4(big*big+g+grow());",
-			"voidmain(){g=small;highpfloat_eval=big*big+g;float_eval_1=grow();frag_color=vec4(_eval+_eval_1);}" },
-		{ "m = small; frag_color = vec4(l*2.0+m+setm());",
-			"voidmain(){m=small;mediumpfloat_eval=l*2.0+m;float_eval_1=setm();frag_color=vec4(_eval+_eval_1);}" },
-		{ "frag_color = vec4(small>0.0 ? (m = l) : m);",
-			"voidmain(){mediumpfloat_eval;if(small>0.0){" }
+		unsigned es_major;
+		const char* defaults;
+		const char* main;
+		const char* body;
 	};
-	for(const NormalizedCase& c: cases)
+	const PrecisionCase cases[] =
+	{
+		{ 3, "", "g = small; frag_color = vec4(big*big+g+grow());",
+			"voidmain(){g=small;highpfloat_eval=big*big+g;float_eval_1=grow();frag_color=vec4(_eval+_eval_1);}" },
+		{ 3, "", "m = small; frag_color = vec4(l*2.0+m+setm());",
+			"voidmain(){m=small;mediumpfloat_eval=l*2.0+m;float_eval_1=setm();frag_color=vec4(_eval+_eval_1);}" },
+		{ 3, "", "frag_color = vec4(small>0.0 ? (m = l) : m);",
+			"voidmain(){mediumpfloat_eval;if(small>0.0){" },
+		// No default float: only highp is sure to hold g.
+		{ 3, "", "g = small; frag_color = vec4(m+g+grow());",
+			"voidmain(){g=small;highpfloat_eval=m+g;float_eval_1=grow();" },
+		{ 3, "", "k = 1; frag_color = vec4(float(lk+k+setk()));",
+			"voidmain(){k=1;mediumpint_eval=lk+k;int_eval_1=setk();" },
+		{ 2, "precision mediump float;\n", "g = small; frag_color = vec4(pair(m+g, setm()));",
+			"voidmain(){g=small;mediumpfloat_eval=m+g;float_eval_1=setm();" },
+		{ 3, "precision lowp float;\n", "g = small; frag_color = vec4(m+g+grow());",
+			"voidmain(){g=small;mediumpfloat_eval=m+g;float_eval_1=grow();" }
+	};
+	for(const PrecisionCase& c: cases)
 	{
 		SCOPED_TRACE(c.main);
-		expect_main_body(Features::from_api_version(OPENGL_ES, Version(3, 0)), std::string("#pragma QOR stage(fragment)\n"
+		expect_main_body(Features::from_api_version(OPENGL_ES, Version(c.es_major, 0)), std::string("#pragma QOR stage(fragment)\n")+c.defaults+
 			"uniform highp float big;\n"
 			"uniform mediump float small;\n"
 			"uniform lowp float l;\n"
 			"out vec4 frag_color;\n"
 			"float g;\n"
 			"mediump float m;\n"
+			"int k;\n"
+			"lowp int lk;\n"
 			"float grow() { g = 2.0; return 1.0; }\n"
 			"float setm() { m = 2.0; return 1.0; }\n"
-			"void main() { ")+c.main+" }\n", c.body);
+			"int setk() { k = 2; return 1; }\n"
+			"float pair(float a, float b) { return a+b; }\n"
+			"void main() { "+c.main+" }\n", c.body);
 	}
 }
 
