@@ -15,6 +15,7 @@ namespace Detail {
 namespace {
 
 const std::string temporary_base = "_eval";
+
 /** The kind of number values of the type are made of, or VOID where they
 carry no precision: vectors, matrices and arrays have their elements'. */
 BasicTypeDeclaration::Kind get_precision_kind(TypeDeclaration* type)
