@@ -343,7 +343,8 @@ NodePtr<Expression> Parser::parse_literal()
 			else if(token.find_first_of(".eE")!=std::string::npos)
 				literal->value = lexical_cast<float>(token);
 			else
-				literal->value = lexical_cast<int>(token);
+				// The language reads a decimal int for its 32 bits: 4294967295 is -1.
+				literal->value = static_cast<int>(lexical_cast<unsigned>(token));
 		}
 		catch(const lexical_error&)
 		{

@@ -1,4 +1,5 @@
 #include "gl/sl/glsl/formatter.h"
+#include <climits>
 #include "core/format.h"
 #include "gl/sl/operator.h"
 #include "gl/sl/stage.h"
@@ -254,7 +255,12 @@ void Formatter::visit(Literal& literal)
 	/* Integers are written from their value: a token with a leading zero
 	reads as octal in GLSL. */
 	if(literal.value.check_type<int>())
-		append(std::to_string(literal.value.value<int>()));
+	{
+		/* The least int's magnitude is no int: ES 3.00 refuses 2147483648 as
+		a literal, minus or not. */
+		int value = literal.value.value<int>();
+		append(value==INT_MIN ? "(-2147483647-1)" : std::to_string(value));
+	}
 	else if(literal.value.check_type<unsigned>())
 		append(std::to_string(literal.value.value<unsigned>())+"u");
 	else

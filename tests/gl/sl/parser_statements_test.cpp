@@ -1,4 +1,5 @@
 // The parser's statements, expressions and literals.
+#include <climits>
 #include <string>
 #include <gtest/gtest.h>
 #include "core/variant.h"
@@ -105,7 +106,7 @@ TEST(ParserStatementsTest, Errors)
 		  "m:2: Empty statement not allowed\nm:2: Parse error at ')': expected an expression" },
 		{ "passthrough[0];", "!m:2: Parse error at '[': expected ';'" },
 		{ "x = 1.5u;", "!m:2: Parse error at '1.5u': expected a literal" },
-		{ "x = 2147483648;", "!m:2: Parse error at '2147483648': expected a literal" },
+		{ "x = 4294967296;", "!m:2: Parse error at '4294967296': expected a literal" },
 		{ "x = 4294967296u;", "!m:2: Parse error at '4294967296u': expected a literal" },
 	};
 	for(const StatementCase& c: cases)
@@ -123,6 +124,8 @@ TEST(ParserStatementsTest, Literals)
 	const LiteralCase cases[] = {
 		{ "1.5", 1.5f }, { "3", 3 }, { "3u", 3U }, { "2f", 2.0f }, { "1.0e3", 1000.0f }, { "1e5", 100000.0f },
 		{ "1.", 1.0f }, { "2.5e-3f", 0.0025f }, { "007", 7 }, { "4294967295u", 4294967295U }, { "2147483647", 2147483647 },
+		// Past the ints, a decimal literal stands for its bits.
+		{ "2147483648", INT_MIN }, { "4294967295", -1 },
 		{ "true", true }, { "false", false },
 	};
 	for(const LiteralCase& c: cases)

@@ -666,6 +666,22 @@ void main()
 )",
 		// ~K is 5; V is (-12, 6).
 		{ u(-6), u(-11), 24, u(-3), u(-11), 4, 23, 18 }, LANGUAGE_READING },
+	{ "decimal int literals past the ints stand for their bits", R"(
+void main()
+{
+  int m = 4294967295;
+  results[0] = uint(m);
+  results[1] = uint(ia[0] + 4294967295);
+  results[2] = uint(ia[1] - 4294967295);
+  results[3] = uint(ia[3] - 2147483648);
+  results[4] = uint(2147483648 / ia[0]);
+  results[5] = 4294967295 < ia[3] ? 1u : 0u;
+  results[6] = uint(-4294967295 + ia[0]);
+  results[7] = uint(3000000000 >> 28);
+}
+)",
+		// 4294967295 is -1, 2147483648 the least int, 3000000000 is 0xB2D05E00.
+		{ 0xFFFFFFFFu, 2, u(-6), 0x80000000u, u(-715827882), 1, 4, u(-5) }, LANGUAGE_READING },
 };
 
 const CaseTable table(cases);

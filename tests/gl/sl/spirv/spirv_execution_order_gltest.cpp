@@ -765,6 +765,7 @@ void main()
 		// y[0] = 5 + 0+100, k = 1.
 		{ 205050 }, ACCESS_CHAIN_ORDER },
 	// Split into one variable per member, a struct still runs each call of its value once.
+	// p's constructor has one call, which the order normaliser leaves in it.
 	{ "struct members made by calls", R"(
 int cnt;
 int f()
@@ -780,8 +781,8 @@ P mk()
 }
 void main()
 {
-  cnt = ia[3];
-  P p = P(f(), f());
+  cnt = ia[3] + 1;
+  P p = P(ia[3] + 1, f());
   results[0] = uint(p.a); results[1] = uint(p.b); results[2] = uint(cnt);
   P q = mk();
   results[3] = uint(q.a*100 + q.b); results[4] = uint(cnt);

@@ -98,50 +98,105 @@ TEST(EvaluationOrderNormalizerTest, SplitsOnlyStatementsWhoseOrderMatters)
 }
 
 // In an ES fragment stage a held value keeps the precision its operation
-// computes at, the highest of its operands', not the stage's mediump.
+// computes at, the highest of its operands', not the stage's mediump.  An
+// operand without a qualifier has its type's default, where the stage has
+// one: a fragment stage's int is mediump, its float as declared.
 TEST(EvaluationOrderNormalizerTest, HeldValuesKeepTheirPrecision)
 {
-	const NormalizedCase cases[] =
+	struct PrecisionCase
 	{
-		{ "g = small; frag_color = vec4(big*big+g+grow());",
-			"voidmain(){g=small;highpfloat_eval=big*big+g;float_eval_1=grow();frag_color=vec4(_eval+_eval_1);}" },
-		{ "m = small; frag_color = vec4(l*2.0+m+setm());",
-			"voidmain(){m=small;mediumpfloat_eval=l*2.0+m;float_eval_1=setm();frag_color=vec4(_eval+_eval_1);}" },
-		{ "frag_color = vec4(small>0.0 ? (m = l) : m);",
-			"voidmain(){mediumpfloat_eval;if(small>0.0){" }
+		unsigned es_major;
+		const char* defaults;
+		const char* main;
+		const char* body;
 	};
-	for(const NormalizedCase& c: cases)
+	const PrecisionCase cases[] =
+	{
+		{ 3, "", "g = small; frag_color = vec4(big*big+g+grow());",
+			"voidmain(){g=small;highpfloat_eval=big*big+g;float_eval_1=grow();frag_color=vec4(_eval+_eval_1);}" },
+		{ 3, "", "m = small; frag_color = vec4(l*2.0+m+setm());",
+			"voidmain(){m=small;mediumpfloat_eval=l*2.0+m;float_eval_1=setm();frag_color=vec4(_eval+_eval_1);}" },
+		{ 3, "", "frag_color = vec4(small>0.0 ? (m = l) : m);",
+			"voidmain(){mediumpfloat_eval;if(small>0.0){" },
+		// No default float: only highp is sure to hold g.
+		{ 3, "", "g = small; frag_color = vec4(m+g+grow());",
+			"voidmain(){g=small;highpfloat_eval=m+g;float_eval_1=grow();" },
+		{ 3, "", "k = 1; frag_color = vec4(float(lk+k+setk()));",
+			"voidmain(){k=1;mediumpint_eval=lk+k;int_eval_1=setk();" },
+		{ 2, "precision mediump float;\n", "g = small; frag_color = vec4(pair(m+g, setm()));",
+			"voidmain(){g=small;mediumpfloat_eval=m+g;float_eval_1=setm();" },
+		{ 3, "precision lowp float;\n", "g = small; frag_color = vec4(m+g+grow());",
+			"voidmain(){g=small;mediumpfloat_eval=m+g;float_eval_1=grow();" }
+	};
+	for(const PrecisionCase& c: cases)
 	{
 		SCOPED_TRACE(c.main);
-		expect_main_body(Features::from_api_version(OPENGL_ES, Version(3, 0)), std::string("#pragma QOR stage(fragment)\n"
+		expect_main_body(Features::from_api_version(OPENGL_ES, Version(c.es_major, 0)), std::string("#pragma QOR stage(fragment)\n")+c.defaults+
 			"uniform highp float big;\n"
 			"uniform mediump float small;\n"
 			"uniform lowp float l;\n"
 			"out vec4 frag_color;\n"
 			"float g;\n"
 			"mediump float m;\n"
+			"int k;\n"
+			"lowp int lk;\n"
 			"float grow() { g = 2.0; return 1.0; }\n"
 			"float setm() { m = 2.0; return 1.0; }\n"
-			"void main() { ")+c.main+" }\n", c.body);
+			"int setk() { k = 2; return 1; }\n"
+			"float pair(float a, float b) { return a+b; }\n"
+			"void main() { "+c.main+" }\n", c.body);
 	}
 }
 
-// GLSL 1.10 and ES 1.00 have no array initialisers: a held array is copied
-// element by element there.
+// GLSL 1.10 and ES 1.00 have no array initialisers: a held array, or a held
+// struct with an array in it, is copied piece by piece there.
 TEST(EvaluationOrderNormalizerTest, HeldArraysWithoutInitialisers)
 {
-	const std::string source = "#pragma QOR stage(fragment)\n"
-		"uniform int n;\n"
-		"out vec4 frag_color;\n"
-		"struct S { int a[2]; int x; };\n"
-		"int g[2];\n"
-		"int f() { g[0] = 10; return 1; }\n"
-		"void main() { g[0] = n; g[1] = 2; int s = S(g, f()).a[0]; frag_color = vec4(float(s)); }\n";
-	for(const Features& features: { Features::from_api_version(OPENGL, Version(2, 0)), Features::from_api_version(OPENGL_ES, Version(2, 0)) })
+	struct ArrayCase
 	{
-		SCOPED_TRACE(features.glsl_version.major*100+features.glsl_version.minor);
-		expect_main_body(features, source, "voidmain(){g[0]=n;g[1]=2;int_eval[2];_eval[0]=g[0];_eval[1]=g[1];int_eval_1=f();ints=S(_eval,_eval_1).a[0];");
+		const char* declarations;
+		const char* main;
+		/** Main's start for GL 2.0 and ES 2.0, and for GL 2.1. */
+		const char* pieces;
+		const char* whole;
+	};
+	const ArrayCase cases[] =
+	{
+		{ "struct S { int a[2]; int x; };\n"
+			"int g[2];\n"
+			"int f() { g[0] = 10; return 1; }\n",
+			"g[0] = n; g[1] = 2; int s = S(g, f()).a[0]; frag_color = vec4(float(s));",
+			"voidmain(){g[0]=n;g[1]=2;int_eval[2];_eval[0]=g[0];_eval[1]=g[1];int_eval_1=f();ints=S(_eval,_eval_1).a[0];",
+			"voidmain(){g[0]=n;g[1]=2;int_eval[2]=g;int_eval_1=f();ints=S(_eval,_eval_1).a[0];" },
+		{ "struct Pal { vec3 c[3]; float w; };\n"
+			"Pal pal;\n"
+			"float bump() { pal.c[1] = vec3(4.0); return 1.0; }\n"
+			"float pair(Pal p, float f) { return p.c[1].x+p.w+f; }\n",
+			"pal.c[1] = vec3(float(n)); pal.w = 2.0; frag_color = vec4(pair(pal, bump()));",
+			"voidmain(){pal.c[1]=vec3(float(n));pal.w=2.0;Pal_eval;_eval.c[0]=pal.c[0];_eval.c[1]=pal.c[1];_eval.c[2]=pal.c[2];_eval.w=pal.w;float_eval_1=bump();",
+			"voidmain(){pal.c[1]=vec3(float(n));pal.w=2.0;Pal_eval=pal;float_eval_1=bump();" },
+		// The value of a branch is stored the same way.
+		{ "struct Pal { vec3 c[3]; float w; };\n"
+			"Pal pal;\n"
+			"Pal pal2;\n"
+			"float bump() { pal.c[1] = vec3(4.0); return 1.0; }\n"
+			"float pair(Pal p, float f) { return p.c[1].x+p.w+f; }\n",
+			"frag_color = vec4(pair(n>0 ? pal : bump()>0.0 ? pal : pal2, 1.0));",
+			"voidmain(){Pal_eval;if(n>0){_eval.c[0]=pal.c[0];_eval.c[1]=pal.c[1];_eval.c[2]=pal.c[2];_eval.w=pal.w;}"
+				"else{float_eval_1=bump();_eval.c[0]=(_eval_1>0.0?pal:pal2).c[0];",
+			"voidmain(){Pal_eval;if(n>0)_eval=pal;else{float_eval_1=bump();_eval=_eval_1>0.0?pal:pal2;}" }
+	};
+	for(const ArrayCase& c: cases)
+	{
+		SCOPED_TRACE(c.main);
+		const std::string source = std::string("#pragma QOR stage(fragment)\n"
+			"uniform int n;\n"
+			"out vec4 frag_color;\n")+c.declarations+"void main() { "+c.main+" }\n";
+		for(const Features& features: { Features::from_api_version(OPENGL, Version(2, 0)), Features::from_api_version(OPENGL_ES, Version(2, 0)) })
+		{
+			SCOPED_TRACE(features.glsl_version.major*100+features.glsl_version.minor);
+			expect_main_body(features, source, c.pieces);
+		}
+		expect_main_body(Features::from_api_version(OPENGL, Version(2, 1)), source, c.whole);
 	}
-	expect_main_body(Features::from_api_version(OPENGL, Version(2, 1)), source,
-		"voidmain(){g[0]=n;g[1]=2;int_eval[2]=g;int_eval_1=f();ints=S(_eval,_eval_1).a[0];");
 }

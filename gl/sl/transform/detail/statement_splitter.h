@@ -1,0 +1,114 @@
+#ifndef QOR_GL_SL_TRANSFORM_DETAIL_STATEMENT_SPLITTER_H
+#define QOR_GL_SL_TRANSFORM_DETAIL_STATEMENT_SPLITTER_H
+
+#include <cstdint>
+#include <map>
+#include <vector>
+#include "gl/version.h"
+#include "gl/sl/transform/detail/evaluation_conflict_finder.h"
+
+namespace Qor {
+namespace GL {
+namespace SL {
+
+struct Features;
+struct Stage;
+
+namespace Detail {
+
+/** The precisions a stage gives int and float values declared without one,
+ranked from lowp 1 to highp 3; 0 where the stage gives none. */
+struct DefaultPrecisions
+{
+	int int_rank = 0;
+	int float_rank = 0;
+};
+
+NodePtr<Expression> make_reference(VariableDeclaration&, TypeDeclaration*);
+NodePtr<Expression> make_bool(bool);
+NodePtr<Expression> make_not(NodePtr<Expression>);
+NodePtr<Statement> make_assignment(NodePtr<Expression> target, NodePtr<Expression> value);
+
+/** Splits a statement's expression so that each operation that may write
+is a statement of its own, and holds in temporaries the operands evaluated
+before it that it may change. */
+class StatementSplitter
+{
+private:
+	struct Pending
+	{
+		NodePtr<Expression>* slot = nullptr;
+		/** The call whose out argument the operand picks the element of. */
+		const FunctionCall* place_of = nullptr;
+		/** The value an inout argument or a compound assignment reads from
+		the place in slot. */
+		FunctionCall* inout_call = nullptr;
+		Assignment* compound = nullptr;
+	};
+
+	FunctionEffects& effects;
+	/** The function's variables; temporaries are added. */
+	VariableSet& locals;
+	/** Where the statements split off are collected, in order. */
+	NodeList<Statement>* pre = nullptr;
+	Block* scope = nullptr;
+	std::vector<Pending> pending;
+	std::map<const FunctionCall*, std::vector<NodePtr<Statement>>> copy_backs;
+	std::map<const Assignment*, VariableDeclaration*> held_compounds;
+	/** Whether the output's GLSL can copy an array whole, and from which
+	version on. */
+	bool whole_arrays = true;
+	Version whole_array_version;
+	Version* required_version = nullptr;
+	DefaultPrecisions defaults;
+
+public:
+	StatementSplitter(FunctionEffects&, VariableSet& locals);
+
+	/** Starts on a stage.  The features tell whether whole arrays can be
+	copied; the stage's required version is raised where the output copies
+	them. */
+	void set_target(Stage&, const Features&);
+
+	/** Splits the expression in slot; the statements split off go to the
+	list, to be placed before the statement in the block. */
+	void split(NodePtr<Expression>& slot, bool root, NodeList<Statement>&, Block&);
+
+	/** Declares a temporary of the block with the list, as split does. */
+	VariableDeclaration* add_temporary(NodeList<Statement>&, Block&, TypeDeclaration*, NodePtr<Expression>);
+
+private:
+	void split_value(NodePtr<Expression>&);
+	void split_place(NodePtr<Expression>&, const FunctionCall*);
+	void split_call(NodePtr<Expression>&, bool root);
+	void split_assignment(NodePtr<Expression>&, bool root);
+	void split_increment(NodePtr<Expression>&, bool root);
+	void split_logical(NodePtr<Expression>&);
+	void split_ternary(NodePtr<Expression>&);
+	/** Splits a branch into the block; its value goes to result unless that is null. */
+	void split_branch(NodePtr<Expression>&, Block&, VariableDeclaration* result);
+
+	/** Holds the pending operands that what is about to run may change. */
+	void hold_for(const FunctionEffects::Effects&);
+	void hold(Pending&);
+	void lift(NodePtr<Expression>&, const FunctionCall*);
+	bool reads_changed(Expression&, const FunctionEffects::Effects&);
+	/** An array's size comes from the initialiser, or else from array_size. */
+	VariableDeclaration* add_temporary(TypeDeclaration*, NodePtr<Expression>, const Expression* array_size = nullptr);
+	/** Whether a value of the type is stored piece by piece: it holds an
+	array and the output can neither initialise nor assign one whole.  size
+	is the value's, if an array. */
+	bool copies_in_pieces(TypeDeclaration*, const Expression* size) const;
+	/** Raises the version required where a value of the type is copied whole. */
+	void require_whole_copies(TypeDeclaration*);
+	/** Stores the value in the temporary, piece by piece where needed. */
+	void add_store(VariableDeclaration&, TypeDeclaration*, NodePtr<Expression>);
+	void add_piece_copies(NodePtr<Expression>& target, NodePtr<Expression>& value, const Expression* size, bool last);
+};
+
+} // namespace Detail
+} // namespace SL
+} // namespace GL
+} // namespace Qor
+
+#endif
