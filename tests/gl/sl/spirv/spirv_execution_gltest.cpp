@@ -2429,6 +2429,55 @@ void main()
 }
 )",
 		{ 3, 3, 3, 6 }, OPTIMISED_ORDER },
+
+	// Constants that only a reading of the whole language takes: built-in
+	// calls and matrices in their values.
+	{ "constants with built-in calls", R"(
+const int C0 = -12;
+const float S = sqrt(4.0);
+const vec3 L = normalize(vec3(0.0, 3.0, 4.0));
+const int C1 = max(C0, -9) + abs(C0);
+const float T = S*2.0 + L.z;
+const vec2 R = reflect(vec2(1.0, -1.0), vec2(0.0, 1.0));
+const bool LT = any(lessThan(vec2(3.0, 1.0), vec2(2.0)));
+void main()
+{
+  results[0] = uint(S*10.0);
+  results[1] = uint(L.y*10.0 + 0.5);
+  results[2] = uint(C1);
+  results[3] = uint(T*10.0 + 0.5);
+  results[4] = uint(clamp(C1, 0, 2) + ia[0]);
+  float w[C1 + int(sqrt(16.0))];
+  for(int i = 0; i < 7; ++i)
+    w[i] = float(i);
+  results[5] = uint(w[6]);
+  results[6] = uint(R.y*10.0);
+  results[7] = (LT ? 1u : 2u);
+  values[0] = L.z;
+  values[1] = T;
+  values[2] = R.x;
+}
+)",
+		// L is (0, 0.6, 0.8); max(-12, -9) + 12 is 3; R is (1, 1).
+		{ 20, 6, 3, 48, 5, 6, 10, 1 }, LANGUAGE_READING },
+	{ "constants over a matrix", R"(
+const mat2 M = mat2(1.0, -2.0, 0.5, 3.0);
+const mat2 M2 = M*2.0;
+const float F = M[1][0] + 1.0;
+const vec2 V = M[1];
+const vec2 P = M*vec2(1.0, 2.0);
+void main()
+{
+  results[0] = uint(int(M2[1][1]));
+  results[1] = uint(int(F*2.0));
+  results[2] = uint(int(V.y));
+  results[3] = uint(int(P.y) + ia[0]);
+  values[0] = M2[0][1];
+  values[1] = P.x;
+}
+)",
+		// P is the first column plus twice the second: (2, 4).
+		{ 6, 3, 3, 7 }, LANGUAGE_READING },
 };
 
 std::string word_text(std::uint32_t w)
@@ -2546,6 +2595,61 @@ TEST(SpirVExecutionLanguageReading, OutputPassesTheValidator)
 			ToolResult val = run_spirv_val(compile_spirv(std::string(header)+s.second, optimize), "spv1.5");
 			EXPECT_EQ(0, val.status) << "'" << s.first << "'" << (optimize ? "" : " without the optimiser") << ": " << val.output;
 		}
+}
+
+// Constants computed from specialisation constants follow the values the
+// driver is given, also where they convert to float; valid SPIR-V, with the
+// optimiser and without.  Our GLSL is not specialised, so only SPIR-V runs.
+TEST(SpirVExecutionLanguageReading, ConstantsFollowSpecialisedValues)
+{
+	if(!ComputeRunner::available())
+		GTEST_SKIP() << ComputeRunner::get_error();
+	const char source[] = R"(
+layout(constant_id = 3) const int SC = 7;
+layout(constant_id = 4) const bool SB = true;
+const int D = SC*2 + 1;
+const int E = SB ? SC : -SC;
+const ivec2 W = ivec2(D, E - 1);
+const float G = float(SC)*0.5;
+void main()
+{
+  int a[D];
+  for(int i = 0; i < D; ++i)
+    a[i] = i;
+  results[0] = uint(D);
+  results[1] = uint(E);
+  results[2] = uint(W.y + ia[0]);
+  results[3] = uint(G*2.0);
+  results[4] = uint(a[D - 1]);
+}
+)";
+	struct Specialisation
+	{
+		std::vector<std::pair<GLuint, GLuint>> values;
+		std::vector<std::uint32_t> expected;
+	};
+	const Specialisation runs[] =
+	{
+		{ { }, { 15, 7, 9, 7, 14 } },
+		{ { { 3, 20 } }, { 41, 20, 22, 20, 40 } },
+		{ { { 3, 20 }, { 4, 0 } }, { 41, u(-20), u(-18), 20, 40 } }
+	};
+	for(bool optimize: { true, false })
+	{
+		std::vector<std::uint32_t> words = compile_spirv(std::string(header)+source, optimize);
+		ToolResult val = run_spirv_val(words, "spv1.5");
+		EXPECT_EQ(0, val.status) << (optimize ? "" : "without the optimiser: ") << val.output;
+		for(const Specialisation& r: runs)
+		{
+			std::string error;
+			std::vector<std::uint32_t> buffer = ComputeRunner::run({ { GL_COMPUTE_SHADER, std::string(), words, r.values } },
+				initial_buffer(), error);
+			ASSERT_EQ("", error) << run_spirv_dis(words);
+			for(unsigned i=0; i<r.expected.size(); ++i)
+				EXPECT_EQ(r.expected[i], buffer[results_offset+i]) << "results[" << i << "] with " << r.values.size()
+					<< " values" << (optimize ? "" : " without the optimiser");
+		}
+	}
 }
 
 }
