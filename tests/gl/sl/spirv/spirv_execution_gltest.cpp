@@ -2431,7 +2431,7 @@ void main()
 		{ 3, 3, 3, 6 }, OPTIMISED_ORDER },
 
 	// Constants that only a reading of the whole language takes: built-in
-	// calls and matrices in their values.
+	// calls, matrices and structs in their values.
 	{ "constants with built-in calls", R"(
 const int C0 = -12;
 const float S = sqrt(4.0);
@@ -2478,6 +2478,17 @@ void main()
 )",
 		// P is the first column plus twice the second: (2, 4).
 		{ 6, 3, 3, 7 }, LANGUAGE_READING },
+	{ "a constant struct", R"(
+struct P { int a; ivec2 v; };
+const P CP = P(-3, ivec2(4, -5));
+const int X = CP.a*2 + CP.v.y;
+void main()
+{
+  results[0] = uint(X);
+  results[1] = uint(CP.v.x + ia[0]);
+}
+)",
+		{ u(-11), 7 }, LANGUAGE_READING },
 };
 
 std::string word_text(std::uint32_t w)
