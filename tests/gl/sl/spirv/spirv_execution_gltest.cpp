@@ -2460,6 +2460,32 @@ void main()
 )",
 		// L is (0, 0.6, 0.8); max(-12, -9) + 12 is 3; R is (1, 1).
 		{ 20, 6, 3, 48, 5, 6, 10, 1 }, LANGUAGE_READING },
+	{ "constants with built-in calls of each family", R"(
+const vec3 CR = cross(vec3(1.0, 0.0, 0.0), vec3(0.0, 1.0, 0.0));
+const float SS = smoothstep(0.0, 2.0, 1.0) + mod(7.0, 3.0) + step(1.0, 0.5);
+const uint UM = min(7u, 3u) + clamp(9u, 1u, 4u);
+const ivec2 VM = max(ivec2(1, 5), 3);
+const vec2 TR = vec2(sin(0.5), atan(1.0, 2.0)) + pow(2.0, 0.5) + fract(-1.25);
+int f(int x)
+{
+  const float Q = inversesqrt(4.0);
+  return int(Q*4.0*float(x));
+}
+void main()
+{
+  int a[VM.x];
+  for(int i = 0; i < 3; ++i)
+    a[i] = i*10;
+  results[0] = uint(f(ia[0]));
+  results[1] = uint(CR.z + SS*10.0);
+  results[2] = UM + uint(VM.x + VM.y);
+  results[3] = uint(a[2]);
+  values[0] = TR.x;
+  values[1] = TR.y;
+}
+)",
+		// SS is 0.5 + 1 + 0; VM is (3, 5).
+		{ 6, 16, 15, 20 }, LANGUAGE_READING },
 	{ "constants over a matrix", R"(
 const mat2 M = mat2(1.0, -2.0, 0.5, 3.0);
 const mat2 M2 = M*2.0;
