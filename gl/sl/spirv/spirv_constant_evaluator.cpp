@@ -2,6 +2,7 @@
 #include <algorithm>
 #include "gl/sl/analysis/reflect.h"
 #include "gl/sl/operator.h"
+#include "gl/sl/spirv/spirv_constant_builtins.h"
 #include "gl/sl/syntax_utils.h"
 #include "gl/sl/transform/constant_folder.h"
 
@@ -160,6 +161,8 @@ void SpirVConstantEvaluator::visit(TernaryExpression& ternary)
 
 void SpirVConstantEvaluator::visit(FunctionCall& call)
 {
+	if(!call.constructor)
+		return visit_builtin(call);
 	BasicTypeDeclaration* type = get_value_type(call.type);
 	if(!call.constructor || !type || call.arguments.empty())
 		return;
@@ -181,6 +184,24 @@ void SpirVConstantEvaluator::visit(FunctionCall& call)
 	for(unsigned i=0; i<n; ++i)
 		components[i] = ConstantFolder::convert(given[i], element);
 	set_result(type, std::move(components));
+}
+
+void SpirVConstantEvaluator::visit_builtin(FunctionCall& call)
+{
+	// A function of the module may share a built-in's name.
+	if(!call.declaration || call.declaration->source!=-1)
+		return;
+	std::vector<std::vector<Variant>> args;
+	for(NodePtr<Expression>& a: call.arguments)
+	{
+		if(!evaluate(*a))
+			return;
+		args.push_back(std::move(r_value.components));
+	}
+	r_ok = false;
+	std::vector<Variant> components;
+	if(evaluate_constant_builtin(call.name, args, components))
+		set_result(call.type, std::move(components));
 }
 
 } // namespace SL

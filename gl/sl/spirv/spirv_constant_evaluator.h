@@ -12,8 +12,9 @@ namespace SL {
 /** Computes the value of a constant expression of scalars and vectors, for
 the constants that SPIR-V can only declare by value: an operation on
 constants outside a specialisation has no instruction of its own.  Named
-constants are read through their initializers; a specialisation constant, a
-call or a matrix has no value here. */
+constants are read through their initializers, and built-in functions of
+the families that a driver folds are computed; a specialisation constant,
+another call or a matrix has no value here. */
 class SpirVConstantEvaluator: private NodeVisitor
 {
 public:
@@ -44,6 +45,7 @@ private:
 	void visit(BinaryExpression&) override;
 	void visit(TernaryExpression&) override;
 	void visit(FunctionCall&) override;
+	void visit_builtin(FunctionCall&);
 };
 
 } // namespace SL

@@ -501,11 +501,7 @@ void SpirVGenerator::visit(Literal& literal)
 {
 	if(!literal.type)
 		throw internal_error("literal without type");
-	Id type_id = lookup(*literal.type).first;
-	if(spec_constant)
-		r_expression_result_id = write_constant(type_id, get_constant_key(type_id, literal.value).value, true);
-	else
-		r_expression_result_id = get_constant_id(type_id, literal.value);
+	r_expression_result_id = get_constant_id(lookup(*literal.type).first, literal.value);
 	r_constant_result = true;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 #include "core/variant.h"
 #include "gl/sl/features.h"
+#include "gl/sl/spirv/spirv_constant_form.h"
 #include "gl/sl/spirv/spirv_content.h"
 #include "gl/sl/spirv/spirv_writer.h"
 #include "gl/sl/stage.h"
@@ -140,6 +141,10 @@ private:
 	std::pmr::map<TypeKey, Id> pointer_type_ids{ &arena };
 	std::pmr::map<std::string, Id> function_type_ids{ &arena };
 	std::pmr::map<ConstantKey, Id> constant_ids{ &arena };
+	/** Constants that only instructions compute, written where they are read. */
+	SpirVConstantForm::ConstantSet computed_constants{ &arena };
+	/** Constants whose operations read a specialisation constant. */
+	SpirVConstantForm::ConstantSet specialised_constants{ &arena };
 	/** What each variable's storage holds where code is being generated. */
 	std::map<VariableDeclaration*, Id> variable_values;
 	Id next_id = 1;
@@ -238,8 +243,10 @@ private:
 	void write_builtin_capability(std::uint32_t semantic);
 	void write_entry_point(FunctionDeclaration&, Id function_id);
 	void declare_constant(VariableDeclaration&);
-	/** Writes the value of a constant expression outside a specialisation
-	as a constant, where it can be computed. */
+	/** The value of a constant that only instructions compute, where it is read. */
+	void generate_computed_constant(VariableDeclaration&);
+	/** Writes the value of a constant expression as a constant, where it
+	can be computed. */
 	bool write_folded_constant(Expression&);
 	/** The storage class of the pointer type with that id. */
 	std::uint32_t get_storage_class(Id pointer_type_id) const;

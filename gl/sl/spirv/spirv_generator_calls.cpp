@@ -19,14 +19,15 @@ void SpirVGenerator::visit(FunctionCall& call)
 
 	if(call.constructor && call.arguments.size()==1 && call.arguments[0]->type==call.type)
 		return call.arguments[0]->visit(*this);
-	if(call.constructor && constant_expression && !spec_constant && write_folded_constant(call))
+	if(constant_expression && write_folded_constant(call))
 		return;
 
 	std::vector<Id> args;
 	std::vector<OutputArgument> outputs;
 	bool all_constant = visit_arguments(call, args, outputs);
 
-	if(constant_expression && (!call.constructor || !all_constant))
+	// In a constant context, operations of a specialisation are constants too.
+	if(constant_expression && !call.constructor)
 		throw internal_error("function call in constant expression");
 	r_constant_result = false;
 

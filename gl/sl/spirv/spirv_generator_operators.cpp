@@ -73,7 +73,7 @@ void SpirVGenerator::visit(UnaryExpression& unary)
 {
 	if(composite_access)
 		return visit_isolated(unary);
-	if(constant_expression && !spec_constant && write_folded_constant(unary))
+	if(constant_expression && write_folded_constant(unary))
 		return;
 
 	std::string token = (unary.oper ? unary.oper->token : "");
@@ -159,7 +159,7 @@ void SpirVGenerator::visit(BinaryExpression& binary)
 	std::string token = (binary.oper ? binary.oper->token : "");
 	if(token=="[")
 	{
-		if(constant_expression && !spec_constant && !composite_access && write_folded_constant(binary))
+		if(constant_expression && !composite_access && write_folded_constant(binary))
 			return;
 		visit_composite(*binary.left, 0, get_expression_type_id(binary), binary.right.get());
 		return;
@@ -168,7 +168,7 @@ void SpirVGenerator::visit(BinaryExpression& binary)
 		return visit_isolated(binary);
 	if(target_access)
 		throw internal_error("invalid binary expression in assignment target");
-	if(constant_expression && !spec_constant && write_folded_constant(binary))
+	if(constant_expression && write_folded_constant(binary))
 		return;
 
 	BasicTypeDeclaration::Kind element = get_element_kind(get_basic_type(*binary.left));
@@ -414,7 +414,7 @@ void SpirVGenerator::visit(TernaryExpression& ternary)
 {
 	if(composite_access)
 		return visit_isolated(ternary);
-	if(constant_expression && !spec_constant && write_folded_constant(ternary))
+	if(constant_expression && write_folded_constant(ternary))
 		return;
 
 	Id type_id = get_expression_type_id(ternary);

@@ -78,6 +78,8 @@ void SpirVGenerator::visit(VariableReference& ref)
 
 	if(constant_expression && !var->constant)
 		throw internal_error("reference to non-constant variable in constant context");
+	if(var->constant && computed_constants.count(var))
+		return generate_computed_constant(*var);
 	if(var->constant)
 	{
 		r_expression_result_id = lookup(*var).first;
@@ -331,7 +333,7 @@ void SpirVGenerator::generate_dynamic_extract(Id result_type_id)
 
 void SpirVGenerator::visit(Swizzle& swizzle)
 {
-	if(constant_expression && !spec_constant && !composite_access && write_folded_constant(swizzle))
+	if(constant_expression && !composite_access && write_folded_constant(swizzle))
 		return;
 	Expression& operand = *swizzle.left;
 	Id type_id = lookup(*swizzle.type).first;

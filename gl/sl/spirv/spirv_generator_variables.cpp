@@ -121,11 +121,25 @@ void SpirVGenerator::declare_constant(VariableDeclaration& var)
 		}
 	}
 
+	SpirVConstantForm::Form form;
+	if(!spec)
+	{
+		form = SpirVConstantForm::get_form(*var.init_expression, computed_constants, specialised_constants);
+		if(!form.declarable)
+		{
+			computed_constants.insert(&var);
+			return;
+		}
+		if(form.specialised)
+			specialised_constants.insert(&var);
+	}
+
 	bool saved_constant = constant_expression;
 	bool saved_spec = spec_constant;
 	r_expression_result_id = 0;
 	constant_expression = true;
-	spec_constant = spec;
+	// Operations on a specialisation constant are redone when it is specialised.
+	spec_constant = spec || form.specialised;
 	// A specialisation constant's default is one value, however it is written.
 	SpirVConstantEvaluator::Value value;
 	if(spec && SpirVConstantEvaluator::evaluate(*var.init_expression, value) && value.components.size()==1)
@@ -144,6 +158,14 @@ void SpirVGenerator::declare_constant(VariableDeclaration& var)
 	}
 	if(var.name.find(' ')==std::string::npos)
 		writer.write_op_name(id, var.name);
+}
+
+void SpirVGenerator::generate_computed_constant(VariableDeclaration& var)
+{
+	if(constant_expression || !current_function)
+		throw internal_error("constant without a constant form in constant context");
+	visit_isolated(*var.init_expression);
+	r_constant_result = false;
 }
 
 bool SpirVGenerator::write_folded_constant(Expression& expr)

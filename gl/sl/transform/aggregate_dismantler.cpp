@@ -78,6 +78,8 @@ bool AggregateDismantler::apply(Stage& stage)
 			var->name = name;
 			var->type = (member.declaration ? member.declaration->type : aggregate.type);
 			var->precision = (member.declaration ? member.declaration->precision : aggregate.precision);
+			// The parts of a constant are constants that later ones may read.
+			var->constant = aggregate.constant;
 			// Moved, not copied: each argument runs once, in the members' order.
 			if(member.initializer)
 				var->init_expression = std::move(*member.initializer);

@@ -72,7 +72,13 @@ GLuint make_shader(const ComputeRunner::Shader& s, std::string& error)
 	else
 	{
 		glShaderBinary(1, &shader, GL_SHADER_BINARY_FORMAT_SPIR_V, s.spirv.data(), s.spirv.size()*4);
-		glSpecializeShader(shader, "main", 0, nullptr, nullptr);
+		std::vector<GLuint> ids, values;
+		for(const auto& v: s.specialisation)
+		{
+			ids.push_back(v.first);
+			values.push_back(v.second);
+		}
+		glSpecializeShader(shader, "main", ids.size(), ids.data(), values.data());
 	}
 	GLint ok = 0;
 	glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 #include "gl/backends/opengl/gl_api.h"
 
@@ -12,7 +13,8 @@ namespace QorTest {
 Runs shaders on the test's GL device, with the entry points of the engine's
 extension units.  The device sits on a small shown window of the test's X
 server, made on first use and kept to the end of the process.  A shader is
-GLSL text or SPIR-V words; SPIR-V is specialised at "main" with no values.
+GLSL text or SPIR-V words; SPIR-V is specialised at "main" with the values
+the shader lists, by constant id.
 */
 class ComputeRunner
 {
@@ -22,6 +24,7 @@ public:
 		GLenum type;
 		std::string glsl;
 		std::vector<std::uint32_t> spirv;
+		std::vector<std::pair<GLuint, GLuint>> specialisation = { };
 	};
 
 	/// True when the device is up and has compute, storage buffers and SPIR-V; otherwise get_error says why.

@@ -262,12 +262,27 @@ void main()
 )");
 	EXPECT_EQ(2u, count_lines(text, "%\\d+ = OpConvertSToF %\\d+ %\\d+"));
 
-	Compiler compiler(Features::latest(OPENGL));
-	compiler.set_source(std::string(compute_head)+R"(layout(constant_id=1) const int k = 3;
+	// A constant holding one is computed where it is read.
+	text = disassemble(R"(layout(constant_id=1) const int k = 3;
 const float scale = float(k);
 void main()
 {
   data.x = scale;
+}
+)");
+	std::smatch k;
+	ASSERT_TRUE(std::regex_search(text, k, std::regex("OpName %(\\d+) \"k\"")));
+	EXPECT_EQ(1u, count_lines(function_text(text, "main\\(\\)"), "%\\d+ = OpConvertSToF %\\d+ %"+k[1].str()));
+	EXPECT_EQ(0u, count_lines(text, ".*OpSpecConstantOp.*"));
+
+	// An array size has no such place.
+	Compiler compiler(Features::latest(OPENGL));
+	compiler.set_source(std::string(compute_head)+R"(layout(constant_id=1) const int k = 3;
+void main()
+{
+  float b[int(float(k))];
+  b[0] = 1.0;
+  data.x = b[0];
 }
 )", "test.glsl");
 	compiler.compile(Compiler::SPIRV);
@@ -278,8 +293,28 @@ void main()
 	}
 	catch(const invalid_shader_source& e)
 	{
-		EXPECT_EQ(0, std::string(e.what()).find("test.glsl:5: ")) << e.what();
+		EXPECT_EQ(0, std::string(e.what()).find("test.glsl:7: ")) << e.what();
 	}
+}
+
+// A constant computed from a specialisation constant is an operation on it,
+// redone when it is specialised; its other operands stay plain constants.
+TEST(SpirVCodeTest, ConstantsOfSpecializationConstantsAreOperationsOnThem)
+{
+	std::string text = disassemble(R"(layout(constant_id=3) const int SC = 7;
+const int D = SC*2 + 1;
+void main()
+{
+  data.n = D;
+}
+)");
+	std::smatch sc, d, mul;
+	ASSERT_TRUE(std::regex_search(text, sc, std::regex("OpName %(\\d+) \"SC\"")));
+	ASSERT_TRUE(std::regex_search(text, d, std::regex("OpName %(\\d+) \"D\"")));
+	ASSERT_TRUE(std::regex_search(text, mul, std::regex("%(\\d+) = OpSpecConstantOp %\\d+ IMul %"+sc[1].str()+" %(\\d+)")));
+	EXPECT_EQ(1u, count_lines(text, "%"+mul[2].str()+" = OpConstant %\\d+ 2"));
+	EXPECT_EQ(1u, count_lines(text, "%"+d[1].str()+" = OpSpecConstantOp %\\d+ IAdd %"+mul[1].str()+" %\\d+"));
+	EXPECT_EQ(1u, count_lines(text, ".*OpSpecConstant .*"));
 }
 
 // Mesa 22.3 miscomputes an out argument's element when its access chain is

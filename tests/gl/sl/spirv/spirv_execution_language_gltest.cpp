@@ -682,6 +682,92 @@ void main()
 )",
 		// 4294967295 is -1, 2147483648 the least int, 3000000000 is 0xB2D05E00.
 		{ 0xFFFFFFFFu, 2, u(-6), 0x80000000u, u(-715827882), 1, 4, u(-5) }, LANGUAGE_READING },
+
+	// Constants that only a reading of the whole language takes: built-in
+	// calls, matrices and structs in their values.
+	{ "constants with built-in calls", R"(
+const int C0 = -12;
+const float S = sqrt(4.0);
+const vec3 L = normalize(vec3(0.0, 3.0, 4.0));
+const int C1 = max(C0, -9) + abs(C0);
+const float T = S*2.0 + L.z;
+const vec2 R = reflect(vec2(1.0, -1.0), vec2(0.0, 1.0));
+const bool LT = any(lessThan(vec2(3.0, 1.0), vec2(2.0)));
+void main()
+{
+  results[0] = uint(S*10.0);
+  results[1] = uint(L.y*10.0 + 0.5);
+  results[2] = uint(C1);
+  results[3] = uint(T*10.0 + 0.5);
+  results[4] = uint(clamp(C1, 0, 2) + ia[0]);
+  float w[C1 + int(sqrt(16.0))];
+  for(int i = 0; i < 7; ++i)
+    w[i] = float(i);
+  results[5] = uint(w[6]);
+  results[6] = uint(R.y*10.0);
+  results[7] = (LT ? 1u : 2u);
+  values[0] = L.z;
+  values[1] = T;
+  values[2] = R.x;
+}
+)",
+		// L is (0, 0.6, 0.8); max(-12, -9) + 12 is 3; R is (1, 1).
+		{ 20, 6, 3, 48, 5, 6, 10, 1 }, LANGUAGE_READING },
+	{ "constants with built-in calls of each family", R"(
+const vec3 CR = cross(vec3(1.0, 0.0, 0.0), vec3(0.0, 1.0, 0.0));
+const float SS = smoothstep(0.0, 2.0, 1.0) + mod(7.0, 3.0) + step(1.0, 0.5);
+const uint UM = min(7u, 3u) + clamp(9u, 1u, 4u);
+const ivec2 VM = max(ivec2(1, 5), 3);
+const vec2 TR = vec2(sin(0.5), atan(1.0, 2.0)) + pow(2.0, 0.5) + fract(-1.25);
+int f(int x)
+{
+  const float Q = inversesqrt(4.0);
+  return int(Q*4.0*float(x));
+}
+void main()
+{
+  int a[VM.x];
+  for(int i = 0; i < 3; ++i)
+    a[i] = i*10;
+  results[0] = uint(f(ia[0]));
+  results[1] = uint(CR.z + SS*10.0);
+  results[2] = UM + uint(VM.x + VM.y);
+  results[3] = uint(a[2]);
+  values[0] = TR.x;
+  values[1] = TR.y;
+}
+)",
+		// SS is 0.5 + 1 + 0; VM is (3, 5).
+		{ 6, 16, 15, 20 }, LANGUAGE_READING },
+	{ "constants over a matrix", R"(
+const mat2 M = mat2(1.0, -2.0, 0.5, 3.0);
+const mat2 M2 = M*2.0;
+const float F = M[1][0] + 1.0;
+const vec2 V = M[1];
+const vec2 P = M*vec2(1.0, 2.0);
+void main()
+{
+  results[0] = uint(int(M2[1][1]));
+  results[1] = uint(int(F*2.0));
+  results[2] = uint(int(V.y));
+  results[3] = uint(int(P.y) + ia[0]);
+  values[0] = M2[0][1];
+  values[1] = P.x;
+}
+)",
+		// P is the first column plus twice the second: (2, 4).
+		{ 6, 3, 3, 7 }, LANGUAGE_READING },
+	{ "a constant struct", R"(
+struct P { int a; ivec2 v; };
+const P CP = P(-3, ivec2(4, -5));
+const int X = CP.a*2 + CP.v.y;
+void main()
+{
+  results[0] = uint(X);
+  results[1] = uint(CP.v.x + ia[0]);
+}
+)",
+		{ u(-11), 7 }, LANGUAGE_READING },
 };
 
 const CaseTable table(cases);

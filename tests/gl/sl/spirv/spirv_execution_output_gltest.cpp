@@ -218,6 +218,61 @@ TEST(SpirVExecutionLanguageReading, OutputPassesTheValidator)
 		}
 }
 
+// Constants computed from specialisation constants follow the values the
+// driver is given, also where they convert to float; valid SPIR-V, with the
+// optimiser and without.  Our GLSL is not specialised, so only SPIR-V runs.
+TEST(SpirVExecutionLanguageReading, ConstantsFollowSpecialisedValues)
+{
+	if(!ComputeRunner::available())
+		GTEST_SKIP() << ComputeRunner::get_error();
+	const char source[] = R"(
+layout(constant_id = 3) const int SC = 7;
+layout(constant_id = 4) const bool SB = true;
+const int D = SC*2 + 1;
+const int E = SB ? SC : -SC;
+const ivec2 W = ivec2(D, E - 1);
+const float G = float(SC)*0.5;
+void main()
+{
+  int a[D];
+  for(int i = 0; i < D; ++i)
+    a[i] = i;
+  results[0] = uint(D);
+  results[1] = uint(E);
+  results[2] = uint(W.y + ia[0]);
+  results[3] = uint(G*2.0);
+  results[4] = uint(a[D - 1]);
+}
+)";
+	struct Specialisation
+	{
+		std::vector<std::pair<GLuint, GLuint>> values;
+		std::vector<std::uint32_t> expected;
+	};
+	const Specialisation runs[] =
+	{
+		{ { }, { 15, 7, 9, 7, 14 } },
+		{ { { 3, 20 } }, { 41, 20, 22, 20, 40 } },
+		{ { { 3, 20 }, { 4, 0 } }, { 41, u(-20), u(-18), 20, 40 } }
+	};
+	for(bool optimize: { true, false })
+	{
+		std::vector<std::uint32_t> words = compile_spirv(std::string(header)+source, optimize);
+		ToolResult val = run_spirv_val(words, "spv1.5");
+		EXPECT_EQ(0, val.status) << (optimize ? "" : "without the optimiser: ") << val.output;
+		for(const Specialisation& r: runs)
+		{
+			std::string error;
+			std::vector<std::uint32_t> buffer = ComputeRunner::run({ { GL_COMPUTE_SHADER, std::string(), words, r.values } },
+				initial_buffer(), error);
+			ASSERT_EQ("", error) << run_spirv_dis(words);
+			for(unsigned i=0; i<r.expected.size(); ++i)
+				EXPECT_EQ(r.expected[i], buffer[results_offset+i]) << "results[" << i << "] with " << r.values.size()
+					<< " values" << (optimize ? "" : " without the optimiser");
+		}
+	}
+}
+
 }
 } // namespace OutputCases
 } // namespace QorTest
