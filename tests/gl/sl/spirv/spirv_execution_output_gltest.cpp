@@ -5,8 +5,9 @@
 #include <string>
 #include <utility>
 #include <vector>
-#include "tests/gl/sl/spirv/spirv_tools.h"
+#include "tests/gl/sl/compute_runner.h"
 #include "tests/gl/sl/spirv/execution_differential.h"
+#include "tests/gl/sl/spirv/spirv_tools.h"
 
 using namespace Qor::GL::SL;
 
