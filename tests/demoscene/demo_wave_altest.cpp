@@ -175,13 +175,13 @@ protected:
 				Time::TimeStamp before = Time::now();
 				demo.tick();
 				float beat = demo.get_sequencer().get_current_beat();
-				frames.emplace_back(Time::now(), beat*0.5);
 				if(first)
 				{
 					times.push_back(demo.get_last_tick());
 					// The first frame's drawing, which compiles what it draws with.
 					std::this_thread::sleep_for(std::chrono::duration<double>(first_frame));
 				}
+				frames.emplace_back(Time::now(), beat*0.5);
 				if(stops.fired!=fired || (first && demo.first_hold))
 				{
 					if(!stop_end.raw())
@@ -370,10 +370,10 @@ bool music_at(const std::vector<Stretch>& runs, long sample, double& seconds)
 	return false;
 }
 
-/// Every frame done from a second after the clock started to the end of the music, but for those
-/// from the stop's start to the seconds after its end, finds the music at its own clock; prints
-/// how far it was off.
-void expect_with_every_frame(const Recording& rec, double settle, double end)
+/// Every frame done from the sample on to the end of the music, but for those from the stop's
+/// start to the seconds after its end, finds the music at its own clock; prints how far it was
+/// off.
+void expect_with_every_frame(const Recording& rec, long from, double settle, double end)
 {
 	ASSERT_FALSE(rec.runs.empty());
 	expect_no_replay(rec.runs);
@@ -382,7 +382,7 @@ void expect_with_every_frame(const Recording& rec, double settle, double end)
 	for(const auto& f: rec.frames)
 	{
 		// The recording closes right after the last frame.
-		if(f.first<rec.zero+rate || f.second>end-0.05 || f.first>rec.end-0.1*rate
+		if(f.first<from || f.second>end-0.05 || f.first>rec.end-0.1*rate
 			|| (f.first>=rec.stop_start && f.first<rec.stop_end+settle*rate))
 			continue;
 		SCOPED_TRACE(testing::Message() << "frame of " << f.second << " s done at " << (f.first-rec.zero)/rate << " s");
@@ -417,16 +417,24 @@ class DemoFollowTest: public DemoWaveTest, public testing::WithParamInterface<Fo
 TEST_P(DemoFollowTest, MusicIsWithThePictureAtEveryFrame)
 {
 	// A 4.5 s timeline whose first frame takes a quarter of a second and whose main loop stops once:
-	// from its first second on, each frame finds the music at its clock, also after the stop once
-	// the picture is back where the music went on to.
+	// from the frame after the first on, each frame finds the music at its clock, also after the
+	// stop once the picture is back where the music went on to.
 	const Follow& c = GetParam();
 	RampDemo demo(view, resources);
 	stops.stops.emplace_back(c.stop_beat, [&]{ std::this_thread::sleep_for(std::chrono::duration<double>(c.stop)); });
 	first_frame = 0.25;
 	Recording rec = play(demo, c.fps, 4.5, 0, 9.0f);
+	// With a fixed step the music starts once the first frame is shown, and is with every frame
+	// after it but those the output's next period comes too late for.
+	long shown = rec.frames.front().first;
+	if(c.fps)
+	{
+		ASSERT_FALSE(rec.runs.empty());
+		EXPECT_GT(rec.runs.front().at, shown-0.1*rate) << "heard before the first frame";
+	}
 	// With a fixed step the picture stood while the queue played on; on the wall clock the
 	// picture jumps.
-	expect_with_every_frame(rec, c.fps ? std::min(c.stop, 1.0)+0.15 : 0.15, 4.5);
+	expect_with_every_frame(rec, shown+std::lround(0.1*rate), c.fps ? std::min(c.stop, 1.0)+0.15 : 0.15, 4.5);
 }
 
 INSTANTIATE_TEST_SUITE_P(, DemoFollowTest, testing::Values(
@@ -498,7 +506,7 @@ TEST_P(DemoStarvedTest, MusicComesBackAfterTheLoad)
 	stops.stops.emplace_back(1.0f, [&]{ load = std::make_unique<BusyLoops>(3); });
 	stops.stops.emplace_back(7.0f, [&]{ load->stop(); });
 	Recording rec = play(demo, GetParam(), 4.0, 1.6);
-	expect_with_every_frame(rec, 1.0, 100.0);
+	expect_with_every_frame(rec, rec.zero+std::lround(rate), 1.0, 100.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(, DemoStarvedTest, testing::Values(0.0f, 30.0f),
