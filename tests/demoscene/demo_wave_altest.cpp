@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -32,12 +33,39 @@ namespace {
 
 const double rate = RampDecoder::rate;
 
+/// The processor time the calling thread has taken.
+double cpu_seconds()
+{
+	timespec t;
+	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+	return t.tv_sec+t.tv_nsec/1e9;
+}
+
+/// A ramp whose every read takes 0.15 s of the processor until the end time, as a decoder's reads
+/// do on a slow machine.
+class HeavyRamp: public RampDecoder
+{
+private:
+	const Time::TimeStamp& heavy_until;
+
+public:
+	explicit HeavyRamp(const Time::TimeStamp& until): RampDecoder(8.0), heavy_until(until) { }
+
+	unsigned read(char* buffer, unsigned bytes) override
+	{
+		for(double end = cpu_seconds()+0.15; Time::now()<heavy_until && cpu_seconds()<end;)
+			continue;
+		return RampDecoder::read(buffer, bytes);
+	}
+};
+
 /// Plays a ramp for its music, its first read held up as told.
 class RampDemo: public Demo
 {
 public:
 	RampDecoder* ramp = nullptr;
 	double first_hold = 0;
+	Time::TimeStamp heavy_until;
 
 	using Demo::Demo;
 
@@ -47,7 +75,7 @@ public:
 protected:
 	std::unique_ptr<AL::SoundDecoder> open_decoder(IO::Seekable&) override
 	{
-		auto decoder = std::make_unique<RampDecoder>(8.0);
+		auto decoder = std::make_unique<HeavyRamp>(heavy_until);
 		decoder->hold_next_read(first_hold);
 		ramp = decoder.get();
 		return decoder;
@@ -457,7 +485,8 @@ TEST_F(DemoWaveTest, FixedStepMusicEndsWithTheTimelineAfterAStopInItsLastSecond)
 
 namespace {
 
-/// Busy loops on every core the process may run on, so many a core, from construction to stop.
+/// Busy loops on every core the process may run on, so many a core, from construction to stop or
+/// the end time.
 class BusyLoops
 {
 private:
@@ -465,7 +494,7 @@ private:
 	std::vector<std::thread> threads;
 
 public:
-	explicit BusyLoops(unsigned per_core)
+	BusyLoops(unsigned per_core, const Time::TimeStamp& end)
 	{
 		cpu_set_t cores;
 		CPU_ZERO(&cores);
@@ -474,7 +503,10 @@ public:
 			if(CPU_ISSET(core, &cores))
 				for(unsigned i = 0; i<per_core; ++i)
 				{
-					threads.emplace_back([this]{ while(running.load(std::memory_order_relaxed)) { } });
+					threads.emplace_back([this, end]{
+						while(running.load(std::memory_order_relaxed) && Time::now()<end)
+							continue;
+					});
 					cpu_set_t one;
 					CPU_ZERO(&one);
 					CPU_SET(core, &one);
@@ -499,11 +531,16 @@ class DemoStarvedTest: public DemoWaveTest, public testing::WithParamInterface<f
 TEST_P(DemoStarvedTest, MusicComesBackAfterTheLoad)
 {
 	// Three busy loops on each of the process's cores for three seconds starve the mixer and the
-	// main loop together; from a second after they end every frame finds the music at its clock,
-	// and nothing was heard twice.  Run alone; --gtest_repeat runs it many times.
+	// main loop together, and the decoder's reads are slow meanwhile: the queue runs dry, and the
+	// music is left behind unless brought forward.  From a second after the load ends every frame
+	// finds the music at its clock, and nothing was heard twice.  Run alone; --gtest_repeat runs
+	// it many times.
 	RampDemo demo(view, resources);
 	std::unique_ptr<BusyLoops> load;
-	stops.stops.emplace_back(1.0f, [&]{ load = std::make_unique<BusyLoops>(3); });
+	stops.stops.emplace_back(1.0f, [&]{
+		demo.heavy_until = Time::now()+Time::TimeDelta(3000000);
+		load = std::make_unique<BusyLoops>(3, demo.heavy_until);
+	});
 	stops.stops.emplace_back(7.0f, [&]{ load->stop(); });
 	Recording rec = play(demo, GetParam(), 4.0, 1.6);
 	expect_with_every_frame(rec, rec.zero+std::lround(rate), 1.0, 100.0);
