@@ -469,8 +469,8 @@ INSTANTIATE_TEST_SUITE_P(, DemoOutputLagTest, testing::Values(0.0f, 30.0f),
 
 TEST_F(DemoMusicTest, MusicOfAMixerHeldUpBrieflyIsLeftToCatchUp)
 {
-	// The mixer's thread stops for 0.12 s and then mixes what it owes at once: music moved on
-	// meanwhile would be ahead after that, with a stretch skipped, and held.
+	// The mixer's thread stops twice for 0.12 s and then mixes what it owes at once: music moved
+	// on meanwhile would be ahead after that, with a stretch skipped, and held.
 	long mixer = mixer_thread();
 	if(!mixer)
 		GTEST_SKIP() << "no thread wakes for the mixer";
@@ -481,9 +481,10 @@ TEST_F(DemoMusicTest, MusicOfAMixerHeldUpBrieflyIsLeftToCatchUp)
 	demo.set_music("ramp");
 	demo.enable_music();
 	demo.get_sequencer().add_action(idle, 0.0f, 100.0f);
-	bool sent = false, held = false;
+	unsigned sent = 0;
+	bool held = false;
 	double highest = -1.0;
-	for(float beat = 0.0f; beat<2.0f;)
+	for(float beat = 0.0f; beat<2.4f;)
 	{
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
 		demo.tick();
@@ -491,11 +492,11 @@ TEST_F(DemoMusicTest, MusicOfAMixerHeldUpBrieflyIsLeftToCatchUp)
 		held = held || demo.is_music_held();
 		if(sent)
 			highest = std::max(highest, demo.get_music_ahead());
-		else if(beat>=0.8f)
-			sent = syscall(SYS_tgkill, getpid(), mixer, SIGUSR2)==0;
+		if(sent<2 && beat>=0.8f*(sent+1) && syscall(SYS_tgkill, getpid(), mixer, SIGUSR2)==0)
+			++sent;
 	}
 	sigaction(SIGUSR2, &previous, nullptr);
-	EXPECT_TRUE(sent);
+	EXPECT_EQ(sent, 2u);
 	EXPECT_FALSE(held);
 	EXPECT_LT(highest, 0.05);
 	EXPECT_NEAR(demo.get_music_ahead(), 0.0, 0.05);
