@@ -1,17 +1,26 @@
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 #include <AL/alc.h>
 #include <AL/alext.h>
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include "al/exceptions.h"
 #include "al/sound_decoder.h"
 #include "al/source.h"
 #include "al/streamer.h"
 #include "core/io/exceptions.h"
 #include "core/io/memory.h"
+#include "core/time_utils.h"
 #include "datafile/builtin_source.h"
 #include "datafile/exceptions.h"
 #include "datafile/parser.h"
@@ -21,6 +30,7 @@
 #include "tests/gl/error_text.h"
 #include "tests/al/al_test_context.h"
 #include "tests/al/ogg_fixtures.h"
+#include "tests/al/ramp_decoder.h"
 
 using namespace Qor;
 using namespace Qor::DemoScene;
@@ -80,6 +90,42 @@ public:
 	}
 };
 
+/// A ramp that counts the seeks made on it.
+class CountedRamp: public QorTest::RampDecoder
+{
+public:
+	unsigned seeks = 0;
+
+	CountedRamp(): RampDecoder(8.0) { }
+
+	void seek(unsigned offset) override
+	{
+		++seeks;
+		RampDecoder::seek(offset);
+	}
+};
+
+/// Plays a counted ramp for its music, whatever the file.
+class RampMusicDemo: public MusicDemo
+{
+public:
+	CountedRamp* ramp = nullptr;
+
+	using MusicDemo::MusicDemo;
+
+	bool is_music_held() const { return get_streamer()->is_held(); }
+	/// Where the listener is in the music less where the picture is, in seconds.
+	double get_music_ahead() { return get_music_time()-get_sequencer().get_current_beat()*60.0/120.0; }
+
+protected:
+	std::unique_ptr<AL::SoundDecoder> open_decoder(IO::Seekable&) override
+	{
+		auto decoder = std::make_unique<CountedRamp>();
+		ramp = decoder.get();
+		return decoder;
+	}
+};
+
 unsigned bytes_left(AL::SoundDecoder& decoder)
 {
 	std::vector<char> buf(65536);
@@ -116,6 +162,7 @@ protected:
 		files.add_object("music.ogg", ogg.data(), ogg.size());
 		files.add_object("noise.ogg", "RIFF$\x08\0\0WAVE", 12);
 		files.add_object("damaged.ogg", damaged.data(), damaged.size());
+		files.add_object("ramp", "-", 1);
 		resources.add_source(files);
 	}
 
@@ -136,6 +183,54 @@ protected:
 
 std::string DemoMusicTest::ogg;
 std::string DemoMusicTest::damaged;
+
+class DemoOutputLagTest: public DemoMusicTest, public testing::WithParamInterface<float> { };
+
+/// Voluntary context switches of each of the process's threads but the calling one.
+std::map<long, long> thread_wakeups()
+{
+	std::map<long, long> wakeups;
+	long self = syscall(SYS_gettid);
+	DIR* dir = opendir("/proc/self/task");
+	if(!dir)
+		return wakeups;
+	while(dirent* entry = readdir(dir))
+	{
+		long tid = std::atol(entry->d_name);
+		if(tid<=0 || tid==self)
+			continue;
+		std::ifstream status(std::string("/proc/self/task/")+entry->d_name+"/status");
+		for(std::string line; std::getline(status, line);)
+			if(line.rfind("voluntary_ctxt_switches:", 0)==0)
+				wakeups[tid] = std::atol(line.c_str()+24);
+	}
+	closedir(dir);
+	return wakeups;
+}
+
+/// The output's mixer thread: the one that wakes most often, for every period it mixes; 0 when
+/// none wakes regularly.
+long mixer_thread()
+{
+	std::map<long, long> before = thread_wakeups();
+	std::this_thread::sleep_for(std::chrono::milliseconds(200));
+	long mixer = 0, most = 4;
+	for(const auto& t: thread_wakeups())
+		if(before.count(t.first) && t.second-before[t.first]>most)
+		{
+			mixer = t.first;
+			most = t.second-before[t.first];
+		}
+	return mixer;
+}
+
+/// Stops the thread that catches the signal for 0.12 s, as a busy machine stops a mixer.
+void hold_up(int)
+{
+	timespec left{ 0, 120000000 };
+	while(nanosleep(&left, &left)!=0)
+		continue;
+}
 
 } // namespace
 
@@ -331,4 +426,78 @@ TEST_F(DemoMusicTest, MusicTheOutputDoesNotPlayIsToldOnce)
 	std::string err = testing::internal::GetCapturedStderr();
 	alcDeviceResumeSOFT(device);
 	EXPECT_EQ(err, "Warning: Music music.ogg does not play, the sound output stands still\n");
+}
+
+TEST_P(DemoOutputLagTest, MusicTheOutputLeftBehindIsMovedOnThroughTheQueue)
+{
+	// The output stands still for 0.3 s while the picture goes on: the music, that far behind
+	// once the output goes on, is moved through what is queued, with nothing sought.
+	RampMusicDemo demo(view, resources);
+	demo.set_music("ramp");
+	demo.enable_music();
+	demo.get_sequencer().add_action(idle, 0.0f, 100.0f);
+	if(GetParam())
+		demo.set_fixed_fps(GetParam());
+	ALCdevice* device = alcGetContextsDevice(alcGetCurrentContext());
+	bool paused = false, resumed = false;
+	for(float beat = 0.0f; beat<2.6f;)
+	{
+		if(GetParam())
+			while(Time::now()<demo.get_next_frame())
+				std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		else
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		demo.tick();
+		beat = demo.get_sequencer().get_current_beat();
+		if(!paused && beat>=0.6f)
+		{
+			alcDevicePauseSOFT(device);
+			paused = true;
+		}
+		else if(paused && !resumed && beat>=1.2f)
+		{
+			alcDeviceResumeSOFT(device);
+			resumed = true;
+		}
+	}
+	EXPECT_NEAR(demo.get_music_ahead(), 0.0, 0.06);
+	EXPECT_EQ(demo.ramp->seeks, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(, DemoOutputLagTest, testing::Values(0.0f, 30.0f),
+	[](const testing::TestParamInfo<float>& info) { return info.param ? "Fps30" : "WallClock"; });
+
+TEST_F(DemoMusicTest, MusicOfAMixerHeldUpBrieflyIsLeftToCatchUp)
+{
+	// The mixer's thread stops twice for 0.12 s and then mixes what it owes at once: music moved
+	// on meanwhile would be ahead after that, with a stretch skipped, and held.
+	long mixer = mixer_thread();
+	if(!mixer)
+		GTEST_SKIP() << "no thread wakes for the mixer";
+	struct sigaction action{}, previous{};
+	action.sa_handler = hold_up;
+	sigaction(SIGUSR2, &action, &previous);
+	RampMusicDemo demo(view, resources);
+	demo.set_music("ramp");
+	demo.enable_music();
+	demo.get_sequencer().add_action(idle, 0.0f, 100.0f);
+	unsigned sent = 0;
+	bool held = false;
+	double highest = -1.0;
+	for(float beat = 0.0f; beat<2.4f;)
+	{
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		demo.tick();
+		beat = demo.get_sequencer().get_current_beat();
+		held = held || demo.is_music_held();
+		if(sent)
+			highest = std::max(highest, demo.get_music_ahead());
+		if(sent<2 && beat>=0.8f*(sent+1) && syscall(SYS_tgkill, getpid(), mixer, SIGUSR2)==0)
+			++sent;
+	}
+	sigaction(SIGUSR2, &previous, nullptr);
+	EXPECT_EQ(sent, 2u);
+	EXPECT_FALSE(held);
+	EXPECT_LT(highest, 0.05);
+	EXPECT_NEAR(demo.get_music_ahead(), 0.0, 0.05);
 }

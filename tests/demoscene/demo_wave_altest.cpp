@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -32,12 +33,39 @@ namespace {
 
 const double rate = RampDecoder::rate;
 
+/// The processor time the calling thread has taken.
+double cpu_seconds()
+{
+	timespec t;
+	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+	return t.tv_sec+t.tv_nsec/1e9;
+}
+
+/// A ramp whose every read takes 0.15 s of the processor until the end time, as a decoder's reads
+/// do on a slow machine.
+class HeavyRamp: public RampDecoder
+{
+private:
+	const Time::TimeStamp& heavy_until;
+
+public:
+	explicit HeavyRamp(const Time::TimeStamp& until): RampDecoder(8.0), heavy_until(until) { }
+
+	unsigned read(char* buffer, unsigned bytes) override
+	{
+		for(double end = cpu_seconds()+0.15; Time::now()<heavy_until && cpu_seconds()<end;)
+			continue;
+		return RampDecoder::read(buffer, bytes);
+	}
+};
+
 /// Plays a ramp for its music, its first read held up as told.
 class RampDemo: public Demo
 {
 public:
 	RampDecoder* ramp = nullptr;
 	double first_hold = 0;
+	Time::TimeStamp heavy_until;
 
 	using Demo::Demo;
 
@@ -47,7 +75,7 @@ public:
 protected:
 	std::unique_ptr<AL::SoundDecoder> open_decoder(IO::Seekable&) override
 	{
-		auto decoder = std::make_unique<RampDecoder>(8.0);
+		auto decoder = std::make_unique<HeavyRamp>(heavy_until);
 		decoder->hold_next_read(first_hold);
 		ramp = decoder.get();
 		return decoder;
@@ -175,13 +203,13 @@ protected:
 				Time::TimeStamp before = Time::now();
 				demo.tick();
 				float beat = demo.get_sequencer().get_current_beat();
-				frames.emplace_back(Time::now(), beat*0.5);
 				if(first)
 				{
 					times.push_back(demo.get_last_tick());
 					// The first frame's drawing, which compiles what it draws with.
 					std::this_thread::sleep_for(std::chrono::duration<double>(first_frame));
 				}
+				frames.emplace_back(Time::now(), beat*0.5);
 				if(stops.fired!=fired || (first && demo.first_hold))
 				{
 					if(!stop_end.raw())
@@ -370,10 +398,10 @@ bool music_at(const std::vector<Stretch>& runs, long sample, double& seconds)
 	return false;
 }
 
-/// Every frame done from a second after the clock started to the end of the music, but for those
-/// from the stop's start to the seconds after its end, finds the music at its own clock; prints
-/// how far it was off.
-void expect_with_every_frame(const Recording& rec, double settle, double end)
+/// Every frame done from the sample on to the end of the music, but for those from the stop's
+/// start to the seconds after its end, finds the music at its own clock; prints how far it was
+/// off.
+void expect_with_every_frame(const Recording& rec, long from, double settle, double end)
 {
 	ASSERT_FALSE(rec.runs.empty());
 	expect_no_replay(rec.runs);
@@ -382,7 +410,7 @@ void expect_with_every_frame(const Recording& rec, double settle, double end)
 	for(const auto& f: rec.frames)
 	{
 		// The recording closes right after the last frame.
-		if(f.first<rec.zero+rate || f.second>end-0.05 || f.first>rec.end-0.1*rate
+		if(f.first<from || f.second>end-0.05 || f.first>rec.end-0.1*rate
 			|| (f.first>=rec.stop_start && f.first<rec.stop_end+settle*rate))
 			continue;
 		SCOPED_TRACE(testing::Message() << "frame of " << f.second << " s done at " << (f.first-rec.zero)/rate << " s");
@@ -417,16 +445,24 @@ class DemoFollowTest: public DemoWaveTest, public testing::WithParamInterface<Fo
 TEST_P(DemoFollowTest, MusicIsWithThePictureAtEveryFrame)
 {
 	// A 4.5 s timeline whose first frame takes a quarter of a second and whose main loop stops once:
-	// from its first second on, each frame finds the music at its clock, also after the stop once
-	// the picture is back where the music went on to.
+	// from the frame after the first on, each frame finds the music at its clock, also after the
+	// stop once the picture is back where the music went on to.
 	const Follow& c = GetParam();
 	RampDemo demo(view, resources);
 	stops.stops.emplace_back(c.stop_beat, [&]{ std::this_thread::sleep_for(std::chrono::duration<double>(c.stop)); });
 	first_frame = 0.25;
 	Recording rec = play(demo, c.fps, 4.5, 0, 9.0f);
+	// With a fixed step the music starts once the first frame is shown, and is with every frame
+	// after it but those the output's next period comes too late for.
+	long shown = rec.frames.front().first;
+	if(c.fps)
+	{
+		ASSERT_FALSE(rec.runs.empty());
+		EXPECT_GT(rec.runs.front().at, shown-0.1*rate) << "heard before the first frame";
+	}
 	// With a fixed step the picture stood while the queue played on; on the wall clock the
 	// picture jumps.
-	expect_with_every_frame(rec, c.fps ? std::min(c.stop, 1.0)+0.15 : 0.15, 4.5);
+	expect_with_every_frame(rec, shown+std::lround(0.1*rate), c.fps ? std::min(c.stop, 1.0)+0.15 : 0.15, 4.5);
 }
 
 INSTANTIATE_TEST_SUITE_P(, DemoFollowTest, testing::Values(
@@ -449,7 +485,8 @@ TEST_F(DemoWaveTest, FixedStepMusicEndsWithTheTimelineAfterAStopInItsLastSecond)
 
 namespace {
 
-/// Busy loops on every core the process may run on, so many a core, from construction to stop.
+/// Busy loops on every core the process may run on, so many a core, from construction to stop or
+/// the end time.
 class BusyLoops
 {
 private:
@@ -457,7 +494,7 @@ private:
 	std::vector<std::thread> threads;
 
 public:
-	explicit BusyLoops(unsigned per_core)
+	BusyLoops(unsigned per_core, const Time::TimeStamp& end)
 	{
 		cpu_set_t cores;
 		CPU_ZERO(&cores);
@@ -466,7 +503,10 @@ public:
 			if(CPU_ISSET(core, &cores))
 				for(unsigned i = 0; i<per_core; ++i)
 				{
-					threads.emplace_back([this]{ while(running.load(std::memory_order_relaxed)) { } });
+					threads.emplace_back([this, end]{
+						while(running.load(std::memory_order_relaxed) && Time::now()<end)
+							continue;
+					});
 					cpu_set_t one;
 					CPU_ZERO(&one);
 					CPU_SET(core, &one);
@@ -491,14 +531,19 @@ class DemoStarvedTest: public DemoWaveTest, public testing::WithParamInterface<f
 TEST_P(DemoStarvedTest, MusicComesBackAfterTheLoad)
 {
 	// Three busy loops on each of the process's cores for three seconds starve the mixer and the
-	// main loop together; from a second after they end every frame finds the music at its clock,
-	// and nothing was heard twice.  Run alone; --gtest_repeat runs it many times.
+	// main loop together, and the decoder's reads are slow meanwhile: the queue runs dry, and the
+	// music is left behind unless brought forward.  From a second after the load ends every frame
+	// finds the music at its clock, and nothing was heard twice.  Run alone; --gtest_repeat runs
+	// it many times.
 	RampDemo demo(view, resources);
 	std::unique_ptr<BusyLoops> load;
-	stops.stops.emplace_back(1.0f, [&]{ load = std::make_unique<BusyLoops>(3); });
+	stops.stops.emplace_back(1.0f, [&]{
+		demo.heavy_until = Time::now()+Time::TimeDelta(3000000);
+		load = std::make_unique<BusyLoops>(3, demo.heavy_until);
+	});
 	stops.stops.emplace_back(7.0f, [&]{ load->stop(); });
 	Recording rec = play(demo, GetParam(), 4.0, 1.6);
-	expect_with_every_frame(rec, 1.0, 100.0);
+	expect_with_every_frame(rec, rec.zero+std::lround(rate), 1.0, 100.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(, DemoStarvedTest, testing::Values(0.0f, 30.0f),
