@@ -21,7 +21,7 @@ bool is_token(const Operator* oper, const char* token)
 	return oper && !std::strcmp(oper->token, token);
 }
 
-bool is_subscript(const Expression& expr)
+bool is_subscript_expression(const Expression& expr)
 {
 	return dynamic_cast<const BinaryExpression*>(&expr) && !dynamic_cast<const Assignment*>(&expr) && is_token(expr.oper, "[");
 }
@@ -32,7 +32,7 @@ void for_each_subscript(Expression& place, const F& f)
 {
 	for(Expression* part=&place; part; )
 	{
-		if(is_subscript(*part))
+		if(is_subscript_expression(*part))
 		{
 			auto& binary = static_cast<BinaryExpression&>(*part);
 			f(binary);
@@ -132,7 +132,7 @@ private:
 	{
 		binary.left->visit(*this);
 		// An index has no part in the element's precision.
-		if(!is_subscript(binary))
+		if(!is_subscript_expression(binary))
 			binary.right->visit(*this);
 	}
 
@@ -730,7 +730,7 @@ void EvaluationOrderNormalizer::collect_value(Expression& expr)
 
 void EvaluationOrderNormalizer::collect_place(Expression& expr, const FunctionCall* call)
 {
-	if(is_subscript(expr))
+	if(is_subscript_expression(expr))
 	{
 		auto& binary = static_cast<BinaryExpression&>(expr);
 		collect_place(*binary.left, call);
@@ -840,7 +840,7 @@ void EvaluationOrderNormalizer::split_value(NodePtr<Expression>& slot)
 	{
 		if(is_token(binary->oper, "&&") || is_token(binary->oper, "||"))
 			split_logical(slot);
-		else if(is_subscript(*binary))
+		else if(is_subscript_expression(*binary))
 		{
 			// The element is read after the subscript ran, whatever the type indexed.
 			split_place(binary->left, nullptr);
@@ -867,7 +867,7 @@ void EvaluationOrderNormalizer::split_value(NodePtr<Expression>& slot)
 void EvaluationOrderNormalizer::split_place(NodePtr<Expression>& slot, const FunctionCall* call)
 {
 	Expression& expr = *slot;
-	if(is_subscript(expr))
+	if(is_subscript_expression(expr))
 	{
 		auto& binary = static_cast<BinaryExpression&>(expr);
 		split_place(binary.left, call);
