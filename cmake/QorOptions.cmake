@@ -52,3 +52,14 @@ if(QOR_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+# Every target compiles in batches of files: most of a file's time goes into parsing the same
+# headers, so both CI builds take far less time (-DCMAKE_UNITY_BUILD=OFF compiles file by file).
+# File-local names therefore need names of their own in each library and executable.  GCC takes a
+# batched file's local types for a header's, hence the warning left out.
+if(NOT DEFINED CMAKE_UNITY_BUILD)
+  set(CMAKE_UNITY_BUILD ON)
+endif()
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-Wno-subobject-linkage)
+endif()

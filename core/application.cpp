@@ -22,7 +22,12 @@ void* startup_data = nullptr;
 // Destroyed at exit, which disposes of an object left held after a failure outside run.
 std::unique_ptr<Application> app;
 
-IO::Console& err_console = IO::Console::instance(2);
+// Not a global reference: with the library compiled in batches, its initialiser would open the
+// consoles in any program that links a neighbouring file.
+IO::Console& err_console()
+{
+	return IO::Console::instance(2);
+}
 
 FS::Path& startup_path()
 {
@@ -67,7 +72,7 @@ int Application::run(int argc, char** argv, void* data, void (*callback)(void*))
 {
 	if(!starter)
 	{
-		err_console.write("Application::run called with no RegisteredApplication class!\n");
+		err_console().write("Application::run called with no RegisteredApplication class!\n");
 		return 126;
 	}
 
@@ -83,7 +88,7 @@ int Application::run(int argc, char** argv, void* data, void (*callback)(void*))
 		}
 		catch(const usage_error& e)
 		{
-			IO::print(err_console, "%s\n%s\n", e.what(), e.get_help());
+			IO::print(err_console(), "%s\n%s\n", e.what(), e.get_help());
 			return 1;
 		}
 
@@ -119,7 +124,7 @@ void Application::report_uncaught(const std::exception& e)
 		for(auto i=lines.begin()+1; i!=lines.end(); ++i)
 			report += format("          %s\n", *i);
 	}
-	err_console.write(report);
+	err_console().write(report);
 }
 
 void Application::destroy_app()

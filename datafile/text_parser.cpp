@@ -132,7 +132,7 @@ int base64_value(char c)
 	return -1;
 }
 
-bool is_special(const Token& token, const char* text)
+bool is_special_token(const Token& token, const char* text)
 {
 	return token.kind==Token::SPECIAL && token.text==text;
 }
@@ -222,12 +222,12 @@ Statement TextParser::parse_statement(const Token& first, unsigned depth)
 	while(true)
 	{
 		Token token = read_token();
-		if(is_special(token, ";"))
+		if(is_special_token(token, ";"))
 		{
 			look_past_end();
 			return st;
 		}
-		if(is_special(token, "{"))
+		if(is_special_token(token, "{"))
 			break;
 		if(token.kind==Token::SPECIAL)
 			throw syntax_error(token.text);
@@ -240,7 +240,7 @@ Statement TextParser::parse_statement(const Token& first, unsigned depth)
 	while(true)
 	{
 		Token token = read_token();
-		if(is_special(token, "}"))
+		if(is_special_token(token, "}"))
 			break;
 		if(is_end(token))
 			throw syntax_error(string());
@@ -251,7 +251,7 @@ Statement TextParser::parse_statement(const Token& first, unsigned depth)
 	if(at_end())
 		return st;
 	Token token = read_token();
-	if(!is_special(token, ";"))
+	if(!is_special_token(token, ";"))
 		throw syntax_error(error_text(token));
 	look_past_end();
 	return st;

@@ -11,14 +11,14 @@ const Internal::BytePair letters[] = {
 	{ 0xE4, 0x7B }, { 0xF6, 0x7C }, { 0xE5, 0x7D }, { 0xFC, 0x7E }
 };
 
-const Internal::ByteTable table(letters);
+const Internal::ByteTable iso646_fi_table(letters);
 
 } // namespace
 
 template<>
 void StatelessCodec<Iso646Fi>::Encoder::encode_char(unichar ch, std::string& out)
 {
-	int byte = table.encode(ch, 0x7F);
+	int byte = iso646_fi_table.encode(ch, 0x7F);
 	if(byte>=0)
 		out += static_cast<char>(byte);
 	else
@@ -40,7 +40,7 @@ unichar StatelessCodec<Iso646Fi>::Decoder::decode_char(const std::string& bytes,
 	unsigned char byte = *i++;
 	if(byte>=0x80)
 		return error(begin, i, "undefined ISO-646-FI character");
-	return table.decode(byte);
+	return iso646_fi_table.decode(byte);
 }
 
 } // namespace StringCodec

@@ -11,14 +11,14 @@ const Internal::BytePair changes[] = {
 	{ 0x017E, 0xB8 }, { 0x0152, 0xBC }, { 0x0153, 0xBD }, { 0x0178, 0xBE }
 };
 
-const Internal::ByteTable table(changes);
+const Internal::ByteTable iso885915_table(changes);
 
 } // namespace
 
 template<>
 void StatelessCodec<Iso885915>::Encoder::encode_char(unichar ch, std::string& out)
 {
-	int byte = table.encode(ch, 0xFF);
+	int byte = iso885915_table.encode(ch, 0xFF);
 	if(byte>=0)
 		out += static_cast<char>(byte);
 	else
@@ -36,7 +36,7 @@ unichar StatelessCodec<Iso885915>::Decoder::decode_char(const std::string& bytes
 {
 	if(i==bytes.end())
 		return -1;
-	return table.decode(*i++);
+	return iso885915_table.decode(*i++);
 }
 
 } // namespace StringCodec

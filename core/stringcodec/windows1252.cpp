@@ -16,7 +16,7 @@ const Internal::BytePair high_controls[] = {
 	{ 0x017E, 0x9E }, { 0x0178, 0x9F }
 };
 
-const Internal::ByteTable table(high_controls);
+const Internal::ByteTable windows1252_table(high_controls);
 
 } // namespace
 
@@ -24,7 +24,7 @@ template<>
 void StatelessCodec<Windows1252>::Encoder::encode_char(unichar ch, std::string& out)
 {
 	// The C1 controls have no place: their bytes hold other characters or nothing.
-	int byte = (ch>=0x80 && ch<0xA0) ? -1 : table.encode(ch, 0xFF);
+	int byte = (ch>=0x80 && ch<0xA0) ? -1 : windows1252_table.encode(ch, 0xFF);
 	if(byte>=0)
 		out += static_cast<char>(byte);
 	else
@@ -44,7 +44,7 @@ unichar StatelessCodec<Windows1252>::Decoder::decode_char(const std::string& byt
 		return -1;
 	auto begin = i;
 	unsigned char byte = *i++;
-	unichar code = table.decode(byte);
+	unichar code = windows1252_table.decode(byte);
 	if(code>=0x80 && code<0xA0)
 		return error(begin, i, "undefined Windows-1252 character");
 	return code;

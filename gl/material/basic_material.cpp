@@ -1,4 +1,5 @@
 #include "gl/material/basic_material.h"
+#include "gl/material/detail/is_not_black.h"
 
 using namespace std;
 
@@ -7,14 +8,8 @@ namespace GL {
 
 namespace {
 
-const Tag texture_tags[] = { Tag("diffuse_map"), Tag("specular_map"), Tag("shininess_map"),
+const Tag basic_texture_tags[] = { Tag("diffuse_map"), Tag("specular_map"), Tag("shininess_map"),
 	Tag("normal_map"), Tag("emission_map"), Tag("reflectivity_map"), Tag() };
-
-/// NaN counts as not black, like any other value that is not 0.
-bool is_not_black(const Color& c)
-{
-	return !(c.r==0.0f) || !(c.g==0.0f) || !(c.b==0.0f);
-}
 
 } // namespace
 
@@ -60,13 +55,13 @@ void BasicMaterial::set_reflectivity(float r)
 void BasicMaterial::get_program_setup(string& module, SpecValues& values) const
 {
 	module = "phong.glsl";
-	bool use_specular = specular_map || is_not_black(specular);
+	bool use_specular = specular_map || Internal::is_not_black(specular);
 	values["use_diffuse_map"] = (diffuse_map ? 1 : 0);
 	values["use_specular"] = (use_specular ? 1 : 0);
 	values["use_specular_map"] = (specular_map ? 1 : 0);
 	values["use_shininess_map"] = (use_specular && shininess_map ? 1 : 0);
 	values["use_normal_map"] = (normal_map ? 1 : 0);
-	values["use_emission"] = (emission_map || is_not_black(emission) ? 1 : 0);
+	values["use_emission"] = (emission_map || Internal::is_not_black(emission) ? 1 : 0);
 	values["use_emission_map"] = (emission_map ? 1 : 0);
 	values["use_reflectivity"] = (!(reflectivity==0.0f) || reflectivity_map ? 1 : 0);
 	values["use_reflectivity_map"] = (reflectivity_map ? 1 : 0);
@@ -74,14 +69,14 @@ void BasicMaterial::get_program_setup(string& module, SpecValues& values) const
 
 const Tag* BasicMaterial::get_texture_tag_list() const
 {
-	return texture_tags;
+	return basic_texture_tags;
 }
 
 const Texture* BasicMaterial::get_texture(Tag tag) const
 {
 	const Texture* const maps[] = { diffuse_map, specular_map, shininess_map, normal_map, emission_map, reflectivity_map };
-	for(unsigned i=0; texture_tags[i]!=Tag(); ++i)
-		if(texture_tags[i]==tag)
+	for(unsigned i=0; basic_texture_tags[i]!=Tag(); ++i)
+		if(basic_texture_tags[i]==tag)
 			return maps[i];
 	return nullptr;
 }

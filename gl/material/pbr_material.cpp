@@ -2,6 +2,7 @@
 #include <memory>
 #include "datafile/collection_item_type.h"
 #include "gl/framebuffer.h"
+#include "gl/material/detail/is_not_black.h"
 #include "gl/mesh.h"
 #include "gl/pipeline/program.h"
 #include "gl/pipeline/sampler.h"
@@ -16,14 +17,8 @@ namespace GL {
 
 namespace {
 
-const Tag texture_tags[] = { Tag("base_color_map"), Tag("normal_map"), Tag("metalness_map"),
+const Tag pbr_texture_tags[] = { Tag("base_color_map"), Tag("normal_map"), Tag("metalness_map"),
 	Tag("roughness_map"), Tag("occlusion_map"), Tag("emission_map"), Tag("fresnel_lookup"), Tag() };
-
-/// NaN counts as not black, like any other value that is not 0.
-bool is_not_black(const Color& c)
-{
-	return !(c.r==0.0f) || !(c.g==0.0f) || !(c.b==0.0f);
-}
 
 const string& fresnel_lookup_name()
 {
@@ -82,21 +77,21 @@ void PbrMaterial::get_program_setup(string& module, SpecValues& values) const
 	values["use_metalness_map"] = (metalness_map ? 1 : 0);
 	values["use_roughness_map"] = (roughness_map ? 1 : 0);
 	values["use_occlusion_map"] = (occlusion_map ? 1 : 0);
-	values["use_emission"] = (emission_map || is_not_black(emission) ? 1 : 0);
+	values["use_emission"] = (emission_map || Internal::is_not_black(emission) ? 1 : 0);
 	values["use_emission_map"] = (emission_map ? 1 : 0);
 }
 
 const Tag* PbrMaterial::get_texture_tag_list() const
 {
-	return texture_tags;
+	return pbr_texture_tags;
 }
 
 const Texture* PbrMaterial::get_texture(Tag tag) const
 {
 	const Texture* const maps[] = { base_color_map, normal_map, metalness_map, roughness_map,
 		occlusion_map, emission_map, fresnel_lookup };
-	for(unsigned i=0; texture_tags[i]!=Tag(); ++i)
-		if(texture_tags[i]==tag)
+	for(unsigned i=0; pbr_texture_tags[i]!=Tag(); ++i)
+		if(pbr_texture_tags[i]==tag)
 			return maps[i];
 	return nullptr;
 }

@@ -8,6 +8,7 @@
 #include "datafile/collection_item_type.h"
 #include "datafile/raw_data.h"
 #include "gl/error.h"
+#include "gl/material/detail/is_not_black.h"
 #include "gl/material/pbr_material.h"
 #include "gl/pipeline/sampler.h"
 #include "gl/resources/resources.h"
@@ -22,7 +23,7 @@ namespace GL {
 
 namespace {
 
-const Tag texture_tags[] = { Tag("base_color_array"), Tag("normal_array"), Tag("metalness_array"),
+const Tag splat_texture_tags[] = { Tag("base_color_array"), Tag("normal_array"), Tag("metalness_array"),
 	Tag("roughness_array"), Tag("occlusion_array"), Tag("emission_array"), Tag("fresnel_lookup"), Tag() };
 
 using SubMapMember = SplatMaterial::SubMap SplatMaterial::SubMaterial::*;
@@ -43,12 +44,6 @@ const MapKind map_kinds[] = {
 	{ "emission", &SplatMaterial::SubMaterial::emission_map },
 };
 
-/// NaN counts as not black, like any other value that is not 0.
-bool is_not_black(const Color& c)
-{
-	return !(c.r==0.0f) || !(c.g==0.0f) || !(c.b==0.0f);
-}
-
 } // namespace
 
 SplatMaterial::SplatMaterial():
@@ -66,7 +61,7 @@ void SplatMaterial::get_program_setup(string& module, SpecValues& values) const
 {
 	bool emissive = (emission_array.format!=PixelFormat());
 	for(auto i=sub_materials.begin(); (!emissive && i!=sub_materials.end()); ++i)
-		emissive = is_not_black(i->emission);
+		emissive = Internal::is_not_black(i->emission);
 
 	module = "splat.glsl";
 	values["use_base_color_map"] = (base_color_array.format!=PixelFormat());
@@ -80,15 +75,15 @@ void SplatMaterial::get_program_setup(string& module, SpecValues& values) const
 
 const Tag* SplatMaterial::get_texture_tag_list() const
 {
-	return texture_tags;
+	return splat_texture_tags;
 }
 
 const Texture* SplatMaterial::get_texture(Tag tag) const
 {
 	const Texture* const textures[] = { base_color_array.texture, normal_array.texture, metalness_array.texture,
 		roughness_array.texture, occlusion_array.texture, emission_array.texture, fresnel_lookup };
-	for(unsigned i=0; texture_tags[i]!=Tag(); ++i)
-		if(texture_tags[i]==tag)
+	for(unsigned i=0; splat_texture_tags[i]!=Tag(); ++i)
+		if(splat_texture_tags[i]==tag)
 			return textures[i];
 	return nullptr;
 }

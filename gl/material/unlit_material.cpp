@@ -7,7 +7,7 @@ namespace GL {
 
 namespace {
 
-const Tag texture_tags[] = { Tag("color_tex"), Tag() };
+const Tag unlit_texture_tags[] = { Tag("color_tex"), Tag() };
 
 } // namespace
 
@@ -31,12 +31,12 @@ void UnlitMaterial::get_program_setup(string& module, SpecValues& values) const
 
 const Tag* UnlitMaterial::get_texture_tag_list() const
 {
-	return texture_tags;
+	return unlit_texture_tags;
 }
 
 const Texture* UnlitMaterial::get_texture(Tag tag) const
 {
-	return (tag==texture_tags[0] ? texture : nullptr);
+	return (tag==unlit_texture_tags[0] ? texture : nullptr);
 }
 
 

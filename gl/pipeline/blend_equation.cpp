@@ -6,7 +6,7 @@ namespace GL {
 
 namespace {
 
-const Internal::Name<BlendEquation> names[] =
+const Internal::Name<BlendEquation> blend_equation_names[] =
 {
 	{ ADD, "ADD" },
 	{ SUBTRACT, "SUBTRACT" },
@@ -19,12 +19,12 @@ const Internal::Name<BlendEquation> names[] =
 
 void operator>>(const ConversionBuffer& buf, BlendEquation& value)
 {
-	Internal::read_name(buf, value, names, "BlendEquation");
+	Internal::read_name(buf, value, blend_equation_names, "BlendEquation");
 }
 
 void operator<<(ConversionBuffer& buf, BlendEquation value)
 {
-	Internal::write_name(buf, value, names, "BlendEquation");
+	Internal::write_name(buf, value, blend_equation_names, "BlendEquation");
 }
 
 } // namespace GL

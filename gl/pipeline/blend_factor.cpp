@@ -6,7 +6,7 @@ namespace GL {
 
 namespace {
 
-const Internal::Name<BlendFactor> names[] =
+const Internal::Name<BlendFactor> blend_factor_names[] =
 {
 	{ ZERO, "ZERO" },
 	{ ONE, "ONE" },
@@ -28,12 +28,12 @@ const Internal::Name<BlendFactor> names[] =
 
 void operator>>(const ConversionBuffer& buf, BlendFactor& value)
 {
-	Internal::read_name(buf, value, names, "BlendFactor");
+	Internal::read_name(buf, value, blend_factor_names, "BlendFactor");
 }
 
 void operator<<(ConversionBuffer& buf, BlendFactor value)
 {
-	Internal::write_name(buf, value, names, "BlendFactor");
+	Internal::write_name(buf, value, blend_factor_names, "BlendFactor");
 }
 
 } // namespace GL

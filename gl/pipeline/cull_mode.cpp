@@ -6,7 +6,7 @@ namespace GL {
 
 namespace {
 
-const Internal::Name<CullMode> names[] =
+const Internal::Name<CullMode> cull_mode_names[] =
 {
 	{ NO_CULL, "NO_CULL" },
 	{ CULL_FRONT, "CULL_FRONT" },
@@ -17,7 +17,7 @@ const Internal::Name<CullMode> names[] =
 
 void operator>>(const ConversionBuffer& buf, CullMode& value)
 {
-	Internal::read_name(buf, value, names, "CullMode");
+	Internal::read_name(buf, value, cull_mode_names, "CullMode");
 }
 
 } // namespace GL

@@ -6,7 +6,7 @@ namespace GL {
 
 namespace {
 
-const Internal::Name<Predicate> names[] =
+const Internal::Name<Predicate> predicate_names[] =
 {
 	{ NEVER, "NEVER" },
 	{ ALWAYS, "ALWAYS" },
@@ -22,12 +22,12 @@ const Internal::Name<Predicate> names[] =
 
 void operator>>(const ConversionBuffer& buf, Predicate& value)
 {
-	Internal::read_name(buf, value, names, "Predicate");
+	Internal::read_name(buf, value, predicate_names, "Predicate");
 }
 
 void operator<<(ConversionBuffer& buf, Predicate value)
 {
-	Internal::write_name(buf, value, names, "Predicate");
+	Internal::write_name(buf, value, predicate_names, "Predicate");
 }
 
 } // namespace GL

@@ -6,7 +6,7 @@ namespace GL {
 
 namespace {
 
-const Internal::Name<StencilOp> names[] =
+const Internal::Name<StencilOp> stencil_op_names[] =
 {
 	{ KEEP, "KEEP" },
 	{ SET_ZERO, "SET_ZERO" },
@@ -22,12 +22,12 @@ const Internal::Name<StencilOp> names[] =
 
 void operator>>(const ConversionBuffer& buf, StencilOp& value)
 {
-	Internal::read_name(buf, value, names, "StencilOp");
+	Internal::read_name(buf, value, stencil_op_names, "StencilOp");
 }
 
 void operator<<(ConversionBuffer& buf, StencilOp value)
 {
-	Internal::write_name(buf, value, names, "StencilOp");
+	Internal::write_name(buf, value, stencil_op_names, "StencilOp");
 }
 
 } // namespace GL

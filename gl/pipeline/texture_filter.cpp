@@ -6,7 +6,7 @@ namespace GL {
 
 namespace {
 
-const Internal::Name<TextureFilter> names[] =
+const Internal::Name<TextureFilter> texture_filter_names[] =
 {
 	{ NEAREST, "NEAREST" },
 	{ LINEAR, "LINEAR" },
@@ -20,7 +20,7 @@ const Internal::Name<TextureFilter> names[] =
 
 void operator>>(const ConversionBuffer& buf, TextureFilter& value)
 {
-	Internal::read_name(buf, value, names, "TextureFilter");
+	Internal::read_name(buf, value, texture_filter_names, "TextureFilter");
 }
 
 } // namespace GL

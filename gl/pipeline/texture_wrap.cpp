@@ -6,7 +6,7 @@ namespace GL {
 
 namespace {
 
-const Internal::Name<TextureWrap> names[] =
+const Internal::Name<TextureWrap> texture_wrap_names[] =
 {
 	{ REPEAT, "REPEAT" },
 	{ CLAMP_TO_EDGE, "CLAMP_TO_EDGE" },
@@ -18,7 +18,7 @@ const Internal::Name<TextureWrap> names[] =
 
 void operator>>(const ConversionBuffer& buf, TextureWrap& value)
 {
-	Internal::read_name(buf, value, names, "TextureWrap");
+	Internal::read_name(buf, value, texture_wrap_names, "TextureWrap");
 }
 
 } // namespace GL

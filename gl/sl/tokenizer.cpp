@@ -26,7 +26,7 @@ bool is_word_char(char c)
 	return is_letter(c) || is_digit(c) || c=='_';
 }
 
-bool is_space(char c)
+bool is_token_space(char c)
 {
 	return c==' ' || (c>='\t' && c<='\r');
 }
@@ -202,7 +202,7 @@ void Tokenizer::skip_comments_and_whitespace()
 	while(iter!=source_end)
 	{
 		char c = *iter;
-		if(is_space(c))
+		if(is_token_space(c))
 		{
 			++iter;
 			if(c=='\n')

@@ -12,9 +12,9 @@ namespace SL {
 namespace {
 
 const Version LINE_NAMES_NEXT_LINE(3, 30);
-const Version UNIFIED_INTERFACE_SYNTAX(1, 30);
+const Version UNIFIED_INTERFACE_SYNTAX_GLSL(1, 30);
 
-bool is_set(const Version& v)
+bool is_version_set(const Version& v)
 {
 	return v.major || v.minor;
 }
@@ -79,7 +79,7 @@ void Formatter::write_header()
 {
 	const Features& features = stage->required_features;
 	const Version& version = features.glsl_version;
-	if(is_set(version))
+	if(is_version_set(version))
 	{
 		std::string line = format("#version %d%02d", version.major, version.minor);
 		if(features.target_api==OPENGL_ES && version>=Version(3, 0))
@@ -159,7 +159,7 @@ void Formatter::set_source(int source, int line)
 	module's text. */
 	const Version& version = stage->required_features.glsl_version;
 	bool es = (stage->required_features.target_api==OPENGL_ES);
-	int directive_line = (is_set(version) && version<LINE_NAMES_NEXT_LINE && !es && !module_text ? line-1 : line);
+	int directive_line = (is_version_set(version) && version<LINE_NAMES_NEXT_LINE && !es && !module_text ? line-1 : line);
 	append_uncounted(format("#line %d %d\n", directive_line, source));
 	source_index = source;
 	source_line = line;
@@ -401,7 +401,7 @@ void Formatter::visit(StructDeclaration& strct)
 std::string Formatter::get_interface(const VariableDeclaration& var) const
 {
 	const Version& version = stage->required_features.glsl_version;
-	if(module_text || parameter_list || !is_set(version) || version>=UNIFIED_INTERFACE_SYNTAX)
+	if(module_text || parameter_list || !is_version_set(version) || version>=UNIFIED_INTERFACE_SYNTAX_GLSL)
 		return var.interface;
 	if(stage->type==Stage::VERTEX)
 	{
@@ -437,7 +437,7 @@ bool Formatter::write_split_per_vertex_output(const VariableDeclaration& var)
 	if(!var.block_declaration || var.block_declaration->block_name!="gl_PerVertex" || var.interface!="out" || var.name.find(' ')==std::string::npos)
 		return false;
 	const Features& features = stage->required_features;
-	if(features.target_api==OPENGL_ES || !is_set(features.glsl_version) || features.glsl_version>=Version(4, 10))
+	if(features.target_api==OPENGL_ES || !is_version_set(features.glsl_version) || features.glsl_version>=Version(4, 10))
 		return false;
 
 	bool first = true;

@@ -14,7 +14,7 @@ using namespace SpirV;
 
 namespace {
 
-std::uint32_t round_up(std::uint32_t n, std::uint32_t alignment)
+std::uint32_t round_up_to(std::uint32_t n, std::uint32_t alignment)
 {
 	return alignment ? (n+alignment-1)/alignment*alignment : n;
 }
@@ -239,9 +239,9 @@ SpirVGenerator::Id SpirVGenerator::get_array_type_id(TypeDeclaration& element, I
 
 		MemoryRequirementsCalculator calc(rule);
 		element.visit(calc);
-		std::uint32_t stride = round_up(calc.size, calc.alignment);
+		std::uint32_t stride = round_up_to(calc.size, calc.alignment);
 		if(extended_alignment)
-			stride = round_up(stride, 16);
+			stride = round_up_to(stride, 16);
 		writer.write_op_decorate(id, DecorationArrayStride, stride);
 	}
 	return id;
@@ -457,7 +457,7 @@ void SpirVGenerator::write_struct_type(StructDeclaration& strct, Id id, int rule
 		{
 			MemoryRequirementsCalculator calc(rule);
 			member->visit(calc);
-			std::uint32_t offset = round_up(end, calc.alignment);
+			std::uint32_t offset = round_up_to(end, calc.alignment);
 			writer.write_op_member_decorate(id, index, DecorationOffset, offset);
 			end = offset+calc.size;
 		}
@@ -483,8 +483,8 @@ void SpirVGenerator::write_struct_type(StructDeclaration& strct, Id id, int rule
 			std::uint32_t alignment = calc.alignment;
 			// A block of the std140 rule aligns every column like a vec4.
 			if(rule==MemoryRequirementsCalculator::STD140)
-				alignment = round_up(alignment, 16);
-			writer.write_op_member_decorate(id, index, DecorationMatrixStride, round_up(calc.size, alignment));
+				alignment = round_up_to(alignment, 16);
+			writer.write_op_member_decorate(id, index, DecorationMatrixStride, round_up_to(calc.size, alignment));
 		}
 	}
 

@@ -41,7 +41,7 @@ const BuiltinFunctionInfo* find_builtin_function(const std::string& name, const 
 	return last;
 }
 
-ImageTypeDeclaration& get_image_type(FunctionCall& call)
+ImageTypeDeclaration& get_call_image_type(FunctionCall& call)
 {
 	if(call.arguments.empty() || !call.arguments[0]->type)
 		throw internal_error("builtin call without image argument");
@@ -132,7 +132,7 @@ void SpirVGenerator::visit_builtin_texture(FunctionCall& call, const std::vector
 {
 	if(args.size()<2)
 		throw internal_error("invalid texture sampling call");
-	ImageTypeDeclaration& image = get_image_type(call);
+	ImageTypeDeclaration& image = get_call_image_type(call);
 	Id type_id = lookup(*call.type).first;
 
 	Id lod = 0;
@@ -179,7 +179,7 @@ void SpirVGenerator::visit_builtin_texel_fetch(FunctionCall& call, const std::ve
 	bool fetch = (call.name=="texelFetch");
 	if(!fetch && call.name!="imageLoad")
 		throw internal_error("invalid texture fetch call");
-	ImageTypeDeclaration& image = get_image_type(call);
+	ImageTypeDeclaration& image = get_call_image_type(call);
 	bool ms = image.multisample;
 	bool lod = fetch && !ms;
 	if(args.size()!=2u+ms+lod)
@@ -200,7 +200,7 @@ void SpirVGenerator::visit_builtin_texel_fetch(FunctionCall& call, const std::ve
 
 void SpirVGenerator::visit_builtin_image_store(FunctionCall& call, const std::vector<Id>& args)
 {
-	ImageTypeDeclaration& image = get_image_type(call);
+	ImageTypeDeclaration& image = get_call_image_type(call);
 	if(args.size()!=3u+image.multisample)
 		throw internal_error("invalid texture store call");
 	writer.begin_op(content.function_body, OpImageWrite);
@@ -233,7 +233,7 @@ void SpirVGenerator::visit_builtin_texture_query(FunctionCall& call, const std::
 		opcode = OpImageQueryLod;
 	else
 		throw internal_error("invalid texture query call");
-	ImageTypeDeclaration& image = get_image_type(call);
+	ImageTypeDeclaration& image = get_call_image_type(call);
 	// A multisample image has a single level, and no level to query by.
 	if(opcode==OpImageQuerySizeLod && image.multisample)
 		opcode = OpImageQuerySize;

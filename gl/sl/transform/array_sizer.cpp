@@ -47,7 +47,7 @@ int get_constant_index(const Expression& expr)
 	return -1;
 }
 
-VariableDeclaration* find_member(StructDeclaration& strct, const std::string& name)
+VariableDeclaration* find_struct_member(StructDeclaration& strct, const std::string& name)
 {
 	for(NodePtr<Statement>& s: strct.members.body)
 		if(auto* var = leaf_cast<VariableDeclaration>(s.get()))
@@ -96,7 +96,7 @@ void ArraySizer::visit(MemberAccess& access)
 	last_reference = nullptr;
 	visit(access.left);
 	auto* strct = (last_reference ? as_struct_type(last_reference->type_declaration) : nullptr);
-	last_reference = (strct ? find_member(*strct, access.member) : nullptr);
+	last_reference = (strct ? find_struct_member(*strct, access.member) : nullptr);
 }
 
 void ArraySizer::visit(Swizzle& swizzle)

@@ -20,7 +20,7 @@ bool is_integer_type(TypeDeclaration* type)
 	return elem && elem->kind==BasicTypeDeclaration::INT;
 }
 
-NodePtr<Expression> make_reference(const std::string& name)
+NodePtr<Expression> make_name_reference(const std::string& name)
 {
 	auto* ref = new VariableReference;
 	ref->name = name;
@@ -206,7 +206,7 @@ void InterfaceGenerator::visit(Passthrough& pass)
 {
 	if(stage->type==Stage::GEOMETRY && pass.subscript)
 	{
-		NodePtr<Expression> vertex = make_subscript(make_reference("gl_in"), pass.subscript);
+		NodePtr<Expression> vertex = make_subscript(make_name_reference("gl_in"), pass.subscript);
 		insert_assignment("out gl_PerVertex.gl_Position", make_member_access(std::move(vertex), "gl_Position"));
 	}
 
@@ -233,7 +233,7 @@ void InterfaceGenerator::visit(Passthrough& pass)
 		const std::string& input = (entry.previous ? entry.previous->interface_name : entry.name);
 		if(std::find(declared_inputs.begin(), declared_inputs.end(), input)!=declared_inputs.end())
 		{
-			NodePtr<Expression> value = make_reference(input);
+			NodePtr<Expression> value = make_name_reference(input);
 			if(pass.subscript)
 				value = make_subscript(std::move(value), pass.subscript);
 			insert_assignment(entry.interface_name, std::move(value));
@@ -317,7 +317,7 @@ void InterfaceGenerator::generate_block_type(VariableDeclaration& decl, const Va
 ExpressionStatement& InterfaceGenerator::insert_assignment(const std::string& target, NodePtr<Expression> value)
 {
 	std::string::size_type dot = target.find('.');
-	NodePtr<Expression> left = make_reference(target.substr(0, dot));
+	NodePtr<Expression> left = make_name_reference(target.substr(0, dot));
 	while(dot!=std::string::npos)
 	{
 		std::string::size_type next = target.find('.', dot+1);

@@ -108,7 +108,7 @@ bool is_reserved_word(const std::string& word, GraphicsApi api, const Version& v
 }
 
 /** Linked by name to the application or to another stage. */
-bool is_bound_interface(const std::string& interface)
+bool is_bound_interface_name(const std::string& interface)
 {
 	return interface=="in" || interface=="out" || interface=="uniform" || interface=="buffer";
 }
@@ -349,7 +349,7 @@ void ReservedNameRenamer::rename(Stage& stage)
 	for(const NodePtr<Statement>& s: stage.content.body)
 	{
 		auto* var = leaf_cast<VariableDeclaration>(s.get());
-		if(!var || !is_bound_interface(var->interface))
+		if(!var || !is_bound_interface_name(var->interface))
 			continue;
 		if(StructDeclaration* block = var->block_declaration)
 		{

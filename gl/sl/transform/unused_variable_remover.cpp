@@ -13,9 +13,9 @@ namespace SL {
 namespace {
 
 /** The chain index of a subscript that is not known. */
-const unsigned unknown_index = 63;
+const unsigned unknown_element_index = 63;
 
-bool is_token(const Operator* oper, const char* token)
+bool is_operator_token(const Operator* oper, const char* token)
 {
 	// The first character settles nearly every comparison.
 	return oper && oper->token[0]==token[0] && !std::strcmp(oper->token, token);
@@ -280,7 +280,7 @@ void UnusedVariableRemover::visit(BinaryExpression& binary)
 {
 	bool saved_composite = composite;
 	bool saved_target = assignment_target;
-	if(is_token(binary.oper, "["))
+	if(is_operator_token(binary.oper, "["))
 	{
 		bool outer = composite;
 		if(!outer)
@@ -296,7 +296,7 @@ void UnusedVariableRemover::visit(BinaryExpression& binary)
 		composite = outer;
 
 		r_reference = chain;
-		r_reference.add_to_chain(Assignment::Target::ARRAY, unknown_index);
+		r_reference.add_to_chain(Assignment::Target::ARRAY, unknown_element_index);
 		if(!outer && r_reference.declaration)
 			read(r_reference, &binary);
 		return;
@@ -314,7 +314,7 @@ void UnusedVariableRemover::visit(Assignment& assign)
 	bool saved_composite = composite;
 	bool saved_target = assignment_target;
 	composite = false;
-	assignment_target = is_token(assign.oper, "=");
+	assignment_target = is_operator_token(assign.oper, "=");
 	const VariableReference* saved_plain = plain_target;
 	Expression& left = *assign.left;
 	plain_target = ((assignment_target && typeid(left)==typeid(VariableReference)) ? static_cast<VariableReference*>(&left) : nullptr);
