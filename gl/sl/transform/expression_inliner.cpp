@@ -323,8 +323,7 @@ void ExpressionInliner::block_carried_uses(ExpressionInfo& value)
 void ExpressionInliner::visit(Block& block)
 {
 	/* Parameters and loop initializers are assigned in the block just before
-	it is entered.  Whatever inner blocks left on the stack was assigned after
-	they ended (a loop's own expression) and is never ended. */
+	it is entered. */
 	std::size_t mark = scoped_expressions.size();
 	while(mark>0 && scoped_expressions[mark-1].first==&block)
 		--mark;
@@ -344,7 +343,11 @@ void ExpressionInliner::visit(Block& block)
 		current_block = saved;
 	}
 	else
+	{
 		TraversingVisitor::visit(block);
+		if(&block==iteration_body && loop_increment)
+			visit_increment(*loop_increment);
+	}
 	/* An assignment inside a finished block, such as a branch, may not have
 	happened: it is not copied, and the value from before the block reaches
 	the reads after it as well. */
@@ -376,6 +379,17 @@ void ExpressionInliner::visit(Block& block)
 		scoped_expressions.emplace_back(block.parent, m);
 	}
 	block_merges.swap(merges);
+}
+
+void ExpressionInliner::visit_increment(NodePtr<Expression>& increment)
+{
+	/* The increment runs only after a round that reaches the end of the body
+	or a continue: it ends with the body, as conditional as what the body
+	assigns.  Past a continue, what the body assigned later may not have run. */
+	bool saved_blocked = uses_blocked;
+	uses_blocked |= loop_continued;
+	visit(increment);
+	uses_blocked = saved_blocked;
 }
 
 void ExpressionInliner::visit(Conditional& cond)
@@ -609,8 +623,10 @@ void ExpressionInliner::visit(Return& ret)
 	end_values(effect_values, 0);
 }
 
-void ExpressionInliner::visit(Jump&)
+void ExpressionInliner::visit(Jump& jump)
 {
+	if(jump.keyword=="continue")
+		loop_continued = true;
 	end_values(effect_values, 0);
 }
 
@@ -726,16 +742,20 @@ void ExpressionInliner::visit(Iteration& iter)
 		iter.init_statement->visit(*this);
 	iteration_init = false;
 
+	NodePtr<Expression>* saved_increment = loop_increment;
+	bool saved_continued = loop_continued;
 	iteration_body = &iter.body;
+	loop_increment = (iter.loop_expression ? &iter.loop_expression : nullptr);
+	loop_continued = false;
 	loop_bodies.push_back(&iter.body);
 	if(iter.condition)
 		visit(iter.condition);
 	iter.body.visit(*this);
-	if(iter.loop_expression)
-		visit(iter.loop_expression);
 
 	loop_bodies.pop_back();
 	iteration_body = saved_body;
+	loop_increment = saved_increment;
+	loop_continued = saved_continued;
 	current_block = saved_block;
 }
 
@@ -763,7 +783,7 @@ void ExpressionInliner::record_use(NodePtr<Expression>& expr, ExpressionInfo& in
 	use.function = current_function;
 	use.statement = current_statement;
 	use.containing = r_ref_info;
-	use.blocked = (access_write || info.blocked);
+	use.blocked = (access_write || info.blocked || uses_blocked);
 	use.conditional = (conditional_depth>0);
 	if(info.merged[0])
 		read_merged(info);

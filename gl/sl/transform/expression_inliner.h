@@ -126,6 +126,12 @@ private:
 	bool iteration_init = false;
 	bool in_parameters = false;
 	Block* iteration_body = nullptr;
+	/** The increment of the innermost loop, visited at the end of its body,
+	and whether that body holds a continue. */
+	NodePtr<Expression>* loop_increment = nullptr;
+	bool loop_continued = false;
+	/** The uses being recorded may not receive a copy. */
+	bool uses_blocked = false;
 	/** The bodies of the loops around the current statement, innermost last.
 	A write anywhere in the outermost reaches every read of it on the next round. */
 	std::vector<const Block*> loop_bodies;
@@ -155,6 +161,7 @@ private:
 	void visit(BinaryExpression&) override;
 	void visit(Assignment&) override;
 	void visit(TernaryExpression&) override;
+	void visit_increment(NodePtr<Expression>&);
 	void visit(Conditional&) override;
 	void visit(FunctionCall&) override;
 	void visit(VariableDeclaration&) override;
