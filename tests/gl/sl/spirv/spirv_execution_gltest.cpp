@@ -2506,6 +2506,28 @@ void main()
 }
 )",
 		{ 3 }, OPTIMISED_ORDER },
+	{ "a loop that never runs still runs its initialiser", R"(
+int bump()
+{
+  results[5] = 11u;
+  return 1;
+}
+void main()
+{
+  int y = ia[3];
+  for(y = 6; false; ) results[1] = 1u;
+  results[0] = uint(y);
+  for(int i = bump(); false; i++) results[2] = 2u;
+  const bool never = false;
+  int z = ia[3];
+  for(z = 4; never; ) { }
+  results[3] = uint(z);
+  int q = ia[3];
+  for(q = 2; 1 > 2; q++) results[6] = 3u;
+  results[4] = uint(q);
+}
+)",
+		{ 6, X, X, 4, 2, 11 }, OPTIMISED_ORDER },
 };
 
 std::string word_text(std::uint32_t w)
