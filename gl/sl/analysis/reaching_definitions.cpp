@@ -58,14 +58,22 @@ ReachingDefinitions::Definition& ReachingDefinitions::initialize(Variable& var, 
 	return define(var, Assignment::Target(var.declaration), node, true);
 }
 
-void ReachingDefinitions::read(Variable& var, const Assignment::Target& target)
+void ReachingDefinitions::read(Variable& var, const Assignment::Target& target, Read* r)
 {
 	for(Definition* def: var.definitions)
 		if(targets_overlap(def->target, target))
+		{
 			def->read = true;
+			if(!r)
+				continue;
+			if(!r->only)
+				r->only = def;
+			else if(r->only!=def)
+				r->several = true;
+		}
 	// Values assigned later in the loop reach this read on the next round.
 	if(round_depth>0)
-		loop_reads.push_back({ &var, target });
+		loop_reads.push_back({ &var, target, r });
 }
 
 void ReachingDefinitions::read_all(const Variable& var)
@@ -161,7 +169,7 @@ void ReachingDefinitions::end_loop()
 	std::swap(reads, loop_reads);
 	std::swap(loop.outer_reads, loop_reads);
 	for(const LoopRead& r: reads)
-		read(*r.variable, r.target);
+		read(*r.variable, r.target, r.read);
 	// The loop may not run at all.
 	scope_mark = loop.outer_scope;
 	merge(PathState(), loop.mark);

@@ -32,6 +32,16 @@ public:
 
 	using DefinitionList = std::vector<Definition*>;
 
+	/** What reaches one read, for a pass that asks about it. */
+	struct Read
+	{
+		/** The one definition that reaches it, if only one does. */
+		const Definition* only = nullptr;
+		bool several = false;
+
+		bool reached_only_by(const Definition* def) const { return def && only==def && !several; }
+	};
+
 	struct Variable
 	{
 		Statement* declaration = nullptr;
@@ -67,6 +77,7 @@ private:
 	{
 		Variable* variable;
 		Assignment::Target target;
+		Read* read;
 	};
 
 	struct Branch
@@ -127,8 +138,9 @@ public:
 	Definition& define(Variable&, const Assignment::Target&, Node*, bool replaces);
 	/** The declaration's initial value, which every function starts from. */
 	Definition& initialize(Variable&, Node*);
-	/** Marks what reaches a read of the target as read. */
-	void read(Variable&, const Assignment::Target&);
+	/** Marks what reaches a read of the target as read, and notes it in the
+	record given, which stays in place until the walk ends. */
+	void read(Variable&, const Assignment::Target&, Read* = nullptr);
 	/** Marks what reaches the point as read, as at the end of a function. */
 	void read_all(const Variable&);
 

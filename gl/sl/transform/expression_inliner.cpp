@@ -77,7 +77,7 @@ bool ExpressionInliner::apply(Stage& stage)
 		for(ExpressionUse* u=info.first_use; u; u=u->next)
 		{
 			ExpressionUse& use = *u;
-			if(use.blocked || !keeps_meaning(*info.expression, use.ref_scope))
+			if(use.blocked || !reached_only_by(use, info) || !keeps_meaning(*info.expression, use.ref_scope))
 				continue;
 			*use.reference = NodePtr<Expression>(static_cast<Expression*>(info.expression->clone()));
 			if(use.function)
@@ -105,6 +105,8 @@ bool ExpressionInliner::move_value(ExpressionInfo& info)
 	VariableDeclaration* var = info.declaration;
 	if(!var || var->init_expression.get()!=info.expression || use.blocked || use.conditional || use.ref_scope!=info.assign_scope)
 		return false;
+	if(!reached_only_by(use, info))
+		return false;
 	if(!keeps_meaning(*info.expression, use.ref_scope))
 		return false;
 	*use.reference = std::move(var->init_expression);
@@ -120,6 +122,18 @@ bool ExpressionInliner::move_value(ExpressionInfo& info)
 	for(ExpressionInfo* c=use.containing; c; c=c->outer)
 		c->expression = nullptr;
 	return true;
+}
+
+ReachingDefinitions::Variable& ExpressionInliner::get_reached(ExpressionInfo& info)
+{
+	if(!info.reached)
+		info.reached = &reach.get_variable(info.target.declaration);
+	return *info.reached;
+}
+
+bool ExpressionInliner::reached_only_by(const ExpressionUse& use, const ExpressionInfo& info) const
+{
+	return use.reaching.reached_only_by(info.definition);
 }
 
 ExpressionInliner::ExpressionInfo* ExpressionInliner::find_whole(const Statement* decl) const
@@ -159,6 +173,7 @@ ExpressionInliner::ExpressionInfo& ExpressionInliner::merge_values(ExpressionInf
 	merged.merged[0] = &written;
 	merged.merged[1] = &before;
 	merged.merged_at = block;
+	merged.reached = written.reached;
 	return merged;
 }
 
@@ -190,7 +205,7 @@ void ExpressionInliner::set_scope(ExpressionInfo& info)
 	scoped_expressions.emplace_back(current_block, &info);
 }
 
-void ExpressionInliner::record_write(ExpressionInfo& info, ExpressionInfo*& whole)
+void ExpressionInliner::record_write(ExpressionInfo& info, ExpressionInfo*& whole, bool exact)
 {
 	Statement* decl = info.target.declaration;
 	note_write(decl, info.global);
@@ -206,6 +221,12 @@ void ExpressionInliner::record_write(ExpressionInfo& info, ExpressionInfo*& whol
 	// Targets sort by declaration first.
 	for(auto i=part_assignments.lower_bound(Assignment::Target(decl)); (i!=part_assignments.end() && i->first.declaration==decl); ++i)
 		block_overlapped(i->first, *i->second, info.target);
+
+	// A plain write may change only part of the variable.
+	bool replaces = (exact && !conditional_depth);
+	if(!info.reached)
+		info.reached = whole->reached;
+	info.definition = &reach.define(get_reached(info), info.target, info.expression, replaces);
 
 	info.trivial = r_trivial;
 	if(!info.target.chain_len)
@@ -345,8 +366,12 @@ void ExpressionInliner::visit(Block& block)
 	else
 	{
 		TraversingVisitor::visit(block);
-		if(&block==iteration_body && loop_increment)
-			visit_increment(*loop_increment);
+		if(&block==iteration_body)
+		{
+			reach.end_round();
+			if(loop_increment)
+				visit_increment(*loop_increment);
+		}
 	}
 	/* An assignment inside a finished block, such as a branch, may not have
 	happened: it is not copied, and the value from before the block reaches
@@ -395,13 +420,16 @@ void ExpressionInliner::visit_increment(NodePtr<Expression>& increment)
 void ExpressionInliner::visit(Conditional& cond)
 {
 	visit(cond.condition);
+	reach.begin_branch();
 	cond.body.visit(*this);
+	reach.else_branch();
 	std::vector<ExpressionInfo*> after_body;
 	after_body.swap(block_merges);
 	// The else branch sees the values from before the if.
 	for(ExpressionInfo* m: after_body)
 		whole_assignments[m->target.declaration] = m->merged[1];
 	cond.else_body.visit(*this);
+	reach.end_branch();
 	block_merges.clear();
 	for(ExpressionInfo* m: after_body)
 	{
@@ -487,7 +515,7 @@ void ExpressionInliner::record_plain_write(Statement* decl)
 	info.global = (*whole)->global;
 	set_scope(info);
 	bool saved_trivial = r_trivial;
-	record_write(info, *whole);
+	record_write(info, *whole, false);
 	r_trivial = saved_trivial;
 }
 
@@ -588,7 +616,7 @@ void ExpressionInliner::visit(Assignment& assign)
 	r_ref_info = saved_info;
 
 	if(info)
-		record_write(*info, *whole);
+		record_write(*info, *whole, true);
 	r_trivial = false;
 	sequenced_from = saved_from;
 }
@@ -626,7 +654,12 @@ void ExpressionInliner::visit(Return& ret)
 void ExpressionInliner::visit(Jump& jump)
 {
 	if(jump.keyword=="continue")
+	{
 		loop_continued = true;
+		reach.loop_continue();
+	}
+	else if(jump.keyword=="break")
+		reach.loop_break();
 	end_values(effect_values, 0);
 }
 
@@ -701,6 +734,11 @@ void ExpressionInliner::visit(VariableDeclaration& var)
 	}
 	else if(spec_constant)
 		info.blocked = true;
+	ReachingDefinitions::Variable& reached = get_reached(info);
+	info.definition = (var.init_expression ? &reach.initialize(reached, var.init_expression.get()) : &reach.define(reached, info.target, &var, true));
+	if(current_function)
+		function_locals.push_back(&var);
+
 	ExpressionInfo*& slot = whole_assignments[&var];
 	if(slot)
 		info.global |= slot->global;
@@ -717,6 +755,7 @@ void ExpressionInliner::visit(FunctionDeclaration& func)
 	Block* saved_block = current_block;
 	current_block = &func.body;
 	current_function = &func;
+	reach.begin_function(func);
 	in_parameters = true;
 	// A declaration's parameters hold nothing to copy or block, save what
 	// their layouts and array sizes read.
@@ -726,6 +765,10 @@ void ExpressionInliner::visit(FunctionDeclaration& func)
 			p->visit(*this);
 	in_parameters = false;
 	func.body.visit(*this);
+	reach.end_function();
+	for(Statement* var: function_locals)
+		reach.retire(var);
+	function_locals.clear();
 	current_block = saved_block;
 	current_function = nullptr;
 }
@@ -737,10 +780,12 @@ void ExpressionInliner::visit(Iteration& iter)
 	Block* saved_body = iteration_body;
 	current_block = &iter.body;
 
+	reach.begin_loop();
 	iteration_init = true;
 	if(iter.init_statement)
 		iter.init_statement->visit(*this);
 	iteration_init = false;
+	reach.begin_rounds();
 
 	NodePtr<Expression>* saved_increment = loop_increment;
 	bool saved_continued = loop_continued;
@@ -751,6 +796,7 @@ void ExpressionInliner::visit(Iteration& iter)
 	if(iter.condition)
 		visit(iter.condition);
 	iter.body.visit(*this);
+	reach.end_loop();
 
 	loop_bodies.pop_back();
 	iteration_body = saved_body;
@@ -785,6 +831,7 @@ void ExpressionInliner::record_use(NodePtr<Expression>& expr, ExpressionInfo& in
 	use.containing = r_ref_info;
 	use.blocked = (access_write || info.blocked || uses_blocked);
 	use.conditional = (conditional_depth>0);
+	reach.read(get_reached(info), Assignment::Target(info.target.declaration), &use.reaching);
 	if(info.merged[0])
 		read_merged(info);
 	if(iteration_body && !info.trivial && !use.blocked)
