@@ -27,6 +27,14 @@ std::set<int> run_script(const std::string& script)
 	const Assignment::Target whole(&var);
 	std::map<const ReachingDefinitions::Definition*, int> numbers;
 	ReachingDefinitions::Read read;
+	const std::map<std::string, void (ReachingDefinitions::*)()> edges =
+	{
+		{ "if", &ReachingDefinitions::begin_branch }, { "else", &ReachingDefinitions::else_branch },
+		{ "fi", &ReachingDefinitions::end_branch }, { "loop", &ReachingDefinitions::begin_loop },
+		{ "rounds", &ReachingDefinitions::begin_rounds }, { "end", &ReachingDefinitions::end_round },
+		{ "pool", &ReachingDefinitions::end_loop }, { "break", &ReachingDefinitions::loop_break },
+		{ "continue", &ReachingDefinitions::loop_continue }, { "nf", &ReachingDefinitions::end_function }
+	};
 	std::istringstream words(script);
 	for(std::string w; words>>w; )
 	{
@@ -37,28 +45,10 @@ std::set<int> run_script(const std::string& script)
 			numbers[&reach.define(v, whole, nullptr, w[0]=='d')] = std::stoi(w.substr(1));
 		else if(w=="r")
 			reach.read(v, whole, &read);
-		else if(w=="if")
-			reach.begin_branch();
-		else if(w=="else")
-			reach.else_branch();
-		else if(w=="fi")
-			reach.end_branch();
-		else if(w=="loop")
-			reach.begin_loop();
-		else if(w=="rounds")
-			reach.begin_rounds();
-		else if(w=="end")
-			reach.end_round();
-		else if(w=="pool")
-			reach.end_loop();
-		else if(w=="break")
-			reach.loop_break();
-		else if(w=="continue")
-			reach.loop_continue();
 		else if(w=="fn")
 			reach.begin_function(func);
-		else if(w=="nf")
-			reach.end_function();
+		else if(edges.count(w))
+			(reach.*edges.at(w))();
 		else
 			ADD_FAILURE() << "unknown word " << w;
 	}
