@@ -17,7 +17,8 @@ reports what it meets in the order the code runs: definitions, reads, and the
 edges of functions, branches, loops and jumps.  A loop may run no round, or
 stop at a break; its increment runs after a round that reaches the end of the
 body or a continue, and its reads are read again at its end, when what later
-rounds assign is known. */
+rounds assign is known.  A return or a discard is taken as if the path went
+on, which only lets more reach. */
 class ReachingDefinitions
 {
 public:
