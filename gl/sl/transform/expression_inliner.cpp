@@ -831,7 +831,9 @@ void ExpressionInliner::record_use(NodePtr<Expression>& expr, ExpressionInfo& in
 	use.containing = r_ref_info;
 	use.blocked = (access_write || info.blocked || uses_blocked);
 	use.conditional = (conditional_depth>0);
-	reach.read(get_reached(info), Assignment::Target(info.target.declaration), &use.reaching);
+	// Only a use that may still receive a copy asks what reaches it.
+	if(!use.blocked && info.expression)
+		reach.read(get_reached(info), Assignment::Target(info.target.declaration), &use.reaching);
 	if(info.merged[0])
 		read_merged(info);
 	if(iteration_body && !info.trivial && !use.blocked)
