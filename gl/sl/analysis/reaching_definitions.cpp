@@ -17,8 +17,10 @@ void ReachingDefinitions::retire(Statement* decl)
 {
 	// Moved as a node, so pointers to the record stay valid.
 	auto node = variables.extract(decl);
-	if(!node.empty())
-		retired.insert(std::move(node));
+	if(node.empty())
+		return;
+	node.mapped().retired = true;
+	retired.insert(std::move(node));
 }
 
 ReachingDefinitions::Definition& ReachingDefinitions::define(Variable& var, const Assignment::Target& target, Node* node, bool replaces)
@@ -214,7 +216,7 @@ ReachingDefinitions::PathState ReachingDefinitions::get_changed_since(std::size_
 {
 	PathState state;
 	for(std::size_t i=mark; i<changes.size(); ++i)
-		if(first_since(changes[i], mark, no_change))
+		if(first_since(changes[i], mark, no_change) && !changes[i].variable->retired)
 			state.push_back({ changes[i].variable, changes[i].variable->definitions });
 	return state;
 }
@@ -224,7 +226,7 @@ ReachingDefinitions::PathState ReachingDefinitions::get_values_at(std::size_t ma
 	// The first change after the mark saved the value the mark saw.
 	PathState state;
 	for(std::size_t i=mark; i<changes.size(); ++i)
-		if(first_since(changes[i], mark, no_change))
+		if(first_since(changes[i], mark, no_change) && !changes[i].variable->retired)
 			state.push_back({ changes[i].variable, changes[i].previous });
 	return state;
 }

@@ -55,6 +55,8 @@ public:
 		std::size_t logged = no_change;
 		/** Marks the variables of the state being merged. */
 		unsigned merge_stamp = 0;
+		/** A local of a finished body, left out of the merge at its end. */
+		bool retired = false;
 	};
 
 private:
@@ -131,7 +133,8 @@ private:
 public:
 	/** The variable's record, made on first use; it stays in place. */
 	Variable& get_variable(Statement*);
-	/** Moves a finished body's local out of the walk; its record stays. */
+	/** Moves a finished body's local out of the walk; its record stays.
+	Retired before the body's end, it is left out of the merge there. */
 	void retire(Statement*);
 
 	/** A definition that surely runs replaces those it overwrites whole;

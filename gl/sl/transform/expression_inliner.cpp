@@ -222,11 +222,15 @@ void ExpressionInliner::record_write(ExpressionInfo& info, ExpressionInfo*& whol
 	for(auto i=part_assignments.lower_bound(Assignment::Target(decl)); (i!=part_assignments.end() && i->first.declaration==decl); ++i)
 		block_overlapped(i->first, *i->second, info.target);
 
-	// A plain write may change only part of the variable.
-	bool replaces = (exact && !conditional_depth);
-	if(!info.reached)
-		info.reached = whole->reached;
-	info.definition = &reach.define(get_reached(info), info.target, info.expression, replaces);
+	// The values of globals are never copied, so the analysis leaves them out.
+	if(!info.global)
+	{
+		// A plain write may change only part of the variable.
+		bool replaces = (exact && !conditional_depth);
+		if(!info.reached)
+			info.reached = whole->reached;
+		info.definition = &reach.define(get_reached(info), info.target, info.expression, replaces);
+	}
 
 	info.trivial = r_trivial;
 	if(!info.target.chain_len)
@@ -734,8 +738,11 @@ void ExpressionInliner::visit(VariableDeclaration& var)
 	}
 	else if(spec_constant)
 		info.blocked = true;
-	ReachingDefinitions::Variable& reached = get_reached(info);
-	info.definition = (var.init_expression ? &reach.initialize(reached, var.init_expression.get()) : &reach.define(reached, info.target, &var, true));
+	if(!info.global)
+	{
+		ReachingDefinitions::Variable& reached = get_reached(info);
+		info.definition = (var.init_expression ? &reach.initialize(reached, var.init_expression.get()) : &reach.define(reached, info.target, &var, true));
+	}
 	if(current_function)
 		function_locals.push_back(&var);
 
@@ -765,10 +772,10 @@ void ExpressionInliner::visit(FunctionDeclaration& func)
 			p->visit(*this);
 	in_parameters = false;
 	func.body.visit(*this);
-	reach.end_function();
 	for(Statement* var: function_locals)
 		reach.retire(var);
 	function_locals.clear();
+	reach.end_function();
 	current_block = saved_block;
 	current_function = nullptr;
 }

@@ -404,10 +404,11 @@ void UnusedVariableRemover::visit(FunctionDeclaration& func)
 	current_block = saved_block;
 	read_outputs();
 	current_function = nullptr;
-	reach.end_function();
 	for(NodePtr<VariableDeclaration>& p: func.parameters)
 		variables[p.get()].referenced = true;
+	// What the body's locals hold at its end reaches nothing more.
 	finish_locals();
+	reach.end_function();
 }
 
 void UnusedVariableRemover::visit(Conditional& cond)
