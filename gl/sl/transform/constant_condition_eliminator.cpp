@@ -123,6 +123,7 @@ void ConstantConditionEliminator::visit(Iteration& iter)
 	const bool* value = get_bool_literal(iter.condition);
 	if(value && !*value)
 	{
+		keep_initializer(iter);
 		nodes_to_remove.insert(&iter);
 		return;
 	}
@@ -142,6 +143,25 @@ void ConstantConditionEliminator::visit(Iteration& iter)
 		init = statement->expression.get();
 	if(!changes_outside(init, own) && !changes_outside(iter.condition.get(), own) && !changes_outside(iter.loop_expression.get(), own))
 		nodes_to_remove.insert(&iter);
+}
+
+void ConstantConditionEliminator::keep_initializer(Iteration& iter)
+{
+	/* The initializer runs before the condition is first tested.  Its own
+	variable is never read when no round runs, so only the value's
+	evaluation is kept. */
+	NodePtr<Expression> init;
+	if(auto* var = dynamic_cast<VariableDeclaration*>(iter.init_statement.get()))
+		init = std::move(var->init_expression);
+	else if(auto* statement = dynamic_cast<ExpressionStatement*>(iter.init_statement.get()))
+		init = std::move(statement->expression);
+	if(!init)
+		return;
+	auto* kept = new ExpressionStatement;
+	kept->source = iter.source;
+	kept->line = iter.line;
+	kept->expression = std::move(init);
+	current_block->body.insert(insert_point, NodePtr<Statement>(kept));
 }
 
 bool ConstantConditionEliminator::changes_outside(Expression* expr, const Statement* own)

@@ -10,8 +10,8 @@ namespace GL {
 namespace SL {
 
 /** Keeps the taken branch of conditionals and ternaries with a literal
-condition, drops loops that never run, and drops conditionals and loops
-that have nothing in them and change nothing outside. */
+condition, drops loops that never run but for their initializers, and drops
+conditionals and loops that have nothing in them and change nothing outside. */
 class ConstantConditionEliminator: private TraversingVisitor
 {
 private:
@@ -38,6 +38,8 @@ private:
 	void visit(Iteration&) override;
 	void visit(NodePtr<Expression>&) override;
 
+	/** Puts what the loop's initializer evaluates before the loop. */
+	void keep_initializer(Iteration&);
 	/** Whether evaluating the expression writes anything but the variable
 	given or does what no variable describes. */
 	bool changes_outside(Expression*, const Statement* own);

@@ -77,7 +77,7 @@ bool ExpressionInliner::apply(Stage& stage)
 		for(ExpressionUse* u=info.first_use; u; u=u->next)
 		{
 			ExpressionUse& use = *u;
-			if(use.blocked || !keeps_meaning(*info.expression, use.ref_scope))
+			if(use.blocked || !reached_only_by(use, info) || !keeps_meaning(*info.expression, use.ref_scope))
 				continue;
 			*use.reference = NodePtr<Expression>(static_cast<Expression*>(info.expression->clone()));
 			if(use.function)
@@ -105,6 +105,8 @@ bool ExpressionInliner::move_value(ExpressionInfo& info)
 	VariableDeclaration* var = info.declaration;
 	if(!var || var->init_expression.get()!=info.expression || use.blocked || use.conditional || use.ref_scope!=info.assign_scope)
 		return false;
+	if(!reached_only_by(use, info))
+		return false;
 	if(!keeps_meaning(*info.expression, use.ref_scope))
 		return false;
 	*use.reference = std::move(var->init_expression);
@@ -120,6 +122,18 @@ bool ExpressionInliner::move_value(ExpressionInfo& info)
 	for(ExpressionInfo* c=use.containing; c; c=c->outer)
 		c->expression = nullptr;
 	return true;
+}
+
+ReachingDefinitions::Variable& ExpressionInliner::get_reached(ExpressionInfo& info)
+{
+	if(!info.reached)
+		info.reached = &reach.get_variable(info.target.declaration);
+	return *info.reached;
+}
+
+bool ExpressionInliner::reached_only_by(const ExpressionUse& use, const ExpressionInfo& info) const
+{
+	return use.reaching.reached_only_by(info.definition);
 }
 
 ExpressionInliner::ExpressionInfo* ExpressionInliner::find_whole(const Statement* decl) const
@@ -159,6 +173,7 @@ ExpressionInliner::ExpressionInfo& ExpressionInliner::merge_values(ExpressionInf
 	merged.merged[0] = &written;
 	merged.merged[1] = &before;
 	merged.merged_at = block;
+	merged.reached = written.reached;
 	return merged;
 }
 
@@ -190,7 +205,7 @@ void ExpressionInliner::set_scope(ExpressionInfo& info)
 	scoped_expressions.emplace_back(current_block, &info);
 }
 
-void ExpressionInliner::record_write(ExpressionInfo& info, ExpressionInfo*& whole)
+void ExpressionInliner::record_write(ExpressionInfo& info, ExpressionInfo*& whole, bool exact)
 {
 	Statement* decl = info.target.declaration;
 	note_write(decl, info.global);
@@ -206,6 +221,16 @@ void ExpressionInliner::record_write(ExpressionInfo& info, ExpressionInfo*& whol
 	// Targets sort by declaration first.
 	for(auto i=part_assignments.lower_bound(Assignment::Target(decl)); (i!=part_assignments.end() && i->first.declaration==decl); ++i)
 		block_overlapped(i->first, *i->second, info.target);
+
+	// The values of globals are never copied, so the analysis leaves them out.
+	if(!info.global)
+	{
+		// A plain write may change only part of the variable.
+		bool replaces = (exact && !conditional_depth);
+		if(!info.reached)
+			info.reached = whole->reached;
+		info.definition = &reach.define(get_reached(info), info.target, info.expression, replaces);
+	}
 
 	info.trivial = r_trivial;
 	if(!info.target.chain_len)
@@ -323,8 +348,7 @@ void ExpressionInliner::block_carried_uses(ExpressionInfo& value)
 void ExpressionInliner::visit(Block& block)
 {
 	/* Parameters and loop initializers are assigned in the block just before
-	it is entered.  Whatever inner blocks left on the stack was assigned after
-	they ended (a loop's own expression) and is never ended. */
+	it is entered. */
 	std::size_t mark = scoped_expressions.size();
 	while(mark>0 && scoped_expressions[mark-1].first==&block)
 		--mark;
@@ -344,7 +368,15 @@ void ExpressionInliner::visit(Block& block)
 		current_block = saved;
 	}
 	else
+	{
 		TraversingVisitor::visit(block);
+		if(&block==iteration_body)
+		{
+			reach.end_round();
+			if(loop_increment)
+				visit_increment(*loop_increment);
+		}
+	}
 	/* An assignment inside a finished block, such as a branch, may not have
 	happened: it is not copied, and the value from before the block reaches
 	the reads after it as well. */
@@ -378,16 +410,30 @@ void ExpressionInliner::visit(Block& block)
 	block_merges.swap(merges);
 }
 
+void ExpressionInliner::visit_increment(NodePtr<Expression>& increment)
+{
+	/* The increment runs only after a round that reaches the end of the body
+	or a continue: it ends with the body, as conditional as what the body
+	assigns.  Past a continue, what the body assigned later may not have run. */
+	bool saved_blocked = uses_blocked;
+	uses_blocked |= loop_continued;
+	visit(increment);
+	uses_blocked = saved_blocked;
+}
+
 void ExpressionInliner::visit(Conditional& cond)
 {
 	visit(cond.condition);
+	reach.begin_branch();
 	cond.body.visit(*this);
+	reach.else_branch();
 	std::vector<ExpressionInfo*> after_body;
 	after_body.swap(block_merges);
 	// The else branch sees the values from before the if.
 	for(ExpressionInfo* m: after_body)
 		whole_assignments[m->target.declaration] = m->merged[1];
 	cond.else_body.visit(*this);
+	reach.end_branch();
 	block_merges.clear();
 	for(ExpressionInfo* m: after_body)
 	{
@@ -473,7 +519,7 @@ void ExpressionInliner::record_plain_write(Statement* decl)
 	info.global = (*whole)->global;
 	set_scope(info);
 	bool saved_trivial = r_trivial;
-	record_write(info, *whole);
+	record_write(info, *whole, false);
 	r_trivial = saved_trivial;
 }
 
@@ -574,7 +620,7 @@ void ExpressionInliner::visit(Assignment& assign)
 	r_ref_info = saved_info;
 
 	if(info)
-		record_write(*info, *whole);
+		record_write(*info, *whole, true);
 	r_trivial = false;
 	sequenced_from = saved_from;
 }
@@ -609,8 +655,15 @@ void ExpressionInliner::visit(Return& ret)
 	end_values(effect_values, 0);
 }
 
-void ExpressionInliner::visit(Jump&)
+void ExpressionInliner::visit(Jump& jump)
 {
+	if(jump.keyword=="continue")
+	{
+		loop_continued = true;
+		reach.loop_continue();
+	}
+	else if(jump.keyword=="break")
+		reach.loop_break();
 	end_values(effect_values, 0);
 }
 
@@ -685,6 +738,14 @@ void ExpressionInliner::visit(VariableDeclaration& var)
 	}
 	else if(spec_constant)
 		info.blocked = true;
+	if(!info.global)
+	{
+		ReachingDefinitions::Variable& reached = get_reached(info);
+		info.definition = (var.init_expression ? &reach.initialize(reached, var.init_expression.get()) : &reach.define(reached, info.target, &var, true));
+	}
+	if(current_function)
+		function_locals.push_back(&var);
+
 	ExpressionInfo*& slot = whole_assignments[&var];
 	if(slot)
 		info.global |= slot->global;
@@ -701,6 +762,7 @@ void ExpressionInliner::visit(FunctionDeclaration& func)
 	Block* saved_block = current_block;
 	current_block = &func.body;
 	current_function = &func;
+	reach.begin_function(func);
 	in_parameters = true;
 	// A declaration's parameters hold nothing to copy or block, save what
 	// their layouts and array sizes read.
@@ -710,6 +772,10 @@ void ExpressionInliner::visit(FunctionDeclaration& func)
 			p->visit(*this);
 	in_parameters = false;
 	func.body.visit(*this);
+	for(Statement* var: function_locals)
+		reach.retire(var);
+	function_locals.clear();
+	reach.end_function();
 	current_block = saved_block;
 	current_function = nullptr;
 }
@@ -721,21 +787,28 @@ void ExpressionInliner::visit(Iteration& iter)
 	Block* saved_body = iteration_body;
 	current_block = &iter.body;
 
+	reach.begin_loop();
 	iteration_init = true;
 	if(iter.init_statement)
 		iter.init_statement->visit(*this);
 	iteration_init = false;
+	reach.begin_rounds();
 
+	NodePtr<Expression>* saved_increment = loop_increment;
+	bool saved_continued = loop_continued;
 	iteration_body = &iter.body;
+	loop_increment = (iter.loop_expression ? &iter.loop_expression : nullptr);
+	loop_continued = false;
 	loop_bodies.push_back(&iter.body);
 	if(iter.condition)
 		visit(iter.condition);
 	iter.body.visit(*this);
-	if(iter.loop_expression)
-		visit(iter.loop_expression);
+	reach.end_loop();
 
 	loop_bodies.pop_back();
 	iteration_body = saved_body;
+	loop_increment = saved_increment;
+	loop_continued = saved_continued;
 	current_block = saved_block;
 }
 
@@ -763,8 +836,11 @@ void ExpressionInliner::record_use(NodePtr<Expression>& expr, ExpressionInfo& in
 	use.function = current_function;
 	use.statement = current_statement;
 	use.containing = r_ref_info;
-	use.blocked = (access_write || info.blocked);
+	use.blocked = (access_write || info.blocked || uses_blocked);
 	use.conditional = (conditional_depth>0);
+	// Only a use that may still receive a copy asks what reaches it.
+	if(!use.blocked && info.expression)
+		reach.read(get_reached(info), Assignment::Target(info.target.declaration), &use.reaching);
 	if(info.merged[0])
 		read_merged(info);
 	if(iteration_body && !info.trivial && !use.blocked)

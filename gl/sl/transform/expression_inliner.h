@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 #include "gl/sl/visitor.h"
+#include "gl/sl/analysis/reaching_definitions.h"
 #include "gl/sl/transform/function_effects.h"
 #include "gl/sl/transform/stable_list.h"
 
@@ -16,8 +17,9 @@ namespace SL {
 
 /** Replaces reads of a variable by a copy of the value last assigned to it,
 when that value is a literal or a plain reference, or is read only once, and
-nothing in between can change it.  The assignments left unused are removed
-by other passes. */
+nothing in between can change it, and only where the reaching definitions
+show that value alone reaches the read.  The assignments left unused are
+removed by other passes. */
 class ExpressionInliner: private TraversingVisitor
 {
 private:
@@ -39,6 +41,8 @@ private:
 		bool conditional = false;
 		/** Counts the uses in the order met. */
 		std::size_t order = 0;
+		/** What may reach the read; a copy needs its value alone. */
+		ReachingDefinitions::Read reaching;
 	};
 
 	struct ExpressionInfo
@@ -75,6 +79,11 @@ private:
 		const Block* merged_at = nullptr;
 		/** The read through merged values that last counted this one. */
 		unsigned merge_stamp = 0;
+		/** The write that made the value, for the values that writes make. */
+		const ReachingDefinitions::Definition* definition = nullptr;
+		/** The variable's record in the analysis, passed on from value to
+		value like global. */
+		ReachingDefinitions::Variable* reached = nullptr;
 	};
 
 	StableList<ExpressionInfo> expressions;
@@ -94,6 +103,9 @@ private:
 	/** Top-level variables, whose values are never copied. */
 	std::set<Statement*> globals;
 	FunctionEffects effects;
+	ReachingDefinitions reach;
+	/** The locals of the body being walked, which no later body sees. */
+	std::vector<Statement*> function_locals;
 	/** The values whose expressions write a variable, or read it through a
 	call: what reads or writes it next ends them.  The lists are emptied as
 	their values are ended. */
@@ -126,6 +138,12 @@ private:
 	bool iteration_init = false;
 	bool in_parameters = false;
 	Block* iteration_body = nullptr;
+	/** The increment of the innermost loop, visited at the end of its body,
+	and whether that body holds a continue. */
+	NodePtr<Expression>* loop_increment = nullptr;
+	bool loop_continued = false;
+	/** The uses being recorded may not receive a copy. */
+	bool uses_blocked = false;
 	/** The bodies of the loops around the current statement, innermost last.
 	A write anywhere in the outermost reaches every read of it on the next round. */
 	std::vector<const Block*> loop_bodies;
@@ -155,6 +173,7 @@ private:
 	void visit(BinaryExpression&) override;
 	void visit(Assignment&) override;
 	void visit(TernaryExpression&) override;
+	void visit_increment(NodePtr<Expression>&);
 	void visit(Conditional&) override;
 	void visit(FunctionCall&) override;
 	void visit(VariableDeclaration&) override;
@@ -172,6 +191,9 @@ private:
 	void read_merged(ExpressionInfo&);
 	bool move_value(ExpressionInfo&);
 	void record_use(NodePtr<Expression>&, ExpressionInfo&);
+	ReachingDefinitions::Variable& get_reached(ExpressionInfo&);
+	/** Whether a use sees the value alone on every path to it. */
+	bool reached_only_by(const ExpressionUse&, const ExpressionInfo&) const;
 
 	/** Visits what an assignment, an increment or a call writes.  A call's
 	out arguments are written after it runs: their variables go to the list. */
@@ -181,8 +203,9 @@ private:
 	keeps its entries in place, so the slot may be held while it grows. */
 	ExpressionInfo** find_whole_slot(const Statement*);
 	void set_assignment(ExpressionInfo&);
-	/** Records a write to the variable whose latest value is in the slot. */
-	void record_write(ExpressionInfo&, ExpressionInfo*& whole);
+	/** Records a write to the variable whose latest value is in the slot;
+	an exact one writes no more than its target. */
+	void record_write(ExpressionInfo&, ExpressionInfo*& whole, bool exact);
 	/** Ends an earlier value that the write being recorded overlaps. */
 	void block_overlapped(const Assignment::Target& earlier, ExpressionInfo& value, const Assignment::Target& written);
 	void block_carried_uses(ExpressionInfo&);

@@ -38,11 +38,11 @@ bool UnusedVariableRemover::apply(Stage& s)
 			variables[st.get()].global = true;
 	s.content.visit(*this);
 
-	assignments.for_each([this](const AssignmentInfo& info){
-		if(!info.used && !kept_by_other_calls(info))
+	reach.for_each_definition([this](const Definition& def){
+		if(!def.read && !kept_by_other_calls(def))
 		{
-			unused_nodes.insert(info.node);
-			changed_functions.insert(info.function);
+			unused_nodes.insert(def.node);
+			changed_functions.insert(def.function);
 		}
 	});
 	mark_unused_variables(variables);
@@ -65,9 +65,9 @@ void UnusedVariableRemover::mark_unused_variables(const VariableMap& vars)
 			unused_nodes.insert(entry.first);
 			changed_functions.insert(entry.second.function);
 		}
-		else if(entry.second.output)
-			for(const AssignmentInfo* info: entry.second.assignments)
-				unused_nodes.erase(info->node);
+		else if(entry.second.output && entry.second.reach)
+			for(const Definition* def: entry.second.reach->definitions)
+				unused_nodes.erase(def->node);
 	}
 }
 
@@ -83,6 +83,7 @@ void UnusedVariableRemover::finish_locals()
 		if(node.mapped().output)
 			outputs.erase(std::find(outputs.begin(), outputs.end(), &node.mapped()));
 		finished_locals.insert(std::move(node));
+		reach.retire(var);
 	}
 	function_locals.clear();
 }
@@ -141,7 +142,7 @@ bool UnusedVariableRemover::keep_declaration_effects(VariableDeclaration& var)
 	return false;
 }
 
-bool UnusedVariableRemover::kept_by_other_calls(const AssignmentInfo& info) const
+bool UnusedVariableRemover::kept_by_other_calls(const Definition& info) const
 {
 	if(!info.function)
 		return false;
@@ -157,59 +158,30 @@ bool UnusedVariableRemover::kept_by_other_calls(const AssignmentInfo& info) cons
 	return info.function->name!="main" && var.read_in_function;
 }
 
-void UnusedVariableRemover::record_assignment(const Assignment::Target& target, Node* node)
+ReachingDefinitions::Variable& UnusedVariableRemover::get_reach(Statement* decl, VariableInfo& var)
 {
-	AssignmentInfo& info = assignments.emplace_back();
-	info.node = node;
-	info.target = target;
-	info.loop_depth = loop_depth;
-	info.function = current_function;
-
-	// An unknown subscript may select another element, so only writes without
-	// one overwrite earlier values.
-	bool overwrites = (target.chain_len<=7);
-	for(unsigned i=0; (overwrites && i<target.chain_len); ++i)
-		if((target.chain[i]&0xC0)==Assignment::Target::ARRAY)
-			overwrites = false;
-
-	AssignmentList& current = change_assignments(target.declaration);
-	if(overwrites)
-	{
-		for(auto i=current.begin(); i!=current.end(); )
-		{
-			const Assignment::Target& t = (*i)->target;
-			if(t.chain_len>=target.chain_len && std::equal(target.chain, target.chain+target.chain_len, t.chain))
-				i = current.erase(i);
-			else
-				++i;
-		}
-	}
-	current.push_back(&info);
+	if(!var.reach)
+		var.reach = &reach.get_variable(decl);
+	return *var.reach;
 }
 
-void UnusedVariableRemover::read(const Assignment::Target& target, Node* node)
+void UnusedVariableRemover::read(const Assignment::Target& target)
 {
-	read(target, node, variables[target.declaration]);
+	read(target, variables[target.declaration]);
 }
 
-void UnusedVariableRemover::read(const Assignment::Target& target, Node* node, VariableInfo& var)
+void UnusedVariableRemover::read(const Assignment::Target& target, VariableInfo& var)
 {
 	var.referenced = true;
-	if(assignment_target)
-		return;
-	for(AssignmentInfo* info: var.assignments)
-		if(targets_overlap(info->target, target))
-			info->used = true;
-	// Values assigned later in the loop reach this read on the next round.
-	if(loop_depth>0)
-		loop_ext_refs.push_back(node);
+	if(!assignment_target)
+		reach.read(get_reach(target.declaration, var), target);
 }
 
 void UnusedVariableRemover::read_outputs()
 {
 	for(VariableInfo* var: outputs)
-		for(AssignmentInfo* info: var->assignments)
-			info->used = true;
+		if(var->reach)
+			reach.read_all(*var->reach);
 }
 
 void UnusedVariableRemover::visit(VariableReference& ref)
@@ -236,10 +208,10 @@ void UnusedVariableRemover::visit(VariableReference& ref)
 	if(composite)
 		r_reference = Assignment::Target(ref.declaration);
 	else
-		read(Assignment::Target(ref.declaration), &ref, var);
+		read(Assignment::Target(ref.declaration), var);
 }
 
-void UnusedVariableRemover::visit_access(Expression& left, Assignment::Target::ChainType kind, unsigned index, Node& node)
+void UnusedVariableRemover::visit_access(Expression& left, Assignment::Target::ChainType kind, unsigned index)
 {
 	bool outer = composite;
 	if(!outer)
@@ -249,12 +221,12 @@ void UnusedVariableRemover::visit_access(Expression& left, Assignment::Target::C
 	composite = outer;
 	r_reference.add_to_chain(kind, index);
 	if(!outer && r_reference.declaration)
-		read(r_reference, &node);
+		read(r_reference);
 }
 
 void UnusedVariableRemover::visit(MemberAccess& access)
 {
-	visit_access(*access.left, Assignment::Target::MEMBER, access.index, access);
+	visit_access(*access.left, Assignment::Target::MEMBER, access.index);
 }
 
 void UnusedVariableRemover::visit(Swizzle& swizzle)
@@ -262,7 +234,7 @@ void UnusedVariableRemover::visit(Swizzle& swizzle)
 	unsigned mask = 0;
 	for(unsigned i=0; i<swizzle.count; ++i)
 		mask |= 1u<<swizzle.components[i];
-	visit_access(*swizzle.left, Assignment::Target::SWIZZLE, mask, swizzle);
+	visit_access(*swizzle.left, Assignment::Target::SWIZZLE, mask);
 }
 
 void UnusedVariableRemover::visit(UnaryExpression& unary)
@@ -298,7 +270,7 @@ void UnusedVariableRemover::visit(BinaryExpression& binary)
 		r_reference = chain;
 		r_reference.add_to_chain(Assignment::Target::ARRAY, unknown_element_index);
 		if(!outer && r_reference.declaration)
-			read(r_reference, &binary);
+			read(r_reference);
 		return;
 	}
 
@@ -358,7 +330,10 @@ void UnusedVariableRemover::visit(ExpressionStatement& statement)
 	/* Only the statement's own assignment surely runs; one inside an operand
 	of "?:", "&&" or "||" may not, so the earlier value stays live. */
 	if(r_assignment && r_assignment==statement.expression.get() && r_assignment->target.declaration)
-		record_assignment(r_assignment->target, &statement);
+	{
+		Statement* decl = r_assignment->target.declaration;
+		reach.define(get_reach(decl, variables[decl]), r_assignment->target, &statement, true);
+	}
 	if(!effects.has_side_effects(*statement.expression))
 	{
 		unused_nodes.insert(&statement);
@@ -408,10 +383,7 @@ void UnusedVariableRemover::visit(VariableDeclaration& var)
 		outputs.erase(std::find(outputs.begin(), outputs.end(), &info));
 
 	if(var.init_expression)
-	{
-		info.initialized = true;
-		record_assignment(Assignment::Target(&var), var.init_expression.get());
-	}
+		reach.initialize(get_reach(&var, info), var.init_expression.get());
 }
 
 void UnusedVariableRemover::visit(FunctionDeclaration& func)
@@ -419,17 +391,7 @@ void UnusedVariableRemover::visit(FunctionDeclaration& func)
 	if(func.body.body.empty())
 		return;
 
-	// Each body starts from the declared initial values.
-	std::size_t mark = changes.size();
-	std::size_t outer_scope = scope_mark;
-	scope_mark = mark;
-	for(auto& entry: variables)
-	{
-		std::size_t kept = ((entry.second.initialized && !entry.second.assignments.empty()) ? 1 : 0);
-		if(entry.second.assignments.size()>kept)
-			change_assignments(entry.first, entry.second).resize(kept);
-	}
-
+	reach.begin_function(func);
 	current_function = &func;
 	enter(func.body);
 	Block* saved_block = current_block;
@@ -442,73 +404,40 @@ void UnusedVariableRemover::visit(FunctionDeclaration& func)
 	current_block = saved_block;
 	read_outputs();
 	current_function = nullptr;
-
-	PathState after = get_changed_since(mark);
-	roll_back(mark);
-	scope_mark = outer_scope;
-	merge(after, mark);
 	for(NodePtr<VariableDeclaration>& p: func.parameters)
 		variables[p.get()].referenced = true;
+	// What the body's locals hold at its end reaches nothing more.
 	finish_locals();
+	reach.end_function();
 }
 
 void UnusedVariableRemover::visit(Conditional& cond)
 {
 	visit(cond.condition);
-	std::size_t mark = changes.size();
-	std::size_t outer_scope = scope_mark;
-	scope_mark = mark;
+	reach.begin_branch();
 	cond.body.visit(*this);
-	PathState after_body = get_changed_since(mark);
-	roll_back(mark);
+	reach.else_branch();
 	cond.else_body.visit(*this);
-	scope_mark = outer_scope;
-	merge(after_body, mark);
+	reach.end_branch();
 }
 
 void UnusedVariableRemover::visit(Iteration& iter)
 {
-	std::size_t mark = changes.size();
-	std::size_t outer_mark = loop_mark;
-	std::size_t outer_scope = scope_mark;
-	loop_mark = mark;
-	scope_mark = mark;
-	std::vector<Node*> outer_refs;
-	std::swap(outer_refs, loop_ext_refs);
-	std::vector<PathState> outer_breaks;
-	std::vector<PathState> outer_continues;
-	std::swap(outer_breaks, break_states);
-	std::swap(outer_continues, continue_states);
-
+	reach.begin_loop();
 	enter(iter.body);
 	Block* saved_block = current_block;
 	current_block = &iter.body;
 	if(iter.init_statement)
 		iter.init_statement->visit(*this);
-	++loop_depth;
+	reach.begin_rounds();
 	if(iter.condition)
 		visit(iter.condition);
 	iter.body.visit(*this);
-	for(const PathState& state: continue_states)
-		merge(state, mark);
+	reach.end_round();
 	if(iter.loop_expression)
 		visit(iter.loop_expression);
-	for(const PathState& state: break_states)
-		merge(state, mark);
-	--loop_depth;
 	current_block = saved_block;
-	loop_mark = outer_mark;
-
-	std::vector<Node*> refs;
-	std::swap(refs, loop_ext_refs);
-	std::swap(outer_refs, loop_ext_refs);
-	std::swap(outer_breaks, break_states);
-	std::swap(outer_continues, continue_states);
-	for(Node* n: refs)
-		n->visit(*this);
-	// The loop may not run at all.
-	scope_mark = outer_scope;
-	merge(PathState(), mark);
+	reach.end_loop();
 }
 
 void UnusedVariableRemover::visit(Return& ret)
@@ -520,96 +449,9 @@ void UnusedVariableRemover::visit(Return& ret)
 void UnusedVariableRemover::visit(Jump& jump)
 {
 	if(jump.keyword=="break")
-		break_states.push_back(get_changed_since(loop_mark));
+		reach.loop_break();
 	else if(jump.keyword=="continue")
-		continue_states.push_back(get_changed_since(loop_mark));
-}
-
-UnusedVariableRemover::AssignmentList& UnusedVariableRemover::change_assignments(Statement* var)
-{
-	return change_assignments(var, variables[var]);
-}
-
-UnusedVariableRemover::AssignmentList& UnusedVariableRemover::change_assignments(Statement* var, VariableInfo& info)
-{
-	// One saved list per variable and scope is enough to roll back.
-	if(info.logged==no_change || info.logged<scope_mark)
-	{
-		changes.push_back({ var, &info, info.assignments, info.logged });
-		info.logged = changes.size()-1;
-	}
-	return info.assignments;
-}
-
-namespace {
-
-/** A change is the first one of its variable after the mark when the change
-before it came earlier. */
-template<typename C>
-bool first_since(const C& change, std::size_t mark, std::size_t none)
-{
-	return change.previous_logged==none || change.previous_logged<mark;
-}
-
-} // namespace
-
-UnusedVariableRemover::PathState UnusedVariableRemover::get_changed_since(std::size_t mark) const
-{
-	PathState state;
-	for(std::size_t i=mark; i<changes.size(); ++i)
-		if(first_since(changes[i], mark, no_change))
-			state.push_back({ changes[i].variable, changes[i].info, changes[i].info->assignments });
-	return state;
-}
-
-UnusedVariableRemover::PathState UnusedVariableRemover::get_values_at(std::size_t mark) const
-{
-	// The first change after the mark saved the value the mark saw.
-	PathState state;
-	for(std::size_t i=mark; i<changes.size(); ++i)
-		if(first_since(changes[i], mark, no_change))
-			state.push_back({ changes[i].variable, changes[i].info, changes[i].previous });
-	return state;
-}
-
-void UnusedVariableRemover::roll_back(std::size_t mark)
-{
-	while(changes.size()>mark)
-	{
-		VariableInfo& info = *changes.back().info;
-		info.assignments = std::move(changes.back().previous);
-		info.logged = changes.back().previous_logged;
-		changes.pop_back();
-	}
-}
-
-void UnusedVariableRemover::merge(Statement* var, VariableInfo& info, const AssignmentList& other)
-{
-	const AssignmentList& list = info.assignments;
-	std::size_t n = 0;
-	while(n<list.size() && n<other.size() && list[n]==other[n])
-		++n;
-	if(n<other.size())
-	{
-		AssignmentList& changed = change_assignments(var, info);
-		changed.insert(changed.end(), other.begin()+n, other.end());
-	}
-}
-
-void UnusedVariableRemover::merge(const PathState& from, std::size_t mark)
-{
-	/* The state merged in holds the lists it changed since the mark; every
-	other list it had is the one of the mark. */
-	PathState at_mark = get_values_at(mark);
-	++merge_stamp;
-	for(const PathEntry& entry: from)
-	{
-		entry.info->merge_stamp = merge_stamp;
-		merge(entry.variable, *entry.info, entry.assignments);
-	}
-	for(const PathEntry& entry: at_mark)
-		if(entry.info->merge_stamp!=merge_stamp)
-			merge(entry.variable, *entry.info, entry.assignments);
+		reach.loop_continue();
 }
 
 } // namespace SL

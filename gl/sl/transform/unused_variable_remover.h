@@ -1,13 +1,11 @@
 #ifndef QOR_GL_SL_TRANSFORM_UNUSED_VARIABLE_REMOVER_H
 #define QOR_GL_SL_TRANSFORM_UNUSED_VARIABLE_REMOVER_H
 
-#include <deque>
-#include <map>
 #include <unordered_map>
 #include <vector>
 #include "gl/sl/visitor.h"
+#include "gl/sl/analysis/reaching_definitions.h"
 #include "gl/sl/transform/function_effects.h"
-#include "gl/sl/transform/stable_list.h"
 
 namespace Qor {
 namespace GL {
@@ -20,20 +18,12 @@ function ends or returns. */
 class UnusedVariableRemover: private TraversingVisitor
 {
 private:
-	struct AssignmentInfo
-	{
-		Node* node = nullptr;
-		Assignment::Target target;
-		/** Read somewhere; which reads see a value matters no further. */
-		bool used = false;
-		unsigned loop_depth = 0;
-		FunctionDeclaration* function = nullptr;
-	};
+	using Definition = ReachingDefinitions::Definition;
 
 	struct VariableInfo
 	{
-		std::vector<AssignmentInfo*> assignments;
-		bool initialized = false;
+		/** Where the definitions that reach the walk's point are kept. */
+		ReachingDefinitions::Variable* reach = nullptr;
 		bool output = false;
 		bool referenced = false;
 		/** A top-level variable of the stage. */
@@ -49,34 +39,9 @@ private:
 		FunctionDeclaration* function = nullptr;
 		/** The block that declares it. */
 		Block* block = nullptr;
-		/** The latest change logged for the variable, or none. */
-		std::size_t logged = no_change;
-		/** Marks the variables of the state being merged. */
-		unsigned merge_stamp = 0;
 	};
 
 	using VariableMap = std::unordered_map<Statement*, VariableInfo>;
-	using AssignmentList = std::vector<AssignmentInfo*>;
-	struct PathEntry
-	{
-		Statement* variable;
-		VariableInfo* info;
-		AssignmentList assignments;
-	};
-
-	/** Lists of the variables assigned on one path, one for each variable. */
-	using PathState = std::vector<PathEntry>;
-
-	struct Change
-	{
-		Statement* variable;
-		/** Stays in place while the change is logged. */
-		VariableInfo* info;
-		AssignmentList previous;
-		std::size_t previous_logged;
-	};
-
-	static const std::size_t no_change = ~std::size_t(0);
 
 	Stage* stage = nullptr;
 	VariableMap variables;
@@ -84,7 +49,7 @@ private:
 	sees them, so the walk of each later body leaves them out. */
 	VariableMap finished_locals;
 	std::vector<Statement*> function_locals;
-	StableList<AssignmentInfo> assignments;
+	ReachingDefinitions reach;
 	/** The variable that the assignment being visited overwrites whole. */
 	const VariableReference* plain_target = nullptr;
 	/** The variables read when a function ends, so returns need not search. */
@@ -94,21 +59,6 @@ private:
 	bool in_struct = false;
 	bool in_parameters = false;
 	bool composite = false;
-	unsigned loop_depth = 0;
-	std::vector<Node*> loop_ext_refs;
-	/** What the lists held before each change; branches roll back to a mark
-	instead of copying every variable.  The flags only ever grow, so only the
-	lists are logged.  A deque grows without the large moves of a vector. */
-	std::deque<Change> changes;
-	/** The log's length where the innermost branch, loop or function began,
-	and where the current loop began. */
-	std::size_t scope_mark = 0;
-	std::size_t loop_mark = 0;
-	unsigned merge_stamp = 0;
-	/** States at the break and continue statements of the current loop, as
-	the lists that differ from the loop's start. */
-	std::vector<PathState> break_states;
-	std::vector<PathState> continue_states;
 	Assignment::Target r_reference;
 	FunctionDeclaration* current_function = nullptr;
 	NodeSet unused_nodes;
@@ -140,19 +90,12 @@ private:
 	void visit(Return&) override;
 	void visit(Jump&) override;
 
-	void record_assignment(const Assignment::Target&, Node*);
-	void read(const Assignment::Target&, Node*);
-	void read(const Assignment::Target&, Node*, VariableInfo&);
+	ReachingDefinitions::Variable& get_reach(Statement*, VariableInfo&);
+	void read(const Assignment::Target&);
+	void read(const Assignment::Target&, VariableInfo&);
 	void read_outputs();
-	void visit_access(Expression& left, Assignment::Target::ChainType, unsigned index, Node&);
-	AssignmentList& change_assignments(Statement*);
-	AssignmentList& change_assignments(Statement*, VariableInfo&);
-	PathState get_changed_since(std::size_t mark) const;
-	PathState get_values_at(std::size_t mark) const;
-	void roll_back(std::size_t mark);
-	void merge(Statement*, VariableInfo&, const AssignmentList& from);
-	void merge(const PathState& from, std::size_t mark);
-	bool kept_by_other_calls(const AssignmentInfo&) const;
+	void visit_access(Expression& left, Assignment::Target::ChainType, unsigned index);
+	bool kept_by_other_calls(const Definition&) const;
 	void mark_unused_variables(const VariableMap&);
 	/** Takes out of the removal set what would lose a side effect, keeping
 	the effect alone where the value goes. */

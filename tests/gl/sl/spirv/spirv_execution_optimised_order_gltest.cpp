@@ -197,6 +197,105 @@ void main()
 }
 )",
 		{ 3, 3, 3, 6 }, OPTIMISED_ORDER },
+	{ "a value written by a loop's increment, which runs only after a completed round", R"(
+void main()
+{
+  int x = ia[0];
+  for(int i = 0; i < ia[3]; x = 7) i++;
+  results[0] = uint(x);
+  int y = ia[0];
+  for(int i = 0; i < ia[3]; i += (y = 7)) { }
+  results[1] = uint(y);
+  int w = ia[0];
+  for(int k = 0; k < 2; k += 1 + (w = 5)) { if(ia[0] > 0) break; }
+  results[2] = uint(w);
+  int c = ia[0];
+  for(int k = 0; k < 3; c = 9) { k++; if(k > 1) continue; }
+  results[3] = uint(c);
+  int s = ia[0];
+  int t = 0;
+  for(int k = 0; k < 2; t += s) { k++; s = 1; if(k < 2) continue; s = 10; }
+  results[4] = uint(t);
+}
+)",
+		{ 3, 3, 3, 9, 11 }, OPTIMISED_ORDER },
+	{ "values written by the increment of a loop inside an if, read after it and in its else", R"(
+void main()
+{
+  int x = ia[0];
+  ivec2 v = ivec2(ia[1], ia[2]);
+  int e[2];
+  e[0] = ia[2];
+  e[1] = ia[0];
+  ivec2 w = ivec2(ia[0]);
+  if(ia[0] > 0)
+  {
+    for(int i = 0; i < ia[3]; x = 7) i++;
+    for(int i = 0; i < ia[3]; v.x = 8) i++;
+    for(int i = 0; i < ia[3]; e[1] = 9) i++;
+    for(int i = 0; i < ia[3]; w = ivec2(1)) i++;
+  }
+  results[0] = uint(x);
+  results[1] = uint(v.x);
+  results[2] = uint(e[1]);
+  results[3] = uint(w.y);
+  int y = ia[2];
+  if(ia[3] > 0)
+  {
+    for(int i = 0; i < ia[3]; y = 7) i++;
+  }
+  else
+    results[4] = uint(y);
+}
+)",
+		{ 3, u(-7), 3, 3, 12 }, OPTIMISED_ORDER },
+	{ "a loop's increment in a helper that stays a call", R"(
+int last(int a)
+{
+  int x = a;
+  for(int i = 0; i < ia[3]; x = 7) i++;
+  if(a > 100)
+    return 0;
+  return x;
+}
+void main()
+{
+  results[0] = uint(last(ia[0]));
+  results[1] = uint(last(ia[2]));
+}
+)",
+		{ 3, 12 }, OPTIMISED_ORDER },
+	{ "a loop's increment that reads the loop's own variable", R"(
+void main()
+{
+  int z = ia[2];
+  for(int i = 0; i < ia[0]; z = i) i++;
+  results[0] = uint(z);
+}
+)",
+		{ 3 }, OPTIMISED_ORDER },
+	{ "a loop that never runs still runs its initialiser", R"(
+int bump()
+{
+  results[5] = 11u;
+  return 1;
+}
+void main()
+{
+  int y = ia[3];
+  for(y = 6; false; ) results[1] = 1u;
+  results[0] = uint(y);
+  for(int i = bump(); false; i++) results[2] = 2u;
+  const bool never = false;
+  int z = ia[3];
+  for(z = 4; never; ) { }
+  results[3] = uint(z);
+  int q = ia[3];
+  for(q = 2; 1 > 2; q++) results[6] = 3u;
+  results[4] = uint(q);
+}
+)",
+		{ 6, X, X, 4, 2, 11 }, OPTIMISED_ORDER },
 };
 
 const CaseTable table(cases);

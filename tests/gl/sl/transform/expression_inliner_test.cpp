@@ -65,6 +65,9 @@ TEST(ExpressionInlinerTest, CopiesOnlyWhatCannotChange)
 		{ "int k = 0;\nk++;\nfloat y = float(k);\n", "frag_color=vec4(float(k));", true },
 		{ "float t = a;\nfloat s = t+b;\nt = 5.0;\nfloat y = s;\n", "frag_color=vec4(a+b);", true },
 		{ "float x = 1.0;\nfloat y = 0.0;\nfor(int i=0; i<n; ++i) { y += x; x = 2.0; }\n", "y+=x;", true },
+		// A loop's increment runs only after a round, which may not happen.
+		{ "float x = a;\nfor(int i=0; i<n; x = b) { i++; }\nfloat y = x;\n", "frag_color=vec4(x);", true },
+		{ "float x = a;\nfor(int i=0; i<n; x = float(i)) { i++; }\nfloat y = x;\n", "frag_color=vec4(x);", true },
 		{ "float y = a;\n", "frag_color=vec4(a);", true },
 		{ "float before = g;\nbump_g(a);\nfloat y = g-before;\n", "frag_color=vec4(g-before);", true },
 		{ "float before = g;\nbump_g_twice();\nfloat y = g-before;\n", "frag_color=vec4(g-before);", true }

@@ -490,6 +490,9 @@ TEST(OptimizerTest, WholeCompilesKeepWhatIsRead)
 		// ... and likewise before a continue.
 		{ "void main() { float x = 0.0; for(int i=0; i<n; ++i) { x = a; if(x>b) { continue; } x = b; } frag_color = vec4(x); }\n",
 			"x=a;", "" },
+		// A loop that never runs still runs its initializer.
+		{ "void main() { float x = a; for(x = b; false; ) { frag_color = vec4(n); } frag_color = vec4(x); }\n",
+			"frag_color=vec4(b);", "vec4(n)" },
 		// The else branch reads what was there before the if, not what the other branch wrote.
 		{ "void main() { float x = a*b; if(a<b) { x = b; frag_color = vec4(x); } else { frag_color = vec4(x); } }\n",
 			"elsefrag_color=vec4(a*b);", "" },

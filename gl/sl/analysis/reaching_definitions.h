@@ -1,0 +1,187 @@
+#ifndef QOR_GL_SL_ANALYSIS_REACHING_DEFINITIONS_H
+#define QOR_GL_SL_ANALYSIS_REACHING_DEFINITIONS_H
+
+#include <cstddef>
+#include <deque>
+#include <unordered_map>
+#include <vector>
+#include "gl/sl/syntax.h"
+
+namespace Qor {
+namespace GL {
+namespace SL {
+
+/** Which definitions of each variable may reach the point that a walk of the
+stage has come to, and which of them reach some read.  The walking pass
+reports what it meets in the order the code runs: definitions, reads, and the
+edges of functions, branches, loops and jumps.  A loop may run no round, or
+stop at a break; its increment runs after a round that reaches the end of the
+body or a continue, and its reads are read again at its end, when what later
+rounds assign is known.  A return or a discard is taken as if the path went
+on, which only lets more reach. */
+class ReachingDefinitions
+{
+public:
+	struct Definition
+	{
+		Node* node = nullptr;
+		Assignment::Target target;
+		FunctionDeclaration* function = nullptr;
+		/** Some read may see it. */
+		bool read = false;
+	};
+
+	using DefinitionList = std::vector<Definition*>;
+
+	/** What reaches one read, for a pass that asks about it. */
+	struct Read
+	{
+		/** The one definition that reaches it, if only one does. */
+		const Definition* only = nullptr;
+		bool several = false;
+
+		bool reached_only_by(const Definition* def) const { return def && only==def && !several; }
+	};
+
+	struct Variable
+	{
+		Statement* declaration = nullptr;
+		/** What may reach the current point. */
+		DefinitionList definitions;
+		/** Whether the first definition is the declaration's, which every
+		function starts from. */
+		bool initialized = false;
+		/** The latest change logged for the variable, or none. */
+		std::size_t logged = no_change;
+		/** Marks the variables of the state being merged. */
+		unsigned merge_stamp = 0;
+		/** A local of a finished body, left out of the merge at its end. */
+		bool retired = false;
+	};
+
+private:
+	struct PathEntry
+	{
+		Variable* variable;
+		DefinitionList definitions;
+	};
+
+	/** The lists of the variables changed on one path. */
+	using PathState = std::vector<PathEntry>;
+
+	struct Change
+	{
+		Variable* variable;
+		DefinitionList previous;
+		std::size_t previous_logged;
+	};
+
+	struct LoopRead
+	{
+		Variable* variable;
+		Assignment::Target target;
+		Read* read;
+	};
+
+	struct Branch
+	{
+		std::size_t mark;
+		std::size_t outer_scope;
+		PathState after_body;
+	};
+
+	struct Loop
+	{
+		std::size_t mark;
+		std::size_t outer_scope;
+		std::size_t outer_loop;
+		std::vector<LoopRead> outer_reads;
+		std::vector<PathState> breaks;
+		std::vector<PathState> continues;
+	};
+
+	struct FunctionMark
+	{
+		std::size_t mark;
+		std::size_t outer_scope;
+	};
+
+	static const std::size_t no_change = ~std::size_t(0);
+
+	/** The variables the walk may still meet, and those of finished bodies. */
+	std::unordered_map<Statement*, Variable> variables;
+	std::unordered_map<Statement*, Variable> retired;
+	std::deque<Definition> definitions;
+	/** What the lists held before each change; branches roll back to a mark
+	instead of copying every variable.  A deque grows without the large
+	moves of a vector. */
+	std::deque<Change> changes;
+	/** The log's length where the innermost branch, loop or function began,
+	and where the current loop began. */
+	std::size_t scope_mark = 0;
+	std::size_t loop_mark = 0;
+	unsigned merge_stamp = 0;
+	/** The reads met in the rounds of the innermost loop, and the number
+	of loops whose rounds are being walked. */
+	std::vector<LoopRead> loop_reads;
+	unsigned round_depth = 0;
+	std::vector<Branch> branches;
+	std::vector<Loop> loops;
+	std::vector<FunctionMark> functions;
+	FunctionDeclaration* current_function = nullptr;
+
+public:
+	/** The variable's record, made on first use; it stays in place. */
+	Variable& get_variable(Statement*);
+	/** Moves a finished body's local out of the walk; its record stays.
+	Retired before the body's end, it is left out of the merge there. */
+	void retire(Statement*);
+
+	/** A definition that surely runs replaces those it overwrites whole;
+	one that may not run, or writes an unknown element, adds to them. */
+	Definition& define(Variable&, const Assignment::Target&, Node*, bool replaces);
+	/** The declaration's initial value, which every function starts from. */
+	Definition& initialize(Variable&, Node*);
+	/** Marks what reaches a read of the target as read, and notes it in the
+	record given, which stays in place until the walk ends. */
+	void read(Variable&, const Assignment::Target&, Read* = nullptr);
+	/** Marks what reaches the point as read, as at the end of a function. */
+	void read_all(const Variable&);
+
+	void begin_function(FunctionDeclaration&);
+	void end_function();
+	void begin_branch();
+	/** Between the two branches of an if; the second starts from before the first. */
+	void else_branch();
+	void end_branch();
+	/** Before the initializer, which is no part of the rounds. */
+	void begin_loop();
+	/** After the initializer, before the condition. */
+	void begin_rounds();
+	/** After the body, before the increment: continues come here. */
+	void end_round();
+	void end_loop();
+	void loop_break();
+	void loop_continue();
+
+	template<typename F>
+	void for_each_definition(F&& f) const
+	{
+		for(const Definition& d: definitions)
+			f(d);
+	}
+
+private:
+	DefinitionList& change(Variable&);
+	PathState get_changed_since(std::size_t mark) const;
+	PathState get_values_at(std::size_t mark) const;
+	void roll_back(std::size_t mark);
+	void merge(Variable&, const DefinitionList& from);
+	void merge(const PathState& from, std::size_t mark);
+};
+
+} // namespace SL
+} // namespace GL
+} // namespace Qor
+
+#endif
