@@ -1205,15 +1205,23 @@ bool Generator::skipped_assignment(unsigned depth)
 {
 	std::string target;
 	Type type;
-	if(!value_target(false, target, type))
-		return false;
+	if(random.chance(50) || !value_target(false, target, type))
+	{
+		// A new local: the optimiser follows its values, which it does not for globals.
+		target = new_name("l");
+		line("int "+target+" = "+int_expression(depth)+";");
+		scopes.back().push_back({ target, INT, true });
+	}
+	else if(random.chance(70))
+		line(target+" = "+target_value(target.substr(0, target.find_first_of(".[")), INT, depth)+";");
 	std::string root = target.substr(0, target.find_first_of(".["));
-	if(random.chance(70))
-		line(target+" = "+target_value(root, INT, depth)+";");
+	// Without calls or assignments often, so that the statement reaches the optimiser unsplit.
+	if(random.chance(50))
+		depth = 0;
 	std::string condition = bool_expression(depth);
 	std::string assigned = "("+target+" = "+target_value(root, INT, depth)+")";
 	writes.insert(root);
-	std::string other = (random.chance(50) ? "("+assignment(depth, true)+")" : int_expression(depth));
+	std::string other = (depth>0 && random.chance(50) ? "("+assignment(depth, true)+")" : int_expression(depth));
 	static const char* const comparisons[] = { " > ", " < ", " != " };
 	std::string compared = "("+assigned+comparisons[random.below(3)]+std::to_string(random.below(8))+")";
 	switch(random.below(7))
