@@ -982,8 +982,9 @@ bool Generator::extra_statement(unsigned depth)
 		kinds.push_back(4);
 	if(options.constant_loop_conditions && depth>0)
 		kinds.push_back(5);
+	// Twice as likely: the value after the loop matters only on some paths.
 	if(options.for_increment_assignments && depth>0)
-		kinds.push_back(6);
+		kinds.insert(kinds.end(), 2, 6);
 	if(kinds.empty())
 		return false;
 	unsigned expression_depth = 1+random.below(2);
@@ -1363,8 +1364,14 @@ bool Generator::increment_assigning_for(unsigned depth)
 	unsigned expression_depth = 1+random.below(2);
 	std::string target;
 	Type type;
-	if(!value_target(true, target, type))
-		return false;
+	if(random.chance(50) || !value_target(true, target, type))
+	{
+		static const Type types[] = { INT, INT, IVEC2, IVEC3 };
+		type = types[random.below(4)];
+		target = new_name("l");
+		line(declarator(type, target)+" = "+expression(type, expression_depth)+";");
+		scopes.back().push_back({ target, type, true });
+	}
 	std::string root = target.substr(0, target.find_first_of(".["));
 	std::string counter = new_name("i");
 	std::string init = int_expression(expression_depth)+" & 3";
