@@ -145,6 +145,13 @@ private:
 	void struct_array_statements(unsigned depth);
 	bool void_conditional(unsigned depth);
 	bool call_initialised_for(unsigned depth);
+	bool value_target(bool whole_vectors, std::string& text, Type& type);
+	void read_back(const std::string& text, Type type);
+	std::string target_value(const std::string& root, Type type, unsigned depth);
+	bool skipped_assignment(unsigned depth);
+	bool constant_condition_for(unsigned depth);
+	bool increment_assigning_for(unsigned depth);
+	void loop_body(const std::string& first, unsigned count, unsigned depth);
 	static bool reads_root_alone(const std::string& text, const std::set<std::string>& roots);
 	std::string constructor_of_literals(Type);
 	std::string assignment(unsigned depth, bool int_only);
@@ -787,7 +794,8 @@ void Generator::statements(unsigned count, unsigned depth)
 
 void Generator::statement(unsigned depth)
 {
-	if((options.integer_matrices || options.struct_arrays || options.void_conditionals || options.call_for_initialisers)
+	if((options.integer_matrices || options.struct_arrays || options.void_conditionals || options.call_for_initialisers
+		|| options.skipped_assignments || options.constant_loop_conditions || options.for_increment_assignments)
 		&& random.chance(20) && extra_statement(depth))
 		return;
 	unsigned expression_depth = 1+random.below(3);
@@ -970,6 +978,13 @@ bool Generator::extra_statement(unsigned depth)
 		kinds.push_back(2);
 	if(options.call_for_initialisers && depth>0)
 		kinds.push_back(3);
+	if(options.skipped_assignments)
+		kinds.push_back(4);
+	if(options.constant_loop_conditions && depth>0)
+		kinds.push_back(5);
+	// Twice as likely: the value after the loop matters only on some paths.
+	if(options.for_increment_assignments && depth>0)
+		kinds.insert(kinds.end(), 2, 6);
 	if(kinds.empty())
 		return false;
 	unsigned expression_depth = 1+random.below(2);
@@ -978,7 +993,10 @@ bool Generator::extra_statement(unsigned depth)
 	case 0: matrix_statements(expression_depth); return true;
 	case 1: struct_array_statements(expression_depth); return true;
 	case 2: return void_conditional(expression_depth);
-	default: return call_initialised_for(depth);
+	case 3: return call_initialised_for(depth);
+	case 4: return skipped_assignment(expression_depth);
+	case 5: return constant_condition_for(depth);
+	default: return increment_assigning_for(depth);
 	}
 }
 
@@ -1112,6 +1130,268 @@ bool Generator::call_initialised_for(unsigned depth)
 	++loop_depth;
 	block(1+random.below(3), depth-1);
 	--loop_depth;
+	return true;
+}
+
+/** A place to give a value that is read back later: an int, an element of
+an array, a member of a P or of a Q, with constant subscripts; or a whole
+vector.  Locals first, whose values the optimiser follows. */
+bool Generator::value_target(bool whole_vectors, std::string& text, Type& type)
+{
+	std::vector<Variable> vars = visible(true), locals;
+	for(const Variable& v: vars)
+		if(v.name[0]!='g')
+			locals.push_back(v);
+	if(!locals.empty() && random.chance(75))
+		vars = locals;
+	for(unsigned tries=0; tries<8 && !vars.empty(); ++tries)
+	{
+		const Variable& v = vars[random.below(vars.size())];
+		type = INT;
+		switch(v.type)
+		{
+		case INT: case ARRAY: case P_STRUCT:
+			return path(v.name, v.type, INT, 0, text);
+		case Q_STRUCT:
+			if(random.chance(50))
+				return path(v.name+".a", ARRAY, INT, 0, text);
+			return path(v.name+".p", P_STRUCT, INT, 0, text);
+		case IVEC2: case IVEC3: case IVEC4:
+			if(!whole_vectors)
+				return path(v.name, v.type, INT, 0, text);
+			type = v.type;
+			text = v.name;
+			return true;
+		default:
+			break;
+		}
+	}
+	return false;
+}
+
+/** The value for a target: nothing in it writes the target, nor a vector
+(a for increment that writes a vector component runs once too often on Mesa). */
+std::string Generator::target_value(const std::string& root, Type type, unsigned depth)
+{
+	std::set<std::string> outer;
+	std::swap(outer, writes);
+	std::string text = expression(type, depth);
+	if(writes.count(root) || writes_vector(writes))
+	{
+		writes.clear();
+		text = (type==INT ? "ia["+std::to_string(random.below(8))+"] + "+literal()
+			: std::string(type_names[type])+"(ia["+std::to_string(random.below(8))+"])");
+	}
+	writes.insert(outer.begin(), outer.end());
+	return text;
+}
+
+/** Adds what a target holds into a place that reaches the checksums. */
+void Generator::read_back(const std::string& text, Type type)
+{
+	std::string value = text;
+	if(type!=INT)
+		path(text, type, INT, 0, value);
+	std::set<std::string> roots;
+	std::string target;
+	if(lvalue(INT, 0, roots, target))
+		line(target+" += "+value+" * "+std::to_string(3+random.below(6))+";");
+	else
+		line("r[31] = "+value+";");
+}
+
+/** A variable given a fresh value, then assigned again in a branch or in an
+operand of ?:, && or || that may be skipped, then read. */
+bool Generator::skipped_assignment(unsigned depth)
+{
+	std::string target;
+	Type type;
+	if(random.chance(50) || !value_target(false, target, type))
+	{
+		// A new local: the optimiser follows its values, which it does not for globals.
+		target = new_name("l");
+		line("int "+target+" = "+int_expression(depth)+";");
+		scopes.back().push_back({ target, INT, true });
+	}
+	else if(random.chance(70))
+		line(target+" = "+target_value(target.substr(0, target.find_first_of(".[")), INT, depth)+";");
+	std::string root = target.substr(0, target.find_first_of(".["));
+	// Without calls or assignments often, so that the statement reaches the optimiser unsplit.
+	if(random.chance(50))
+		depth = 0;
+	std::string condition = bool_expression(depth);
+	std::string assigned = "("+target+" = "+target_value(root, INT, depth)+")";
+	writes.insert(root);
+	std::string other = (depth>0 && random.chance(50) ? "("+assignment(depth, true)+")" : int_expression(depth));
+	static const char* const comparisons[] = { " > ", " < ", " != " };
+	std::string compared = "("+assigned+comparisons[random.below(3)]+std::to_string(random.below(8))+")";
+	switch(random.below(7))
+	{
+	case 0: line(condition+" ? "+other+" : "+assigned+";"); break;
+	case 1: line(condition+" ? "+assigned+" : "+other+";"); break;
+	case 2: line(condition+(random.chance(50) ? " && " : " || ")+compared+";"); break;
+	case 3:
+	{
+		std::string name = new_name("l");
+		line("int "+name+" = ("+condition+(random.chance(50) ? " && " : " || ")+compared+") ? "
+			+int_expression(depth)+" : "+int_expression(depth)+";");
+		scopes.back().push_back({ name, INT, true });
+		break;
+	}
+	case 4:
+	{
+		std::string name = new_name("l");
+		line("int "+name+" = "+condition+" ? "+assigned+" : "+other+";");
+		scopes.back().push_back({ name, INT, true });
+		break;
+	}
+	default:
+		// In a branch, read there as well.
+		line("if("+condition+")");
+		line("{");
+		++indent;
+		line(assigned.substr(1, assigned.size()-2)+";");
+		if(random.chance(60))
+			read_back(target, INT);
+		--indent;
+		line("}");
+		if(random.chance(40))
+		{
+			line("else");
+			block(1, 0);
+		}
+		break;
+	}
+	read_back(target, INT);
+	return true;
+}
+
+/** A loop body whose first statement is given. */
+void Generator::loop_body(const std::string& first, unsigned count, unsigned depth)
+{
+	line("{");
+	++indent;
+	scopes.emplace_back();
+	if(!first.empty())
+		line(first);
+	++loop_depth;
+	statements(count, depth);
+	--loop_depth;
+	scopes.pop_back();
+	--indent;
+	line("}");
+}
+
+/** for(init; false; ...) after an initialiser that writes, or for(...; true; ...)
+left by a break. */
+bool Generator::constant_condition_for(unsigned depth)
+{
+	if(loop_depth>=max_loop_depth)
+		return false;
+	unsigned expression_depth = 1+random.below(2);
+	bool truth = random.chance(25);
+	std::string condition;
+	switch(random.below(4))
+	{
+	case 0: condition = (truth ? "true" : "false"); break;
+	case 1: condition = (truth ? "2 > 1" : "1 > 2"); break;
+	case 2: condition = (truth ? "!false" : "!true"); break;
+	default:
+		condition = new_name("c");
+		line("const bool "+condition+" = "+(truth ? "0 < 1" : "false")+";");
+		break;
+	}
+	std::string counter = new_name("i");
+	if(truth)
+	{
+		line("for(int "+counter+" = "+int_expression(expression_depth)+" & 3; "+condition+"; "+counter+"++)");
+		scopes.emplace_back();
+		scopes.back().push_back({ counter, INT, false });
+		loop_body("if("+counter+" > "+std::to_string(1+random.below(4))+") break;", 1+random.below(3), depth-1);
+		scopes.pop_back();
+		return true;
+	}
+	std::string target, init, step;
+	Type type;
+	std::string text;
+	switch(random.below(4))
+	{
+	case 0:
+		if(call(expression_depth, text))
+		{
+			init = "int "+counter+" = "+text;
+			step = counter+"++";
+			break;
+		}
+		// fall through
+	case 1:
+		if(call(expression_depth, text, random.chance(50) ? &void_functions : nullptr))
+		{
+			init = text;
+			break;
+		}
+		// fall through
+	case 2:
+		if(value_target(false, target, type))
+		{
+			init = target+" = "+target_value(target.substr(0, target.find_first_of(".[")), INT, expression_depth);
+			step = (random.chance(50) ? target+"++" : std::string());
+			break;
+		}
+		// fall through
+	default:
+		init = "int "+counter+" = "+int_expression(expression_depth);
+		step = counter+"++";
+		break;
+	}
+	line("for("+init+"; "+condition+"; "+step+")");
+	scopes.emplace_back();
+	if(init.compare(0, 4, "int ")==0)
+		scopes.back().push_back({ counter, INT, false });
+	loop_body(std::string(), 1+random.below(2), depth-1);
+	scopes.pop_back();
+	if(!target.empty())
+		read_back(target, INT);
+	return true;
+}
+
+/** for(...; i < k; x = e) with i stepped in the body, or i += 1 + ((x = e) & 1);
+e may read i.  What x holds after the loop is read. */
+bool Generator::increment_assigning_for(unsigned depth)
+{
+	if(loop_depth>=max_loop_depth)
+		return false;
+	unsigned expression_depth = 1+random.below(2);
+	std::string target;
+	Type type;
+	if(random.chance(50) || !value_target(true, target, type))
+	{
+		static const Type types[] = { INT, INT, IVEC2, IVEC3 };
+		type = types[random.below(4)];
+		target = new_name("l");
+		line(declarator(type, target)+" = "+expression(type, expression_depth)+";");
+		scopes.back().push_back({ target, type, true });
+	}
+	std::string root = target.substr(0, target.find_first_of(".["));
+	std::string counter = new_name("i");
+	std::string init = int_expression(expression_depth)+" & 3";
+	scopes.emplace_back();
+	scopes.back().push_back({ counter, INT, false });
+	std::string value;
+	if(type==INT && random.chance(30))
+		value = counter+(random.chance(50) ? std::string() : " * 3 + ia["+std::to_string(random.below(8))+"]");
+	else
+		value = target_value(root, type, expression_depth);
+	std::string condition = counter+" < "+std::to_string(2+random.below(4));
+	if(random.chance(40))
+		condition += " && "+bool_expression(expression_depth);
+	bool in_step = (type==INT && random.chance(50));
+	std::string step = (in_step ? counter+" += 1 + (("+target+" = "+value+") & 1)" : target+" = "+value);
+	writes.insert(root);
+	line("for(int "+counter+" = "+init+"; "+condition+"; "+step+")");
+	loop_body(in_step ? std::string() : counter+"++;", 1+random.below(3), depth-1);
+	scopes.pop_back();
+	read_back(target, type);
 	return true;
 }
 

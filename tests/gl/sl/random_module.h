@@ -40,6 +40,16 @@ struct RandomModuleOptions
 	/** Calls as subscripts; with self_writing_subscripts, calls that write
 	the variable they subscript. */
 	bool call_subscripts = false;
+	/** Assignments in an operand of ?:, && or || that may be skipped, to a
+	variable given a fresh value just before and read just after. */
+	bool skipped_assignments = false;
+	/** for loops whose condition is a constant: false after an initialiser
+	that writes something, or true with a break. */
+	bool constant_loop_conditions = false;
+	/** for loops whose increment assigns a variable (or an element, a member
+	or a whole vector) read after the loop, sometimes a value of the
+	counter; such loops may run no round or be left by break. */
+	bool for_increment_assignments = false;
 };
 
 /** Words of the storage buffer the modules read and write: ia[8], fa[4],

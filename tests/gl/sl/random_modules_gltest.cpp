@@ -108,7 +108,10 @@ const std::pair<const char*, Option> option_names[] = {
 	{ "void_conditionals", &QorTest::RandomModuleOptions::void_conditionals },
 	{ "call_for_initialisers", &QorTest::RandomModuleOptions::call_for_initialisers },
 	{ "effectful_constructor_arguments", &QorTest::RandomModuleOptions::effectful_constructor_arguments },
-	{ "call_subscripts", &QorTest::RandomModuleOptions::call_subscripts } };
+	{ "call_subscripts", &QorTest::RandomModuleOptions::call_subscripts },
+	{ "skipped_assignments", &QorTest::RandomModuleOptions::skipped_assignments },
+	{ "constant_loop_conditions", &QorTest::RandomModuleOptions::constant_loop_conditions },
+	{ "for_increment_assignments", &QorTest::RandomModuleOptions::for_increment_assignments } };
 
 QorTest::RandomModuleOptions every_shape()
 {
