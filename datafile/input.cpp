@@ -12,6 +12,7 @@ Input::Input(IO::Base& s):
 
 Input::~Input()
 {
+	release();
 	// Outer layers read from inner ones, so they go first.
 	while(!decompressors.empty())
 		decompressors.pop_back();
@@ -19,11 +20,28 @@ Input::~Input()
 
 int Input::read_byte()
 {
-	return stream->get();
+	release();
+	int c = stream->get();
+	if(c>=0 && may_hold)
+	{
+		std::size_t size = stream->peek_held(held_begin);
+		next = held_begin;
+		held_end = held_begin+size;
+		may_hold = (size>0);
+	}
+	return c;
+}
+
+void Input::release()
+{
+	if(next!=held_begin)
+		stream->skip_held(next-held_begin);
+	held_begin = next = held_end = nullptr;
 }
 
 std::size_t Input::read(char* buf, std::size_t size)
 {
+	release();
 	std::size_t done = 0;
 	if(size && lookahead>=0)
 	{
@@ -48,6 +66,8 @@ bool Input::has_data() const
 
 void Input::enable_zlib()
 {
+	release();
+	may_hold = true;
 	decompressors.push_back(std::make_unique<IO::ZlibCompressed>(*stream, IO::READ));
 	stream = decompressors.back().get();
 }

@@ -14,13 +14,23 @@ class ZlibCompressed;
 
 namespace DataFile {
 
-/// The bytes a parser reads, with one byte of lookahead and a line counter.
+/**
+The bytes a parser reads, with one byte of lookahead and a line counter.  Bytes the stream
+already holds in memory are read in place, without a call per byte; release() tells the stream
+how far they were read, which must happen before anyone else uses the stream.
+*/
 class Input: private NonCopyable
 {
 private:
 	IO::Base* stream;
 	/// Decompression layers, innermost first; a later one reads through the earlier ones.
 	std::vector<std::unique_ptr<IO::ZlibCompressed>> decompressors;
+	/// Held bytes of the stream: from held_begin to next read but not yet released, up to held_end unread.
+	const char* held_begin = nullptr;
+	const char* next = nullptr;
+	const char* held_end = nullptr;
+	/// Cleared once the stream shows no held bytes after a read: then it never will.
+	bool may_hold = true;
 	unsigned line = 1;
 	int lookahead = -1;
 
@@ -34,6 +44,8 @@ public:
 		int c = lookahead;
 		if(c>=0)
 			lookahead = -1;
+		else if(next<held_end)
+			c = static_cast<unsigned char>(*next++);
 		else
 			c = read_byte();
 		if(c=='\n')
@@ -44,8 +56,9 @@ public:
 	/// The next byte without taking it, or -1 at the end.
 	int peek()
 	{
+		// Taken from the stream like a byte read; a switch of the stream keeps it.
 		if(lookahead<0)
-			lookahead = read_byte();
+			lookahead = (next<held_end ? static_cast<unsigned char>(*next++) : read_byte());
 		return lookahead;
 	}
 
@@ -59,6 +72,9 @@ public:
 
 	/// Continues reading through a zlib decompressor over the current stream.
 	void enable_zlib();
+
+	/// Takes the bytes read in place from the stream, so that others may use it again.
+	void release();
 
 private:
 	int read_byte();
