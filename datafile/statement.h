@@ -27,7 +27,10 @@ struct Statement
 	std::list<Statement> sub;
 
 	Statement() = default;
-	explicit Statement(const std::string& kw);
+	explicit Statement(std::string kw);
+
+	/// Whether a keyword names a control statement: it begins with "__".
+	static bool is_control_keyword(const std::string& kw) { return kw.size()>=2 && kw[0]=='_' && kw[1]=='_'; }
 
 	/// The letters of the arguments, in order.
 	std::string get_signature() const;
@@ -37,6 +40,8 @@ struct Statement
 
 	/// Appends the argument that a token of the text or JSON form stands for.
 	Statement& append_from_token(const Token& token);
+	/// The same, taking the token's text when it can.
+	Statement& append_from_token(Token&& token);
 };
 
 } // namespace DataFile
