@@ -18,18 +18,30 @@ Input::~Input()
 		decompressors.pop_back();
 }
 
+namespace {
+
+/// A stream that held nothing after this many reads in a row most likely never holds anything.
+const unsigned MAX_MISSES = 8;
+
+} // namespace
+
 int Input::read_byte()
 {
 	release();
+	if(misses<MAX_MISSES && borrow())
+		return static_cast<unsigned char>(*next++);
 	int c = stream->get();
-	if(c>=0 && may_hold)
-	{
-		std::size_t size = stream->peek_held(held_begin);
-		next = held_begin;
-		held_end = held_begin+size;
-		may_hold = (size>0);
-	}
+	if(c>=0 && misses<MAX_MISSES)
+		misses = (borrow() ? 0 : misses+1);
 	return c;
+}
+
+bool Input::borrow()
+{
+	std::size_t size = stream->peek_held(held_begin);
+	next = held_begin;
+	held_end = held_begin+size;
+	return size>0;
 }
 
 void Input::release()
@@ -67,7 +79,7 @@ bool Input::has_data() const
 void Input::enable_zlib()
 {
 	release();
-	may_hold = true;
+	misses = 0;
 	decompressors.push_back(std::make_unique<IO::ZlibCompressed>(*stream, IO::READ));
 	stream = decompressors.back().get();
 }

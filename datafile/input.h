@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <vector>
 #include "core/non_copyable.h"
 
@@ -29,8 +30,8 @@ private:
 	const char* held_begin = nullptr;
 	const char* next = nullptr;
 	const char* held_end = nullptr;
-	/// Cleared once the stream shows no held bytes after a read: then it never will.
-	bool may_hold = true;
+	/// Reads in a row after which the stream held nothing more; past a few it is not asked again.
+	unsigned misses = 0;
 	unsigned line = 1;
 	int lookahead = -1;
 
@@ -62,6 +63,32 @@ public:
 		return lookahead;
 	}
 
+	/** Appends to out the bytes held in memory up to the first one for which stop is true, and takes
+	them; may stop earlier, at the end of the held bytes, so the caller goes on byte by byte there. */
+	template<typename Stop>
+	void append_until(std::string& out, Stop stop)
+	{
+		if(lookahead>=0)
+			return;
+		const char* p = next;
+		unsigned lines = 0;
+		for(; p<held_end; ++p)
+		{
+			int c = static_cast<unsigned char>(*p);
+			if(stop(c))
+				break;
+			lines += (c=='\n');
+		}
+		// Most runs are a few bytes: appending them one by one costs less than a call.
+		if(p-next<16)
+			for(const char* q=next; q<p; ++q)
+				out += *q;
+		else
+			out.append(next, p);
+		line += lines;
+		next = p;
+	}
+
 	/// Up to size bytes into buf, fewer only at the end of the input.
 	std::size_t read(char* buf, std::size_t size);
 
@@ -78,6 +105,8 @@ public:
 
 private:
 	int read_byte();
+	/// Takes the stream's held bytes as the window to read; false when it holds none.
+	bool borrow();
 };
 
 } // namespace DataFile

@@ -20,6 +20,15 @@ bool is_special(const Token& t, char c)
 	return t.kind==Token::SPECIAL && t.text.size()==1 && t.text[0]==c;
 }
 
+/// Whitespace and the structural punctuation, which end a word or number.
+bool is_json_delimiter(int c)
+{
+	// One test for the common case: every delimiter is below 'A' but for the brackets and braces.
+	if(c>' ' && c<'A' && c!=',' && c!=':')
+		return false;
+	return is_space(c) || c=='[' || c==']' || c=='{' || c=='}' || c==',' || c==':';
+}
+
 /// The parent keyword of an object's members, which name themselves.
 const string no_parent;
 
@@ -41,11 +50,6 @@ enum NumberState
 };
 
 } // namespace
-
-bool JsonParser::is_delimiter(int c)
-{
-	return is_space(c) || c=='[' || c==']' || c=='{' || c=='}' || c==',' || c==':';
-}
 
 Statement JsonParser::parse()
 {
@@ -164,7 +168,7 @@ void JsonParser::read_token()
 			int n = in.peek();
 			if(n<0)
 				throw syntax_error(string());
-			if(is_delimiter(n))
+			if(is_json_delimiter(n))
 			{
 				token.kind = Token::IDENTIFIER;
 				return;
@@ -185,6 +189,7 @@ void JsonParser::read_string()
 	bool plain = true;
 	while(true)
 	{
+		in.append_until(text, [](int b){ return b=='"' || b=='\\' || b>=0x80; });
 		int c = in.get();
 		if(c<0)
 			throw parse_error("\""+text);
@@ -204,7 +209,7 @@ void JsonParser::read_string()
 	}
 
 	int n = in.peek();
-	if(n>=0 && !is_delimiter(n))
+	if(n>=0 && !is_json_delimiter(n))
 		throw parse_error("\""+text+"\""+static_cast<char>(in.get()));
 	if(!plain)
 		text = unescape(text);
@@ -221,7 +226,7 @@ void JsonParser::read_number(int c)
 		int n = in.peek();
 		if(n<0)
 			throw syntax_error(string());
-		if(is_delimiter(n))
+		if(is_json_delimiter(n))
 		{
 			if(s==SIGN || s==EXPONENT_START || s==EXPONENT_SIGN)
 				throw parse_error(text);

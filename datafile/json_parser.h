@@ -48,7 +48,6 @@ private:
 	void read_number(int c);
 	/// Reads the statement that the current token begins into st.
 	void parse_statement(Statement& st, bool member, const std::string& parent, unsigned depth);
-	static bool is_delimiter(int c);
 };
 
 } // namespace DataFile

@@ -323,6 +323,13 @@ void TextParser::read_token()
 
 	while(true)
 	{
+		// Runs that cannot change the state are taken whole where the input allows.
+		if(state==IDENTIFIER)
+			in.append_until(text, [](int b){ return !is_alnum(b) && b!='_' && b!='-'; });
+		else if(state==STRING)
+			in.append_until(text, [](int b){ return b=='"' || b=='\\'; });
+		else if(state==DECIMAL || state==FRACTION)
+			in.append_until(text, [](int b){ return !is_digit(b); });
 		if(may_end(state) && ends_token(in.peek()))
 			break;
 
