@@ -53,6 +53,14 @@ void Input::release()
 
 std::size_t Input::read(char* buf, std::size_t size)
 {
+	if(lookahead<0 && static_cast<std::size_t>(held_end-next)>=size)
+	{
+		std::copy(next, next+size, buf);
+		next += size;
+		line += std::count(buf, buf+size, '\n');
+		return size;
+	}
+
 	release();
 	std::size_t done = 0;
 	if(size && lookahead>=0)
