@@ -261,18 +261,26 @@ int64_t BinaryParser::read_int()
 
 bool BinaryParser::read_varint(int64_t& value)
 {
-	uint64_t acc = 0;
-	unsigned count = 0;
-	int first = 0;
+	int c = in.get();
+	if(c<0)
+		return false;
+	// Most integers take one byte: seven bits, the top one the sign.
+	if(!(c&0x80))
+	{
+		value = (c&0x40 ? c-0x80 : c);
+		return true;
+	}
+
+	const int first = c&0x7F;
+	uint64_t acc = first;
+	unsigned count = 7;
 	while(true)
 	{
 		if(count==MAX_INT_BYTES*7)
 			malformed("integer too long");
-		int c = in.get();
+		c = in.get();
 		if(c<0)
 			return false;
-		if(!count)
-			first = c&0x7F;
 		acc = (acc<<7) | (c&0x7F);
 		count += 7;
 		if(!(c&0x80))

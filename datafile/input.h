@@ -89,6 +89,24 @@ public:
 		next = p;
 	}
 
+	/// Takes the bytes held in memory for which keep is true, up to the first other one; like
+	/// append_until, it may stop at the end of the held bytes.
+	template<typename Keep>
+	void skip_while(Keep keep)
+	{
+		if(lookahead>=0)
+			return;
+		const char* p = next;
+		for(; p<held_end; ++p)
+		{
+			int c = static_cast<unsigned char>(*p);
+			if(!keep(c))
+				break;
+			line += (c=='\n');
+		}
+		next = p;
+	}
+
 	/// Up to size bytes into buf, fewer only at the end of the input.
 	std::size_t read(char* buf, std::size_t size);
 

@@ -147,6 +147,7 @@ void JsonParser::read_token()
 {
 	token.kind = Token::SPECIAL;
 	token.text.clear();
+	in.skip_while(is_space);
 	int c = in.get();
 	while(is_space(c))
 		c = in.get();

@@ -46,14 +46,21 @@ Statement& Statement::append_from_token(Token&& token)
 	{
 	case Token::INTEGER:
 		{
+			// As lexical_cast converts, but on the token's own text.
 			FormatSpec spec;
 			spec.base = 0;
-			args.emplace_back('i', lexical_cast<int64_t>(token.text, spec));
+			int64_t value;
+			ConversionBuffer(move(token.text), spec)>>value;
+			args.emplace_back('i', value);
 			break;
 		}
 	case Token::FLOAT:
-		args.emplace_back('f', lexical_cast<double>(token.text));
-		break;
+		{
+			double value;
+			ConversionBuffer(move(token.text), FormatSpec())>>value;
+			args.emplace_back('f', value);
+			break;
+		}
 	case Token::STRING:
 		args.emplace_back('s', move(token.text));
 		break;

@@ -271,6 +271,7 @@ void TextParser::skip_space_and_comments()
 {
 	while(true)
 	{
+		in.skip_while(is_space);
 		int c = in.peek();
 		if(is_space(c))
 			in.get();
