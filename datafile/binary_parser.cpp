@@ -101,7 +101,11 @@ void BinaryParser::parse_statement(Statement& st, const StatementInfo& info, uns
 	}
 
 	// No control statement comes between here and the end: the definitions stay as they are.
-	for(int32_t n=read_count(); n>0; --n)
+	int32_t count = read_count();
+	// The count is the file's word: a bounded reservation, so that a false one costs nothing.
+	if(count>0)
+		st.sub.reserve(min(count, 16));
+	for(int32_t n=count; n>0; --n)
 	{
 		const shared_ptr<const StatementInfo>* sub = read_definition();
 		if(!sub)

@@ -130,6 +130,8 @@ void JsonParser::parse_statement(Statement& st, bool member, const string& paren
 	while(true)
 	{
 		// An element must follow every ',': a trailing comma is an error.
+		if(st.sub.empty())
+			st.sub.reserve(4);
 		st.sub.emplace_back();
 		parse_statement(st.sub.back(), members, (members ? no_parent : st.keyword), depth+1);
 		read_token();

@@ -2,7 +2,6 @@
 #define QOR_DATAFILE_STATEMENT_H
 
 #include <cstdint>
-#include <list>
 #include <string>
 #include <vector>
 #include "datafile/symbol.h"
@@ -24,7 +23,7 @@ struct Statement
 	std::string source;
 	/// 0 when the form has no lines.
 	std::uint32_t line = 0;
-	std::list<Statement> sub;
+	std::vector<Statement> sub;
 
 	Statement() = default;
 	explicit Statement(std::string kw);

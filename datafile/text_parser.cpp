@@ -248,6 +248,8 @@ void TextParser::parse_statement(Statement& st, unsigned depth)
 			break;
 		if(is_end(token))
 			throw syntax_error(string());
+		if(st.sub.empty())
+			st.sub.reserve(4);
 		st.sub.emplace_back();
 		parse_statement(st.sub.back(), depth+1);
 	}
