@@ -226,6 +226,9 @@ void JsonParser::read_number(int c)
 	NumberState s = (c=='.' ? FRACTION : is_digit(c) ? INTEGER : SIGN);
 	while(true)
 	{
+		// Digits leave these states as they are: the run is taken whole where the input allows.
+		if(s==INTEGER || s==FRACTION || s==EXPONENT)
+			in.append_until(text, [](int b){ return !is_digit(b); });
 		int n = in.peek();
 		if(n<0)
 			throw syntax_error(string());
