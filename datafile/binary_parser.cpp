@@ -312,7 +312,13 @@ double BinaryParser::read_float()
 	}
 
 	static const FloatLayout double_layout(64);
-	uint64_t result = encode_float(decode_float(bits, float_layout), double_layout);
+	uint64_t result = bits;
+	// A normal number in the double layout is its own value; zeros, denormals and the top exponent
+	// take the general path, which does not keep them as they are.
+	const uint64_t field = bits>>double_layout.mantissa_bits & ((uint64_t(1)<<double_layout.exponent_bits)-1);
+	if(float_layout.exponent_bits!=double_layout.exponent_bits || float_layout.mantissa_bits!=double_layout.mantissa_bits ||
+		!field || field==(uint64_t(1)<<double_layout.exponent_bits)-1)
+		result = encode_float(decode_float(bits, float_layout), double_layout);
 	double value;
 	memcpy(&value, &result, sizeof(value));
 	return value;
