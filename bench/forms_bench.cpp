@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <vector>
+#include <malloc.h>
 #include <unistd.h>
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
@@ -405,6 +406,11 @@ BENCHMARK(rapidjson_parse)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+	/* Both sides with a warm allocator: RapidJSON's document is large, and without this glibc hands
+	its memory back to the kernel after every run, so that its time was mostly page faults, which cost
+	a lot in some virtual machines, while our parsers reuse a small heap. */
+	mallopt(M_MMAP_THRESHOLD, 32<<20);
+	mallopt(M_TRIM_THRESHOLD, 1<<30);
 	return QorBench::run_with_ratios(argc, argv, {
 		{ "JSON parse / RapidJSON", "parse_json", "rapidjson_parse" },
 		{ "text parse / RapidJSON", "parse_text", "rapidjson_parse" },

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <new>
+#include <string>
 #include <type_traits>
 #include <typeinfo>
 #include <utility>
@@ -18,7 +19,8 @@ inside the holder, others on the heap.
 class Variant
 {
 private:
-	static constexpr std::size_t INLINE_SIZE = 16;
+	// Room for a std::string: data-file arguments are mostly short strings and numbers.
+	static constexpr std::size_t INLINE_SIZE = sizeof(std::string);
 
 	struct Ops
 	{

@@ -21,6 +21,8 @@ namespace {
 const unsigned MAX_INT_BYTES = 10;
 /// Long strings grow by this much at a time, so that a length alone reserves nothing.
 const size_t STRING_CHUNK = 65536;
+/// Ids below this are looked up in a table; streams number their keywords from 1.
+const int32_t SMALL_IDS = 4096;
 
 int32_t low32(int64_t value)
 {
@@ -46,9 +48,9 @@ BinaryParser::FloatLayout::FloatLayout(unsigned precision):
 BinaryParser::BinaryParser(Input& i, const string& s):
 	ParserMode(i, s)
 {
-	definitions[-1] = make_shared<StatementInfo>("__kwd", "iss");
-	definitions[-2] = make_shared<StatementInfo>("__str", "is");
-	definitions[-3] = make_shared<StatementInfo>("__flt", "i");
+	define(-1, make_shared<StatementInfo>("__kwd", "iss"));
+	define(-2, make_shared<StatementInfo>("__str", "is"));
+	define(-3, make_shared<StatementInfo>("__flt", "i"));
 }
 
 BinaryParser::~BinaryParser() = default;
@@ -65,20 +67,26 @@ Statement BinaryParser::parse()
 	}
 
 	int32_t noted = (nesting.empty() ? 0 : nesting.back());
-	Statement st = parse_statement(info, nesting.size());
+	Statement st;
+	parse_statement(st, *info, nesting.size());
 	if(noted)
 		nesting.back() = noted-1;
 	return st;
 }
 
-Statement BinaryParser::parse_statement(const shared_ptr<const StatementInfo>& info, unsigned depth)
+void BinaryParser::parse_statement(Statement& st, const StatementInfo& info, unsigned depth)
 {
 	if(depth>=MAX_DEPTH)
 		too_deep();
 
-	Statement st(info->key.keyword);
+	st.keyword = info.key.keyword;
+	st.valid = true;
+	st.control = Statement::is_control_keyword(st.keyword);
 	st.source = src;
-	for(char c: info->key.signature)
+	const string& signature = info.key.signature;
+	if(!signature.empty())
+		st.args.reserve(signature.size());
+	for(char c: signature)
 	{
 		if(c=='i')
 			st.args.emplace_back('i', read_int());
@@ -92,14 +100,19 @@ Statement BinaryParser::parse_statement(const shared_ptr<const StatementInfo>& i
 			st.args.emplace_back('e', Symbol(read_symbol()));
 	}
 
-	for(int32_t n=read_count(); n>0; --n)
+	// No control statement comes between here and the end: the definitions stay as they are.
+	int32_t count = read_count();
+	// The count is the file's word: a bounded reservation, so that a false one costs nothing.
+	if(count>0)
+		st.sub.reserve(min(count, 16));
+	for(int32_t n=count; n>0; --n)
 	{
-		shared_ptr<const StatementInfo> sub = read_id();
+		const shared_ptr<const StatementInfo>* sub = read_definition();
 		if(!sub)
 			malformed("end of input inside a statement");
-		st.sub.push_back(parse_statement(sub, depth+1));
+		st.sub.emplace_back();
+		parse_statement(st.sub.back(), **sub, depth+1);
 	}
-	return st;
 }
 
 void BinaryParser::process_control_statement(const Statement& st)
@@ -114,7 +127,7 @@ void BinaryParser::process_control_statement(const Statement& st)
 		const string& signature = definition_arg<string>(st, 2);
 		if(id<1 || signature.find_first_not_of("befis")!=string::npos)
 			throw bad_definition("__kwd");
-		definitions[id] = make_shared<StatementInfo>(keyword, signature);
+		define(id, make_shared<StatementInfo>(keyword, signature));
 	}
 	else if(st.keyword=="__str")
 	{
@@ -131,6 +144,7 @@ void BinaryParser::process_control_statement(const Statement& st)
 		if(bits<8 || bits>64)
 			throw bad_definition("__flt");
 		float_precision = bits;
+		float_layout = FloatLayout(bits);
 	}
 }
 
@@ -191,11 +205,31 @@ bool BinaryParser::parse_and_load(unsigned level, Loader& loader, const LoaderAc
 	nesting.push_back(count);
 	peeked.reset();
 
+	// The action may load other data from the same stream.
+	in.release();
 	action.execute(loader, store);
 	return true;
 }
 
+void BinaryParser::define(int32_t id, shared_ptr<const StatementInfo> info)
+{
+	shared_ptr<const StatementInfo>& entry = definitions[id];
+	entry = move(info);
+	if(id>=0 && id<SMALL_IDS)
+	{
+		if(small_ids.size()<=static_cast<size_t>(id))
+			small_ids.resize(id+1);
+		small_ids[id] = &entry;
+	}
+}
+
 shared_ptr<const StatementInfo> BinaryParser::read_id()
+{
+	const shared_ptr<const StatementInfo>* entry = read_definition();
+	return (entry ? *entry : nullptr);
+}
+
+const shared_ptr<const StatementInfo>* BinaryParser::read_definition()
 {
 	// An id cut off by the end of the input ends the section like a missing one.
 	int64_t value;
@@ -203,10 +237,12 @@ shared_ptr<const StatementInfo> BinaryParser::read_id()
 		return nullptr;
 
 	int32_t id = low32(value);
+	if(id>=0 && static_cast<size_t>(id)<small_ids.size() && small_ids[id])
+		return small_ids[id];
 	auto i = definitions.find(id);
 	if(i==definitions.end())
 		throw key_error(static_cast<int>(id));
-	return i->second;
+	return &i->second;
 }
 
 int32_t BinaryParser::read_count()
@@ -229,18 +265,26 @@ int64_t BinaryParser::read_int()
 
 bool BinaryParser::read_varint(int64_t& value)
 {
-	uint64_t acc = 0;
-	unsigned count = 0;
-	int first = 0;
+	int c = in.get();
+	if(c<0)
+		return false;
+	// Most integers take one byte: seven bits, the top one the sign.
+	if(!(c&0x80))
+	{
+		value = (c&0x40 ? c-0x80 : c);
+		return true;
+	}
+
+	const int first = c&0x7F;
+	uint64_t acc = first;
+	unsigned count = 7;
 	while(true)
 	{
 		if(count==MAX_INT_BYTES*7)
 			malformed("integer too long");
-		int c = in.get();
+		c = in.get();
 		if(c<0)
 			return false;
-		if(!count)
-			first = c&0x7F;
 		acc = (acc<<7) | (c&0x7F);
 		count += 7;
 		if(!(c&0x80))
@@ -268,7 +312,13 @@ double BinaryParser::read_float()
 	}
 
 	static const FloatLayout double_layout(64);
-	uint64_t result = encode_float(decode_float(bits, FloatLayout(float_precision)), double_layout);
+	uint64_t result = bits;
+	// A normal number in the double layout is its own value; zeros, denormals and the top exponent
+	// take the general path, which does not keep them as they are.
+	const uint64_t field = bits>>double_layout.mantissa_bits & ((uint64_t(1)<<double_layout.exponent_bits)-1);
+	if(float_layout.exponent_bits!=double_layout.exponent_bits || float_layout.mantissa_bits!=double_layout.mantissa_bits ||
+		!field || field==(uint64_t(1)<<double_layout.exponent_bits)-1)
+		result = encode_float(decode_float(bits, float_layout), double_layout);
 	double value;
 	memcpy(&value, &result, sizeof(value));
 	return value;

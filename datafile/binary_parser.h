@@ -43,8 +43,11 @@ public:
 
 private:
 	std::map<std::int32_t, std::shared_ptr<const StatementInfo>> definitions;
+	/// The entries of definitions for ids below SMALL_IDS, found without a search.
+	std::vector<const std::shared_ptr<const StatementInfo>*> small_ids;
 	std::map<std::uint32_t, std::string> strings;
 	std::int32_t float_precision = 32;
+	FloatLayout float_layout = FloatLayout(32);
 	/// Kept alive by its owner too, since a definition may be replaced while its statement loads.
 	std::shared_ptr<const StatementInfo> peeked;
 	/// Unread substatements of each open level below the top.
@@ -64,8 +67,11 @@ public:
 	static std::uint64_t encode_float(const DecodedFloat& value, const FloatLayout& layout);
 
 private:
-	Statement parse_statement(const std::shared_ptr<const StatementInfo>& info, unsigned depth);
+	void parse_statement(Statement& st, const StatementInfo& info, unsigned depth);
 	std::shared_ptr<const StatementInfo> read_id();
+	/// The definition entry of the next id, or null when the section ends.
+	const std::shared_ptr<const StatementInfo>* read_definition();
+	void define(std::int32_t id, std::shared_ptr<const StatementInfo> info);
 	std::int32_t read_count();
 	std::int64_t read_int();
 	/// False when the input ends before the first byte or inside the integer.

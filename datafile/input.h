@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <vector>
 #include "core/non_copyable.h"
 
@@ -14,13 +15,23 @@ class ZlibCompressed;
 
 namespace DataFile {
 
-/// The bytes a parser reads, with one byte of lookahead and a line counter.
+/**
+The bytes a parser reads, with one byte of lookahead and a line counter.  Bytes the stream
+already holds in memory are read in place, without a call per byte; release() tells the stream
+how far they were read, which must happen before anyone else uses the stream.
+*/
 class Input: private NonCopyable
 {
 private:
 	IO::Base* stream;
 	/// Decompression layers, innermost first; a later one reads through the earlier ones.
 	std::vector<std::unique_ptr<IO::ZlibCompressed>> decompressors;
+	/// Held bytes of the stream: from held_begin to next read but not yet released, up to held_end unread.
+	const char* held_begin = nullptr;
+	const char* next = nullptr;
+	const char* held_end = nullptr;
+	/// Reads in a row after which the stream held nothing more; past a few it is not asked again.
+	unsigned misses = 0;
 	unsigned line = 1;
 	int lookahead = -1;
 
@@ -34,6 +45,8 @@ public:
 		int c = lookahead;
 		if(c>=0)
 			lookahead = -1;
+		else if(next<held_end)
+			c = static_cast<unsigned char>(*next++);
 		else
 			c = read_byte();
 		if(c=='\n')
@@ -44,9 +57,54 @@ public:
 	/// The next byte without taking it, or -1 at the end.
 	int peek()
 	{
+		// Taken from the stream like a byte read; a switch of the stream keeps it.
 		if(lookahead<0)
-			lookahead = read_byte();
+			lookahead = (next<held_end ? static_cast<unsigned char>(*next++) : read_byte());
 		return lookahead;
+	}
+
+	/** Appends to out the bytes held in memory up to the first one for which stop is true, and takes
+	them; may stop earlier, at the end of the held bytes, so the caller goes on byte by byte there. */
+	template<typename Stop>
+	void append_until(std::string& out, Stop stop)
+	{
+		if(lookahead>=0)
+			return;
+		const char* p = next;
+		unsigned lines = 0;
+		for(; p<held_end; ++p)
+		{
+			int c = static_cast<unsigned char>(*p);
+			if(stop(c))
+				break;
+			lines += (c=='\n');
+		}
+		// Most runs are a few bytes: appending them one by one costs less than a call.
+		if(p-next<16)
+			for(const char* q=next; q<p; ++q)
+				out += *q;
+		else
+			out.append(next, p);
+		line += lines;
+		next = p;
+	}
+
+	/// Takes the bytes held in memory for which keep is true, up to the first other one; like
+	/// append_until, it may stop at the end of the held bytes.
+	template<typename Keep>
+	void skip_while(Keep keep)
+	{
+		if(lookahead>=0)
+			return;
+		const char* p = next;
+		for(; p<held_end; ++p)
+		{
+			int c = static_cast<unsigned char>(*p);
+			if(!keep(c))
+				break;
+			line += (c=='\n');
+		}
+		next = p;
 	}
 
 	/// Up to size bytes into buf, fewer only at the end of the input.
@@ -60,8 +118,13 @@ public:
 	/// Continues reading through a zlib decompressor over the current stream.
 	void enable_zlib();
 
+	/// Takes the bytes read in place from the stream, so that others may use it again.
+	void release();
+
 private:
 	int read_byte();
+	/// Takes the stream's held bytes as the window to read; false when it holds none.
+	bool borrow();
 };
 
 } // namespace DataFile

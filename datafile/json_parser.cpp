@@ -15,10 +15,22 @@ namespace {
 using namespace Internal;
 
 /// Structure is punctuation only: a quoted "]" is a string like any other.
-bool is_special(const Token& t, const char* text)
+bool is_special(const Token& t, char c)
 {
-	return t.kind==Token::SPECIAL && t.text==text;
+	return t.kind==Token::SPECIAL && t.text.size()==1 && t.text[0]==c;
 }
+
+/// Whitespace and the structural punctuation, which end a word or number.
+bool is_json_delimiter(int c)
+{
+	// One test for the common case: every delimiter is below 'A' but for the brackets and braces.
+	if(c>' ' && c<'A' && c!=',' && c!=':')
+		return false;
+	return is_space(c) || c=='[' || c==']' || c=='{' || c=='}' || c==',' || c==':';
+}
+
+/// The parent keyword of an object's members, which name themselves.
+const string no_parent;
 
 int hex_value(StringCodec::unichar c)
 {
@@ -39,32 +51,27 @@ enum NumberState
 
 } // namespace
 
-bool JsonParser::is_delimiter(int c)
-{
-	return is_space(c) || c=='[' || c==']' || c=='{' || c=='}' || c==',' || c==':';
-}
-
 Statement JsonParser::parse()
 {
 	if(state==FINISHED)
 		return Statement();
 
-	Token token = read_token();
+	read_token();
 	if(state==START)
 	{
-		if(is_special(token, "["))
+		if(is_special(token, '['))
 			state = IN_ARRAY;
-		else if(is_special(token, "{"))
+		else if(is_special(token, '{'))
 			state = IN_OBJECT;
 		else
 		{
 			state = FINISHED;
 			throw syntax_error(token.text);
 		}
-		token = read_token();
+		read_token();
 	}
 
-	if(is_special(token, (state==IN_ARRAY ? "]" : "}")))
+	if(is_special(token, (state==IN_ARRAY ? ']' : '}')))
 	{
 		state = FINISHED;
 		return Statement();
@@ -72,141 +79,120 @@ Statement JsonParser::parse()
 
 	if(first_done)
 	{
-		if(!is_special(token, ","))
+		if(!is_special(token, ','))
 			throw syntax_error(token.text);
-		token = read_token();
+		read_token();
 	}
 	first_done = true;
 
-	return parse_statement(token, state==IN_OBJECT, string(), 0);
+	Statement st;
+	parse_statement(st, state==IN_OBJECT, no_parent, 0);
+	return st;
 }
 
-Statement JsonParser::parse_statement(const Token& first, bool member, const string& parent, unsigned depth)
+/* The end of the input is a misplaced token like any other: a cut value is an error, never a
+shorter statement. */
+void JsonParser::parse_statement(Statement& st, bool member, const string& parent, unsigned depth)
 {
 	if(depth>=MAX_DEPTH)
 		too_deep();
 
-	enum Expect
+	st.valid = true;
+	st.source = src;
+	st.line = in.get_line();
+	if(member)
 	{
-		NAME,
-		COLON,
-		VALUE,
-		FIRST_CHILD,
-		CHILD,
-		AFTER_CHILD
-	};
-
-	Statement st;
-	Expect expect = (member ? NAME : VALUE);
-	if(!member)
+		if(token.kind!=Token::STRING)
+			throw syntax_error(token.text);
+		st.keyword = move(token.text);
+		read_token();
+		if(!is_special(token, ':'))
+			throw syntax_error(token.text);
+		read_token();
+	}
+	else
 		st.keyword = parent+"[]";
-	// The children of an object are members, those of an array elements.
-	bool members = false;
-	const char* close = "";
 
-	// The end of the input is a misplaced token like any other: a cut value is an error,
-	// never a shorter statement.
-	bool taken = false;
+	if(token.kind!=Token::SPECIAL)
+	{
+		st.append_from_token(move(token));
+		return;
+	}
+	if(!is_special(token, '[') && !is_special(token, '{'))
+		throw syntax_error(token.text);
+
+	// The children of an object are members, those of an array elements.
+	const bool members = (token.text[0]=='{');
+	const char close = (members ? '}' : ']');
+	read_token();
+	if(is_special(token, close))
+		return;
 	while(true)
 	{
-		Token token;
-		if(!taken)
-		{
-			token = first;
-			taken = true;
-			st.valid = true;
-			st.source = src;
-			st.line = in.get_line();
-		}
-		else
-			token = read_token();
-
-		switch(expect)
-		{
-		case NAME:
-			if(token.kind!=Token::STRING)
-				throw syntax_error(token.text);
-			st.keyword = token.text;
-			expect = COLON;
-			break;
-		case COLON:
-			if(!is_special(token, ":"))
-				throw syntax_error(token.text);
-			expect = VALUE;
-			break;
-		case VALUE:
-			if(is_special(token, "[") || is_special(token, "{"))
-			{
-				members = (token.text=="{");
-				close = (members ? "}" : "]");
-				expect = FIRST_CHILD;
-			}
-			else if(token.kind!=Token::SPECIAL)
-			{
-				st.append_from_token(token);
-				return st;
-			}
-			else
-				throw syntax_error(token.text);
-			break;
-		case FIRST_CHILD:
-		case CHILD:
-			// An element must follow every ',': a trailing comma is an error.
-			if(expect==FIRST_CHILD && is_special(token, close))
-				return st;
-			st.sub.push_back(parse_statement(token, members, (members ? string() : st.keyword), depth+1));
-			expect = AFTER_CHILD;
-			break;
-		case AFTER_CHILD:
-			if(is_special(token, close))
-				return st;
-			if(!is_special(token, ","))
-				throw syntax_error(token.text);
-			expect = CHILD;
-			break;
-		}
+		// An element must follow every ',': a trailing comma is an error.
+		if(st.sub.empty())
+			st.sub.reserve(4);
+		st.sub.emplace_back();
+		parse_statement(st.sub.back(), members, (members ? no_parent : st.keyword), depth+1);
+		read_token();
+		if(is_special(token, close))
+			return;
+		if(!is_special(token, ','))
+			throw syntax_error(token.text);
+		read_token();
 	}
 }
 
 /* A word or number needs a delimiter after it: the top-level value is always closed by a
 bracket, so one that runs into the end of the input was cut off. */
-Token JsonParser::read_token()
+void JsonParser::read_token()
 {
+	token.kind = Token::SPECIAL;
+	token.text.clear();
+	in.skip_while(is_space);
 	int c = in.get();
 	while(is_space(c))
 		c = in.get();
 	if(c<0)
-		return Token(Token::SPECIAL, string());
+		return;
 
 	if(c=='[' || c==']' || c=='{' || c=='}' || c==',' || c==':')
-		return Token(Token::SPECIAL, string(1, c));
-	if(c=='"')
-		return read_string();
-	if(c=='+' || c=='-' || c=='.' || is_digit(c))
-		return read_number(c);
-	if(is_alpha(c))
+		token.text += static_cast<char>(c);
+	else if(c=='"')
+		read_string();
+	else if(c=='+' || c=='-' || c=='.' || is_digit(c))
+		read_number(c);
+	else if(is_alpha(c))
 	{
-		string text(1, c);
+		string& text = token.text;
+		text += static_cast<char>(c);
 		while(true)
 		{
 			int n = in.peek();
 			if(n<0)
 				throw syntax_error(string());
-			if(is_delimiter(n))
-				return Token(Token::IDENTIFIER, text);
+			if(is_json_delimiter(n))
+			{
+				token.kind = Token::IDENTIFIER;
+				return;
+			}
 			text += static_cast<char>(in.get());
 			if(!is_alpha(n))
 				throw parse_error(text);
 		}
 	}
-	throw parse_error(string(1, c));
+	else
+		throw parse_error(string(1, c));
 }
 
-Token JsonParser::read_string()
+void JsonParser::read_string()
 {
-	string text;
+	string& text = token.text;
+	// Text without escapes or multibyte characters is its own value.
+	bool plain = true;
 	while(true)
 	{
+		in.append_until(text, [](int b){ return b=='"' || b=='\\' || b>=0x80; });
 		int c = in.get();
 		if(c<0)
 			throw parse_error("\""+text);
@@ -215,33 +201,43 @@ Token JsonParser::read_string()
 		text += static_cast<char>(c);
 		if(c=='\\')
 		{
+			plain = false;
 			c = in.get();
 			if(c<0)
 				throw parse_error("\""+text);
 			text += static_cast<char>(c);
 		}
+		else if(c>=0x80)
+			plain = false;
 	}
 
 	int n = in.peek();
-	if(n>=0 && !is_delimiter(n))
+	if(n>=0 && !is_json_delimiter(n))
 		throw parse_error("\""+text+"\""+static_cast<char>(in.get()));
-	return Token(Token::STRING, unescape(text));
+	if(!plain)
+		text = unescape(text);
+	token.kind = Token::STRING;
 }
 
-Token JsonParser::read_number(int c)
+void JsonParser::read_number(int c)
 {
-	string text(1, static_cast<char>(c));
+	string& text = token.text;
+	text += static_cast<char>(c);
 	NumberState s = (c=='.' ? FRACTION : is_digit(c) ? INTEGER : SIGN);
 	while(true)
 	{
+		// Digits leave these states as they are: the run is taken whole where the input allows.
+		if(s==INTEGER || s==FRACTION || s==EXPONENT)
+			in.append_until(text, [](int b){ return !is_digit(b); });
 		int n = in.peek();
 		if(n<0)
 			throw syntax_error(string());
-		if(is_delimiter(n))
+		if(is_json_delimiter(n))
 		{
 			if(s==SIGN || s==EXPONENT_START || s==EXPONENT_SIGN)
 				throw parse_error(text);
-			return Token((s==INTEGER ? Token::INTEGER : Token::FLOAT), text);
+			token.kind = (s==INTEGER ? Token::INTEGER : Token::FLOAT);
+			return;
 		}
 
 		text += static_cast<char>(in.get());

@@ -28,6 +28,8 @@ public:
 private:
 	State state = START;
 	bool first_done = false;
+	/// The token just read; reused, so that its text keeps its storage.
+	Token token;
 
 public:
 	JsonParser(Input& i, const std::string& s): ParserMode(i, s) { }
@@ -41,11 +43,11 @@ public:
 	static std::string unescape(const std::string& text);
 
 private:
-	Token read_token();
-	Token read_string();
-	Token read_number(int c);
-	Statement parse_statement(const Token& first, bool member, const std::string& parent, unsigned depth);
-	static bool is_delimiter(int c);
+	void read_token();
+	void read_string();
+	void read_number(int c);
+	/// Reads the statement that the current token begins into st.
+	void parse_statement(Statement& st, bool member, const std::string& parent, unsigned depth);
 };
 
 } // namespace DataFile

@@ -16,10 +16,16 @@ namespace DataFile {
 
 namespace {
 
-bool is_control_keyword(const string& keyword)
+/// Hands the stream back between calls: the caller may read or seek it then.
+class Release: private NonCopyable
 {
-	return !keyword.compare(0, 2, "__");
-}
+private:
+	Input& in;
+
+public:
+	explicit Release(Input& i): in(i) { }
+	~Release() { in.release(); }
+};
 
 } // namespace
 
@@ -29,6 +35,7 @@ Parser::Parser(IO::Base& stream, const string& source):
 	src(source)
 {
 	int first = in.peek();
+	in.release();
 	if(first=='[' || first=='{')
 		mode = make_unique<JsonParser>(in, src);
 	else
@@ -41,6 +48,7 @@ Statement Parser::parse(bool raw)
 {
 	if(!good)
 		throw logic_error("Parser::parse() !good");
+	Release release(in);
 
 	while(true)
 	{
@@ -50,7 +58,7 @@ Statement Parser::parse(bool raw)
 			st = mode->parse();
 			if(!st.valid)
 				ended = true;
-			else if(is_control_keyword(st.keyword))
+			else if(Statement::is_control_keyword(st.keyword))
 			{
 				st.control = true;
 				process_control_statement(st);
@@ -75,12 +83,13 @@ bool Parser::has_data() const
 
 const StatementKey* Parser::peek(unsigned level)
 {
+	Release release(in);
 	try
 	{
 		while(good)
 		{
 			const StatementKey* key = mode->peek(level);
-			if(!key || !is_control_keyword(key->keyword))
+			if(!key || !Statement::is_control_keyword(key->keyword))
 				return key;
 
 			Statement st = mode->parse();
@@ -102,6 +111,7 @@ const StatementKey* Parser::peek(unsigned level)
 
 bool Parser::parse_and_load(unsigned level, Loader& loader, const LoaderAction& action)
 {
+	Release release(in);
 	peek(level);
 	if(!good)
 		return false;

@@ -9,10 +9,10 @@ using namespace std;
 namespace Qor {
 namespace DataFile {
 
-Statement::Statement(const string& kw):
-	keyword(kw),
+Statement::Statement(string kw):
+	keyword(move(kw)),
 	valid(true),
-	control(!kw.compare(0, 2, "__"))
+	control(is_control_keyword(keyword))
 { }
 
 string Statement::get_signature() const
@@ -33,6 +33,12 @@ string Statement::get_location() const
 
 Statement& Statement::append_from_token(const Token& token)
 {
+	Token copy(token);
+	return append_from_token(move(copy));
+}
+
+Statement& Statement::append_from_token(Token&& token)
+{
 	// Most statements carry a few arguments: one allocation instead of a growth per argument.
 	if(args.empty())
 		args.reserve(4);
@@ -40,16 +46,23 @@ Statement& Statement::append_from_token(const Token& token)
 	{
 	case Token::INTEGER:
 		{
+			// As lexical_cast converts, but on the token's own text.
 			FormatSpec spec;
 			spec.base = 0;
-			args.emplace_back('i', lexical_cast<int64_t>(token.text, spec));
+			int64_t value;
+			ConversionBuffer(move(token.text), spec)>>value;
+			args.emplace_back('i', value);
 			break;
 		}
 	case Token::FLOAT:
-		args.emplace_back('f', lexical_cast<double>(token.text));
-		break;
+		{
+			double value;
+			ConversionBuffer(move(token.text), FormatSpec())>>value;
+			args.emplace_back('f', value);
+			break;
+		}
 	case Token::STRING:
-		args.emplace_back('s', token.text);
+		args.emplace_back('s', move(token.text));
 		break;
 	case Token::IDENTIFIER:
 		if(token.text=="true")
@@ -57,7 +70,7 @@ Statement& Statement::append_from_token(const Token& token)
 		else if(token.text=="false")
 			args.emplace_back('b', false);
 		else
-			args.emplace_back('e', Symbol(token.text));
+			args.emplace_back('e', Symbol(move(token.text)));
 		break;
 	default:
 		throw invalid_argument("Statement::append_from_token");

@@ -2,7 +2,6 @@
 #define QOR_DATAFILE_STATEMENT_H
 
 #include <cstdint>
-#include <list>
 #include <string>
 #include <vector>
 #include "datafile/symbol.h"
@@ -24,10 +23,13 @@ struct Statement
 	std::string source;
 	/// 0 when the form has no lines.
 	std::uint32_t line = 0;
-	std::list<Statement> sub;
+	std::vector<Statement> sub;
 
 	Statement() = default;
-	explicit Statement(const std::string& kw);
+	explicit Statement(std::string kw);
+
+	/// Whether a keyword names a control statement: it begins with "__".
+	static bool is_control_keyword(const std::string& kw) { return kw.size()>=2 && kw[0]=='_' && kw[1]=='_'; }
 
 	/// The letters of the arguments, in order.
 	std::string get_signature() const;
@@ -37,6 +39,8 @@ struct Statement
 
 	/// Appends the argument that a token of the text or JSON form stands for.
 	Statement& append_from_token(const Token& token);
+	/// The same, taking the token's text when it can.
+	Statement& append_from_token(Token&& token);
 };
 
 } // namespace DataFile

@@ -2,6 +2,7 @@
 #define QOR_DATAFILE_SYMBOL_H
 
 #include <string>
+#include <utility>
 
 namespace Qor {
 namespace DataFile {
@@ -12,7 +13,7 @@ struct Symbol
 	std::string name;
 
 	Symbol() = default;
-	explicit Symbol(const std::string& n): name(n) { }
+	explicit Symbol(std::string n): name(std::move(n)) { }
 };
 
 } // namespace DataFile

@@ -132,9 +132,9 @@ int base64_value(char c)
 	return -1;
 }
 
-bool is_special_token(const Token& token, const char* text)
+bool is_special_token(const Token& token, char c)
 {
-	return token.kind==Token::SPECIAL && token.text==text;
+	return token.kind==Token::SPECIAL && token.text.size()==1 && token.text[0]==c;
 }
 
 bool is_end(const Token& token)
@@ -198,7 +198,11 @@ string TextParser::unescape(const string& text) const
 
 Statement TextParser::parse()
 {
-	return parse_statement(read_token(), 0);
+	read_token();
+	Statement st;
+	if(!is_end(token))
+		parse_statement(st, 0);
+	return st;
 }
 
 bool TextParser::at_end()
@@ -206,14 +210,14 @@ bool TextParser::at_end()
 	return in.peek()<0;
 }
 
-Statement TextParser::parse_statement(const Token& first, unsigned depth)
+void TextParser::parse_statement(Statement& st, unsigned depth)
 {
-	if(is_end(first))
-		return Statement();
-	if(first.kind!=Token::IDENTIFIER)
-		throw syntax_error(error_text(first));
+	if(token.kind!=Token::IDENTIFIER)
+		throw syntax_error(error_text(token));
 
-	Statement st(first.text);
+	st.keyword = move(token.text);
+	st.valid = true;
+	st.control = Statement::is_control_keyword(st.keyword);
 	st.source = src;
 	st.line = in.get_line();
 
@@ -221,17 +225,17 @@ Statement TextParser::parse_statement(const Token& first, unsigned depth)
 	// a cut file must not load as if it were whole.
 	while(true)
 	{
-		Token token = read_token();
-		if(is_special_token(token, ";"))
+		read_token();
+		if(is_special_token(token, ';'))
 		{
 			look_past_end();
-			return st;
+			return;
 		}
-		if(is_special_token(token, "{"))
+		if(is_special_token(token, '{'))
 			break;
 		if(token.kind==Token::SPECIAL)
 			throw syntax_error(token.text);
-		st.append_from_token(token);
+		st.append_from_token(move(token));
 	}
 
 	if(depth>=MAX_DEPTH)
@@ -239,22 +243,24 @@ Statement TextParser::parse_statement(const Token& first, unsigned depth)
 
 	while(true)
 	{
-		Token token = read_token();
-		if(is_special_token(token, "}"))
+		read_token();
+		if(is_special_token(token, '}'))
 			break;
 		if(is_end(token))
 			throw syntax_error(string());
-		st.sub.push_back(parse_statement(token, depth+1));
+		if(st.sub.empty())
+			st.sub.reserve(4);
+		st.sub.emplace_back();
+		parse_statement(st.sub.back(), depth+1);
 	}
 
 	// Stored files may end right after their last '}' without the ';'.
 	if(at_end())
-		return st;
-	Token token = read_token();
-	if(!is_special_token(token, ";"))
+		return;
+	read_token();
+	if(!is_special_token(token, ';'))
 		throw syntax_error(error_text(token));
 	look_past_end();
-	return st;
 }
 
 void TextParser::look_past_end()
@@ -267,6 +273,7 @@ void TextParser::skip_space_and_comments()
 {
 	while(true)
 	{
+		in.skip_while(is_space);
 		int c = in.peek();
 		if(is_space(c))
 			in.get();
@@ -299,23 +306,33 @@ void TextParser::skip_space_and_comments()
 	}
 }
 
-Token TextParser::read_token()
+void TextParser::read_token()
 {
 	skip_space_and_comments();
 
+	token.kind = Token::SPECIAL;
+	string& text = token.text;
+	text.clear();
 	int c = in.get();
 	if(c<0)
-		return Token(Token::SPECIAL, string());
+		return;
+	text += static_cast<char>(c);
 	if(c=='{' || c=='}' || c==';')
-		return Token(Token::SPECIAL, string(1, static_cast<char>(c)));
+		return;
 
-	string text(1, static_cast<char>(c));
 	State state = start_state(c);
 	if(state==NO_STATE)
 		throw parse_error(text);
 
 	while(true)
 	{
+		// Runs that cannot change the state are taken whole where the input allows.
+		if(state==IDENTIFIER)
+			in.append_until(text, [](int b){ return !is_alnum(b) && b!='_' && b!='-'; });
+		else if(state==STRING)
+			in.append_until(text, [](int b){ return b=='"' || b=='\\'; });
+		else if(state==DECIMAL || state==FRACTION)
+			in.append_until(text, [](int b){ return !is_digit(b); });
 		if(may_end(state) && ends_token(in.peek()))
 			break;
 
@@ -332,20 +349,34 @@ Token TextParser::read_token()
 	switch(state)
 	{
 	case ZERO: case DECIMAL: case HEX: case OCTAL:
-		return Token(Token::INTEGER, text);
+		token.kind = Token::INTEGER;
+		break;
 	case FRACTION: case EXPONENT:
-		return Token(Token::FLOAT, text);
+		token.kind = Token::FLOAT;
+		break;
 	case STRING_END:
-		return Token(Token::STRING, unescape(text.substr(1, text.size()-2)));
+		// Text without escapes is its own value.
+		if(text.find('\\')==string::npos)
+		{
+			text.pop_back();
+			text.erase(0, 1);
+		}
+		else
+			text = unescape(text.substr(1, text.size()-2));
+		token.kind = Token::STRING;
+		break;
 	case BASE64_END:
-		return Token(Token::STRING, base64_decode(text));
+		text = base64_decode(text);
+		token.kind = Token::STRING;
+		break;
 	default:
 		// A lone backslash would make an identifier with no text at all.
 		if(text=="\\")
 			throw parse_error(text);
 		if(text[0]=='\\')
 			text.erase(0, 1);
-		return Token(Token::IDENTIFIER, text);
+		token.kind = Token::IDENTIFIER;
+		break;
 	}
 }
 

@@ -11,6 +11,10 @@ namespace DataFile {
 /// The human-written syntax: keyword, arguments, an optional block in braces and a semicolon.
 class TextParser: public ParserMode
 {
+private:
+	/// The token just read; reused, so that its text keeps its storage.
+	Token token;
+
 public:
 	TextParser(Input& i, const std::string& s): ParserMode(i, s) { }
 
@@ -23,8 +27,9 @@ private:
 	/// The text between a string's quotes with its escapes resolved; a bad escape, or one cut off
 	/// by the closing quote, is a data_error quoting it.
 	std::string unescape(const std::string& text) const;
-	Statement parse_statement(const Token& first, unsigned depth);
-	Token read_token();
+	/// Reads the statement that the current token begins into st.
+	void parse_statement(Statement& st, unsigned depth);
+	void read_token();
 	void skip_space_and_comments();
 	bool at_end();
 	void look_past_end();

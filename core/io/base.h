@@ -77,6 +77,14 @@ public:
 
 	virtual const Handle& get_handle(Mode m) = 0;
 
+	/** The bytes that the next get() calls would return, if the stream already holds them in
+	memory; none otherwise.  They stay valid until the next other call on the stream, and count as
+	read once skip_held() takes them, so that a reader can go through them without a call per byte. */
+	virtual std::size_t peek_held(const char*& data) { data = nullptr; return 0; }
+
+	/// Takes n bytes of those that peek_held() showed, as n calls of get() would.
+	virtual void skip_held(std::size_t) { }
+
 	std::size_t read(char* buf, std::size_t size) { return do_read(buf, size); }
 	std::size_t write(const char* buf, std::size_t size) { return do_write(buf, size); }
 	std::size_t write(const std::string& str) { return do_write(str.data(), str.size()); }

@@ -48,6 +48,14 @@ public:
 		return get_slow();
 	}
 
+	std::size_t peek_held(const char*& data) override
+	{
+		data = begin;
+		return (cur_op==READ ? end-begin : 0);
+	}
+
+	void skip_held(std::size_t n) override { begin += n; }
+
 	/// getline that also tells how many bytes the line took, its terminator included.
 	bool getline(std::string& line, std::size_t& consumed);
 

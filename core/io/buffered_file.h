@@ -38,6 +38,13 @@ public:
 		return c;
 	}
 
+	std::size_t peek_held(const char*& data) override { return buffer.peek_held(data); }
+	void skip_held(std::size_t n) override
+	{
+		buffer.skip_held(n);
+		position += n;
+	}
+
 	const Handle& get_handle(Mode) override;
 
 	SeekOffset seek(SeekOffset offset, SeekType type) override;

@@ -33,6 +33,14 @@ public:
 	bool getline(std::string& line) override;
 	int get() override;
 
+	std::size_t peek_held(const char*& data) override
+	{
+		data = position;
+		return (mode&READ ? end-position : 0);
+	}
+
+	void skip_held(std::size_t n) override { position += n; }
+
 	const Handle& get_handle(Mode) override;
 
 	SeekOffset seek(SeekOffset offset, SeekType type) override;

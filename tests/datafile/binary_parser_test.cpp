@@ -140,6 +140,12 @@ TEST(BinaryParser, Floats)
 		{ "08", "50", 3.0 },
 		{ "08", "60", INFINITY },
 		{ "80 40", "3F F0 00 00 00 00 00 01", 1.0000000000000002 },
+		// At 64 bits too, zeros and denormals read as plus zero, a NaN as infinity.
+		{ "80 40", "C0 00 00 00 00 00 00 00", -2.0 },
+		{ "80 40", "80 00 00 00 00 00 00 00", 0.0 },
+		{ "80 40", "00 00 00 00 00 00 00 01", 0.0 },
+		{ "80 40", "FF F8 00 00 00 00 00 00", -INFINITY },
+		{ "80 40", "7F F0 00 00 00 00 00 00", INFINITY },
 	};
 	for(const Case& c: cases)
 	{

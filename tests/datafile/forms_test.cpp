@@ -10,6 +10,7 @@
 #include <vector>
 #include <gtest/gtest.h>
 #include "core/format.h"
+#include "core/io/buffered_file.h"
 #include "core/io/memory.h"
 #include "datafile/loader.h"
 #include "datafile/parser.h"
@@ -127,6 +128,57 @@ TEST_F(Forms, SameStatementsInEveryForm)
 	EXPECT_EQ(rich, parse_all(read("rich.qdb")));
 	// In the binary form compressed data starts right after the "__z" statement.
 	EXPECT_EQ(rich, parse_all(read("zipped.qdb")));
+}
+
+// From a file the input comes a buffer at a time: statements, numbers and strings that straddle
+// two buffers read as they do from memory.
+TEST_F(Forms, FilesLongerThanTheReadBuffer)
+{
+	const unsigned copies = 100;
+	const std::string text = read("rich.qdt");
+	const std::string binary = read("rich.qdb");
+	const std::string::size_type body = binary.find_first_not_of('\n', binary.find(';')+1);
+	const std::string json = read("common.json");
+	struct Case
+	{
+		std::string one;
+		std::string head;
+		std::string repeated;
+		std::string separator;
+		std::string tail;
+	};
+	const Case cases[] =
+	{
+		{ text, "", text, "", "" },
+		{ binary, binary.substr(0, body), binary.substr(body), "", "" },
+		{ "["+json+"]", "[", json, ",", "]" },
+	};
+	for(const Case& c: cases)
+	{
+		std::string expected = parse_all(c.one);
+		ASSERT_EQ(std::string::npos, expected.find("error")) << expected;
+		std::string data = c.head;
+		for(unsigned k=0; k<copies; ++k)
+		{
+			data += (k ? c.separator : std::string())+c.repeated;
+			if(k)
+				expected += " | "+parse_all(c.one);
+		}
+		data += c.tail;
+		ASSERT_GT(data.size(), 32768u);
+
+		const std::string path = dir+"/long";
+		{
+			std::ofstream(path, std::ios::binary) << data;
+		}
+		Qor::IO::BufferedFile file(path);
+		Parser parser(file, "t");
+		std::string got;
+		for(Statement st=parser.parse(); st.valid; st=parser.parse())
+			got += (got.empty() ? "" : " | ")+QorTest::dump(st);
+		EXPECT_EQ(expected, got) << c.one.substr(0, 20);
+		EXPECT_EQ(expected, parse_all(data));
+	}
 }
 
 // Direct loading from the binary form gives a loader what statement loading gives it.

@@ -2,7 +2,9 @@
 #include <iterator>
 #include <string>
 #include <gtest/gtest.h>
+#include "core/io/buffered_file.h"
 #include "datafile/exceptions.h"
+#include "tests/datafile/fixture_files.h"
 #include "tests/datafile/statement_dump.h"
 
 using QorTest::parse_all;
@@ -55,4 +57,30 @@ TEST(Parser, Zlib)
 
 	std::string corrupt = data.substr(0, data.size()-12)+"garbage!!!!!";
 	EXPECT_EQ(0u, parse_all(corrupt).find("before i:1 | error: t:"));
+}
+
+// Between calls the stream is the caller's: it stands just past what the parser took (the byte
+// after a statement is looked at), and a seek there is where the next statement is read from.
+TEST(Parser, StreamIsFreeBetweenStatements)
+{
+	const std::string text = "first 1; second 2; third 3;";
+	QorTest::TempDir dir;
+	{
+		std::ofstream(dir.path("s.qdt"), std::ios::binary) << text;
+	}
+	Qor::IO::Memory mem(text.data(), text.size());
+	Qor::IO::BufferedFile file(dir.path("s.qdt"));
+	for(Qor::IO::Seekable* stream: { static_cast<Qor::IO::Seekable*>(&mem), static_cast<Qor::IO::Seekable*>(&file) })
+	{
+		Qor::DataFile::Parser parser(*stream, "t");
+		EXPECT_EQ("first i:1", QorTest::dump(parser.parse()));
+		EXPECT_EQ(9, stream->tell());
+		EXPECT_EQ("second i:2", QorTest::dump(parser.parse()));
+		EXPECT_EQ(19, stream->tell());
+		stream->seek(0, Qor::IO::SEEK_FROM_START);
+		EXPECT_EQ("first i:1", QorTest::dump(parser.parse()));
+		EXPECT_EQ("second i:2", QorTest::dump(parser.parse()));
+		EXPECT_EQ("third i:3", QorTest::dump(parser.parse()));
+		EXPECT_FALSE(parser.parse().valid);
+	}
 }

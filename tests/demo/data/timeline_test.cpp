@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <gtest/gtest.h>
 #include "core/io/buffered_file.h"
@@ -121,7 +122,7 @@ private:
 	}
 
 public:
-	void read(const std::list<Statement>& statements, double base)
+	void read(const std::vector<Statement>& statements, double base)
 	{
 		for(const Statement& st: statements)
 		{
@@ -160,11 +161,11 @@ public:
 	}
 };
 
-std::list<Statement> parse_all(const std::string& path)
+std::vector<Statement> parse_all(const std::string& path)
 {
 	Qor::IO::BufferedFile file(path);
 	Qor::DataFile::Parser parser(file, "lorvaneparty6.demo");
-	std::list<Statement> result;
+	std::vector<Statement> result;
 	for(Statement st=parser.parse(); st.valid; st=parser.parse())
 		result.push_back(st);
 	return result;
@@ -174,7 +175,7 @@ std::list<Statement> parse_all(const std::string& path)
 
 TEST(DemoTimeline, OpensWithTheStageAndEndsWithTheMusic)
 {
-	const std::list<Statement> statements = parse_all(data_dir+"/lorvaneparty6.demo");
+	const std::vector<Statement> statements = parse_all(data_dir+"/lorvaneparty6.demo");
 	ASSERT_FALSE(statements.empty());
 
 	const Statement& first = statements.front();
