@@ -149,18 +149,22 @@ void ConstantConditionEliminator::keep_initializer(Iteration& iter)
 {
 	/* The initializer runs before the condition is first tested.  Its own
 	variable is never read when no round runs, so only the value's
-	evaluation is kept. */
-	NodePtr<Expression> init;
-	if(auto* var = dynamic_cast<VariableDeclaration*>(iter.init_statement.get()))
-		init = std::move(var->init_expression);
-	else if(auto* statement = dynamic_cast<ExpressionStatement*>(iter.init_statement.get()))
-		init = std::move(statement->expression);
-	if(!init)
+	evaluation is kept.  The loop must stay a valid tree until it is
+	removed, since the effects of a call to its function may be asked for
+	first: a declaration may lose its value, a statement goes whole. */
+	if(dynamic_cast<ExpressionStatement*>(iter.init_statement.get()))
+	{
+		auto* statement = static_cast<ExpressionStatement*>(iter.init_statement.release());
+		current_block->body.insert(insert_point, NodePtr<Statement>(statement));
+		return;
+	}
+	auto* var = dynamic_cast<VariableDeclaration*>(iter.init_statement.get());
+	if(!var || !var->init_expression)
 		return;
 	auto* kept = new ExpressionStatement;
 	kept->source = iter.source;
 	kept->line = iter.line;
-	kept->expression = std::move(init);
+	kept->expression = std::move(var->init_expression);
 	current_block->body.insert(insert_point, NodePtr<Statement>(kept));
 }
 

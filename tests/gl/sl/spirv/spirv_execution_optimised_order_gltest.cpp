@@ -296,6 +296,29 @@ void main()
 }
 )",
 		{ 6, X, X, 4, 2, 11 }, OPTIMISED_ORDER },
+	// The effects of reset are asked for after its loop was marked to go.
+	{ "a call to a function whose loop never runs, from an empty loop", R"(
+int g;
+int bump()
+{
+  g += 2;
+  return g;
+}
+int reset()
+{
+  for(g = bump(); false; ) { }
+  return g;
+}
+void main()
+{
+  g = ia[3];
+  for(int k = 0; k < 5; k += reset()) { }
+  for(int k = reset(); k < 3; k++) { }
+  results[0] = uint(g);
+}
+)",
+		// k steps 0, 2, 6; the second loop's reset leaves 6.
+		{ 6 }, OPTIMISED_ORDER },
 };
 
 const CaseTable table(cases);
