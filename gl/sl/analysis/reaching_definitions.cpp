@@ -148,6 +148,12 @@ void ReachingDefinitions::begin_loop()
 
 void ReachingDefinitions::begin_rounds()
 {
+	// The initializer always runs: a loop of no round, a break and a continue
+	// all start from what it left.
+	Loop& loop = loops.back();
+	loop.mark = changes.size();
+	loop_mark = loop.mark;
+	scope_mark = loop.mark;
 	++round_depth;
 }
 

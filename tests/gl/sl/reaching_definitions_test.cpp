@@ -82,7 +82,8 @@ TEST(ReachingDefinitionsTest, EveryEdgeReachesTheRead)
 		{ "fn d1 if d2 else d3 r fi nf", { 3 } },
 		// A loop may run no round; its increment runs only after one.
 		{ "fn d1 loop rounds end d2 pool r nf", { 1, 2 } },
-		{ "fn d1 loop d2 rounds end pool r nf", { 1, 2 } },
+		{ "fn d1 loop d2 rounds end pool r nf", { 2 } },
+		{ "fn d1 loop d2 rounds d3 end pool r nf", { 2, 3 } },
 		{ "fn d1 loop rounds d2 end pool r nf", { 1, 2 } },
 		// A read in the body sees what later rounds assign.
 		{ "fn d1 loop rounds r d2 end pool nf", { 1, 2 } },

@@ -319,6 +319,16 @@ void main()
 )",
 		// k steps 0, 2, 6; the second loop's reset leaves 6.
 		{ 6 }, OPTIMISED_ORDER },
+	// The initialiser reaches past a loop of no round, though the body overwrites it.
+	{ "an initialiser's value past a loop that runs no round", R"(
+void main()
+{
+  int p = ia[1];
+  for(p = ia[2]; ia[0] > 1000; ) { p = ia[3]; }
+  results[0] = uint(p*7);
+}
+)",
+		{ 84 }, OPTIMISED_ORDER },
 };
 
 const CaseTable table(cases);
