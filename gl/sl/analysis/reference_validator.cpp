@@ -12,6 +12,41 @@ void ReferenceValidator::apply(Stage& s)
 {
 	stage = &s;
 	s.content.visit(*this);
+	check_reachable_definitions();
+}
+
+void ReferenceValidator::check_reachable_definitions()
+{
+	/* A stage is one shader object, so a function that can run needs its body
+	here.  A call that only an unused function makes is no fault, as the
+	function never runs and is left out of the output. */
+	std::vector<FunctionDeclaration*> pending = { nullptr };
+	std::set<FunctionDeclaration*> reached;
+	auto i = stage->functions.find("main()");
+	if(i!=stage->functions.end() && i->second && i->second->definition)
+		pending.push_back(i->second->definition);
+	while(!pending.empty())
+	{
+		FunctionDeclaration* func = pending.back();
+		pending.pop_back();
+		if(!reached.insert(func).second)
+			continue;
+		auto j = calls.find(func);
+		if(j==calls.end())
+			continue;
+		for(FunctionCall* call: j->second)
+		{
+			FunctionDeclaration* callee = call->declaration->definition;
+			if(callee)
+				pending.push_back(callee);
+			else
+			{
+				error(*call, format("Call to function '%s%s' which has no definition", call->name,
+					call->declaration->signature));
+				add_info(*call->declaration, "Declared here");
+			}
+		}
+	}
 }
 
 void ReferenceValidator::visit(VariableReference& ref)
@@ -47,6 +82,9 @@ void ReferenceValidator::visit(FunctionCall& call)
 		if(!exists)
 			error(call, format("Call to undeclared function '%s'", call.name));
 	}
+
+	if(!call.constructor && call.declaration && call.declaration->source!=-1)
+		calls[current_function].push_back(&call);
 
 	if((call.constructor && !call.type) || exists)
 	{

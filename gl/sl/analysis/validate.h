@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 #include "gl/sl/features.h"
 #include "gl/sl/stage.h"
 #include "gl/sl/visitor.h"
@@ -151,8 +152,11 @@ private:
 	void visit(VariableDeclaration&) override;
 	void visit(FunctionDeclaration&) override;
 	bool is_stage_input(const VariableDeclaration&) const;
+	void check_reachable_definitions();
 
 	FunctionDeclaration* current_function = nullptr;
+	/** The calls of user functions in each function, and those outside any. */
+	std::map<FunctionDeclaration*, std::vector<FunctionCall*>> calls;
 };
 
 /** Operand and result types, lvalues, constant expressions, conditions and

@@ -234,6 +234,13 @@ TEST(ReferenceValidator, UnlinkedNames)
 		{ VS "out vec4 c;\nvoid main() { c = vec4(1.0); gl_Position = c; }\n" FS "out vec4 frag;\n"
 			"vec4 f(in vec4 q) { return interpolateAtCentroid(q); }\nvoid main()\n{\n\tfrag = f(c)+interpolateAtCentroid(c);\n}\n",
 			"main.glsl:6: Argument 1 of 'interpolateAtCentroid' is not a stage input" },
+		// A stage is linked alone: a function that can run needs its body.
+		{ VS "vec2 flip();\nvec2 flig() { return vec2(1.0); }\nvoid main()\n{\n\tgl_Position = vec4(flip(), 0.0, 1.0);\n}\n",
+			"main.glsl:6: Call to function 'flip()' which has no definition\nmain.glsl:2: Declared here" },
+		{ VS "float f(int i);\nfloat g() { return f(1); }\nvoid main() { gl_Position = vec4(g()); }\n",
+			"main.glsl:3: Call to function 'f(int)' which has no definition\nmain.glsl:2: Declared here" },
+		{ VS "float f(int i);\nfloat f(float x) { return x; }\nvoid main() { gl_Position = vec4(f(1.0)); }\n", "" },
+		{ VS "float f();\nfloat unused() { return f(); }\nvoid main() { gl_Position = vec4(1.0); }\n", "" },
 	});
 }
 
@@ -686,6 +693,8 @@ TEST(Validators, AgreeWithGlslangOnStatementsAndInterfaces)
 			"in vec3 a;\nlayout(location=0) out vec4 c;\nvoid main()\n{\n\tc = vec4(a, 1.0);\n}\n", true },
 		{ "uniform vec4 u;\nvoid main()\n{\n\tgl_Position = u;\n}\n",
 			"uniform vec3 u;\nlayout(location=0) out vec4 c;\nvoid main()\n{\n\tc = vec4(u, 1.0);\n}\n", true },
+		{ "vec2 flip();\nvoid main()\n{\n\tgl_Position = vec4(flip(), 0.0, 1.0);\n}\n",
+			"layout(location=0) out vec4 c;\nvoid main()\n{\n\tc = vec4(1.0);\n}\n", true },
 		// And the good twins pass both.
 		{ "layout(location=0) in vec4 pos;\nout vec4 color;\nuniform Transform { mat4 m; } t;\n"
 			"void main()\n{\n\tcolor = pos;\n\tgl_Position = t.m*pos;\n}\n",
@@ -693,6 +702,9 @@ TEST(Validators, AgreeWithGlslangOnStatementsAndInterfaces)
 			"void main()\n{\n\tfrag = color*texture(tex, color.xy);\n}\n", false },
 		{ "float f(bool b)\n{\n\tif(b)\n\t\treturn 1.0;\n\telse\n\t\treturn 2.0;\n}\n"
 			"void main()\n{\n\tfor(int i=0; i<4; ++i)\n\t\tgl_Position += vec4(f(i>1));\n}\n", nullptr, false },
+		// A function that never runs may call one without a body.
+		{ "vec2 flip();\nvec2 unused() { return flip(); }\nvoid main()\n{\n\tgl_Position = vec4(1.0);\n}\n",
+			"layout(location=0) out vec4 c;\nvoid main()\n{\n\tc = vec4(1.0);\n}\n", false },
 	});
 }
 
