@@ -13,8 +13,10 @@ namespace SL {
 the constants that SPIR-V can only declare by value: an operation on
 constants outside a specialisation has no instruction of its own.  Named
 constants are read through their initializers, and built-in functions of
-the families that a driver folds are computed; a specialisation constant,
-another call or a matrix has no value here. */
+the families that a driver folds and the matrix functions are computed.
+Matrices and structs are carried inside as their components in order, as a
+literal may be read out of one; a specialisation constant or another call
+has no value here. */
 class SpirVConstantEvaluator: private NodeVisitor
 {
 public:
@@ -26,7 +28,14 @@ public:
 	};
 
 private:
-	Value r_value;
+	/** A value of any type the evaluator knows, its components in order. */
+	struct Composite
+	{
+		TypeDeclaration* type = nullptr;
+		std::vector<Variant> components;
+	};
+
+	Composite r_value;
 	bool r_ok = false;
 	unsigned depth = 0;
 
@@ -40,12 +49,15 @@ private:
 
 	void visit(Literal&) override;
 	void visit(VariableReference&) override;
+	void visit(MemberAccess&) override;
 	void visit(Swizzle&) override;
 	void visit(UnaryExpression&) override;
 	void visit(BinaryExpression&) override;
 	void visit(TernaryExpression&) override;
 	void visit(FunctionCall&) override;
 	void visit_builtin(FunctionCall&);
+	bool multiply_matrices(BinaryExpression&, const Composite&, const Composite&);
+	bool evaluate_matrix_builtin(FunctionCall&, const std::vector<Composite>&);
 };
 
 } // namespace SL

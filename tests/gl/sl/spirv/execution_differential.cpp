@@ -97,10 +97,12 @@ void check_execution_case(const ExecutionCase& c)
 	using QorTest::N_ROADS;
 	QorTest::RoadRun runs[N_ROADS];
 	// What the optimiser does must not change what the module computes.
-	QorTest::run_roads(std::string(header)+c.source, initial_buffer(), { OUR_GLSL, QorTest::OUR_SPIRV,
-		QorTest::GLSLANG_SPIRV, QorTest::UNOPTIMISED_SPIRV }, runs);
+	std::vector<QorTest::Road> roads = { OUR_GLSL, QorTest::OUR_SPIRV, QorTest::GLSLANG_SPIRV, QorTest::UNOPTIMISED_SPIRV };
+	if(c.without_glslang)
+		roads.erase(roads.begin()+2);
+	QorTest::run_roads(std::string(header)+c.source, initial_buffer(), roads, runs);
 
-	for(unsigned r=OUR_GLSL; r<N_ROADS; ++r)
+	for(QorTest::Road r: roads)
 	{
 		const QorTest::RoadRun& run = runs[r];
 		std::string where = std::string("case '")+c.name+"', road '"+QorTest::road_names[r]+"': ";

@@ -55,6 +55,8 @@ struct ExecutionCase
 	as for every word past the list. */
 	std::vector<std::uint32_t> expected;
 	CaseGroup group = EXPRESSIONS;
+	/** glslang does not fold every built-in that the language makes constant. */
+	bool without_glslang = false;
 };
 
 const std::uint32_t X = 0xDEADBEEF;

@@ -768,6 +768,59 @@ void main()
 }
 )",
 		{ u(-11), 7 }, LANGUAGE_READING },
+	// An array's size must be a literal in SPIR-V, however it is computed.
+	{ "array sizes from matrix products and struct members", R"(
+struct S { int n; mat2 m; vec3 v; };
+const mat2 M = mat2(1.0, 2.0, 3.0, 4.0);
+const mat2x3 N = mat2x3(1.0, 2.0, 3.0, 4.0, 5.0, 6.0);
+const S C = S(3, M, vec3(2));
+const int NA = int((N*vec2(1.0, 1.0)).z) + int((vec3(1.0)*N).y);
+const int NB = C.n + int(C.m[1][1]) + int(C.v.z);
+const int NC = int(mat2(2.0)[1][1]) + int(mat2(2.0)[0][1]) + int(-M[1].x) + int(outerProduct(vec2(2.0), vec3(3.0))[1][1]);
+void main()
+{
+  float a[NA];
+  float b[NB];
+  float c[NC];
+  float d[int((M*M)[1][1])];
+  int k = ia[0] - 3;
+  a[NA - 1 + k] = float(NA);
+  b[NB - 1 + k] = float(NB);
+  c[NC - 1 + k] = float(NC);
+  d[21 + k] = 22.0;
+  results[0] = uint(a[NA - 1]);
+  results[1] = uint(b[NB - 1]);
+  results[2] = uint(c[NC - 1]);
+  results[3] = uint(d[21]);
+}
+)",
+		// N*(1, 1) is (5, 7, 9), (1, 1, 1)*N is (6, 15); M*M is (7, 10, 15, 22).
+		{ 24, 9, 5, 22 }, LANGUAGE_READING },
+	{ "array sizes from matrix functions", R"(
+const mat2 M = mat2(1.0, 2.0, 3.0, 4.0);
+const mat3 D = mat3(2.0, 0.0, 0.0, 0.0, 4.0, 0.0, 1.0, 0.0, 1.0);
+const int NA = int(determinant(M)) + 4;
+const int NB = int(inverse(D)[2][0]*-10.0) + int(determinant(D));
+const int NC = int(matrixCompMult(D, D)[1][1]);
+void main()
+{
+  float a[NA];
+  float b[NB];
+  float c[NC];
+  float d[int(transpose(M)[0][1])];
+  int k = ia[0] - 3;
+  a[NA - 1 + k] = float(NA);
+  b[NB - 1 + k] = float(NB);
+  c[NC - 1 + k] = float(NC);
+  d[2 + k] = 3.0;
+  results[0] = uint(a[NA - 1]);
+  results[1] = uint(b[NB - 1]);
+  results[2] = uint(c[NC - 1]);
+  results[3] = uint(d[2]);
+}
+)",
+		// determinant(M) is -2; inverse(D)[2][0] is -0.5.
+		{ 2, 13, 16, 3 }, LANGUAGE_READING, true },
 };
 
 const CaseTable table(cases);
