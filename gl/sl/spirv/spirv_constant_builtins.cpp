@@ -56,13 +56,48 @@ Variant unary_float(const std::string& f, float x)
 	return Variant();
 }
 
+/** The integer functions of bits, on the bits of either signedness. */
+Variant unary_bits(const std::string& f, std::uint32_t bits, bool sign)
+{
+	int lowest = -1, highest = -1, count = 0;
+	// A negative value's most significant bit is its highest 0.
+	std::uint32_t searched = (sign && (bits>>31) ? ~bits : bits);
+	for(int i=0; i<32; ++i)
+	{
+		count += (bits>>i)&1;
+		if(lowest<0 && ((bits>>i)&1))
+			lowest = i;
+		if((searched>>i)&1)
+			highest = i;
+	}
+	if(f=="bitCount") return count;
+	if(f=="findLSB") return lowest;
+	if(f=="findMSB") return highest;
+	if(f=="bitfieldReverse")
+	{
+		std::uint32_t reversed = 0;
+		for(int i=0; i<32; ++i)
+			reversed |= ((bits>>i)&1)<<(31-i);
+		return (sign ? Variant(static_cast<int>(reversed)) : Variant(reversed));
+	}
+	return Variant();
+}
+
 Variant unary(const std::string& f, const Variant& x)
 {
+	if(is<bool>(x) && f=="not")
+		return !get<bool>(x);
+	if(is<float>(x) && (f=="isnan" || f=="isinf"))
+		return (f=="isnan" ? std::isnan(get<float>(x)) : std::isinf(get<float>(x)));
+	if(is<unsigned>(x))
+		return unary_bits(f, get<unsigned>(x), false);
 	if(is<float>(x))
 		return unary_float(f, get<float>(x));
 	if(is<int>(x))
 	{
 		int v = get<int>(x);
+		if(Variant bits = unary_bits(f, static_cast<std::uint32_t>(v), true); !bits.empty())
+			return bits;
 		// The most negative value is its own absolute value, as in the shader.
 		if(f=="abs") return (v<0 ? static_cast<int>(0u-static_cast<unsigned>(v)) : v);
 		if(f=="sign") return (v>0 ? 1 : v<0 ? -1 : 0);
@@ -78,10 +113,30 @@ Variant min_max(const std::string& f, T a, T b)
 	return Variant();
 }
 
+template<typename T>
+Variant compare(const std::string& f, T a, T b)
+{
+	if(f=="equal") return a==b;
+	if(f=="notEqual") return a!=b;
+	if(f=="lessThan") return a<b;
+	if(f=="lessThanEqual") return a<=b;
+	if(f=="greaterThan") return a>b;
+	if(f=="greaterThanEqual") return a>=b;
+	return Variant();
+}
+
 Variant binary(const std::string& f, const Variant& a, const Variant& b)
 {
 	if(a.type()!=b.type())
 		return Variant();
+	if(f=="equal" || f=="notEqual" || f.compare(0, 4, "less")==0 || f.compare(0, 7, "greater")==0)
+	{
+		if(is<bool>(a)) return compare(f, get<bool>(a), get<bool>(b));
+		if(is<int>(a)) return compare(f, get<int>(a), get<int>(b));
+		if(is<unsigned>(a)) return compare(f, get<unsigned>(a), get<unsigned>(b));
+		if(is<float>(a)) return compare(f, get<float>(a), get<float>(b));
+		return Variant();
+	}
 	if(is<int>(a))
 		return min_max(f, get<int>(a), get<int>(b));
 	if(is<unsigned>(a))
@@ -116,6 +171,7 @@ Variant ternary(const std::string& f, const Variant& a, const Variant& b, const 
 		return Variant();
 	float x = get<float>(a), y = get<float>(b), z = get<float>(c);
 	if(f=="clamp") return clamp(x, y, z);
+	if(f=="fma") return std::fma(x, y, z);
 	if(f=="mix") return x*(1.0f-z)+y*z;
 	if(f=="smoothstep")
 	{
@@ -189,6 +245,21 @@ bool evaluate_constant_builtin(const std::string& name, const std::vector<std::v
 		return false;
 	if(name=="dot" || name=="length" || name=="distance" || name=="normalize" || name=="cross")
 		return geometric(name, args, result);
+	if(name=="any" || name=="all")
+	{
+		if(args.size()!=1)
+			return false;
+		bool any = false, all = true;
+		for(const Variant& c: args[0])
+		{
+			if(!is<bool>(c))
+				return false;
+			any = any || get<bool>(c);
+			all = all && get<bool>(c);
+		}
+		result.assign(1, (name=="any" ? any : all));
+		return true;
+	}
 
 	std::size_t n = 0;
 	for(const std::vector<Variant>& a: args)

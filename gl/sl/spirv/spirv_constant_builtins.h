@@ -10,7 +10,8 @@ namespace GL {
 namespace SL {
 
 /** The value of a built-in function of the common, exponential,
-trigonometric and geometric families on constant arguments, each given by
+trigonometric, geometric, vector relational and integer bit families on
+constant arguments, each given by
 its components, as the shader computes it in single precision.  Returns
 false for the other functions and where the result is undefined (the square
 root of a negative value, a clamp whose bounds cross).  A scalar argument of

@@ -821,6 +821,27 @@ void main()
 )",
 		// determinant(M) is -2; inverse(D)[2][0] is -0.5.
 		{ 2, 13, 16, 3 }, LANGUAGE_READING, true },
+	{ "array sizes from integer and relational functions", R"(
+const int NA = bitCount(7) + bitCount(240u) + findLSB(8) + findMSB(256u);
+const int NB = findMSB(-9) + findMSB(0) + findLSB(0) + (bitfieldReverse(1) >> 30) + 10;
+const int NC = int(any(equal(ivec2(1, 2), ivec2(3, 2)))) + int(all(lessThan(vec2(1.0), vec2(2.0, 0.5))))*2
+  + int(not(bvec2(true, false)).y)*4 + int(fma(2.0, 3.0, 1.0)) + int(isnan(1.0));
+void main()
+{
+  float a[NA];
+  float b[NB];
+  float c[NC];
+  int k = ia[0] - 3;
+  a[NA - 1 + k] = float(NA);
+  b[NB - 1 + k] = float(NB);
+  c[NC - 1 + k] = float(NC);
+  results[0] = uint(a[NA - 1]);
+  results[1] = uint(b[NB - 1]);
+  results[2] = uint(c[NC - 1]);
+}
+)",
+		// NA is 3 + 4 + 3 + 8; NB is 3 - 1 - 1 - 2 + 10 (the highest 0 of -9 is bit 3); NC is 1 + 0 + 4 + 7.
+		{ 18, 9, 12 }, LANGUAGE_READING, true },
 };
 
 const CaseTable table(cases);
