@@ -4,6 +4,7 @@
 #include "gl/sl/analysis/detail/scoped_value.h"
 #include "gl/sl/analysis/validate.h"
 #include "gl/sl/operator.h"
+#include "gl/sl/spirv/spirv_constant_evaluator.h"
 #include "gl/sl/syntax_utils.h"
 
 namespace Qor {
@@ -11,6 +12,41 @@ namespace GL {
 namespace SL {
 
 namespace {
+
+/** Whether a constant expression reads a specialisation constant, directly
+or through the initializers of the constants it names. */
+class SpecializationFinder: private TraversingVisitor
+{
+private:
+	bool found = false;
+	unsigned depth = 0;
+
+public:
+	static bool find(Expression& expr)
+	{
+		SpecializationFinder finder;
+		expr.visit(finder);
+		return finder.found;
+	}
+
+private:
+	using TraversingVisitor::visit;
+	void visit(VariableReference& ref) override
+	{
+		VariableDeclaration* decl = ref.declaration;
+		if(!decl || found)
+			return;
+		if(has_layout_qualifier(decl->layout.get(), "constant_id"))
+			found = true;
+		// Constants nest no deeper than the declarations; the limit only stops a cycle.
+		else if(decl->constant && decl->init_expression && depth<256)
+		{
+			++depth;
+			decl->init_expression->visit(*this);
+			--depth;
+		}
+	}
+};
 
 bool is_kind(TypeDeclaration* type, BasicTypeDeclaration::Kind kind)
 {
@@ -251,7 +287,26 @@ void ExpressionValidator::visit(VariableDeclaration& var)
 		visit_constant(var.init_expression, kind);
 	}
 	if(var.array_size)
+	{
+		std::size_t n_diagnostics = stage->diagnostics.size();
 		visit_constant(var.array_size, (in_struct || !var.interface.empty() ? FIXED_CONSTANT : SPEC_CONSTANT));
+		if(stage->diagnostics.size()==n_diagnostics)
+			check_array_size(var);
+	}
+}
+
+void ExpressionValidator::check_array_size(VariableDeclaration& var)
+{
+	/* A size that only specialisation decides stays an expression; any
+	other is written as a literal, so it must have a value. */
+	if(var.source==-1 || SpecializationFinder::find(*var.array_size))
+		return;
+	SpirVConstantEvaluator::Value value;
+	if(!SpirVConstantEvaluator::evaluate(*var.array_size, value) || value.components.size()!=1)
+		return error(var, format("Array size of '%s' has no value that can be computed", var.name));
+	const Variant& size = value.components.front();
+	if((size.check_type<int>() && size.value<int>()<=0) || (size.check_type<unsigned>() && !size.value<unsigned>()))
+		error(var, format("Array size of '%s' is not positive", var.name));
 }
 
 void ExpressionValidator::visit_constant(NodePtr<Expression>& expr, ConstantKind kind)

@@ -196,6 +196,7 @@ private:
 	void visit(Return&) override;
 
 	void visit_constant(NodePtr<Expression>&, ConstantKind);
+	void check_array_size(VariableDeclaration&);
 	/** What makes the storage an lvalue expression denotes read-only, as
 	"KIND 'NAME'", or empty when it may be written. */
 	std::string describe_read_only(Expression&) const;

@@ -317,6 +317,14 @@ TEST(ExpressionValidator, TypesLvaluesAndConstants)
 		{ VS "void main()\n{\n\tint i;\n\tfloat a[i = 2];\n}\n",
 			"main.glsl:5: Assignment in constant expression\n"
 			"main.glsl:5: Reference to non-constant variable 'i' in a constant expression" },
+		// A size is written as a literal unless specialisation decides it.
+		{ VS "const mat2 S = mat2(0.0);\nvoid main()\n{\n\tfloat a[1/0];\n\tfloat b[int(inverse(S)[0][0])];\n"
+			"\tfloat c[0];\n\tfloat d[2-3];\n}\n",
+			"main.glsl:5: Array size of 'a' has no value that can be computed\n"
+			"main.glsl:6: Array size of 'b' has no value that can be computed\n"
+			"main.glsl:7: Array size of 'c' is not positive\n"
+			"main.glsl:8: Array size of 'd' is not positive" },
+		{ VS "layout(constant_id=1) const int n = 2;\nconst int m = n*2;\nvoid main()\n{\n\tfloat l[m];\n}\n", "" },
 		{ VS "void main()\n{\n\tfloat f = 1 ? 1.0 : 2.0;\n}\n",
 			"main.glsl:4: Ternary operator condition is not a boolean" },
 		{ VS "void main()\n{\n\tvec4 v = true ? vec4(1.0) : vec3(1.0);\n}\n",
@@ -669,6 +677,7 @@ TEST(Validators, AgreeWithGlslangOnNamesAndTypes)
 		{ "void main()\n{\n\tvec4 v = true ? vec4(1.0) : vec3(1.0);\n}\n", nullptr, true },
 		{ "void main()\n{\n\tvec4 v;\n\tmat3 m;\n\tvec4 w = v*m;\n}\n", nullptr, true },
 		{ "void main()\n{\n\tvec4 v;\n\tfloat f = v[1.5];\n}\n", nullptr, true },
+		{ "void main()\n{\n\tfloat a[2-3];\n}\n", nullptr, true },
 	});
 }
 
