@@ -136,7 +136,7 @@ private:
 };
 
 /** Names, types, members, functions and stage inputs the resolvers left
-unlinked. */
+unlinked, and functions that can run but have no body. */
 class ReferenceValidator: private Validator
 {
 public:
@@ -159,8 +159,8 @@ private:
 	std::map<FunctionDeclaration*, std::vector<FunctionCall*>> calls;
 };
 
-/** Operand and result types, lvalues, constant expressions, conditions and
-return values. */
+/** Operand and result types, lvalues, constant expressions, array sizes,
+conditions and return values. */
 class ExpressionValidator: private Validator
 {
 public:
