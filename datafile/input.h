@@ -107,6 +107,16 @@ public:
 		next = p;
 	}
 
+	/** The held bytes a tokenizer may scan in place, from get_held() to get_held_end(); none while a
+	byte is looked ahead. take_held() takes them up to p, which has lines line feeds before it. */
+	const char* get_held() const { return (lookahead<0 ? next : held_end); }
+	const char* get_held_end() const { return held_end; }
+	void take_held(const char* p, unsigned lines)
+	{
+		next = p;
+		line += lines;
+	}
+
 	/// Up to size bytes into buf, fewer only at the end of the input.
 	std::size_t read(char* buf, std::size_t size);
 

@@ -122,6 +122,83 @@ State next_state(State s, int c)
 	return NO_STATE;
 }
 
+/// Where the run of bytes that leaves state s as it is ends, counting its line feeds.
+const char* skip_run(State s, const char* p, const char* end, unsigned& lines)
+{
+	switch(s)
+	{
+	case IDENTIFIER:
+		for(; p<end && (is_alnum(static_cast<unsigned char>(*p)) || *p=='_' || *p=='-'); ++p) ;
+		break;
+	case STRING:
+		for(; p<end && *p!='"' && *p!='\\'; ++p)
+			lines += (*p=='\n');
+		break;
+	case DECIMAL: case FRACTION: case EXPONENT:
+		for(; p<end && is_digit(*p); ++p) ;
+		break;
+	default:
+		break;
+	}
+	return p;
+}
+
+/** Reads the rest of a token from the bytes that the input holds in memory, without a call per
+byte. False, with nothing taken, when the token does not end among them or is malformed: the byte
+by byte path then reads it again and reports it. */
+bool read_rest_held(Input& in, string& text, State& state)
+{
+	const char* begin = in.get_held();
+	const char* end = in.get_held_end();
+	const char* p = begin;
+	unsigned lines = 0;
+	State s = state;
+	while(true)
+	{
+		p = skip_run(s, p, end, lines);
+		if(p==end)
+			return false;
+		int c = static_cast<unsigned char>(*p);
+		if(may_end(s) && ends_token(c))
+			break;
+		s = next_state(s, c);
+		if(s==NO_STATE)
+			return false;
+		lines += (c=='\n');
+		++p;
+	}
+	text.append(begin, p);
+	in.take_held(p, lines);
+	state = s;
+	return true;
+}
+
+/// Reads the rest of a token byte by byte.
+void read_rest(Input& in, string& text, State& state)
+{
+	while(true)
+	{
+		// Runs that cannot change the state are taken whole where the input allows.
+		if(state==IDENTIFIER)
+			in.append_until(text, [](int b){ return !is_alnum(b) && b!='_' && b!='-'; });
+		else if(state==STRING)
+			in.append_until(text, [](int b){ return b=='"' || b=='\\'; });
+		else if(state==DECIMAL || state==FRACTION)
+			in.append_until(text, [](int b){ return !is_digit(b); });
+		if(may_end(state) && ends_token(in.peek()))
+			break;
+
+		int c = in.get();
+		// A token cut off by the end of the input belongs to an unfinished statement.
+		if(c<0)
+			throw syntax_error(string());
+		text += static_cast<char>(c);
+		state = next_state(state, c);
+		if(state==NO_STATE)
+			throw parse_error(text);
+	}
+}
+
 int base64_value(char c)
 {
 	if(c>='A' && c<='Z') return c-'A';
@@ -283,6 +360,8 @@ void TextParser::skip_space_and_comments()
 			int next = in.peek();
 			if(next=='/')
 			{
+				in.get();
+				in.skip_while([](int b){ return b!='\n'; });
 				for(c=in.get(); c!='\n'; c=in.get())
 					if(c<0)
 						throw parse_error(string());
@@ -296,6 +375,9 @@ void TextParser::skip_space_and_comments()
 					if(c<0)
 						throw parse_error(string());
 					prev = c;
+					// Only a '*' can begin the closer.
+					if(c!='*')
+						in.skip_while([](int b){ return b!='*'; });
 				}
 			}
 			else
@@ -323,28 +405,8 @@ void TextParser::read_token()
 	State state = start_state(c);
 	if(state==NO_STATE)
 		throw parse_error(text);
-
-	while(true)
-	{
-		// Runs that cannot change the state are taken whole where the input allows.
-		if(state==IDENTIFIER)
-			in.append_until(text, [](int b){ return !is_alnum(b) && b!='_' && b!='-'; });
-		else if(state==STRING)
-			in.append_until(text, [](int b){ return b=='"' || b=='\\'; });
-		else if(state==DECIMAL || state==FRACTION)
-			in.append_until(text, [](int b){ return !is_digit(b); });
-		if(may_end(state) && ends_token(in.peek()))
-			break;
-
-		c = in.get();
-		// A token cut off by the end of the input belongs to an unfinished statement.
-		if(c<0)
-			throw syntax_error(string());
-		text += static_cast<char>(c);
-		state = next_state(state, c);
-		if(state==NO_STATE)
-			throw parse_error(text);
-	}
+	if(!read_rest_held(in, text, state))
+		read_rest(in, text, state);
 
 	switch(state)
 	{
