@@ -207,8 +207,9 @@ T parse_integer(const std::string& text, int base)
 		int digit = digit_value(text[i]);
 		if(digit<0 || digit>=base)
 			throw lexical_error(format("conversion of '%s' to integer (base-%d)", shorten_word(text), static_cast<T>(base)));
-		const U next = static_cast<U>(magnitude*ubase+static_cast<U>(digit));
-		if(static_cast<U>(next/ubase)!=magnitude || next>limit)
+		// The overflow checks of the compiler cost less than a division per digit.
+		U next;
+		if(__builtin_mul_overflow(magnitude, ubase, &next) || __builtin_add_overflow(next, static_cast<U>(digit), &next) || next>limit)
 			throw lexical_error(format("conversion of '%s' to %d-bit integer", shorten_word(text), static_cast<T>(bits)));
 		magnitude = next;
 	}

@@ -110,11 +110,11 @@ bool read_held(Input& in, string& text, int first, Scan scan)
 		return false;
 	// A string's quotes are not its text.
 	if(first=='"')
-		text.append(begin, p-1);
+		text.append(begin, p-1-begin);
 	else
 	{
 		text += static_cast<char>(first);
-		text.append(begin, p);
+		text.append(begin, p-begin);
 	}
 	unsigned lines = 0;
 	for(const char* q=begin; q<p; ++q)
@@ -233,6 +233,8 @@ void JsonParser::read_token()
 {
 	token.kind = Token::SPECIAL;
 	token.text.clear();
+	// The byte after a token read byte by byte was looked ahead; scanning goes on in place.
+	in.unpeek();
 	in.skip_while(is_space);
 	int c = in.get();
 	// A byte looked ahead stops the run; the spaces after it are taken whole again.

@@ -1,4 +1,5 @@
 #include "datafile/text_parser.h"
+#include <algorithm>
 #include <stdexcept>
 #include "core/exceptions.h"
 #include "core/format.h"
@@ -122,6 +123,20 @@ State next_state(State s, int c)
 	return NO_STATE;
 }
 
+/// The kind of a number token that ends in state s; SPECIAL for other tokens.
+Token::Kind number_kind(State s)
+{
+	switch(s)
+	{
+	case ZERO: case DECIMAL: case HEX: case OCTAL:
+		return Token::INTEGER;
+	case FRACTION: case EXPONENT:
+		return Token::FLOAT;
+	default:
+		return Token::SPECIAL;
+	}
+}
+
 /// Where the run of bytes that leaves state s as it is ends, counting its line feeds.
 const char* skip_run(State s, const char* p, const char* end, unsigned& lines)
 {
@@ -143,16 +158,36 @@ const char* skip_run(State s, const char* p, const char* end, unsigned& lines)
 	return p;
 }
 
-/** Reads the rest of a token from the bytes that the input holds in memory, without a call per
-byte. False, with nothing taken, when the token does not end among them or is malformed: the byte
-by byte path then reads it again and reports it. */
-bool read_rest_held(Input& in, string& text, State& state)
+/** Reads a whole token, with the blanks before it, from the bytes that the input holds in memory,
+without a call per byte. False, having taken only the blanks, where the token does not end among
+them or is a rarer form: comments, escapes, base64, a backslash, or a malformed token, which the
+byte by byte path then reads and reports. */
+bool read_token_held(Input& in, Token& token)
 {
-	const char* begin = in.get_held();
+	in.unpeek();
+	const char* p = in.get_held();
 	const char* end = in.get_held_end();
-	const char* p = begin;
 	unsigned lines = 0;
-	State s = state;
+	for(; p<end && is_space(static_cast<unsigned char>(*p)); ++p)
+		lines += (*p=='\n');
+	in.take_held(p, lines);
+	if(p==end)
+		return false;
+
+	const char* start = p;
+	const int first = static_cast<unsigned char>(*p++);
+	if(first=='{' || first=='}' || first==';')
+	{
+		token.kind = Token::SPECIAL;
+		token.text.assign(1, static_cast<char>(first));
+		in.take_held(p, 0);
+		return true;
+	}
+	State s = start_state(first);
+	if(s==NO_STATE || first=='\\')
+		return false;
+
+	lines = 0;
 	while(true)
 	{
 		p = skip_run(s, p, end, lines);
@@ -167,9 +202,21 @@ bool read_rest_held(Input& in, string& text, State& state)
 		lines += (c=='\n');
 		++p;
 	}
-	text.append(begin, p);
-	in.take_held(p, lines);
-	state = s;
+
+	const bool string = (s==STRING_END);
+	if(string)
+	{
+		if(std::find(start, p, '\\')!=p)
+			return false;
+		// The text between the quotes.
+		++start;
+		--p;
+	}
+	else if(number_kind(s)==Token::SPECIAL && s!=IDENTIFIER)
+		return false;
+	token.kind = (string ? Token::STRING : s==IDENTIFIER ? Token::IDENTIFIER : number_kind(s));
+	token.text.assign(start, p-start);
+	in.take_held(p+string, lines);
 	return true;
 }
 
@@ -390,6 +437,8 @@ void TextParser::skip_space_and_comments()
 
 void TextParser::read_token()
 {
+	if(read_token_held(in, token))
+		return;
 	skip_space_and_comments();
 
 	token.kind = Token::SPECIAL;
@@ -405,17 +454,13 @@ void TextParser::read_token()
 	State state = start_state(c);
 	if(state==NO_STATE)
 		throw parse_error(text);
-	if(!read_rest_held(in, text, state))
-		read_rest(in, text, state);
+	read_rest(in, text, state);
 
+	token.kind = number_kind(state);
+	if(token.kind!=Token::SPECIAL)
+		return;
 	switch(state)
 	{
-	case ZERO: case DECIMAL: case HEX: case OCTAL:
-		token.kind = Token::INTEGER;
-		break;
-	case FRACTION: case EXPONENT:
-		token.kind = Token::FLOAT;
-		break;
 	case STRING_END:
 		// Text without escapes is its own value.
 		if(text.find('\\')==string::npos)
