@@ -67,8 +67,9 @@ const char* skip_digits(const char* p, const char* end)
 	return p;
 }
 
-/// Sign, integer digits, fraction and exponent as read_number accepts them, up to a delimiter.
-const char* number_end(int first, const char* p, const char* end)
+/// Sign, integer digits, fraction and exponent as read_number accepts them, up to a delimiter;
+/// fraction tells whether a point or an exponent made it a float.
+const char* number_end(int first, const char* p, const char* end, bool& fraction)
 {
 	// A sign needs a digit or a point after it; then every part is optional but the exponent's digits.
 	if((first=='+' || first=='-') && !(p<end && (is_digit(*p) || *p=='.')))
@@ -93,7 +94,9 @@ const char* number_end(int first, const char* p, const char* end)
 		if(q==p)
 			return nullptr;
 		p = q;
+		point = true;
 	}
+	fraction = point;
 	return (p<end && is_json_delimiter(static_cast<unsigned char>(*p)) ? p : nullptr);
 }
 
@@ -283,7 +286,7 @@ void JsonParser::read_token()
 void JsonParser::read_string()
 {
 	string& text = token.text;
-	if(read_held(in, text, '"', plain_string_end))
+	if(read_held(in, text, '"', [](int first, const char* p, const char* end){ return plain_string_end(first, p, end); }))
 	{
 		token.kind = Token::STRING;
 		return;
@@ -322,9 +325,10 @@ void JsonParser::read_string()
 void JsonParser::read_number(int c)
 {
 	string& text = token.text;
-	if(read_held(in, text, c, number_end))
+	bool fraction = false;
+	if(read_held(in, text, c, [&fraction](int first, const char* p, const char* end){ return number_end(first, p, end, fraction); }))
 	{
-		token.kind = (text.find_first_of(".eE")==string::npos ? Token::INTEGER : Token::FLOAT);
+		token.kind = (fraction ? Token::FLOAT : Token::INTEGER);
 		return;
 	}
 	text += static_cast<char>(c);
