@@ -1,5 +1,6 @@
 #include "core/lexical_cast.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -131,6 +132,34 @@ long double scale_by_ten(long double a, long long x)
 	return a;
 }
 
+/** The double nearest to u/10^k for u below 2^53 and k from 1 to 22, where it is also what k
+divisions in extended precision and a rounding to double give: false when the exact quotient lies
+so near the middle between two doubles that the steps' error might carry it across. */
+bool divide_exactly(std::uint64_t u, int k, double& result)
+{
+	static const double powers[23] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
+		1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
+	// Both operands are exact, so one division rounds correctly.
+	const double p = powers[k];
+	const double v = static_cast<double>(u);
+	const double q = v/p;
+	std::uint64_t bits;
+	std::memcpy(&bits, &q, sizeof(q));
+	// Zero, and powers of two, whose gap below is narrower, take the long way.
+	if(!(bits&((std::uint64_t(1)<<52)-1)))
+		return false;
+	// q*p-v is exact for a correctly rounded quotient; |q-u/10^k| is its magnitude divided by p.
+	const double rest = std::fabs(std::fma(q, p, -v));
+	const int exponent = static_cast<int>(bits>>52);
+	const double half_gap = std::ldexp(1.0, exponent-1076);
+	/* Each step is off by at most 2^-64 of its value, so the extended result lies within
+	(k+1)*2^-64 of u/10^k relative to it; one more unit covers the rounding of this comparison. */
+	if(!(half_gap*p-rest>(k+2)*0x1p-64*v))
+		return false;
+	result = q;
+	return true;
+}
+
 template<typename T>
 T parse_integer(const std::string& text, int base)
 {
@@ -178,8 +207,9 @@ T parse_integer(const std::string& text, int base)
 		int digit = digit_value(text[i]);
 		if(digit<0 || digit>=base)
 			throw lexical_error(format("conversion of '%s' to integer (base-%d)", shorten_word(text), static_cast<T>(base)));
-		const U next = static_cast<U>(magnitude*ubase+static_cast<U>(digit));
-		if(static_cast<U>(next/ubase)!=magnitude || next>limit)
+		// The overflow checks of the compiler cost less than a division per digit.
+		U next;
+		if(__builtin_mul_overflow(magnitude, ubase, &next) || __builtin_add_overflow(next, static_cast<U>(digit), &next) || next>limit)
 			throw lexical_error(format("conversion of '%s' to %d-bit integer", shorten_word(text), static_cast<T>(bits)));
 		magnitude = next;
 	}
@@ -242,6 +272,16 @@ void read_float(const ConversionBuffer& buf, T& value)
 		}
 		else
 			throw lexical_error(format("conversion of '%s' to floating-point", shorten_word(text)));
+	}
+
+	if constexpr(std::is_same_v<T, double>)
+	{
+		double quotient;
+		if(in_integer && x<0 && x>=-22 && u<(std::uint64_t(1)<<53) && divide_exactly(u, static_cast<int>(-x), quotient))
+		{
+			value = (negative ? -quotient : quotient);
+			return;
+		}
 	}
 
 	if(in_integer)

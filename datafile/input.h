@@ -107,6 +107,28 @@ public:
 		next = p;
 	}
 
+	/** The held bytes a tokenizer may scan in place, from get_held() to get_held_end(); none while a
+	byte is looked ahead. take_held() takes them up to p, which has lines line feeds before it. */
+	const char* get_held() const { return next; }
+	const char* get_held_end() const { return (lookahead<0 ? held_end : next); }
+	void take_held(const char* p, unsigned lines)
+	{
+		next = p;
+		line += lines;
+	}
+
+	/// Returns a looked-ahead byte to the held bytes it came from, so that they can be scanned in
+	/// place again; one from a stream that was released or switched since stays looked ahead.
+	void unpeek()
+	{
+		// While a byte is looked ahead the window only changes by a release, which empties it.
+		if(lookahead>=0 && next>held_begin)
+		{
+			--next;
+			lookahead = -1;
+		}
+	}
+
 	/// Up to size bytes into buf, fewer only at the end of the input.
 	std::size_t read(char* buf, std::size_t size);
 

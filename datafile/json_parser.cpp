@@ -39,6 +39,93 @@ int hex_value(StringCodec::unichar c)
 	return (is_digit(c) ? c-'0' : (c|0x20)-'a'+10);
 }
 
+/* The scanners of the forms that are read in place: each returns where a well-formed token that
+begins with the byte first ends among the bytes from p to end, or null when it does not end there
+or is malformed. */
+
+/// Letters up to a delimiter.
+const char* word_end(int, const char* p, const char* end)
+{
+	for(; p<end && is_alpha(static_cast<unsigned char>(*p)); ++p) ;
+	return (p<end && is_json_delimiter(static_cast<unsigned char>(*p)) ? p : nullptr);
+}
+
+/// A string without escapes or multibyte characters, after its opening quote, to just past its
+/// closing quote followed by a delimiter.
+const char* plain_string_end(int, const char* p, const char* end)
+{
+	for(; p<end && *p!='"'; ++p)
+		if(*p=='\\' || static_cast<unsigned char>(*p)>=0x80)
+			return nullptr;
+	++p;
+	return (p<end && is_json_delimiter(static_cast<unsigned char>(*p)) ? p : nullptr);
+}
+
+const char* skip_digits(const char* p, const char* end)
+{
+	for(; p<end && is_digit(*p); ++p) ;
+	return p;
+}
+
+/// Sign, integer digits, fraction and exponent as read_number accepts them, up to a delimiter;
+/// fraction tells whether a point or an exponent made it a float.
+const char* number_end(int first, const char* p, const char* end, bool& fraction)
+{
+	// A sign needs a digit or a point after it; then every part is optional but the exponent's digits.
+	if((first=='+' || first=='-') && !(p<end && (is_digit(*p) || *p=='.')))
+		return nullptr;
+	bool point = (first=='.');
+	if(!point)
+	{
+		p = skip_digits(p, end);
+		if(p<end && *p=='.')
+		{
+			point = true;
+			++p;
+		}
+	}
+	if(point)
+		p = skip_digits(p, end);
+	if(p<end && (*p=='e' || *p=='E'))
+	{
+		if(++p<end && (*p=='+' || *p=='-'))
+			++p;
+		const char* q = skip_digits(p, end);
+		if(q==p)
+			return nullptr;
+		p = q;
+		point = true;
+	}
+	fraction = point;
+	return (p<end && is_json_delimiter(static_cast<unsigned char>(*p)) ? p : nullptr);
+}
+
+/** Reads a token that begins with the byte first from the bytes the input holds in memory, with
+the scanner given; false, with nothing taken, when the scanner refuses: the byte by byte path then
+reads it again and reports it. */
+template<typename Scan>
+bool read_held(Input& in, string& text, int first, Scan scan)
+{
+	const char* begin = in.get_held();
+	const char* end = in.get_held_end();
+	const char* p = scan(first, begin, end);
+	if(!p)
+		return false;
+	// A string's quotes are not its text.
+	if(first=='"')
+		text.append(begin, p-1-begin);
+	else
+	{
+		text += static_cast<char>(first);
+		text.append(begin, p-begin);
+	}
+	unsigned lines = 0;
+	for(const char* q=begin; q<p; ++q)
+		lines += (*q=='\n');
+	in.take_held(p, lines);
+	return true;
+}
+
 enum NumberState
 {
 	SIGN,
@@ -149,10 +236,16 @@ void JsonParser::read_token()
 {
 	token.kind = Token::SPECIAL;
 	token.text.clear();
+	// The byte after a token read byte by byte was looked ahead; scanning goes on in place.
+	in.unpeek();
 	in.skip_while(is_space);
 	int c = in.get();
+	// A byte looked ahead stops the run; the spaces after it are taken whole again.
 	while(is_space(c))
+	{
+		in.skip_while(is_space);
 		c = in.get();
+	}
 	if(c<0)
 		return;
 
@@ -165,6 +258,11 @@ void JsonParser::read_token()
 	else if(is_alpha(c))
 	{
 		string& text = token.text;
+		if(read_held(in, text, c, word_end))
+		{
+			token.kind = Token::IDENTIFIER;
+			return;
+		}
 		text += static_cast<char>(c);
 		while(true)
 		{
@@ -188,6 +286,11 @@ void JsonParser::read_token()
 void JsonParser::read_string()
 {
 	string& text = token.text;
+	if(read_held(in, text, '"', [](int first, const char* p, const char* end){ return plain_string_end(first, p, end); }))
+	{
+		token.kind = Token::STRING;
+		return;
+	}
 	// Text without escapes or multibyte characters is its own value.
 	bool plain = true;
 	while(true)
@@ -222,6 +325,12 @@ void JsonParser::read_string()
 void JsonParser::read_number(int c)
 {
 	string& text = token.text;
+	bool fraction = false;
+	if(read_held(in, text, c, [&fraction](int first, const char* p, const char* end){ return number_end(first, p, end, fraction); }))
+	{
+		token.kind = (fraction ? Token::FLOAT : Token::INTEGER);
+		return;
+	}
 	text += static_cast<char>(c);
 	NumberState s = (c=='.' ? FRACTION : is_digit(c) ? INTEGER : SIGN);
 	while(true)

@@ -1,4 +1,5 @@
 #include "datafile/text_parser.h"
+#include <algorithm>
 #include <stdexcept>
 #include "core/exceptions.h"
 #include "core/format.h"
@@ -120,6 +121,129 @@ State next_state(State s, int c)
 		break;
 	}
 	return NO_STATE;
+}
+
+/// The kind of a number token that ends in state s; SPECIAL for other tokens.
+Token::Kind number_kind(State s)
+{
+	switch(s)
+	{
+	case ZERO: case DECIMAL: case HEX: case OCTAL:
+		return Token::INTEGER;
+	case FRACTION: case EXPONENT:
+		return Token::FLOAT;
+	default:
+		return Token::SPECIAL;
+	}
+}
+
+/// Where the run of bytes that leaves state s as it is ends, counting its line feeds.
+const char* skip_run(State s, const char* p, const char* end, unsigned& lines)
+{
+	switch(s)
+	{
+	case IDENTIFIER:
+		for(; p<end && (is_alnum(static_cast<unsigned char>(*p)) || *p=='_' || *p=='-'); ++p) ;
+		break;
+	case STRING:
+		for(; p<end && *p!='"' && *p!='\\'; ++p)
+			lines += (*p=='\n');
+		break;
+	case DECIMAL: case FRACTION: case EXPONENT:
+		for(; p<end && is_digit(*p); ++p) ;
+		break;
+	default:
+		break;
+	}
+	return p;
+}
+
+/** Reads a whole token, with the blanks before it, from the bytes that the input holds in memory,
+without a call per byte. False, having taken only the blanks, where the token does not end among
+them or is a rarer form: comments, escapes, base64, a backslash, or a malformed token, which the
+byte by byte path then reads and reports. */
+bool read_token_held(Input& in, Token& token)
+{
+	in.unpeek();
+	const char* p = in.get_held();
+	const char* end = in.get_held_end();
+	unsigned lines = 0;
+	for(; p<end && is_space(static_cast<unsigned char>(*p)); ++p)
+		lines += (*p=='\n');
+	in.take_held(p, lines);
+	if(p==end)
+		return false;
+
+	const char* start = p;
+	const int first = static_cast<unsigned char>(*p++);
+	if(first=='{' || first=='}' || first==';')
+	{
+		token.kind = Token::SPECIAL;
+		token.text.assign(1, static_cast<char>(first));
+		in.take_held(p, 0);
+		return true;
+	}
+	State s = start_state(first);
+	if(s==NO_STATE || first=='\\')
+		return false;
+
+	lines = 0;
+	while(true)
+	{
+		p = skip_run(s, p, end, lines);
+		if(p==end)
+			return false;
+		int c = static_cast<unsigned char>(*p);
+		if(may_end(s) && ends_token(c))
+			break;
+		s = next_state(s, c);
+		if(s==NO_STATE)
+			return false;
+		lines += (c=='\n');
+		++p;
+	}
+
+	const bool string = (s==STRING_END);
+	if(string)
+	{
+		if(std::find(start, p, '\\')!=p)
+			return false;
+		// The text between the quotes.
+		++start;
+		--p;
+	}
+	else if(number_kind(s)==Token::SPECIAL && s!=IDENTIFIER)
+		return false;
+	token.kind = (string ? Token::STRING : s==IDENTIFIER ? Token::IDENTIFIER : number_kind(s));
+	token.text.assign(start, p-start);
+	in.take_held(p+string, lines);
+	return true;
+}
+
+/// Reads the rest of a token byte by byte.
+void read_rest(Input& in, string& text, State& state)
+{
+	while(true)
+	{
+		// Runs that cannot change the state are taken whole where the input allows.
+		if(state==IDENTIFIER)
+			in.append_until(text, [](int b){ return !is_alnum(b) && b!='_' && b!='-'; });
+		else if(state==STRING)
+			in.append_until(text, [](int b){ return b=='"' || b=='\\'; });
+		else if(state==DECIMAL || state==FRACTION)
+			in.append_until(text, [](int b){ return !is_digit(b); });
+		if(may_end(state) && ends_token(in.peek()))
+			break;
+
+		int c = in.get();
+		// A token cut off by the end of the input belongs to an unfinished statement.
+		if(c<0)
+			throw syntax_error(string());
+		text += static_cast<char>(c);
+		state = next_state(state, c);
+		if(state==NO_STATE)
+			throw parse_error(text);
+	}
 }
 
 int base64_value(char c)
@@ -283,6 +407,8 @@ void TextParser::skip_space_and_comments()
 			int next = in.peek();
 			if(next=='/')
 			{
+				in.get();
+				in.skip_while([](int b){ return b!='\n'; });
 				for(c=in.get(); c!='\n'; c=in.get())
 					if(c<0)
 						throw parse_error(string());
@@ -296,6 +422,9 @@ void TextParser::skip_space_and_comments()
 					if(c<0)
 						throw parse_error(string());
 					prev = c;
+					// Only a '*' can begin the closer.
+					if(c!='*')
+						in.skip_while([](int b){ return b!='*'; });
 				}
 			}
 			else
@@ -308,6 +437,8 @@ void TextParser::skip_space_and_comments()
 
 void TextParser::read_token()
 {
+	if(read_token_held(in, token))
+		return;
 	skip_space_and_comments();
 
 	token.kind = Token::SPECIAL;
@@ -323,37 +454,13 @@ void TextParser::read_token()
 	State state = start_state(c);
 	if(state==NO_STATE)
 		throw parse_error(text);
+	read_rest(in, text, state);
 
-	while(true)
-	{
-		// Runs that cannot change the state are taken whole where the input allows.
-		if(state==IDENTIFIER)
-			in.append_until(text, [](int b){ return !is_alnum(b) && b!='_' && b!='-'; });
-		else if(state==STRING)
-			in.append_until(text, [](int b){ return b=='"' || b=='\\'; });
-		else if(state==DECIMAL || state==FRACTION)
-			in.append_until(text, [](int b){ return !is_digit(b); });
-		if(may_end(state) && ends_token(in.peek()))
-			break;
-
-		c = in.get();
-		// A token cut off by the end of the input belongs to an unfinished statement.
-		if(c<0)
-			throw syntax_error(string());
-		text += static_cast<char>(c);
-		state = next_state(state, c);
-		if(state==NO_STATE)
-			throw parse_error(text);
-	}
-
+	token.kind = number_kind(state);
+	if(token.kind!=Token::SPECIAL)
+		return;
 	switch(state)
 	{
-	case ZERO: case DECIMAL: case HEX: case OCTAL:
-		token.kind = Token::INTEGER;
-		break;
-	case FRACTION: case EXPONENT:
-		token.kind = Token::FLOAT;
-		break;
 	case STRING_END:
 		// Text without escapes is its own value.
 		if(text.find('\\')==string::npos)

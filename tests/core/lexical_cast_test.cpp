@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -207,6 +208,42 @@ TEST(LexicalCast, LongMantissasMatchTheStepwiseParse)
 		EXPECT_EQ(0, std::memcmp(&ours, &plain, 10)) << t;
 		EXPECT_EQ(static_cast<double>(plain), lexical_cast<double>(t)) << t;
 	}
+}
+
+TEST(LexicalCast, ShortDecimalsMatchTheStepwiseParse)
+{
+	/* Decimals of up to 16 digits with up to 22 after the point, which are read with one division.
+	The first ones lie so near the middle between two doubles that the stepwise parse rounds them
+	the other way than a correctly rounded division (strtod) does. */
+	const std::vector<std::string> near_ties = { "0.4407499", "60151.59800534233", "0.00000001839746428536",
+		"0.000000000000000001227", "9.50809457958366", "0.28359526283", "-0.000000067819" };
+	std::vector<std::string> texts = near_ties;
+	for(const char* t: { "0.5", "-0.25", "0.000", "-0.0", "1e-22", "1e-23", "9007199254740991e-22", "9007199254740992e-1",
+		"9007199254740993e-1", "0.1", "4.35", "123456.789012", "-12.340000", "0.0000000000000000000001" })
+		texts.push_back(t);
+	unsigned x = 1;
+	for(int n=0; n<3000; ++n)
+	{
+		std::string t;
+		x = x*1103515245+12345;
+		unsigned len = 1+(x>>16)%16;
+		for(unsigned k=0; k<len; ++k)
+		{
+			x = x*1103515245+12345;
+			t += static_cast<char>('0'+(x>>16)%10);
+		}
+		t = std::string(22, '0')+t;
+		t.insert(t.size()-1-(x>>8)%22, ".");
+		texts.push_back(n%2 ? t : "-"+t);
+	}
+	for(const std::string& t: texts)
+	{
+		double ours = lexical_cast<double>(t);
+		double plain = static_cast<double>(stepwise_parse(t));
+		EXPECT_EQ(0, std::memcmp(&ours, &plain, sizeof(ours))) << t;
+	}
+	for(const std::string& t: near_ties)
+		EXPECT_NE(std::strtod(t.c_str(), nullptr), lexical_cast<double>(t)) << t;
 }
 
 TEST(LexicalCast, ValueToText)

@@ -32,6 +32,7 @@ TEST(JsonParser, Mapping)
 		// Nothing after the top-level value is read.
 		{ "{\"a\": 1} junk {", "a i:1" },
 		{ "[1]\n\n", "[] i:1" },
+		{ "{\"a\": \"x\ny\",\n\"b\": [1,\n2x]}", "a s:\"x\\ny\" | error: t:4: Qor::DataFile::parse_error (after '2x')" },
 		// Errors.
 		{ "{\"a\": 1,}", "a i:1 | error: t:1: Qor::DataFile::syntax_error (at '}')" },
 		{ "[1,]", "[] i:1 | error: t:1: Qor::DataFile::syntax_error (at ']')" },
@@ -73,8 +74,10 @@ TEST(JsonParser, Mapping)
 		// A blank before the bracket makes it the text form.
 		{ " {\"a\": 1}", "error: t:1: Qor::DataFile::syntax_error (at '{')" },
 	};
-	for(const auto& c: cases)
-		EXPECT_EQ(c.second, parse_all(c.first)) << c.first;
+	// Small buffers make every token cross the end of the bytes held in memory.
+	for(unsigned window: { 0, 1, 2, 3, 5 })
+		for(const auto& c: cases)
+			EXPECT_EQ(c.second, parse_all(c.first, false, "t", window)) << c.first << ", window " << window;
 }
 
 // The same limit and the same words as the other forms.

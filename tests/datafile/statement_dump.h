@@ -1,8 +1,10 @@
 #ifndef QOR_TESTS_DATAFILE_STATEMENT_DUMP_H
 #define QOR_TESTS_DATAFILE_STATEMENT_DUMP_H
 
+#include <memory>
 #include <string>
 #include "core/format.h"
+#include "core/io/buffered.h"
 #include "core/io/memory.h"
 #include "core/string_utils.h"
 #include "datafile/parser.h"
@@ -42,10 +44,15 @@ inline std::string dump(const Qor::DataFile::Statement& st)
 }
 
 /// The statements of a text up to its end, joined by " | ", then "error: " and the text of an exception.
-inline std::string parse_all(const std::string& text, bool raw = false, const std::string& source = "t")
+/// Every statement of a text, or the error that stops them. A window other than 0 reads through a
+/// buffer of that size, so that tokens cross the ends of what the stream holds in memory.
+inline std::string parse_all(const std::string& text, bool raw = false, const std::string& source = "t", unsigned window = 0)
 {
 	Qor::IO::Memory mem(text.data(), text.size());
-	Qor::DataFile::Parser parser(mem, source);
+	std::unique_ptr<Qor::IO::Buffered> buffered;
+	if(window)
+		buffered = std::make_unique<Qor::IO::Buffered>(mem, window);
+	Qor::DataFile::Parser parser(window ? static_cast<Qor::IO::Base&>(*buffered) : mem, source);
 	std::string out;
 	try
 	{

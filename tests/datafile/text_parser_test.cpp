@@ -95,7 +95,8 @@ const TextCase text_cases[] =
 	{ "kw { a { b; }", "error: t:1: Qor::DataFile::syntax_error (at end of input)" },
 	{ "kw { a { b; }; ", "error: t:1: Qor::DataFile::syntax_error (at end of input)" },
 	{ "kw { a; } ", "error: t:1: Qor::DataFile::syntax_error (at end of input)" },
-	// Lines count line feeds only
+	// Lines count line feeds only, those in strings and comments too
+	{ "a \"x\ny\n\" 1.5 // c\n;\nb /* \n*/ 0x1G;", "a s:\"x\\ny\\n\" f:1.5 | error: t:6: Qor::DataFile::parse_error (after '0x1G')" },
 	{ "a;\n\n b\n 1;\nc x;", "a | b i:1 | c e:x" },
 	{ "a;\n\nb 1 2\n;\n\"x\";", "a | b i:1 i:2 | error: t:5: Qor::DataFile::syntax_error (at 'x')" },
 	{ "a;\r\rb\r2;\r5;", "a | b i:2 | error: t:1: Qor::DataFile::syntax_error (at '5')" },
@@ -113,8 +114,11 @@ const TextCase text_cases[] =
 
 TEST(TextParser, Table)
 {
-	for(const TextCase& c: text_cases)
-		EXPECT_EQ(c.expected, parse_all(c.input)) << "input: " << c.input;
+	// Tokens read in place must end where the byte-by-byte reading ends them: through small
+	// buffers every token crosses the end of the bytes held.
+	for(unsigned window: { 0, 1, 2, 3, 5 })
+		for(const TextCase& c: text_cases)
+			EXPECT_EQ(c.expected, parse_all(c.input, false, "t", window)) << "input: " << c.input << ", window " << window;
 }
 
 // A word of 100,000 bytes would make a message of 100 KB: its start and length stand instead.
