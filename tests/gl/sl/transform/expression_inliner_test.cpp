@@ -70,6 +70,7 @@ TEST(ExpressionInlinerTest, CopiesOnlyWhatCannotChange)
 		// A loop's increment runs only after a round, which may not happen.
 		{ "float x = a;\nfor(int i=0; i<n; x = b) { i++; }\nfloat y = x;\n", "frag_color=vec4(x);", true },
 		{ "float x = a;\nfor(int i=0; i<n; x = float(i)) { i++; }\nfloat y = x;\n", "frag_color=vec4(x);", true },
+		{ "float x = a+b;\nfloat z = x;\nfor(int i=0; i<n; ++i) { x = 2.0; }\nfloat y = x+z;\n", "x=a+b;", true },
 		{ "float y = a;\n", "frag_color=vec4(a);", true },
 		{ "float before = g;\nbump_g(a);\nfloat y = g-before;\n", "frag_color=vec4(g-before);", true },
 		{ "float before = g;\nbump_g_twice();\nfloat y = g-before;\n", "frag_color=vec4(g-before);", true }
