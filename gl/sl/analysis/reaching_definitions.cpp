@@ -60,11 +60,22 @@ ReachingDefinitions::Definition& ReachingDefinitions::initialize(Variable& var, 
 	return define(var, Assignment::Target(var.declaration), node, true);
 }
 
-void ReachingDefinitions::read(Variable& var, const Assignment::Target& target, Read* r)
+template<bool counts>
+void ReachingDefinitions::look(const Variable& var, const Assignment::Target& target, Read* r)
 {
+	// A merge may list a definition twice.
+	if(counts)
+		++read_stamp;
 	for(Definition* def: var.definitions)
 		if(targets_overlap(def->target, target))
 		{
+			if(counts)
+			{
+				if(def->read_stamp==read_stamp)
+					continue;
+				def->read_stamp = read_stamp;
+				++def->n_reads;
+			}
 			def->read = true;
 			if(!r)
 				continue;
@@ -73,8 +84,20 @@ void ReachingDefinitions::read(Variable& var, const Assignment::Target& target, 
 			else if(r->only!=def)
 				r->several = true;
 		}
+}
+
+void ReachingDefinitions::read(Variable& var, const Assignment::Target& target, Read* r)
+{
+	look<false>(var, target, r);
 	// Values assigned later in the loop reach this read on the next round.
 	if(round_depth>0)
+		loop_reads.push_back({ &var, target, r });
+}
+
+void ReachingDefinitions::count_read(Variable& var, const Assignment::Target& target, Read* r)
+{
+	look<true>(var, target, r);
+	if(r && round_depth>0)
 		loop_reads.push_back({ &var, target, r });
 }
 

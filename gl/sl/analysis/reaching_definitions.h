@@ -29,6 +29,11 @@ public:
 		FunctionDeclaration* function = nullptr;
 		/** Some read may see it. */
 		bool read = false;
+		/** The counted reads it may reach, each once; a loop's second look
+		at its reads finds no new read. */
+		unsigned n_reads = 0;
+		/** The read that last counted it. */
+		unsigned read_stamp = 0;
 	};
 
 	using DefinitionList = std::vector<Definition*>;
@@ -121,6 +126,7 @@ private:
 	std::size_t scope_mark = 0;
 	std::size_t loop_mark = 0;
 	unsigned merge_stamp = 0;
+	unsigned read_stamp = 0;
 	/** The reads met in the rounds of the innermost loop, and the number
 	of loops whose rounds are being walked. */
 	std::vector<LoopRead> loop_reads;
@@ -145,6 +151,11 @@ public:
 	/** Marks what reaches a read of the target as read, and notes it in the
 	record given, which stays in place until the walk ends. */
 	void read(Variable&, const Assignment::Target&, Read* = nullptr);
+	/** Reads as above and counts the read in what reaches it, for a pass
+	that asks how often a definition is read.  Without a record the read is
+	not looked at again at the end of a loop: what later rounds assign only
+	matters to the record. */
+	void count_read(Variable&, const Assignment::Target&, Read* = nullptr);
 	/** Marks what reaches the point as read, as at the end of a function. */
 	void read_all(const Variable&);
 
@@ -172,6 +183,8 @@ public:
 	}
 
 private:
+	template<bool counts>
+	void look(const Variable&, const Assignment::Target&, Read*);
 	DefinitionList& change(Variable&);
 	PathState get_changed_since(std::size_t mark) const;
 	PathState get_values_at(std::size_t mark) const;

@@ -66,8 +66,7 @@ bool ExpressionInliner::apply(Stage& stage)
 
 	bool any = false;
 	expressions.for_each([this, &any](ExpressionInfo& info){
-		// Reads through merged values are counted but not recorded.
-		if(!info.expression || !info.first_use || (!info.trivial && info.n_uses!=1))
+		if(!info.first_use || !copyable(info))
 			return;
 		if(info.side_effects)
 		{
@@ -124,6 +123,12 @@ bool ExpressionInliner::move_value(ExpressionInfo& info)
 	return true;
 }
 
+bool ExpressionInliner::copyable(const ExpressionInfo& info)
+{
+	// Reads where other values may reach too are counted as well.
+	return info.expression && info.definition && (info.trivial || info.definition->n_reads==1);
+}
+
 ReachingDefinitions::Variable& ExpressionInliner::get_reached(ExpressionInfo& info)
 {
 	if(!info.reached)
@@ -154,49 +159,6 @@ void ExpressionInliner::set_assignment(ExpressionInfo& info)
 		whole_assignments[info.target.declaration] = &info;
 	else
 		part_assignments[info.target] = &info;
-}
-
-ExpressionInliner::ExpressionInfo& ExpressionInliner::add_value()
-{
-	ExpressionInfo& info = expressions.emplace_back();
-	info.serial = n_values++;
-	return info;
-}
-
-ExpressionInliner::ExpressionInfo& ExpressionInliner::merge_values(ExpressionInfo& written, ExpressionInfo& before, const Block* block)
-{
-	ExpressionInfo& merged = add_value();
-	merged.target = written.target;
-	merged.global = written.global;
-	merged.blocked = true;
-	merged.previous = &before;
-	merged.merged[0] = &written;
-	merged.merged[1] = &before;
-	merged.merged_at = block;
-	merged.reached = written.reached;
-	return merged;
-}
-
-void ExpressionInliner::read_merged(ExpressionInfo& info)
-{
-	/* Each value that may reach the read is read once more: one read alone
-	may receive a value, and a value read here may not move to its other
-	read.  Both branches of an if may merge the same value from before it. */
-	++merge_stamp;
-	std::vector<ExpressionInfo*> pending(1, &info);
-	while(!pending.empty())
-	{
-		ExpressionInfo* merged = pending.back();
-		pending.pop_back();
-		for(ExpressionInfo* value: merged->merged)
-			if(value && value->merge_stamp!=merge_stamp)
-			{
-				value->merge_stamp = merge_stamp;
-				++value->n_uses;
-				if(value->merged[0])
-					pending.push_back(value);
-			}
-	}
 }
 
 void ExpressionInliner::set_scope(ExpressionInfo& info)
@@ -233,13 +195,14 @@ void ExpressionInliner::record_write(ExpressionInfo& info, ExpressionInfo*& whol
 	}
 
 	info.trivial = r_trivial;
+	// An assignment in an operand that may be skipped may not have run.
+	if(conditional_depth)
+		info.blocked = true;
 	if(!info.target.chain_len)
 	{
-		info.previous = whole;
+		if(branch_depth)
+			replaced_in_branches.emplace_back(&whole, whole);
 		whole = &info;
-		// An assignment in an operand that may be skipped may not have run.
-		if(conditional_depth)
-			whole = &merge_values(info, *info.previous, nullptr);
 	}
 	else
 		part_assignments[info.target] = &info;
@@ -352,7 +315,6 @@ void ExpressionInliner::visit(Block& block)
 	std::size_t mark = scoped_expressions.size();
 	while(mark>0 && scoped_expressions[mark-1].first==&block)
 		--mark;
-	std::size_t first_serial = n_values;
 	bool body = (current_function && &block==&current_function->body);
 	if(body)
 	{
@@ -378,36 +340,11 @@ void ExpressionInliner::visit(Block& block)
 		}
 	}
 	/* An assignment inside a finished block, such as a branch, may not have
-	happened: it is not copied, and the value from before the block reaches
-	the reads after it as well. */
-	std::vector<ExpressionInfo*> merges;
+	happened: it is not copied past the block. */
 	for(std::size_t i=mark; i<scoped_expressions.size(); ++i)
 		if(scoped_expressions[i].first==&block)
-		{
-			ExpressionInfo& assigned = *scoped_expressions[i].second;
-			assigned.blocked = true;
-			if(body || assigned.target.chain_len)
-				continue;
-			ExpressionInfo** slot = find_whole_slot(assigned.target.declaration);
-			ExpressionInfo* last = (slot ? *slot : nullptr);
-			if(!last || last->serial<first_serial || last->merged_at==&block)
-				continue;
-			ExpressionInfo* before = last->previous;
-			while(before && before->serial>=first_serial)
-				before = before->previous;
-			// A variable declared in the block is gone with it.
-			if(!before)
-				continue;
-			*slot = &merge_values(*last, *before, &block);
-			merges.push_back(*slot);
-		}
+			scoped_expressions[i].second->blocked = true;
 	scoped_expressions.resize(mark);
-	for(ExpressionInfo* m: merges)
-	{
-		m->assign_scope = block.parent;
-		scoped_expressions.emplace_back(block.parent, m);
-	}
-	block_merges.swap(merges);
 }
 
 void ExpressionInliner::visit_increment(NodePtr<Expression>& increment)
@@ -425,25 +362,22 @@ void ExpressionInliner::visit(Conditional& cond)
 {
 	visit(cond.condition);
 	reach.begin_branch();
+	std::size_t mark = replaced_in_branches.size();
+	++branch_depth;
 	cond.body.visit(*this);
 	reach.else_branch();
-	std::vector<ExpressionInfo*> after_body;
-	after_body.swap(block_merges);
-	// The else branch sees the values from before the if.
-	for(ExpressionInfo* m: after_body)
-		whole_assignments[m->target.declaration] = m->merged[1];
+	/* The else branch reads the values from before the if.  What follows
+	the if keeps the latest values of either branch: those were ended with
+	their blocks, and what reaches a read there is the analysis' answer. */
+	while(replaced_in_branches.size()>mark)
+	{
+		*replaced_in_branches.back().first = replaced_in_branches.back().second;
+		replaced_in_branches.pop_back();
+	}
 	cond.else_body.visit(*this);
 	reach.end_branch();
-	block_merges.clear();
-	for(ExpressionInfo* m: after_body)
-	{
-		ExpressionInfo*& slot = whole_assignments[m->target.declaration];
-		// Assigned in both branches: what follows may read either.
-		if(slot->merged[0] && slot->merged_at==&cond.else_body)
-			slot = &merge_values(*slot, *m, &cond.body);
-		else
-			slot = m;
-	}
+	if(!--branch_depth)
+		replaced_in_branches.clear();
 }
 
 void ExpressionInliner::visit(VariableReference& ref)
@@ -455,7 +389,7 @@ void ExpressionInliner::visit(VariableReference& ref)
 	{
 		// Interface variables such as buffer members carry no value to copy,
 		// but values read from them must not move past writes to them.
-		info = &add_value();
+		info = &expressions.emplace_back();
 		info->target = Assignment::Target(ref.declaration);
 		info->blocked = true;
 		info->global = true;
@@ -514,7 +448,7 @@ void ExpressionInliner::record_plain_write(Statement* decl)
 		note_write(decl, true);
 		return;
 	}
-	ExpressionInfo& info = add_value();
+	ExpressionInfo& info = expressions.emplace_back();
 	info.target = Assignment::Target(decl);
 	info.global = (*whole)->global;
 	set_scope(info);
@@ -602,7 +536,7 @@ void ExpressionInliner::visit(Assignment& assign)
 	ExpressionInfo** whole = (assign.target.declaration ? find_whole_slot(assign.target.declaration) : nullptr);
 	if(whole)
 	{
-		info = &add_value();
+		info = &expressions.emplace_back();
 		info->target = assign.target;
 		info->global = (*whole)->global;
 		if(!assign.self_referencing)
@@ -709,7 +643,7 @@ void ExpressionInliner::visit(VariableDeclaration& var)
 		return;
 	}
 
-	ExpressionInfo& info = add_value();
+	ExpressionInfo& info = expressions.emplace_back();
 	info.target = Assignment::Target(&var);
 	if(!iteration_init && !in_parameters)
 		info.expression = var.init_expression.get();
@@ -749,7 +683,6 @@ void ExpressionInliner::visit(VariableDeclaration& var)
 	ExpressionInfo*& slot = whole_assignments[&var];
 	if(slot)
 		info.global |= slot->global;
-	info.previous = slot;
 	slot = &info;
 }
 
@@ -838,11 +771,10 @@ void ExpressionInliner::record_use(NodePtr<Expression>& expr, ExpressionInfo& in
 	use.containing = r_ref_info;
 	use.blocked = (access_write || info.blocked || uses_blocked);
 	use.conditional = (conditional_depth>0);
-	// Only a use that may still receive a copy asks what reaches it.
-	if(!use.blocked && info.expression)
-		reach.read(get_reached(info), Assignment::Target(info.target.declaration), &use.reaching);
-	if(info.merged[0])
-		read_merged(info);
+	// Every read is counted; only a use that may still receive a copy keeps
+	// what reaches it.
+	if(!info.global)
+		reach.count_read(get_reached(info), Assignment::Target(info.target.declaration), (!use.blocked && info.expression ? &use.reaching : nullptr));
 	if(iteration_body && !info.trivial && !use.blocked)
 	{
 		// A non-trivial value computed before the loop is not recomputed in it.
@@ -855,7 +787,6 @@ void ExpressionInliner::record_use(NodePtr<Expression>& expr, ExpressionInfo& in
 	else
 		info.first_use = &use;
 	info.last_use = &use;
-	++info.n_uses;
 }
 
 } // namespace SL

@@ -55,7 +55,6 @@ private:
 		have one or two, not worth an allocation each. */
 		ExpressionUse* first_use = nullptr;
 		ExpressionUse* last_use = nullptr;
-		std::size_t n_uses = 0;
 		bool trivial = false;
 		bool blocked = false;
 		/** The target is one of the globals; each value of a variable
@@ -69,17 +68,8 @@ private:
 		const Statement* statement = nullptr;
 		/** The value whose expression holds this one's assignment. */
 		ExpressionInfo* outer = nullptr;
-		/** The variable's value before this one. */
-		ExpressionInfo* previous = nullptr;
-		/** Counts the values in the order made. */
-		std::size_t serial = 0;
-		/** For the value after an assignment that may not have run: the
-		values that may reach the reads from here on. */
-		ExpressionInfo* merged[2] = { };
-		const Block* merged_at = nullptr;
-		/** The read through merged values that last counted this one. */
-		unsigned merge_stamp = 0;
-		/** The write that made the value, for the values that writes make. */
+		/** The write that made the value, which counts its reads; none for
+		the globals. */
 		const ReachingDefinitions::Definition* definition = nullptr;
 		/** The variable's record in the analysis, passed on from value to
 		value like global. */
@@ -87,8 +77,6 @@ private:
 	};
 
 	StableList<ExpressionInfo> expressions;
-	std::size_t n_values = 0;
-	unsigned merge_stamp = 0;
 	StableList<ExpressionUse> uses;
 	/** The latest values by target: whole variables, looked up far more
 	often, apart from their parts. */
@@ -97,9 +85,10 @@ private:
 	/** The expressions by the block that assigns them, ended with the block.
 	Blocks end in the reverse order they begin, so a stack is enough. */
 	std::vector<std::pair<const Block*, ExpressionInfo*>> scoped_expressions;
-	/** The values made at the end of the last block for what it may have
-	assigned. */
-	std::vector<ExpressionInfo*> block_merges;
+	/** The latest values replaced inside the ifs being walked, with the
+	values they replaced: the else branch starts from those before the if. */
+	std::vector<std::pair<ExpressionInfo**, ExpressionInfo*>> replaced_in_branches;
+	unsigned branch_depth = 0;
 	/** Top-level variables, whose values are never copied. */
 	std::set<Statement*> globals;
 	FunctionEffects effects;
@@ -183,12 +172,9 @@ private:
 	void visit(Jump&) override;
 	void visit(NodePtr<Expression>&) override;
 	void visit_value(ExpressionInfo*, NodePtr<Expression>&);
-	ExpressionInfo& add_value();
-	/** Makes the value after a write that may not have run, read by whatever
-	reads either the written value or the one before. */
-	ExpressionInfo& merge_values(ExpressionInfo& written, ExpressionInfo& before, const Block*);
-	/** A read of a merged value counts as a read of every value it merges. */
-	void read_merged(ExpressionInfo&);
+	/** Whether the value may be copied to every use it alone reaches: a
+	literal or a plain reference, or read once. */
+	static bool copyable(const ExpressionInfo&);
 	bool move_value(ExpressionInfo&);
 	void record_use(NodePtr<Expression>&, ExpressionInfo&);
 	ReachingDefinitions::Variable& get_reached(ExpressionInfo&);

@@ -17,8 +17,9 @@ namespace {
 runs, cN one that may not (in a skipped operand), "if" "else" "fi" a branch,
 "loop" before the initializer, "rounds" after it, "end" at the end of the
 body, "pool" after the increment, "break", "continue", and "fn" "nf" around
-a function. */
-std::set<int> run_script(const std::string& script)
+a function.  Given a map, the reads are counted, and their counts in each
+definition go to the map. */
+std::set<int> run_script(const std::string& script, std::map<int, unsigned>* n_reads = nullptr)
 {
 	VariableDeclaration var;
 	FunctionDeclaration func;
@@ -43,6 +44,8 @@ std::set<int> run_script(const std::string& script)
 			numbers[&reach.initialize(v, nullptr)] = std::stoi(w.substr(1));
 		else if(numbered && (w[0]=='d' || w[0]=='c'))
 			numbers[&reach.define(v, whole, nullptr, w[0]=='d')] = std::stoi(w.substr(1));
+		else if(w=="r" && n_reads)
+			reach.count_read(v, whole, &read);
 		else if(w=="r")
 			reach.read(v, whole, &read);
 		else if(w=="fn")
@@ -56,6 +59,8 @@ std::set<int> run_script(const std::string& script)
 	reach.for_each_definition([&](const ReachingDefinitions::Definition& d){
 		if(d.read)
 			seen.insert(numbers[&d]);
+		if(n_reads)
+			(*n_reads)[numbers[&d]] = d.n_reads;
 	});
 	// The record of the read agrees with the marks.
 	if(seen.size()==1)
@@ -97,4 +102,28 @@ TEST(ReachingDefinitionsTest, EveryEdgeReachesTheRead)
 	};
 	for(const auto& c: cases)
 		EXPECT_EQ(c.seen, run_script(c.script)) << c.script;
+}
+
+TEST(ReachingDefinitionsTest, EachReadCountsOnceInWhatItSees)
+{
+	const struct
+	{
+		const char* script;
+		std::map<int, unsigned> n_reads;
+	} cases[] =
+	{
+		{ "fn d1 r r d2 r nf", { { 1, 2 }, { 2, 1 } } },
+		{ "fn d1 if d2 r else fi r nf", { { 1, 1 }, { 2, 2 } } },
+		// The body's reads looked at again at the end of the loop are no new reads.
+		{ "fn d1 loop rounds r d2 end pool nf", { { 1, 1 }, { 2, 0 } } },
+		{ "fn d1 loop rounds loop rounds r end pool d2 end pool nf", { { 1, 1 }, { 2, 0 } } },
+		// A break's state merged at the end of the loop lists d2 twice.
+		{ "fn d1 loop rounds if d2 break else fi end pool r nf", { { 1, 1 }, { 2, 1 } } }
+	};
+	for(const auto& c: cases)
+	{
+		std::map<int, unsigned> n_reads;
+		run_script(c.script, &n_reads);
+		EXPECT_EQ(c.n_reads, n_reads) << c.script;
+	}
 }

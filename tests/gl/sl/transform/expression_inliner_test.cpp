@@ -58,6 +58,8 @@ TEST(ExpressionInlinerTest, CopiesOnlyWhatCannotChange)
 		{ "float t = 2.0;\nfloat y = 0.0;\nfor(int i=0; i<n; ++i) { y += t; }\n", "y+=2.0;", true },
 		{ "float y = 0.0;\nfor(int i=0; i<n; ++i) { y += float(i); }\n", "y+=float(i);", true },
 		{ "float x = 1.0;\nif(a<b) { x = 2.0; }\nfloat y = x;\n", "frag_color=vec4(x);", true },
+		// Assigned in both branches, the value from before the if is read only once.
+		{ "float t = a*b;\nfloat y = t;\nif(a<b) { t = 1.0; } else { t = 2.0; }\ny += t;\n", "y=a*b;", true },
 		{ "vec2 w = vec2(a, b);\nvec2 v = w;\nv.x = 0.0;\nvec2 u = v;\nfloat y = u.y;\n", "frag_color=vec4(vec2(a,b).y);", true },
 		{ "float x = a;\nx += 1.0;\nfloat y = x;\n", "frag_color=vec4(x);", true },
 		{ "float v = 1.0;\nmodify(v);\nfloat y = v;\n", "frag_color=vec4(v);", true },
@@ -68,6 +70,7 @@ TEST(ExpressionInlinerTest, CopiesOnlyWhatCannotChange)
 		// A loop's increment runs only after a round, which may not happen.
 		{ "float x = a;\nfor(int i=0; i<n; x = b) { i++; }\nfloat y = x;\n", "frag_color=vec4(x);", true },
 		{ "float x = a;\nfor(int i=0; i<n; x = float(i)) { i++; }\nfloat y = x;\n", "frag_color=vec4(x);", true },
+		{ "float x = a+b;\nfloat z = x;\nfor(int i=0; i<n; ++i) { x = 2.0; }\nfloat y = x+z;\n", "x=a+b;", true },
 		{ "float y = a;\n", "frag_color=vec4(a);", true },
 		{ "float before = g;\nbump_g(a);\nfloat y = g-before;\n", "frag_color=vec4(g-before);", true },
 		{ "float before = g;\nbump_g_twice();\nfloat y = g-before;\n", "frag_color=vec4(g-before);", true }
