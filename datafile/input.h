@@ -107,6 +107,21 @@ public:
 		next = p;
 	}
 
+	/** The bytes held in memory that come next, for a reader that decodes them in place; none
+	while a byte is looked ahead.  take_held takes as many of them as were used. */
+	std::size_t get_held(const unsigned char*& data) const
+	{
+		data = reinterpret_cast<const unsigned char*>(next);
+		return (lookahead<0 ? held_end-next : 0);
+	}
+
+	/// Takes size bytes of those get_held gave, counting lines like get.
+	void take_held(std::size_t size)
+	{
+		for(const char* end=next+size; next<end; ++next)
+			line += (*next=='\n');
+	}
+
 	/// Up to size bytes into buf, fewer only at the end of the input.
 	std::size_t read(char* buf, std::size_t size);
 
