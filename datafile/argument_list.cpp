@@ -17,13 +17,6 @@ ArgumentList::ArgumentList(ArgumentList&& other) noexcept:
 	take(other);
 }
 
-ArgumentList::~ArgumentList()
-{
-	clear();
-	if(!is_local())
-		::operator delete(items);
-}
-
 ArgumentList& ArgumentList::operator=(const ArgumentList& other)
 {
 	if(&other!=this)
@@ -54,13 +47,6 @@ void ArgumentList::reserve(size_type n)
 {
 	if(n>room)
 		move_to(allocate(n), n);
-}
-
-void ArgumentList::clear() noexcept
-{
-	for(Value& v: *this)
-		v.~Value();
-	count = 0;
 }
 
 void ArgumentList::move_to(Value* storage, size_type n) noexcept

@@ -38,7 +38,12 @@ public:
 	ArgumentList(): items(local) { }
 	ArgumentList(const ArgumentList& other);
 	ArgumentList(ArgumentList&& other) noexcept;
-	~ArgumentList();
+	~ArgumentList()
+	{
+		clear();
+		if(!is_local())
+			::operator delete(items);
+	}
 
 	ArgumentList& operator=(const ArgumentList& other);
 	ArgumentList& operator=(ArgumentList&& other) noexcept;
@@ -60,7 +65,12 @@ public:
 	const_iterator end() const { return items+count; }
 
 	void reserve(size_type n);
-	void clear() noexcept;
+	void clear() noexcept
+	{
+		for(Value* v=items+count; v!=items; )
+			(--v)->~Value();
+		count = 0;
+	}
 
 	template<typename... Args>
 	Value& emplace_back(Args&&... args)

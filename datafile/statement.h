@@ -18,14 +18,14 @@ namespace DataFile {
 struct Statement
 {
 	SharedString keyword;
-	ArgumentList args;
 	/// False for the empty statement that marks the end of the data.
 	bool valid = false;
 	/// The keyword begins with "__".
 	bool control = false;
-	SharedString source;
 	/// 0 when the form has no lines.
 	std::uint32_t line = 0;
+	ArgumentList args;
+	SharedString source;
 	std::vector<Statement> sub;
 
 	// Not defaulted: a value-initialised statement would be zero-filled whole first.
