@@ -15,7 +15,7 @@ struct SharedString::Block
 	char* text() { return reinterpret_cast<char*>(this+1); }
 };
 
-SharedString& SharedString::operator=(std::string_view text)
+SharedString& SharedString::assign_shared(std::string_view text)
 {
 	// The text may be this one's own.
 	SharedString copy(text);

@@ -60,7 +60,16 @@ public:
 		}
 		return *this;
 	}
-	SharedString& operator=(std::string_view text);
+	SharedString& operator=(std::string_view text)
+	{
+		// A short text over a short one is copied in place, even from this one's own bytes.
+		if(tag==SHARED || text.size()>LOCAL_MAX)
+			return assign_shared(text);
+		std::memmove(local, text.data(), text.size());
+		local[text.size()] = 0;
+		tag = static_cast<unsigned char>(text.size());
+		return *this;
+	}
 	SharedString& operator=(const char* text) { return *this = std::string_view(text); }
 	SharedString& operator=(const std::string& text) { return *this = std::string_view(text); }
 
@@ -89,6 +98,7 @@ public:
 
 private:
 	void assign(std::string_view text);
+	SharedString& assign_shared(std::string_view text);
 
 	void copy_from(const SharedString& other) noexcept
 	{
