@@ -243,7 +243,7 @@ shared_ptr<const StatementInfo> BinaryParser::read_id()
 	return (entry ? *entry : nullptr);
 }
 
-const shared_ptr<const StatementInfo>* BinaryParser::read_definition()
+inline const shared_ptr<const StatementInfo>* BinaryParser::read_definition()
 {
 	// An id cut off by the end of the input ends the section like a missing one.
 	int64_t value;
@@ -262,7 +262,7 @@ const shared_ptr<const StatementInfo>* BinaryParser::read_definition()
 	return &i->second;
 }
 
-int32_t BinaryParser::read_count()
+inline int32_t BinaryParser::read_count()
 {
 	int64_t count = read_int();
 	if(count<0)
@@ -272,7 +272,7 @@ int32_t BinaryParser::read_count()
 	return static_cast<int32_t>(count);
 }
 
-int64_t BinaryParser::read_int()
+inline int64_t BinaryParser::read_int()
 {
 	int64_t value;
 	if(!read_varint(value))
@@ -332,7 +332,7 @@ bool BinaryParser::decode_varint(Next next, int64_t& value) const
 	return true;
 }
 
-double BinaryParser::read_float()
+inline double BinaryParser::read_float()
 {
 	uint64_t bits = 0;
 	const unsigned bytes = (float_precision+7)/8;
