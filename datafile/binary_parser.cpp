@@ -40,12 +40,26 @@ const T& definition_arg(const Statement& st, unsigned index)
 
 } // namespace
 
+inline bool BinaryParser::read_varint(int64_t& value)
+{
+	// Most integers take one byte: seven bits, the top one the sign.
+	const unsigned char* held;
+	if(in.get_held(held) && !(held[0]&0x80))
+	{
+		int c = held[0];
+		value = (c&0x40 ? c-0x80 : c);
+		in.take_held(1);
+		return true;
+	}
+	return read_long_varint(value);
+}
+
 BinaryParser::FloatLayout::FloatLayout(unsigned precision):
 	exponent_bits(static_cast<unsigned>(log(precision)*4.3281-7)),
 	mantissa_bits(precision-exponent_bits-1)
 { }
 
-BinaryParser::BinaryParser(Input& i, const string& s):
+BinaryParser::BinaryParser(Input& i, const SharedString& s):
 	ParserMode(i, s)
 {
 	define(-1, make_shared<StatementInfo>("__kwd", "iss"));
@@ -79,7 +93,7 @@ void BinaryParser::parse_statement(Statement& st, const StatementInfo& info, uns
 	if(depth>=MAX_DEPTH)
 		too_deep();
 
-	st.keyword = info.key.keyword;
+	st.keyword = info.keyword;
 	st.valid = true;
 	st.control = Statement::is_control_keyword(st.keyword);
 	st.source = src;
@@ -229,11 +243,14 @@ shared_ptr<const StatementInfo> BinaryParser::read_id()
 	return (entry ? *entry : nullptr);
 }
 
-const shared_ptr<const StatementInfo>* BinaryParser::read_definition()
+inline const shared_ptr<const StatementInfo>* BinaryParser::read_definition()
 {
 	// An id cut off by the end of the input ends the section like a missing one.
 	int64_t value;
-	if(!read_varint(value) || in.peek()<0)
+	if(!read_varint(value))
+		return nullptr;
+	const unsigned char* held;
+	if(!in.get_held(held) && in.peek()<0)
 		return nullptr;
 
 	int32_t id = low32(value);
@@ -245,7 +262,7 @@ const shared_ptr<const StatementInfo>* BinaryParser::read_definition()
 	return &i->second;
 }
 
-int32_t BinaryParser::read_count()
+inline int32_t BinaryParser::read_count()
 {
 	int64_t count = read_int();
 	if(count<0)
@@ -255,7 +272,7 @@ int32_t BinaryParser::read_count()
 	return static_cast<int32_t>(count);
 }
 
-int64_t BinaryParser::read_int()
+inline int64_t BinaryParser::read_int()
 {
 	int64_t value;
 	if(!read_varint(value))
@@ -263,9 +280,24 @@ int64_t BinaryParser::read_int()
 	return value;
 }
 
-bool BinaryParser::read_varint(int64_t& value)
+bool BinaryParser::read_long_varint(int64_t& value)
 {
-	int c = in.get();
+	// Ten bytes in memory hold any integer: those are decoded where they lie.
+	const unsigned char* held;
+	if(in.get_held(held)>=MAX_INT_BYTES)
+	{
+		const unsigned char* p = held;
+		bool done = decode_varint([&p]{ return *p++; }, value);
+		in.take_held(p-held);
+		return done;
+	}
+	return decode_varint([this]{ return in.get(); }, value);
+}
+
+template<typename Next>
+bool BinaryParser::decode_varint(Next next, int64_t& value) const
+{
+	int c = next();
 	if(c<0)
 		return false;
 	// Most integers take one byte: seven bits, the top one the sign.
@@ -282,7 +314,7 @@ bool BinaryParser::read_varint(int64_t& value)
 	{
 		if(count==MAX_INT_BYTES*7)
 			malformed("integer too long");
-		c = in.get();
+		c = next();
 		if(c<0)
 			return false;
 		acc = (acc<<7) | (c&0x7F);
@@ -300,16 +332,25 @@ bool BinaryParser::read_varint(int64_t& value)
 	return true;
 }
 
-double BinaryParser::read_float()
+inline double BinaryParser::read_float()
 {
 	uint64_t bits = 0;
-	for(int32_t n=0; n<float_precision; n+=8)
+	const unsigned bytes = (float_precision+7)/8;
+	const unsigned char* held;
+	if(in.get_held(held)>=bytes)
 	{
-		int c = in.get();
-		if(c<0)
-			malformed("end of input inside a statement");
-		bits = (bits<<8) | c;
+		for(unsigned n=0; n<bytes; ++n)
+			bits = (bits<<8) | held[n];
+		in.take_held(bytes);
 	}
+	else
+		for(unsigned n=0; n<bytes; ++n)
+		{
+			int c = in.get();
+			if(c<0)
+				malformed("end of input inside a statement");
+			bits = (bits<<8) | c;
+		}
 
 	static const FloatLayout double_layout(64);
 	uint64_t result = bits;
@@ -341,6 +382,14 @@ string BinaryParser::read_string()
 	int32_t length = static_cast<int32_t>(value);
 	if(length<0)
 		return lookup_string(0U-static_cast<uint32_t>(length));
+
+	const unsigned char* held;
+	if(in.get_held(held)>=static_cast<size_t>(length))
+	{
+		string result(reinterpret_cast<const char*>(held), length);
+		in.take_held(length);
+		return result;
+	}
 
 	string result;
 	for(size_t left=length; left; )

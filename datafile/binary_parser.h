@@ -54,7 +54,7 @@ private:
 	std::vector<std::int32_t> nesting;
 
 public:
-	BinaryParser(Input& i, const std::string& s);
+	BinaryParser(Input& i, const SharedString& s);
 	~BinaryParser() override;
 
 	Statement parse() override;
@@ -76,6 +76,10 @@ private:
 	std::int64_t read_int();
 	/// False when the input ends before the first byte or inside the integer.
 	bool read_varint(std::int64_t& value);
+	bool read_long_varint(std::int64_t& value);
+	/// The integer of the bytes that next() returns, -1 being the end of the input.
+	template<typename Next>
+	bool decode_varint(Next next, std::int64_t& value) const;
 	double read_float();
 	bool read_bool();
 	std::string read_string();

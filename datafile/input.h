@@ -129,6 +129,20 @@ public:
 		}
 	}
 
+	/** The same held bytes for a reader that decodes them in place: their count, from data. */
+	std::size_t get_held(const unsigned char*& data) const
+	{
+		data = reinterpret_cast<const unsigned char*>(next);
+		return get_held_end()-next;
+	}
+
+	/// Takes size bytes of those get_held gave, counting lines like get.
+	void take_held(std::size_t size)
+	{
+		for(const char* end=next+size; next<end; ++next)
+			line += (*next=='\n');
+	}
+
 	/// Up to size bytes into buf, fewer only at the end of the input.
 	std::size_t read(char* buf, std::size_t size);
 

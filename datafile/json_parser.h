@@ -32,7 +32,7 @@ private:
 	Token token;
 
 public:
-	JsonParser(Input& i, const std::string& s): ParserMode(i, s) { }
+	JsonParser(Input& i, const SharedString& s): ParserMode(i, s) { }
 
 	Statement parse() override;
 	bool expects_more() const override { return state!=FINISHED; }

@@ -194,7 +194,7 @@ const Statement& Loader::get_statement() const
 	return *cur_st;
 }
 
-const string& Loader::get_source() const
+string Loader::get_source() const
 {
 	if(direct && cur_parser)
 		return cur_parser->get_source();

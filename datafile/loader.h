@@ -112,7 +112,7 @@ public:
 	/// The statement being handled; logic_error "no current statement" when none.
 	const Statement& get_statement() const;
 	/// The source of the statement being handled, or of the parser during a direct load.
-	const std::string& get_source() const;
+	std::string get_source() const;
 	/// The line of the statement being handled; 0 in a direct load, whose statements have none.
 	unsigned get_line() const { return (cur_st ? cur_st->line : 0); }
 

@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <vector>
 #include "core/lexical_cast.h"
+#include "datafile/argument_list.h"
 #include "datafile/argument_store.h"
 #include "datafile/exceptions.h"
 #include "datafile/symbol.h"
@@ -28,7 +29,7 @@ struct LoaderArgument<T, std::enable_if_t<std::is_floating_point_v<T>>>
 {
 	static std::string signature() { return "f"; }
 
-	static T read(const std::vector<Value>& args, unsigned i)
+	static T read(const ArgumentList& args, unsigned i)
 	{
 		const Value& v = args[i];
 		if(v.sig=='i')
@@ -50,7 +51,7 @@ struct LoaderArgument<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same
 {
 	static std::string signature() { return "i"; }
 
-	static T read(const std::vector<Value>& args, unsigned i)
+	static T read(const ArgumentList& args, unsigned i)
 	{
 		return narrow(args[i].value.value<std::int64_t>());
 	}
@@ -85,7 +86,7 @@ template<>
 struct LoaderArgument<bool>
 {
 	static std::string signature() { return "b"; }
-	static bool read(const std::vector<Value>& args, unsigned i) { return args[i].value.value<bool>(); }
+	static bool read(const ArgumentList& args, unsigned i) { return args[i].value.value<bool>(); }
 	static bool read(const ArgumentStore& store, unsigned i) { return store.get<bool>(i); }
 };
 
@@ -93,7 +94,7 @@ template<>
 struct LoaderArgument<std::string>
 {
 	static std::string signature() { return "s"; }
-	static const std::string& read(const std::vector<Value>& args, unsigned i) { return args[i].value.value<std::string>(); }
+	static const std::string& read(const ArgumentList& args, unsigned i) { return args[i].value.value<std::string>(); }
 	static std::string read(const ArgumentStore& store, unsigned i) { return store.get<std::string>(i); }
 };
 
@@ -101,7 +102,7 @@ template<>
 struct LoaderArgument<Symbol>
 {
 	static std::string signature() { return "e"; }
-	static const Symbol& read(const std::vector<Value>& args, unsigned i) { return args[i].value.value<Symbol>(); }
+	static const Symbol& read(const ArgumentList& args, unsigned i) { return args[i].value.value<Symbol>(); }
 	static Symbol read(const ArgumentStore& store, unsigned i) { return Symbol(store.get<std::string>(i)); }
 };
 
@@ -111,7 +112,7 @@ struct LoaderArgument<T, std::enable_if_t<std::is_enum_v<T>>>
 {
 	static std::string signature() { return "e"; }
 
-	static T read(const std::vector<Value>& args, unsigned i)
+	static T read(const ArgumentList& args, unsigned i)
 	{
 		return lexical_cast<T>(args[i].value.value<Symbol>().name);
 	}
@@ -135,7 +136,7 @@ struct LoaderArgument<std::vector<T>>
 {
 	static std::string signature() { return LoaderArgument<T>::signature()+'*'; }
 
-	static std::vector<T> read(const std::vector<Value>& args, unsigned i)
+	static std::vector<T> read(const ArgumentList& args, unsigned i)
 	{
 		std::vector<T> result;
 		result.reserve(args.size()-i);

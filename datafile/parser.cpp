@@ -32,14 +32,15 @@ public:
 Parser::Parser(IO::Base& stream, const string& source):
 	in(stream),
 	main_src(source),
-	src(source)
+	src(source),
+	shared_src(source)
 {
 	int first = in.peek();
 	in.release();
 	if(first=='[' || first=='{')
-		mode = make_unique<JsonParser>(in, src);
+		mode = make_unique<JsonParser>(in, shared_src);
 	else
-		mode = make_unique<TextParser>(in, src);
+		mode = make_unique<TextParser>(in, shared_src);
 }
 
 Parser::~Parser() = default;
@@ -150,12 +151,12 @@ void Parser::process_control_statement(const Statement& st)
 {
 	if(st.keyword=="__bin")
 	{
-		mode = make_unique<BinaryParser>(in, src);
+		mode = make_unique<BinaryParser>(in, shared_src);
 		while(in.peek()=='\n')
 			in.get();
 	}
 	else if(st.keyword=="__text")
-		mode = make_unique<TextParser>(in, src);
+		mode = make_unique<TextParser>(in, shared_src);
 	else if(st.keyword=="__z")
 		in.enable_zlib();
 	else if(st.keyword=="__src")
@@ -165,6 +166,7 @@ void Parser::process_control_statement(const Statement& st)
 			throw type_mismatch(typeid(string), typeid(void));
 		const string& s = st.args.front().value.value<string>();
 		src = (s.empty() ? main_src : format("%s[%s]", main_src, escape_unprintable(s)));
+		shared_src = src;
 	}
 	else if(st.keyword=="__end")
 		good = false;

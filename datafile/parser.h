@@ -32,6 +32,8 @@ private:
 	Input in;
 	std::string main_src;
 	std::string src;
+	/// The same, as statements share it.
+	SharedString shared_src;
 	bool good = true;
 	/// The mode reported the end of the data; a closed JSON value may still have bytes after it.
 	bool ended = false;

@@ -24,9 +24,9 @@ public:
 protected:
 	Input& in;
 	/// The parser's current source; a later "__src" shows here at once.
-	const std::string& src;
+	const SharedString& src;
 
-	ParserMode(Input& i, const std::string& s): in(i), src(s) { }
+	ParserMode(Input& i, const SharedString& s): in(i), src(s) { }
 
 	/// data_error "nesting too deep" at the current source and line.
 	[[noreturn]] void too_deep() const;

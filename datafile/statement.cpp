@@ -9,8 +9,8 @@ using namespace std;
 namespace Qor {
 namespace DataFile {
 
-Statement::Statement(string kw):
-	keyword(move(kw)),
+Statement::Statement(string_view kw):
+	keyword(kw),
 	valid(true),
 	control(is_control_keyword(keyword))
 { }
@@ -39,9 +39,6 @@ Statement& Statement::append_from_token(const Token& token)
 
 Statement& Statement::append_from_token(Token&& token)
 {
-	// Most statements carry a few arguments: one allocation instead of a growth per argument.
-	if(args.empty())
-		args.reserve(4);
 	switch(token.kind)
 	{
 	case Token::INTEGER:

@@ -7,7 +7,8 @@ namespace Qor {
 namespace DataFile {
 
 StatementInfo::StatementInfo(const string& keyword, const string& signature):
-	key(keyword, signature)
+	key(keyword, signature),
+	keyword(keyword)
 {
 	for(char c: signature)
 	{

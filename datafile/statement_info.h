@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <vector>
+#include "datafile/shared_string.h"
 #include "datafile/statement_key.h"
 
 namespace Qor {
@@ -13,6 +14,8 @@ namespace DataFile {
 struct StatementInfo
 {
 	StatementKey key;
+	/// The keyword as statements carry it, shared by all of them.
+	SharedString keyword;
 	std::size_t args_size = 0;
 	std::vector<std::size_t> arg_offsets;
 

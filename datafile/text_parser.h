@@ -16,7 +16,7 @@ private:
 	Token token;
 
 public:
-	TextParser(Input& i, const std::string& s): ParserMode(i, s) { }
+	TextParser(Input& i, const SharedString& s): ParserMode(i, s) { }
 
 	Statement parse() override;
 

@@ -58,8 +58,13 @@ TEST(BinaryParser, Integers)
 		{ "FF FF FF FF FF FF FF FF FF 7F", "-1" },
 		{ "80 80 80 80 80 80 80 80 80 01", "1" },
 	};
+	// Integers are read in place when the input holds enough bytes after them, byte by byte near its end.
 	for(const auto& c: cases)
+	{
 		EXPECT_EQ(std::string("n i:")+c.second, parse_all(bin(N+"01 "+c.first+" 00"))) << c.first;
+		EXPECT_EQ(std::string("n i:")+c.second+" | n i:0 | n i:0 | n i:0 | n i:0",
+			parse_all(bin(N+"01 "+c.first+" 00 01 00 00 01 00 00 01 00 00 01 00 00"))) << c.first;
+	}
 
 	// A value beyond 64 bits is refused, not wrapped: 2^64-1, 2^63 and -2^63-1.
 	for(const char* c: { "81 FF FF FF FF FF FF FF FF 7F", "81 80 80 80 80 80 80 80 80 00", "FE FF FF FF FF FF FF FF FF 7F" })
@@ -98,6 +103,36 @@ TEST(BinaryParser, Arguments)
 	// Any number of line feeds after "__bin;" is skipped, but nothing else.
 	EXPECT_EQ("n i:5", parse_all("__bin;\n\n\n"+bin(N+"01 05 00").substr(7)));
 	EXPECT_EQ("error: t: Qor::key_error (int(13))", parse_all("__bin;\r"+bin(N).substr(7)));
+}
+
+TEST(BinaryParser, StatementsOutliveTheParser)
+{
+	// Keywords and sources too long to sit inside a statement are shared with the parser.
+	const std::string keyword = "a_keyword_longer_than_most";
+	const std::string source = "a/source/name/longer/than/most";
+	const std::string forms[] =
+	{
+		bin("7F 01 1A")+keyword+bin("01 69 00 01 05 00 01 06 00").substr(7),
+		keyword+" 5; "+keyword+" 6;",
+	};
+	for(const std::string& data: forms)
+	{
+		std::vector<Statement> kept;
+		{
+			Qor::IO::Memory mem(data.data(), data.size());
+			Parser parser(mem, source);
+			for(Statement st=parser.parse(); st.valid; st=parser.parse())
+				kept.push_back(st);
+		}
+		ASSERT_EQ(2u, kept.size());
+		Statement copy = kept[0];
+		kept.erase(kept.begin());
+		EXPECT_EQ(keyword, copy.keyword);
+		EXPECT_EQ(keyword, kept[0].keyword);
+		EXPECT_EQ(source, copy.source);
+		EXPECT_EQ(kept[0].line ? source+":1" : source, kept[0].get_location());
+		EXPECT_EQ(6, kept[0].args[0].value.value<std::int64_t>());
+	}
 }
 
 TEST(BinaryParser, FloatLayouts)

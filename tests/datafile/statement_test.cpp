@@ -71,3 +71,48 @@ TEST(Statement, DeepCopy)
 	EXPECT_EQ("text", copy.args[0].value.value<std::string>());
 	EXPECT_EQ("b", copy.sub.front().keyword);
 }
+
+TEST(Statement, ArgumentsPastTheInlineOnes)
+{
+	auto dump = [](const Statement& st)
+	{
+		std::string out = st.get_signature();
+		for(const Value& v: st.args)
+			out += ' '+(v.sig=='s' ? v.value.value<std::string>() : std::to_string(v.value.value<std::int64_t>()));
+		return out;
+	};
+
+	// Every length up to past the inline room, copied, moved and assigned over other lengths;
+	// strings too long to sit inside their holder show a value moved without its owner.
+	for(unsigned n=0; n<6; ++n)
+	{
+		Statement st("kw");
+		for(unsigned i=0; i<n; ++i)
+			st.args.emplace_back('s', std::string(30, static_cast<char>('a'+i)));
+		const std::string text = dump(st);
+
+		Statement copy = st;
+		Statement moved = std::move(st);
+		EXPECT_EQ(text, dump(copy)) << n;
+		EXPECT_EQ(text, dump(moved)) << n;
+		EXPECT_TRUE(st.args.empty()) << n;
+		for(unsigned m=0; m<6; ++m)
+		{
+			Statement target("kw");
+			for(unsigned i=0; i<m; ++i)
+				target.args.emplace_back('i', std::int64_t(i));
+			target = copy;
+			EXPECT_EQ(text, dump(target)) << n << ' ' << m;
+			Statement source = copy;
+			target = std::move(source);
+			EXPECT_EQ(text, dump(target)) << n << ' ' << m;
+		}
+
+		// An argument appended from the list itself while it grows.
+		if(n)
+		{
+			moved.args.push_back(moved.args.front());
+			EXPECT_EQ(text+' '+std::string(30, 'a'), dump(moved).substr(1)) << n;
+		}
+	}
+}
