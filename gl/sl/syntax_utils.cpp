@@ -59,12 +59,13 @@ std::vector<const std::pair<const std::string, VariableDeclaration*>*> get_sorte
 	return entries;
 }
 
-std::string get_unused_variable_name(const Block& block, const std::string& base)
+std::string get_unused_variable_name(const Block& block, const std::string& base,
+	const std::unordered_set<std::string>* taken)
 {
 	// The gl_ prefix belongs to built-ins; a made name never takes it.
 	const std::string stem = (base.compare(0, 3, "gl_") ? base : "_"+base);
 	std::string candidate = stem;
-	for(unsigned counter=1; declared_up_from(&block, candidate); ++counter)
+	for(unsigned counter=1; declared_up_from(&block, candidate) || (taken && taken->count(candidate)); ++counter)
 		candidate = stem+format("_%d", counter);
 	return candidate;
 }

@@ -2,6 +2,7 @@
 #define QOR_GL_SL_SYNTAX_UTILS_H
 
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 #include "gl/sl/syntax.h"
@@ -10,10 +11,11 @@ namespace Qor {
 namespace GL {
 namespace SL {
 
-/** A name that neither the block nor any block up its parent chain declares:
-the base, else the base with "_1", "_2" and so on; a base starting with gl_
-gets a leading underscore first. */
-std::string get_unused_variable_name(const Block&, const std::string& base);
+/** A name that neither the block nor any block up its parent chain declares,
+nor taken holds: the base, else the base with "_1", "_2" and so on; a base
+starting with gl_ gets a leading underscore first. */
+std::string get_unused_variable_name(const Block&, const std::string& base,
+	const std::unordered_set<std::string>* taken = nullptr);
 
 /** The block's variable map in name order, for output and for passes
 whose diagnostics or side effects follow the order. */

@@ -88,7 +88,9 @@ std::string InlineContentInjector::apply(Stage& stage, FunctionDeclaration& call
 		staging_block.variables.clear();
 		bound_names.clear();
 		pass = RENAME;
+		renaming_caller = true;
 		caller.visit(*this);
+		renaming_caller = false;
 	}
 
 	for(std::size_t i=0; (i<params.size() && i<call.arguments.size()); ++i)
@@ -204,13 +206,15 @@ void InlineContentInjector::visit(VariableDeclaration& var)
 		r_clash |= clash;
 	else if(clash)
 	{
-		std::string new_name = get_unused_variable_name(staging_block, var.name);
+		std::string new_name = get_unused_variable_name(staging_block, var.name, (renaming_caller ? &copied_names : nullptr));
 		if(new_name!=var.name)
 		{
 			bind(new_name, var);
 			var.name = new_name;
 		}
 	}
+	if(pass==RENAME && !renaming_caller)
+		copied_names.insert(var.name);
 }
 
 bool InlineContentInjector::is_referenced(const std::string& name) const

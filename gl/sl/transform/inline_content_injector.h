@@ -44,6 +44,11 @@ private:
 	clashes with one the caller reads. */
 	VariableDeclaration* r_result = nullptr;
 	bool r_clash = false;
+	/** Set while the caller's own names change. */
+	bool renaming_caller = false;
+	/** The names of the copied code, which a renamed variable of the caller
+	must not take: both end up in one block. */
+	std::unordered_set<std::string> copied_names;
 	/** Names bound while renaming, with what each hid, so leaving a scope
 	unbinds them and a later reference keeps the outer variable. */
 	std::vector<std::pair<std::string, VariableDeclaration*>> bound_names;

@@ -1334,8 +1334,10 @@ bool Generator::constant_condition_for(unsigned depth)
 	case 2:
 		if(value_target(false, target, type))
 		{
-			init = target+" = "+target_value(target.substr(0, target.find_first_of(".[")), INT, expression_depth);
+			std::string root = target.substr(0, target.find_first_of(".["));
+			init = target+" = "+target_value(root, INT, expression_depth);
 			step = (random.chance(50) ? target+"++" : std::string());
+			writes.insert(root);
 			break;
 		}
 		// fall through

@@ -194,6 +194,22 @@ void main()
 }
 )",
 		{ 74, 6 }, SHADOWED_NAMES },
+	// The copy's a becomes a_1, and the caller's inner a, which hides the
+	// outer one, is renamed too: to a name the copy leaves free.
+	{ "caller's local renamed beside a renamed copy", R"(
+int f(int x) { int a = x*2; return a + 1; }
+void main()
+{
+  int a = ia[0];
+  if(ia[2] > 0)
+  {
+    int a = f(ia[1]);
+    results[0] = uint(a);
+  }
+  results[1] = uint(a);
+}
+)",
+		{ u(-13), 3 }, SHADOWED_NAMES },
 };
 
 const CaseTable table(cases);
