@@ -179,7 +179,9 @@ bool read_token_held(Input& in, Token& token)
 	if(first=='{' || first=='}' || first==';')
 	{
 		token.kind = Token::SPECIAL;
-		token.text.assign(1, static_cast<char>(first));
+		// Inline, unlike assign(1, c).
+		token.text.clear();
+		token.text += static_cast<char>(first);
 		in.take_held(p, 0);
 		return true;
 	}
