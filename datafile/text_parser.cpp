@@ -374,8 +374,9 @@ void TextParser::parse_statement(Statement& st, unsigned depth)
 			break;
 		if(is_end(token))
 			throw syntax_error(string());
+		// Blocks mostly hold a handful, and a regrowth moves every substatement read so far.
 		if(st.sub.empty())
-			st.sub.reserve(4);
+			st.sub.reserve(8);
 		st.sub.emplace_back();
 		parse_statement(st.sub.back(), depth+1);
 	}
