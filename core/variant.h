@@ -21,6 +21,8 @@ class Variant
 private:
 	// Room for a std::string: data-file arguments are mostly short strings and numbers.
 	static constexpr std::size_t INLINE_SIZE = sizeof(std::string);
+	// Pointer alignment keeps a holder at 40 bytes; the rare over-aligned type goes to the heap.
+	static constexpr std::size_t INLINE_ALIGN = alignof(void*);
 
 	struct Ops
 	{
@@ -28,10 +30,14 @@ private:
 		void (*copy)(const Variant& from, Variant& to);
 		void (*move)(Variant& from, Variant& to) noexcept;
 		void (*destroy)(Variant& self) noexcept;
+		// Moved by copying the storage bytes (a heap pointer or a trivially copyable value).
+		bool bytewise_move;
+		// Nothing to destroy: many arguments are plain numbers, so skip the indirect call.
+		bool trivial_destroy;
 	};
 
 	template<typename T>
-	static constexpr bool stored_inline = sizeof(T)<=INLINE_SIZE && alignof(T)<=alignof(std::max_align_t) &&
+	static constexpr bool stored_inline = sizeof(T)<=INLINE_SIZE && alignof(T)<=INLINE_ALIGN &&
 		std::is_nothrow_move_constructible_v<T>;
 
 	template<typename T, bool Inline = stored_inline<T>>
@@ -45,7 +51,8 @@ private:
 		static void copy(const Variant& from, Variant& to) { new(to.storage.bytes) T(*get(from)); }
 		static void move(Variant& from, Variant& to) noexcept { new(to.storage.bytes) T(std::move(*get(from))); get(from)->~T(); }
 		static void destroy(Variant& self) noexcept { get(self)->~T(); }
-		static constexpr Ops ops = { &type, &copy, &move, &destroy };
+		static constexpr Ops ops = { &type, &copy, &move, &destroy,
+			std::is_trivially_copyable_v<T>, std::is_trivially_destructible_v<T> };
 	};
 
 	template<typename T>
@@ -56,12 +63,12 @@ private:
 		static void copy(const Variant& from, Variant& to) { to.storage.pointer = new T(*get(from)); }
 		static void move(Variant& from, Variant& to) noexcept { to.storage.pointer = from.storage.pointer; from.storage.pointer = nullptr; }
 		static void destroy(Variant& self) noexcept { delete get(self); }
-		static constexpr Ops ops = { &type, &copy, &move, &destroy };
+		static constexpr Ops ops = { &type, &copy, &move, &destroy, true, false };
 	};
 
 	union Storage
 	{
-		alignas(std::max_align_t) unsigned char bytes[INLINE_SIZE];
+		alignas(INLINE_ALIGN) unsigned char bytes[INLINE_SIZE];
 		void* pointer;
 	};
 
@@ -124,7 +131,7 @@ public:
 	/// Empties the holder.
 	void clear() noexcept
 	{
-		if(ops)
+		if(ops && !ops->trivial_destroy)
 			ops->destroy(*this);
 		ops = nullptr;
 	}
@@ -167,7 +174,10 @@ private:
 	{
 		if(other.ops)
 		{
-			other.ops->move(other, *this);
+			if(other.ops->bytewise_move)
+				storage = other.storage;
+			else
+				other.ops->move(other, *this);
 			ops = other.ops;
 			other.ops = nullptr;
 		}

@@ -217,8 +217,9 @@ void JsonParser::parse_statement(Statement& st, bool member, const string& paren
 	while(true)
 	{
 		// An element must follow every ',': a trailing comma is an error.
+		// Blocks mostly hold a handful, and a regrowth moves every substatement read so far.
 		if(st.sub.empty())
-			st.sub.reserve(4);
+			st.sub.reserve(8);
 		st.sub.emplace_back();
 		parse_statement(st.sub.back(), members, (members ? no_parent : st.keyword), depth+1);
 		read_token();

@@ -9,6 +9,34 @@ using namespace std;
 namespace Qor {
 namespace DataFile {
 
+namespace {
+
+/// A plain decimal of at most 18 digits, which cannot overflow: most integers in data files, read
+/// without a conversion buffer.  False for anything else, which the full conversion takes.
+bool read_short_decimal(const string& text, int64_t& value)
+{
+	const char* p = text.data();
+	const char* end = p+text.size();
+	const bool negative = (p!=end && *p=='-');
+	if(negative || (p!=end && *p=='+'))
+		++p;
+	const size_t n = end-p;
+	// A leading zero means another base.
+	if(!n || n>18 || (*p=='0' && n>1))
+		return false;
+	int64_t v = 0;
+	for(; p!=end; ++p)
+	{
+		if(*p<'0' || *p>'9')
+			return false;
+		v = v*10+(*p-'0');
+	}
+	value = (negative ? -v : v);
+	return true;
+}
+
+} // namespace
+
 Statement::Statement(string_view kw):
 	keyword(kw),
 	valid(true),
@@ -43,11 +71,14 @@ Statement& Statement::append_from_token(Token&& token)
 	{
 	case Token::INTEGER:
 		{
-			// As lexical_cast converts, but on the token's own text.
-			FormatSpec spec;
-			spec.base = 0;
 			int64_t value;
-			ConversionBuffer(move(token.text), spec)>>value;
+			if(!read_short_decimal(token.text, value))
+			{
+				// As lexical_cast converts, but on the token's own text.
+				FormatSpec spec;
+				spec.base = 0;
+				ConversionBuffer(move(token.text), spec)>>value;
+			}
 			args.emplace_back('i', value);
 			break;
 		}

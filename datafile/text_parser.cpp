@@ -179,7 +179,9 @@ bool read_token_held(Input& in, Token& token)
 	if(first=='{' || first=='}' || first==';')
 	{
 		token.kind = Token::SPECIAL;
-		token.text.assign(1, static_cast<char>(first));
+		// Inline, unlike assign(1, c).
+		token.text.clear();
+		token.text += static_cast<char>(first);
 		in.take_held(p, 0);
 		return true;
 	}
@@ -372,8 +374,9 @@ void TextParser::parse_statement(Statement& st, unsigned depth)
 			break;
 		if(is_end(token))
 			throw syntax_error(string());
+		// Blocks mostly hold a handful, and a regrowth moves every substatement read so far.
 		if(st.sub.empty())
-			st.sub.reserve(4);
+			st.sub.reserve(8);
 		st.sub.emplace_back();
 		parse_statement(st.sub.back(), depth+1);
 	}

@@ -1,4 +1,5 @@
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <gtest/gtest.h>
@@ -54,4 +55,31 @@ TEST(Variant, CopyMoveAndLifetime)
 		EXPECT_EQ(5, small.value<int>());
 	}
 	EXPECT_EQ(1, counted.use_count());
+}
+
+TEST(Variant, LayoutAndOverAlignedValues)
+{
+	// A pointer and a std::string's room: data-file statements hold many of these.
+	EXPECT_LE(sizeof(Qor::Variant), sizeof(void*)+sizeof(std::string));
+
+	// Types aligned beyond the holder's storage still get their alignment.
+	struct alignas(32) Wide { double x[4]; };
+	Qor::Variant a(Wide{ { 1, 2, 3, 4 } });
+	Qor::Variant b(a);
+	Qor::Variant c(std::move(a));
+	Qor::Variant d(static_cast<long double>(2.5));
+	Qor::Variant e(std::move(d));
+	for(const Qor::Variant* v: { &b, &c })
+	{
+		EXPECT_EQ(0u, reinterpret_cast<std::uintptr_t>(&v->value<Wide>())%alignof(Wide));
+		EXPECT_EQ(4.0, v->value<Wide>().x[3]);
+	}
+	EXPECT_EQ(0u, reinterpret_cast<std::uintptr_t>(&e.value<long double>())%alignof(long double));
+	EXPECT_EQ(2.5L, e.value<long double>());
+
+	// Plain numbers move by their bytes.
+	Qor::Variant n(1.25);
+	Qor::Variant m(std::move(n));
+	m = Qor::Variant(7u);
+	EXPECT_EQ(7u, m.value<unsigned>());
 }

@@ -1,5 +1,6 @@
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <gtest/gtest.h>
 #include "core/exceptions.h"
 #include "datafile/statement.h"
@@ -58,6 +59,16 @@ TEST(Statement, AppendFromToken)
 	EXPECT_THROW(st.append_from_token(Token(Token::INTEGER, "99999999999999999999")), Qor::lexical_error);
 	EXPECT_THROW(st.append_from_token(Token(Token::SPECIAL, ";")), std::invalid_argument);
 	EXPECT_EQ(8u, st.args.size());
+
+	// Plain decimals around the length where overflow becomes possible, signs and zeros.
+	const std::pair<const char*, std::int64_t> integers[] = {
+		{ "-0", 0 }, { "+7", 7 }, { "0", 0 }, { "010", 8 },
+		{ "999999999999999999", 999999999999999999 }, { "-999999999999999999", -999999999999999999 },
+		{ "9223372036854775807", INT64_MAX }, { "-9223372036854775808", INT64_MIN } };
+	for(const auto& [text, value]: integers)
+		EXPECT_EQ(value, Statement("kw").append_from_token(Token(Token::INTEGER, text)).args[0].value.value<std::int64_t>()) << text;
+	for(const char* bad: { "-", "+", "1-", "9223372036854775808", "--1" })
+		EXPECT_THROW(Statement("kw").append_from_token(Token(Token::INTEGER, bad)), Qor::lexical_error) << bad;
 }
 
 TEST(Statement, DeepCopy)
