@@ -132,6 +132,17 @@ TEST_P(RandomModulesTest, EveryRoadLeavesWhatTheSourceLeaves)
 	check_seeds(1+GetParam()*seeds_per_range, seeds_per_range, every_shape());
 }
 
+/** Seeds past the suite's ranges whose modules once showed a fault of the
+compiler, kept so that the random test sees those faults again. */
+TEST(RandomModuleSeedsTest, SeedsThatFoundFaults)
+{
+	if(!ComputeRunner::available())
+		GTEST_SKIP() << ComputeRunner::get_error();
+	// 300113: a caller's local renamed beside an inlined copy took a name the copy declares.
+	for(std::uint32_t s: { 300113u })
+		check_seeds(s, 1, every_shape());
+}
+
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomModulesTest, testing::Range<std::uint32_t>(0, 12),
 	[](const testing::TestParamInfo<std::uint32_t>& info){
 		std::uint32_t first = 1+info.param*seeds_per_range;
