@@ -1,32 +1,63 @@
 #include "gl/sl/analysis/reaching_definitions.h"
-#include <algorithm>
 #include "gl/sl/syntax_utils.h"
 
 namespace Qor {
 namespace GL {
 namespace SL {
 
+ReachingDefinitions::Variable*& ReachingDefinitions::find_slot(Statement* decl)
+{
+	if((n_indexed+1)*2>index.size())
+	{
+		std::vector<Variable*> old(std::max<std::size_t>(index.size()*2, 64), nullptr);
+		std::swap(old, index);
+		for(index_bits=0; (std::size_t(1)<<index_bits)<index.size(); ++index_bits) ;
+		for(Variable* var: old)
+			if(var)
+				find_slot(var->declaration) = var;
+	}
+	// Fibonacci hashing spreads the aligned addresses over the table.
+	std::size_t mask = index.size()-1;
+	std::size_t i = (reinterpret_cast<std::uintptr_t>(decl)*std::uint64_t(0x9E3779B97F4A7C15))>>(64-index_bits);
+	while(index[i] && index[i]->declaration!=decl)
+		i = (i+1)&mask;
+	return index[i];
+}
+
 ReachingDefinitions::Variable& ReachingDefinitions::get_variable(Statement* decl)
 {
-	Variable& var = variables[decl];
-	var.declaration = decl;
-	return var;
+	Variable*& slot = find_slot(decl);
+	// A retired record keeps its place for those that hold it; the walk
+	// meeting the declaration again starts a new one.
+	if(!slot || slot->retired)
+	{
+		if(!slot)
+			++n_indexed;
+		Variable& var = records.emplace_back();
+		var.declaration = decl;
+		var.active_index = active.size();
+		active.push_back(&var);
+		slot = &var;
+	}
+	return *slot;
 }
 
 void ReachingDefinitions::retire(Statement* decl)
 {
-	// Moved as a node, so pointers to the record stay valid.
-	auto node = variables.extract(decl);
-	if(node.empty())
+	if(index.empty())
 		return;
-	node.mapped().retired = true;
-	retired.insert(std::move(node));
+	Variable* var = find_slot(decl);
+	if(!var || var->retired)
+		return;
+	var->retired = true;
+	active[var->active_index] = active.back();
+	active[var->active_index]->active_index = var->active_index;
+	active.pop_back();
 }
 
 ReachingDefinitions::Definition& ReachingDefinitions::define(Variable& var, const Assignment::Target& target, Node* node, bool replaces)
 {
-	definitions.emplace_back();
-	Definition& def = definitions.back();
+	Definition& def = definitions.emplace_back();
 	def.node = node;
 	def.target = target;
 	def.function = current_function;
@@ -41,14 +72,10 @@ ReachingDefinitions::Definition& ReachingDefinitions::define(Variable& var, cons
 	DefinitionList& current = change(var);
 	if(overwrites)
 	{
-		for(auto i=current.begin(); i!=current.end(); )
-		{
-			const Assignment::Target& t = (*i)->target;
-			if(t.chain_len>=target.chain_len && std::equal(target.chain, target.chain+target.chain_len, t.chain))
-				i = current.erase(i);
-			else
-				++i;
-		}
+		current.erase(std::remove_if(current.begin(), current.end(), [&target](const Definition* d){
+			const Assignment::Target& t = d->target;
+			return t.chain_len>=target.chain_len && std::equal(target.chain, target.chain+target.chain_len, t.chain);
+		}), current.end());
 	}
 	current.push_back(&def);
 	return def;
@@ -67,7 +94,7 @@ void ReachingDefinitions::look(const Variable& var, const Assignment::Target& ta
 	if(counts)
 		++read_stamp;
 	for(Definition* def: var.definitions)
-		if(targets_overlap(def->target, target))
+		if(def->target.declaration==target.declaration && (!target.chain_len || targets_overlap(def->target, target)))
 		{
 			if(counts)
 			{
@@ -113,12 +140,11 @@ void ReachingDefinitions::begin_function(FunctionDeclaration& func)
 	std::size_t mark = changes.size();
 	functions.push_back({ mark, scope_mark });
 	scope_mark = mark;
-	for(auto& entry: variables)
+	for(Variable* var: active)
 	{
-		Variable& var = entry.second;
-		std::size_t kept = ((var.initialized && !var.definitions.empty()) ? 1 : 0);
-		if(var.definitions.size()>kept)
-			change(var).resize(kept);
+		std::size_t kept = ((var->initialized && !var->definitions.empty()) ? 1 : 0);
+		if(var->definitions.size()>kept)
+			change(*var).resize(kept);
 	}
 	current_function = &func;
 }
@@ -128,44 +154,53 @@ void ReachingDefinitions::end_function()
 	FunctionMark f = functions.back();
 	functions.pop_back();
 	current_function = nullptr;
-	PathState after = get_changed_since(f.mark);
+	function_end.clear();
+	add_changed_since(f.mark, function_end);
 	roll_back(f.mark);
 	scope_mark = f.outer_scope;
-	merge(after, f.mark);
+	merge(&function_end, 0, f.mark);
 }
 
 void ReachingDefinitions::begin_branch()
 {
 	std::size_t mark = changes.size();
-	branches.push_back({ mark, scope_mark, PathState() });
+	if(n_branches==branches.size())
+		branches.emplace_back();
+	Branch& b = branches[n_branches++];
+	b.mark = mark;
+	b.outer_scope = scope_mark;
+	b.after_body.clear();
 	scope_mark = mark;
 }
 
 void ReachingDefinitions::else_branch()
 {
-	Branch& b = branches.back();
-	b.after_body = get_changed_since(b.mark);
+	Branch& b = branches[n_branches-1];
+	add_changed_since(b.mark, b.after_body);
 	roll_back(b.mark);
 }
 
 void ReachingDefinitions::end_branch()
 {
-	Branch b = std::move(branches.back());
-	branches.pop_back();
+	const Branch& b = branches[--n_branches];
 	scope_mark = b.outer_scope;
-	merge(b.after_body, b.mark);
+	merge((b.after_body.starts.empty() ? nullptr : &b.after_body), 0, b.mark);
 }
 
 void ReachingDefinitions::begin_loop()
 {
 	std::size_t mark = changes.size();
-	loops.emplace_back();
-	Loop& loop = loops.back();
+	if(n_loops==loops.size())
+		loops.emplace_back();
+	Loop& loop = loops[n_loops++];
 	loop.mark = mark;
 	loop.outer_scope = scope_mark;
 	loop.outer_loop = loop_mark;
+	loop.breaks.clear();
+	loop.continues.clear();
 	loop_mark = mark;
 	scope_mark = mark;
+	loop.outer_reads.clear();
 	std::swap(loop.outer_reads, loop_reads);
 }
 
@@ -173,7 +208,7 @@ void ReachingDefinitions::begin_rounds()
 {
 	// The initializer always runs: a loop of no round, a break and a continue
 	// all start from what it left.
-	Loop& loop = loops.back();
+	Loop& loop = loops[n_loops-1];
 	loop.mark = changes.size();
 	loop_mark = loop.mark;
 	scope_mark = loop.mark;
@@ -182,40 +217,40 @@ void ReachingDefinitions::begin_rounds()
 
 void ReachingDefinitions::end_round()
 {
-	Loop& loop = loops.back();
-	for(const PathState& state: loop.continues)
-		merge(state, loop.mark);
+	const Loop& loop = loops[n_loops-1];
+	for(std::size_t i=0; i<loop.continues.starts.size(); ++i)
+		merge(&loop.continues, i, loop.mark);
 }
 
 void ReachingDefinitions::end_loop()
 {
-	Loop loop = std::move(loops.back());
-	loops.pop_back();
-	for(const PathState& state: loop.breaks)
-		merge(state, loop.mark);
+	Loop& loop = loops[--n_loops];
+	for(std::size_t i=0; i<loop.breaks.starts.size(); ++i)
+		merge(&loop.breaks, i, loop.mark);
 	--round_depth;
 	loop_mark = loop.outer_loop;
 
-	std::vector<LoopRead> reads;
-	std::swap(reads, loop_reads);
+	std::swap(finished_reads, loop_reads);
+	loop_reads.clear();
 	std::swap(loop.outer_reads, loop_reads);
-	for(const LoopRead& r: reads)
+	for(const LoopRead& r: finished_reads)
 		read(*r.variable, r.target, r.read);
+	finished_reads.clear();
 	// The loop may not run at all.
 	scope_mark = loop.outer_scope;
-	merge(PathState(), loop.mark);
+	merge(nullptr, 0, loop.mark);
 }
 
 void ReachingDefinitions::loop_break()
 {
-	if(!loops.empty())
-		loops.back().breaks.push_back(get_changed_since(loop_mark));
+	if(n_loops)
+		add_changed_since(loop_mark, loops[n_loops-1].breaks);
 }
 
 void ReachingDefinitions::loop_continue()
 {
-	if(!loops.empty())
-		loops.back().continues.push_back(get_changed_since(loop_mark));
+	if(n_loops)
+		add_changed_since(loop_mark, loops[n_loops-1].continues);
 }
 
 ReachingDefinitions::DefinitionList& ReachingDefinitions::change(Variable& var)
@@ -223,7 +258,8 @@ ReachingDefinitions::DefinitionList& ReachingDefinitions::change(Variable& var)
 	// One saved list per variable and scope is enough to roll back.
 	if(var.logged==no_change || var.logged<scope_mark)
 	{
-		changes.push_back({ &var, var.definitions, var.logged });
+		changes.push_back({ &var, var.logged, static_cast<std::uint32_t>(saved_lists.size()), static_cast<std::uint32_t>(var.definitions.size()) });
+		saved_lists.insert(saved_lists.end(), var.definitions.begin(), var.definitions.end());
 		var.logged = changes.size()-1;
 	}
 	return var.definitions;
@@ -241,63 +277,73 @@ bool first_since(const C& change, std::size_t mark, std::size_t none)
 
 } // namespace
 
-ReachingDefinitions::PathState ReachingDefinitions::get_changed_since(std::size_t mark) const
+void ReachingDefinitions::add_changed_since(std::size_t mark, PathStates& states) const
 {
-	PathState state;
+	states.starts.push_back(states.entries.size());
 	for(std::size_t i=mark; i<changes.size(); ++i)
 		if(first_since(changes[i], mark, no_change) && !changes[i].variable->retired)
-			state.push_back({ changes[i].variable, changes[i].variable->definitions });
-	return state;
-}
-
-ReachingDefinitions::PathState ReachingDefinitions::get_values_at(std::size_t mark) const
-{
-	// The first change after the mark saved the value the mark saw.
-	PathState state;
-	for(std::size_t i=mark; i<changes.size(); ++i)
-		if(first_since(changes[i], mark, no_change) && !changes[i].variable->retired)
-			state.push_back({ changes[i].variable, changes[i].previous });
-	return state;
+		{
+			const DefinitionList& list = changes[i].variable->definitions;
+			std::uint32_t begin = states.lists.size();
+			states.lists.insert(states.lists.end(), list.begin(), list.end());
+			states.entries.push_back({ changes[i].variable, begin, static_cast<std::uint32_t>(states.lists.size()) });
+		}
 }
 
 void ReachingDefinitions::roll_back(std::size_t mark)
 {
+	if(changes.size()<=mark)
+		return;
+	std::size_t saved = changes[mark].saved;
 	while(changes.size()>mark)
 	{
-		Variable& var = *changes.back().variable;
-		var.definitions = std::move(changes.back().previous);
-		var.logged = changes.back().previous_logged;
+		const Change& c = changes.back();
+		c.variable->definitions.assign(saved_lists.begin()+c.saved, saved_lists.begin()+c.saved+c.n_saved);
+		c.variable->logged = c.previous_logged;
 		changes.pop_back();
 	}
+	saved_lists.resize(saved);
 }
 
-void ReachingDefinitions::merge(Variable& var, const DefinitionList& other)
+void ReachingDefinitions::merge(Variable& var, const std::vector<Definition*>& pool, std::uint32_t begin, std::uint32_t end)
 {
 	const DefinitionList& list = var.definitions;
 	std::size_t n = 0;
-	while(n<list.size() && n<other.size() && list[n]==other[n])
+	std::size_t size = end-begin;
+	while(n<list.size() && n<size && list[n]==pool[begin+n])
 		++n;
-	if(n<other.size())
+	if(n<size)
 	{
+		// The pool may be the saved lists, which the change appends to.
 		DefinitionList& changed = change(var);
-		changed.insert(changed.end(), other.begin()+n, other.end());
+		changed.insert(changed.end(), pool.begin()+begin+n, pool.begin()+end);
 	}
 }
 
-void ReachingDefinitions::merge(const PathState& from, std::size_t mark)
+void ReachingDefinitions::merge(const PathStates* from, std::size_t path, std::size_t mark)
 {
 	/* The state merged in holds the lists it changed since the mark; every
-	other list it had is the one of the mark. */
-	PathState at_mark = get_values_at(mark);
+	other list it had is the one of the mark, which the first change of each
+	variable since then saved. */
+	std::size_t n_changes = changes.size();
 	++merge_stamp;
-	for(const PathEntry& entry: from)
+	if(from)
 	{
-		entry.variable->merge_stamp = merge_stamp;
-		merge(*entry.variable, entry.definitions);
+		std::size_t end = (path+1<from->starts.size() ? from->starts[path+1] : from->entries.size());
+		for(std::size_t i=from->starts[path]; i<end; ++i)
+		{
+			const PathEntry& entry = from->entries[i];
+			entry.variable->merge_stamp = merge_stamp;
+			merge(*entry.variable, from->lists, entry.begin, entry.end);
+		}
 	}
-	for(const PathEntry& entry: at_mark)
-		if(entry.variable->merge_stamp!=merge_stamp)
-			merge(*entry.variable, entry.definitions);
+	for(std::size_t i=mark; i<n_changes; ++i)
+	{
+		// Copied: merging appends to the log.
+		Change c = changes[i];
+		if(first_since(c, mark, no_change) && !c.variable->retired && c.variable->merge_stamp!=merge_stamp)
+			merge(*c.variable, saved_lists, c.saved, c.saved+c.n_saved);
+	}
 }
 
 } // namespace SL

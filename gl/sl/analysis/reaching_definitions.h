@@ -1,9 +1,9 @@
 #ifndef QOR_GL_SL_ANALYSIS_REACHING_DEFINITIONS_H
 #define QOR_GL_SL_ANALYSIS_REACHING_DEFINITIONS_H
 
+#include <algorithm>
 #include <cstddef>
-#include <deque>
-#include <unordered_map>
+#include <cstdint>
 #include <vector>
 #include "gl/sl/syntax.h"
 
@@ -62,23 +62,38 @@ public:
 		unsigned merge_stamp = 0;
 		/** A local of a finished body, left out of the merge at its end. */
 		bool retired = false;
+		/** Its place among the variables the walk may still meet. */
+		std::size_t active_index = 0;
 	};
 
 private:
+	/** A variable's list kept aside, a range of a pool of lists. */
 	struct PathEntry
 	{
 		Variable* variable;
-		DefinitionList definitions;
+		std::uint32_t begin;
+		std::uint32_t end;
 	};
 
-	/** The lists of the variables changed on one path. */
-	using PathState = std::vector<PathEntry>;
+	/** The lists of the variables changed on some paths, one after another
+	in flat storage that keeps its capacity from one use to the next. */
+	struct PathStates
+	{
+		std::vector<PathEntry> entries;
+		std::vector<Definition*> lists;
+		/** Where each path's entries begin. */
+		std::vector<std::size_t> starts;
+
+		void clear() { entries.clear(); lists.clear(); starts.clear(); }
+	};
 
 	struct Change
 	{
 		Variable* variable;
-		DefinitionList previous;
 		std::size_t previous_logged;
+		/** The list before the change, in the pool of saved lists. */
+		std::uint32_t saved;
+		std::uint32_t n_saved;
 	};
 
 	struct LoopRead
@@ -92,7 +107,7 @@ private:
 	{
 		std::size_t mark;
 		std::size_t outer_scope;
-		PathState after_body;
+		PathStates after_body;
 	};
 
 	struct Loop
@@ -101,8 +116,8 @@ private:
 		std::size_t outer_scope;
 		std::size_t outer_loop;
 		std::vector<LoopRead> outer_reads;
-		std::vector<PathState> breaks;
-		std::vector<PathState> continues;
+		PathStates breaks;
+		PathStates continues;
 	};
 
 	struct FunctionMark
@@ -111,16 +126,46 @@ private:
 		std::size_t outer_scope;
 	};
 
+	/** Records that stay in place, made in growing chunks. */
+	template<typename T>
+	class Chunks
+	{
+	private:
+		std::vector<std::vector<T>> chunks;
+
+	public:
+		T& emplace_back()
+		{
+			if(chunks.empty() || chunks.back().size()==chunks.back().capacity())
+			{
+				chunks.emplace_back();
+				chunks.back().reserve(chunks.size()<2 ? 32 : std::min<std::size_t>(chunks[chunks.size()-2].capacity()*2, 4096));
+			}
+			return chunks.back().emplace_back();
+		}
+
+		template<typename F>
+		void for_each(F&& f) const
+		{
+			for(const std::vector<T>& c: chunks)
+				for(const T& t: c)
+					f(t);
+		}
+	};
+
 	static const std::size_t no_change = ~std::size_t(0);
 
-	/** The variables the walk may still meet, and those of finished bodies. */
-	std::unordered_map<Statement*, Variable> variables;
-	std::unordered_map<Statement*, Variable> retired;
-	std::deque<Definition> definitions;
+	Chunks<Variable> records;
+	/** Records by declaration: open addressing, a power of two in size. */
+	std::vector<Variable*> index;
+	std::size_t n_indexed = 0;
+	/** The variables the walk may still meet. */
+	std::vector<Variable*> active;
+	Chunks<Definition> definitions;
 	/** What the lists held before each change; branches roll back to a mark
-	instead of copying every variable.  A deque grows without the large
-	moves of a vector. */
-	std::deque<Change> changes;
+	instead of copying every variable. */
+	std::vector<Change> changes;
+	std::vector<Definition*> saved_lists;
 	/** The log's length where the innermost branch, loop or function began,
 	and where the current loop began. */
 	std::size_t scope_mark = 0;
@@ -131,9 +176,15 @@ private:
 	of loops whose rounds are being walked. */
 	std::vector<LoopRead> loop_reads;
 	unsigned round_depth = 0;
+	/** Those of finished branches and loops stay for their storage. */
 	std::vector<Branch> branches;
+	std::size_t n_branches = 0;
 	std::vector<Loop> loops;
+	std::size_t n_loops = 0;
 	std::vector<FunctionMark> functions;
+	PathStates function_end;
+	std::vector<LoopRead> finished_reads;
+	std::size_t index_bits = 0;
 	FunctionDeclaration* current_function = nullptr;
 
 public:
@@ -178,19 +229,19 @@ public:
 	template<typename F>
 	void for_each_definition(F&& f) const
 	{
-		for(const Definition& d: definitions)
-			f(d);
+		definitions.for_each(f);
 	}
 
 private:
 	template<bool counts>
 	void look(const Variable&, const Assignment::Target&, Read*);
+	Variable*& find_slot(Statement*);
 	DefinitionList& change(Variable&);
-	PathState get_changed_since(std::size_t mark) const;
-	PathState get_values_at(std::size_t mark) const;
+	void add_changed_since(std::size_t mark, PathStates&) const;
 	void roll_back(std::size_t mark);
-	void merge(Variable&, const DefinitionList& from);
-	void merge(const PathState& from, std::size_t mark);
+	void merge(Variable&, const std::vector<Definition*>& pool, std::uint32_t begin, std::uint32_t end);
+	/** Merges one path, or none, with the lists of the mark. */
+	void merge(const PathStates*, std::size_t path, std::size_t mark);
 };
 
 } // namespace SL
