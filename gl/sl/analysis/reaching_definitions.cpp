@@ -5,23 +5,72 @@ namespace Qor {
 namespace GL {
 namespace SL {
 
+std::vector<ReachingDefinitions::Storage>& ReachingDefinitions::get_spare_storage()
+{
+	thread_local std::vector<Storage> spare;
+	return spare;
+}
+
+ReachingDefinitions::ReachingDefinitions()
+{
+	std::vector<Storage>& spare = get_spare_storage();
+	if(!spare.empty())
+	{
+		store = std::move(spare.back());
+		spare.pop_back();
+	}
+}
+
+ReachingDefinitions::~ReachingDefinitions()
+{
+	try
+	{
+		store.clear();
+		get_spare_storage().push_back(std::move(store));
+	}
+	catch(...)
+	{
+		// Without memory the storage is only freed.
+	}
+}
+
+void ReachingDefinitions::Storage::clear()
+{
+	records.clear();
+	for(std::size_t i: filled)
+		index[i] = nullptr;
+	filled.clear();
+	n_indexed = 0;
+	active.clear();
+	definitions.clear();
+	changes.clear();
+	saved_lists.clear();
+	loop_reads.clear();
+	finished_reads.clear();
+	functions.clear();
+}
+
 ReachingDefinitions::Variable*& ReachingDefinitions::find_slot(Statement* decl)
 {
-	if((n_indexed+1)*2>index.size())
+	if((store.n_indexed+1)*2>store.index.size())
 	{
-		std::vector<Variable*> old(std::max<std::size_t>(index.size()*2, 64), nullptr);
-		std::swap(old, index);
-		for(index_bits=0; (std::size_t(1)<<index_bits)<index.size(); ++index_bits) ;
+		std::vector<Variable*> old(std::max<std::size_t>(store.index.size()*2, 64), nullptr);
+		std::swap(old, store.index);
+		for(store.index_bits=0; (std::size_t(1)<<store.index_bits)<store.index.size(); ++store.index_bits) ;
 		for(Variable* var: old)
 			if(var)
 				find_slot(var->declaration) = var;
+		store.filled.clear();
+		for(std::size_t i=0; i<store.index.size(); ++i)
+			if(store.index[i])
+				store.filled.push_back(i);
 	}
 	// Fibonacci hashing spreads the aligned addresses over the table.
-	std::size_t mask = index.size()-1;
-	std::size_t i = (reinterpret_cast<std::uintptr_t>(decl)*std::uint64_t(0x9E3779B97F4A7C15))>>(64-index_bits);
-	while(index[i] && index[i]->declaration!=decl)
+	std::size_t mask = store.index.size()-1;
+	std::size_t i = (reinterpret_cast<std::uintptr_t>(decl)*std::uint64_t(0x9E3779B97F4A7C15))>>(64-store.index_bits);
+	while(store.index[i] && store.index[i]->declaration!=decl)
 		i = (i+1)&mask;
-	return index[i];
+	return store.index[i];
 }
 
 ReachingDefinitions::Variable& ReachingDefinitions::get_variable(Statement* decl)
@@ -32,11 +81,19 @@ ReachingDefinitions::Variable& ReachingDefinitions::get_variable(Statement* decl
 	if(!slot || slot->retired)
 	{
 		if(!slot)
-			++n_indexed;
-		Variable& var = records.emplace_back();
+		{
+			++store.n_indexed;
+			store.filled.push_back(&slot-store.index.data());
+		}
+		Variable& var = store.records.next();
+		// The list keeps its storage.
+		DefinitionList list = std::move(var.definitions);
+		list.clear();
+		var = Variable();
+		var.definitions = std::move(list);
 		var.declaration = decl;
-		var.active_index = active.size();
-		active.push_back(&var);
+		var.active_index = store.active.size();
+		store.active.push_back(&var);
 		slot = &var;
 	}
 	return *slot;
@@ -44,20 +101,21 @@ ReachingDefinitions::Variable& ReachingDefinitions::get_variable(Statement* decl
 
 void ReachingDefinitions::retire(Statement* decl)
 {
-	if(index.empty())
+	if(store.index.empty())
 		return;
 	Variable* var = find_slot(decl);
 	if(!var || var->retired)
 		return;
 	var->retired = true;
-	active[var->active_index] = active.back();
-	active[var->active_index]->active_index = var->active_index;
-	active.pop_back();
+	store.active[var->active_index] = store.active.back();
+	store.active[var->active_index]->active_index = var->active_index;
+	store.active.pop_back();
 }
 
 ReachingDefinitions::Definition& ReachingDefinitions::define(Variable& var, const Assignment::Target& target, Node* node, bool replaces)
 {
-	Definition& def = definitions.emplace_back();
+	Definition& def = store.definitions.next();
+	def = Definition();
 	def.node = node;
 	def.target = target;
 	def.function = current_function;
@@ -118,14 +176,14 @@ void ReachingDefinitions::read(Variable& var, const Assignment::Target& target, 
 	look<false>(var, target, r);
 	// Values assigned later in the loop reach this read on the next round.
 	if(round_depth>0)
-		loop_reads.push_back({ &var, target, r });
+		store.loop_reads.push_back({ &var, target, r });
 }
 
 void ReachingDefinitions::count_read(Variable& var, const Assignment::Target& target, Read* r)
 {
 	look<true>(var, target, r);
 	if(r && round_depth>0)
-		loop_reads.push_back({ &var, target, r });
+		store.loop_reads.push_back({ &var, target, r });
 }
 
 void ReachingDefinitions::read_all(const Variable& var)
@@ -137,10 +195,10 @@ void ReachingDefinitions::read_all(const Variable& var)
 void ReachingDefinitions::begin_function(FunctionDeclaration& func)
 {
 	// Each body starts from the declared initial values.
-	std::size_t mark = changes.size();
-	functions.push_back({ mark, scope_mark });
+	std::size_t mark = store.changes.size();
+	store.functions.push_back({ mark, scope_mark });
 	scope_mark = mark;
-	for(Variable* var: active)
+	for(Variable* var: store.active)
 	{
 		std::size_t kept = ((var->initialized && !var->definitions.empty()) ? 1 : 0);
 		if(var->definitions.size()>kept)
@@ -151,22 +209,22 @@ void ReachingDefinitions::begin_function(FunctionDeclaration& func)
 
 void ReachingDefinitions::end_function()
 {
-	FunctionMark f = functions.back();
-	functions.pop_back();
+	FunctionMark f = store.functions.back();
+	store.functions.pop_back();
 	current_function = nullptr;
-	function_end.clear();
-	add_changed_since(f.mark, function_end);
+	store.function_end.clear();
+	add_changed_since(f.mark, store.function_end);
 	roll_back(f.mark);
 	scope_mark = f.outer_scope;
-	merge(&function_end, 0, f.mark);
+	merge(&store.function_end, 0, f.mark);
 }
 
 void ReachingDefinitions::begin_branch()
 {
-	std::size_t mark = changes.size();
-	if(n_branches==branches.size())
-		branches.emplace_back();
-	Branch& b = branches[n_branches++];
+	std::size_t mark = store.changes.size();
+	if(n_branches==store.branches.size())
+		store.branches.emplace_back();
+	Branch& b = store.branches[n_branches++];
 	b.mark = mark;
 	b.outer_scope = scope_mark;
 	b.after_body.clear();
@@ -175,24 +233,24 @@ void ReachingDefinitions::begin_branch()
 
 void ReachingDefinitions::else_branch()
 {
-	Branch& b = branches[n_branches-1];
+	Branch& b = store.branches[n_branches-1];
 	add_changed_since(b.mark, b.after_body);
 	roll_back(b.mark);
 }
 
 void ReachingDefinitions::end_branch()
 {
-	const Branch& b = branches[--n_branches];
+	const Branch& b = store.branches[--n_branches];
 	scope_mark = b.outer_scope;
 	merge((b.after_body.starts.empty() ? nullptr : &b.after_body), 0, b.mark);
 }
 
 void ReachingDefinitions::begin_loop()
 {
-	std::size_t mark = changes.size();
-	if(n_loops==loops.size())
-		loops.emplace_back();
-	Loop& loop = loops[n_loops++];
+	std::size_t mark = store.changes.size();
+	if(n_loops==store.loops.size())
+		store.loops.emplace_back();
+	Loop& loop = store.loops[n_loops++];
 	loop.mark = mark;
 	loop.outer_scope = scope_mark;
 	loop.outer_loop = loop_mark;
@@ -201,15 +259,15 @@ void ReachingDefinitions::begin_loop()
 	loop_mark = mark;
 	scope_mark = mark;
 	loop.outer_reads.clear();
-	std::swap(loop.outer_reads, loop_reads);
+	std::swap(loop.outer_reads, store.loop_reads);
 }
 
 void ReachingDefinitions::begin_rounds()
 {
 	// The initializer always runs: a loop of no round, a break and a continue
 	// all start from what it left.
-	Loop& loop = loops[n_loops-1];
-	loop.mark = changes.size();
+	Loop& loop = store.loops[n_loops-1];
+	loop.mark = store.changes.size();
 	loop_mark = loop.mark;
 	scope_mark = loop.mark;
 	++round_depth;
@@ -217,25 +275,25 @@ void ReachingDefinitions::begin_rounds()
 
 void ReachingDefinitions::end_round()
 {
-	const Loop& loop = loops[n_loops-1];
+	const Loop& loop = store.loops[n_loops-1];
 	for(std::size_t i=0; i<loop.continues.starts.size(); ++i)
 		merge(&loop.continues, i, loop.mark);
 }
 
 void ReachingDefinitions::end_loop()
 {
-	Loop& loop = loops[--n_loops];
+	Loop& loop = store.loops[--n_loops];
 	for(std::size_t i=0; i<loop.breaks.starts.size(); ++i)
 		merge(&loop.breaks, i, loop.mark);
 	--round_depth;
 	loop_mark = loop.outer_loop;
 
-	std::swap(finished_reads, loop_reads);
-	loop_reads.clear();
-	std::swap(loop.outer_reads, loop_reads);
-	for(const LoopRead& r: finished_reads)
+	std::swap(store.finished_reads, store.loop_reads);
+	store.loop_reads.clear();
+	std::swap(loop.outer_reads, store.loop_reads);
+	for(const LoopRead& r: store.finished_reads)
 		read(*r.variable, r.target, r.read);
-	finished_reads.clear();
+	store.finished_reads.clear();
 	// The loop may not run at all.
 	scope_mark = loop.outer_scope;
 	merge(nullptr, 0, loop.mark);
@@ -244,13 +302,13 @@ void ReachingDefinitions::end_loop()
 void ReachingDefinitions::loop_break()
 {
 	if(n_loops)
-		add_changed_since(loop_mark, loops[n_loops-1].breaks);
+		add_changed_since(loop_mark, store.loops[n_loops-1].breaks);
 }
 
 void ReachingDefinitions::loop_continue()
 {
 	if(n_loops)
-		add_changed_since(loop_mark, loops[n_loops-1].continues);
+		add_changed_since(loop_mark, store.loops[n_loops-1].continues);
 }
 
 ReachingDefinitions::DefinitionList& ReachingDefinitions::change(Variable& var)
@@ -258,9 +316,9 @@ ReachingDefinitions::DefinitionList& ReachingDefinitions::change(Variable& var)
 	// One saved list per variable and scope is enough to roll back.
 	if(var.logged==no_change || var.logged<scope_mark)
 	{
-		changes.push_back({ &var, var.logged, static_cast<std::uint32_t>(saved_lists.size()), static_cast<std::uint32_t>(var.definitions.size()) });
-		saved_lists.insert(saved_lists.end(), var.definitions.begin(), var.definitions.end());
-		var.logged = changes.size()-1;
+		store.changes.push_back({ &var, var.logged, static_cast<std::uint32_t>(store.saved_lists.size()), static_cast<std::uint32_t>(var.definitions.size()) });
+		store.saved_lists.insert(store.saved_lists.end(), var.definitions.begin(), var.definitions.end());
+		var.logged = store.changes.size()-1;
 	}
 	return var.definitions;
 }
@@ -280,29 +338,29 @@ bool first_since(const C& change, std::size_t mark, std::size_t none)
 void ReachingDefinitions::add_changed_since(std::size_t mark, PathStates& states) const
 {
 	states.starts.push_back(states.entries.size());
-	for(std::size_t i=mark; i<changes.size(); ++i)
-		if(first_since(changes[i], mark, no_change) && !changes[i].variable->retired)
+	for(std::size_t i=mark; i<store.changes.size(); ++i)
+		if(first_since(store.changes[i], mark, no_change) && !store.changes[i].variable->retired)
 		{
-			const DefinitionList& list = changes[i].variable->definitions;
+			const DefinitionList& list = store.changes[i].variable->definitions;
 			std::uint32_t begin = states.lists.size();
 			states.lists.insert(states.lists.end(), list.begin(), list.end());
-			states.entries.push_back({ changes[i].variable, begin, static_cast<std::uint32_t>(states.lists.size()) });
+			states.entries.push_back({ store.changes[i].variable, begin, static_cast<std::uint32_t>(states.lists.size()) });
 		}
 }
 
 void ReachingDefinitions::roll_back(std::size_t mark)
 {
-	if(changes.size()<=mark)
+	if(store.changes.size()<=mark)
 		return;
-	std::size_t saved = changes[mark].saved;
-	while(changes.size()>mark)
+	std::size_t saved = store.changes[mark].saved;
+	while(store.changes.size()>mark)
 	{
-		const Change& c = changes.back();
-		c.variable->definitions.assign(saved_lists.begin()+c.saved, saved_lists.begin()+c.saved+c.n_saved);
+		const Change& c = store.changes.back();
+		c.variable->definitions.assign(store.saved_lists.begin()+c.saved, store.saved_lists.begin()+c.saved+c.n_saved);
 		c.variable->logged = c.previous_logged;
-		changes.pop_back();
+		store.changes.pop_back();
 	}
-	saved_lists.resize(saved);
+	store.saved_lists.resize(saved);
 }
 
 void ReachingDefinitions::merge(Variable& var, const std::vector<Definition*>& pool, std::uint32_t begin, std::uint32_t end)
@@ -325,7 +383,7 @@ void ReachingDefinitions::merge(const PathStates* from, std::size_t path, std::s
 	/* The state merged in holds the lists it changed since the mark; every
 	other list it had is the one of the mark, which the first change of each
 	variable since then saved. */
-	std::size_t n_changes = changes.size();
+	std::size_t n_changes = store.changes.size();
 	++merge_stamp;
 	if(from)
 	{
@@ -340,9 +398,9 @@ void ReachingDefinitions::merge(const PathStates* from, std::size_t path, std::s
 	for(std::size_t i=mark; i<n_changes; ++i)
 	{
 		// Copied: merging appends to the log.
-		Change c = changes[i];
+		Change c = store.changes[i];
 		if(first_since(c, mark, no_change) && !c.variable->retired && c.variable->merge_stamp!=merge_stamp)
-			merge(*c.variable, saved_lists, c.saved, c.saved+c.n_saved);
+			merge(*c.variable, store.saved_lists, c.saved, c.saved+c.n_saved);
 	}
 }
 

@@ -126,68 +126,93 @@ private:
 		std::size_t outer_scope;
 	};
 
-	/** Records that stay in place, made in growing chunks. */
+	/** Records that stay in place, made in growing chunks and used again
+	after a clear. */
 	template<typename T>
 	class Chunks
 	{
 	private:
 		std::vector<std::vector<T>> chunks;
+		/** The chunk being filled and how much of it is used. */
+		std::size_t current = 0;
+		std::size_t used = 0;
 
 	public:
-		T& emplace_back()
+		/** The next record, as the last user left it. */
+		T& next()
 		{
-			if(chunks.empty() || chunks.back().size()==chunks.back().capacity())
+			if(current<chunks.size() && used==chunks[current].size())
 			{
-				chunks.emplace_back();
-				chunks.back().reserve(chunks.size()<2 ? 32 : std::min<std::size_t>(chunks[chunks.size()-2].capacity()*2, 4096));
+				++current;
+				used = 0;
 			}
-			return chunks.back().emplace_back();
+			if(current==chunks.size())
+				chunks.emplace_back(chunks.empty() ? 32 : std::min<std::size_t>(chunks.back().size()*2, 4096));
+			return chunks[current][used++];
 		}
+
+		void clear() { current = 0; used = 0; }
 
 		template<typename F>
 		void for_each(F&& f) const
 		{
-			for(const std::vector<T>& c: chunks)
-				for(const T& t: c)
-					f(t);
+			for(std::size_t i=0; i<chunks.size() && i<=current; ++i)
+				for(std::size_t j=0; j<(i<current ? chunks[i].size() : used); ++j)
+					f(chunks[i][j]);
 		}
+	};
+
+	/** All that holds memory; an analysis takes the storage a finished one
+	left, as the passes run one after another on every compile. */
+	struct Storage
+	{
+		Chunks<Variable> records;
+		/** Records by declaration: open addressing, a power of two in size. */
+		std::vector<Variable*> index;
+		std::size_t n_indexed = 0;
+		/** The slots in use, to clear them. */
+		std::vector<std::size_t> filled;
+		unsigned index_bits = 0;
+		/** The variables the walk may still meet. */
+		std::vector<Variable*> active;
+		Chunks<Definition> definitions;
+		/** What the lists held before each change; branches roll back to a
+		mark instead of copying every variable. */
+		std::vector<Change> changes;
+		std::vector<Definition*> saved_lists;
+		/** The reads met in the rounds of the innermost loop. */
+		std::vector<LoopRead> loop_reads;
+		std::vector<LoopRead> finished_reads;
+		/** Those of finished branches and loops stay for their storage. */
+		std::vector<Branch> branches;
+		std::vector<Loop> loops;
+		std::vector<FunctionMark> functions;
+		PathStates function_end;
+
+		void clear();
 	};
 
 	static const std::size_t no_change = ~std::size_t(0);
 
-	Chunks<Variable> records;
-	/** Records by declaration: open addressing, a power of two in size. */
-	std::vector<Variable*> index;
-	std::size_t n_indexed = 0;
-	/** The variables the walk may still meet. */
-	std::vector<Variable*> active;
-	Chunks<Definition> definitions;
-	/** What the lists held before each change; branches roll back to a mark
-	instead of copying every variable. */
-	std::vector<Change> changes;
-	std::vector<Definition*> saved_lists;
+	Storage store;
 	/** The log's length where the innermost branch, loop or function began,
 	and where the current loop began. */
 	std::size_t scope_mark = 0;
 	std::size_t loop_mark = 0;
 	unsigned merge_stamp = 0;
 	unsigned read_stamp = 0;
-	/** The reads met in the rounds of the innermost loop, and the number
-	of loops whose rounds are being walked. */
-	std::vector<LoopRead> loop_reads;
+	/** The number of loops whose rounds are being walked. */
 	unsigned round_depth = 0;
-	/** Those of finished branches and loops stay for their storage. */
-	std::vector<Branch> branches;
 	std::size_t n_branches = 0;
-	std::vector<Loop> loops;
 	std::size_t n_loops = 0;
-	std::vector<FunctionMark> functions;
-	PathStates function_end;
-	std::vector<LoopRead> finished_reads;
-	std::size_t index_bits = 0;
 	FunctionDeclaration* current_function = nullptr;
 
 public:
+	ReachingDefinitions();
+	~ReachingDefinitions();
+	ReachingDefinitions(const ReachingDefinitions&) = delete;
+	ReachingDefinitions& operator=(const ReachingDefinitions&) = delete;
+
 	/** The variable's record, made on first use; it stays in place. */
 	Variable& get_variable(Statement*);
 	/** Moves a finished body's local out of the walk; its record stays.
@@ -229,10 +254,12 @@ public:
 	template<typename F>
 	void for_each_definition(F&& f) const
 	{
-		definitions.for_each(f);
+		store.definitions.for_each(f);
 	}
 
 private:
+	/** The storage of finished analyses, for the next ones on the thread. */
+	static std::vector<Storage>& get_spare_storage();
 	template<bool counts>
 	void look(const Variable&, const Assignment::Target&, Read*);
 	Variable*& find_slot(Statement*);
