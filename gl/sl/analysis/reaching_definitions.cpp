@@ -41,7 +41,7 @@ void ReachingDefinitions::Storage::clear()
 		index[i] = nullptr;
 	filled.clear();
 	n_indexed = 0;
-	active.clear();
+	function_start.clear();
 	definitions.clear();
 	changes.clear();
 	saved_lists.clear();
@@ -92,8 +92,7 @@ ReachingDefinitions::Variable& ReachingDefinitions::get_variable(Statement* decl
 		var = Variable();
 		var.definitions = std::move(list);
 		var.declaration = decl;
-		var.active_index = store.active.size();
-		store.active.push_back(&var);
+		var.function_seen = function_number;
 		slot = &var;
 	}
 	return *slot;
@@ -107,9 +106,6 @@ void ReachingDefinitions::retire(Statement* decl)
 	if(!var || var->retired)
 		return;
 	var->retired = true;
-	store.active[var->active_index] = store.active.back();
-	store.active[var->active_index]->active_index = var->active_index;
-	store.active.pop_back();
 }
 
 ReachingDefinitions::Definition& ReachingDefinitions::define(Variable& var, const Assignment::Target& target, Node* node, bool replaces)
@@ -141,6 +137,8 @@ ReachingDefinitions::Definition& ReachingDefinitions::define(Variable& var, cons
 
 ReachingDefinitions::Definition& ReachingDefinitions::initialize(Variable& var, Node* node)
 {
+	// A body cuts the list back by what it was before.
+	change(var);
 	var.initialized = true;
 	return define(var, Assignment::Target(var.declaration), node, true);
 }
@@ -151,8 +149,9 @@ void ReachingDefinitions::look(const Variable& var, const Assignment::Target& ta
 	// A merge may list a definition twice.
 	if(counts)
 		++read_stamp;
-	for(Definition* def: var.definitions)
-		if(def->target.declaration==target.declaration && (!target.chain_len || targets_overlap(def->target, target)))
+	Definition* const* list = var.definitions.data();
+	for(Definition* const* end=list+n_reaching(var); list!=end; ++list)
+		if(Definition* def = *list; def->target.declaration==target.declaration && (!target.chain_len || targets_overlap(def->target, target)))
 		{
 			if(counts)
 			{
@@ -188,22 +187,20 @@ void ReachingDefinitions::count_read(Variable& var, const Assignment::Target& ta
 
 void ReachingDefinitions::read_all(const Variable& var)
 {
-	for(Definition* def: var.definitions)
-		def->read = true;
+	Definition* const* list = var.definitions.data();
+	for(Definition* const* end=list+n_reaching(var); list!=end; ++list)
+		(*list)->read = true;
 }
 
 void ReachingDefinitions::begin_function(FunctionDeclaration& func)
 {
-	// Each body starts from the declared initial values.
+	/* Each body starts from the declared initial values.  A variable is
+	cut back to them when the body first changes it; until then its reads
+	see only them. */
 	std::size_t mark = store.changes.size();
-	store.functions.push_back({ mark, scope_mark });
+	store.functions.push_back({ mark, scope_mark, store.function_start.entries.size() });
 	scope_mark = mark;
-	for(Variable* var: store.active)
-	{
-		std::size_t kept = ((var->initialized && !var->definitions.empty()) ? 1 : 0);
-		if(var->definitions.size()>kept)
-			change(*var).resize(kept);
-	}
+	++function_number;
 	current_function = &func;
 }
 
@@ -215,6 +212,17 @@ void ReachingDefinitions::end_function()
 	store.function_end.clear();
 	add_changed_since(f.mark, store.function_end);
 	roll_back(f.mark);
+	PathStates& start = store.function_start;
+	for(std::size_t i=f.first_start; i<start.entries.size(); ++i)
+	{
+		const PathEntry& e = start.entries[i];
+		e.variable->definitions.assign(start.lists.begin()+e.begin, start.lists.begin()+e.end);
+	}
+	if(f.first_start<start.entries.size())
+	{
+		start.lists.resize(start.entries[f.first_start].begin);
+		start.entries.resize(f.first_start);
+	}
 	scope_mark = f.outer_scope;
 	merge(&store.function_end, 0, f.mark);
 }
@@ -311,8 +319,34 @@ void ReachingDefinitions::loop_continue()
 		add_changed_since(loop_mark, store.loops[n_loops-1].continues);
 }
 
+std::size_t ReachingDefinitions::n_kept(const Variable& var) const
+{
+	return ((var.initialized && !var.definitions.empty()) ? 1 : 0);
+}
+
+std::size_t ReachingDefinitions::n_reaching(const Variable& var) const
+{
+	if(var.function_seen==function_number || store.functions.empty())
+		return var.definitions.size();
+	return n_kept(var);
+}
+
 ReachingDefinitions::DefinitionList& ReachingDefinitions::change(Variable& var)
 {
+	if(var.function_seen!=function_number && !store.functions.empty())
+	{
+		// The first change in a body; what the variable held comes back at its end.
+		var.function_seen = function_number;
+		std::size_t kept = n_kept(var);
+		if(var.definitions.size()>kept)
+		{
+			PathStates& start = store.function_start;
+			std::uint32_t begin = start.lists.size();
+			start.lists.insert(start.lists.end(), var.definitions.begin(), var.definitions.end());
+			start.entries.push_back({ &var, begin, static_cast<std::uint32_t>(start.lists.size()) });
+			var.definitions.resize(kept);
+		}
+	}
 	// One saved list per variable and scope is enough to roll back.
 	if(var.logged==no_change || var.logged<scope_mark)
 	{

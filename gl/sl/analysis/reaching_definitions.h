@@ -62,8 +62,8 @@ public:
 		unsigned merge_stamp = 0;
 		/** A local of a finished body, left out of the merge at its end. */
 		bool retired = false;
-		/** Its place among the variables the walk may still meet. */
-		std::size_t active_index = 0;
+		/** The body that last started it from its initial value. */
+		unsigned function_seen = 0;
 	};
 
 private:
@@ -124,6 +124,7 @@ private:
 	{
 		std::size_t mark;
 		std::size_t outer_scope;
+		std::size_t first_start;
 	};
 
 	/** Records that stay in place, made in growing chunks and used again
@@ -173,8 +174,6 @@ private:
 		/** The slots in use, to clear them. */
 		std::vector<std::size_t> filled;
 		unsigned index_bits = 0;
-		/** The variables the walk may still meet. */
-		std::vector<Variable*> active;
 		Chunks<Definition> definitions;
 		/** What the lists held before each change; branches roll back to a
 		mark instead of copying every variable. */
@@ -188,6 +187,9 @@ private:
 		std::vector<Loop> loops;
 		std::vector<FunctionMark> functions;
 		PathStates function_end;
+		/** The lists that bodies started from their initial values, as they
+		were before. */
+		PathStates function_start;
 
 		void clear();
 	};
@@ -203,6 +205,8 @@ private:
 	unsigned read_stamp = 0;
 	/** The number of loops whose rounds are being walked. */
 	unsigned round_depth = 0;
+	/** Counts the bodies begun. */
+	unsigned function_number = 0;
 	std::size_t n_branches = 0;
 	std::size_t n_loops = 0;
 	FunctionDeclaration* current_function = nullptr;
@@ -263,6 +267,8 @@ private:
 	template<bool counts>
 	void look(const Variable&, const Assignment::Target&, Read*);
 	Variable*& find_slot(Statement*);
+	std::size_t n_kept(const Variable&) const;
+	std::size_t n_reaching(const Variable&) const;
 	DefinitionList& change(Variable&);
 	void add_changed_since(std::size_t mark, PathStates&) const;
 	void roll_back(std::size_t mark);

@@ -97,8 +97,14 @@ TEST(ReachingDefinitionsTest, EveryEdgeReachesTheRead)
 		{ "fn d1 loop rounds d2 if break else fi d3 end pool r nf", { 1, 2, 3 } },
 		{ "fn d1 loop rounds d2 if continue else fi d3 end r pool nf", { 2, 3 } },
 		{ "fn d1 loop rounds d2 if continue else fi d3 end d4 r pool nf", { 4 } },
-		// A body starts again from what holds before any function runs.
-		{ "i1 fn d2 nf fn r nf", { 1 } }
+		// A body starts again from what holds before any function runs, also
+		// where it first assigns inside a branch or a loop, and what held before
+		// comes back at its end.
+		{ "i1 fn d2 nf fn r nf", { 1 } },
+		{ "i1 fn d2 nf fn if d3 else r fi nf", { 1 } },
+		{ "fn d1 nf fn if d2 else r fi nf", { } },
+		{ "i1 fn d2 nf fn if d3 else fi nf r", { 1, 2, 3 } },
+		{ "i1 fn d2 nf fn loop rounds d3 end pool nf r", { 1, 2, 3 } }
 	};
 	for(const auto& c: cases)
 		EXPECT_EQ(c.seen, run_script(c.script)) << c.script;
