@@ -51,7 +51,9 @@ public:
 	struct Variable
 	{
 		Statement* declaration = nullptr;
-		/** What may reach the current point. */
+		/** What may reach the current point.  In a body that has not changed
+		the variable yet, only the declaration's value does, which comes
+		first if there is one. */
 		DefinitionList definitions;
 		/** Whether the first definition is the declaration's, which every
 		function starts from. */
