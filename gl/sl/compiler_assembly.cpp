@@ -21,20 +21,63 @@ void clone_before(NodeList<Statement>& list, NodeList<Statement>::iterator pos, 
 		list.emplace(pos, static_cast<Statement*>(s->clone()));
 }
 
-/** A built-in stage's statements, with the names of its functions numbered.
-Made once per stage: every compile picks from the same few hundred
-declarations, and a lookup by name is cheaper than a cast and a hash each.
-The names view the built-in module's strings, which live as long as the
-program. */
+/** A built-in stage's statements, with the names of its functions and image
+types numbered.  Made once per stage: every compile picks from the same few
+hundred declarations, and a lookup by name is cheaper than a cast and a hash
+each.  The names view the built-in module's strings, which live as long as
+the program. */
 struct BuiltinIndex
 {
 	std::vector<const Statement*> statements;
-	/** Per statement, the number of its function's name; -1 for the rest. */
+	/** Per statement, the number of its function's or image type's name; -1
+	for the rest, which every stage takes. */
 	std::vector<int> name_ids;
 	std::unordered_map<std::string_view, int> names;
 	/** Per name number, the functions of that name that have a body, in order. */
 	std::vector<std::vector<FunctionDeclaration*>> definitions;
+	/** Per name number, the type names that the heads of its functions spell. */
+	std::vector<std::vector<std::string_view>> head_types;
+	/** Per name number, whether an image type has it. */
+	std::vector<char> images;
+	/** The type names that the statements every stage takes spell. */
+	std::vector<std::string_view> kept_types;
+
+	int get_name_id(const std::string& name)
+	{
+		int id = names.emplace(name, names.size()).first->second;
+		if(definitions.size()<=static_cast<std::size_t>(id))
+		{
+			definitions.resize(id+1);
+			head_types.resize(id+1);
+			images.resize(id+1);
+		}
+		return id;
+	}
 };
+
+/** The type names that a built-in declaration spells outside function bodies. */
+class TypeNameCollector: public TraversingVisitor
+{
+public:
+	std::vector<std::string_view> names;
+
+	using TraversingVisitor::visit;
+	void visit(BasicTypeDeclaration& type) override { names.push_back(type.base); }
+	void visit(ImageTypeDeclaration& type) override { names.push_back(type.base); }
+	void visit(VariableDeclaration& var) override { names.push_back(var.type); }
+	void visit(FunctionDeclaration& func) override
+	{
+		names.push_back(func.return_type);
+		for(const auto& p: func.parameters)
+			p->visit(*this);
+	}
+};
+
+void make_unique(std::vector<std::string_view>& names)
+{
+	std::sort(names.begin(), names.end());
+	names.erase(std::unique(names.begin(), names.end()), names.end());
+}
 
 const BuiltinIndex& get_builtin_index(const Stage& builtins)
 {
@@ -44,30 +87,42 @@ const BuiltinIndex& get_builtin_index(const Stage& builtins)
 	auto emplaced = indices.try_emplace(&builtins);
 	BuiltinIndex& index = emplaced.first->second;
 	if(emplaced.second)
+	{
 		for(const auto& s: builtins.content.body)
 		{
 			index.statements.push_back(s.get());
-			auto* func = dynamic_cast<FunctionDeclaration*>(s.get());
-			if(!func)
+			index.name_ids.push_back(-1);
+			TypeNameCollector spelled;
+			s->visit(spelled);
+			if(auto* func = dynamic_cast<FunctionDeclaration*>(s.get()))
 			{
-				index.name_ids.push_back(-1);
-				continue;
+				int id = index.name_ids.back() = index.get_name_id(func->name);
+				if(!func->body.body.empty())
+					index.definitions[id].push_back(func);
+				index.head_types[id].insert(index.head_types[id].end(), spelled.names.begin(), spelled.names.end());
 			}
-			int id = index.names.emplace(func->name, index.names.size()).first->second;
-			index.name_ids.push_back(id);
-			if(index.definitions.size()<=static_cast<std::size_t>(id))
-				index.definitions.resize(id+1);
-			if(!func->body.body.empty())
-				index.definitions[id].push_back(func);
+			else if(auto* image = dynamic_cast<ImageTypeDeclaration*>(s.get()))
+			{
+				int id = index.name_ids.back() = index.get_name_id(image->name);
+				index.images[id] = true;
+			}
+			else
+				index.kept_types.insert(index.kept_types.end(), spelled.names.begin(), spelled.names.end());
 		}
+		// Each name once, as every compile looks them up.
+		make_unique(index.kept_types);
+		for(std::vector<std::string_view>& names: index.head_types)
+			make_unique(names);
+	}
 	return index;
 }
 
-/** The built-in functions that a stage can reach by name: those its own
-statements name, and what their bodies name in turn.  The hundreds of others
-could only be resolved again on every pass and removed as unused.  Every name
-that the tree spells counts, whatever its role: more than any lookup of a
-built-in function by name can ask for. */
+/** The built-in functions and image types that a stage can reach by name:
+those its own statements name, and what their bodies name in turn.  The
+hundreds of others could only be resolved again on every pass and removed as
+unused.  Every name that the tree spells counts, whatever its role: more than
+any lookup of a built-in function or image type by name can ask for.  Every
+other built-in type stays, as an expression may take one it never names. */
 class ReachableNameCollector: public TraversingVisitor
 {
 private:
@@ -77,16 +132,24 @@ private:
 public:
 	/** Per built-in stage, per name number, whether its functions are wanted. */
 	std::vector<std::vector<char>> wanted;
+	/** Per built-in stage, per name number, whether its image type is wanted. */
+	std::vector<std::vector<char>> wanted_images;
 
 	ReachableNameCollector(const std::vector<const BuiltinIndex*>& b):
 		builtins(b)
 	{
 		for(const BuiltinIndex* i: builtins)
+		{
 			wanted.emplace_back(i->names.size());
+			wanted_images.emplace_back(i->names.size());
+		}
 	}
 
 	void apply(const Block& content)
 	{
+		for(const BuiltinIndex* i: builtins)
+			for(std::string_view name: i->kept_types)
+				add_type(name);
 		for(const auto& s: content.body)
 			s->visit(*this);
 		while(!pending.empty())
@@ -98,17 +161,33 @@ public:
 	}
 
 private:
-	// Only the names of built-in functions matter; each is taken once.
+	void add_type(std::string_view name)
+	{
+		for(std::size_t i=0; i<builtins.size(); ++i)
+		{
+			auto j = builtins[i]->names.find(name);
+			if(j!=builtins[i]->names.end())
+				wanted_images[i][j->second] = true;
+		}
+	}
+
+	// Only the names of built-in functions and image types matter; each
+	// function name is taken once.
 	void add(const std::string& name)
 	{
 		for(std::size_t i=0; i<builtins.size(); ++i)
 		{
 			auto j = builtins[i]->names.find(name);
-			if(j==builtins[i]->names.end() || wanted[i][j->second])
+			if(j==builtins[i]->names.end())
+				continue;
+			wanted_images[i][j->second] = true;
+			if(wanted[i][j->second])
 				continue;
 			wanted[i][j->second] = true;
 			const auto& definitions = builtins[i]->definitions[j->second];
 			pending.insert(pending.end(), definitions.begin(), definitions.end());
+			for(std::string_view type: builtins[i]->head_types[j->second])
+				add_type(type);
 		}
 	}
 
@@ -117,8 +196,8 @@ public:
 	void visit(VariableReference& ref) override { add(ref.name); }
 	void visit(MemberAccess& access) override { add(access.member); TraversingVisitor::visit(access); }
 	void visit(FunctionCall& call) override { add(call.name); TraversingVisitor::visit(call); }
-	void visit(BasicTypeDeclaration& type) override { add(type.name); }
-	void visit(ImageTypeDeclaration& type) override { add(type.name); }
+	void visit(BasicTypeDeclaration& type) override { add(type.name); add_type(type.base); }
+	void visit(ImageTypeDeclaration& type) override { add(type.name); add_type(type.base); }
 	void visit(StructDeclaration& strct) override
 	{
 		add(strct.name);
@@ -139,11 +218,16 @@ public:
 	}
 };
 
-void clone_builtins_before(NodeList<Statement>& list, NodeList<Statement>::iterator pos, const BuiltinIndex& index, const std::vector<char>& wanted)
+void clone_builtins_before(NodeList<Statement>& list, NodeList<Statement>::iterator pos, const BuiltinIndex& index,
+	const std::vector<char>& wanted, const std::vector<char>* wanted_images)
 {
 	for(std::size_t i=0; i<index.statements.size(); ++i)
-		if(index.name_ids[i]<0 || wanted[index.name_ids[i]])
+	{
+		int id = index.name_ids[i];
+		bool taken = (id<0 || (index.images[id] ? !wanted_images || (*wanted_images)[id] : wanted[id]));
+		if(taken)
 			list.emplace(pos, static_cast<Statement*>(index.statements[i]->clone()));
+	}
 }
 
 }
@@ -246,8 +330,11 @@ void Compiler::generate(Stage& stage)
 			builtins.push_back(&get_builtin_index(*b));
 	ReachableNameCollector collector(builtins);
 	collector.apply(stage.content);
+	/* Unoptimised, nothing removes the types that no one uses; the reference
+	keeps them too, to show that they change nothing. */
+	bool prune_images = (run_optimizer && !reference);
 	for(std::size_t i=0; i<builtins.size(); ++i)
-		clone_builtins_before(body, body.begin(), *builtins[i], collector.wanted[i]);
+		clone_builtins_before(body, body.begin(), *builtins[i], collector.wanted[i], (prune_images ? &collector.wanted_images[i] : nullptr));
 }
 
 } // namespace SL
