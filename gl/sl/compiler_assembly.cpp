@@ -1,8 +1,10 @@
 #include <algorithm>
+#include <list>
 #include <map>
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 #include "gl/sl/builtins.h"
 #include "gl/sl/compiler.h"
@@ -21,24 +23,27 @@ void clone_before(NodeList<Statement>& list, NodeList<Statement>::iterator pos, 
 		list.emplace(pos, static_cast<Statement*>(s->clone()));
 }
 
-/** A built-in stage's statements, with the names of its functions and image
-types numbered.  Made once per stage: every compile picks from the same few
+/** A built-in stage's statements, with the names of its functions and of the
+types a stage may go without numbered.  Made once per stage: every compile picks from the same few
 hundred declarations, and a lookup by name is cheaper than a cast and a hash
 each.  The names view the built-in module's strings, which live as long as
 the program. */
 struct BuiltinIndex
 {
 	std::vector<const Statement*> statements;
-	/** Per statement, the number of its function's or image type's name; -1
-	for the rest, which every stage takes. */
+	/** Per statement, the number of its function's or optional type's name;
+	-1 for the rest, which every stage takes. */
 	std::vector<int> name_ids;
 	std::unordered_map<std::string_view, int> names;
 	/** Per name number, the functions of that name that have a body, in order. */
 	std::vector<std::vector<FunctionDeclaration*>> definitions;
 	/** Per name number, the type names that the heads of its functions spell. */
 	std::vector<std::vector<std::string_view>> head_types;
-	/** Per name number, whether an image type has it. */
-	std::vector<char> images;
+	/** Per name number, the group of the optional type of that name; -1 for
+	a function.  A stage takes or leaves a group whole: each image type is one,
+	the basic types of a family are one. */
+	std::vector<int> type_groups;
+	int n_type_groups = 0;
 	/** The type names that the statements every stage takes spell. */
 	std::vector<std::string_view> kept_types;
 
@@ -49,7 +54,7 @@ struct BuiltinIndex
 		{
 			definitions.resize(id+1);
 			head_types.resize(id+1);
-			images.resize(id+1);
+			type_groups.resize(id+1, -1);
 		}
 		return id;
 	}
@@ -73,6 +78,34 @@ public:
 	}
 };
 
+enum TypeFamily { ALWAYS_TAKEN, MATRICES, BOOL_VECTORS, INT_VECTORS, N_FAMILIES };
+
+/** The family of a built-in basic type that a stage may go without.  An
+expression takes a type of a family only where another of the family is
+named: swizzles, products and conversions make any member from another, and
+int and uint vectors convert into each other.  Scalars, float vectors and
+aliases of them are always taken.  The matrix names met go in the set. */
+TypeFamily get_family(const Statement& s, const Stage& builtins, std::unordered_set<std::string_view>& matrices)
+{
+	const auto* type = dynamic_cast<const BasicTypeDeclaration*>(&s);
+	if(!type)
+		return ALWAYS_TAKEN;
+	auto i = builtins.types.find(type->base);
+	const BasicTypeDeclaration* base = (i!=builtins.types.end() ? as_basic_type(i->second) : nullptr);
+	TypeFamily family = ALWAYS_TAKEN;
+	if(type->kind==BasicTypeDeclaration::MATRIX || matrices.count(type->base) ||
+		(type->kind==BasicTypeDeclaration::VECTOR && base && base->kind==BasicTypeDeclaration::VECTOR))
+	{
+		matrices.insert(type->name);
+		family = MATRICES;
+	}
+	else if(type->kind==BasicTypeDeclaration::VECTOR && base && base->kind==BasicTypeDeclaration::BOOL)
+		family = BOOL_VECTORS;
+	else if(type->kind==BasicTypeDeclaration::VECTOR && base && base->kind==BasicTypeDeclaration::INT)
+		family = INT_VECTORS;
+	return family;
+}
+
 void make_unique(std::vector<std::string_view>& names)
 {
 	std::sort(names.begin(), names.end());
@@ -88,6 +121,8 @@ const BuiltinIndex& get_builtin_index(const Stage& builtins)
 	BuiltinIndex& index = emplaced.first->second;
 	if(emplaced.second)
 	{
+		std::unordered_set<std::string_view> matrices;
+		int family_groups[N_FAMILIES] = { -1, -1, -1, -1 };
 		for(const auto& s: builtins.content.body)
 		{
 			index.statements.push_back(s.get());
@@ -104,7 +139,14 @@ const BuiltinIndex& get_builtin_index(const Stage& builtins)
 			else if(auto* image = dynamic_cast<ImageTypeDeclaration*>(s.get()))
 			{
 				int id = index.name_ids.back() = index.get_name_id(image->name);
-				index.images[id] = true;
+				index.type_groups[id] = index.n_type_groups++;
+			}
+			else if(TypeFamily family = get_family(*s, builtins, matrices))
+			{
+				int id = index.name_ids.back() = index.get_name_id(static_cast<const TypeDeclaration&>(*s).name);
+				if(family_groups[family]<0)
+					family_groups[family] = index.n_type_groups++;
+				index.type_groups[id] = family_groups[family];
 			}
 			else
 				index.kept_types.insert(index.kept_types.end(), spelled.names.begin(), spelled.names.end());
@@ -132,8 +174,8 @@ private:
 public:
 	/** Per built-in stage, per name number, whether its functions are wanted. */
 	std::vector<std::vector<char>> wanted;
-	/** Per built-in stage, per name number, whether its image type is wanted. */
-	std::vector<std::vector<char>> wanted_images;
+	/** Per built-in stage, per type group, whether it is wanted. */
+	std::vector<std::vector<char>> wanted_types;
 
 	ReachableNameCollector(const std::vector<const BuiltinIndex*>& b):
 		builtins(b)
@@ -141,7 +183,7 @@ public:
 		for(const BuiltinIndex* i: builtins)
 		{
 			wanted.emplace_back(i->names.size());
-			wanted_images.emplace_back(i->names.size());
+			wanted_types.emplace_back(i->n_type_groups);
 		}
 	}
 
@@ -160,14 +202,27 @@ public:
 		}
 	}
 
+	/** Interface generation copies variables, with the names of their types,
+	from one stage into the next. */
+	void add_interface_types(const std::list<Stage>& stages)
+	{
+		TypeNameCollector spelled;
+		for(const Stage& s: stages)
+			for(const auto& st: s.content.body)
+				if(st->source!=-1)
+					st->visit(spelled);
+		for(std::string_view name: spelled.names)
+			add_type(name);
+	}
+
 private:
 	void add_type(std::string_view name)
 	{
 		for(std::size_t i=0; i<builtins.size(); ++i)
 		{
 			auto j = builtins[i]->names.find(name);
-			if(j!=builtins[i]->names.end())
-				wanted_images[i][j->second] = true;
+			if(j!=builtins[i]->names.end() && builtins[i]->type_groups[j->second]>=0)
+				wanted_types[i][builtins[i]->type_groups[j->second]] = true;
 		}
 	}
 
@@ -180,7 +235,11 @@ private:
 			auto j = builtins[i]->names.find(name);
 			if(j==builtins[i]->names.end())
 				continue;
-			wanted_images[i][j->second] = true;
+			if(int group = builtins[i]->type_groups[j->second]; group>=0)
+			{
+				wanted_types[i][group] = true;
+				continue;
+			}
 			if(wanted[i][j->second])
 				continue;
 			wanted[i][j->second] = true;
@@ -219,12 +278,13 @@ public:
 };
 
 void clone_builtins_before(NodeList<Statement>& list, NodeList<Statement>::iterator pos, const BuiltinIndex& index,
-	const std::vector<char>& wanted, const std::vector<char>* wanted_images)
+	const std::vector<char>& wanted, const std::vector<char>* wanted_types)
 {
 	for(std::size_t i=0; i<index.statements.size(); ++i)
 	{
 		int id = index.name_ids[i];
-		bool taken = (id<0 || (index.images[id] ? !wanted_images || (*wanted_images)[id] : wanted[id]));
+		int group = (id<0 ? -1 : index.type_groups[id]);
+		bool taken = (id<0 || (group>=0 ? !wanted_types || (*wanted_types)[group] : wanted[id]));
 		if(taken)
 			list.emplace(pos, static_cast<Statement*>(index.statements[i]->clone()));
 	}
@@ -330,11 +390,12 @@ void Compiler::generate(Stage& stage)
 			builtins.push_back(&get_builtin_index(*b));
 	ReachableNameCollector collector(builtins);
 	collector.apply(stage.content);
+	collector.add_interface_types(module->stages);
 	/* Unoptimised, nothing removes the types that no one uses; the reference
 	keeps them too, to show that they change nothing. */
-	bool prune_images = (run_optimizer && !reference);
+	bool prune_types = (run_optimizer && !reference);
 	for(std::size_t i=0; i<builtins.size(); ++i)
-		clone_builtins_before(body, body.begin(), *builtins[i], collector.wanted[i], (prune_images ? &collector.wanted_images[i] : nullptr));
+		clone_builtins_before(body, body.begin(), *builtins[i], collector.wanted[i], (prune_types ? &collector.wanted_types[i] : nullptr));
 }
 
 } // namespace SL
