@@ -321,7 +321,9 @@ void Compiler::load(S& source, DataFile::Collection* collection, const std::stri
 	clear();
 	imported.push_back(name);
 	ModuleCache cache(collection);
-	append_module(cache.add_module(source, name), cache);
+	// The main source's parse is this compile's alone and dies with the cache.
+	Module& main = cache.add_module(source, name);
+	append_module(main, cache, &main);
 }
 
 void Compiler::import_module(ModuleCache& cache, const std::string& name)
@@ -332,15 +334,16 @@ void Compiler::import_module(ModuleCache& cache, const std::string& name)
 	append_module(cache.get_module(name), cache);
 }
 
-void Compiler::append_module(const Module& source, ModuleCache& cache)
+void Compiler::append_module(const Module& source, ModuleCache& cache, Module* own)
 {
 	module->source_map.merge_from(source.source_map);
 	for(const auto& s: source.shared.content.body)
 		if(const auto* imp = leaf_cast<Import>(s.get()))
 			import_module(cache, imp->module);
-	append_stage(source.shared);
+	append_stage(source.shared, (own ? &own->shared : nullptr));
+	auto i = (own ? own->stages.begin() : std::list<Stage>::iterator());
 	for(const Stage& stage: source.stages)
-		append_stage(stage);
+		append_stage(stage, (own ? &*i++ : nullptr));
 }
 
 void Compiler::raise_required_version(Stage& target, const Stage& source)
@@ -354,7 +357,7 @@ void Compiler::raise_required_version(Stage& target, const Stage& source)
 	}
 }
 
-void Compiler::append_stage(const Stage& source)
+void Compiler::append_stage(const Stage& source, Stage* own)
 {
 	Stage* target = &module->shared;
 	if(source.type!=Stage::SHARED)
@@ -372,6 +375,18 @@ void Compiler::append_stage(const Stage& source)
 
 	raise_required_version(*target, source);
 
+	if(own)
+	{
+		NodeList<Statement>& body = own->content.body;
+		for(auto i=body.begin(); i!=body.end(); )
+		{
+			if(leaf_cast<Import>(i->get()))
+				++i;
+			else
+				target->content.body.splice(target->content.body.end(), body, i++);
+		}
+		return;
+	}
 	for(const auto& s: source.content.body)
 		if(!leaf_cast<Import>(s.get()))
 			target->content.body.emplace_back(static_cast<Statement*>(s->clone()));
