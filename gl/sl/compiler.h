@@ -141,8 +141,10 @@ private:
 	void import_module(ModuleCache&, const std::string& name);
 	/** The target stage requires at least the source stage's GLSL version. */
 	static void raise_required_version(Stage& target, const Stage& source);
-	void append_module(const Module&, ModuleCache&);
-	void append_stage(const Stage&);
+	/** Clones the module's statements, or with a module of its own that no
+	one reads after, moves them. */
+	void append_module(const Module&, ModuleCache&, Module* own = nullptr);
+	void append_stage(const Stage&, Stage* own);
 	/** Puts the built-in and shared declarations in front of the stage's own. */
 	void generate(Stage&);
 

@@ -1,8 +1,10 @@
 #include <algorithm>
+#include <list>
 #include <map>
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 #include "gl/sl/builtins.h"
 #include "gl/sl/compiler.h"
@@ -21,20 +23,94 @@ void clone_before(NodeList<Statement>& list, NodeList<Statement>::iterator pos, 
 		list.emplace(pos, static_cast<Statement*>(s->clone()));
 }
 
-/** A built-in stage's statements, with the names of its functions numbered.
-Made once per stage: every compile picks from the same few hundred
-declarations, and a lookup by name is cheaper than a cast and a hash each.
-The names view the built-in module's strings, which live as long as the
-program. */
+/** A built-in stage's statements, with the names of its functions and of the
+types a stage may go without numbered.  Made once per stage: every compile picks from the same few
+hundred declarations, and a lookup by name is cheaper than a cast and a hash
+each.  The names view the built-in module's strings, which live as long as
+the program. */
 struct BuiltinIndex
 {
 	std::vector<const Statement*> statements;
-	/** Per statement, the number of its function's name; -1 for the rest. */
+	/** Per statement, the number of its function's or optional type's name;
+	-1 for the rest, which every stage takes. */
 	std::vector<int> name_ids;
 	std::unordered_map<std::string_view, int> names;
 	/** Per name number, the functions of that name that have a body, in order. */
 	std::vector<std::vector<FunctionDeclaration*>> definitions;
+	/** Per name number, the type names that the heads of its functions spell. */
+	std::vector<std::vector<std::string_view>> head_types;
+	/** Per name number, the group of the optional type of that name; -1 for
+	a function.  A stage takes or leaves a group whole: each image type is one,
+	the basic types of a family are one. */
+	std::vector<int> type_groups;
+	int n_type_groups = 0;
+	/** The type names that the statements every stage takes spell. */
+	std::vector<std::string_view> kept_types;
+
+	int get_name_id(const std::string& name)
+	{
+		int id = names.emplace(name, names.size()).first->second;
+		if(definitions.size()<=static_cast<std::size_t>(id))
+		{
+			definitions.resize(id+1);
+			head_types.resize(id+1);
+			type_groups.resize(id+1, -1);
+		}
+		return id;
+	}
 };
+
+/** The type names that a built-in declaration spells outside function bodies. */
+class TypeNameCollector: public TraversingVisitor
+{
+public:
+	std::vector<std::string_view> names;
+
+	using TraversingVisitor::visit;
+	void visit(BasicTypeDeclaration& type) override { names.push_back(type.base); }
+	void visit(ImageTypeDeclaration& type) override { names.push_back(type.base); }
+	void visit(VariableDeclaration& var) override { names.push_back(var.type); }
+	void visit(FunctionDeclaration& func) override
+	{
+		names.push_back(func.return_type);
+		for(const auto& p: func.parameters)
+			p->visit(*this);
+	}
+};
+
+enum TypeFamily { ALWAYS_TAKEN, MATRICES, BOOL_VECTORS, INT_VECTORS, N_FAMILIES };
+
+/** The family of a built-in basic type that a stage may go without.  An
+expression takes a type of a family only where another of the family is
+named: swizzles, products and conversions make any member from another, and
+int and uint vectors convert into each other.  Scalars, float vectors and
+aliases of them are always taken.  The matrix names met go in the set. */
+TypeFamily get_family(const Statement& s, const Stage& builtins, std::unordered_set<std::string_view>& matrices)
+{
+	const auto* type = dynamic_cast<const BasicTypeDeclaration*>(&s);
+	if(!type)
+		return ALWAYS_TAKEN;
+	auto i = builtins.types.find(type->base);
+	const BasicTypeDeclaration* base = (i!=builtins.types.end() ? as_basic_type(i->second) : nullptr);
+	TypeFamily family = ALWAYS_TAKEN;
+	if(type->kind==BasicTypeDeclaration::MATRIX || matrices.count(type->base) ||
+		(type->kind==BasicTypeDeclaration::VECTOR && base && base->kind==BasicTypeDeclaration::VECTOR))
+	{
+		matrices.insert(type->name);
+		family = MATRICES;
+	}
+	else if(type->kind==BasicTypeDeclaration::VECTOR && base && base->kind==BasicTypeDeclaration::BOOL)
+		family = BOOL_VECTORS;
+	else if(type->kind==BasicTypeDeclaration::VECTOR && base && base->kind==BasicTypeDeclaration::INT)
+		family = INT_VECTORS;
+	return family;
+}
+
+void make_unique(std::vector<std::string_view>& names)
+{
+	std::sort(names.begin(), names.end());
+	names.erase(std::unique(names.begin(), names.end()), names.end());
+}
 
 const BuiltinIndex& get_builtin_index(const Stage& builtins)
 {
@@ -44,30 +120,51 @@ const BuiltinIndex& get_builtin_index(const Stage& builtins)
 	auto emplaced = indices.try_emplace(&builtins);
 	BuiltinIndex& index = emplaced.first->second;
 	if(emplaced.second)
+	{
+		std::unordered_set<std::string_view> matrices;
+		int family_groups[N_FAMILIES] = { -1, -1, -1, -1 };
 		for(const auto& s: builtins.content.body)
 		{
 			index.statements.push_back(s.get());
-			auto* func = dynamic_cast<FunctionDeclaration*>(s.get());
-			if(!func)
+			index.name_ids.push_back(-1);
+			TypeNameCollector spelled;
+			s->visit(spelled);
+			if(auto* func = dynamic_cast<FunctionDeclaration*>(s.get()))
 			{
-				index.name_ids.push_back(-1);
-				continue;
+				int id = index.name_ids.back() = index.get_name_id(func->name);
+				if(!func->body.body.empty())
+					index.definitions[id].push_back(func);
+				index.head_types[id].insert(index.head_types[id].end(), spelled.names.begin(), spelled.names.end());
 			}
-			int id = index.names.emplace(func->name, index.names.size()).first->second;
-			index.name_ids.push_back(id);
-			if(index.definitions.size()<=static_cast<std::size_t>(id))
-				index.definitions.resize(id+1);
-			if(!func->body.body.empty())
-				index.definitions[id].push_back(func);
+			else if(auto* image = dynamic_cast<ImageTypeDeclaration*>(s.get()))
+			{
+				int id = index.name_ids.back() = index.get_name_id(image->name);
+				index.type_groups[id] = index.n_type_groups++;
+			}
+			else if(TypeFamily family = get_family(*s, builtins, matrices))
+			{
+				int id = index.name_ids.back() = index.get_name_id(static_cast<const TypeDeclaration&>(*s).name);
+				if(family_groups[family]<0)
+					family_groups[family] = index.n_type_groups++;
+				index.type_groups[id] = family_groups[family];
+			}
+			else
+				index.kept_types.insert(index.kept_types.end(), spelled.names.begin(), spelled.names.end());
 		}
+		// Each name once, as every compile looks them up.
+		make_unique(index.kept_types);
+		for(std::vector<std::string_view>& names: index.head_types)
+			make_unique(names);
+	}
 	return index;
 }
 
-/** The built-in functions that a stage can reach by name: those its own
-statements name, and what their bodies name in turn.  The hundreds of others
-could only be resolved again on every pass and removed as unused.  Every name
-that the tree spells counts, whatever its role: more than any lookup of a
-built-in function by name can ask for. */
+/** The built-in functions and image types that a stage can reach by name:
+those its own statements name, and what their bodies name in turn.  The
+hundreds of others could only be resolved again on every pass and removed as
+unused.  Every name that the tree spells counts, whatever its role: more than
+any lookup of a built-in function or image type by name can ask for.  Every
+other built-in type stays, as an expression may take one it never names. */
 class ReachableNameCollector: public TraversingVisitor
 {
 private:
@@ -77,16 +174,24 @@ private:
 public:
 	/** Per built-in stage, per name number, whether its functions are wanted. */
 	std::vector<std::vector<char>> wanted;
+	/** Per built-in stage, per type group, whether it is wanted. */
+	std::vector<std::vector<char>> wanted_types;
 
 	ReachableNameCollector(const std::vector<const BuiltinIndex*>& b):
 		builtins(b)
 	{
 		for(const BuiltinIndex* i: builtins)
+		{
 			wanted.emplace_back(i->names.size());
+			wanted_types.emplace_back(i->n_type_groups);
+		}
 	}
 
 	void apply(const Block& content)
 	{
+		for(const BuiltinIndex* i: builtins)
+			for(std::string_view name: i->kept_types)
+				add_type(name);
 		for(const auto& s: content.body)
 			s->visit(*this);
 		while(!pending.empty())
@@ -97,18 +202,51 @@ public:
 		}
 	}
 
+	/** Interface generation copies variables, with the names of their types,
+	from one stage into the next. */
+	void add_interface_types(const std::list<Stage>& stages)
+	{
+		TypeNameCollector spelled;
+		for(const Stage& s: stages)
+			for(const auto& st: s.content.body)
+				if(st->source!=-1)
+					st->visit(spelled);
+		for(std::string_view name: spelled.names)
+			add_type(name);
+	}
+
 private:
-	// Only the names of built-in functions matter; each is taken once.
+	void add_type(std::string_view name)
+	{
+		for(std::size_t i=0; i<builtins.size(); ++i)
+		{
+			auto j = builtins[i]->names.find(name);
+			if(j!=builtins[i]->names.end() && builtins[i]->type_groups[j->second]>=0)
+				wanted_types[i][builtins[i]->type_groups[j->second]] = true;
+		}
+	}
+
+	// Only the names of built-in functions and image types matter; each
+	// function name is taken once.
 	void add(const std::string& name)
 	{
 		for(std::size_t i=0; i<builtins.size(); ++i)
 		{
 			auto j = builtins[i]->names.find(name);
-			if(j==builtins[i]->names.end() || wanted[i][j->second])
+			if(j==builtins[i]->names.end())
+				continue;
+			if(int group = builtins[i]->type_groups[j->second]; group>=0)
+			{
+				wanted_types[i][group] = true;
+				continue;
+			}
+			if(wanted[i][j->second])
 				continue;
 			wanted[i][j->second] = true;
 			const auto& definitions = builtins[i]->definitions[j->second];
 			pending.insert(pending.end(), definitions.begin(), definitions.end());
+			for(std::string_view type: builtins[i]->head_types[j->second])
+				add_type(type);
 		}
 	}
 
@@ -117,8 +255,8 @@ public:
 	void visit(VariableReference& ref) override { add(ref.name); }
 	void visit(MemberAccess& access) override { add(access.member); TraversingVisitor::visit(access); }
 	void visit(FunctionCall& call) override { add(call.name); TraversingVisitor::visit(call); }
-	void visit(BasicTypeDeclaration& type) override { add(type.name); }
-	void visit(ImageTypeDeclaration& type) override { add(type.name); }
+	void visit(BasicTypeDeclaration& type) override { add(type.name); add_type(type.base); }
+	void visit(ImageTypeDeclaration& type) override { add(type.name); add_type(type.base); }
 	void visit(StructDeclaration& strct) override
 	{
 		add(strct.name);
@@ -139,11 +277,17 @@ public:
 	}
 };
 
-void clone_builtins_before(NodeList<Statement>& list, NodeList<Statement>::iterator pos, const BuiltinIndex& index, const std::vector<char>& wanted)
+void clone_builtins_before(NodeList<Statement>& list, NodeList<Statement>::iterator pos, const BuiltinIndex& index,
+	const std::vector<char>& wanted, const std::vector<char>* wanted_types)
 {
 	for(std::size_t i=0; i<index.statements.size(); ++i)
-		if(index.name_ids[i]<0 || wanted[index.name_ids[i]])
+	{
+		int id = index.name_ids[i];
+		int group = (id<0 ? -1 : index.type_groups[id]);
+		bool taken = (id<0 || (group>=0 ? !wanted_types || (*wanted_types)[group] : wanted[id]));
+		if(taken)
 			list.emplace(pos, static_cast<Statement*>(index.statements[i]->clone()));
+	}
 }
 
 }
@@ -177,7 +321,9 @@ void Compiler::load(S& source, DataFile::Collection* collection, const std::stri
 	clear();
 	imported.push_back(name);
 	ModuleCache cache(collection);
-	append_module(cache.add_module(source, name), cache);
+	// The main source's parse is this compile's alone and dies with the cache.
+	Module& main = cache.add_module(source, name);
+	append_module(main, cache, &main);
 }
 
 void Compiler::import_module(ModuleCache& cache, const std::string& name)
@@ -188,15 +334,16 @@ void Compiler::import_module(ModuleCache& cache, const std::string& name)
 	append_module(cache.get_module(name), cache);
 }
 
-void Compiler::append_module(const Module& source, ModuleCache& cache)
+void Compiler::append_module(const Module& source, ModuleCache& cache, Module* own)
 {
 	module->source_map.merge_from(source.source_map);
 	for(const auto& s: source.shared.content.body)
 		if(const auto* imp = leaf_cast<Import>(s.get()))
 			import_module(cache, imp->module);
-	append_stage(source.shared);
+	append_stage(source.shared, (own ? &own->shared : nullptr));
+	auto i = (own ? own->stages.begin() : std::list<Stage>::iterator());
 	for(const Stage& stage: source.stages)
-		append_stage(stage);
+		append_stage(stage, (own ? &*i++ : nullptr));
 }
 
 void Compiler::raise_required_version(Stage& target, const Stage& source)
@@ -210,7 +357,7 @@ void Compiler::raise_required_version(Stage& target, const Stage& source)
 	}
 }
 
-void Compiler::append_stage(const Stage& source)
+void Compiler::append_stage(const Stage& source, Stage* own)
 {
 	Stage* target = &module->shared;
 	if(source.type!=Stage::SHARED)
@@ -228,6 +375,18 @@ void Compiler::append_stage(const Stage& source)
 
 	raise_required_version(*target, source);
 
+	if(own)
+	{
+		NodeList<Statement>& body = own->content.body;
+		for(auto i=body.begin(); i!=body.end(); )
+		{
+			if(leaf_cast<Import>(i->get()))
+				++i;
+			else
+				target->content.body.splice(target->content.body.end(), body, i++);
+		}
+		return;
+	}
 	for(const auto& s: source.content.body)
 		if(!leaf_cast<Import>(s.get()))
 			target->content.body.emplace_back(static_cast<Statement*>(s->clone()));
@@ -246,8 +405,12 @@ void Compiler::generate(Stage& stage)
 			builtins.push_back(&get_builtin_index(*b));
 	ReachableNameCollector collector(builtins);
 	collector.apply(stage.content);
+	collector.add_interface_types(module->stages);
+	/* Unoptimised, nothing removes the types that no one uses; the reference
+	keeps them too, to show that they change nothing. */
+	bool prune_types = (run_optimizer && !reference);
 	for(std::size_t i=0; i<builtins.size(); ++i)
-		clone_builtins_before(body, body.begin(), *builtins[i], collector.wanted[i]);
+		clone_builtins_before(body, body.begin(), *builtins[i], collector.wanted[i], (prune_types ? &collector.wanted_types[i] : nullptr));
 }
 
 } // namespace SL

@@ -1,8 +1,8 @@
 #include "gl/sl/visitor.h"
 #include <algorithm>
 #include <typeinfo>
-#include "core/format.h"
 #include "gl/sl/stage.h"
+#include "gl/sl/syntax_utils.h"
 
 namespace Qor {
 namespace GL {
@@ -92,7 +92,7 @@ void NodeRemover::visit(ImageTypeDeclaration& type)
 
 void NodeRemover::remove_interface_block(VariableDeclaration& var, StructDeclaration& block)
 {
-	erase_if_names(stage->interface_blocks, format("%s %s", var.interface, block.block_name), &var);
+	erase_if_names(stage->interface_blocks, get_interface_block_key(var.interface, block.block_name), &var);
 	erase_if_names(stage->interface_blocks, var.name, &var);
 }
 

@@ -8,6 +8,7 @@
 #include "gl/sl/builtins.h"
 #include "gl/sl/detail/parser_limits.h"
 #include "gl/sl/module_cache.h"
+#include "gl/sl/syntax_utils.h"
 
 namespace Qor {
 namespace GL {
@@ -631,7 +632,7 @@ NodePtr<Statement> Parser::parse_interface_block(NodePtr<Layout> layout)
 	parse_block(strct->members, true, &Parser::parse_block_member);
 
 	if(check(";"))
-		var->name = format("%s %s", var->interface, strct->block_name);
+		var->name = get_interface_block_key(var->interface, strct->block_name);
 	else
 	{
 		var->name = expect_identifier();

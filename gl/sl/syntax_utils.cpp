@@ -49,6 +49,17 @@ bool is_integer_based(TypeDeclaration* type)
 
 } // namespace
 
+std::string get_interface_block_key(const std::string& interface, const std::string& block_name)
+{
+	// Built on every resolve of every block declaration: no formatter.
+	std::string key;
+	key.reserve(interface.size()+1+block_name.size());
+	key += interface;
+	key += ' ';
+	key += block_name;
+	return key;
+}
+
 std::vector<const std::pair<const std::string, VariableDeclaration*>*> get_sorted_variables(const Block& block)
 {
 	std::vector<const std::pair<const std::string, VariableDeclaration*>*> entries;

@@ -17,6 +17,10 @@ starting with gl_ gets a leading underscore first. */
 std::string get_unused_variable_name(const Block&, const std::string& base,
 	const std::unordered_set<std::string>* taken = nullptr);
 
+/** The key of an interface block in the stage's map: the interface and the
+block name, as "uniform Lights". */
+std::string get_interface_block_key(const std::string& interface, const std::string& block_name);
+
 /** The block's variable map in name order, for output and for passes
 whose diagnostics or side effects follow the order. */
 std::vector<const std::pair<const std::string, VariableDeclaration*>*> get_sorted_variables(const Block&);

@@ -113,7 +113,7 @@ void FunctionResolver::visit(FunctionDeclaration& func)
 				}
 				append(types, ",", param->type_declaration->name);
 			}
-			func.signature = format("(%s)", types);
+			func.signature = "("+types+")";
 			changed = true;
 			declarations_changed = true;
 		}

@@ -78,7 +78,7 @@ void IdentifierValidator::visit(VariableDeclaration& var)
 {
 	if(StructDeclaration* block = var.block_declaration)
 	{
-		std::string key = format("%s %s", var.interface, block->block_name);
+		std::string key = get_interface_block_key(var.interface, block->block_name);
 		auto i = interface_blocks.find(key);
 		if(i!=interface_blocks.end())
 			multiple_definition(format("interface block '%s'", key), var, *i->second);

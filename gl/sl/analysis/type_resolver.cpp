@@ -1,6 +1,6 @@
+#include <string_view>
 #include <typeinfo>
 #include "core/format.h"
-#include "core/regex.h"
 #include "gl/sl/analysis/resolve.h"
 #include "gl/sl/syntax_utils.h"
 
@@ -23,10 +23,31 @@ bool TypeResolver::apply(Stage& s, const FunctionScope* sc, const StatementSet* 
 	return changed;
 }
 
+namespace {
+
+/** Whether a layout qualifier names a texel format: r, rg or rgba, then 8,
+16, 8_snorm, 16_snorm, 16f or 32f.  Asked of every qualifier of every image
+variable on every run, where a regular expression costs thousands of
+instructions. */
+bool is_texel_format(const std::string& name)
+{
+	std::string_view rest(name);
+	for(std::string_view channels: { "rgba", "rg", "r" })
+		if(rest.substr(0, channels.size())==channels)
+		{
+			rest.remove_prefix(channels.size());
+			for(std::string_view bits: { "8", "16", "8_snorm", "16_snorm", "16f", "32f" })
+				if(rest==bits)
+					return true;
+			return false;
+		}
+	return false;
+}
+
+}
+
 void TypeResolver::resolve_type(TypeDeclaration*& link, std::string& name, bool array, const Layout* layout)
 {
-	static const Regex format_pattern("^(r|rg|rgba)(8|16|8_snorm|16_snorm|16f|32f)$");
-
 	TypeDeclaration* type = nullptr;
 	auto i = stage->types.find(name);
 	if(i!=stage->types.end())
@@ -45,7 +66,7 @@ void TypeResolver::resolve_type(TypeDeclaration*& link, std::string& name, bool 
 	if(layout && type)
 		if(auto* image = as_image_type(type))
 			for(const Layout::Qualifier& q: layout->qualifiers)
-				if(format_pattern.match(q.name))
+				if(is_texel_format(q.name))
 				{
 					type = get_image_type(*image, q.name);
 					break;

@@ -353,7 +353,7 @@ void VariableResolver::declare(VariableDeclaration& var)
 		current_block->variables.emplace(var.name, &var);
 	if(var.block_declaration)
 	{
-		auto emplaced = stage->interface_blocks.emplace(format("%s %s", var.interface, var.block_declaration->block_name), &var);
+		auto emplaced = stage->interface_blocks.emplace(get_interface_block_key(var.interface, var.block_declaration->block_name), &var);
 		if(!is_nameless_block(var))
 			stage->interface_blocks.emplace(var.name, &var);
 		else if(emplaced.second)

@@ -4,6 +4,7 @@
 #include "gl/sl/analysis/reflect.h"
 #include "gl/sl/operator.h"
 #include "gl/sl/stage.h"
+#include "gl/sl/syntax_utils.h"
 
 namespace Qor {
 namespace GL {
@@ -306,9 +307,9 @@ void InterfaceGenerator::generate_block_type(VariableDeclaration& decl, const Va
 	strct->name = format("_%s_%s", interface, block_name);
 	decl.type = strct->name;
 	if(name.empty())
-		decl.name = format("%s %s", interface, block_name);
+		decl.name = get_interface_block_key(interface, block_name);
 
-	stage->interface_blocks.emplace(interface+" "+block_name, &decl);
+	stage->interface_blocks.emplace(get_interface_block_key(interface, block_name), &decl);
 	if(!name.empty())
 		stage->interface_blocks.emplace(name, &decl);
 	target_block->body.insert(top_level_position, std::move(strct));

@@ -26,10 +26,11 @@ std::set<std::string> names_of(const std::set<Node*>& nodes)
 
 TEST(TypeComparer, StructuralEquality)
 {
+	// The reference keeps the built-in types that the source does not name.
 	ResolvedSource src("const int N = 4;\nconst int M = 4;\n"
 		"struct A { float x[4]; };\nstruct B { float x[4]; };\nstruct C { float x[N]; };\nstruct D { float x[M]; };\nstruct E { float y[4]; };\n"
 		"uniform U1 { float a; };\nuniform U2 { float b; };\n"
-		"#pragma QOR stage(fragment)\nvoid main() { }\n");
+		"#pragma QOR stage(fragment)\nvoid main() { }\n", true);
 	Stage& stage = src.get_stage();
 	auto type = [&](const char* name) -> Node& { return *stage.types.at(name); };
 	struct Row { const char* a; const char* b; bool equal; };
@@ -72,7 +73,8 @@ TEST(AssignmentCollector, TargetsAndIncrements)
 
 TEST(TypeFunctions, ImplicitConversions)
 {
-	ResolvedSource src("#pragma QOR stage(fragment)\nvoid main() { }\n");
+	// The reference keeps the built-in types that the source does not name.
+	ResolvedSource src("#pragma QOR stage(fragment)\nvoid main() { }\n", true);
 	Stage& stage = src.get_stage();
 	auto type = [&](const char* name) -> BasicTypeDeclaration& { return static_cast<BasicTypeDeclaration&>(*stage.types.at(name)); };
 	struct Row { const char* from; const char* to; bool converts; };
