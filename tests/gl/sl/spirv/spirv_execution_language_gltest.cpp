@@ -10,6 +10,21 @@ namespace {
 
 const ExecutionCase cases[] =
 {
+	{ "types that built-ins make without the module naming them", R"(
+void main()
+{
+  vec2 a = vec2(float(ia[0]), 1.0);
+  results[0] = any(lessThan(a, vec2(2.0))) ? 1u : 2u;
+  results[1] = uint(any(notEqual(a, a)) ? 5 : 6);
+  results[2] = uint(outerProduct(a, a)[1][0]);
+  results[3] = uint(all(not(equal(a, a))) ? 7 : 8);
+  results[4] = uint(dot(vec2(greaterThan(a, vec2(0.0))), vec2(1.0)));
+  results[5] = uint(transpose(outerProduct(a, vec2(1.0, 2.0)))[0][1]);
+  results[6] = uint(lessThanEqual(a, a).y ? 9 : 10);
+  results[7] = gl_GlobalInvocationID.x + 11u;
+  results[8] = gl_LocalInvocationID.y + 1u;
+}
+)", { 1, 6, 3, 8, 2, 6, 9, 11, 1 }, LANGUAGE_READING },
 	{ "short-circuit and selection skip the other arm", R"(
 int hits;
 int bump()
