@@ -165,34 +165,18 @@ const char* number_end(const char* p, const char* end, Token::Kind& kind)
 
 bool is_identifier_char(int c) { return is_alnum(c) || c=='_' || c=='-'; }
 
-/** Reads a whole token, with the blanks before it, from the bytes that the input holds in memory,
-without a call per byte; its text stays there. False, having taken only the blanks, where the token
-does not end among them or is a rarer form: comments, escapes, base64, a backslash, hex and octal
-numbers, or a malformed token, which the byte by byte path then reads and reports. */
-bool read_token_held(Input& in, HeldToken& token)
+/** Where a token that begins at p ends among the bytes up to end, for HeldToken::read_held: null
+where it does not end there or is a rarer form, comments, escapes, base64, a backslash, hex and
+octal numbers, or a malformed token. */
+const char* token_end(const char* p, const char* end, Token::Kind& kind, unsigned& lines)
 {
-	in.hold(is_space);
-	const char* p = in.get_held();
-	const char* end = in.get_held_end();
-	unsigned lines = 0;
-	for(; p<end && is_space(static_cast<unsigned char>(*p)); ++p)
-		lines += (*p=='\n');
-	in.take_held(p, lines);
-	if(p==end)
-		return false;
-
-	const char* start = p;
 	const int first = static_cast<unsigned char>(*p);
 	if(first=='{' || first=='}' || first==';')
 	{
-		token.kind = Token::SPECIAL;
-		token.text = string_view(start, 1);
-		in.take_held(p+1, 0);
-		return true;
+		kind = Token::SPECIAL;
+		return p+1;
 	}
 
-	Token::Kind kind;
-	lines = 0;
 	if(is_alpha(first) || first=='_')
 	{
 		for(++p; p<end && is_identifier_char(static_cast<unsigned char>(*p)); ++p) ;
@@ -203,33 +187,19 @@ bool read_token_held(Input& in, HeldToken& token)
 		for(++p; p<end && *p!='"'; ++p)
 		{
 			if(*p=='\\')
-				return false;
+				return nullptr;
 			lines += (*p=='\n');
 		}
 		if(p==end)
-			return false;
+			return nullptr;
 		++p;
 		kind = Token::STRING;
 	}
 	else if(is_digit(first) || first=='+' || first=='-' || first=='.')
-	{
 		p = number_end(p, end, kind);
-		if(!p)
-			return false;
-	}
 	else
-		return false;
-	if(p==end || !ends_token(static_cast<unsigned char>(*p)))
-		return false;
-
-	token.kind = kind;
-	// A string's quotes are not its text.
-	if(kind==Token::STRING)
-		token.text = string_view(start+1, p-start-2);
-	else
-		token.text = string_view(start, p-start);
-	in.take_held(p, lines);
-	return true;
+		return nullptr;
+	return (p && p<end && ends_token(static_cast<unsigned char>(*p)) ? p : nullptr);
 }
 
 /// Reads the rest of a token byte by byte.
@@ -440,7 +410,7 @@ void TextParser::skip_space_and_comments()
 
 void TextParser::read_token()
 {
-	if(!read_token_held(in, token))
+	if(!token.read_held(in, token_end))
 		token.set_own(read_token_bytes(token.own));
 }
 

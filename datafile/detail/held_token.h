@@ -3,6 +3,8 @@
 
 #include <string>
 #include <string_view>
+#include "datafile/detail/char_classes.h"
+#include "datafile/input.h"
 #include "datafile/token.h"
 
 namespace Qor {
@@ -29,6 +31,35 @@ struct HeldToken
 	{
 		kind = k;
 		text = own;
+	}
+
+	/** Reads a token, with the blanks before it, from the bytes that the input holds in memory,
+	without a call per byte; its text stays there.  scan(p, end, kind, lines) gives where the token
+	that begins at p ends, its kind and the line feeds in it, or null where the token does not end
+	before end or is a form it leaves to the byte by byte path.  False, having taken only the blanks,
+	in that case. */
+	template<typename Scan>
+	bool read_held(Input& in, Scan scan)
+	{
+		in.hold(is_space);
+		in.skip_while(is_space);
+		const char* start = in.get_held();
+		const char* end = in.get_held_end();
+		if(start==end)
+			return false;
+		Token::Kind k;
+		unsigned lines = 0;
+		const char* p = scan(start, end, k, lines);
+		if(!p)
+			return false;
+		kind = k;
+		// A string's quotes are not its text.
+		if(k==Token::STRING)
+			text = std::string_view(start+1, p-start-2);
+		else
+			text = std::string_view(start, p-start);
+		in.take_held(p, lines);
+		return true;
 	}
 
 	/// One punctuation character.
