@@ -57,7 +57,7 @@ int hex_value(StringCodec::unichar c)
 
 /// Sign, integer digits, fraction and exponent as read_number accepts them; kind tells whether a
 /// point or an exponent made it a float.  Null where they are malformed.
-const char* number_end(const char* p, const char* end, Token::Kind& kind)
+const char* json_number_end(const char* p, const char* end, Token::Kind& kind)
 {
 	// A sign needs a digit or a point after it; then every part is optional but the exponent's digits.
 	if(*p=='+' || *p=='-')
@@ -75,7 +75,7 @@ const char* number_end(const char* p, const char* end, Token::Kind& kind)
 /** Where a token that begins at p ends among the bytes up to end, for HeldToken::read_held: null
 where it does not end there or is a rarer form, strings with escapes or multibyte characters, or a
 malformed token. */
-const char* token_end(const char* p, const char* end, Token::Kind& kind, unsigned& lines)
+const char* json_token_end(const char* p, const char* end, Token::Kind& kind, unsigned& lines)
 {
 	const int first = static_cast<unsigned char>(*p);
 	if(byte_classes[first]&STRUCTURE)
@@ -106,7 +106,7 @@ const char* token_end(const char* p, const char* end, Token::Kind& kind, unsigne
 		kind = Token::IDENTIFIER;
 	}
 	else if(first=='+' || first=='-' || first=='.' || is_digit(first))
-		p = number_end(p, end, kind);
+		p = json_number_end(p, end, kind);
 	else
 		return nullptr;
 	return (p && p<end && is_json_delimiter(static_cast<unsigned char>(*p)) ? p : nullptr);
@@ -220,7 +220,7 @@ void JsonParser::parse_statement(Statement& st, bool member, string_view parent,
 
 void JsonParser::read_token()
 {
-	if(!token.read_held(in, token_end))
+	if(!token.read_held(in, json_token_end))
 		token.set_own(read_token_bytes(token.own));
 }
 

@@ -140,7 +140,7 @@ Token::Kind number_kind(State s)
 /** Where a number that begins at p ends among the bytes up to end, in the common decimal forms:
 [sign] digits [. digits] [exponent], or with a point first.  Null for the rarer forms (hex, octal)
 and malformed ones, which the byte by byte path reads and reports; kind tells INTEGER or FLOAT. */
-const char* number_end(const char* p, const char* end, Token::Kind& kind)
+const char* text_number_end(const char* p, const char* end, Token::Kind& kind)
 {
 	if(*p=='+' || *p=='-')
 		++p;
@@ -168,7 +168,7 @@ bool is_identifier_char(int c) { return is_alnum(c) || c=='_' || c=='-'; }
 /** Where a token that begins at p ends among the bytes up to end, for HeldToken::read_held: null
 where it does not end there or is a rarer form, comments, escapes, base64, a backslash, hex and
 octal numbers, or a malformed token. */
-const char* token_end(const char* p, const char* end, Token::Kind& kind, unsigned& lines)
+const char* text_token_end(const char* p, const char* end, Token::Kind& kind, unsigned& lines)
 {
 	const int first = static_cast<unsigned char>(*p);
 	if(first=='{' || first=='}' || first==';')
@@ -196,7 +196,7 @@ const char* token_end(const char* p, const char* end, Token::Kind& kind, unsigne
 		kind = Token::STRING;
 	}
 	else if(is_digit(first) || first=='+' || first=='-' || first=='.')
-		p = number_end(p, end, kind);
+		p = text_number_end(p, end, kind);
 	else
 		return nullptr;
 	return (p && p<end && ends_token(static_cast<unsigned char>(*p)) ? p : nullptr);
@@ -410,7 +410,7 @@ void TextParser::skip_space_and_comments()
 
 void TextParser::read_token()
 {
-	if(!token.read_held(in, token_end))
+	if(!token.read_held(in, text_token_end))
 		token.set_own(read_token_bytes(token.own));
 }
 

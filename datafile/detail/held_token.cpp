@@ -15,7 +15,7 @@ namespace {
 
 /// A plain decimal of at most 18 digits, which cannot overflow: most integers in data files, read
 /// without a conversion buffer.  False for anything else, which the full conversion takes.
-bool read_short_decimal(string_view text, int64_t& value)
+bool read_short_integer(string_view text, int64_t& value)
 {
 	const char* p = text.data();
 	const char* end = p+text.size();
@@ -54,7 +54,7 @@ void HeldToken::append_to(ArgumentList& args)
 	case Token::INTEGER:
 		{
 			int64_t value;
-			if(!read_short_decimal(text, value))
+			if(!read_short_integer(text, value))
 			{
 				// As lexical_cast converts, but on the token's own text.
 				FormatSpec spec;
@@ -67,7 +67,8 @@ void HeldToken::append_to(ArgumentList& args)
 	case Token::FLOAT:
 		{
 			double value;
-			ConversionBuffer(take_text(*this), FormatSpec())>>value;
+			if(!read_short_decimal(text, value))
+				ConversionBuffer(take_text(*this), FormatSpec())>>value;
 			args.emplace_back('f', value);
 			break;
 		}
