@@ -1,4 +1,5 @@
 #include "datafile/text_parser.h"
+#include <array>
 #include <stdexcept>
 #include "core/exceptions.h"
 #include "core/format.h"
@@ -17,8 +18,43 @@ namespace {
 
 using namespace Internal;
 
-/// A byte after which a token that may end there is complete.
-bool ends_token(int c) { return is_space(c) || c==';' || c=='{' || c=='}' || c=='/'; }
+enum TextByteClass: unsigned char
+{
+	/// A byte after which a token that may end there is complete.
+	TOKEN_END = 1,
+	/// The one-byte tokens.
+	PUNCTUATION = 2,
+	/// The bytes of an identifier, and those it may begin with where it is read in place.
+	WORD = 4,
+	WORD_START = 8,
+	/// The first bytes of the numbers read in place.
+	NUMBER_START = 16
+};
+
+constexpr array<unsigned char, 256> make_text_byte_classes()
+{
+	array<unsigned char, 256> classes = { };
+	for(int c: { ' ', '\t', '\n', '\v', '\f', '\r', '/' })
+		classes[c] |= TOKEN_END;
+	for(int c: { ';', '{', '}' })
+		classes[c] |= TOKEN_END|PUNCTUATION;
+	for(int c=0; c<256; ++c)
+	{
+		if(is_alpha(c))
+			classes[c] |= WORD|WORD_START;
+		if(is_digit(c))
+			classes[c] |= WORD|NUMBER_START;
+	}
+	classes['_'] |= WORD|WORD_START;
+	classes['-'] |= WORD|NUMBER_START;
+	classes['+'] |= NUMBER_START;
+	classes['.'] |= NUMBER_START;
+	return classes;
+}
+
+constexpr array<unsigned char, 256> text_byte_classes = make_text_byte_classes();
+
+bool ends_token(int c) { return static_cast<unsigned>(c)<256 && (text_byte_classes[c]&TOKEN_END); }
 
 enum State
 {
@@ -163,26 +199,24 @@ const char* text_number_end(const char* p, const char* end, Token::Kind& kind)
 	return p;
 }
 
-bool is_identifier_char(int c) { return is_alnum(c) || c=='_' || c=='-'; }
-
 /** Where a token that begins at p ends among the bytes up to end, for HeldToken::read_held: null
 where it does not end there or is a rarer form, comments, escapes, base64, a backslash, hex and
 octal numbers, or a malformed token. */
 const char* text_token_end(const char* p, const char* end, Token::Kind& kind, unsigned& lines)
 {
-	const int first = static_cast<unsigned char>(*p);
-	if(first=='{' || first=='}' || first==';')
+	const unsigned char classes = text_byte_classes[static_cast<unsigned char>(*p)];
+	if(classes&PUNCTUATION)
 	{
 		kind = Token::SPECIAL;
 		return p+1;
 	}
 
-	if(is_alpha(first) || first=='_')
+	if(classes&WORD_START)
 	{
-		for(++p; p<end && is_identifier_char(static_cast<unsigned char>(*p)); ++p) ;
+		for(++p; p<end && (text_byte_classes[static_cast<unsigned char>(*p)]&WORD); ++p) ;
 		kind = Token::IDENTIFIER;
 	}
-	else if(first=='"')
+	else if(*p=='"')
 	{
 		for(++p; p<end && *p!='"'; ++p)
 		{
@@ -195,7 +229,7 @@ const char* text_token_end(const char* p, const char* end, Token::Kind& kind, un
 		++p;
 		kind = Token::STRING;
 	}
-	else if(is_digit(first) || first=='+' || first=='-' || first=='.')
+	else if(classes&NUMBER_START)
 		p = text_number_end(p, end, kind);
 	else
 		return nullptr;
