@@ -358,7 +358,7 @@ void TextParser::parse_statement(Statement& st, unsigned depth)
 		read_token();
 		if(token.is_special(';'))
 		{
-			look_past_end();
+			look_past_end(depth);
 			return;
 		}
 		if(token.is_special('{'))
@@ -391,13 +391,15 @@ void TextParser::parse_statement(Statement& st, unsigned depth)
 	read_token();
 	if(!token.is_special(';'))
 		throw syntax_error(error_text(token));
-	look_past_end();
+	look_past_end(depth);
 }
 
-void TextParser::look_past_end()
+void TextParser::look_past_end(unsigned depth)
 {
-	// The byte after the ';' is read now, before a "__z" switches the stream.
-	in.peek();
+	// The byte after the ';' is read now, before a "__z" switches the stream.  Only a top-level
+	// statement can do that; in a block the next token is read at once anyway.
+	if(!depth)
+		in.peek();
 }
 
 void TextParser::skip_space_and_comments()

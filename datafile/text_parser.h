@@ -34,7 +34,7 @@ private:
 	Token::Kind read_token_bytes(std::string& text);
 	void skip_space_and_comments();
 	bool at_end();
-	void look_past_end();
+	void look_past_end(unsigned depth);
 };
 
 } // namespace DataFile
