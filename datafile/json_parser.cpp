@@ -16,7 +16,7 @@ namespace {
 
 using namespace Internal;
 
-enum ByteClass: unsigned char
+enum JsonByteClass: unsigned char
 {
 	/// Whitespace and the structural punctuation, which end a word or number.
 	DELIMITER = 1,
@@ -27,7 +27,7 @@ enum ByteClass: unsigned char
 	STRING_STOP = 4
 };
 
-constexpr array<unsigned char, 256> make_byte_classes()
+constexpr array<unsigned char, 256> make_json_byte_classes()
 {
 	array<unsigned char, 256> classes = { };
 	for(int c: { ' ', '\t', '\n', '\v', '\f', '\r' })
@@ -41,11 +41,11 @@ constexpr array<unsigned char, 256> make_byte_classes()
 	return classes;
 }
 
-constexpr array<unsigned char, 256> byte_classes = make_byte_classes();
+constexpr array<unsigned char, 256> json_byte_classes = make_json_byte_classes();
 
 bool is_json_delimiter(int c)
 {
-	return static_cast<unsigned>(c)<256 && (byte_classes[c]&DELIMITER);
+	return static_cast<unsigned>(c)<256 && (json_byte_classes[c]&DELIMITER);
 }
 
 int hex_value(StringCodec::unichar c)
@@ -78,7 +78,7 @@ malformed token. */
 const char* json_token_end(const char* p, const char* end, Token::Kind& kind, unsigned& lines)
 {
 	const int first = static_cast<unsigned char>(*p);
-	if(byte_classes[first]&STRUCTURE)
+	if(json_byte_classes[first]&STRUCTURE)
 	{
 		kind = Token::SPECIAL;
 		return p+1;
@@ -87,7 +87,7 @@ const char* json_token_end(const char* p, const char* end, Token::Kind& kind, un
 	if(first=='"')
 	{
 		for(++p; p<end; ++p)
-			if(byte_classes[static_cast<unsigned char>(*p)]&STRING_STOP)
+			if(json_byte_classes[static_cast<unsigned char>(*p)]&STRING_STOP)
 			{
 				if(*p=='"')
 					break;
