@@ -151,7 +151,10 @@ bool divide_exactly(std::uint64_t u, int k, double& result)
 	// q*p-v is exact for a correctly rounded quotient; |q-u/10^k| is its magnitude divided by p.
 	const double rest = std::fabs(std::fma(q, p, -v));
 	const int exponent = static_cast<int>(bits>>52);
-	const double half_gap = std::ldexp(1.0, exponent-1076);
+	// 2^(exponent-1076) built directly: u>0 and k<=22 keep the quotient far above the denormals.
+	const std::uint64_t half_gap_bits = static_cast<std::uint64_t>(exponent-53)<<52;
+	double half_gap;
+	std::memcpy(&half_gap, &half_gap_bits, sizeof(half_gap));
 	/* Each step is off by at most 2^-64 of its value, so the extended result lies within
 	(k+1)*2^-64 of u/10^k relative to it; one more unit covers the rounding of this comparison. */
 	if(!(half_gap*p-rest>(k+2)*0x1p-64*v))
@@ -227,6 +230,9 @@ template<typename T>
 void read_float(const ConversionBuffer& buf, T& value)
 {
 	const std::string& text = buf.get();
+	if constexpr(std::is_same_v<T, double>)
+		if(read_short_decimal(text, value))
+			return;
 	if(text.empty())
 		throw lexical_error("conversion of '' to floating-point");
 
@@ -294,6 +300,46 @@ void read_float(const ConversionBuffer& buf, T& value)
 }
 
 } // namespace
+
+bool read_short_decimal(std::string_view text, double& value)
+{
+	const char* p = text.data();
+	const char* end = p+text.size();
+	const bool negative = (p!=end && *p=='-');
+	if(negative || (p!=end && *p=='+'))
+		++p;
+	std::uint64_t u = 0;
+	bool digits = false;
+	// Leading zeros do not count: they leave u as it is.
+	int significant = 0;
+	int x = 0;
+	bool point = false;
+	for(; p!=end; ++p)
+	{
+		const unsigned d = static_cast<unsigned>(*p-'0');
+		if(d<10)
+		{
+			u = u*10+d;
+			digits = true;
+			significant += (significant || d);
+			x -= point;
+		}
+		else if(*p=='.' && !point)
+			point = true;
+		else
+			return false;
+	}
+	// Up to 19 digits u holds them as the full conversion does, without a floating-point step.
+	if(!digits || significant>19)
+		return false;
+	double v;
+	if(!x || !u)
+		v = static_cast<double>(u);
+	else if(x<-22 || u>=(std::uint64_t(1)<<53) || !divide_exactly(u, -x, v))
+		return false;
+	value = (negative ? -v : v);
+	return true;
+}
 
 void operator>>(const ConversionBuffer& buf, std::string& value)
 {

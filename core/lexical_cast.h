@@ -2,6 +2,7 @@
 #define QOR_CORE_LEXICAL_CAST_H
 
 #include <string>
+#include <string_view>
 #include "core/format.h"
 
 namespace Qor {
@@ -22,6 +23,12 @@ void operator>>(const ConversionBuffer& buf, unsigned long long& value);
 void operator>>(const ConversionBuffer& buf, float& value);
 void operator>>(const ConversionBuffer& buf, double& value);
 void operator>>(const ConversionBuffer& buf, long double& value);
+
+/** Reads a double as operator>> does, for a plain decimal with an optional sign and point and at
+most 19 significant digits, which needs no conversion buffer: what data files mostly hold.  False,
+with value unchanged, for any other text and where the result would need the slower steps; the full
+conversion then reads or refuses the text. */
+bool read_short_decimal(std::string_view text, double& value);
 
 /// Converts text to a value (T other than std::string) or a value to text (T = std::string);
 /// the default spec gives decimal integers and general notation with precision 6.

@@ -129,6 +129,20 @@ public:
 		}
 	}
 
+	/** Readies held bytes for a scan in place where there are none, as after a release: takes the
+	bytes for which skip is true one by one, so that the first other byte comes from the stream's next
+	held bytes and goes back to them.  A byte looked ahead is returned to the held bytes either way. */
+	template<typename Skip>
+	void hold(Skip skip)
+	{
+		unpeek();
+		if(next<get_held_end())
+			return;
+		while(skip(peek()))
+			get();
+		unpeek();
+	}
+
 	/** The same held bytes for a reader that decodes them in place: their count, from data. */
 	std::size_t get_held(const unsigned char*& data) const
 	{

@@ -1,7 +1,9 @@
 #include "datafile/json_parser.h"
+#include <array>
 #include <stdexcept>
 #include "core/stringcodec/utf8.h"
 #include "datafile/detail/char_classes.h"
+#include "datafile/detail/decimal_scan.h"
 #include "datafile/exceptions.h"
 #include "datafile/input.h"
 
@@ -14,23 +16,37 @@ namespace {
 
 using namespace Internal;
 
-/// Structure is punctuation only: a quoted "]" is a string like any other.
-bool is_special(const Token& t, char c)
+enum JsonByteClass: unsigned char
 {
-	return t.kind==Token::SPECIAL && t.text.size()==1 && t.text[0]==c;
+	/// Whitespace and the structural punctuation, which end a word or number.
+	DELIMITER = 1,
+	/// The one-byte tokens.
+	STRUCTURE = 2,
+	/// Where the scan of a plain string stops: its quote, and escapes, line feeds and multibyte
+	/// characters, which need a closer look.
+	STRING_STOP = 4
+};
+
+constexpr array<unsigned char, 256> make_json_byte_classes()
+{
+	array<unsigned char, 256> classes = { };
+	for(int c: { ' ', '\t', '\n', '\v', '\f', '\r' })
+		classes[c] |= DELIMITER;
+	for(int c: { '[', ']', '{', '}', ',', ':' })
+		classes[c] |= DELIMITER|STRUCTURE;
+	for(int c: { '"', '\\', '\n' })
+		classes[c] |= STRING_STOP;
+	for(int c=0x80; c<0x100; ++c)
+		classes[c] |= STRING_STOP;
+	return classes;
 }
 
-/// Whitespace and the structural punctuation, which end a word or number.
+constexpr array<unsigned char, 256> json_byte_classes = make_json_byte_classes();
+
 bool is_json_delimiter(int c)
 {
-	// One test for the common case: every delimiter is below 'A' but for the brackets and braces.
-	if(c>' ' && c<'A' && c!=',' && c!=':')
-		return false;
-	return is_space(c) || c=='[' || c==']' || c=='{' || c=='}' || c==',' || c==':';
+	return static_cast<unsigned>(c)<256 && (json_byte_classes[c]&DELIMITER);
 }
-
-/// The parent keyword of an object's members, which name themselves.
-const string no_parent;
 
 int hex_value(StringCodec::unichar c)
 {
@@ -39,91 +55,61 @@ int hex_value(StringCodec::unichar c)
 	return (is_digit(c) ? c-'0' : (c|0x20)-'a'+10);
 }
 
-/* The scanners of the forms that are read in place: each returns where a well-formed token that
-begins with the byte first ends among the bytes from p to end, or null when it does not end there
-or is malformed. */
-
-/// Letters up to a delimiter.
-const char* word_end(int, const char* p, const char* end)
+/// Sign, integer digits, fraction and exponent as read_number accepts them; kind tells whether a
+/// point or an exponent made it a float.  Null where they are malformed.
+const char* json_number_end(const char* p, const char* end, Token::Kind& kind)
 {
-	for(; p<end && is_alpha(static_cast<unsigned char>(*p)); ++p) ;
-	return (p<end && is_json_delimiter(static_cast<unsigned char>(*p)) ? p : nullptr);
-}
-
-/// A string without escapes or multibyte characters, after its opening quote, to just past its
-/// closing quote followed by a delimiter.
-const char* plain_string_end(int, const char* p, const char* end)
-{
-	for(; p<end && *p!='"'; ++p)
-		if(*p=='\\' || static_cast<unsigned char>(*p)>=0x80)
+	// A sign needs a digit or a point after it; then every part is optional but the exponent's digits.
+	if(*p=='+' || *p=='-')
+	{
+		++p;
+		if(!(p<end && (is_digit(*p) || *p=='.')))
 			return nullptr;
-	++p;
-	return (p<end && is_json_delimiter(static_cast<unsigned char>(*p)) ? p : nullptr);
-}
-
-const char* skip_digits(const char* p, const char* end)
-{
-	for(; p<end && is_digit(*p); ++p) ;
+	}
+	bool fraction;
+	p = decimal_tail_end(skip_digits(p, end), end, fraction);
+	kind = (fraction ? Token::FLOAT : Token::INTEGER);
 	return p;
 }
 
-/// Sign, integer digits, fraction and exponent as read_number accepts them, up to a delimiter;
-/// fraction tells whether a point or an exponent made it a float.
-const char* number_end(int first, const char* p, const char* end, bool& fraction)
+/** Where a token that begins at p ends among the bytes up to end, for HeldToken::read_held: null
+where it does not end there or is a rarer form, strings with escapes or multibyte characters, or a
+malformed token. */
+const char* json_token_end(const char* p, const char* end, Token::Kind& kind, unsigned& lines)
 {
-	// A sign needs a digit or a point after it; then every part is optional but the exponent's digits.
-	if((first=='+' || first=='-') && !(p<end && (is_digit(*p) || *p=='.')))
-		return nullptr;
-	bool point = (first=='.');
-	if(!point)
+	const int first = static_cast<unsigned char>(*p);
+	if(json_byte_classes[first]&STRUCTURE)
 	{
-		p = skip_digits(p, end);
-		if(p<end && *p=='.')
-		{
-			point = true;
-			++p;
-		}
+		kind = Token::SPECIAL;
+		return p+1;
 	}
-	if(point)
-		p = skip_digits(p, end);
-	if(p<end && (*p=='e' || *p=='E'))
-	{
-		if(++p<end && (*p=='+' || *p=='-'))
-			++p;
-		const char* q = skip_digits(p, end);
-		if(q==p)
-			return nullptr;
-		p = q;
-		point = true;
-	}
-	fraction = point;
-	return (p<end && is_json_delimiter(static_cast<unsigned char>(*p)) ? p : nullptr);
-}
 
-/** Reads a token that begins with the byte first from the bytes the input holds in memory, with
-the scanner given; false, with nothing taken, when the scanner refuses: the byte by byte path then
-reads it again and reports it. */
-template<typename Scan>
-bool read_held(Input& in, string& text, int first, Scan scan)
-{
-	const char* begin = in.get_held();
-	const char* end = in.get_held_end();
-	const char* p = scan(first, begin, end);
-	if(!p)
-		return false;
-	// A string's quotes are not its text.
 	if(first=='"')
-		text.append(begin, p-1-begin);
-	else
 	{
-		text += static_cast<char>(first);
-		text.append(begin, p-begin);
+		for(++p; p<end; ++p)
+			if(json_byte_classes[static_cast<unsigned char>(*p)]&STRING_STOP)
+			{
+				if(*p=='"')
+					break;
+				if(*p!='\n')
+					return nullptr;
+				++lines;
+			}
+		if(p==end)
+			return nullptr;
+		++p;
+		kind = Token::STRING;
 	}
-	unsigned lines = 0;
-	for(const char* q=begin; q<p; ++q)
-		lines += (*q=='\n');
-	in.take_held(p, lines);
-	return true;
+	else if(is_alpha(first))
+	{
+		for(++p; p<end && is_alpha(static_cast<unsigned char>(*p)); ++p) ;
+		kind = Token::IDENTIFIER;
+	}
+	else if(first=='+' || first=='-' || first=='.' || is_digit(first))
+		p = json_number_end(p, end, kind);
+	else
+		return nullptr;
+	return (p && p<end && is_json_delimiter(static_cast<unsigned char>(*p)) ? p : nullptr);
 }
 
 enum NumberState
@@ -146,19 +132,19 @@ Statement JsonParser::parse()
 	read_token();
 	if(state==START)
 	{
-		if(is_special(token, '['))
+		if(token.is_special('['))
 			state = IN_ARRAY;
-		else if(is_special(token, '{'))
+		else if(token.is_special('{'))
 			state = IN_OBJECT;
 		else
 		{
 			state = FINISHED;
-			throw syntax_error(token.text);
+			throw syntax_error(string(token.text));
 		}
 		read_token();
 	}
 
-	if(is_special(token, (state==IN_ARRAY ? ']' : '}')))
+	if(token.is_special((state==IN_ARRAY ? ']' : '}')))
 	{
 		state = FINISHED;
 		return Statement();
@@ -166,20 +152,20 @@ Statement JsonParser::parse()
 
 	if(first_done)
 	{
-		if(!is_special(token, ','))
-			throw syntax_error(token.text);
+		if(!token.is_special(','))
+			throw syntax_error(string(token.text));
 		read_token();
 	}
 	first_done = true;
 
 	Statement st;
-	parse_statement(st, state==IN_OBJECT, no_parent, 0);
+	parse_statement(st, state==IN_OBJECT, string_view(), 0);
 	return st;
 }
 
 /* The end of the input is a misplaced token like any other: a cut value is an error, never a
 shorter statement. */
-void JsonParser::parse_statement(Statement& st, bool member, const string& parent, unsigned depth)
+void JsonParser::parse_statement(Statement& st, bool member, string_view parent, unsigned depth)
 {
 	if(depth>=MAX_DEPTH)
 		too_deep();
@@ -190,29 +176,29 @@ void JsonParser::parse_statement(Statement& st, bool member, const string& paren
 	if(member)
 	{
 		if(token.kind!=Token::STRING)
-			throw syntax_error(token.text);
-		st.keyword = move(token.text);
+			throw syntax_error(string(token.text));
+		st.keyword = token.text;
 		read_token();
-		if(!is_special(token, ':'))
-			throw syntax_error(token.text);
+		if(!token.is_special(':'))
+			throw syntax_error(string(token.text));
 		read_token();
 	}
 	else
-		st.keyword = parent+"[]";
+		st.keyword = string(parent)+"[]";
 
 	if(token.kind!=Token::SPECIAL)
 	{
-		st.append_from_token(move(token));
+		token.append_to(st.args);
 		return;
 	}
-	if(!is_special(token, '[') && !is_special(token, '{'))
-		throw syntax_error(token.text);
+	if(!token.is_special('[') && !token.is_special('{'))
+		throw syntax_error(string(token.text));
 
 	// The children of an object are members, those of an array elements.
 	const bool members = (token.text[0]=='{');
 	const char close = (members ? '}' : ']');
 	read_token();
-	if(is_special(token, close))
+	if(token.is_special(close))
 		return;
 	while(true)
 	{
@@ -221,24 +207,28 @@ void JsonParser::parse_statement(Statement& st, bool member, const string& paren
 		if(st.sub.empty())
 			st.sub.reserve(8);
 		st.sub.emplace_back();
-		parse_statement(st.sub.back(), members, (members ? no_parent : st.keyword), depth+1);
+		// An object's members name themselves.
+		parse_statement(st.sub.back(), members, (members ? string_view() : st.keyword.view()), depth+1);
 		read_token();
-		if(is_special(token, close))
+		if(token.is_special(close))
 			return;
-		if(!is_special(token, ','))
-			throw syntax_error(token.text);
+		if(!token.is_special(','))
+			throw syntax_error(string(token.text));
 		read_token();
 	}
 }
 
-/* A word or number needs a delimiter after it: the top-level value is always closed by a
-bracket, so one that runs into the end of the input was cut off. */
 void JsonParser::read_token()
 {
-	token.kind = Token::SPECIAL;
-	token.text.clear();
-	// The byte after a token read byte by byte was looked ahead; scanning goes on in place.
-	in.unpeek();
+	if(!token.read_held(in, json_token_end))
+		token.set_own(read_token_bytes(token.own));
+}
+
+/* A word or number needs a delimiter after it: the top-level value is always closed by a
+bracket, so one that runs into the end of the input was cut off. */
+Token::Kind JsonParser::read_token_bytes(string& text)
+{
+	text.clear();
 	in.skip_while(is_space);
 	int c = in.get();
 	// A byte looked ahead stops the run; the spaces after it are taken whole again.
@@ -248,50 +238,35 @@ void JsonParser::read_token()
 		c = in.get();
 	}
 	if(c<0)
-		return;
+		return Token::SPECIAL;
 
 	if(c=='[' || c==']' || c=='{' || c=='}' || c==',' || c==':')
-		token.text += static_cast<char>(c);
-	else if(c=='"')
-		read_string();
-	else if(c=='+' || c=='-' || c=='.' || is_digit(c))
-		read_number(c);
-	else if(is_alpha(c))
 	{
-		string& text = token.text;
-		if(read_held(in, text, c, word_end))
-		{
-			token.kind = Token::IDENTIFIER;
-			return;
-		}
 		text += static_cast<char>(c);
-		while(true)
-		{
-			int n = in.peek();
-			if(n<0)
-				throw syntax_error(string());
-			if(is_json_delimiter(n))
-			{
-				token.kind = Token::IDENTIFIER;
-				return;
-			}
-			text += static_cast<char>(in.get());
-			if(!is_alpha(n))
-				throw parse_error(text);
-		}
+		return Token::SPECIAL;
 	}
-	else
+	if(c=='"')
+		return read_string(text);
+	if(c=='+' || c=='-' || c=='.' || is_digit(c))
+		return read_number(c, text);
+	if(!is_alpha(c))
 		throw parse_error(string(1, c));
+	text += static_cast<char>(c);
+	while(true)
+	{
+		int n = in.peek();
+		if(n<0)
+			throw syntax_error(string());
+		if(is_json_delimiter(n))
+			return Token::IDENTIFIER;
+		text += static_cast<char>(in.get());
+		if(!is_alpha(n))
+			throw parse_error(text);
+	}
 }
 
-void JsonParser::read_string()
+Token::Kind JsonParser::read_string(string& text)
 {
-	string& text = token.text;
-	if(read_held(in, text, '"', [](int first, const char* p, const char* end){ return plain_string_end(first, p, end); }))
-	{
-		token.kind = Token::STRING;
-		return;
-	}
 	// Text without escapes or multibyte characters is its own value.
 	bool plain = true;
 	while(true)
@@ -320,18 +295,11 @@ void JsonParser::read_string()
 		throw parse_error("\""+text+"\""+static_cast<char>(in.get()));
 	if(!plain)
 		text = unescape(text);
-	token.kind = Token::STRING;
+	return Token::STRING;
 }
 
-void JsonParser::read_number(int c)
+Token::Kind JsonParser::read_number(int c, string& text)
 {
-	string& text = token.text;
-	bool fraction = false;
-	if(read_held(in, text, c, [&fraction](int first, const char* p, const char* end){ return number_end(first, p, end, fraction); }))
-	{
-		token.kind = (fraction ? Token::FLOAT : Token::INTEGER);
-		return;
-	}
 	text += static_cast<char>(c);
 	NumberState s = (c=='.' ? FRACTION : is_digit(c) ? INTEGER : SIGN);
 	while(true)
@@ -346,8 +314,7 @@ void JsonParser::read_number(int c)
 		{
 			if(s==SIGN || s==EXPONENT_START || s==EXPONENT_SIGN)
 				throw parse_error(text);
-			token.kind = (s==INTEGER ? Token::INTEGER : Token::FLOAT);
-			return;
+			return (s==INTEGER ? Token::INTEGER : Token::FLOAT);
 		}
 
 		text += static_cast<char>(in.get());

@@ -2,8 +2,9 @@
 #define QOR_DATAFILE_JSON_PARSER_H
 
 #include <string>
+#include <string_view>
 #include "datafile/parser_mode.h"
-#include "datafile/token.h"
+#include "datafile/detail/held_token.h"
 
 namespace Qor {
 namespace DataFile {
@@ -28,8 +29,8 @@ public:
 private:
 	State state = START;
 	bool first_done = false;
-	/// The token just read; reused, so that its text keeps its storage.
-	Token token;
+	/// The token just read; reused, so that its own storage stays.
+	Internal::HeldToken token;
 
 public:
 	JsonParser(Input& i, const SharedString& s): ParserMode(i, s) { }
@@ -44,10 +45,12 @@ public:
 
 private:
 	void read_token();
-	void read_string();
-	void read_number(int c);
+	/// Reads a token byte by byte into text, resolving escapes; returns its kind.
+	Token::Kind read_token_bytes(std::string& text);
+	Token::Kind read_string(std::string& text);
+	Token::Kind read_number(int c, std::string& text);
 	/// Reads the statement that the current token begins into st.
-	void parse_statement(Statement& st, bool member, const std::string& parent, unsigned depth);
+	void parse_statement(Statement& st, bool member, std::string_view parent, unsigned depth);
 };
 
 } // namespace DataFile

@@ -1,10 +1,11 @@
 #include "datafile/text_parser.h"
-#include <algorithm>
+#include <array>
 #include <stdexcept>
 #include "core/exceptions.h"
 #include "core/format.h"
 #include "core/string_utils.h"
 #include "datafile/detail/char_classes.h"
+#include "datafile/detail/decimal_scan.h"
 #include "datafile/exceptions.h"
 #include "datafile/input.h"
 
@@ -17,8 +18,43 @@ namespace {
 
 using namespace Internal;
 
-/// A byte after which a token that may end there is complete.
-bool ends_token(int c) { return is_space(c) || c==';' || c=='{' || c=='}' || c=='/'; }
+enum TextByteClass: unsigned char
+{
+	/// A byte after which a token that may end there is complete.
+	TOKEN_END = 1,
+	/// The one-byte tokens.
+	PUNCTUATION = 2,
+	/// The bytes of an identifier, and those it may begin with where it is read in place.
+	WORD = 4,
+	WORD_START = 8,
+	/// The first bytes of the numbers read in place.
+	NUMBER_START = 16
+};
+
+constexpr array<unsigned char, 256> make_text_byte_classes()
+{
+	array<unsigned char, 256> classes = { };
+	for(int c: { ' ', '\t', '\n', '\v', '\f', '\r', '/' })
+		classes[c] |= TOKEN_END;
+	for(int c: { ';', '{', '}' })
+		classes[c] |= TOKEN_END|PUNCTUATION;
+	for(int c=0; c<256; ++c)
+	{
+		if(is_alpha(c))
+			classes[c] |= WORD|WORD_START;
+		if(is_digit(c))
+			classes[c] |= WORD|NUMBER_START;
+	}
+	classes['_'] |= WORD|WORD_START;
+	classes['-'] |= WORD|NUMBER_START;
+	classes['+'] |= NUMBER_START;
+	classes['.'] |= NUMBER_START;
+	return classes;
+}
+
+constexpr array<unsigned char, 256> text_byte_classes = make_text_byte_classes();
+
+bool ends_token(int c) { return static_cast<unsigned>(c)<256 && (text_byte_classes[c]&TOKEN_END); }
 
 enum State
 {
@@ -137,89 +173,67 @@ Token::Kind number_kind(State s)
 	}
 }
 
-/// Where the run of bytes that leaves state s as it is ends, counting its line feeds.
-const char* skip_run(State s, const char* p, const char* end, unsigned& lines)
+/** Where a number that begins at p ends among the bytes up to end, in the common decimal forms:
+[sign] digits [. digits] [exponent], or with a point first.  Null for the rarer forms (hex, octal)
+and malformed ones, which the byte by byte path reads and reports; kind tells INTEGER or FLOAT. */
+const char* text_number_end(const char* p, const char* end, Token::Kind& kind)
 {
-	switch(s)
+	if(*p=='+' || *p=='-')
+		++p;
+	if(p<end && *p=='0')
 	{
-	case IDENTIFIER:
-		for(; p<end && (is_alnum(static_cast<unsigned char>(*p)) || *p=='_' || *p=='-'); ++p) ;
-		break;
-	case STRING:
-		for(; p<end && *p!='"' && *p!='\\'; ++p)
-			lines += (*p=='\n');
-		break;
-	case DECIMAL: case FRACTION: case EXPONENT:
-		for(; p<end && is_digit(*p); ++p) ;
-		break;
-	default:
-		break;
+		// "0" alone; a point makes a fraction, anything else another base.
+		if(++p<end && *p!='.')
+		{
+			kind = Token::INTEGER;
+			return p;
+		}
 	}
+	else if(p<end && is_digit(*p))
+		p = skip_digits(p+1, end);
+	else if(!(p<end && *p=='.'))
+		return nullptr;
+	bool fraction;
+	p = decimal_tail_end(p, end, fraction);
+	kind = (fraction ? Token::FLOAT : Token::INTEGER);
 	return p;
 }
 
-/** Reads a whole token, with the blanks before it, from the bytes that the input holds in memory,
-without a call per byte. False, having taken only the blanks, where the token does not end among
-them or is a rarer form: comments, escapes, base64, a backslash, or a malformed token, which the
-byte by byte path then reads and reports. */
-bool read_token_held(Input& in, Token& token)
+/** Where a token that begins at p ends among the bytes up to end, for HeldToken::read_held: null
+where it does not end there or is a rarer form, comments, escapes, base64, a backslash, hex and
+octal numbers, or a malformed token. */
+const char* text_token_end(const char* p, const char* end, Token::Kind& kind, unsigned& lines)
 {
-	in.unpeek();
-	const char* p = in.get_held();
-	const char* end = in.get_held_end();
-	unsigned lines = 0;
-	for(; p<end && is_space(static_cast<unsigned char>(*p)); ++p)
-		lines += (*p=='\n');
-	in.take_held(p, lines);
-	if(p==end)
-		return false;
-
-	const char* start = p;
-	const int first = static_cast<unsigned char>(*p++);
-	if(first=='{' || first=='}' || first==';')
+	const unsigned char classes = text_byte_classes[static_cast<unsigned char>(*p)];
+	if(classes&PUNCTUATION)
 	{
-		token.kind = Token::SPECIAL;
-		// Inline, unlike assign(1, c).
-		token.text.clear();
-		token.text += static_cast<char>(first);
-		in.take_held(p, 0);
-		return true;
+		kind = Token::SPECIAL;
+		return p+1;
 	}
-	State s = start_state(first);
-	if(s==NO_STATE || first=='\\')
-		return false;
 
-	lines = 0;
-	while(true)
+	if(classes&WORD_START)
 	{
-		p = skip_run(s, p, end, lines);
+		for(++p; p<end && (text_byte_classes[static_cast<unsigned char>(*p)]&WORD); ++p) ;
+		kind = Token::IDENTIFIER;
+	}
+	else if(*p=='"')
+	{
+		for(++p; p<end && *p!='"'; ++p)
+		{
+			if(*p=='\\')
+				return nullptr;
+			lines += (*p=='\n');
+		}
 		if(p==end)
-			return false;
-		int c = static_cast<unsigned char>(*p);
-		if(may_end(s) && ends_token(c))
-			break;
-		s = next_state(s, c);
-		if(s==NO_STATE)
-			return false;
-		lines += (c=='\n');
+			return nullptr;
 		++p;
+		kind = Token::STRING;
 	}
-
-	const bool string = (s==STRING_END);
-	if(string)
-	{
-		if(std::find(start, p, '\\')!=p)
-			return false;
-		// The text between the quotes.
-		++start;
-		--p;
-	}
-	else if(number_kind(s)==Token::SPECIAL && s!=IDENTIFIER)
-		return false;
-	token.kind = (string ? Token::STRING : s==IDENTIFIER ? Token::IDENTIFIER : number_kind(s));
-	token.text.assign(start, p-start);
-	in.take_held(p+string, lines);
-	return true;
+	else if(classes&NUMBER_START)
+		p = text_number_end(p, end, kind);
+	else
+		return nullptr;
+	return (p && p<end && ends_token(static_cast<unsigned char>(*p)) ? p : nullptr);
 }
 
 /// Reads the rest of a token byte by byte.
@@ -258,22 +272,12 @@ int base64_value(char c)
 	return -1;
 }
 
-bool is_special_token(const Token& token, char c)
-{
-	return token.kind==Token::SPECIAL && token.text.size()==1 && token.text[0]==c;
-}
-
-bool is_end(const Token& token)
-{
-	return token.kind==Token::SPECIAL && token.text.empty();
-}
-
 /// The token text for a syntax error; an empty string must not read as the end of the input.
-string error_text(const Token& token)
+string error_text(const HeldToken& token)
 {
 	if(token.kind==Token::STRING && token.text.empty())
 		return "\"\"";
-	return token.text;
+	return string(token.text);
 }
 
 } // namespace
@@ -326,7 +330,7 @@ Statement TextParser::parse()
 {
 	read_token();
 	Statement st;
-	if(!is_end(token))
+	if(!token.is_end())
 		parse_statement(st, 0);
 	return st;
 }
@@ -341,7 +345,7 @@ void TextParser::parse_statement(Statement& st, unsigned depth)
 	if(token.kind!=Token::IDENTIFIER)
 		throw syntax_error(error_text(token));
 
-	st.keyword = move(token.text);
+	st.keyword = token.text;
 	st.valid = true;
 	st.control = Statement::is_control_keyword(st.keyword);
 	st.source = src;
@@ -352,16 +356,16 @@ void TextParser::parse_statement(Statement& st, unsigned depth)
 	while(true)
 	{
 		read_token();
-		if(is_special_token(token, ';'))
+		if(token.is_special(';'))
 		{
-			look_past_end();
+			look_past_end(depth);
 			return;
 		}
-		if(is_special_token(token, '{'))
+		if(token.is_special('{'))
 			break;
 		if(token.kind==Token::SPECIAL)
-			throw syntax_error(token.text);
-		st.append_from_token(move(token));
+			throw syntax_error(string(token.text));
+		token.append_to(st.args);
 	}
 
 	if(depth>=MAX_DEPTH)
@@ -370,9 +374,9 @@ void TextParser::parse_statement(Statement& st, unsigned depth)
 	while(true)
 	{
 		read_token();
-		if(is_special_token(token, '}'))
+		if(token.is_special('}'))
 			break;
-		if(is_end(token))
+		if(token.is_end())
 			throw syntax_error(string());
 		// Blocks mostly hold a handful, and a regrowth moves every substatement read so far.
 		if(st.sub.empty())
@@ -385,15 +389,17 @@ void TextParser::parse_statement(Statement& st, unsigned depth)
 	if(at_end())
 		return;
 	read_token();
-	if(!is_special_token(token, ';'))
+	if(!token.is_special(';'))
 		throw syntax_error(error_text(token));
-	look_past_end();
+	look_past_end(depth);
 }
 
-void TextParser::look_past_end()
+void TextParser::look_past_end(unsigned depth)
 {
-	// The byte after the ';' is read now, before a "__z" switches the stream.
-	in.peek();
+	// The byte after the ';' is read now, before a "__z" switches the stream.  Only a top-level
+	// statement can do that; in a block the next token is read at once anyway.
+	if(!depth)
+		in.peek();
 }
 
 void TextParser::skip_space_and_comments()
@@ -440,28 +446,30 @@ void TextParser::skip_space_and_comments()
 
 void TextParser::read_token()
 {
-	if(read_token_held(in, token))
-		return;
+	if(!token.read_held(in, text_token_end))
+		token.set_own(read_token_bytes(token.own));
+}
+
+Token::Kind TextParser::read_token_bytes(string& text)
+{
 	skip_space_and_comments();
 
-	token.kind = Token::SPECIAL;
-	string& text = token.text;
 	text.clear();
 	int c = in.get();
 	if(c<0)
-		return;
+		return Token::SPECIAL;
 	text += static_cast<char>(c);
 	if(c=='{' || c=='}' || c==';')
-		return;
+		return Token::SPECIAL;
 
 	State state = start_state(c);
 	if(state==NO_STATE)
 		throw parse_error(text);
 	read_rest(in, text, state);
 
-	token.kind = number_kind(state);
-	if(token.kind!=Token::SPECIAL)
-		return;
+	Token::Kind kind = number_kind(state);
+	if(kind!=Token::SPECIAL)
+		return kind;
 	switch(state)
 	{
 	case STRING_END:
@@ -473,20 +481,17 @@ void TextParser::read_token()
 		}
 		else
 			text = unescape(text.substr(1, text.size()-2));
-		token.kind = Token::STRING;
-		break;
+		return Token::STRING;
 	case BASE64_END:
 		text = base64_decode(text);
-		token.kind = Token::STRING;
-		break;
+		return Token::STRING;
 	default:
 		// A lone backslash would make an identifier with no text at all.
 		if(text=="\\")
 			throw parse_error(text);
 		if(text[0]=='\\')
 			text.erase(0, 1);
-		token.kind = Token::IDENTIFIER;
-		break;
+		return Token::IDENTIFIER;
 	}
 }
 

@@ -3,7 +3,7 @@
 
 #include <string>
 #include "datafile/parser_mode.h"
-#include "datafile/token.h"
+#include "datafile/detail/held_token.h"
 
 namespace Qor {
 namespace DataFile {
@@ -12,8 +12,8 @@ namespace DataFile {
 class TextParser: public ParserMode
 {
 private:
-	/// The token just read; reused, so that its text keeps its storage.
-	Token token;
+	/// The token just read; reused, so that its own storage stays.
+	Internal::HeldToken token;
 
 public:
 	TextParser(Input& i, const SharedString& s): ParserMode(i, s) { }
@@ -30,9 +30,11 @@ private:
 	/// Reads the statement that the current token begins into st.
 	void parse_statement(Statement& st, unsigned depth);
 	void read_token();
+	/// Reads a token byte by byte into text, resolving escapes and base64; returns its kind.
+	Token::Kind read_token_bytes(std::string& text);
 	void skip_space_and_comments();
 	bool at_end();
-	void look_past_end();
+	void look_past_end(unsigned depth);
 };
 
 } // namespace DataFile

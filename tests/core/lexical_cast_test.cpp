@@ -246,6 +246,27 @@ TEST(LexicalCast, ShortDecimalsMatchTheStepwiseParse)
 		EXPECT_NE(std::strtod(t.c_str(), nullptr), lexical_cast<double>(t)) << t;
 }
 
+// The shortcut without a conversion buffer takes plain decimals only, and those exactly.
+TEST(LexicalCast, ReadShortDecimal)
+{
+	for(const char* t: { "12.5", "-0", "+.7", "0.", "00000000000000000000000012.5", "9999999999999999999",
+		"-1844674407370955161", "0.0000000000000000000000", "900719925474099.1", "0.0000000000000000000017" })
+	{
+		double value = 7;
+		EXPECT_TRUE(Qor::read_short_decimal(t, value)) << t;
+		double plain = static_cast<double>(stepwise_parse(t));
+		EXPECT_EQ(0, std::memcmp(&value, &plain, sizeof(value))) << t;
+	}
+	// Past 19 digits the sum leaves 64 bits; the rest, and quotients that are powers of two, take the long steps.
+	for(const char* t: { "", "-", ".", "-.", "1e5", "1.2.3", "0x10", " 1", "1 ", "1,5", "18446744073709551616",
+		"1.0000000000000000001", "0.00000000000000000000001", "9007199254740993.5", "0.5" })
+	{
+		double value = 7;
+		EXPECT_FALSE(Qor::read_short_decimal(t, value)) << t;
+		EXPECT_EQ(7, value) << t;
+	}
+}
+
 TEST(LexicalCast, ValueToText)
 {
 	EXPECT_EQ("42", lexical_cast<std::string>(42));

@@ -51,6 +51,8 @@ TEST(JsonParser, Mapping)
 		{ "{\"a\": @}", "error: t:1: Qor::DataFile::parse_error (after '@')" },
 		{ "{\"a\": \"abc", "error: t:1: Qor::DataFile::parse_error (after '\"abc')" },
 		{ "{\"n\": 08}", "error: t:1: Qor::lexical_error (conversion of '08' to integer (base-8))" },
+		// Strings are checked as UTF-8.
+		{ "{\"a\": \"\xC3\xA9\", \"b\": \"\xFF\"}", "a s:\"\\303\\251\" | error: t:1: Qor::StringCodec::invalid_sequence (FF (incomplete UTF-8 character))" },
 		{ "{\"s\": \"\\q\"}", "error: t:1: std::invalid_argument (JsonParser::unescape)" },
 		// The end of the input before a value is closed is an error; nothing cut is handed on.
 		{ "{\"a\": [1, 2", "error: t:1: Qor::DataFile::syntax_error (at end of input)" },

@@ -35,6 +35,10 @@ const TextCase text_cases[] =
 	{ "kw 09;", "error: t:1: Qor::lexical_error (conversion of '09' to integer (base-8))" },
 	{ "kw 0X1;", "error: t:1: Qor::DataFile::parse_error (after '0X')" },
 	{ "kw 1e ;", "error: t:1: Qor::DataFile::parse_error (after '1e ')" },
+	{ "kw -0 -0.5 +.5e+1 0. .e1;", "kw i:0 f:-0.5 f:5 f:0 f:0" },
+	// A leading zero takes no exponent: it begins another base.
+	{ "kw 0e5;", "error: t:1: Qor::DataFile::parse_error (after '0e')" },
+	{ "kw 1.5.3;", "error: t:1: Qor::DataFile::parse_error (after '1.5.')" },
 	{ "kw - ;", "error: t:1: Qor::DataFile::parse_error (after '- ')" },
 	// Strings and base64
 	{ "kw \"a\\\"b\" \"x\ny\" \"\";", "kw s:\"a\\\"b\" s:\"x\\ny\" s:\"\"" },
