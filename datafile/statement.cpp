@@ -35,6 +35,9 @@ bool read_short_decimal(const string& text, int64_t& value)
 	return true;
 }
 
+// A block of eight, the room substatements start with, stays on the allocator's small-block path.
+static_assert(sizeof(void*)!=8 || sizeof(Statement)<=128, "Statement grew");
+
 } // namespace
 
 Statement::Statement(string_view kw):
