@@ -98,13 +98,15 @@ BinaryParser::~BinaryParser() = default;
 
 Statement BinaryParser::parse()
 {
-	shared_ptr<const StatementInfo> info = move(peeked);
-	peeked.reset();
+	shared_ptr<const StatementInfo> kept = move(peeked);
+	const StatementInfo* info = kept.get();
 	if(!info)
 	{
-		info = read_id();
-		if(!info)
+		// No definition changes while a statement is read: the table's entry needs no reference.
+		const shared_ptr<const StatementInfo>* entry = read_definition();
+		if(!entry)
 			return Statement();
+		info = entry->get();
 	}
 
 	int32_t noted = (nesting.empty() ? 0 : nesting.back());
