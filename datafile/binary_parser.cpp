@@ -127,7 +127,8 @@ void BinaryParser::parse_statement(Statement& st, const StatementInfo& info, uns
 	st.control = Statement::is_control_keyword(st.keyword);
 	st.source = src;
 	const string& signature = info.key.signature;
-	if(!signature.empty())
+	// One argument has its room inside the list already.
+	if(signature.size()>1)
 		st.args.reserve(signature.size());
 	for(char c: signature)
 	{
