@@ -11,9 +11,9 @@ namespace Qor {
 namespace DataFile {
 
 /**
-The arguments of a statement, with the interface of a std::vector.  Most statements have one or
-two: those live inside the list, so that reading a statement costs no allocation; more go to the
-heap.
+The arguments of a statement, with the interface of a std::vector.  Most statements have at most
+one, which lives inside the list, so that reading them costs no allocation; more go to the heap.
+One and not two keeps a statement small enough for the allocator's fast path of small blocks.
 */
 class ArgumentList
 {
@@ -23,7 +23,7 @@ public:
 	using iterator = Value*;
 	using const_iterator = const Value*;
 
-	static constexpr std::uint32_t INLINE_COUNT = 2;
+	static constexpr std::uint32_t INLINE_COUNT = 1;
 
 private:
 	Value* items;

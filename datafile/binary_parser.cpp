@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <endian.h>
 #include "core/exceptions.h"
 #include "core/format.h"
 #include "datafile/argument_store.h"
@@ -27,6 +28,32 @@ const int32_t SMALL_IDS = 4096;
 int32_t low32(int64_t value)
 {
 	return static_cast<int32_t>(static_cast<uint32_t>(value));
+}
+
+/// The line feeds among n bytes, which the input counts in every form; eight at a time.
+unsigned count_line_feeds(const unsigned char* p, size_t n)
+{
+	const uint64_t ones = 0x0101010101010101;
+	const uint64_t low = ones*0x7F;
+	unsigned lines = 0;
+	for(; n>=8; p+=8, n-=8)
+	{
+		uint64_t w;
+		memcpy(&w, p, sizeof(w));
+		w ^= ones*'\n';
+		// The top bit of each byte that was a line feed, without carries between bytes.
+		const uint64_t hits = ~(((w&low)+low) | w) & (ones<<7);
+		lines += static_cast<unsigned>(((hits>>7)*ones)>>56);
+	}
+	for(; n; ++p, --n)
+		lines += (*p=='\n');
+	return lines;
+}
+
+/// Takes n of the held bytes from held on.
+void take_held(Input& in, const unsigned char* held, size_t n)
+{
+	in.take_held(reinterpret_cast<const char*>(held+n), count_line_feeds(held, n));
 }
 
 /// The argument at index of a definition statement, which the stream may have declared with fewer.
@@ -71,13 +98,15 @@ BinaryParser::~BinaryParser() = default;
 
 Statement BinaryParser::parse()
 {
-	shared_ptr<const StatementInfo> info = move(peeked);
-	peeked.reset();
+	shared_ptr<const StatementInfo> kept = move(peeked);
+	const StatementInfo* info = kept.get();
 	if(!info)
 	{
-		info = read_id();
-		if(!info)
+		// No definition changes while a statement is read: the table's entry needs no reference.
+		const shared_ptr<const StatementInfo>* entry = read_definition();
+		if(!entry)
 			return Statement();
+		info = entry->get();
 	}
 
 	int32_t noted = (nesting.empty() ? 0 : nesting.back());
@@ -98,7 +127,8 @@ void BinaryParser::parse_statement(Statement& st, const StatementInfo& info, uns
 	st.control = Statement::is_control_keyword(st.keyword);
 	st.source = src;
 	const string& signature = info.key.signature;
-	if(!signature.empty())
+	// One argument has its room inside the list already.
+	if(signature.size()>1)
 		st.args.reserve(signature.size());
 	for(char c: signature)
 	{
@@ -339,9 +369,15 @@ inline double BinaryParser::read_float()
 	const unsigned char* held;
 	if(in.get_held(held)>=bytes)
 	{
-		for(unsigned n=0; n<bytes; ++n)
-			bits = (bits<<8) | held[n];
-		in.take_held(bytes);
+		if(bytes==sizeof(bits))
+		{
+			memcpy(&bits, held, sizeof(bits));
+			bits = be64toh(bits);
+		}
+		else
+			for(unsigned n=0; n<bytes; ++n)
+				bits = (bits<<8) | held[n];
+		take_held(in, held, bytes);
 	}
 	else
 		for(unsigned n=0; n<bytes; ++n)
@@ -387,7 +423,7 @@ string BinaryParser::read_string()
 	if(in.get_held(held)>=static_cast<size_t>(length))
 	{
 		string result(reinterpret_cast<const char*>(held), length);
-		in.take_held(length);
+		take_held(in, held, length);
 		return result;
 	}
 

@@ -51,9 +51,10 @@ Statement Parser::parse(bool raw)
 		throw logic_error("Parser::parse() !good");
 	Release release(in);
 
+	// One statement for every return, so that it is built in the caller's place and not moved there.
+	Statement st;
 	while(true)
 	{
-		Statement st;
 		try
 		{
 			st = mode->parse();
@@ -73,7 +74,10 @@ Statement Parser::parse(bool raw)
 		if(raw || !st.control)
 			return st;
 		if(!good)
-			return Statement();
+		{
+			st = Statement();
+			return st;
+		}
 	}
 }
 

@@ -24,12 +24,12 @@ SharedString& SharedString::assign_shared(std::string_view text)
 
 const char* SharedString::shared_data() const
 {
-	return block->text();
+	return block()->text();
 }
 
 std::size_t SharedString::shared_size() const
 {
-	return block->size;
+	return block()->size;
 }
 
 void SharedString::assign(std::string_view text)
@@ -38,28 +38,29 @@ void SharedString::assign(std::string_view text)
 	{
 		std::memcpy(local, text.data(), text.size());
 		local[text.size()] = 0;
-		tag = static_cast<unsigned char>(text.size());
+		set_tag(text.size());
 		return;
 	}
 
 	void* memory = ::operator new(sizeof(Block)+text.size()+1);
-	block = new(memory) Block{ { 1 }, text.size() };
-	std::memcpy(block->text(), text.data(), text.size());
-	block->text()[text.size()] = 0;
-	tag = SHARED;
+	Block* b = new(memory) Block{ { 1 }, text.size() };
+	std::memcpy(b->text(), text.data(), text.size());
+	b->text()[text.size()] = 0;
+	set_block(b);
 }
 
 void SharedString::retain() noexcept
 {
-	block->refs.fetch_add(1, std::memory_order_relaxed);
+	block()->refs.fetch_add(1, std::memory_order_relaxed);
 }
 
 void SharedString::drop() noexcept
 {
-	if(block->refs.fetch_sub(1, std::memory_order_acq_rel)==1)
+	Block* b = block();
+	if(b->refs.fetch_sub(1, std::memory_order_acq_rel)==1)
 	{
-		block->~Block();
-		::operator delete(block);
+		b->~Block();
+		::operator delete(b);
 	}
 }
 

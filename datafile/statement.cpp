@@ -7,6 +7,9 @@ using namespace std;
 namespace Qor {
 namespace DataFile {
 
+// A block of eight, the room substatements start with, stays on the allocator's small-block path.
+static_assert(sizeof(void*)!=8 || sizeof(Statement)<=128, "Statement grew");
+
 Statement::Statement(string_view kw):
 	keyword(kw),
 	valid(true),

@@ -93,6 +93,10 @@ TEST(BinaryParser, Arguments)
 		{ N+"01 05 00 7F 09 06 5F 5F 74 65 78 74 00 00 09 00 61 20 31 3B", "n i:5 | a i:1" },
 		{ N+"7F 09 05 5F 5F 65 6E 64 00 00 01 05 00 09 00 01 06 00", "n i:5" },
 		{ N+"7F 09 05 5F 5F 62 69 6E 00 00 01 05 00 09 00 0A 0A 01 06 00", "n i:5 | error: t: Qor::key_error (int(1))" },
+		// Line feed bytes in floats and strings count lines for a text section after them.
+		{ X+"02 3F 0A 0A 0A 00 7D 80 40 00 02 40 0A 0A 0A 0A 0A 0A 0A 00 "+S+"03 0B 61 0A 62 0A 63 64 65 66 0A 67 0A 00 "
+			"7F 09 06 5F 5F 74 65 78 74 00 00 09 00 0A 61 20 31",
+			"x f:0.539216 | x f:3.2549 | s s:\"a\\nb\\ncdef\\ng\\n\" | error: t:17: Qor::DataFile::syntax_error (at end of input)" },
 		// A section that ends where an id is due, and one that holds nothing.
 		{ N+"01 05 00", "n i:5" },
 		{ "", "" },

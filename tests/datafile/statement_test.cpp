@@ -22,6 +22,49 @@ TEST(Statement, Keywords)
 	EXPECT_FALSE(Statement().valid);
 }
 
+TEST(Statement, KeywordsOfEveryLength)
+{
+	// Around the room inside a string, whose last byte holds the length: built, copied, moved and
+	// assigned over strings of other lengths, and from their own bytes.
+	for(std::size_t n=0; n<40; ++n)
+	{
+		std::string text;
+		for(std::size_t i=0; i<n; ++i)
+			text += static_cast<char>('a'+i%26);
+		Statement st(text);
+		st.source = text;
+		Statement copy = st;
+		Statement moved = std::move(st);
+		for(const SharedString* s: { &copy.keyword, &copy.source, &moved.keyword, &moved.source })
+		{
+			EXPECT_EQ(text, s->view()) << n;
+			EXPECT_EQ(n, s->size()) << n;
+			EXPECT_EQ('\0', s->c_str()[n]) << n;
+		}
+		EXPECT_TRUE(st.keyword.empty()) << n;
+
+		for(std::size_t m: { 0, 14, 15, 30 })
+		{
+			SharedString target(std::string(m, 'x'));
+			target = text;
+			EXPECT_EQ(text, target.view()) << n << ' ' << m;
+			SharedString other(std::string(m, 'y'));
+			other = copy.keyword;
+			EXPECT_EQ(text, other.view()) << n << ' ' << m;
+			target = std::string(m, 'z');
+			EXPECT_EQ(std::string(m, 'z'), target.view()) << n << ' ' << m;
+		}
+
+		if(n)
+		{
+			SharedString tail = copy.keyword;
+			tail = tail.view().substr(1);
+			EXPECT_EQ(text.substr(1), tail.view()) << n;
+			EXPECT_EQ('\0', tail.c_str()[n-1]) << n;
+		}
+	}
+}
+
 TEST(Statement, Location)
 {
 	Statement st("kw");
