@@ -267,7 +267,7 @@ int Compiler::optimize(Stage& stage)
 
 	int result = 0;
 	FunctionInliner inliner;
-	if(inliner.apply(stage, &record))
+	if(inliner.apply(stage, features, &record))
 	{
 		record.changed(inliner.get_changed_functions());
 		if(settled)
@@ -355,7 +355,7 @@ int Compiler::optimize_whole(Stage& stage)
 		resolve_whole(stage, BLOCK_HIERARCHY|VARIABLES);
 
 	int result = 0;
-	if(FunctionInliner().apply(stage))
+	if(FunctionInliner().apply(stage, features))
 	{
 		resolve_whole(stage, TYPES|VARIABLES|EXPRESSIONS|FUNCTIONS);
 		result = 1;

@@ -12,9 +12,10 @@ namespace Qor {
 namespace GL {
 namespace SL {
 
-bool FunctionInliner::apply(Stage& s, BodyRecord* record)
+bool FunctionInliner::apply(Stage& s, const Features& features, BodyRecord* record)
 {
 	stage = &s;
+	array_copies.set_target(s, features);
 	InlineableFunctionLocator found;
 	found.record = record;
 	s.content.visit(found);
@@ -63,6 +64,37 @@ void FunctionInliner::find_settled_statements()
 		}
 	}
 	last.swap(next);
+}
+
+namespace {
+
+/** A variable or a part of one picked by members and by subscripts that
+are literals or variables: reading it again reads the same. */
+bool is_plain_place(const Expression& expr)
+{
+	if(dynamic_cast<const VariableReference*>(&expr))
+		return true;
+	if(const auto* member = dynamic_cast<const MemberAccess*>(&expr))
+		return is_plain_place(*member->left);
+	const auto* binary = dynamic_cast<const BinaryExpression*>(&expr);
+	if(!binary || !binary->oper || std::strcmp(binary->oper->token, "["))
+		return false;
+	const Expression& index = *binary->right;
+	return is_plain_place(*binary->left) && (dynamic_cast<const Literal*>(&index) || dynamic_cast<const VariableReference*>(&index));
+}
+
+} // namespace
+
+bool FunctionInliner::can_copy_arguments(const FunctionCall& call, const FunctionDeclaration& def) const
+{
+	for(std::size_t i=0; (i<def.parameters.size() && i<call.arguments.size()); ++i)
+	{
+		const VariableDeclaration& param = *def.parameters[i];
+		if(array_copies.copies_in_pieces(param.type_declaration, (param.array ? param.array_size.get() : nullptr))
+			&& !is_plain_place(*call.arguments[i]))
+			return false;
+	}
+	return true;
 }
 
 void FunctionInliner::visit(FunctionDeclaration& func)
@@ -165,13 +197,13 @@ void FunctionInliner::visit(FunctionCall& call)
 	}
 
 	FunctionDeclaration* def = (call.declaration ? call.declaration->definition : nullptr);
-	if(!def || !current_function || !inlineable_functions.count(def))
+	if(!def || !current_function || !inlineable_functions.count(def) || !can_copy_arguments(call, *def))
 		return;
 
 	bool at_top = (current_block==&current_function->body);
 	bool at_begin = (insert_point==current_block->body.begin());
 	auto before = (at_begin ? insert_point : std::prev(insert_point));
-	std::string result = InlineContentInjector().apply(*stage, *current_function, *current_block, insert_point, call);
+	std::string result = InlineContentInjector().apply(*stage, array_copies, *current_function, *current_block, insert_point, call);
 	touched_statements.insert(top_statement->get());
 	if(at_top)
 		for(auto j=(at_begin ? current_block->body.begin() : std::next(before)); j!=insert_point; ++j)

@@ -5,6 +5,7 @@
 #include <vector>
 #include "gl/sl/visitor.h"
 #include "gl/sl/transform/body_record.h"
+#include "gl/sl/transform/detail/statement_splitter.h"
 
 namespace Qor {
 namespace GL {
@@ -21,6 +22,7 @@ class FunctionInliner: private TraversingVisitor
 {
 private:
 	Stage* stage = nullptr;
+	Detail::ArrayCopies array_copies;
 	const InlineableFunctionLocator* locator = nullptr;
 	PointerSet<FunctionDeclaration*> inlineable_functions;
 	FunctionDeclaration* current_function = nullptr;
@@ -39,9 +41,10 @@ private:
 	SettledStatements own_settled;
 	SettledStatements* settled_statements = &own_settled;
 public:
-	/** True when at least one call was replaced.  With a record, the search
-	for candidates does not walk unchanged bodies again. */
-	bool apply(Stage&, BodyRecord* = nullptr);
+	/** True when at least one call was replaced.  The features tell how
+	arguments holding arrays can be copied.  With a record, the search for
+	candidates does not walk unchanged bodies again. */
+	bool apply(Stage&, const Features&, BodyRecord* = nullptr);
 	/** The bodies the last run inlined into; nothing else changed. */
 	const FunctionScope& get_changed_functions() const { return changed_functions; }
 	/** The statements of those bodies that the last run left untouched:
@@ -50,6 +53,10 @@ public:
 
 private:
 	void find_settled_statements();
+	/** Whether each argument can be copied into its parameter: one copied
+	piece by piece is evaluated once for each piece, so it must be a plain
+	place. */
+	bool can_copy_arguments(const FunctionCall&, const FunctionDeclaration&) const;
 	using TraversingVisitor::visit;
 	void visit(Block&) override;
 	void visit(FunctionCall&) override;

@@ -1,8 +1,10 @@
 #include "gl/sl/transform/inline_content_injector.h"
+#include <iterator>
 #include <vector>
 #include "gl/sl/analysis/reflect.h"
 #include "gl/sl/stage.h"
 #include "gl/sl/syntax_utils.h"
+#include "gl/sl/transform/detail/statement_splitter.h"
 
 namespace Qor {
 namespace GL {
@@ -14,7 +16,7 @@ const std::string return_base = "_return";
 
 } // namespace
 
-std::string InlineContentInjector::apply(Stage& stage, FunctionDeclaration& caller, Block& block, NodeList<Statement>::iterator position, FunctionCall& call)
+std::string InlineContentInjector::apply(Stage& stage, Detail::ArrayCopies& copies, FunctionDeclaration& caller, Block& block, NodeList<Statement>::iterator position, FunctionCall& call)
 {
 	source_func = call.declaration->definition;
 	r_result = nullptr;
@@ -47,8 +49,11 @@ std::string InlineContentInjector::apply(Stage& stage, FunctionDeclaration& call
 	bound_names.clear();
 
 	std::vector<VariableDeclaration*> params;
+	// A copy is resolved later, so its type is the original's.
+	std::vector<TypeDeclaration*> param_types;
 	for(const NodePtr<VariableDeclaration>& p: source_func->parameters)
 	{
+		param_types.push_back(p->type_declaration);
 		NodePtr<VariableDeclaration> copy = p;
 		copy->interface.clear();
 		// Arguments need not be constant expressions.
@@ -93,8 +98,16 @@ std::string InlineContentInjector::apply(Stage& stage, FunctionDeclaration& call
 		renaming_caller = false;
 	}
 
+	// The parameters lead the copy, each followed by the pieces of its value.
+	auto param = staging_block.body.begin();
 	for(std::size_t i=0; (i<params.size() && i<call.arguments.size()); ++i)
-		params[i]->init_expression = call.arguments[i];
+	{
+		auto next = std::next(param);
+		NodeList<Statement> pieces;
+		copies.initialise(*params[i], param_types[i], call.arguments[i], pieces);
+		staging_block.body.splice(next, pieces);
+		param = next;
+	}
 
 	// Copies of built-in code are code of the caller now, and are written out.
 	for(NodePtr<Statement>& s: staging_block.body)

@@ -11,6 +11,16 @@
 namespace Qor {
 namespace GL {
 namespace SL {
+namespace Detail {
+class ArrayCopies;
+}
+}
+}
+}
+
+namespace Qor {
+namespace GL {
+namespace SL {
 
 /** Copies a called function's body into the caller before the statement
 holding the call: parameters become locals initialized from the arguments,
@@ -55,8 +65,9 @@ private:
 
 public:
 	/** Returns the name of the variable holding the result, empty when the
-	function returns nothing. */
-	std::string apply(Stage&, FunctionDeclaration& caller, Block&, NodeList<Statement>::iterator, FunctionCall&);
+	function returns nothing.  Arguments holding arrays are copied as the
+	copies say. */
+	std::string apply(Stage&, Detail::ArrayCopies&, FunctionDeclaration& caller, Block&, NodeList<Statement>::iterator, FunctionCall&);
 
 private:
 	using TraversingVisitor::visit;

@@ -329,12 +329,7 @@ void StatementSplitter::set_target(Stage& stage, const Features& features)
 	defaults.int_rank = get_precision_rank(fragment ? "mediump" : "highp");
 	defaults.float_rank = get_precision_rank(fragment ? "" : "highp");
 	PrecisionStatementCollector(defaults).apply(stage.content);
-
-	// An array is copied whole where the target has array initialisers; the
-	// output then needs their version.
-	required_version = &stage.required_features.glsl_version;
-	whole_array_version = (features.target_api==OPENGL_ES ? Version(3, 0) : Version(1, 20));
-	whole_arrays = features.has_glsl_version(whole_array_version);
+	array_copies.set_target(stage, features);
 }
 
 void StatementSplitter::split(NodePtr<Expression>& slot, bool root, NodeList<Statement>& list, Block& b)
@@ -596,7 +591,7 @@ void StatementSplitter::split_branch(NodePtr<Expression>& expr, Block& body, Var
 	if(result)
 	{
 		TypeDeclaration* type = expr->type;
-		add_store(*result, type, std::move(expr));
+		array_copies.store(*result, type, std::move(expr), *pre);
 	}
 	else if(expr)
 	{
@@ -730,46 +725,60 @@ VariableDeclaration* StatementSplitter::add_temporary(TypeDeclaration* type, Nod
 	scope->variables[var->name] = var;
 	locals.insert(var);
 	pre->push_back(NodePtr<Statement>(var));
-	// GLSL 1.10 and ES 1.00 have no array initialisers.
-	if(init && copies_in_pieces(type, var->array_size.get()))
-		add_store(*var, type, std::move(init));
-	else
-	{
-		if(init)
-			require_whole_copies(type);
-		var->init_expression = std::move(init);
-	}
+	if(init)
+		array_copies.initialise(*var, type, std::move(init), *pre);
 	return var;
 }
 
-bool StatementSplitter::copies_in_pieces(TypeDeclaration* type, const Expression* size) const
+void ArrayCopies::set_target(Stage& stage, const Features& features)
+{
+	// An array is copied whole where the target has array initialisers; the
+	// output then needs their version.
+	required_version = &stage.required_features.glsl_version;
+	whole_array_version = (features.target_api==OPENGL_ES ? Version(3, 0) : Version(1, 20));
+	whole_arrays = features.has_glsl_version(whole_array_version);
+}
+
+bool ArrayCopies::copies_in_pieces(TypeDeclaration* type, const Expression* size) const
 {
 	return holds_array(type) && !whole_arrays && piece_counts_known(type, size);
 }
 
-void StatementSplitter::require_whole_copies(TypeDeclaration* type)
+void ArrayCopies::require_whole_copies(TypeDeclaration* type)
 {
-	if(holds_array(type) && *required_version<whole_array_version)
+	if(required_version && holds_array(type) && *required_version<whole_array_version)
 		*required_version = whole_array_version;
 }
 
-void StatementSplitter::add_store(VariableDeclaration& var, TypeDeclaration* type, NodePtr<Expression> value)
+void ArrayCopies::initialise(VariableDeclaration& var, TypeDeclaration* type, NodePtr<Expression> value, NodeList<Statement>& list)
 {
-	NodePtr<Expression> target = make_reference(var, type);
+	// GLSL 1.10 and ES 1.00 have no array initialisers.
 	if(copies_in_pieces(type, var.array_size.get()))
-		add_piece_copies(target, value, var.array_size.get(), true);
+		store(var, type, std::move(value), list);
 	else
 	{
 		require_whole_copies(type);
-		pre->push_back(make_assignment(std::move(target), std::move(value)));
+		var.init_expression = std::move(value);
 	}
 }
 
-void StatementSplitter::add_piece_copies(NodePtr<Expression>& target, NodePtr<Expression>& value, const Expression* size, bool last)
+void ArrayCopies::store(VariableDeclaration& var, TypeDeclaration* type, NodePtr<Expression> value, NodeList<Statement>& list)
+{
+	NodePtr<Expression> target = make_reference(var, type);
+	if(copies_in_pieces(type, var.array_size.get()))
+		add_piece_copies(target, value, var.array_size.get(), true, list);
+	else
+	{
+		require_whole_copies(type);
+		list.push_back(make_assignment(std::move(target), std::move(value)));
+	}
+}
+
+void ArrayCopies::add_piece_copies(NodePtr<Expression>& target, NodePtr<Expression>& value, const Expression* size, bool last, NodeList<Statement>& list)
 {
 	TypeDeclaration* type = target->type;
 	if(!holds_array(type))
-		pre->push_back(make_assignment(take_whole(target, last), take_whole(value, last)));
+		list.push_back(make_assignment(take_whole(target, last), take_whole(value, last)));
 	else if(BasicTypeDeclaration* array = as_array_type(type))
 	{
 		std::int64_t count = get_piece_count(size);
@@ -778,7 +787,7 @@ void StatementSplitter::add_piece_copies(NodePtr<Expression>& target, NodePtr<Ex
 			bool last_piece = (last && i+1==count);
 			NodePtr<Expression> target_piece = make_element(take_whole(target, last_piece), i, array->base_type);
 			NodePtr<Expression> value_piece = make_element(take_whole(value, last_piece), i, array->base_type);
-			add_piece_copies(target_piece, value_piece, nullptr, last_piece);
+			add_piece_copies(target_piece, value_piece, nullptr, last_piece, list);
 		}
 	}
 	else
@@ -798,7 +807,7 @@ void StatementSplitter::add_piece_copies(NodePtr<Expression>& target, NodePtr<Ex
 			VariableDeclaration& member = *members[i].first;
 			NodePtr<Expression> target_piece = make_member(take_whole(target, last_piece), member, members[i].second);
 			NodePtr<Expression> value_piece = make_member(take_whole(value, last_piece), member, members[i].second);
-			add_piece_copies(target_piece, value_piece, (member.array ? member.array_size.get() : nullptr), last_piece);
+			add_piece_copies(target_piece, value_piece, (member.array ? member.array_size.get() : nullptr), last_piece, list);
 		}
 	}
 }

@@ -29,6 +29,38 @@ NodePtr<Expression> make_bool(bool);
 NodePtr<Expression> make_not(NodePtr<Expression>);
 NodePtr<Statement> make_assignment(NodePtr<Expression> target, NodePtr<Expression> value);
 
+/** Copies of values that hold arrays: whole where the output's GLSL has
+array initialisers, raising the version the stage needs to theirs, else
+member by member and element by element. */
+class ArrayCopies
+{
+private:
+	bool whole_arrays = true;
+	Version whole_array_version;
+	Version* required_version = nullptr;
+
+public:
+	/** The features tell whether whole arrays can be copied; the stage's
+	required version is raised where the output copies them. */
+	void set_target(Stage&, const Features&);
+
+	/** Whether a value of the type is stored piece by piece: it holds an
+	array and the output can neither initialise nor assign one whole.  size
+	is the value's, if an array. */
+	bool copies_in_pieces(TypeDeclaration*, const Expression* size) const;
+	/** Gives the variable the value: as its initialiser, or in assignments
+	appended to the list, which follow the declaration.  A value copied in
+	pieces is evaluated once for each piece. */
+	void initialise(VariableDeclaration&, TypeDeclaration*, NodePtr<Expression>, NodeList<Statement>&);
+	/** Stores the value in the variable, piece by piece where needed. */
+	void store(VariableDeclaration&, TypeDeclaration*, NodePtr<Expression>, NodeList<Statement>&);
+
+private:
+	/** Raises the version required where a value of the type is copied whole. */
+	void require_whole_copies(TypeDeclaration*);
+	void add_piece_copies(NodePtr<Expression>& target, NodePtr<Expression>& value, const Expression* size, bool last, NodeList<Statement>&);
+};
+
 /** Splits a statement's expression so that each operation that may write
 is a statement of its own, and holds in temporaries the operands evaluated
 before it that it may change. */
@@ -55,11 +87,7 @@ private:
 	std::vector<Pending> pending;
 	std::map<const FunctionCall*, std::vector<NodePtr<Statement>>> copy_backs;
 	std::map<const Assignment*, VariableDeclaration*> held_compounds;
-	/** Whether the output's GLSL can copy an array whole, and from which
-	version on. */
-	bool whole_arrays = true;
-	Version whole_array_version;
-	Version* required_version = nullptr;
+	ArrayCopies array_copies;
 	DefaultPrecisions defaults;
 
 public:
@@ -95,15 +123,6 @@ private:
 	bool reads_changed(Expression&, const FunctionEffects::Effects&);
 	/** An array's size comes from the initialiser, or else from array_size. */
 	VariableDeclaration* add_temporary(TypeDeclaration*, NodePtr<Expression>, const Expression* array_size = nullptr);
-	/** Whether a value of the type is stored piece by piece: it holds an
-	array and the output can neither initialise nor assign one whole.  size
-	is the value's, if an array. */
-	bool copies_in_pieces(TypeDeclaration*, const Expression* size) const;
-	/** Raises the version required where a value of the type is copied whole. */
-	void require_whole_copies(TypeDeclaration*);
-	/** Stores the value in the temporary, piece by piece where needed. */
-	void add_store(VariableDeclaration&, TypeDeclaration*, NodePtr<Expression>);
-	void add_piece_copies(NodePtr<Expression>& target, NodePtr<Expression>& value, const Expression* size, bool last);
 };
 
 } // namespace Detail

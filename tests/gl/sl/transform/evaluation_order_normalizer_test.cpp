@@ -44,13 +44,13 @@ struct NormalizedCase
 	const char* body;
 };
 
-/** Compiles a program without the optimiser; main's body must start with
-the text given, and glslang must take the GLSL. */
-void expect_main_body(const Features& features, const std::string& source, const char* body)
+/** Compiles a program, without the optimiser unless asked; main's body
+must start with the text given, and glslang must take the GLSL. */
+void expect_main_body(const Features& features, const std::string& source, const char* body, bool optimise = false)
 {
 	Compiler compiler(features);
 	compiler.set_source(source, "normalize.glsl");
-	CompilerTestPeer::set_run_optimizer(compiler, false);
+	CompilerTestPeer::set_run_optimizer(compiler, optimise);
 	compiler.compile(Compiler::PROGRAM);
 	const std::string glsl = compiler.get_stage_glsl(Stage::FRAGMENT);
 	EXPECT_EQ(0u, normalized_main(glsl).find(body)) << glsl;
@@ -159,6 +159,7 @@ TEST(EvaluationOrderNormalizerTest, HeldArraysWithoutInitialisers)
 		/** Main's start for GL 2.0 and ES 2.0, and for GL 2.1. */
 		const char* pieces;
 		const char* whole;
+		bool optimised;
 	};
 	const ArrayCase cases[] =
 	{
@@ -167,14 +168,14 @@ TEST(EvaluationOrderNormalizerTest, HeldArraysWithoutInitialisers)
 			"int f() { g[0] = 10; return 1; }\n",
 			"g[0] = n; g[1] = 2; int s = S(g, f()).a[0]; frag_color = vec4(float(s));",
 			"voidmain(){g[0]=n;g[1]=2;int_eval[2];_eval[0]=g[0];_eval[1]=g[1];int_eval_1=f();ints=S(_eval,_eval_1).a[0];",
-			"voidmain(){g[0]=n;g[1]=2;int_eval[2]=g;int_eval_1=f();ints=S(_eval,_eval_1).a[0];" },
+			"voidmain(){g[0]=n;g[1]=2;int_eval[2]=g;int_eval_1=f();ints=S(_eval,_eval_1).a[0];", false },
 		{ "struct Pal { vec3 c[3]; float w; };\n"
 			"Pal pal;\n"
 			"float bump() { pal.c[1] = vec3(4.0); return 1.0; }\n"
 			"float pair(Pal p, float f) { return p.c[1].x+p.w+f; }\n",
 			"pal.c[1] = vec3(float(n)); pal.w = 2.0; frag_color = vec4(pair(pal, bump()));",
 			"voidmain(){pal.c[1]=vec3(float(n));pal.w=2.0;Pal_eval;_eval.c[0]=pal.c[0];_eval.c[1]=pal.c[1];_eval.c[2]=pal.c[2];_eval.w=pal.w;float_eval_1=bump();",
-			"voidmain(){pal.c[1]=vec3(float(n));pal.w=2.0;Pal_eval=pal;float_eval_1=bump();" },
+			"voidmain(){pal.c[1]=vec3(float(n));pal.w=2.0;Pal_eval=pal;float_eval_1=bump();", false },
 		// The value of a branch is stored the same way.
 		{ "struct Pal { vec3 c[3]; float w; };\n"
 			"Pal pal;\n"
@@ -184,19 +185,27 @@ TEST(EvaluationOrderNormalizerTest, HeldArraysWithoutInitialisers)
 			"frag_color = vec4(pair(n>0 ? pal : bump()>0.0 ? pal : pal2, 1.0));",
 			"voidmain(){Pal_eval;if(n>0){_eval.c[0]=pal.c[0];_eval.c[1]=pal.c[1];_eval.c[2]=pal.c[2];_eval.w=pal.w;}"
 				"else{float_eval_1=bump();_eval.c[0]=(_eval_1>0.0?pal:pal2).c[0];",
-			"voidmain(){Pal_eval;if(n>0)_eval=pal;else{float_eval_1=bump();_eval=_eval_1>0.0?pal:pal2;}" }
+			"voidmain(){Pal_eval;if(n>0)_eval=pal;else{float_eval_1=bump();_eval=_eval_1>0.0?pal:pal2;}", false },
+		// So is a parameter of an inlined call.
+		{ "struct Path { vec2 pts[2]; float w; };\n"
+			"Path path;\n"
+			"float len(Path p, float s) { p.pts[0] *= s; return p.pts[0].x+p.pts[1].y+p.w; }\n",
+			"path.pts[0] = vec2(float(n)); path.pts[1] = vec2(2.0); path.w = float(n+1); frag_color = vec4(len(path, a));",
+			"voidmain(){path.pts[0]=vec2(float(n));path.pts[1]=vec2(2.0);path.w=float(n+1);Pathp;p.pts[0]=path.pts[0];p.pts[1]=path.pts[1];p.w=path.w;p.pts[0]*=a;",
+			"voidmain(){path.pts[0]=vec2(float(n));path.pts[1]=vec2(2.0);path.w=float(n+1);Pathp=path;p.pts[0]*=a;", true }
 	};
 	for(const ArrayCase& c: cases)
 	{
 		SCOPED_TRACE(c.main);
 		const std::string source = std::string("#pragma QOR stage(fragment)\n"
 			"uniform int n;\n"
+			"uniform float a;\n"
 			"out vec4 frag_color;\n")+c.declarations+"void main() { "+c.main+" }\n";
 		for(const Features& features: { Features::from_api_version(OPENGL, Version(2, 0)), Features::from_api_version(OPENGL_ES, Version(2, 0)) })
 		{
 			SCOPED_TRACE(features.glsl_version.major*100+features.glsl_version.minor);
-			expect_main_body(features, source, c.pieces);
+			expect_main_body(features, source, c.pieces, c.optimised);
 		}
-		expect_main_body(Features::from_api_version(OPENGL, Version(2, 1)), source, c.whole);
+		expect_main_body(Features::from_api_version(OPENGL, Version(2, 1)), source, c.whole, c.optimised);
 	}
 }

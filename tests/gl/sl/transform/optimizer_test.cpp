@@ -66,7 +66,7 @@ std::string after_pass(const std::string& text, const std::function<void(Stage&)
 
 void inline_once(Stage& s)
 {
-	FunctionInliner().apply(s);
+	FunctionInliner().apply(s, Features::latest(OPENGL));
 }
 
 void dismantle_once(Stage& s)
@@ -250,7 +250,7 @@ TEST(FunctionInlinerTest, KeptSettledStatementsForgetTouchedAndDeletedOnes)
 
 		BodyRecord record;
 		FunctionInliner first;
-		ASSERT_TRUE(first.apply(s, &record));
+		ASSERT_TRUE(first.apply(s, Features::latest(OPENGL), &record));
 		EXPECT_TRUE(first.get_settled_statements().count(call_g));
 		record.changed(main_func);
 
@@ -261,7 +261,7 @@ TEST(FunctionInlinerTest, KeptSettledStatementsForgetTouchedAndDeletedOnes)
 			before.insert(st.get());
 
 		FunctionInliner second;
-		ASSERT_TRUE(second.apply(s, &record));
+		ASSERT_TRUE(second.apply(s, Features::latest(OPENGL), &record));
 		const StatementSet& settled = second.get_settled_statements();
 		std::size_t expected = 0;
 		for(const NodePtr<Statement>& st: body)
