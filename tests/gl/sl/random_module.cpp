@@ -91,6 +91,15 @@ class Generator
 {
 private:
 	Random random;
+	/** Draws for the shapes added last, swapped in while they are written,
+	so that a seed writes the rest of its module as before them. */
+	Random extra;
+	/** The out and inout parameters of the helper being written. */
+	std::set<std::string> handed_back;
+	/** Statements that read the constants' shapes into ia, written before
+	the checksums. */
+	std::vector<std::string> constant_reads;
+	unsigned n_extra_names = 0;
 	RandomModuleOptions options;
 	std::string out;
 	unsigned indent = 0;
@@ -112,12 +121,15 @@ private:
 	std::set<std::string> writes;
 
 public:
-	Generator(std::uint32_t seed, const RandomModuleOptions& o): random(seed*0x100000001B3ull+seed), options(o) { }
+	Generator(std::uint32_t seed, const RandomModuleOptions& o):
+		random(seed*0x100000001B3ull+seed), extra(Random(seed^0x5BD1E995ull).next()), options(o) { }
 
 	std::string generate();
 
 private:
 	std::string new_name(const char* prefix) { return prefix+std::to_string(n_names++); }
+	/** Names of their own for the shapes added last, which leave the others' as they were. */
+	std::string new_extra_name(const char* prefix) { return prefix+std::string("x")+std::to_string(n_extra_names++); }
 	void line(const std::string& text) { out += std::string(indent*2, ' ')+text+"\n"; }
 	std::vector<Variable> visible(bool writable_only) const;
 	bool writes_vector(const std::set<std::string>& roots) const;
@@ -162,6 +174,8 @@ private:
 	void block(unsigned count, unsigned depth);
 	void function(bool is_void = false);
 	void checksums();
+	void returning_loop();
+	void constant_shapes();
 };
 
 /** The variables in scope; a local hides the global of its name. */
@@ -1438,7 +1452,17 @@ void Generator::function(bool is_void)
 	for(unsigned i=0; i<n_params; ++i)
 		if(f.params[i].kind==OUT)
 			scopes.back().push_back(params[i]);
+	handed_back.clear();
+	for(unsigned i=0; i<n_params; ++i)
+		if(f.params[i].kind==OUT || f.params[i].kind==INOUT)
+			handed_back.insert(params[i].name);
 	statements(1+random.below(4), 2);
+	if(options.returns_in_loops && extra.chance(40))
+	{
+		std::swap(random, extra);
+		returning_loop();
+		std::swap(random, extra);
+	}
 	if(!is_void)
 		line("return "+int_expression(2)+";");
 	for(const std::string& w: writes)
@@ -1501,6 +1525,177 @@ void Generator::checksums()
 	}
 }
 
+/** A loop that assigns what the helper hands back (out and inout
+parameters, globals) and returns under a condition inside it; the helper
+assigns again after the loop.  No calls: they would change what the rest of
+the module may afford. */
+void Generator::returning_loop()
+{
+	unsigned saved_calls = calls_left;
+	calls_left = 0;
+	std::vector<std::string> targets;
+	for(const Variable& v: visible(true))
+		if((handed_back.count(v.name) || v.name[0]=='g') && v.type!=FLOAT && v.type!=BOOL && v.type!=UINT)
+		{
+			std::string text;
+			if(path(v.name, v.type, INT, 0, text))
+				targets.push_back(text);
+		}
+	if(targets.empty())
+	{
+		calls_left = saved_calls;
+		return;
+	}
+	auto target = [&](){ return targets[random.below(targets.size())]; };
+	auto assign = [&](const std::string& counter)
+	{
+		std::string t = target();
+		std::string value = (counter.empty() || random.chance(40) ? int_expression(1)
+			: counter+" * "+std::to_string(2+random.below(5))+" + "+int_leaf());
+		line(t+" = "+value+";");
+		writes.insert(t.substr(0, t.find_first_of(".[")));
+	};
+	auto leave = [&](const std::string& counter)
+	{
+		std::string condition = (random.chance(50) ? counter+" == "+std::to_string(random.below(3))
+			: random.chance(50) ? counter+" > ("+int_leaf()+" & 3)" : bool_expression(1));
+		if(random.chance(50))
+		{
+			line("if("+condition+")");
+			++indent;
+			line(in_void ? std::string("return;") : "return "+int_expression(1)+";");
+			--indent;
+		}
+		else
+		{
+			// Under a condition that assigns first.
+			line("if("+condition+")");
+			line("{");
+			++indent;
+			assign(counter);
+			line(in_void ? std::string("return;") : "return "+int_expression(1)+";");
+			--indent;
+			line("}");
+		}
+	};
+	auto loop_head = [&](bool as_while)
+	{
+		std::string counter = new_extra_name(as_while ? "w" : "i");
+		unsigned bound = 2+random.below(3);
+		if(as_while)
+		{
+			line("int "+counter+" = 0;");
+			line("while("+counter+" < "+std::to_string(bound)+")");
+		}
+		else
+			line("for(int "+counter+" = 0; "+counter+" < "+std::to_string(bound)+"; "+counter+"++)");
+		line("{");
+		++indent;
+		return counter;
+	};
+	auto loop_end = [&](bool as_while, const std::string& counter)
+	{
+		if(as_while)
+			line(counter+"++;");
+		--indent;
+		line("}");
+	};
+	unsigned kind = random.below(3);
+	bool outer_while = (kind==1);
+	std::string outer = loop_head(outer_while);
+	assign(outer);
+	if(kind==2)
+	{
+		bool inner_while = random.chance(50);
+		std::string inner = loop_head(inner_while);
+		assign(inner);
+		leave(inner);
+		if(random.chance(50))
+			assign(inner);
+		loop_end(inner_while, inner);
+		if(random.chance(50))
+			assign(outer);
+	}
+	else
+	{
+		leave(outer);
+		if(random.chance(50))
+			assign(outer);
+	}
+	loop_end(outer_while, outer);
+	assign(std::string());
+	calls_left = saved_calls;
+}
+
+/** Globals of the constants' shapes, and the statements that read them
+into ia before the checksums. */
+void Generator::constant_shapes()
+{
+	// Rare: each shape is refused or fails on some road for as long as it is.
+	bool sizes = options.spec_constant_array_sizes && random.chance(8);
+	bool vectors = options.spec_constant_vectors && random.chance(8);
+	bool structs = options.constant_structs && random.chance(8);
+	if(!sizes && !vectors && !structs)
+		return;
+	int kq = 3+random.below(4);
+	int kp = 1+random.below(5);
+	line("layout(constant_id=0) const int KQ = "+std::to_string(kq)+";");
+	line("layout(constant_id=1) const int KP = "+std::to_string(kp)+";");
+	auto slot = [&](){ return "ia["+std::to_string(random.below(8))+"]"; };
+	auto sum_into = [&](const std::string& value){ constant_reads.push_back(slot()+" += "+value+";"); };
+	/* Each array is filled in a loop bounded by its size, then one element
+	picked at run time and one fixed are read. */
+	auto array = [&](const std::string& name, const std::string& size_text, int size, bool local)
+	{
+		if(local)
+			constant_reads.push_back("int "+name+"["+size_text+"];");
+		else
+			line("int "+name+"["+size_text+"];");
+		std::string counter = new_extra_name("i");
+		constant_reads.push_back("for(int "+counter+" = 0; "+counter+" < "+size_text+"; "+counter+"++) "
+			+name+"["+counter+"] = "+slot()+" * "+std::to_string(2+random.below(5))+" + "+counter+";");
+		sum_into(name+"[min("+slot()+" & 7, "+std::to_string(size-1)+")] * 3 + "+name+"["+std::to_string(random.below(size))+"]");
+	};
+	if(sizes)
+	{
+		struct Size { const char* text; int (*value)(int); };
+		static const Size sizes[] = {
+			{ "KQ * 2 - 4", [](int q){ return q*2-4; } },
+			{ "(KQ & 3) + 1", [](int q){ return (q&3)+1; } },
+			{ "KQ - 2", [](int q){ return q-2; } },
+			{ "KQ + KP", nullptr },
+			{ "(KQ << 1) - 3", [](int q){ return (q<<1)-3; } } };
+		for(unsigned i=0, n=1+random.below(3); i<n; ++i)
+		{
+			const Size& s = sizes[random.below(5)];
+			int size = (s.value ? s.value(kq) : kq+kp);
+			bool local = random.chance(50);
+			array(new_extra_name(local ? "lk" : "gk"), s.text, size, local);
+		}
+	}
+	if(vectors)
+	{
+		line("const ivec2 KV = ivec2(KP, "+std::to_string(random.below(8))+");");
+		line("const ivec3 KT = ivec3(KV, "+std::to_string(random.below(8))+");");
+		if(random.chance(50))
+			line("const ivec4 KW = ivec4(KT.zy, KQ - 1, KV.x * 2);");
+		else
+			line("const ivec4 KW = ivec4(KQ, KT);");
+		sum_into("KT.x * 3 + KT.z + KV.y * 5 + KW[1] * 7 + KW.w");
+		sum_into("KT["+slot()+" & 1] + KW["+slot()+" & 3] * 11");
+	}
+	if(structs)
+	{
+		int a = 1+random.below(3), b = 1+random.below(2);
+		line("struct KS { int a; int b; };");
+		line("const KS KC = KS("+std::to_string(a)+", 2 * "+std::to_string(b)+");");
+		line("const int KN = KC.a + KC.b;");
+		array(new_extra_name("gc"), "KC.b", 2*b, false);
+		array(new_extra_name("lc"), "KC.a + 1", a+1, true);
+		sum_into("KN * 3 + KC.a");
+	}
+}
+
 std::string Generator::generate()
 {
 	out = "#pragma QOR stage(compute)\n"
@@ -1514,6 +1709,12 @@ std::string Generator::generate()
 		std::string name = new_name("g");
 		line(declarator(t, name)+";");
 		globals.push_back({ name, t, true });
+	}
+	if(options.spec_constant_array_sizes || options.spec_constant_vectors || options.constant_structs)
+	{
+		std::swap(random, extra);
+		constant_shapes();
+		std::swap(random, extra);
 	}
 	unsigned n_functions = 1+random.below(5);
 	for(unsigned i=0; i<n_functions; ++i)
@@ -1540,6 +1741,8 @@ std::string Generator::generate()
 	}
 	calls_left = 16;
 	statements(4+random.below(6), 3);
+	for(const std::string& l: constant_reads)
+		line(l);
 	checksums();
 	scopes.pop_back();
 	--indent;

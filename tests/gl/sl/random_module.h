@@ -50,6 +50,19 @@ struct RandomModuleOptions
 	or a whole vector) read after the loop, sometimes a value of the
 	counter; such loops may run no round or be left by break. */
 	bool for_increment_assignments = false;
+	/** Loops in the helpers (for, while, one in another) that assign out
+	and inout parameters and globals, then return under a condition; the
+	helper assigns them again after the loop. */
+	bool returns_in_loops = false;
+	/** Global and local arrays sized by expressions of specialisation
+	constants, filled and read with subscripts in range. */
+	bool spec_constant_array_sizes = false;
+	/** Constant vectors built from specialisation constants and from each
+	other. */
+	bool spec_constant_vectors = false;
+	/** A constant struct built with operators, its members read into
+	constants and used as array sizes. */
+	bool constant_structs = false;
 };
 
 /** Words of the storage buffer the modules read and write: ia[8], fa[4],

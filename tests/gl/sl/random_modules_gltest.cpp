@@ -111,7 +111,11 @@ const std::pair<const char*, Option> option_names[] = {
 	{ "call_subscripts", &QorTest::RandomModuleOptions::call_subscripts },
 	{ "skipped_assignments", &QorTest::RandomModuleOptions::skipped_assignments },
 	{ "constant_loop_conditions", &QorTest::RandomModuleOptions::constant_loop_conditions },
-	{ "for_increment_assignments", &QorTest::RandomModuleOptions::for_increment_assignments } };
+	{ "for_increment_assignments", &QorTest::RandomModuleOptions::for_increment_assignments },
+	{ "returns_in_loops", &QorTest::RandomModuleOptions::returns_in_loops },
+	{ "spec_constant_array_sizes", &QorTest::RandomModuleOptions::spec_constant_array_sizes },
+	{ "spec_constant_vectors", &QorTest::RandomModuleOptions::spec_constant_vectors },
+	{ "constant_structs", &QorTest::RandomModuleOptions::constant_structs } };
 
 QorTest::RandomModuleOptions every_shape()
 {

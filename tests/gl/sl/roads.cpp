@@ -51,6 +51,8 @@ std::string compile_road_glsl(const std::string& module)
 {
 	Compiler compiler(Features::from_api_version(OPENGL, Version(4, 50)));
 	compiler.set_source(module, "roads.glsl");
+	// As a program build does: specialisation constants take their defaults.
+	compiler.specialize({});
 	compiler.compile(Compiler::PROGRAM);
 	return compiler.get_stage_glsl(Stage::COMPUTE);
 }
