@@ -1,4 +1,5 @@
 #include "tests/gl/sl/compute_runner.h"
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include "gl/device.h"
@@ -32,6 +33,12 @@ struct Context
 
 	Context()
 	{
+		/* Nearly all the time of these tests goes into llvmpipe compiling small
+		shaders that run once: without LLVM's optimisation passes and at the
+		narrower vector width it compiles them in half the time.  Neither
+		changes what the code computes.  Set either to have it otherwise. */
+		setenv("GALLIVM_PERF", "nopt", 0);
+		setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
 		try
 		{
 			display = std::make_unique<Graphics::Display>();
