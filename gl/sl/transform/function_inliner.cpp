@@ -16,6 +16,7 @@ bool FunctionInliner::apply(Stage& s, const Features& features, BodyRecord* reco
 {
 	stage = &s;
 	array_copies.set_target(s, features);
+	effects = std::make_unique<FunctionEffects>();
 	InlineableFunctionLocator found;
 	found.record = record;
 	s.content.visit(found);
@@ -95,6 +96,15 @@ bool FunctionInliner::can_copy_arguments(const FunctionCall& call, const Functio
 			return false;
 	}
 	return true;
+}
+
+bool FunctionInliner::can_copy_result(FunctionDeclaration& def)
+{
+	if(!array_copies.copies_in_pieces(def.return_type_declaration, nullptr) || def.body.body.empty())
+		return true;
+	// An inlineable function returns a value only at its end.
+	auto* ret = dynamic_cast<Return*>(def.body.body.back().get());
+	return !ret || !ret->expression || !effects->has_side_effects(*ret->expression);
 }
 
 void FunctionInliner::visit(FunctionDeclaration& func)
@@ -197,7 +207,7 @@ void FunctionInliner::visit(FunctionCall& call)
 	}
 
 	FunctionDeclaration* def = (call.declaration ? call.declaration->definition : nullptr);
-	if(!def || !current_function || !inlineable_functions.count(def) || !can_copy_arguments(call, *def))
+	if(!def || !current_function || !inlineable_functions.count(def) || !can_copy_arguments(call, *def) || !can_copy_result(*def))
 		return;
 
 	bool at_top = (current_block==&current_function->body);

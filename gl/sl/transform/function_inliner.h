@@ -1,11 +1,13 @@
 #ifndef QOR_GL_SL_TRANSFORM_FUNCTION_INLINER_H
 #define QOR_GL_SL_TRANSFORM_FUNCTION_INLINER_H
 
+#include <memory>
 #include <unordered_set>
 #include <vector>
 #include "gl/sl/visitor.h"
 #include "gl/sl/transform/body_record.h"
 #include "gl/sl/transform/detail/statement_splitter.h"
+#include "gl/sl/transform/function_effects.h"
 
 namespace Qor {
 namespace GL {
@@ -23,6 +25,8 @@ class FunctionInliner: private TraversingVisitor
 private:
 	Stage* stage = nullptr;
 	Detail::ArrayCopies array_copies;
+	/** Asked only about results copied piece by piece. */
+	std::unique_ptr<FunctionEffects> effects;
 	const InlineableFunctionLocator* locator = nullptr;
 	PointerSet<FunctionDeclaration*> inlineable_functions;
 	FunctionDeclaration* current_function = nullptr;
@@ -57,6 +61,10 @@ private:
 	piece by piece is evaluated once for each piece, so it must be a plain
 	place. */
 	bool can_copy_arguments(const FunctionCall&, const FunctionDeclaration&) const;
+	/** Whether the returned value can be copied into the result: one copied
+	piece by piece is evaluated once for each piece, so it must have no side
+	effects. */
+	bool can_copy_result(FunctionDeclaration&);
 	using TraversingVisitor::visit;
 	void visit(Block&) override;
 	void visit(FunctionCall&) override;

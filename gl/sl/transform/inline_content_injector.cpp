@@ -108,6 +108,13 @@ std::string InlineContentInjector::apply(Stage& stage, Detail::ArrayCopies& copi
 		staging_block.body.splice(next, pieces);
 		param = next;
 	}
+	// The result is given its value last, so the pieces follow the copy.
+	if(r_result)
+	{
+		NodeList<Statement> pieces;
+		copies.initialise(*r_result, source_func->return_type_declaration, std::move(r_result->init_expression), pieces);
+		staging_block.body.splice(staging_block.body.end(), pieces);
+	}
 
 	// Copies of built-in code are code of the caller now, and are written out.
 	for(NodePtr<Statement>& s: staging_block.body)

@@ -65,8 +65,8 @@ private:
 
 public:
 	/** Returns the name of the variable holding the result, empty when the
-	function returns nothing.  Arguments holding arrays are copied as the
-	copies say. */
+	function returns nothing.  Arguments and results holding arrays are
+	copied as the copies say. */
 	std::string apply(Stage&, Detail::ArrayCopies&, FunctionDeclaration& caller, Block&, NodeList<Statement>::iterator, FunctionCall&);
 
 private:

@@ -192,7 +192,15 @@ TEST(EvaluationOrderNormalizerTest, HeldArraysWithoutInitialisers)
 			"float len(Path p, float s) { p.pts[0] *= s; return p.pts[0].x+p.pts[1].y+p.w; }\n",
 			"path.pts[0] = vec2(float(n)); path.pts[1] = vec2(2.0); path.w = float(n+1); frag_color = vec4(len(path, a));",
 			"voidmain(){path.pts[0]=vec2(float(n));path.pts[1]=vec2(2.0);path.w=float(n+1);Pathp;p.pts[0]=path.pts[0];p.pts[1]=path.pts[1];p.w=path.w;p.pts[0]*=a;",
-			"voidmain(){path.pts[0]=vec2(float(n));path.pts[1]=vec2(2.0);path.w=float(n+1);Pathp=path;p.pts[0]*=a;", true }
+			"voidmain(){path.pts[0]=vec2(float(n));path.pts[1]=vec2(2.0);path.w=float(n+1);Pathp=path;p.pts[0]*=a;", true },
+		// And its result.
+		{ "struct Path { vec2 pts[2]; float w; };\n"
+			"vec2 ends[2];\n"
+			"Path fitted(float s) { return Path(ends, s*2.0); }\n"
+			"float len(Path p) { return p.pts[n].x+p.w; }\n",
+			"ends[0] = vec2(float(n)); ends[1] = vec2(a); frag_color = vec4(len(fitted(a)));",
+			"voidmain(){ends[0]=vec2(float(n));ends[1]=vec2(a);Path_return;_return.pts[0]=Path(ends,a*2.0).pts[0];_return.pts[1]=Path(ends,a*2.0).pts[1];_return.w=Path(ends,a*2.0).w;",
+			"voidmain(){ends[0]=vec2(float(n));ends[1]=vec2(a);Pathp=Path(ends,a*2.0);", true }
 	};
 	for(const ArrayCase& c: cases)
 	{
