@@ -1,5 +1,6 @@
 #pragma QOR source(1, "struct_array_member.glsl")
 #pragma QOR stage(fragment)
+#version 120
 
 #line 2 1
 struct Palette
