@@ -1,6 +1,7 @@
 #include "tests/gl/sl/random_module.h"
 #include <cctype>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -1457,7 +1458,8 @@ void Generator::function(bool is_void)
 		if(f.params[i].kind==OUT || f.params[i].kind==INOUT)
 			handed_back.insert(params[i].name);
 	statements(1+random.below(4), 2);
-	if(options.returns_in_loops && extra.chance(40))
+	// Mostly where a parameter is handed back, which shows what the loop loses.
+	if(options.returns_in_loops && extra.chance(handed_back.empty() ? 20 : 60))
 	{
 		std::swap(random, extra);
 		returning_loop();
@@ -1525,63 +1527,114 @@ void Generator::checksums()
 	}
 }
 
-/** A loop that assigns what the helper hands back (out and inout
-parameters, globals) and returns under a condition inside it; the helper
-assigns again after the loop.  No calls: they would change what the rest of
-the module may afford. */
+/** A loop that returns under a condition met on a later round, never the
+first, and assigns one of the values the helper hands back (out and inout
+parameters, globals) only after that return; the helper assigns it again
+after the loop.  So the assignment in the loop is read only through the
+return of the next round.  The conditions read the buffer, so nothing
+folds the loop away.  Other values handed back may be assigned anywhere.
+No calls: they would change what the rest of the module may afford. */
 void Generator::returning_loop()
 {
 	unsigned saved_calls = calls_left;
 	calls_left = 0;
 	std::vector<std::string> targets;
+	std::vector<std::string> params;
+	std::vector<std::string> whole_params;
 	for(const Variable& v: visible(true))
 		if((handed_back.count(v.name) || v.name[0]=='g') && v.type!=FLOAT && v.type!=BOOL && v.type!=UINT)
 		{
 			std::string text;
-			if(path(v.name, v.type, INT, 0, text))
-				targets.push_back(text);
+			if(!path(v.name, v.type, INT, 0, text))
+				continue;
+			targets.push_back(text);
+			if(handed_back.count(v.name))
+				(v.type==INT ? whole_params : params).push_back(text);
 		}
 	if(targets.empty())
 	{
 		calls_left = saved_calls;
 		return;
 	}
-	auto target = [&](){ return targets[random.below(targets.size())]; };
-	auto assign = [&](const std::string& counter)
+	/* A parameter shows the lost assignment more often than a global, whose
+	writes the optimiser keeps in more places; a whole one most plainly. */
+	const std::vector<std::string>& picks = (!whole_params.empty() && random.chance(75) ? whole_params
+		: !whole_params.empty() || !params.empty() ? (params.empty() ? whole_params : params) : targets);
+	std::string handed = picks[random.below(picks.size())];
+	std::string handed_root = handed.substr(0, handed.find_first_of(".["));
+	writes.insert(handed_root);
+	auto slot = [&](){ return "ia["+std::to_string(random.below(8))+"]"; };
+	// Nothing in the loop reads the value handed back, which would read the assignment.
+	auto reads_handed = [&](const std::string& text)
 	{
-		std::string t = target();
-		std::string value = (counter.empty() || random.chance(40) ? int_expression(1)
-			: counter+" * "+std::to_string(2+random.below(5))+" + "+int_leaf());
+		for(std::string::size_type at=text.find(handed_root); at!=std::string::npos; at=text.find(handed_root, at+1))
+		{
+			std::string::size_type end = at+handed_root.size();
+			auto part_of_name = [&](std::string::size_type k){ return std::isalnum(static_cast<unsigned char>(text[k])) || text[k]=='_'; };
+			if((!at || !part_of_name(at-1)) && (end>=text.size() || !part_of_name(end)))
+				return true;
+		}
+		return false;
+	};
+	auto without_handed = [&](const std::function<std::string()>& make, const std::string& fallback)
+	{
+		for(unsigned i=0; i<4; ++i)
+		{
+			std::string text = make();
+			if(!reads_handed(text))
+				return text;
+		}
+		return fallback;
+	};
+	std::vector<std::string> others;
+	for(const std::string& t: targets)
+		if(!reads_handed(t))
+			others.push_back(t);
+	auto assign_handed = [&](const std::string& counter)
+	{
+		line(handed+" = "+counter+" * "+std::to_string(2+random.below(5))+" + "+(random.chance(50) ? slot() : literal())+";");
+	};
+	auto assign_other = [&](const std::string& counter)
+	{
+		if(others.empty() || random.chance(30))
+			return;
+		std::string t = others[random.below(others.size())];
+		std::string value = without_handed([&](){ return (random.chance(40) ? int_expression(1)
+			: counter+" * "+std::to_string(2+random.below(5))+" + "+int_leaf()); }, counter);
 		line(t+" = "+value+";");
 		writes.insert(t.substr(0, t.find_first_of(".[")));
 	};
-	auto leave = [&](const std::string& counter)
+	// The round the return is taken on is the first or second after the first.
+	auto later_round = [&](const std::string& counter)
 	{
-		std::string condition = (random.chance(50) ? counter+" == "+std::to_string(random.below(3))
-			: random.chance(50) ? counter+" > ("+int_leaf()+" & 3)" : bool_expression(1));
-		if(random.chance(50))
+		switch(random.below(3))
 		{
-			line("if("+condition+")");
-			++indent;
-			line(in_void ? std::string("return;") : "return "+int_expression(1)+";");
-			--indent;
-		}
-		else
-		{
-			// Under a condition that assigns first.
-			line("if("+condition+")");
-			line("{");
-			++indent;
-			assign(counter);
-			line(in_void ? std::string("return;") : "return "+int_expression(1)+";");
-			--indent;
-			line("}");
+		case 0: return counter+" == ("+slot()+" & 1) + 1";
+		case 1: return counter+" > ("+slot()+" & 1)";
+		default: return counter+" > 0 && "+without_handed([&](){ return bool_expression(1); }, "true");
 		}
 	};
-	auto loop_head = [&](bool as_while)
+	auto leave = [&](const std::string& condition, const std::string& counter)
+	{
+		line("if("+condition+")");
+		bool first = random.chance(50);
+		if(first)
+		{
+			// Under a condition that assigns another value first.
+			line("{");
+			++indent;
+			assign_other(counter);
+		}
+		else
+			++indent;
+		line(in_void ? std::string("return;") : "return "+without_handed([&](){ return int_expression(1); }, counter)+";");
+		--indent;
+		if(first)
+			line("}");
+	};
+	auto loop_head = [&](bool as_while, unsigned bound)
 	{
 		std::string counter = new_extra_name(as_while ? "w" : "i");
-		unsigned bound = 2+random.below(3);
 		if(as_while)
 		{
 			line("int "+counter+" = 0;");
@@ -1602,28 +1655,30 @@ void Generator::returning_loop()
 	};
 	unsigned kind = random.below(3);
 	bool outer_while = (kind==1);
-	std::string outer = loop_head(outer_while);
-	assign(outer);
+	// Rounds enough that the return's round comes.
+	std::string outer = loop_head(outer_while, 3+random.below(2));
+	assign_other(outer);
 	if(kind==2)
 	{
+		// The return leaves the inner loop on a later round of the outer one.
 		bool inner_while = random.chance(50);
-		std::string inner = loop_head(inner_while);
-		assign(inner);
-		leave(inner);
+		std::string inner = loop_head(inner_while, 2+random.below(2));
+		assign_other(inner);
+		leave(later_round(outer)+" && "+inner+" == "+std::to_string(random.below(2)), inner);
+		assign_other(inner);
 		if(random.chance(50))
-			assign(inner);
+			assign_handed(inner);
 		loop_end(inner_while, inner);
-		if(random.chance(50))
-			assign(outer);
+		assign_handed(outer);
 	}
 	else
 	{
-		leave(outer);
-		if(random.chance(50))
-			assign(outer);
+		leave(later_round(outer), outer);
+		assign_other(outer);
+		assign_handed(outer);
 	}
 	loop_end(outer_while, outer);
-	assign(std::string());
+	line(handed+" = "+slot()+" * "+std::to_string(2+random.below(5))+" + "+literal()+";");
 	calls_left = saved_calls;
 }
 
