@@ -783,6 +783,27 @@ void main()
 }
 )",
 		{ u(-11), 7 }, LANGUAGE_READING },
+	{ "constants from members of computed constant structs", R"(
+struct KS { int a; int b; };
+struct KM { int id; mat2 m; };
+const KS KC = KS(3, 2 * 2);
+const int KN = KC.a;
+const KM C = KM(1 + 1, mat2(0.5, 1.0, 1.5, 2.0) * 2.0);
+const mat2 KX = C.m;
+const float KF = C.m[1][1] + KX[0][1];
+void main()
+{
+  int arr[C.id];
+  float b[KN + KC.b];
+  arr[1] = ia[0];
+  b[6] = KF;
+  results[0] = uint(KN*10 + KC.b);
+  results[1] = uint(arr[1] + C.id*10);
+  results[2] = uint(int(b[6]));
+  results[3] = uint(int(KX[1][0]) + ia[0]);
+}
+)",
+		{ 34, 23, 6, 6 }, LANGUAGE_READING },
 	// An array's size must be a literal in SPIR-V, however it is computed.
 	{ "array sizes from matrix products and struct members", R"(
 struct S { int n; mat2 m; vec3 v; };
