@@ -310,6 +310,23 @@ void main()
   results[7] = uint(uvec3(ua[0], ua[1], ua[2]) == uvec3(5u, 4294967280u, 3u));
 }
 )", { 1, 0, 1, 0, 1, 0, 1, 0, X, X, X, X, X, X, X, X } },
+	{ "equality of bool vectors by built-in", R"(
+const bvec2 KE = equal(bvec2(true, false), bvec2(true, true));
+void main()
+{
+  bvec2 p = bvec2(ia[0] > 0, ia[1] > 0);
+  bvec2 q = bvec2(true, ia[2] > 20);
+  bvec3 r = equal(bvec3(p, true), bvec3(q.yx, ia[3] == 0));
+  bvec4 n = notEqual(bvec4(p, q), bvec4(q.y, p.x, true, true));
+  float w[int(KE.x) + int(notEqual(bvec2(false), bvec2(true, false)).x)*2];
+  w[2] = 5.0;
+  results[0] = uint(all(equal(p, q)));
+  results[1] = uint(any(notEqual(p, q)));
+  results[2] = uint(r.x)*4u + uint(r.y)*2u + uint(r.z);
+  results[3] = uint(n.x)*8u + uint(n.y)*4u + uint(n.z)*2u + uint(n.w);
+  results[4] = uint(KE.x) + uint(KE.y)*2u + uint(w[2]);
+}
+)", { 1, 0, 1, 13, 6 } },
 	{ "constructors and conversions", R"(
 void main()
 {
