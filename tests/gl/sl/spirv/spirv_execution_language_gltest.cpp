@@ -821,6 +821,22 @@ void main()
 }
 )",
 		{ 34, 23, 6, 6 }, LANGUAGE_READING },
+	{ "matrices built from larger ones", R"(
+const mat2 G = mat2(mat3(2.0));
+const mat2x3 H = mat2x3(mat4(vec4(1.0, 2.0, 3.0, 4.0), vec4(5.0, 6.0, 7.0, 8.0), vec4(9.0), vec4(1.0)));
+void main()
+{
+  const mat3 L = mat3(mat4(3.0));
+  float d[int(mat2(mat3(3.0))[1][1])];
+  mat2 m = mat2(mat3(vec3(fa[0]), vec3(fa[1]), vec3(fa[2])));
+  d[2] = L[2][2] + L[0][1];
+  results[0] = uint(int(G[0][0]) + int(G[1][1])*10);
+  results[1] = uint(int(H[1][2])*10 + int(H[0][1]));
+  results[2] = uint(int(d[2]));
+  results[3] = uint(int(m[1][1]*4.0) + int(m[0][1]*2.0));
+}
+)",
+		{ 22, 72, 3, u(-6) }, LANGUAGE_READING },
 	// An array's size must be a literal in SPIR-V, however it is computed.
 	{ "array sizes from matrix products and struct members", R"(
 struct S { int n; mat2 m; vec3 v; };
