@@ -136,6 +136,7 @@ private:
 	std::pmr::map<TypeKey, Id> standard_type_ids{ &arena };
 	std::pmr::map<Id, Id> image_type_ids{ &arena };
 	std::pmr::map<TypeKey, Id> array_type_ids{ &arena };
+	std::pmr::map<const Expression*, Id> array_length_ids{ &arena };
 	/** Struct types by the id of the plain struct and a block's layout rule. */
 	std::pmr::map<TypeKey, Id> laid_out_struct_ids{ &arena };
 	std::pmr::map<TypeKey, Id> pointer_type_ids{ &arena };
@@ -209,6 +210,7 @@ private:
 	Id get_pointer_type_id(Id type_id, std::uint32_t storage_class);
 	Id get_array_type_id(TypeDeclaration& element, Id length_id, bool extended_alignment);
 	Id get_variable_type_id(VariableDeclaration&);
+	Id get_array_length_id(Expression&);
 	/** A declared type, or a struct in the layout of the block being declared. */
 	Id get_type_id(TypeDeclaration&);
 	void write_struct_type(StructDeclaration&, Id id, int rule);

@@ -121,6 +121,9 @@ void SpirVGenerator::visit(MemberAccess& access)
 {
 	if(access.index<0)
 		throw internal_error("unresolved member access");
+	// Constants hold no extraction outside a specialisation: a member of a constant is its value.
+	if(constant_expression && !composite_access && write_folded_constant(access))
+		return;
 	visit_composite(*access.left, access.index, get_expression_type_id(access));
 }
 

@@ -236,8 +236,9 @@ TEST(SpirVExecutionLanguageReading, OutputPassesTheValidator)
 }
 
 // Constants computed from specialisation constants follow the values the
-// driver is given, also where they convert to float; valid SPIR-V, with the
-// optimiser and without.  Our GLSL is not specialised, so only SPIR-V runs.
+// driver is given, also where they convert to float, and so do array sizes
+// computed from them without a name; valid SPIR-V, with the optimiser and
+// without.  Our GLSL is not specialised, so only SPIR-V runs.
 TEST(SpirVExecutionLanguageReading, ConstantsFollowSpecialisedValues)
 {
 	if(!ComputeRunner::available())
@@ -249,16 +250,24 @@ const int D = SC*2 + 1;
 const int E = SB ? SC : -SC;
 const ivec2 W = ivec2(D, E - 1);
 const float G = float(SC)*0.5;
+int ga[SC*2 - 4];
 void main()
 {
   int a[D];
+  int la[(SC & 3) + 1];
   for(int i = 0; i < D; ++i)
     a[i] = i;
+  for(int i = 0; i < SC*2 - 4; ++i)
+    ga[i] = i*2;
+  for(int i = 0; i <= (SC & 3); ++i)
+    la[i] = i + 1;
   results[0] = uint(D);
   results[1] = uint(E);
   results[2] = uint(W.y + ia[0]);
   results[3] = uint(G*2.0);
   results[4] = uint(a[D - 1]);
+  results[5] = uint(ga[SC*2 - 5]);
+  results[6] = uint(la[SC & 3]);
 }
 )";
 	struct Specialisation
@@ -268,9 +277,9 @@ void main()
 	};
 	const Specialisation runs[] =
 	{
-		{ { }, { 15, 7, 9, 7, 14 } },
-		{ { { 3, 20 } }, { 41, 20, 22, 20, 40 } },
-		{ { { 3, 20 }, { 4, 0 } }, { 41, u(-20), u(-18), 20, 40 } }
+		{ { }, { 15, 7, 9, 7, 14, 18, 4 } },
+		{ { { 3, 20 } }, { 41, 20, 22, 20, 40, 70, 1 } },
+		{ { { 3, 20 }, { 4, 0 } }, { 41, u(-20), u(-18), 20, 40, 70, 1 } }
 	};
 	for(bool optimize: { true, false })
 	{
