@@ -363,16 +363,21 @@ void SpirVGenerator::visit(Assignment& assign)
 	if(composite_access)
 		return visit_isolated(assign);
 
-	// The target is found once and before the value, as the language orders them.
-	Target target = resolve_target(*assign.left);
+	/* The target is found once and before the value, as the language orders
+	them.  A plain store's access chain is formed after the value: Mesa 22.3
+	loses the store in a loop under a short circuit when the chain is formed
+	before the value's loads. */
+	Target target = resolve_target(*assign.left, true);
 	Id value;
 	if(!assign.oper || std::string(assign.oper->token)=="=")
 	{
 		assign.right->visit(*this);
 		value = r_expression_result_id;
+		form_target_chain(target);
 	}
 	else
 	{
+		form_target_chain(target);
 		Id current = load_target(target);
 		assign.right->visit(*this);
 		value = write_binary(assign, assign.oper->token, current, r_expression_result_id);
