@@ -4,6 +4,7 @@
 #include "gl/sl/operator.h"
 #include "gl/sl/spirv/spirv_constants.h"
 #include "gl/sl/spirv/spirv_generator.h"
+#include "gl/sl/syntax_utils.h"
 
 namespace Qor {
 namespace GL {
@@ -83,7 +84,10 @@ void SpirVGenerator::visit(VariableReference& ref)
 	if(var->constant)
 	{
 		r_expression_result_id = lookup(*var).first;
-		r_constant_result = true;
+		/* A plain constant composite may not hold a specialised one; in a
+		function, a constructor of one is built by an instruction. */
+		r_constant_result = (constant_expression || !(specialised_constants.count(var) ||
+			get_layout_value(var->layout.get(), "constant_id", -1)>=0));
 		return;
 	}
 	if(!current_function)
