@@ -368,23 +368,29 @@ void SpirVGenerator::visit(Assignment& assign)
 		return visit_isolated(assign);
 
 	/* The target is found once and before the value, as the language orders
-	them.  A plain store's access chain is formed after the value: Mesa 22.3
-	loses the store in a loop under a short circuit when the chain is formed
-	before the value's loads. */
+	them.  Its access chain is formed after the value's loads: Mesa 22.3
+	misplaces the store in a loop under a short circuit when the chain is
+	formed, or read, before them.  A compound assignment's value runs first
+	when no one can tell: when it has no effects. */
 	Target target = resolve_target(*assign.left, true);
-	Id value;
-	if(!assign.oper || std::string(assign.oper->token)=="=")
+	bool plain = (!assign.oper || std::string(assign.oper->token)=="=");
+	bool value_first = (plain || !function_effects.has_side_effects(*assign.right));
+	Id value = 0;
+	if(value_first)
 	{
 		assign.right->visit(*this);
 		value = r_expression_result_id;
-		form_target_chain(target);
 	}
-	else
+	form_target_chain(target);
+	if(!plain)
 	{
-		form_target_chain(target);
 		Id current = load_target(target);
-		assign.right->visit(*this);
-		value = write_binary(assign, assign.oper->token, current, r_expression_result_id);
+		if(!value_first)
+		{
+			assign.right->visit(*this);
+			value = r_expression_result_id;
+		}
+		value = write_binary(assign, assign.oper->token, current, value);
 	}
 	store_target(target, value);
 	r_expression_result_id = value;
