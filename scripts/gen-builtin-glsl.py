@@ -114,7 +114,7 @@ def float_result(t):
 
 
 def bool_vector(t):
-    return BOOLS[FLOATS.index(t) if t in FLOATS else INTS.index(t) if t in INTS else UINTS.index(t)]
+    return BOOLS[(FLOATS + INTS + UINTS + BOOLS).index(t) % 4]
 
 
 def signed(t):
@@ -180,8 +180,11 @@ def shared_functions():
     f += generic('determinant', [square], [('T', 'm')], float_result)
     f += generic('inverse', [square], [('T', 'm')])
 
-    for name in ['lessThan', 'lessThanEqual', 'greaterThan', 'greaterThanEqual', 'equal', 'notEqual']:
+    for name in ['lessThan', 'lessThanEqual', 'greaterThan', 'greaterThanEqual']:
         f += generic(name, [vectors(FLOATS), vectors(INTS), vectors(UINTS)], [('T', 'x'), ('T', 'y')], bool_vector)
+    for name in ['equal', 'notEqual']:
+        f += generic(name, [vectors(FLOATS), vectors(INTS), vectors(UINTS), vectors(BOOLS)],
+                     [('T', 'x'), ('T', 'y')], bool_vector)
     f += generic('any', [vectors(BOOLS)], one, lambda t: 'bool')
     f += generic('all', [vectors(BOOLS)], one, lambda t: 'bool')
     f += generic('not', [vectors(BOOLS)], one)

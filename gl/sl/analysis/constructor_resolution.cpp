@@ -229,6 +229,8 @@ void ExpressionResolver::read_matrix_columns(FunctionCall& call, BasicTypeDeclar
 		// after an expression pass.
 		temp->type_declaration = matrix;
 		temp->name = get_unused_variable_name(*statement_block, "_temp");
+		// A global's initializer is a constant expression whatever it initializes.
+		temp->constant = (in_constant || !current_function);
 		temp->init_expression = std::move(arg);
 		statement_block->body.emplace(current_statement, temp);
 		// Two temporaries of one statement must not share a name.

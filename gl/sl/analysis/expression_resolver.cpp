@@ -1,5 +1,6 @@
 #include <cstring>
 #include "gl/sl/analysis/detail/basic_type.h"
+#include "gl/sl/analysis/detail/scoped_value.h"
 #include "gl/sl/analysis/reflect.h"
 #include "gl/sl/analysis/resolve.h"
 #include "gl/sl/operator.h"
@@ -364,7 +365,18 @@ void ExpressionResolver::convert_initializer(NodePtr<Expression>& expr, TypeDecl
 
 void ExpressionResolver::visit(VariableDeclaration& var)
 {
-	TraversingVisitor::visit(var);
+	if(var.layout)
+		var.layout->visit(*this);
+	if(var.init_expression)
+	{
+		Detail::ScopedValue<bool> s(in_constant, var.constant);
+		visit(var.init_expression);
+	}
+	if(var.array_size)
+	{
+		Detail::ScopedValue<bool> s(in_constant, true);
+		visit(var.array_size);
+	}
 	convert_initializer(var.init_expression, var.type_declaration);
 }
 

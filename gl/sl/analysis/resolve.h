@@ -190,6 +190,8 @@ private:
 	Block* statement_block = nullptr;
 	/** A loop's condition or loop expression, evaluated on every iteration. */
 	bool in_loop_header = false;
+	/** A constant's value or an array size, where a temporary must be a constant too. */
+	bool in_constant = false;
 	bool changed = false;
 	bool links_changed = false;
 	/** Argument types of the calls being visited, to see whether any changed. */

@@ -254,21 +254,33 @@ SpirVGenerator::Id SpirVGenerator::get_variable_type_id(VariableDeclaration& var
 	{
 		if(!basic->base_type)
 			throw internal_error("array without element type");
-		Id length_id = 0;
-		if(var.array_size)
-		{
-			bool saved = constant_expression;
-			constant_expression = true;
-			r_expression_result_id = 0;
-			var.array_size->visit(*this);
-			constant_expression = saved;
-			length_id = r_expression_result_id;
-		}
+		Id length_id = (var.array_size ? get_array_length_id(*var.array_size) : 0);
 		return get_array_type_id(*basic->base_type, length_id, basic->extended_alignment);
 	}
 	if(!var.type_declaration)
 		throw internal_error("variable without type");
 	return get_type_id(*var.type_declaration);
+}
+
+SpirVGenerator::Id SpirVGenerator::get_array_length_id(Expression& size)
+{
+	/* A size that reads a specialisation constant is an operation redone
+	when it is specialised; written once, so that every use of the array
+	has one type. */
+	Id& id = array_length_ids[&size];
+	if(!id)
+	{
+		bool saved = constant_expression;
+		bool saved_spec = spec_constant;
+		constant_expression = true;
+		spec_constant = SpirVConstantForm::get_form(size, computed_constants, specialised_constants).specialised;
+		r_expression_result_id = 0;
+		size.visit(*this);
+		constant_expression = saved;
+		spec_constant = saved_spec;
+		id = r_expression_result_id;
+	}
+	return id;
 }
 
 SpirVGenerator::Id SpirVGenerator::get_type_id(TypeDeclaration& type)

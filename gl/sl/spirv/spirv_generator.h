@@ -15,6 +15,7 @@
 #include "gl/sl/spirv/spirv_content.h"
 #include "gl/sl/spirv/spirv_writer.h"
 #include "gl/sl/stage.h"
+#include "gl/sl/transform/function_effects.h"
 #include "gl/sl/visitor.h"
 
 namespace Qor {
@@ -136,6 +137,7 @@ private:
 	std::pmr::map<TypeKey, Id> standard_type_ids{ &arena };
 	std::pmr::map<Id, Id> image_type_ids{ &arena };
 	std::pmr::map<TypeKey, Id> array_type_ids{ &arena };
+	std::pmr::map<const Expression*, Id> array_length_ids{ &arena };
 	/** Struct types by the id of the plain struct and a block's layout rule. */
 	std::pmr::map<TypeKey, Id> laid_out_struct_ids{ &arena };
 	std::pmr::map<TypeKey, Id> pointer_type_ids{ &arena };
@@ -145,6 +147,8 @@ private:
 	SpirVConstantForm::ConstantSet computed_constants{ &arena };
 	/** Constants whose operations read a specialisation constant. */
 	SpirVConstantForm::ConstantSet specialised_constants{ &arena };
+	/** What calls do besides computing their results. */
+	FunctionEffects function_effects;
 	/** What each variable's storage holds where code is being generated. */
 	std::map<VariableDeclaration*, Id> variable_values;
 	Id next_id = 1;
@@ -209,6 +213,7 @@ private:
 	Id get_pointer_type_id(Id type_id, std::uint32_t storage_class);
 	Id get_array_type_id(TypeDeclaration& element, Id length_id, bool extended_alignment);
 	Id get_variable_type_id(VariableDeclaration&);
+	Id get_array_length_id(Expression&);
 	/** A declared type, or a struct in the layout of the block being declared. */
 	Id get_type_id(TypeDeclaration&);
 	void write_struct_type(StructDeclaration&, Id id, int rule);

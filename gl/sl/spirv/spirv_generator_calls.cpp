@@ -177,7 +177,26 @@ void SpirVGenerator::visit_constructor(FunctionCall& call, const std::vector<Id>
 	{
 		if(args.size()>1)
 		{
-			r_expression_result_id = write_construct(type_id, args.data(), args.size());
+			if(!constant_expression)
+			{
+				r_expression_result_id = write_construct(type_id, args.data(), args.size());
+				return;
+			}
+			// A constant composite takes one constituent for each component.
+			std::vector<Id> components;
+			for(std::size_t i=0; i<args.size(); ++i)
+			{
+				BasicTypeDeclaration* arg = as_basic_type(call.arguments[i]->type);
+				if(arg && arg->kind==BasicTypeDeclaration::VECTOR)
+				{
+					std::vector<Id> parts(arg->size);
+					write_deconstruct(lookup(*arg->base_type).first, args[i], parts.data(), arg->size);
+					components.insert(components.end(), parts.begin(), parts.end());
+				}
+				else
+					components.push_back(args[i]);
+			}
+			r_expression_result_id = write_construct(type_id, components.data(), type->size);
 			return;
 		}
 		if(!arg_type.base_type)

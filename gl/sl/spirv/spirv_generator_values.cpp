@@ -4,6 +4,7 @@
 #include "gl/sl/operator.h"
 #include "gl/sl/spirv/spirv_constants.h"
 #include "gl/sl/spirv/spirv_generator.h"
+#include "gl/sl/syntax_utils.h"
 
 namespace Qor {
 namespace GL {
@@ -83,7 +84,10 @@ void SpirVGenerator::visit(VariableReference& ref)
 	if(var->constant)
 	{
 		r_expression_result_id = lookup(*var).first;
-		r_constant_result = true;
+		/* A plain constant composite may not hold a specialised one; in a
+		function, a constructor of one is built by an instruction. */
+		r_constant_result = (constant_expression || !(specialised_constants.count(var) ||
+			get_layout_value(var->layout.get(), "constant_id", -1)>=0));
 		return;
 	}
 	if(!current_function)
@@ -121,6 +125,9 @@ void SpirVGenerator::visit(MemberAccess& access)
 {
 	if(access.index<0)
 		throw internal_error("unresolved member access");
+	// Constants hold no extraction outside a specialisation: a member of a constant is its value.
+	if(constant_expression && !composite_access && write_folded_constant(access))
+		return;
 	visit_composite(*access.left, access.index, get_expression_type_id(access));
 }
 
@@ -363,19 +370,30 @@ void SpirVGenerator::visit(Assignment& assign)
 	if(composite_access)
 		return visit_isolated(assign);
 
-	// The target is found once and before the value, as the language orders them.
-	Target target = resolve_target(*assign.left);
-	Id value;
-	if(!assign.oper || std::string(assign.oper->token)=="=")
+	/* The target is found once and before the value, as the language orders
+	them.  Its access chain is formed after the value's loads: Mesa 22.3
+	misplaces the store in a loop under a short circuit when the chain is
+	formed, or read, before them.  A compound assignment's value runs first
+	when no one can tell: when it has no effects. */
+	Target target = resolve_target(*assign.left, true);
+	bool plain = (!assign.oper || std::string(assign.oper->token)=="=");
+	bool value_first = (plain || !function_effects.has_side_effects(*assign.right));
+	Id value = 0;
+	if(value_first)
 	{
 		assign.right->visit(*this);
 		value = r_expression_result_id;
 	}
-	else
+	form_target_chain(target);
+	if(!plain)
 	{
 		Id current = load_target(target);
-		assign.right->visit(*this);
-		value = write_binary(assign, assign.oper->token, current, r_expression_result_id);
+		if(!value_first)
+		{
+			assign.right->visit(*this);
+			value = r_expression_result_id;
+		}
+		value = write_binary(assign, assign.oper->token, current, value);
 	}
 	store_target(target, value);
 	r_expression_result_id = value;

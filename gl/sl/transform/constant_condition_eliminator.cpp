@@ -101,16 +101,18 @@ void ConstantConditionEliminator::visit(Conditional& cond)
 		Block& taken = (*value ? cond.body : cond.else_body);
 		// A declaration moved out of the branch would clash with, or hide
 		// from later statements, a variable of the same name.
+		bool clash = false;
 		for(const NodePtr<Statement>& s: taken.body)
 			if(auto* var = dynamic_cast<const VariableDeclaration*>(s.get()))
-				if(get_unused_variable_name(*current_block, var->name)!=var->name)
-				{
-					r_blocked = true;
-					return;
-				}
-		current_block->body.splice(insert_point, taken.body);
-		nodes_to_remove.insert(&cond);
-		return;
+				clash = clash || get_unused_variable_name(*current_block, var->name)!=var->name;
+		if(!clash)
+		{
+			current_block->body.splice(insert_point, taken.body);
+			nodes_to_remove.insert(&cond);
+			return;
+		}
+		// The branches stay, but what is constant in them still goes.
+		r_blocked = true;
 	}
 
 	TraversingVisitor::visit(cond);

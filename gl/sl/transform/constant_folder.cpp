@@ -400,7 +400,6 @@ void ConstantFolder::visit(FunctionDeclaration& func)
 		parameter_parts.insert(parameter_parts.end(), { p->array_size.get(), p->init_expression.get() });
 	bool folded_before = r_any_folded;
 	r_any_folded = false;
-	r_body_changed = false;
 	current_function = &func;
 	TraversingVisitor::visit(func);
 	current_function = nullptr;
@@ -410,7 +409,7 @@ void ConstantFolder::visit(FunctionDeclaration& func)
 			parameters_changed = true;
 	if(record)
 	{
-		if(r_any_folded || r_body_changed)
+		if(r_any_folded)
 			record->changed(&func);
 		else
 			record->set_clean(BodyRecord::CONSTANT_FOLDER, func);
@@ -442,11 +441,12 @@ void ConstantFolder::visit(Iteration& iter)
 	{
 		visit(iter.condition);
 		// Only a condition false on entry is replaced; one that depends on
-		// the loop variable stays as written.
-		if(r_constant && is<bool>(r_constant_value) && !get<bool>(r_constant_value))
+		// the loop variable stays as written.  A literal stays, resolved.
+		if(r_constant && is<bool>(r_constant_value) && !get<bool>(r_constant_value) &&
+			!dynamic_cast<Literal*>(iter.condition.get()))
 		{
 			iter.condition = make_literal("false", false);
-			r_body_changed = true;
+			note_folded();
 		}
 	}
 	iteration_var = nullptr;

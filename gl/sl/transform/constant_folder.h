@@ -23,7 +23,6 @@ private:
 	bool r_constant = false;
 	bool r_literal = false;
 	bool r_uses_iter_var = false;
-	bool r_body_changed = false;
 
 	FunctionDeclaration* current_function = nullptr;
 	FunctionScope changed_functions;

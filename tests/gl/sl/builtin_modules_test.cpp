@@ -207,11 +207,11 @@ TEST(CoverageModule, CallsEveryBuiltinOverloadOnce)
 				++calls_per_stage[stage.type];
 				called.insert(call->declaration);
 			}
-	// 515 shared overloads and 48 fragment-only ones; the geometry stage's
+	// 521 shared overloads and 48 fragment-only ones; the geometry stage's
 	// EmitVertex and EndPrimitive are left to the cube map effect.
-	EXPECT_EQ(515U+48U, n_calls);
+	EXPECT_EQ(521U+48U, n_calls);
 	EXPECT_EQ(n_calls, called.size());
-	EXPECT_EQ(534U, calls_per_stage[Stage::FRAGMENT]);
+	EXPECT_EQ(540U, calls_per_stage[Stage::FRAGMENT]);
 	EXPECT_EQ(29U, calls_per_stage[Stage::COMPUTE]);
 }
 

@@ -145,7 +145,7 @@ TEST(BuiltinsTest, SharedFunctions)
 		{ "matrixCompMult", 9, 0 }, { "outerProduct", 9, 0 }, { "transpose", 9, 0 }, { "determinant", 3, 0 },
 		{ "inverse", 3, 0 },
 		{ "lessThan", 9, 0 }, { "lessThanEqual", 9, 0 }, { "greaterThan", 9, 0 }, { "greaterThanEqual", 9, 0 },
-		{ "equal", 9, 0 }, { "notEqual", 9, 0 }, { "any", 3, 0 }, { "all", 3, 0 }, { "not", 3, 0 },
+		{ "equal", 12, 0 }, { "notEqual", 12, 0 }, { "any", 3, 0 }, { "all", 3, 0 }, { "not", 3, 0 },
 		{ "bitfieldExtract", 8, 0 }, { "bitfieldInsert", 8, 0 }, { "bitfieldReverse", 8, 0 }, { "bitCount", 8, 0 },
 		{ "findLSB", 8, 0 }, { "findMSB", 8, 0 },
 		{ "textureSize", 15, 0 }, { "textureQueryLod", 13, 0 }, { "textureQueryLevels", 13, 0 },
@@ -162,7 +162,7 @@ TEST(BuiltinsTest, SharedFunctions)
 		defined += c.defined;
 	}
 	EXPECT_EQ(78U, counts.size());
-	EXPECT_EQ(515U, overloads);
+	EXPECT_EQ(521U, overloads);
 	EXPECT_EQ(39U, defined);
 }
 
@@ -248,6 +248,6 @@ TEST(BuiltinsTest, CallOfEveryOverloadParses)
 	count_calls(module.shared.content);
 	ASSERT_EQ(1U, module.stages.size());
 	count_calls(module.stages.front().content);
-	// 515 shared overloads, 48 fragment ones and the call of the shared function.
-	EXPECT_EQ(515U+48U+1U, calls);
+	// 521 shared overloads, 48 fragment ones and the call of the shared function.
+	EXPECT_EQ(521U+48U+1U, calls);
 }

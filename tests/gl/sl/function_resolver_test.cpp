@@ -58,7 +58,7 @@ TEST(FunctionResolver, EveryBuiltinOverloadIsCalledByItsOwnKey)
 		EXPECT_EQ(key, get_key(call->declaration));
 		keys.insert(key);
 	}
-	EXPECT_EQ(515U+48U, n_calls);
+	EXPECT_EQ(521U+48U, n_calls);
 	EXPECT_EQ(n_calls, keys.size());
 	EXPECT_TRUE(src.is_fixpoint(Stage::FRAGMENT));
 }

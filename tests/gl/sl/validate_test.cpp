@@ -280,6 +280,10 @@ TEST(ExpressionValidator, TypesLvaluesAndConstants)
 	check_rows({
 		{ VS "uniform float u;\nconst float c = u;\n" MAIN,
 			"main.glsl:3: Reference to non-constant variable 'u' in a constant expression" },
+		// A matrix read from a larger one goes through a temporary, which no message names.
+		{ VS "uniform mat3 u;\nconst mat2 c = mat2(u);\nmat2 g = mat2(mat3(1.0));\n" MAIN,
+			"main.glsl:3: Reference to non-constant variable 'u' in a constant expression\n"
+			"main.glsl:4: Initializer not allowed on non-constant global variable" },
 		{ VS "layout(constant_id=1) const int a = 1;\nlayout(constant_id=2) const int b = a;\nconst int c = a;\n" MAIN,
 			"main.glsl:3: Reference to specialization constant 'a' in a fixed constant expression" },
 		{ VS "layout(constant_id=1) const int n = 2;\nstruct S { float f[n]; };\nout float o[n];\n"

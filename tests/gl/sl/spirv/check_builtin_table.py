@@ -43,8 +43,8 @@ for name, kinds, instruction_set, opcode, order, capability, handler in rows[:-1
     if kinds and sorted(order) != list(range(1, len(kinds)+1)):
         errors.append("%s: the operand order does not use each of the %d arguments once" % (name, len(kinds)))
 
-if len(rows) != 122 or rows[-1][0] != "":
-    errors.append("%d rows; expected 121 and an empty terminator" % len(rows))
+if len(rows) != 124 or rows[-1][0] != "":
+    errors.append("%d rows; expected 123 and an empty terminator" % len(rows))
 for e in errors:
     print(e)
 print("%d rows checked" % len(rows))

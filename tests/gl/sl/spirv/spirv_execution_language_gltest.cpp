@@ -310,6 +310,23 @@ void main()
   results[7] = uint(uvec3(ua[0], ua[1], ua[2]) == uvec3(5u, 4294967280u, 3u));
 }
 )", { 1, 0, 1, 0, 1, 0, 1, 0, X, X, X, X, X, X, X, X } },
+	{ "equality of bool vectors by built-in", R"(
+const bvec2 KE = equal(bvec2(true, false), bvec2(true, true));
+void main()
+{
+  bvec2 p = bvec2(ia[0] > 0, ia[1] > 0);
+  bvec2 q = bvec2(true, ia[2] > 20);
+  bvec3 r = equal(bvec3(p, true), bvec3(q.yx, ia[3] == 0));
+  bvec4 n = notEqual(bvec4(p, q), bvec4(q.y, p.x, true, true));
+  float w[int(KE.x) + int(notEqual(bvec2(false), bvec2(true, false)).x)*2];
+  w[2] = 5.0;
+  results[0] = uint(all(equal(p, q)));
+  results[1] = uint(any(notEqual(p, q)));
+  results[2] = uint(r.x)*4u + uint(r.y)*2u + uint(r.z);
+  results[3] = uint(n.x)*8u + uint(n.y)*4u + uint(n.z)*2u + uint(n.w);
+  results[4] = uint(KE.x) + uint(KE.y)*2u + uint(w[2]);
+}
+)", { 1, 0, 1, 13, 6 } },
 	{ "constructors and conversions", R"(
 void main()
 {
@@ -783,6 +800,43 @@ void main()
 }
 )",
 		{ u(-11), 7 }, LANGUAGE_READING },
+	{ "constants from members of computed constant structs", R"(
+struct KS { int a; int b; };
+struct KM { int id; mat2 m; };
+const KS KC = KS(3, 2 * 2);
+const int KN = KC.a;
+const KM C = KM(1 + 1, mat2(0.5, 1.0, 1.5, 2.0) * 2.0);
+const mat2 KX = C.m;
+const float KF = C.m[1][1] + KX[0][1];
+void main()
+{
+  int arr[C.id];
+  float b[KN + KC.b];
+  arr[1] = ia[0];
+  b[6] = KF;
+  results[0] = uint(KN*10 + KC.b);
+  results[1] = uint(arr[1] + C.id*10);
+  results[2] = uint(int(b[6]));
+  results[3] = uint(int(KX[1][0]) + ia[0]);
+}
+)",
+		{ 34, 23, 6, 6 }, LANGUAGE_READING },
+	{ "matrices built from larger ones", R"(
+const mat2 G = mat2(mat3(2.0));
+const mat2x3 H = mat2x3(mat4(vec4(1.0, 2.0, 3.0, 4.0), vec4(5.0, 6.0, 7.0, 8.0), vec4(9.0), vec4(1.0)));
+void main()
+{
+  const mat3 L = mat3(mat4(3.0));
+  float d[int(mat2(mat3(3.0))[1][1])];
+  mat2 m = mat2(mat3(vec3(fa[0]), vec3(fa[1]), vec3(fa[2])));
+  d[2] = L[2][2] + L[0][1];
+  results[0] = uint(int(G[0][0]) + int(G[1][1])*10);
+  results[1] = uint(int(H[1][2])*10 + int(H[0][1]));
+  results[2] = uint(int(d[2]));
+  results[3] = uint(int(m[1][1]*4.0) + int(m[0][1]*2.0));
+}
+)",
+		{ 22, 72, 3, u(-6) }, LANGUAGE_READING },
 	// An array's size must be a literal in SPIR-V, however it is computed.
 	{ "array sizes from matrix products and struct members", R"(
 struct S { int n; mat2 m; vec3 v; };

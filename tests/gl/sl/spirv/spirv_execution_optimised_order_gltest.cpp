@@ -329,6 +329,47 @@ void main()
 }
 )",
 		{ 84 }, OPTIMISED_ORDER },
+	// A constant branch stays where its declaration would clash outside it,
+	// but a loop of no round in it goes.
+	{ "a loop of no round in a constant branch that declares a name in use", R"(
+void main()
+{
+  int g = ia[0];
+  if(true)
+  {
+    int g = ia[2];
+    results[g & 7] = uint(g);
+    while(false) { }
+  }
+  results[0] = uint(g);
+}
+)",
+		{ 3, X, X, X, 12 }, OPTIMISED_ORDER },
+	{ "a loop of no round beside a call in a constant branch that declares a global's name", R"(
+struct HS { int a[3]; ivec2 v; };
+int h0;
+int h1;
+HS hs;
+HS hmk(int p)
+{
+  HS s;
+  s.a[0] = p; s.a[1] = h0++; s.a[2] = p * 2; s.v = ivec2(p, h1);
+  return s;
+}
+void main()
+{
+  h0 = ia[0]; h1 = ia[1]; hs = hmk(ia[3] - 1);
+  if(true)
+  {
+    int h0 = min(ia[3], ia[3] - 1);
+    results[8 + (h0 & 7)] = uint(h0);
+    while(0 > 1) { }
+    hmk(h1);
+  }
+  results[0] = uint(h0); results[1] = uint(hs.a[1]); results[2] = uint(hs.a[2]);
+}
+)",
+		{ 5, 3, u(-2), X, X, X, X, X, X, X, X, X, X, X, X, u(-1) }, OPTIMISED_ORDER },
 };
 
 const CaseTable table(cases);

@@ -852,6 +852,36 @@ void main()
   results[1] = uint(a[2]*1000 + a[3]*100 + i);
 }
 )", { 780, 5604 }, SINGLE_EVALUATION },
+	// Mesa 22.3 misplaces a store in a loop under a short circuit when the
+	// access chain to the element is formed, or read, before the right side's loads.
+	{ "an element stored from its neighbour in a loop under a short circuit", R"(
+void main()
+{
+  int keys[4];
+  int vals[4];
+  int sums[4];
+  for(int i = 0; i < 4; i++)
+  {
+    keys[i] = ia[i];
+    vals[i] = i * 10;
+    sums[i] = i;
+  }
+  int j = 3;
+  while(j > 0 && keys[j - 1] > -2)
+  {
+    vals[j] = vals[j - 1];
+    j--;
+  }
+  results[0] = uint(j); results[1] = uint(vals[1]); results[2] = uint(vals[2]); results[3] = uint(vals[3]);
+  j = 3;
+  while(j > 0 && keys[j - 1] > -2)
+  {
+    sums[j] += sums[j - 1];
+    j--;
+  }
+  results[4] = uint(sums[2]*10 + sums[3]);
+}
+)", { 2, 10, 20, 20, 25 }, SINGLE_EVALUATION },
 	// Arguments are evaluated left to right and an inout argument's value is
 	// copied in where it stands among them; the left side of a compound
 	// assignment is read before its right side runs.

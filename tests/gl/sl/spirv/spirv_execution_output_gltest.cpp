@@ -236,8 +236,10 @@ TEST(SpirVExecutionLanguageReading, OutputPassesTheValidator)
 }
 
 // Constants computed from specialisation constants follow the values the
-// driver is given, also where they convert to float; valid SPIR-V, with the
-// optimiser and without.  Our GLSL is not specialised, so only SPIR-V runs.
+// driver is given, also where they convert to float or a vector is built
+// from such a vector, and so do array sizes computed from them without a
+// name; valid SPIR-V, with the optimiser and without.  Our GLSL is not
+// specialised, so only SPIR-V runs.
 TEST(SpirVExecutionLanguageReading, ConstantsFollowSpecialisedValues)
 {
 	if(!ComputeRunner::available())
@@ -249,16 +251,30 @@ const int D = SC*2 + 1;
 const int E = SB ? SC : -SC;
 const ivec2 W = ivec2(D, E - 1);
 const float G = float(SC)*0.5;
+int ga[SC*2 - 4];
+const ivec3 T = ivec3(W, 5);
 void main()
 {
   int a[D];
+  int la[(SC & 3) + 1];
   for(int i = 0; i < D; ++i)
     a[i] = i;
+  for(int i = 0; i < SC*2 - 4; ++i)
+    ga[i] = i*2;
+  for(int i = 0; i <= (SC & 3); ++i)
+    la[i] = i + 1;
   results[0] = uint(D);
   results[1] = uint(E);
   results[2] = uint(W.y + ia[0]);
   results[3] = uint(G*2.0);
   results[4] = uint(a[D - 1]);
+  results[5] = uint(ga[SC*2 - 5]);
+  results[6] = uint(la[SC & 3]);
+  results[7] = uint(T.x + T.y*100 + T.z*10000);
+  const ivec4 L = ivec4(2, W, 3);
+  results[8] = uint(L.x + L.y*10 + L.z*1000 + L.w*100000);
+  ivec3 n = ivec3(W, 1);
+  results[9] = uint(n.x + n.y*100 + n.z*10000);
 }
 )";
 	struct Specialisation
@@ -268,9 +284,9 @@ void main()
 	};
 	const Specialisation runs[] =
 	{
-		{ { }, { 15, 7, 9, 7, 14 } },
-		{ { { 3, 20 } }, { 41, 20, 22, 20, 40 } },
-		{ { { 3, 20 }, { 4, 0 } }, { 41, u(-20), u(-18), 20, 40 } }
+		{ { }, { 15, 7, 9, 7, 14, 18, 4, 50615, 306152, 10615 } },
+		{ { { 3, 20 } }, { 41, 20, 22, 20, 40, 70, 1, 51941, 319412, 11941 } },
+		{ { { 3, 20 }, { 4, 0 } }, { 41, u(-20), u(-18), 20, 40, 70, 1, 47941, 279412, 7941 } }
 	};
 	for(bool optimize: { true, false })
 	{

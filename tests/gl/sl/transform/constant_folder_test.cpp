@@ -4,7 +4,9 @@
 #include <limits>
 #include <string>
 #include <gtest/gtest.h>
+#include "gl/sl/compiler.h"
 #include "gl/sl/transform/constant_folder.h"
+#include "tests/gl/sl/compiler_test_peer.h"
 #include "tests/gl/sl/transform/program_glsl.h"
 
 using namespace Qor;
@@ -22,6 +24,15 @@ std::string compile_main(const std::string& body, std::string (*compile)(const s
 		"out vec4 frag_color;\n"
 		"void main()\n{\n"+body+"}\n"));
 }
+
+class UntypedLiteralCounter: public TraversingVisitor
+{
+public:
+	unsigned count = 0;
+
+	using TraversingVisitor::visit;
+	void visit(Literal& literal) override { count += !literal.type; }
+};
 
 } // namespace
 
@@ -105,7 +116,9 @@ TEST(ConstantFolderTest, LiteralConditionsPickTheirBranch)
 		{ "for(int i=0; i<4; ++i) { frag_color += vec4(b); }", "i<4", "false" },
 		{ "if(a<b) { }", "frag_color=vec4(a);", "if(" },
 		{ "for(int i=0; i<n; ++i) { }", "frag_color=vec4(a);", "for(" },
-		{ "int k = 0; for(int i=0; i<n; ++i) { ++k; } frag_color.x = float(k);", "for(", "" }
+		{ "int k = 0; for(int i=0; i<n; ++i) { ++k; } frag_color.x = float(k);", "for(", "" },
+		// A branch whose declaration would clash outside it stays, but not the loops in it.
+		{ "if(true) { float a = b; frag_color.x = a; while(1>2) { } frag_color.y = a; }", "frag_color.y=b;", "while(" }
 	};
 	for(const auto& c: cases)
 	{
@@ -116,5 +129,28 @@ TEST(ConstantFolderTest, LiteralConditionsPickTheirBranch)
 		{
 			EXPECT_EQ(std::string::npos, glsl.find(c.absent)) << glsl;
 		}
+	}
+}
+
+// A loop condition folded to false is resolved with the other folds, and a
+// second run leaves the literal, typed, as it is.
+TEST(ConstantFolderTest, FalseLoopConditionsFoldOnce)
+{
+	Compiler compiler(Features::latest(OPENGL));
+	compiler.set_source("#pragma QOR stage(fragment)\nuniform float a;\nout vec4 frag_color;\nvoid main()\n{\n"
+		"  frag_color = vec4(a);\n  for(int i=5; i<4; ++i) { frag_color += vec4(a); }\n  while(false) { }\n}\n", "program.glsl");
+	CompilerTestPeer::set_run_optimizer(compiler, false);
+	compiler.compile(Compiler::PROGRAM);
+	Stage& stage = CompilerTestPeer::get_module(compiler).stages.front();
+	for(int run=0; run<2; ++run)
+	{
+		ConstantFolder folder;
+		stage.content.visit(folder);
+		EXPECT_EQ(run==0, folder.r_any_folded) << "run " << run;
+		if(folder.r_any_folded)
+			CompilerTestPeer::resolve(compiler, stage, Compiler::EXPRESSIONS);
+		UntypedLiteralCounter untyped;
+		stage.content.visit(untyped);
+		EXPECT_EQ(0u, untyped.count) << "run " << run;
 	}
 }
