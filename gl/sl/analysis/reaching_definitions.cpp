@@ -185,11 +185,14 @@ void ReachingDefinitions::count_read(Variable& var, const Assignment::Target& ta
 		store.loop_reads.push_back({ &var, target, r });
 }
 
-void ReachingDefinitions::read_all(const Variable& var)
+void ReachingDefinitions::read_all(Variable& var)
 {
 	Definition* const* list = var.definitions.data();
 	for(Definition* const* end=list+n_reaching(var); list!=end; ++list)
 		(*list)->read = true;
+	// A return in a loop hands back what later rounds assign too.
+	if(round_depth>0)
+		store.loop_reads.push_back({ &var, Assignment::Target(var.declaration), nullptr });
 }
 
 void ReachingDefinitions::begin_function(FunctionDeclaration& func)

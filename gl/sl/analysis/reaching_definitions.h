@@ -238,8 +238,9 @@ public:
 	not looked at again at the end of a loop: what later rounds assign only
 	matters to the record. */
 	void count_read(Variable&, const Assignment::Target&, Read* = nullptr);
-	/** Marks what reaches the point as read, as at the end of a function. */
-	void read_all(const Variable&);
+	/** Marks what reaches the point as read, as at the end of a function;
+	in a loop, also what reaches it on later rounds. */
+	void read_all(Variable&);
 
 	void begin_function(FunctionDeclaration&);
 	void end_function();

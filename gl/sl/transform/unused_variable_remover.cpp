@@ -179,9 +179,11 @@ void UnusedVariableRemover::read(const Assignment::Target& target, VariableInfo&
 
 void UnusedVariableRemover::read_outputs()
 {
+	/* In a loop, what an output gets after this point reaches here on the
+	next round, so it needs its record even if nothing assigned it yet. */
 	for(VariableInfo* var: outputs)
-		if(var->reach)
-			reach.read_all(*var->reach);
+		if(var->reach || loop_depth)
+			reach.read_all(get_reach(var->declaration, *var));
 }
 
 void UnusedVariableRemover::visit(VariableReference& ref)
@@ -358,6 +360,7 @@ void UnusedVariableRemover::visit(VariableDeclaration& var)
 	if(current_function)
 		function_locals.push_back(&var);
 	VariableInfo& info = variables[&var];
+	info.declaration = &var;
 	info.function = current_function;
 	info.block = current_block;
 	bool was_output = info.output;
@@ -430,12 +433,14 @@ void UnusedVariableRemover::visit(Iteration& iter)
 	if(iter.init_statement)
 		iter.init_statement->visit(*this);
 	reach.begin_rounds();
+	++loop_depth;
 	if(iter.condition)
 		visit(iter.condition);
 	iter.body.visit(*this);
 	reach.end_round();
 	if(iter.loop_expression)
 		visit(iter.loop_expression);
+	--loop_depth;
 	current_block = saved_block;
 	reach.end_loop();
 }

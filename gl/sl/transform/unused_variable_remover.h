@@ -22,6 +22,7 @@ private:
 
 	struct VariableInfo
 	{
+		Statement* declaration = nullptr;
 		/** Where the definitions that reach the walk's point are kept. */
 		ReachingDefinitions::Variable* reach = nullptr;
 		bool output = false;
@@ -61,6 +62,8 @@ private:
 	bool composite = false;
 	Assignment::Target r_reference;
 	FunctionDeclaration* current_function = nullptr;
+	/** The loops around the statement being visited. */
+	unsigned loop_depth = 0;
 	NodeSet unused_nodes;
 	FunctionScope changed_functions;
 	FunctionEffects effects;
