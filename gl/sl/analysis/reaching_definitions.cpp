@@ -1,4 +1,5 @@
 #include "gl/sl/analysis/reaching_definitions.h"
+#include "gl/sl/pointer_set.h"
 #include "gl/sl/syntax_utils.h"
 
 namespace Qor {
@@ -65,9 +66,8 @@ ReachingDefinitions::Variable*& ReachingDefinitions::find_slot(Statement* decl)
 			if(store.index[i])
 				store.filled.push_back(i);
 	}
-	// Fibonacci hashing spreads the aligned addresses over the table.
 	std::size_t mask = store.index.size()-1;
-	std::size_t i = (reinterpret_cast<std::uintptr_t>(decl)*std::uint64_t(0x9E3779B97F4A7C15))>>(64-store.index_bits);
+	std::size_t i = pointer_hash(decl)>>(64-store.index_bits);
 	while(store.index[i] && store.index[i]->declaration!=decl)
 		i = (i+1)&mask;
 	return store.index[i];
