@@ -181,7 +181,7 @@ void ReachingDefinitions::read(Variable& var, const Assignment::Target& target, 
 void ReachingDefinitions::count_read(Variable& var, const Assignment::Target& target, Read* r)
 {
 	look<true>(var, target, r);
-	if(r && round_depth>0)
+	if(round_depth>0)
 		store.loop_reads.push_back({ &var, target, r });
 }
 

@@ -234,9 +234,7 @@ public:
 	record given, which stays in place until the walk ends. */
 	void read(Variable&, const Assignment::Target&, Read* = nullptr);
 	/** Reads as above and counts the read in what reaches it, for a pass
-	that asks how often a definition is read.  Without a record the read is
-	not looked at again at the end of a loop: what later rounds assign only
-	matters to the record. */
+	that asks how often a definition is read. */
 	void count_read(Variable&, const Assignment::Target&, Read* = nullptr);
 	/** Marks what reaches the point as read, as at the end of a function;
 	in a loop, also what reaches it on later rounds. */
