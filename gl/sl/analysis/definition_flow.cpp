@@ -1,4 +1,5 @@
 #include "gl/sl/analysis/definition_flow.h"
+#include <algorithm>
 #include <cstring>
 #include "gl/sl/operator.h"
 #include "gl/sl/pointer_set.h"
@@ -50,38 +51,79 @@ bool DefinitionFlow::hands_back(const VariableDeclaration& var, const Stage& sta
 	return (var.interface=="buffer" || var.interface=="shared");
 }
 
+namespace {
+
+template<typename T>
+std::size_t find_slot(const std::vector<T*>& table, unsigned bits, const Node* node)
+{
+	std::size_t mask = table.size()-1;
+	std::size_t i = pointer_hash(node)>>(64-bits);
+	while(table[i] && table[i]->node!=node)
+		i = (i+1)&mask;
+	return i;
+}
+
+unsigned table_bits(std::size_t n)
+{
+	unsigned bits = 4;
+	while((std::size_t(1)<<bits)<n*2)
+		++bits;
+	return bits;
+}
+
+} // namespace
+
 void DefinitionFlow::build_index()
 {
 	std::size_t n = 0;
 	reach.for_each_definition([&n](const Definition&){ ++n; });
-	for(index_bits=4; (std::size_t(1)<<index_bits)<n*2; ++index_bits) ;
+	index_bits = table_bits(n);
 	index.assign(std::size_t(1)<<index_bits, nullptr);
-	std::size_t mask = index.size()-1;
-	reach.for_each_definition([this, mask](const Definition& def){
-		if(!def.node)
-			return;
-		std::size_t i = pointer_hash(def.node)>>(64-index_bits);
-		while(index[i])
-			i = (i+1)&mask;
-		index[i] = &def;
+	reach.for_each_definition([this](const Definition& def){
+		if(def.node)
+			index[find_slot(index, index_bits, def.node)] = &def;
 	});
+
+	n = 0;
+	for(const std::vector<ReadRecord>& chunk: reads)
+		n += chunk.size();
+	read_bits = table_bits(n);
+	read_index.assign(std::size_t(1)<<read_bits, nullptr);
+	for(const std::vector<ReadRecord>& chunk: reads)
+		for(const ReadRecord& r: chunk)
+		{
+			// A reference read in parts has one record; the first one serves.
+			const ReadRecord*& slot = read_index[find_slot(read_index, read_bits, r.node)];
+			if(!slot)
+				slot = &r;
+		}
 }
 
 const DefinitionFlow::Definition* DefinitionFlow::get_definition(const Node* node) const
 {
-	if(index.empty())
+	return (index.empty() ? nullptr : index[find_slot(index, index_bits, node)]);
+}
+
+const DefinitionFlow::Read* DefinitionFlow::get_read(const VariableReference* node) const
+{
+	if(read_index.empty())
 		return nullptr;
-	std::size_t mask = index.size()-1;
-	for(std::size_t i=pointer_hash(node)>>(64-index_bits); index[i]; i=(i+1)&mask)
-		if(index[i]->node==node)
-			return index[i];
-	return nullptr;
+	const ReadRecord* r = read_index[find_slot(read_index, read_bits, node)];
+	return (r ? &r->read : nullptr);
 }
 
 void DefinitionFlow::read(const Assignment::Target& target)
 {
-	if(!write_only && target.declaration)
-		reach.count_read(reach.get_variable(target.declaration), target);
+	if(write_only || !target.declaration)
+		return;
+	if(reads.empty() || reads.back().size()==reads.back().capacity())
+	{
+		std::size_t size = (reads.empty() ? 64 : std::min<std::size_t>(reads.back().size()*2, 4096));
+		reads.emplace_back();
+		reads.back().reserve(size);
+	}
+	reads.back().push_back({ r_root, Read() });
+	reach.count_read(reach.get_variable(target.declaration), target, &reads.back().back().read);
 }
 
 void DefinitionFlow::define(const Assignment::Target& target, Node* node)
@@ -121,6 +163,7 @@ void DefinitionFlow::visit_target(NodePtr<Expression>& expr, bool read_too)
 void DefinitionFlow::visit(VariableReference& ref)
 {
 	r_target = Assignment::Target(ref.declaration);
+	r_root = &ref;
 	// In an access chain the whole chain is read.
 	if(!composite)
 		read(r_target);
@@ -176,10 +219,12 @@ void DefinitionFlow::visit(BinaryExpression& binary)
 		composite = true;
 		visit(binary.left);
 		Assignment::Target chain = r_target;
+		const VariableReference* root = r_root;
 		composite = outer;
 		// The subscript is read even where the element is only written.
 		visit_read(binary.right);
 		r_target = chain;
+		r_root = root;
 		if(r_target.declaration)
 		{
 			r_target.add_to_chain(Assignment::Target::ARRAY, unknown_element_index);

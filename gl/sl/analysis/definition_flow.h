@@ -24,8 +24,15 @@ class DefinitionFlow: private TraversingVisitor
 {
 public:
 	using Definition = ReachingDefinitions::Definition;
+	using Read = ReachingDefinitions::Read;
 
 private:
+	struct ReadRecord
+	{
+		const VariableReference* node = nullptr;
+		Read read;
+	};
+
 	Stage* stage = nullptr;
 	ReachingDefinitions reach;
 	/** What every exit reads: the stage's, then the current function's. */
@@ -33,8 +40,10 @@ private:
 	std::size_t n_global_handed = 0;
 	std::vector<Statement*> function_locals;
 	FunctionDeclaration* current_function = nullptr;
-	/** The target of the access being visited, built up step by step. */
+	/** The target of the access being visited, built up step by step, and
+	the reference it starts from. */
 	Assignment::Target r_target;
+	const VariableReference* r_root = nullptr;
 	bool composite = false;
 	/** The access being visited is written without being read first. */
 	bool write_only = false;
@@ -43,9 +52,14 @@ private:
 	/** What the arguments of the calls being visited write when the calls
 	return. */
 	std::vector<std::pair<Assignment::Target, Node*>> pending_writes;
-	/** The definitions by node: open addressing, a power of two in size. */
+	/** What reaches each read, in chunks that stay in place. */
+	std::vector<std::vector<ReadRecord>> reads;
+	/** The definitions and the reads by node: open addressing, a power of
+	two in size. */
 	std::vector<const Definition*> index;
+	std::vector<const ReadRecord*> read_index;
 	unsigned index_bits = 0;
+	unsigned read_bits = 0;
 
 public:
 	void apply(Stage&);
@@ -54,6 +68,9 @@ public:
 	static bool hands_back(const VariableDeclaration&, const Stage&, bool parameter);
 	/** The write's definition, or null if the walk met none there. */
 	const Definition* get_definition(const Node*) const;
+	/** What reaches the variable's read there, whole or through an access;
+	null if it is not read. */
+	const Read* get_read(const VariableReference*) const;
 
 	template<typename F>
 	void for_each_definition(F&& f) const { reach.for_each_definition(f); }
