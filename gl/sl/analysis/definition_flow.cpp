@@ -27,9 +27,10 @@ bool starts_with(const std::string& s, const char* prefix)
 
 } // namespace
 
-void DefinitionFlow::apply(Stage& s)
+void DefinitionFlow::apply(Stage& s, bool k)
 {
 	stage = &s;
+	keep_reads = k;
 	s.content.visit(*this);
 	// What is left at the end of the stage stays.
 	read_handed_back();
@@ -116,6 +117,13 @@ void DefinitionFlow::read(const Assignment::Target& target)
 {
 	if(write_only || !target.declaration)
 		return;
+	ReachingDefinitions::Variable& var = reach.get_variable(target.declaration);
+	if(!keep_reads)
+	{
+		// Then nobody asks how often either.
+		reach.read(var, target);
+		return;
+	}
 	if(reads.empty() || reads.back().size()==reads.back().capacity())
 	{
 		std::size_t size = (reads.empty() ? 64 : std::min<std::size_t>(reads.back().size()*2, 4096));
@@ -123,7 +131,7 @@ void DefinitionFlow::read(const Assignment::Target& target)
 		reads.back().reserve(size);
 	}
 	reads.back().push_back({ r_root, Read() });
-	reach.count_read(reach.get_variable(target.declaration), target, &reads.back().back().read);
+	reach.count_read(var, target, &reads.back().back().read);
 }
 
 void DefinitionFlow::define(const Assignment::Target& target, Node* node)

@@ -49,6 +49,7 @@ private:
 	bool write_only = false;
 	bool in_struct = false;
 	bool in_parameters = false;
+	bool keep_reads = false;
 	/** What the arguments of the calls being visited write when the calls
 	return. */
 	std::vector<std::pair<Assignment::Target, Node*>> pending_writes;
@@ -62,7 +63,9 @@ private:
 	unsigned read_bits = 0;
 
 public:
-	void apply(Stage&);
+	/** Keeps what reaches each read, and counts the reads of each
+	definition, only when asked to. */
+	void apply(Stage&, bool keep_reads);
 	/** Whether a function's exits read the variable: an out or inout
 	parameter, an output, a buffer block or a shared variable. */
 	static bool hands_back(const VariableDeclaration&, const Stage&, bool parameter);

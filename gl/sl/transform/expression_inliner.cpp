@@ -62,7 +62,7 @@ bool is_inside(const Block* scope, const Block* block)
 
 bool ExpressionInliner::apply(Stage& stage)
 {
-	flow.apply(stage);
+	flow.apply(stage, true);
 	stage.content.visit(*this);
 
 	bool any = false;
@@ -165,13 +165,8 @@ void ExpressionInliner::record_write(ExpressionInfo& info, ExpressionInfo*& whol
 {
 	Statement* decl = info.target.declaration;
 	note_write(decl, info.global);
-	if(!loop_bodies.empty())
-	{
-		// Reads earlier in the loop see this value on the next round.
-		for(ExpressionUse* use=whole->first_use; use; use=use->next)
-			if(!use->blocked && is_inside(use->ref_scope, loop_bodies.front()))
-				use->blocked = true;
-	}
+	// Reads earlier in a loop that see this value on the next round are the
+	// analysis' to find.
 
 	block_overlapped(Assignment::Target(decl), *whole, info.target);
 	// Targets sort by declaration first.
@@ -179,9 +174,6 @@ void ExpressionInliner::record_write(ExpressionInfo& info, ExpressionInfo*& whol
 		block_overlapped(i->first, *i->second, info.target);
 
 	info.trivial = r_trivial;
-	// An assignment in an operand that may be skipped may not have run.
-	if(conditional_depth)
-		info.blocked = true;
 	if(!info.target.chain_len)
 	{
 		if(branch_depth)
