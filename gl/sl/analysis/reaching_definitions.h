@@ -12,13 +12,15 @@ namespace GL {
 namespace SL {
 
 /** Which definitions of each variable may reach the point that a walk of the
-stage has come to, and which of them reach some read.  The walking pass
-reports what it meets in the order the code runs: definitions, reads, and the
-edges of functions, branches, loops and jumps.  A loop may run no round, or
-stop at a break; its increment runs after a round that reaches the end of the
-body or a continue, and its reads are read again at its end, when what later
-rounds assign is known.  A return or a discard is taken as if the path went
-on, which only lets more reach. */
+stage has come to, and which of them reach some read.  The walk (see
+DefinitionFlow) reports what it meets in the order the code runs:
+definitions, reads, and the edges of functions, branches, loops and jumps.  A
+loop may run no round, or stop at a break; its increment runs after a round
+that reaches the end of the body or a continue, and its reads are read again
+at its end, when what later rounds assign is known.  A return or a discard
+reads what the function hands back (read_all), in a loop also what later
+rounds assign to it; past it the path is taken as going on, which only lets
+more reach. */
 class ReachingDefinitions
 {
 public:
