@@ -19,7 +19,8 @@ be skipped is a branch of its own.  At each exit of a function (its end, a
 return, a discard, and an emitted vertex) what the function hands back is
 read: its out and inout parameters and the stage's outputs, buffer blocks and
 shared variables.  Passes ask about a write by its node: the assignment, the
-increment, the argument or the declaration. */
+increment, the argument or the declaration; and about a read by the reference
+it starts from. */
 class DefinitionFlow: private TraversingVisitor
 {
 public:
