@@ -27,10 +27,11 @@ bool starts_with(const std::string& s, const char* prefix)
 
 } // namespace
 
-void DefinitionFlow::apply(Stage& s, bool k)
+void DefinitionFlow::apply(Stage& s, bool k, bool g)
 {
 	stage = &s;
 	keep_reads = k;
+	globals = g;
 	s.content.visit(*this);
 	// What is left at the end of the stage stays.
 	read_handed_back();
@@ -117,7 +118,10 @@ void DefinitionFlow::read(const Assignment::Target& target)
 {
 	if(write_only || !target.declaration)
 		return;
-	ReachingDefinitions::Variable& var = reach.get_variable(target.declaration);
+	ReachingDefinitions::Variable* found = (globals ? &reach.get_variable(target.declaration) : reach.find_variable(target.declaration));
+	if(!found)
+		return;
+	ReachingDefinitions::Variable& var = *found;
 	if(!keep_reads)
 	{
 		// Then nobody asks how often either.
@@ -136,11 +140,16 @@ void DefinitionFlow::read(const Assignment::Target& target)
 
 void DefinitionFlow::define(const Assignment::Target& target, Node* node)
 {
-	reach.define(reach.get_variable(target.declaration), target, node, true);
+	if(globals)
+		reach.define(reach.get_variable(target.declaration), target, node, true);
+	else if(ReachingDefinitions::Variable* var = reach.find_variable(target.declaration))
+		reach.define(*var, target, node, true);
 }
 
 void DefinitionFlow::read_handed_back()
 {
+	if(!globals)
+		return;
 	for(ReachingDefinitions::Variable* var: handed_back)
 		reach.read_all(*var);
 }
@@ -320,7 +329,7 @@ void DefinitionFlow::visit(VariableDeclaration& var)
 	if(current_function)
 		function_locals.push_back(&var);
 	// A top-level variable without a value has nothing to define.
-	if(!var.init_expression && !current_function && !handed)
+	if(!current_function && ((!var.init_expression && !handed) || (!globals && !var.constant)))
 		return;
 	ReachingDefinitions::Variable& reached = reach.get_variable(&var);
 	if(handed)

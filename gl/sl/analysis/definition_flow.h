@@ -51,6 +51,7 @@ private:
 	bool in_struct = false;
 	bool in_parameters = false;
 	bool keep_reads = false;
+	bool globals = true;
 	/** What the arguments of the calls being visited write when the calls
 	return. */
 	std::vector<std::pair<Assignment::Target, Node*>> pending_writes;
@@ -65,8 +66,9 @@ private:
 
 public:
 	/** Keeps what reaches each read, and counts the reads of each
-	definition, only when asked to. */
-	void apply(Stage&, bool keep_reads);
+	definition, only when asked to.  Without globals, the variables of the
+	stage other than constants are left out, and so are the exits. */
+	void apply(Stage&, bool keep_reads, bool globals);
 	/** Whether a function's exits read the variable: an out or inout
 	parameter, an output, a buffer block or a shared variable. */
 	static bool hands_back(const VariableDeclaration&, const Stage&, bool parameter);

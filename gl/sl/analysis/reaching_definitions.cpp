@@ -98,6 +98,11 @@ ReachingDefinitions::Variable& ReachingDefinitions::get_variable(Statement* decl
 	return *slot;
 }
 
+ReachingDefinitions::Variable* ReachingDefinitions::find_variable(Statement* decl)
+{
+	return (store.index.empty() ? nullptr : find_slot(decl));
+}
+
 void ReachingDefinitions::retire(Statement* decl)
 {
 	if(store.index.empty())

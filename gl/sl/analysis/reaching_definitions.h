@@ -223,6 +223,8 @@ public:
 
 	/** The variable's record, made on first use; it stays in place. */
 	Variable& get_variable(Statement*);
+	/** The variable's record if it has one. */
+	Variable* find_variable(Statement*);
 	/** Moves a finished body's local out of the walk; its record stays.
 	Retired before the body's end, it is left out of the merge there. */
 	void retire(Statement*);

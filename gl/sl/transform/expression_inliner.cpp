@@ -62,7 +62,8 @@ bool is_inside(const Block* scope, const Block* block)
 
 bool ExpressionInliner::apply(Stage& stage)
 {
-	flow.apply(stage, true);
+	// The values of globals are never copied.
+	flow.apply(stage, true, false);
 	stage.content.visit(*this);
 
 	bool any = false;

@@ -28,7 +28,7 @@ bool UnusedVariableRemover::apply(Stage& s)
 	for(NodePtr<Statement>& st: s.content.body)
 		if(typeid(*st)==typeid(VariableDeclaration))
 			variables[st.get()].global = true;
-	flow.apply(s, false);
+	flow.apply(s, false, true);
 	s.content.visit(*this);
 
 	for(const auto& d: definitions)
