@@ -1,4 +1,5 @@
 #include "gl/sl/analysis/reaching_definitions.h"
+#include "gl/sl/pointer_set.h"
 #include "gl/sl/syntax_utils.h"
 
 namespace Qor {
@@ -65,9 +66,8 @@ ReachingDefinitions::Variable*& ReachingDefinitions::find_slot(Statement* decl)
 			if(store.index[i])
 				store.filled.push_back(i);
 	}
-	// Fibonacci hashing spreads the aligned addresses over the table.
 	std::size_t mask = store.index.size()-1;
-	std::size_t i = (reinterpret_cast<std::uintptr_t>(decl)*std::uint64_t(0x9E3779B97F4A7C15))>>(64-store.index_bits);
+	std::size_t i = pointer_hash(decl)>>(64-store.index_bits);
 	while(store.index[i] && store.index[i]->declaration!=decl)
 		i = (i+1)&mask;
 	return store.index[i];
@@ -96,6 +96,11 @@ ReachingDefinitions::Variable& ReachingDefinitions::get_variable(Statement* decl
 		slot = &var;
 	}
 	return *slot;
+}
+
+ReachingDefinitions::Variable* ReachingDefinitions::find_variable(Statement* decl)
+{
+	return (store.index.empty() ? nullptr : find_slot(decl));
 }
 
 void ReachingDefinitions::retire(Statement* decl)
@@ -181,15 +186,18 @@ void ReachingDefinitions::read(Variable& var, const Assignment::Target& target, 
 void ReachingDefinitions::count_read(Variable& var, const Assignment::Target& target, Read* r)
 {
 	look<true>(var, target, r);
-	if(r && round_depth>0)
+	if(round_depth>0)
 		store.loop_reads.push_back({ &var, target, r });
 }
 
-void ReachingDefinitions::read_all(const Variable& var)
+void ReachingDefinitions::read_all(Variable& var)
 {
 	Definition* const* list = var.definitions.data();
 	for(Definition* const* end=list+n_reaching(var); list!=end; ++list)
 		(*list)->read = true;
+	// A return in a loop hands back what later rounds assign too.
+	if(round_depth>0)
+		store.loop_reads.push_back({ &var, Assignment::Target(var.declaration), nullptr });
 }
 
 void ReachingDefinitions::begin_function(FunctionDeclaration& func)

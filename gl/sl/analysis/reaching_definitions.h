@@ -12,13 +12,15 @@ namespace GL {
 namespace SL {
 
 /** Which definitions of each variable may reach the point that a walk of the
-stage has come to, and which of them reach some read.  The walking pass
-reports what it meets in the order the code runs: definitions, reads, and the
-edges of functions, branches, loops and jumps.  A loop may run no round, or
-stop at a break; its increment runs after a round that reaches the end of the
-body or a continue, and its reads are read again at its end, when what later
-rounds assign is known.  A return or a discard is taken as if the path went
-on, which only lets more reach. */
+stage has come to, and which of them reach some read.  The walk (see
+DefinitionFlow) reports what it meets in the order the code runs:
+definitions, reads, and the edges of functions, branches, loops and jumps.  A
+loop may run no round, or stop at a break; its increment runs after a round
+that reaches the end of the body or a continue, and its reads are read again
+at its end, when what later rounds assign is known.  A return or a discard
+reads what the function hands back (read_all), in a loop also what later
+rounds assign to it; past it the path is taken as going on, which only lets
+more reach. */
 class ReachingDefinitions
 {
 public:
@@ -221,6 +223,8 @@ public:
 
 	/** The variable's record, made on first use; it stays in place. */
 	Variable& get_variable(Statement*);
+	/** The variable's record if it has one. */
+	Variable* find_variable(Statement*);
 	/** Moves a finished body's local out of the walk; its record stays.
 	Retired before the body's end, it is left out of the merge there. */
 	void retire(Statement*);
@@ -234,12 +238,11 @@ public:
 	record given, which stays in place until the walk ends. */
 	void read(Variable&, const Assignment::Target&, Read* = nullptr);
 	/** Reads as above and counts the read in what reaches it, for a pass
-	that asks how often a definition is read.  Without a record the read is
-	not looked at again at the end of a loop: what later rounds assign only
-	matters to the record. */
+	that asks how often a definition is read. */
 	void count_read(Variable&, const Assignment::Target&, Read* = nullptr);
-	/** Marks what reaches the point as read, as at the end of a function. */
-	void read_all(const Variable&);
+	/** Marks what reaches the point as read, as at the end of a function;
+	in a loop, also what reaches it on later rounds. */
+	void read_all(Variable&);
 
 	void begin_function(FunctionDeclaration&);
 	void end_function();

@@ -62,6 +62,8 @@ bool is_inside(const Block* scope, const Block* block)
 
 bool ExpressionInliner::apply(Stage& stage)
 {
+	// The values of globals are never copied.
+	flow.apply(stage, true, false);
 	stage.content.visit(*this);
 
 	bool any = false;
@@ -129,16 +131,9 @@ bool ExpressionInliner::copyable(const ExpressionInfo& info)
 	return info.expression && info.definition && (info.trivial || info.definition->n_reads==1);
 }
 
-ReachingDefinitions::Variable& ExpressionInliner::get_reached(ExpressionInfo& info)
-{
-	if(!info.reached)
-		info.reached = &reach.get_variable(info.target.declaration);
-	return *info.reached;
-}
-
 bool ExpressionInliner::reached_only_by(const ExpressionUse& use, const ExpressionInfo& info) const
 {
-	return use.reaching.reached_only_by(info.definition);
+	return use.reaching && use.reaching->reached_only_by(info.definition);
 }
 
 ExpressionInliner::ExpressionInfo* ExpressionInliner::find_whole(const Statement* decl) const
@@ -167,37 +162,19 @@ void ExpressionInliner::set_scope(ExpressionInfo& info)
 	scoped_expressions.emplace_back(current_block, &info);
 }
 
-void ExpressionInliner::record_write(ExpressionInfo& info, ExpressionInfo*& whole, bool exact)
+void ExpressionInliner::record_write(ExpressionInfo& info, ExpressionInfo*& whole)
 {
 	Statement* decl = info.target.declaration;
 	note_write(decl, info.global);
-	if(!loop_bodies.empty())
-	{
-		// Reads earlier in the loop see this value on the next round.
-		for(ExpressionUse* use=whole->first_use; use; use=use->next)
-			if(!use->blocked && is_inside(use->ref_scope, loop_bodies.front()))
-				use->blocked = true;
-	}
+	// Reads earlier in a loop that see this value on the next round are the
+	// analysis' to find.
 
 	block_overlapped(Assignment::Target(decl), *whole, info.target);
 	// Targets sort by declaration first.
 	for(auto i=part_assignments.lower_bound(Assignment::Target(decl)); (i!=part_assignments.end() && i->first.declaration==decl); ++i)
 		block_overlapped(i->first, *i->second, info.target);
 
-	// The values of globals are never copied, so the analysis leaves them out.
-	if(!info.global)
-	{
-		// A plain write may change only part of the variable.
-		bool replaces = (exact && !conditional_depth);
-		if(!info.reached)
-			info.reached = whole->reached;
-		info.definition = &reach.define(get_reached(info), info.target, info.expression, replaces);
-	}
-
 	info.trivial = r_trivial;
-	// An assignment in an operand that may be skipped may not have run.
-	if(conditional_depth)
-		info.blocked = true;
 	if(!info.target.chain_len)
 	{
 		if(branch_depth)
@@ -334,7 +311,6 @@ void ExpressionInliner::visit(Block& block)
 		TraversingVisitor::visit(block);
 		if(&block==iteration_body)
 		{
-			reach.end_round();
 			if(loop_increment)
 				visit_increment(*loop_increment);
 		}
@@ -361,11 +337,9 @@ void ExpressionInliner::visit_increment(NodePtr<Expression>& increment)
 void ExpressionInliner::visit(Conditional& cond)
 {
 	visit(cond.condition);
-	reach.begin_branch();
 	std::size_t mark = replaced_in_branches.size();
 	++branch_depth;
 	cond.body.visit(*this);
-	reach.else_branch();
 	/* The else branch reads the values from before the if.  What follows
 	the if keeps the latest values of either branch: those were ended with
 	their blocks, and what reaches a read there is the analysis' answer. */
@@ -375,7 +349,6 @@ void ExpressionInliner::visit(Conditional& cond)
 		replaced_in_branches.pop_back();
 	}
 	cond.else_body.visit(*this);
-	reach.end_branch();
 	if(!--branch_depth)
 		replaced_in_branches.clear();
 }
@@ -453,7 +426,7 @@ void ExpressionInliner::record_plain_write(Statement* decl)
 	info.global = (*whole)->global;
 	set_scope(info);
 	bool saved_trivial = r_trivial;
-	record_write(info, *whole, false);
+	record_write(info, *whole);
 	r_trivial = saved_trivial;
 }
 
@@ -545,6 +518,8 @@ void ExpressionInliner::visit(Assignment& assign)
 		// A called function may change a global before the read.
 		if(info->global)
 			info->blocked = true;
+		else
+			info->definition = flow.get_definition(&assign);
 	}
 
 	ExpressionInfo* saved_info = r_ref_info;
@@ -554,7 +529,7 @@ void ExpressionInliner::visit(Assignment& assign)
 	r_ref_info = saved_info;
 
 	if(info)
-		record_write(*info, *whole, true);
+		record_write(*info, *whole);
 	r_trivial = false;
 	sequenced_from = saved_from;
 }
@@ -592,12 +567,7 @@ void ExpressionInliner::visit(Return& ret)
 void ExpressionInliner::visit(Jump& jump)
 {
 	if(jump.keyword=="continue")
-	{
 		loop_continued = true;
-		reach.loop_continue();
-	}
-	else if(jump.keyword=="break")
-		reach.loop_break();
 	end_values(effect_values, 0);
 }
 
@@ -672,13 +642,9 @@ void ExpressionInliner::visit(VariableDeclaration& var)
 	}
 	else if(spec_constant)
 		info.blocked = true;
+	// The values of globals are never copied.
 	if(!info.global)
-	{
-		ReachingDefinitions::Variable& reached = get_reached(info);
-		info.definition = (var.init_expression ? &reach.initialize(reached, var.init_expression.get()) : &reach.define(reached, info.target, &var, true));
-	}
-	if(current_function)
-		function_locals.push_back(&var);
+		info.definition = flow.get_definition(&var);
 
 	ExpressionInfo*& slot = whole_assignments[&var];
 	if(slot)
@@ -695,7 +661,6 @@ void ExpressionInliner::visit(FunctionDeclaration& func)
 	Block* saved_block = current_block;
 	current_block = &func.body;
 	current_function = &func;
-	reach.begin_function(func);
 	in_parameters = true;
 	// A declaration's parameters hold nothing to copy or block, save what
 	// their layouts and array sizes read.
@@ -705,10 +670,6 @@ void ExpressionInliner::visit(FunctionDeclaration& func)
 			p->visit(*this);
 	in_parameters = false;
 	func.body.visit(*this);
-	for(Statement* var: function_locals)
-		reach.retire(var);
-	function_locals.clear();
-	reach.end_function();
 	current_block = saved_block;
 	current_function = nullptr;
 }
@@ -720,12 +681,10 @@ void ExpressionInliner::visit(Iteration& iter)
 	Block* saved_body = iteration_body;
 	current_block = &iter.body;
 
-	reach.begin_loop();
 	iteration_init = true;
 	if(iter.init_statement)
 		iter.init_statement->visit(*this);
 	iteration_init = false;
-	reach.begin_rounds();
 
 	NodePtr<Expression>* saved_increment = loop_increment;
 	bool saved_continued = loop_continued;
@@ -736,7 +695,6 @@ void ExpressionInliner::visit(Iteration& iter)
 	if(iter.condition)
 		visit(iter.condition);
 	iter.body.visit(*this);
-	reach.end_loop();
 
 	loop_bodies.pop_back();
 	iteration_body = saved_body;
@@ -771,10 +729,9 @@ void ExpressionInliner::record_use(NodePtr<Expression>& expr, ExpressionInfo& in
 	use.containing = r_ref_info;
 	use.blocked = (access_write || info.blocked || uses_blocked);
 	use.conditional = (conditional_depth>0);
-	// Every read is counted; only a use that may still receive a copy keeps
-	// what reaches it.
-	if(!info.global)
-		reach.count_read(get_reached(info), Assignment::Target(info.target.declaration), (!use.blocked && info.expression ? &use.reaching : nullptr));
+	// Only a use that may still receive a copy asks what reaches it.
+	if(!info.global && !use.blocked && info.expression)
+		use.reaching = flow.get_read(static_cast<const VariableReference*>(expr.get()));
 	if(iteration_body && !info.trivial && !use.blocked)
 	{
 		// A non-trivial value computed before the loop is not recomputed in it.

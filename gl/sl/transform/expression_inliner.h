@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 #include "gl/sl/visitor.h"
-#include "gl/sl/analysis/reaching_definitions.h"
+#include "gl/sl/analysis/definition_flow.h"
 #include "gl/sl/transform/function_effects.h"
 #include "gl/sl/transform/stable_list.h"
 
@@ -41,8 +41,9 @@ private:
 		bool conditional = false;
 		/** Counts the uses in the order met. */
 		std::size_t order = 0;
-		/** What may reach the read; a copy needs its value alone. */
-		ReachingDefinitions::Read reaching;
+		/** What may reach the read, if it may receive a copy; a copy needs
+		its value alone. */
+		const ReachingDefinitions::Read* reaching = nullptr;
 	};
 
 	struct ExpressionInfo
@@ -71,9 +72,6 @@ private:
 		/** The write that made the value, which counts its reads; none for
 		the globals. */
 		const ReachingDefinitions::Definition* definition = nullptr;
-		/** The variable's record in the analysis, passed on from value to
-		value like global. */
-		ReachingDefinitions::Variable* reached = nullptr;
 	};
 
 	StableList<ExpressionInfo> expressions;
@@ -92,9 +90,7 @@ private:
 	/** Top-level variables, whose values are never copied. */
 	std::set<Statement*> globals;
 	FunctionEffects effects;
-	ReachingDefinitions reach;
-	/** The locals of the body being walked, which no later body sees. */
-	std::vector<Statement*> function_locals;
+	DefinitionFlow flow;
 	/** The values whose expressions write a variable, or read it through a
 	call: what reads or writes it next ends them.  The lists are emptied as
 	their values are ended. */
@@ -177,7 +173,6 @@ private:
 	static bool copyable(const ExpressionInfo&);
 	bool move_value(ExpressionInfo&);
 	void record_use(NodePtr<Expression>&, ExpressionInfo&);
-	ReachingDefinitions::Variable& get_reached(ExpressionInfo&);
 	/** Whether a use sees the value alone on every path to it. */
 	bool reached_only_by(const ExpressionUse&, const ExpressionInfo&) const;
 
@@ -189,9 +184,8 @@ private:
 	keeps its entries in place, so the slot may be held while it grows. */
 	ExpressionInfo** find_whole_slot(const Statement*);
 	void set_assignment(ExpressionInfo&);
-	/** Records a write to the variable whose latest value is in the slot;
-	an exact one writes no more than its target. */
-	void record_write(ExpressionInfo&, ExpressionInfo*& whole, bool exact);
+	/** Records a write to the variable whose latest value is in the slot. */
+	void record_write(ExpressionInfo&, ExpressionInfo*& whole);
 	/** Ends an earlier value that the write being recorded overlaps. */
 	void block_overlapped(const Assignment::Target& earlier, ExpressionInfo& value, const Assignment::Target& written);
 	void block_carried_uses(ExpressionInfo&);

@@ -4,7 +4,7 @@
 #include <unordered_map>
 #include <vector>
 #include "gl/sl/visitor.h"
-#include "gl/sl/analysis/reaching_definitions.h"
+#include "gl/sl/analysis/definition_flow.h"
 #include "gl/sl/transform/function_effects.h"
 
 namespace Qor {
@@ -13,18 +13,16 @@ namespace SL {
 
 /** Deletes variables never mentioned, assignments and initializers whose
 value is never read, and expression statements without side effects.
-Outputs, buffer blocks and out or inout parameters are read when their
-function ends or returns. */
+Which values are read is the answer of the analysis of the stage's
+definitions; a value one function leaves in a global that another mentions
+stays, as the walk does not follow calls. */
 class UnusedVariableRemover: private TraversingVisitor
 {
 private:
-	using Definition = ReachingDefinitions::Definition;
+	using Definition = DefinitionFlow::Definition;
 
 	struct VariableInfo
 	{
-		/** Where the definitions that reach the walk's point are kept. */
-		ReachingDefinitions::Variable* reach = nullptr;
-		bool output = false;
 		bool referenced = false;
 		/** A top-level variable of the stage. */
 		bool global = false;
@@ -49,17 +47,15 @@ private:
 	sees them, so the walk of each later body leaves them out. */
 	VariableMap finished_locals;
 	std::vector<Statement*> function_locals;
-	ReachingDefinitions reach;
+	DefinitionFlow flow;
+	/** The statements and initial values that may go, with the writes the
+	analysis knows them by. */
+	std::vector<std::pair<Node*, const Node*>> definitions;
 	/** The variable that the assignment being visited overwrites whole. */
 	const VariableReference* plain_target = nullptr;
-	/** The variables read when a function ends, so returns need not search. */
-	std::vector<VariableInfo*> outputs;
 	Assignment* r_assignment = nullptr;
-	bool assignment_target = false;
 	bool in_struct = false;
 	bool in_parameters = false;
-	bool composite = false;
-	Assignment::Target r_reference;
 	FunctionDeclaration* current_function = nullptr;
 	NodeSet unused_nodes;
 	FunctionScope changed_functions;
@@ -74,27 +70,12 @@ public:
 private:
 	using TraversingVisitor::visit;
 	void visit(VariableReference&) override;
-	void visit(MemberAccess&) override;
-	void visit(Swizzle&) override;
-	void visit(UnaryExpression&) override;
-	void visit(BinaryExpression&) override;
 	void visit(Assignment&) override;
-	void visit(TernaryExpression&) override;
-	void visit(FunctionCall&) override;
 	void visit(ExpressionStatement&) override;
 	void visit(StructDeclaration&) override;
 	void visit(VariableDeclaration&) override;
 	void visit(FunctionDeclaration&) override;
-	void visit(Conditional&) override;
-	void visit(Iteration&) override;
-	void visit(Return&) override;
-	void visit(Jump&) override;
 
-	ReachingDefinitions::Variable& get_reach(Statement*, VariableInfo&);
-	void read(const Assignment::Target&);
-	void read(const Assignment::Target&, VariableInfo&);
-	void read_outputs();
-	void visit_access(Expression& left, Assignment::Target::ChainType, unsigned index);
 	bool kept_by_other_calls(const Definition&) const;
 	void mark_unused_variables(const VariableMap&);
 	/** Takes out of the removal set what would lose a side effect, keeping

@@ -16,8 +16,8 @@ namespace {
 "r" sees.  Words: iN the declaration's value, dN a definition that surely
 runs, cN one that may not (in a skipped operand), "if" "else" "fi" a branch,
 "loop" before the initializer, "rounds" after it, "end" at the end of the
-body, "pool" after the increment, "break", "continue", and "fn" "nf" around
-a function.  Given a map, the reads are counted, and their counts in each
+body, "pool" after the increment, "break", "continue", "exit" a return or a
+discard, which reads what the function hands back, and "fn" "nf" around a function.  Given a map, the reads are counted, and their counts in each
 definition go to the map. */
 std::set<int> run_script(const std::string& script, std::map<int, unsigned>* n_reads = nullptr)
 {
@@ -48,6 +48,8 @@ std::set<int> run_script(const std::string& script, std::map<int, unsigned>* n_r
 			reach.count_read(v, whole, &read);
 		else if(w=="r")
 			reach.read(v, whole, &read);
+		else if(w=="exit")
+			reach.read_all(v);
 		else if(w=="fn")
 			reach.begin_function(func);
 		else if(edges.count(w))
@@ -104,7 +106,11 @@ TEST(ReachingDefinitionsTest, EveryEdgeReachesTheRead)
 		{ "i1 fn d2 nf fn if d3 else r fi nf", { 1 } },
 		{ "fn d1 nf fn if d2 else r fi nf", { } },
 		{ "i1 fn d2 nf fn if d3 else fi nf r", { 1, 2, 3 } },
-		{ "i1 fn d2 nf fn loop rounds d3 end pool nf r", { 1, 2, 3 } }
+		{ "i1 fn d2 nf fn loop rounds d3 end pool nf r", { 1, 2, 3 } },
+		// A return or a discard in a loop sees what the body assigns after it
+		// on the next round, also from an inner loop.
+		{ "fn d1 loop rounds if exit else fi d2 end pool d3 nf", { 1, 2 } },
+		{ "fn d1 loop rounds loop rounds if exit else fi end pool d2 end pool d3 nf", { 1, 2 } }
 	};
 	for(const auto& c: cases)
 		EXPECT_EQ(c.seen, run_script(c.script)) << c.script;

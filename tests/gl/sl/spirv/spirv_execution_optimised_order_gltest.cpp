@@ -370,6 +370,28 @@ void main()
 }
 )",
 		{ 5, 3, u(-2), X, X, X, X, X, X, X, X, X, X, X, X, u(-1) }, OPTIMISED_ORDER },
+	// A return in a later round hands back what an earlier round assigned
+	// after it.
+	{ "a return inside a loop hands back what earlier rounds assigned after it", R"(
+void f(out int x, int n) { x = 0; for(int i = 0; i < n; i++) { if(i == 1) return; x = i + 10; } x = 5; }
+void h(inout int x, int n) { for(int i = 0; i < n; i++) { for(int j = 0; j < 2; j++) if(i == 2 && j == 1) return; x = 20 + i; } x = 7; }
+void k(int n) { results[2] = 0u; for(int i = 0; i < n; i++) { if(i == 1) return; results[2] = uint(i + 30); } results[2] = 5u; }
+void w(out int x, int n) { x = 0; int i = 0; while(i < n) { if(i == 1) return; x = i + 40; i++; } x = 5; }
+void main()
+{
+  int v;
+  f(v, ia[0]);
+  results[0] = uint(v);
+  int t = ia[2];
+  h(t, ia[0]);
+  results[1] = uint(t);
+  k(ia[0]);
+  int u;
+  w(u, ia[0]);
+  results[3] = uint(u);
+}
+)",
+		{ 10, 21, 30, 40 }, OPTIMISED_ORDER },
 };
 
 const CaseTable table(cases);

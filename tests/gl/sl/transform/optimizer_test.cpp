@@ -370,7 +370,12 @@ TEST(UnusedVariableRemoverTest, SideEffectsOfUnreadValuesStay)
 		{ "peek(); half_of(a); frag_color = vec4(b);", "voidmain(){frag_color=vec4(b);}", "" },
 		// An assignment in an operand that may be skipped leaves the earlier value read.
 		{ "float y = a; b<a ? (y = 2.0) : 1.0; frag_color = vec4(y);", "floaty=a;", "" },
-		{ "float y = a; b<a && (y = 2.0)>0.0; frag_color = vec4(y);", "floaty=a;", "" }
+		{ "float y = a; b<a && (y = 2.0)>0.0; frag_color = vec4(y);", "floaty=a;", "" },
+		// Every write defines: one inside an expression and an out argument.
+		{ "float y = a; float z = (y = b); frag_color = vec4(y, z, 0.0, 1.0);", "voidmain(){floaty;floatz=y=b;", "" },
+		{ "float o = a; get(o); frag_color = vec4(o);", "voidmain(){floato;get(o);", "" },
+		// A return in a later round hands back what an earlier one assigned.
+		{ "for(int i = 0; i < n; i++) { if(i == 1) return; frag_color = vec4(a); } frag_color = vec4(b);", "frag_color=vec4(a);", "" }
 	};
 	check_cases(std::begin(cases), std::end(cases), [](const std::string& s){
 		return after_effect_pass(s, [](Stage& st){ UnusedVariableRemover().apply(st); });
