@@ -378,6 +378,18 @@ void SpirVGenerator::visit(Assignment& assign)
 	Target target = resolve_target(*assign.left, true);
 	bool plain = (!assign.oper || std::string(assign.oper->token)=="=");
 	bool value_first = (plain || !function_effects.has_side_effects(*assign.right));
+	if(!value_first)
+	{
+		/* Nor can anyone tell when the value's effects leave the target's
+		variable alone.  Mesa 22.3 loses the store when the target is read
+		before a call that has loops of its own. */
+		VariableDeclaration* root = get_root_variable(assign.left.get());
+		if(root && root->interface.empty())
+		{
+			FunctionEffects::Effects effects = function_effects.evaluate(*assign.right);
+			value_first = (!effects.opaque && !effects.writes_parameters && !effects.writes.count(root));
+		}
+	}
 	Id value = 0;
 	if(value_first)
 	{

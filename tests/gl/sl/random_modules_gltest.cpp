@@ -143,7 +143,8 @@ TEST(RandomModuleSeedsTest, SeedsThatFoundFaults)
 	if(!ComputeRunner::available())
 		GTEST_SKIP() << ComputeRunner::get_error();
 	// 300113: a caller's local renamed beside an inlined copy took a name the copy declares.
-	for(std::uint32_t s: { 300113u })
+	// 7002580: Mesa lost a compound assignment's store whose element was read before a call.
+	for(std::uint32_t s: { 300113u, 7002580u })
 		check_seeds(s, 1, every_shape());
 }
 
