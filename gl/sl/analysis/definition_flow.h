@@ -2,6 +2,7 @@
 #define QOR_GL_SL_ANALYSIS_DEFINITION_FLOW_H
 
 #include <cstddef>
+#include <unordered_map>
 #include <vector>
 #include "gl/sl/visitor.h"
 #include "gl/sl/analysis/reaching_definitions.h"
@@ -18,9 +19,10 @@ an out or inout argument after the call, a declaration.  An operand that may
 be skipped is a branch of its own.  At each exit of a function (its end, a
 return, a discard, and an emitted vertex) what the function hands back is
 read: its out and inout parameters and the stage's outputs, buffer blocks and
-shared variables.  Passes ask about a write by its node: the assignment, the
-increment, the argument or the declaration; and about a read by the reference
-it starts from. */
+shared variables.  A call that emits or may discard is an exit of its caller.
+Passes ask about a write by its node: the assignment, the increment, the
+argument or the declaration; and about a read by the reference it starts
+from. */
 class DefinitionFlow: private TraversingVisitor
 {
 public:
@@ -34,8 +36,12 @@ private:
 		Read read;
 	};
 
+	class ExitFinder;
+
 	Stage* stage = nullptr;
 	ReachingDefinitions reach;
+	/** Whether a call of each function is an exit of its caller. */
+	std::unordered_map<const FunctionDeclaration*, bool> exiting_functions;
 	/** What every exit reads: the stage's, then the current function's. */
 	std::vector<ReachingDefinitions::Variable*> handed_back;
 	std::size_t n_global_handed = 0;
@@ -108,6 +114,9 @@ private:
 	void read(const Assignment::Target&);
 	void define(const Assignment::Target&, Node*);
 	void read_handed_back();
+	/** A call that emits a vertex, may discard, or does what is not known
+	ends what its caller hands back there, as a return would. */
+	bool is_exit(const FunctionCall&);
 	void build_index();
 };
 
