@@ -75,7 +75,7 @@ std::string check_module(const std::string& source, const std::string& where, bo
 		else
 			report << buffer_text(runs[r].buffer);
 	}
-	report << "module:\n" << source << "our GLSL:\n" << runs[QorTest::OUR_GLSL].glsl;
+	report << "module:\n" << source << "our GLSL:\n" << runs[QorTest::OUR_GLSL].get_listing();
 	return report.str();
 }
 
