@@ -205,6 +205,24 @@ void main()
 }
 )", GL_POINTS, 1, { }, true, 11 },
 
+	// Pixel 1 is discarded in round 1, before its store: round 0's stays.
+	{ "StoreInEarlierRoundBeforeDiscard", R"(
+#pragma QOR stage(vertex)
+void main() { gl_Position = pixel(1); }
+#pragma QOR stage(fragment)
+void main()
+{
+	int p = int(gl_FragCoord.x);
+	for(int i=0; i<3+int(gl_FragCoord.y); ++i)
+	{
+		if(i==p)
+			discard;
+		hits = uint(10+i);
+	}
+	hits = 99u;
+}
+)", GL_POINTS, 1, { }, true, 10 },
+
 	{ "VertexOutputFromHelper", R"(
 #pragma QOR stage(vertex)
 float weight(int i) { return float(i*i+1); }
