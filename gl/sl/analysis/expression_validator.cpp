@@ -48,15 +48,54 @@ private:
 	}
 };
 
+/** The value of a fixed size written with literals, constants and + - *;
+negative where it is not known here. */
+long fixed_size_value(const Expression& size, unsigned depth = 0)
+{
+	if(auto* literal = dynamic_cast<const Literal*>(&size))
+	{
+		if(literal->value.check_type<int>())
+			return literal->value.value<int>();
+		if(literal->value.check_type<unsigned>())
+			return literal->value.value<unsigned>();
+	}
+	else if(auto* ref = dynamic_cast<const VariableReference*>(&size))
+	{
+		const VariableDeclaration* decl = ref->declaration;
+		// The limit only stops a cycle.
+		if(decl && decl->constant && decl->init_expression && depth<256)
+			return fixed_size_value(*decl->init_expression, depth+1);
+	}
+	else if(auto* binary = dynamic_cast<const BinaryExpression*>(&size); binary && binary->oper && !binary->oper->token[1])
+	{
+		long a = fixed_size_value(*binary->left, depth+1);
+		long b = fixed_size_value(*binary->right, depth+1);
+		if(a<0 || b<0 || a>65536 || b>65536)
+			return -1;
+		switch(binary->oper->token[0])
+		{
+		case '+': return a+b;
+		case '-': return (a>=b ? a-b : -1);
+		case '*': return a*b;
+		default: return -1;
+		}
+	}
+	return -1;
+}
+
 /** Whether arrays of the sizes are sure to have one size after
-specialisation.  Sizes that specialisation does not change are taken as
-they always were; another is the same only as the same constant. */
+specialisation.  Fixed sizes must be equal where their values are known;
+a size that specialisation changes is the same only as the same constant. */
 bool same_size(Expression* size, Expression* other)
 {
 	if(!size || !other || size==other)
 		return true;
 	if(!SpecializationFinder::find(*size) && !SpecializationFinder::find(*other))
-		return true;
+	{
+		long a = fixed_size_value(*size);
+		long b = fixed_size_value(*other);
+		return a<0 || b<0 || a==b;
+	}
 	auto* ref = dynamic_cast<VariableReference*>(size);
 	auto* other_ref = dynamic_cast<VariableReference*>(other);
 	return ref && other_ref && ref->declaration && ref->declaration==other_ref->declaration;

@@ -343,6 +343,12 @@ TEST(ExpressionValidator, TypesLvaluesAndConstants)
 		{ VS "layout(constant_id=1) const int n = 3;\nconst int three = 3;\nint g[n];\nstruct S { int a[3]; };\n"
 			"void main()\n{\n\tint a[n];\n\ta = g;\n\tint b[n] = true ? g : a;\n\tint c[three];\n\tint d[2+1] = c;\n"
 			"\tc = d;\n\tS s = S(d);\n}\n", "" },
+		// Fixed sizes that differ.
+		{ VS "const int two = 2;\nstruct S { int a[3]; };\nvoid main()\n{\n\tint d[two];\n\tint e[3];\n\td = e;\n"
+			"\tint f[2*2] = e;\n\tS s = S(d);\n}\n",
+			"main.glsl:8: Assignment to variable of type 'int[two]' from expression of incompatible type 'int[3]'\n"
+			"main.glsl:9: Initializing a variable of type 'int[2*2]' with an expression of incompatible type 'int[3]'\n"
+			"main.glsl:10: No matching constructor found for 'S(int[two])'" },
 		{ VS "void main()\n{\n\tfloat f = 1 ? 1.0 : 2.0;\n}\n",
 			"main.glsl:4: Ternary operator condition is not a boolean" },
 		{ VS "void main()\n{\n\tvec4 v = true ? vec4(1.0) : vec3(1.0);\n}\n",
