@@ -1,6 +1,8 @@
 #include "gl/sl/analysis/definition_flow.h"
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <typeinfo>
 #include "gl/sl/operator.h"
 #include "gl/sl/pointer_set.h"
 #include "gl/sl/stage.h"
@@ -27,15 +29,498 @@ bool starts_with(const std::string& s, const char* prefix)
 
 } // namespace
 
-void DefinitionFlow::apply(Stage& s, bool k, bool g)
+template<typename T>
+std::size_t DefinitionFlow::NodeIndex<T>::slot(const Node* node) const
+{
+	std::size_t mask = slots.size()-1;
+	std::size_t i = pointer_hash(node)>>(64-bits);
+	while(slots[i].first && slots[i].first!=node)
+		i = (i+1)&mask;
+	return i;
+}
+
+template<typename T>
+T* DefinitionFlow::NodeIndex<T>::find(const Node* node) const
+{
+	return (slots.empty() ? nullptr : slots[slot(node)].second);
+}
+
+template<typename T>
+void DefinitionFlow::NodeIndex<T>::insert(const Node* node, T* value)
+{
+	if((n_entries+1)*2>slots.size())
+	{
+		std::vector<std::pair<const Node*, T*>> old(std::max<std::size_t>(slots.size()*2, 64));
+		std::swap(old, slots);
+		for(bits=0; (std::size_t(1)<<bits)<slots.size(); ++bits) ;
+		for(const auto& e: old)
+			if(e.first)
+				slots[slot(e.first)] = e;
+	}
+	std::pair<const Node*, T*>& entry = slots[slot(node)];
+	if(!entry.first)
+	{
+		entry = { node, value };
+		++n_entries;
+	}
+}
+
+template<typename T>
+void DefinitionFlow::NodeIndex<T>::erase(const Node* node, const T* value)
+{
+	if(slots.empty())
+		return;
+	std::size_t i = slot(node);
+	if(slots[i].second!=value || !value)
+		return;
+	// Entries further on that passed this slot on their way move back.
+	std::size_t mask = slots.size()-1;
+	for(std::size_t j=(i+1)&mask; slots[j].first; j=(j+1)&mask)
+	{
+		std::size_t home = pointer_hash(slots[j].first)>>(64-bits);
+		bool passed = (i<j ? (home<=i || home>j) : (home<=i && home>j));
+		if(passed)
+		{
+			slots[i] = slots[j];
+			i = j;
+		}
+	}
+	slots[i] = { nullptr, nullptr };
+	--n_entries;
+}
+
+template<typename T>
+void DefinitionFlow::NodeIndex<T>::clear()
+{
+	if(n_entries)
+		std::fill(slots.begin(), slots.end(), std::pair<const Node*, T*>(nullptr, nullptr));
+	n_entries = 0;
+}
+
+void DefinitionFlow::apply(Stage& s)
 {
 	stage = &s;
-	keep_reads = k;
-	globals = g;
-	s.content.visit(*this);
+	reach = std::make_unique<ReachingDefinitions>();
+	reach->set_read_stamp(read_stamp);
+	last_function = nullptr;
+	last_body = nullptr;
+
+	std::vector<FunctionDeclaration*> functions;
+	walk_outside(functions);
+	find_walked(functions);
+	for(FunctionDeclaration* func: functions)
+		if(walked.count(func))
+			walk_body(*func, bodies[func]);
+
 	// What is left at the end of the stage stays.
+	std::size_t i = 0;
+	for(const Global& g: globals)
+		if(g.initialized)
+		{
+			Definition& def = initial_values[i++];
+			def.read = (g.handed || def.n_marks>0);
+		}
+
+	read_stamp = reach->get_read_stamp();
+	reach.reset();
+	handed_back.clear();
+	n_global_handed = 0;
+	walked.clear();
+}
+
+void DefinitionFlow::walk_outside(std::vector<FunctionDeclaration*>& functions)
+{
+	/* The bodies start from the stage's variables: their walks are kept
+	only while the variables that have initial values or are handed back
+	stay the same.  No class derives from these, so comparing types is
+	enough. */
+	met_globals.clear();
+	for(const NodePtr<Statement>& st: stage->content.body)
+		if(typeid(*st)==typeid(VariableDeclaration))
+		{
+			const auto& var = static_cast<const VariableDeclaration&>(*st);
+			bool handed = hands_back(var, *stage, false);
+			if(handed || var.init_expression)
+				met_globals.push_back({ &var, handed, static_cast<bool>(var.init_expression) });
+		}
+	bool rebuilt = (met_globals!=globals);
+	if(rebuilt)
+	{
+		forget_all();
+		std::swap(globals, met_globals);
+		for(const Global& g: globals)
+			if(g.initialized)
+				initial_values.emplace_back();
+	}
+
+	take_back_hits(outside.hits);
+	outside.hits.clear();
+	unit = &outside;
+	keep_lists = false;
+	n_read_chunks = 0;
+	n_initial_made = 0;
+	reach->set_hits(&outside.hits);
+	for(NodePtr<Statement>& st: stage->content.body)
+	{
+		if(typeid(*st)==typeid(FunctionDeclaration))
+		{
+			// A declaration without a body has nothing to walk.
+			auto& func = static_cast<FunctionDeclaration&>(*st);
+			if(!func.body.body.empty())
+				functions.push_back(&func);
+		}
+		else
+			st->visit(*this);
+	}
+	add_hits(outside.hits);
+
+	if(rebuilt)
+		for(Definition& def: initial_values)
+			initial_index.insert(def.node, &def);
+	outside_reads.clear();
+	outside.reads.clear();
+	for(std::size_t i=0; i<n_read_chunks; ++i)
+		outside.reads.insert(outside.reads.end(), reads[i].begin(), reads[i].end());
+	for(ReadRecord& r: outside.reads)
+		outside_reads.insert(r.node, &r);
+	unit = nullptr;
+}
+
+void DefinitionFlow::find_walked(const std::vector<FunctionDeclaration*>& functions)
+{
+	PointerSet<const Node*> listed;
+	for(const FunctionDeclaration* func: functions)
+	{
+		listed.insert(func);
+		auto i = bodies.find(func);
+		if(i==bodies.end() || i->second.pending)
+			walked.insert(func);
+	}
+	for(auto i=bodies.begin(); i!=bodies.end(); )
+	{
+		if(listed.count(i->first))
+		{
+			++i;
+			continue;
+		}
+		// A deleted body's reads of the initial values go with it.
+		Body& gone = i->second;
+		take_back_hits(gone.parameters.hits);
+		take_back_hits(gone.end.hits);
+		for(const Unit& u: gone.units)
+			take_back_hits(u.hits);
+		i = bodies.erase(i);
+	}
+
+	// What a call does changes with its callee, and so may the caller's walk.
+	for(bool again=true; again; )
+	{
+		again = false;
+		for(const auto& b: bodies)
+			if(!walked.count(b.first) && std::any_of(b.second.units.begin(), b.second.units.end(), [this](const Unit& u){ return calls_walked(u); }))
+			{
+				walked.insert(b.first);
+				again = true;
+			}
+	}
+}
+
+bool DefinitionFlow::calls_walked(const Unit& u) const
+{
+	return std::any_of(u.callees.begin(), u.callees.end(), [this](const Node* f){ return walked.count(f); });
+}
+
+void DefinitionFlow::walk_body(FunctionDeclaration& func, Body& b)
+{
+	body = &b;
+	current_function = &func;
+	std::vector<Unit> old;
+	old.swap(b.units);
+	// A changed statement's nodes may be gone, their addresses taken by new ones.
+	unindex(b.parameters);
+	for(Unit& u: old)
+		if(!u.settled)
+			unindex(u);
+	std::vector<char> taken(old.size(), false);
+	std::size_t next_old = 0;
+	bool old_indexed = false;
+	take_back_hits(b.end.hits);
+	b.end.hits.clear();
+
+	reach->begin_function(func);
+	Unit parameters;
+	walk_unit(parameters, nullptr, &b.parameters);
+	b.parameters = std::move(parameters);
+	std::vector<Statement*> handed;
+	for(const ReachingDefinitions::Variable* var: handed_back)
+		handed.push_back(var->declaration);
+	bool handed_changed = (handed!=b.handed);
+	b.handed.swap(handed);
+
+	b.units.reserve(func.body.body.size());
+	for(NodePtr<Statement>& st: func.body.body)
+	{
+		// Most statements stay in their order.
+		std::size_t i = next_old;
+		if(i>=old.size() || taken[i] || old[i].statement!=st.get())
+		{
+			if(!old_indexed)
+			{
+				units_by_statement.clear();
+				for(Unit& u: old)
+					units_by_statement.insert(u.statement, &u);
+				old_indexed = true;
+			}
+			Unit* found = units_by_statement.find(st.get());
+			i = (found ? found-old.data() : old.size());
+		}
+		Unit* prev = nullptr;
+		if(i<old.size() && !taken[i])
+		{
+			prev = &old[i];
+			taken[i] = true;
+			next_old = i+1;
+		}
+		if(prev && replay(*prev, handed_changed))
+			b.units.push_back(std::move(*prev));
+		else
+		{
+			Unit u;
+			walk_unit(u, st.get(), prev);
+			b.units.push_back(std::move(u));
+		}
+	}
+
+	unit = &b.end;
+	keep_lists = false;
+	reach->set_hits(&b.end.hits);
 	read_handed_back();
-	build_index();
+	add_hits(b.end.hits);
+	unit = nullptr;
+	current_function = nullptr;
+	// What the body's locals hold at its end reaches nothing more.
+	for(Statement* var: function_locals)
+		reach->retire(var);
+	function_locals.clear();
+	handed_back.resize(n_global_handed);
+	reach->end_function();
+
+	// The statements gone take their reads with them.
+	for(std::size_t i=0; i<old.size(); ++i)
+		if(!taken[i])
+		{
+			take_back_hits(old[i].hits);
+			if(old[i].settled)
+				unindex(old[i]);
+			release(old[i]);
+		}
+	for(Definition* def: released)
+	{
+		*def = Definition();
+		b.spare.push_back(def);
+	}
+	released.clear();
+	b.pending = false;
+	body = nullptr;
+}
+
+void DefinitionFlow::walk_unit(Unit& u, Statement* st, Unit* prev)
+{
+	if(prev)
+	{
+		take_back_hits(prev->hits);
+		if(prev->settled)
+			unindex(*prev);
+	}
+	u.statement = st;
+	unit = &u;
+	previous = prev;
+	previous_next = 0;
+	previous_index.clear();
+	keep_lists = (st!=nullptr);
+	++unit_stamp;
+	met.clear();
+	n_read_chunks = 0;
+	reach->set_hits(&u.hits);
+	if(st)
+		st->visit(*this);
+	else
+	{
+		in_parameters = true;
+		for(NodePtr<VariableDeclaration>& p: current_function->parameters)
+			p->visit(*this);
+		in_parameters = false;
+	}
+
+	// The variables it changed, as they are at its end.
+	for(std::size_t i=0; i<met.size(); ++i)
+	{
+		const VariableList& e = u.entry[i];
+		std::size_t n;
+		Definition* const* now = reach->get_reaching(*met[i], n);
+		if(n!=e.end-e.begin || !std::equal(now, now+n, u.lists.begin()+e.begin))
+		{
+			std::uint32_t begin = u.lists.size();
+			u.lists.insert(u.lists.end(), now, now+n);
+			u.exit.push_back({ met[i]->declaration, begin, static_cast<std::uint32_t>(u.lists.size()) });
+		}
+	}
+	for(std::size_t i=0; i<n_read_chunks; ++i)
+		u.reads.insert(u.reads.end(), reads[i].begin(), reads[i].end());
+	index(u);
+	add_hits(u.hits);
+	if(prev)
+		release(*prev);
+	previous = nullptr;
+	unit = nullptr;
+}
+
+bool DefinitionFlow::replay(const Unit& u, bool handed_changed)
+{
+	if(!u.settled || (u.exits && handed_changed) || calls_walked(u))
+		return false;
+	met.clear();
+	for(const VariableList& e: u.entry)
+	{
+		ReachingDefinitions::Variable& var = reach->get_variable(e.variable);
+		std::size_t n;
+		Definition* const* now = reach->get_reaching(var, n);
+		if(n!=e.end-e.begin || !std::equal(now, now+n, u.lists.begin()+e.begin))
+			return false;
+		met.push_back(&var);
+	}
+	// What it changed is among what it met, in the same order.
+	std::size_t i = 0;
+	for(const VariableList& e: u.exit)
+	{
+		while(met[i]->declaration!=e.variable)
+			++i;
+		reach->assign(*met[i], u.lists.data()+e.begin, u.lists.data()+e.end);
+	}
+	function_locals.insert(function_locals.end(), u.locals.begin(), u.locals.end());
+	return true;
+}
+
+void DefinitionFlow::add_hits(const std::vector<Hit>& hits)
+{
+	for(const Hit& h: hits)
+	{
+		++h.definition->n_marks;
+		h.definition->n_reads += h.counted;
+		h.definition->read = true;
+	}
+}
+
+void DefinitionFlow::take_back_hits(const std::vector<Hit>& hits)
+{
+	for(const Hit& h: hits)
+	{
+		--h.definition->n_marks;
+		h.definition->n_reads -= h.counted;
+		h.definition->read = (h.definition->n_marks>0);
+	}
+}
+
+void DefinitionFlow::index(const Unit& u)
+{
+	for(Definition* def: u.definitions)
+		body->definitions.insert(def->node, def);
+	for(const ReadRecord& r: u.reads)
+		body->reads.insert(r.node, const_cast<ReadRecord*>(&r));
+}
+
+void DefinitionFlow::unindex(const Unit& u)
+{
+	for(const Definition* def: u.definitions)
+		if(def)
+			body->definitions.erase(def->node, def);
+	for(const ReadRecord& r: u.reads)
+		body->reads.erase(r.node, &r);
+}
+
+void DefinitionFlow::release(Unit& u)
+{
+	for(Definition* def: u.definitions)
+		if(def)
+			released.push_back(def);
+	u.definitions.clear();
+}
+
+DefinitionFlow::Definition* DefinitionFlow::make_definition(const Node* node)
+{
+	if(!body)
+		return nullptr;
+	Definition* def = nullptr;
+	if(previous)
+	{
+		// A statement walked again mostly makes the same definitions in the same order.
+		std::vector<Definition*>& defs = previous->definitions;
+		while(previous_next<defs.size() && !defs[previous_next])
+			++previous_next;
+		std::size_t i = previous_next;
+		if(i<defs.size() && defs[i]->node==node)
+			++previous_next;
+		else
+		{
+			if(previous_index.empty())
+				for(std::size_t j=0; j<defs.size(); ++j)
+					if(defs[j])
+						previous_index.emplace(defs[j]->node, j);
+			auto found = previous_index.find(node);
+			i = (found!=previous_index.end() ? found->second : defs.size());
+		}
+		if(i<defs.size() && defs[i])
+		{
+			def = defs[i];
+			defs[i] = nullptr;
+		}
+	}
+	if(!def && !body->spare.empty())
+	{
+		def = body->spare.back();
+		body->spare.pop_back();
+	}
+	else if(!def)
+	{
+		body->pool.emplace_back();
+		def = &body->pool.back();
+	}
+	unit->definitions.push_back(def);
+	return def;
+}
+
+void DefinitionFlow::forget(const Node* func)
+{
+	auto i = bodies.find(func);
+	if(i==bodies.end())
+		return;
+	for(Unit& u: i->second.units)
+		u.settled = false;
+	i->second.pending = true;
+	last_function = nullptr;
+}
+
+void DefinitionFlow::forget_statements(const Node* func, const StatementSet& settled)
+{
+	auto i = bodies.find(func);
+	if(i==bodies.end())
+		return;
+	for(Unit& u: i->second.units)
+		if(!settled.count(u.statement))
+			u.settled = false;
+	i->second.pending = true;
+	last_function = nullptr;
+}
+
+void DefinitionFlow::forget_all()
+{
+	bodies.clear();
+	globals.clear();
+	initial_values.clear();
+	initial_index.clear();
+	outside = Unit();
+	outside_reads.clear();
+	last_function = nullptr;
 }
 
 bool DefinitionFlow::hands_back(const VariableDeclaration& var, const Stage& stage, bool parameter)
@@ -53,105 +538,102 @@ bool DefinitionFlow::hands_back(const VariableDeclaration& var, const Stage& sta
 	return (var.interface=="buffer" || var.interface=="shared");
 }
 
-namespace {
-
-template<typename T>
-std::size_t find_slot(const std::vector<T*>& table, unsigned bits, const Node* node)
+const DefinitionFlow::Body* DefinitionFlow::find_body(const FunctionDeclaration* func) const
 {
-	std::size_t mask = table.size()-1;
-	std::size_t i = pointer_hash(node)>>(64-bits);
-	while(table[i] && table[i]->node!=node)
-		i = (i+1)&mask;
-	return i;
+	if(func!=last_function || !last_function)
+	{
+		auto i = bodies.find(func);
+		last_function = func;
+		last_body = (i!=bodies.end() ? &i->second : nullptr);
+	}
+	return last_body;
 }
 
-unsigned table_bits(std::size_t n)
+const DefinitionFlow::Definition* DefinitionFlow::get_definition(const FunctionDeclaration* func, const Node* node) const
 {
-	unsigned bits = 4;
-	while((std::size_t(1)<<bits)<n*2)
-		++bits;
-	return bits;
+	if(!func)
+		return initial_index.find(node);
+	const Body* b = find_body(func);
+	return (b ? b->definitions.find(node) : nullptr);
 }
 
-} // namespace
-
-void DefinitionFlow::build_index()
+const DefinitionFlow::Read* DefinitionFlow::get_read(const FunctionDeclaration* func, const VariableReference* node) const
 {
-	std::size_t n = 0;
-	reach.for_each_definition([&n](const Definition&){ ++n; });
-	index_bits = table_bits(n);
-	index.assign(std::size_t(1)<<index_bits, nullptr);
-	reach.for_each_definition([this](const Definition& def){
-		if(def.node)
-			index[find_slot(index, index_bits, def.node)] = &def;
-	});
-
-	n = 0;
-	for(const std::vector<ReadRecord>& chunk: reads)
-		n += chunk.size();
-	read_bits = table_bits(n);
-	read_index.assign(std::size_t(1)<<read_bits, nullptr);
-	for(const std::vector<ReadRecord>& chunk: reads)
-		for(const ReadRecord& r: chunk)
-		{
-			// A reference read in parts has one record; the first one serves.
-			const ReadRecord*& slot = read_index[find_slot(read_index, read_bits, r.node)];
-			if(!slot)
-				slot = &r;
-		}
-}
-
-const DefinitionFlow::Definition* DefinitionFlow::get_definition(const Node* node) const
-{
-	return (index.empty() ? nullptr : index[find_slot(index, index_bits, node)]);
-}
-
-const DefinitionFlow::Read* DefinitionFlow::get_read(const VariableReference* node) const
-{
-	if(read_index.empty())
-		return nullptr;
-	const ReadRecord* r = read_index[find_slot(read_index, read_bits, node)];
+	const ReadRecord* r = nullptr;
+	if(!func)
+		r = outside_reads.find(node);
+	else if(const Body* b = find_body(func))
+		r = b->reads.find(node);
 	return (r ? &r->read : nullptr);
+}
+
+ReachingDefinitions::Variable& DefinitionFlow::meet(Statement* decl)
+{
+	ReachingDefinitions::Variable& var = reach->get_variable(decl);
+	meet(var);
+	return var;
+}
+
+void DefinitionFlow::meet(ReachingDefinitions::Variable& var)
+{
+	if(!keep_lists || var.walker_stamp==unit_stamp)
+		return;
+	var.walker_stamp = unit_stamp;
+	met.push_back(&var);
+	std::size_t n;
+	Definition* const* now = reach->get_reaching(var, n);
+	std::uint32_t begin = unit->lists.size();
+	unit->lists.insert(unit->lists.end(), now, now+n);
+	unit->entry.push_back({ var.declaration, begin, static_cast<std::uint32_t>(unit->lists.size()) });
+}
+
+DefinitionFlow::ReadRecord& DefinitionFlow::next_read()
+{
+	if(!n_read_chunks || reads[n_read_chunks-1].size()==reads[n_read_chunks-1].capacity())
+	{
+		if(n_read_chunks==reads.size())
+		{
+			std::size_t size = (reads.empty() ? 64 : std::min<std::size_t>(reads.back().capacity()*2, 4096));
+			reads.emplace_back();
+			reads.back().reserve(size);
+		}
+		reads[n_read_chunks++].clear();
+	}
+	std::vector<ReadRecord>& chunk = reads[n_read_chunks-1];
+	chunk.emplace_back();
+	return chunk.back();
 }
 
 void DefinitionFlow::read(const Assignment::Target& target)
 {
 	if(write_only || !target.declaration)
 		return;
-	ReachingDefinitions::Variable* found = (globals ? &reach.get_variable(target.declaration) : reach.find_variable(target.declaration));
-	if(!found)
-		return;
-	ReachingDefinitions::Variable& var = *found;
-	if(!keep_reads)
-	{
-		// Then nobody asks how often either.
-		reach.read(var, target);
-		return;
-	}
-	if(reads.empty() || reads.back().size()==reads.back().capacity())
-	{
-		std::size_t size = (reads.empty() ? 64 : std::min<std::size_t>(reads.back().size()*2, 4096));
-		reads.emplace_back();
-		reads.back().reserve(size);
-	}
-	reads.back().push_back({ r_root, Read() });
-	reach.count_read(var, target, &reads.back().back().read);
+	ReachingDefinitions::Variable& var = meet(target.declaration);
+	ReadRecord& r = next_read();
+	r.node = r_root;
+	reach->count_read(var, target, &r.read);
 }
 
 void DefinitionFlow::define(const Assignment::Target& target, Node* node)
 {
-	if(globals)
-		reach.define(reach.get_variable(target.declaration), target, node, true);
-	else if(ReachingDefinitions::Variable* var = reach.find_variable(target.declaration))
-		reach.define(*var, target, node, true);
+	reach->define(meet(target.declaration), target, node, true, make_definition(node));
+}
+
+void DefinitionFlow::note_callee(const FunctionCall& call)
+{
+	if(unit && !call.constructor && call.declaration && call.declaration->definition)
+		unit->callees.push_back(call.declaration->definition);
 }
 
 void DefinitionFlow::read_handed_back()
 {
-	if(!globals)
-		return;
+	if(unit)
+		unit->exits = true;
 	for(ReachingDefinitions::Variable* var: handed_back)
-		reach.read_all(*var);
+	{
+		meet(*var);
+		reach->read_all(*var);
+	}
 }
 
 void DefinitionFlow::visit_read(NodePtr<Expression>& expr)
@@ -255,10 +737,10 @@ void DefinitionFlow::visit(BinaryExpression& binary)
 	if(is_token(binary.oper, "&&") || is_token(binary.oper, "||"))
 	{
 		// The right operand may be skipped.
-		reach.begin_branch();
+		reach->begin_branch();
 		visit_read(binary.right);
-		reach.else_branch();
-		reach.end_branch();
+		reach->else_branch();
+		reach->end_branch();
 	}
 	else
 		visit_read(binary.right);
@@ -276,11 +758,11 @@ void DefinitionFlow::visit(Assignment& assign)
 void DefinitionFlow::visit(TernaryExpression& ternary)
 {
 	visit_read(ternary.condition);
-	reach.begin_branch();
+	reach->begin_branch();
 	visit_read(ternary.true_expr);
-	reach.else_branch();
+	reach->else_branch();
 	visit_read(ternary.false_expr);
-	reach.end_branch();
+	reach->end_branch();
 }
 
 void DefinitionFlow::visit(FunctionCall& call)
@@ -299,6 +781,7 @@ void DefinitionFlow::visit(FunctionCall& call)
 		else
 			visit_read(call.arguments[i]);
 	}
+	note_callee(call);
 	if(stage->type==Stage::GEOMETRY && call.name=="EmitVertex")
 		read_handed_back();
 	// The arguments are written when the call returns.
@@ -327,67 +810,54 @@ void DefinitionFlow::visit(VariableDeclaration& var)
 
 	bool handed = ((in_parameters || !current_function) && hands_back(var, *stage, in_parameters));
 	if(current_function)
+	{
 		function_locals.push_back(&var);
+		unit->locals.push_back(&var);
+	}
 	// A top-level variable without a value has nothing to define.
-	if(!current_function && ((!var.init_expression && !handed) || (!globals && !var.constant)))
+	if(!current_function && !var.init_expression && !handed)
 		return;
-	ReachingDefinitions::Variable& reached = reach.get_variable(&var);
+	ReachingDefinitions::Variable& reached = meet(&var);
 	if(handed)
 	{
 		handed_back.push_back(&reached);
 		if(!current_function)
 			n_global_handed = handed_back.size();
 	}
-	if(var.init_expression)
-		reach.initialize(reached, &var);
-	else if(current_function)
-		reach.define(reached, Assignment::Target(&var), &var, true);
-}
-
-void DefinitionFlow::visit(FunctionDeclaration& func)
-{
-	if(func.body.body.empty())
-		return;
-	reach.begin_function(func);
-	current_function = &func;
-	in_parameters = true;
-	for(NodePtr<VariableDeclaration>& p: func.parameters)
-		p->visit(*this);
-	in_parameters = false;
-	func.body.visit(*this);
-	read_handed_back();
-	current_function = nullptr;
-	// What the body's locals hold at its end reaches nothing more.
-	for(Statement* var: function_locals)
-		reach.retire(var);
-	function_locals.clear();
-	handed_back.resize(n_global_handed);
-	reach.end_function();
+	if(!current_function)
+	{
+		if(var.init_expression)
+			reach->initialize(reached, &var, &initial_values[n_initial_made++]);
+	}
+	else if(var.init_expression)
+		reach->initialize(reached, &var, make_definition(&var));
+	else
+		reach->define(reached, Assignment::Target(&var), &var, true, make_definition(&var));
 }
 
 void DefinitionFlow::visit(Conditional& cond)
 {
 	visit_read(cond.condition);
-	reach.begin_branch();
+	reach->begin_branch();
 	cond.body.visit(*this);
-	reach.else_branch();
+	reach->else_branch();
 	cond.else_body.visit(*this);
-	reach.end_branch();
+	reach->end_branch();
 }
 
 void DefinitionFlow::visit(Iteration& iter)
 {
-	reach.begin_loop();
+	reach->begin_loop();
 	if(iter.init_statement)
 		iter.init_statement->visit(*this);
-	reach.begin_rounds();
+	reach->begin_rounds();
 	if(iter.condition)
 		visit_read(iter.condition);
 	iter.body.visit(*this);
-	reach.end_round();
+	reach->end_round();
 	if(iter.loop_expression)
 		visit_read(iter.loop_expression);
-	reach.end_loop();
+	reach->end_loop();
 }
 
 void DefinitionFlow::visit(Return& ret)
@@ -400,9 +870,9 @@ void DefinitionFlow::visit(Return& ret)
 void DefinitionFlow::visit(Jump& jump)
 {
 	if(jump.keyword=="break")
-		reach.loop_break();
+		reach->loop_break();
 	else if(jump.keyword=="continue")
-		reach.loop_continue();
+		reach->loop_continue();
 	else if(jump.keyword=="discard")
 		// Stores made before it stay.
 		read_handed_back();
