@@ -50,7 +50,7 @@ void DefinitionFlow::NodeIndex<T>::insert(const Node* node, T* value)
 {
 	if((n_entries+1)*2>slots.size())
 	{
-		std::vector<std::pair<const Node*, T*>> old(std::max<std::size_t>(slots.size()*2, 64));
+		std::vector<std::pair<const Node*, T*>> old(std::max<std::size_t>(slots.size()*2, 16));
 		std::swap(old, slots);
 		for(bits=0; (std::size_t(1)<<bits)<slots.size(); ++bits) ;
 		for(const auto& e: old)
@@ -95,6 +95,62 @@ void DefinitionFlow::NodeIndex<T>::clear()
 	if(n_entries)
 		std::fill(slots.begin(), slots.end(), std::pair<const Node*, T*>(nullptr, nullptr));
 	n_entries = 0;
+}
+
+void DefinitionFlow::Unit::clear()
+{
+	statement = nullptr;
+	definitions.clear();
+	reads.clear();
+	hits.clear();
+	entry.clear();
+	exit.clear();
+	lists.clear();
+	locals.clear();
+	callees.clear();
+	exits = false;
+	settled = true;
+}
+
+DefinitionFlow::Body::~Body()
+{
+	give_back(parameters);
+	give_back(end);
+	for(Unit& u: units)
+		give_back(u);
+}
+
+std::vector<DefinitionFlow::Unit>& DefinitionFlow::get_spare_units()
+{
+	thread_local std::vector<Unit> spare;
+	return spare;
+}
+
+DefinitionFlow::Unit DefinitionFlow::take_unit()
+{
+	std::vector<Unit>& spare = get_spare_units();
+	if(spare.empty())
+		return Unit();
+	Unit u = std::move(spare.back());
+	spare.pop_back();
+	return u;
+}
+
+void DefinitionFlow::give_back(Unit& u)
+{
+	std::vector<Unit>& spare = get_spare_units();
+	// Enough for the largest bodies; the rest is freed.
+	if(spare.size()>=8192)
+		return;
+	try
+	{
+		u.clear();
+		spare.push_back(std::move(u));
+	}
+	catch(...)
+	{
+		// Without memory the unit is only freed.
+	}
 }
 
 void DefinitionFlow::apply(Stage& s)
@@ -236,67 +292,100 @@ void DefinitionFlow::walk_body(FunctionDeclaration& func, Body& b)
 	current_function = &func;
 	std::vector<Unit> old;
 	old.swap(b.units);
+	old_units = &old;
 	// A changed statement's nodes may be gone, their addresses taken by new ones.
 	unindex(b.parameters);
 	for(Unit& u: old)
 		if(!u.settled)
 			unindex(u);
-	std::vector<char> taken(old.size(), false);
-	std::size_t next_old = 0;
-	bool old_indexed = false;
-	take_back_hits(b.end.hits);
-	b.end.hits.clear();
 
 	reach->begin_function(func);
-	Unit parameters;
+	std::vector<Definition*> old_parameters = b.parameters.definitions;
+	Unit parameters = take_unit();
 	walk_unit(parameters, nullptr, &b.parameters);
+	give_back(b.parameters);
 	b.parameters = std::move(parameters);
+	// The body starts as before when its parameters are the same.
+	bool same_start = (b.parameters.definitions==old_parameters);
 	std::vector<Statement*> handed;
 	for(const ReachingDefinitions::Variable* var: handed_back)
 		handed.push_back(var->declaration);
 	bool handed_changed = (handed!=b.handed);
 	b.handed.swap(handed);
 
-	b.units.reserve(func.body.body.size());
-	for(NodePtr<Statement>& st: func.body.body)
+	std::vector<Statement*>& statements = body_statements;
+	statements.clear();
+	for(const NodePtr<Statement>& st: func.body.body)
+		statements.push_back(st.get());
+	std::size_t n = statements.size();
+	std::size_t m = old.size();
+	std::vector<Unit*> matched;
+	std::vector<char> taken(m, false);
+	match_units(statements, matched, taken);
+	auto keeps = [this, handed_changed](const Unit* u){ return u && u->settled && !(u->exits && handed_changed) && !calls_walked(*u); };
+
+	/* The statements at the start that stay as they were find what they
+	found before: they are not walked again, and the first later walk that
+	meets one of their variables takes it as they left it. */
+	std::size_t first = 0;
+	if(same_start)
+		while(first<n && first<m && matched[first]==&old[first] && keeps(matched[first]))
+			++first;
+	n_prefix = first;
+	prefix_indexed = false;
+	touch_indexed = false;
+	materialized.clear();
+	// Those at the end may be too once what reaches them is as before.
+	std::size_t aligned = n;
+	while(same_start && aligned>first && aligned+m>n+first && matched[aligned-1]==&old[aligned-1+m-n] && keeps(matched[aligned-1]))
+		--aligned;
+
+	std::vector<Unit*> order;
+	std::vector<char> kept(m, false);
+	for(std::size_t i=0; i<first; ++i)
 	{
-		// Most statements stay in their order.
-		std::size_t i = next_old;
-		if(i>=old.size() || taken[i] || old[i].statement!=st.get())
+		order.push_back(&old[i]);
+		kept[i] = true;
+	}
+	std::deque<Unit> fresh;
+	bool end_kept = false;
+	for(std::size_t i=first; i<n; ++i)
+	{
+		if(i>=aligned && converged(order, i+m-n))
 		{
-			if(!old_indexed)
+			for(std::size_t j=i+m-n; j<m; ++j)
 			{
-				units_by_statement.clear();
-				for(Unit& u: old)
-					units_by_statement.insert(u.statement, &u);
-				old_indexed = true;
+				order.push_back(&old[j]);
+				kept[j] = true;
 			}
-			Unit* found = units_by_statement.find(st.get());
-			i = (found ? found-old.data() : old.size());
+			end_kept = true;
+			break;
 		}
-		Unit* prev = nullptr;
-		if(i<old.size() && !taken[i])
-		{
-			prev = &old[i];
-			taken[i] = true;
-			next_old = i+1;
-		}
+		Unit* prev = matched[i];
 		if(prev && replay(*prev, handed_changed))
-			b.units.push_back(std::move(*prev));
+		{
+			order.push_back(prev);
+			kept[prev-old.data()] = true;
+		}
 		else
 		{
-			Unit u;
-			walk_unit(u, st.get(), prev);
-			b.units.push_back(std::move(u));
+			fresh.emplace_back(take_unit());
+			walk_unit(fresh.back(), statements[i], prev);
+			order.push_back(&fresh.back());
 		}
 	}
 
-	unit = &b.end;
-	keep_lists = false;
-	reach->set_hits(&b.end.hits);
-	read_handed_back();
-	add_hits(b.end.hits);
-	unit = nullptr;
+	if(!end_kept)
+	{
+		take_back_hits(b.end.hits);
+		b.end.hits.clear();
+		unit = &b.end;
+		keep_lists = false;
+		reach->set_hits(&b.end.hits);
+		read_handed_back();
+		add_hits(b.end.hits);
+		unit = nullptr;
+	}
 	current_function = nullptr;
 	// What the body's locals hold at its end reaches nothing more.
 	for(Statement* var: function_locals)
@@ -306,7 +395,7 @@ void DefinitionFlow::walk_body(FunctionDeclaration& func, Body& b)
 	reach->end_function();
 
 	// The statements gone take their reads with them.
-	for(std::size_t i=0; i<old.size(); ++i)
+	for(std::size_t i=0; i<m; ++i)
 		if(!taken[i])
 		{
 			take_back_hits(old[i].hits);
@@ -314,6 +403,12 @@ void DefinitionFlow::walk_body(FunctionDeclaration& func, Body& b)
 				unindex(old[i]);
 			release(old[i]);
 		}
+	b.units.reserve(order.size());
+	for(Unit* u: order)
+		b.units.push_back(std::move(*u));
+	for(std::size_t i=0; i<m; ++i)
+		if(!kept[i])
+			give_back(old[i]);
 	for(Definition* def: released)
 	{
 		*def = Definition();
@@ -321,7 +416,125 @@ void DefinitionFlow::walk_body(FunctionDeclaration& func, Body& b)
 	}
 	released.clear();
 	b.pending = false;
+	old_units = nullptr;
+	n_prefix = 0;
 	body = nullptr;
+}
+
+void DefinitionFlow::match_units(const std::vector<Statement*>& statements, std::vector<Unit*>& matched, std::vector<char>& taken)
+{
+	std::vector<Unit>& old = *old_units;
+	std::size_t next = 0;
+	bool indexed = false;
+	for(const Statement* st: statements)
+	{
+		// Most statements stay in their order.
+		std::size_t i = next;
+		if(i>=old.size() || taken[i] || old[i].statement!=st)
+		{
+			if(!indexed)
+			{
+				units_by_statement.clear();
+				for(Unit& u: old)
+					units_by_statement.insert(u.statement, &u);
+				indexed = true;
+			}
+			Unit* found = units_by_statement.find(st);
+			i = (found ? found-old.data() : old.size());
+		}
+		if(i<old.size() && !taken[i])
+		{
+			matched.push_back(&old[i]);
+			taken[i] = true;
+			next = i+1;
+		}
+		else
+			matched.push_back(nullptr);
+	}
+}
+
+bool DefinitionFlow::converged(const std::vector<Unit*>& order, std::size_t q)
+{
+	/* The units from q on find what they found before if every variable
+	that one of them meets, or that the body hands back, holds what it held
+	there before.  Only those that the walk from the kept start changed, or
+	that the units it took the place of changed, may differ. */
+	std::vector<Unit>& old = *old_units;
+	std::vector<Statement*>& changed = met_declarations;
+	changed.clear();
+	for(std::size_t i=n_prefix; i<order.size(); ++i)
+		for(const VariableList& e: order[i]->exit)
+			changed.push_back(e.variable);
+	for(std::size_t j=n_prefix; j<q; ++j)
+		for(const VariableList& e: old[j].exit)
+			changed.push_back(e.variable);
+	for(Statement* decl: changed)
+	{
+		ReachingDefinitions::Variable& var = reach->get_variable(decl);
+		materialize(var);
+		std::size_t count;
+		Definition* const* now = reach->get_reaching(var, count);
+		const Unit* in = nullptr;
+		const VariableList* e = find_old_exit(decl, q, in);
+		if(e && count==e->end-e->begin && std::equal(now, now+count, in->lists.begin()+e->begin))
+			continue;
+		if(std::find(body->handed.begin(), body->handed.end(), decl)!=body->handed.end())
+			return false;
+		if(!touch_indexed)
+		{
+			// The last unit that meets each variable.
+			last_touch.clear();
+			for(std::size_t j=old.size(); j-->q; )
+				for(const VariableList& t: old[j].entry)
+					last_touch.insert(t.variable, &old[j]);
+			touch_indexed = true;
+		}
+		const Unit* touch = last_touch.find(decl);
+		if(touch && touch>=old.data()+q)
+			return false;
+	}
+	return true;
+}
+
+const DefinitionFlow::VariableList* DefinitionFlow::find_old_exit(const Statement* decl, std::size_t q, const Unit*& in)
+{
+	std::vector<Unit>& old = *old_units;
+	for(std::size_t j=q; j-->n_prefix; )
+		for(const VariableList& e: old[j].exit)
+			if(e.variable==decl)
+			{
+				in = &old[j];
+				return &e;
+			}
+	if(!n_prefix)
+		return nullptr;
+	if(!prefix_indexed)
+	{
+		// The last change of each variable in the kept start.
+		prefix_exits.clear();
+		prefix_index.clear();
+		for(std::size_t j=n_prefix; j-->0; )
+			for(const VariableList& e: old[j].exit)
+				prefix_exits.push_back({ &old[j], &e });
+		for(ExitRef& r: prefix_exits)
+			prefix_index.insert(r.list->variable, &r);
+		prefix_indexed = true;
+	}
+	const ExitRef* r = prefix_index.find(decl);
+	if(!r)
+		return nullptr;
+	in = r->unit;
+	return r->list;
+}
+
+void DefinitionFlow::materialize(ReachingDefinitions::Variable& var)
+{
+	if(!n_prefix || materialized.count(var.declaration))
+		return;
+	materialized.insert(var.declaration);
+	const Unit* in = nullptr;
+	if(const VariableList* e = find_old_exit(var.declaration, n_prefix, in))
+		reach->start_from(var, in->lists.data()+e->begin, in->lists.data()+e->end);
 }
 
 void DefinitionFlow::walk_unit(Unit& u, Statement* st, Unit* prev)
@@ -383,6 +596,7 @@ bool DefinitionFlow::replay(const Unit& u, bool handed_changed)
 	for(const VariableList& e: u.entry)
 	{
 		ReachingDefinitions::Variable& var = reach->get_variable(e.variable);
+		materialize(var);
 		std::size_t n;
 		Definition* const* now = reach->get_reaching(var, n);
 		if(n!=e.end-e.begin || !std::equal(now, now+n, u.lists.begin()+e.begin))
@@ -518,7 +732,7 @@ void DefinitionFlow::forget_all()
 	globals.clear();
 	initial_values.clear();
 	initial_index.clear();
-	outside = Unit();
+	give_back(outside);
 	outside_reads.clear();
 	last_function = nullptr;
 }
@@ -576,9 +790,12 @@ ReachingDefinitions::Variable& DefinitionFlow::meet(Statement* decl)
 
 void DefinitionFlow::meet(ReachingDefinitions::Variable& var)
 {
-	if(!keep_lists || var.walker_stamp==unit_stamp)
+	if(var.walker_stamp==unit_stamp)
 		return;
 	var.walker_stamp = unit_stamp;
+	materialize(var);
+	if(!keep_lists)
+		return;
 	met.push_back(&var);
 	std::size_t n;
 	Definition* const* now = reach->get_reaching(var, n);

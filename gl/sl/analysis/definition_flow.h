@@ -82,6 +82,9 @@ private:
 		bool exits = false;
 		/** Its statement is as it was walked. */
 		bool settled = true;
+
+		/** Empties it, keeping its storage. */
+		void clear();
 	};
 
 	/** Nodes to what was found at them: open addressing, a power of two in
@@ -121,6 +124,9 @@ private:
 		std::vector<Statement*> handed;
 		/** Something changed since its last walk. */
 		bool pending = true;
+
+		Body() = default;
+		~Body();
 	};
 
 	/** A variable of the stage that every body starts from. */
@@ -173,6 +179,25 @@ private:
 	std::vector<std::vector<ReadRecord>> reads;
 	std::size_t n_read_chunks = 0;
 	NodeIndex<Unit> units_by_statement;
+	/** The units of the body as it was last walked, and how many at its
+	start stay; the last change of each variable there, the variables the
+	first of them changed since, and the last of the units at its end that
+	meets each variable. */
+	std::vector<Unit>* old_units = nullptr;
+	std::vector<Statement*> body_statements;
+	std::size_t n_prefix = 0;
+	struct ExitRef
+	{
+		const Unit* unit;
+		const VariableList* list;
+	};
+	std::vector<ExitRef> prefix_exits;
+	NodeIndex<ExitRef> prefix_index;
+	bool prefix_indexed = false;
+	PointerSet<const Statement*> materialized;
+	std::vector<Statement*> met_declarations;
+	NodeIndex<const Unit> last_touch;
+	bool touch_indexed = false;
 	/** The bodies this apply walks. */
 	PointerSet<const Node*> walked;
 
@@ -213,6 +238,12 @@ public:
 	const Read* get_read(const FunctionDeclaration*, const VariableReference*) const;
 
 private:
+	/** Units let go, kept with their storage for the next ones on the
+	thread: the passes walk the bodies again on every compile. */
+	static std::vector<Unit>& get_spare_units();
+	static Unit take_unit();
+	static void give_back(Unit&);
+
 	using TraversingVisitor::visit;
 	void visit(VariableReference&) override;
 	void visit(MemberAccess&) override;
@@ -253,6 +284,15 @@ private:
 	/** Finds the bodies to walk: those that changed and those calling them. */
 	void find_walked(const std::vector<FunctionDeclaration*>& functions);
 	void walk_body(FunctionDeclaration&, Body&);
+	/** Pairs the statements with the units of the last walk. */
+	void match_units(const std::vector<Statement*>&, std::vector<Unit*>& matched, std::vector<char>& taken);
+	/** Whether the last walk's units from the one given on hold as they were. */
+	bool converged(const std::vector<Unit*>& order, std::size_t);
+	/** The last walk's latest change to the variable before the unit given,
+	after the kept start. */
+	const VariableList* find_old_exit(const Statement*, std::size_t, const Unit*&);
+	/** Gives a variable first met after the kept start what it held there. */
+	void materialize(ReachingDefinitions::Variable&);
 	/** Walks a top statement, or the parameters if null, in place of the
 	unit given, if any. */
 	void walk_unit(Unit&, Statement*, Unit* previous);

@@ -157,6 +157,20 @@ void ReachingDefinitions::assign(Variable& var, Definition* const* begin, Defini
 	change(var).assign(begin, end);
 }
 
+void ReachingDefinitions::start_from(Variable& var, Definition* const* begin, Definition* const* end)
+{
+	// Unlogged, so that no roll back goes past it; the body's end brings back what came before.
+	if(var.function_seen!=function_number && !store.functions.empty())
+	{
+		var.function_seen = function_number;
+		PathStates& start = store.function_start;
+		std::uint32_t first = start.lists.size();
+		start.lists.insert(start.lists.end(), var.definitions.begin(), var.definitions.end());
+		start.entries.push_back({ &var, first, static_cast<std::uint32_t>(start.lists.size()) });
+	}
+	var.definitions.assign(begin, end);
+}
+
 template<bool counts>
 void ReachingDefinitions::look(const Variable& var, const Assignment::Target& target, Read* r)
 {

@@ -272,6 +272,10 @@ public:
 	}
 	/** Sets what reaches the current point, at the top of a body. */
 	void assign(Variable&, Definition* const* begin, Definition* const* end);
+	/** Sets what reached the variable where the body started to be walked,
+	for a walker that takes up a variable where an earlier walk left it:
+	branches and loops begun since go back to it. */
+	void start_from(Variable&, Definition* const* begin, Definition* const* end);
 
 	void begin_function(FunctionDeclaration&);
 	void end_function();
