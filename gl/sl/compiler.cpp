@@ -311,7 +311,7 @@ int Compiler::optimize(Stage& stage)
 			// A copy changes only the statement it went into.
 			settled_statements = get_settled_statements(changed, expression_inliner.get_changed_statements());
 			if(expression_inliner.changed_outside_functions())
-				record.changed_all();
+				record.changed_outside(changed, settled_statements);
 			else
 				record.changed(changed, settled_statements);
 		}

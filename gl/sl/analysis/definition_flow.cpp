@@ -50,7 +50,7 @@ void DefinitionFlow::NodeIndex<T>::insert(const Node* node, T* value)
 {
 	if((n_entries+1)*2>slots.size())
 	{
-		std::vector<std::pair<const Node*, T*>> old(std::max<std::size_t>(slots.size()*2, 16));
+		std::vector<std::pair<const Node*, T*>> old(std::max<std::size_t>(slots.size()*2, 64));
 		std::swap(old, slots);
 		for(bits=0; (std::size_t(1)<<bits)<slots.size(); ++bits) ;
 		for(const auto& e: old)
@@ -59,10 +59,8 @@ void DefinitionFlow::NodeIndex<T>::insert(const Node* node, T* value)
 	}
 	std::pair<const Node*, T*>& entry = slots[slot(node)];
 	if(!entry.first)
-	{
-		entry = { node, value };
 		++n_entries;
-	}
+	entry = { node, value };
 }
 
 template<typename T>
@@ -138,13 +136,13 @@ DefinitionFlow::Unit DefinitionFlow::take_unit()
 
 void DefinitionFlow::give_back(Unit& u)
 {
+	u.clear();
 	std::vector<Unit>& spare = get_spare_units();
 	// Enough for the largest bodies; the rest is freed.
 	if(spare.size()>=8192)
 		return;
 	try
 	{
-		u.clear();
 		spare.push_back(std::move(u));
 	}
 	catch(...)
@@ -158,22 +156,31 @@ void DefinitionFlow::apply(Stage& s)
 	stage = &s;
 	reach = std::make_unique<ReachingDefinitions>();
 	reach->set_read_stamp(read_stamp);
-	last_function = nullptr;
-	last_body = nullptr;
 
-	std::vector<FunctionDeclaration*> functions;
+	std::vector<FunctionDeclaration*>& functions = stage_functions;
 	walk_outside(functions);
+	if(met_globals!=globals && !update_globals())
+		walk_outside(functions);
 	find_walked(functions);
+	// The nodes of a changed statement may be gone, their addresses taken by new ones.
+	for(FunctionDeclaration* func: functions)
+		if(walked.count(func))
+		{
+			Body& b = bodies[func];
+			unindex(b.parameters);
+			for(Unit& u: b.units)
+				if(!u.settled)
+					unindex(u);
+		}
 	for(FunctionDeclaration* func: functions)
 		if(walked.count(func))
 			walk_body(*func, bodies[func]);
 
 	// What is left at the end of the stage stays.
-	std::size_t i = 0;
 	for(const Global& g: globals)
 		if(g.initialized)
 		{
-			Definition& def = initial_values[i++];
+			Definition& def = initial_values.find(g.declaration)->second;
 			def.read = (g.handed || def.n_marks>0);
 		}
 
@@ -186,60 +193,86 @@ void DefinitionFlow::apply(Stage& s)
 
 void DefinitionFlow::walk_outside(std::vector<FunctionDeclaration*>& functions)
 {
-	/* The bodies start from the stage's variables: their walks are kept
-	only while the variables that have initial values or are handed back
-	stay the same.  No class derives from these, so comparing types is
-	enough. */
-	met_globals.clear();
-	for(const NodePtr<Statement>& st: stage->content.body)
-		if(typeid(*st)==typeid(VariableDeclaration))
-		{
-			const auto& var = static_cast<const VariableDeclaration&>(*st);
-			bool handed = hands_back(var, *stage, false);
-			if(handed || var.init_expression)
-				met_globals.push_back({ &var, handed, static_cast<bool>(var.init_expression) });
-		}
-	bool rebuilt = (met_globals!=globals);
-	if(rebuilt)
-	{
-		forget_all();
-		std::swap(globals, met_globals);
-		for(const Global& g: globals)
-			if(g.initialized)
-				initial_values.emplace_back();
-	}
-
 	take_back_hits(outside.hits);
 	outside.hits.clear();
+	for(const ReadRecord& r: outside.reads)
+		read_index.erase(r.node, &r);
+	functions.clear();
+	outside_functions = &functions;
+	met_globals.clear();
+	top_variables.clear();
 	unit = &outside;
 	keep_lists = false;
 	n_read_chunks = 0;
-	n_initial_made = 0;
 	reach->set_hits(&outside.hits);
 	for(NodePtr<Statement>& st: stage->content.body)
-	{
-		if(typeid(*st)==typeid(FunctionDeclaration))
-		{
-			// A declaration without a body has nothing to walk.
-			auto& func = static_cast<FunctionDeclaration&>(*st);
-			if(!func.body.body.empty())
-				functions.push_back(&func);
-		}
-		else
-			st->visit(*this);
-	}
+		st->visit(*this);
 	add_hits(outside.hits);
+	outside_functions = nullptr;
 
-	if(rebuilt)
-		for(Definition& def: initial_values)
-			initial_index.insert(def.node, &def);
-	outside_reads.clear();
 	outside.reads.clear();
 	for(std::size_t i=0; i<n_read_chunks; ++i)
 		outside.reads.insert(outside.reads.end(), reads[i].begin(), reads[i].end());
-	for(ReadRecord& r: outside.reads)
-		outside_reads.insert(r.node, &r);
+	index_reads(outside);
 	unit = nullptr;
+}
+
+bool DefinitionFlow::update_globals()
+{
+	/* The bodies start from the stage's variables.  A variable that comes
+	or goes leaves their walks as they are: a body that mentioned it changed
+	too.  One handed back or not any more changes what the exits of the
+	bodies read, and an initial value that comes to a variable changes what
+	they start from.  One that goes was never read. */
+	bool keep = true;
+	global_flags.clear();
+	for(Global& g: globals)
+		global_flags.insert(g.declaration, &g);
+	for(const Global& g: met_globals)
+		if(const Global* was = global_flags.find(g.declaration))
+			keep &= (was->handed==g.handed && (was->initialized || !g.initialized));
+	// One still declared but neither handed back nor initialized any more.
+	for(const Statement* var: top_variables)
+		if(global_flags.find(var))
+			keep &= std::any_of(met_globals.begin(), met_globals.end(), [var](const Global& g){ return g.declaration==var; });
+	global_flags.clear();
+	for(Global& g: met_globals)
+		global_flags.insert(g.declaration, &g);
+	for(const auto& v: initial_values)
+	{
+		const Global* now = global_flags.find(v.first);
+		if(!now || !now->initialized)
+			keep &= !v.second.n_marks;
+	}
+	if(!keep)
+	{
+		forget_all();
+		return false;
+	}
+	for(auto i=initial_values.begin(); i!=initial_values.end(); )
+	{
+		const Global* now = global_flags.find(i->first);
+		if(now && now->initialized)
+			++i;
+		else
+		{
+			definition_index.erase(i->second.node, &i->second);
+			i = initial_values.erase(i);
+		}
+	}
+	std::swap(globals, met_globals);
+	return true;
+}
+
+DefinitionFlow::Definition& DefinitionFlow::get_initial_value(VariableDeclaration& var)
+{
+	auto i = initial_values.find(&var);
+	if(i!=initial_values.end())
+		return i->second;
+	Definition& def = initial_values[&var];
+	def.node = &var;
+	definition_index.insert(&var, &def);
+	return def;
 }
 
 void DefinitionFlow::find_walked(const std::vector<FunctionDeclaration*>& functions)
@@ -261,10 +294,11 @@ void DefinitionFlow::find_walked(const std::vector<FunctionDeclaration*>& functi
 		}
 		// A deleted body's reads of the initial values go with it.
 		Body& gone = i->second;
-		take_back_hits(gone.parameters.hits);
 		take_back_hits(gone.end.hits);
-		for(const Unit& u: gone.units)
-			take_back_hits(u.hits);
+		drop(gone.parameters);
+		for(Unit& u: gone.units)
+			drop(u);
+		free_released();
 		i = bodies.erase(i);
 	}
 
@@ -290,19 +324,51 @@ void DefinitionFlow::walk_body(FunctionDeclaration& func, Body& b)
 {
 	body = &b;
 	current_function = &func;
-	std::vector<Unit> old;
+	reach->begin_function(func);
+	if(func.body.body.size()<min_units)
+		walk_whole(b);
+	else
+		walk_units(func, b);
+	current_function = nullptr;
+	// What the body's locals hold at its end reaches nothing more.
+	for(Statement* var: function_locals)
+		reach->retire(var);
+	function_locals.clear();
+	handed_back.resize(n_global_handed);
+	reach->end_function();
+	free_released();
+	b.pending = false;
+	body = nullptr;
+}
+
+void DefinitionFlow::walk_whole(Body& b)
+{
+	// A short body is walked whole: its statements would gain little from units.
+	take_back_hits(b.end.hits);
+	b.end.hits.clear();
+	for(Unit& u: b.units)
+	{
+		drop(u);
+		give_back(u);
+	}
+	b.units.clear();
+	Unit whole = take_unit();
+	walk_unit(whole, nullptr, &b.parameters, WHOLE);
+	give_back(b.parameters);
+	b.parameters = std::move(whole);
+	b.handed.clear();
+}
+
+void DefinitionFlow::walk_units(FunctionDeclaration& func, Body& b)
+{
+	std::vector<Unit>& old = previous_units;
+	old.clear();
 	old.swap(b.units);
 	old_units = &old;
-	// A changed statement's nodes may be gone, their addresses taken by new ones.
-	unindex(b.parameters);
-	for(Unit& u: old)
-		if(!u.settled)
-			unindex(u);
 
-	reach->begin_function(func);
 	std::vector<Definition*> old_parameters = b.parameters.definitions;
 	Unit parameters = take_unit();
-	walk_unit(parameters, nullptr, &b.parameters);
+	walk_unit(parameters, nullptr, &b.parameters, PARAMETERS);
 	give_back(b.parameters);
 	b.parameters = std::move(parameters);
 	// The body starts as before when its parameters are the same.
@@ -319,8 +385,10 @@ void DefinitionFlow::walk_body(FunctionDeclaration& func, Body& b)
 		statements.push_back(st.get());
 	std::size_t n = statements.size();
 	std::size_t m = old.size();
-	std::vector<Unit*> matched;
-	std::vector<char> taken(m, false);
+	std::vector<Unit*>& matched = matched_units;
+	std::vector<char>& taken = taken_units;
+	matched.clear();
+	taken.assign(m, false);
 	match_units(statements, matched, taken);
 	auto keeps = [this, handed_changed](const Unit* u){ return u && u->settled && !(u->exits && handed_changed) && !calls_walked(*u); };
 
@@ -340,14 +408,18 @@ void DefinitionFlow::walk_body(FunctionDeclaration& func, Body& b)
 	while(same_start && aligned>first && aligned+m>n+first && matched[aligned-1]==&old[aligned-1+m-n] && keeps(matched[aligned-1]))
 		--aligned;
 
-	std::vector<Unit*> order;
-	std::vector<char> kept(m, false);
+	std::vector<Unit*>& order = unit_order;
+	order.clear();
+	std::vector<char>& kept = kept_units;
+	kept.assign(m, false);
+	std::vector<Unit>& fresh = fresh_units;
+	fresh.clear();
+	fresh.reserve(n);
 	for(std::size_t i=0; i<first; ++i)
 	{
 		order.push_back(&old[i]);
 		kept[i] = true;
 	}
-	std::deque<Unit> fresh;
 	bool end_kept = false;
 	for(std::size_t i=first; i<n; ++i)
 	{
@@ -370,7 +442,7 @@ void DefinitionFlow::walk_body(FunctionDeclaration& func, Body& b)
 		else
 		{
 			fresh.emplace_back(take_unit());
-			walk_unit(fresh.back(), statements[i], prev);
+			walk_unit(fresh.back(), statements[i], prev, STATEMENT);
 			order.push_back(&fresh.back());
 		}
 	}
@@ -386,13 +458,6 @@ void DefinitionFlow::walk_body(FunctionDeclaration& func, Body& b)
 		add_hits(b.end.hits);
 		unit = nullptr;
 	}
-	current_function = nullptr;
-	// What the body's locals hold at its end reaches nothing more.
-	for(Statement* var: function_locals)
-		reach->retire(var);
-	function_locals.clear();
-	handed_back.resize(n_global_handed);
-	reach->end_function();
 
 	// The statements gone take their reads with them.
 	for(std::size_t i=0; i<m; ++i)
@@ -409,16 +474,10 @@ void DefinitionFlow::walk_body(FunctionDeclaration& func, Body& b)
 	for(std::size_t i=0; i<m; ++i)
 		if(!kept[i])
 			give_back(old[i]);
-	for(Definition* def: released)
-	{
-		*def = Definition();
-		b.spare.push_back(def);
-	}
-	released.clear();
-	b.pending = false;
+	old.clear();
+	fresh.clear();
 	old_units = nullptr;
 	n_prefix = 0;
-	body = nullptr;
 }
 
 void DefinitionFlow::match_units(const std::vector<Statement*>& statements, std::vector<Unit*>& matched, std::vector<char>& taken)
@@ -460,7 +519,7 @@ bool DefinitionFlow::converged(const std::vector<Unit*>& order, std::size_t q)
 	there before.  Only those that the walk from the kept start changed, or
 	that the units it took the place of changed, may differ. */
 	std::vector<Unit>& old = *old_units;
-	std::vector<Statement*>& changed = met_declarations;
+	std::vector<Statement*>& changed = changed_variables;
 	changed.clear();
 	for(std::size_t i=n_prefix; i<order.size(); ++i)
 		for(const VariableList& e: order[i]->exit)
@@ -482,7 +541,7 @@ bool DefinitionFlow::converged(const std::vector<Unit*>& order, std::size_t q)
 			return false;
 		if(!touch_indexed)
 		{
-			// The last unit that meets each variable.
+			// Whether a unit from q on meets each variable.
 			last_touch.clear();
 			for(std::size_t j=old.size(); j-->q; )
 				for(const VariableList& t: old[j].entry)
@@ -510,10 +569,11 @@ const DefinitionFlow::VariableList* DefinitionFlow::find_old_exit(const Statemen
 		return nullptr;
 	if(!prefix_indexed)
 	{
-		// The last change of each variable in the kept start.
+		// The last change of each variable in the kept start: later ones
+		// take the place of earlier ones.
 		prefix_exits.clear();
 		prefix_index.clear();
-		for(std::size_t j=n_prefix; j-->0; )
+		for(std::size_t j=0; j<n_prefix; ++j)
 			for(const VariableList& e: old[j].exit)
 				prefix_exits.push_back({ &old[j], &e });
 		for(ExitRef& r: prefix_exits)
@@ -537,7 +597,7 @@ void DefinitionFlow::materialize(ReachingDefinitions::Variable& var)
 		reach->start_from(var, in->lists.data()+e->begin, in->lists.data()+e->end);
 }
 
-void DefinitionFlow::walk_unit(Unit& u, Statement* st, Unit* prev)
+void DefinitionFlow::walk_unit(Unit& u, Statement* st, Unit* prev, Walked what)
 {
 	if(prev)
 	{
@@ -547,10 +607,11 @@ void DefinitionFlow::walk_unit(Unit& u, Statement* st, Unit* prev)
 	}
 	u.statement = st;
 	unit = &u;
-	previous = prev;
+	// Nothing outside a body walked whole sees its definitions.
+	previous = (what==WHOLE ? nullptr : prev);
 	previous_next = 0;
-	previous_index.clear();
-	keep_lists = (st!=nullptr);
+	previous_indexed = false;
+	keep_lists = (what==STATEMENT);
 	++unit_stamp;
 	met.clear();
 	n_read_chunks = 0;
@@ -563,6 +624,12 @@ void DefinitionFlow::walk_unit(Unit& u, Statement* st, Unit* prev)
 		for(NodePtr<VariableDeclaration>& p: current_function->parameters)
 			p->visit(*this);
 		in_parameters = false;
+	}
+	if(what==WHOLE)
+	{
+		for(NodePtr<Statement>& s: current_function->body.body)
+			s->visit(*this);
+		read_handed_back();
 	}
 
 	// The variables it changed, as they are at its end.
@@ -635,21 +702,44 @@ void DefinitionFlow::take_back_hits(const std::vector<Hit>& hits)
 	}
 }
 
-void DefinitionFlow::index(const Unit& u)
+void DefinitionFlow::index(Unit& u)
 {
 	for(Definition* def: u.definitions)
-		body->definitions.insert(def->node, def);
-	for(const ReadRecord& r: u.reads)
-		body->reads.insert(r.node, const_cast<ReadRecord*>(&r));
+		definition_index.insert(def->node, def);
+	index_reads(u);
+}
+
+void DefinitionFlow::index_reads(Unit& u)
+{
+	// A reference read in parts has a record for each; the first serves.
+	for(auto i=u.reads.rbegin(); i!=u.reads.rend(); ++i)
+		read_index.insert(i->node, &*i);
 }
 
 void DefinitionFlow::unindex(const Unit& u)
 {
 	for(const Definition* def: u.definitions)
 		if(def)
-			body->definitions.erase(def->node, def);
+			definition_index.erase(def->node, def);
 	for(const ReadRecord& r: u.reads)
-		body->reads.erase(r.node, &r);
+		read_index.erase(r.node, &r);
+}
+
+void DefinitionFlow::drop(Unit& u)
+{
+	take_back_hits(u.hits);
+	unindex(u);
+	release(u);
+}
+
+void DefinitionFlow::free_released()
+{
+	for(Definition* def: released)
+	{
+		*def = Definition();
+		spare_definitions.push_back(def);
+	}
+	released.clear();
 }
 
 void DefinitionFlow::release(Unit& u)
@@ -676,12 +766,16 @@ DefinitionFlow::Definition* DefinitionFlow::make_definition(const Node* node)
 			++previous_next;
 		else
 		{
-			if(previous_index.empty())
-				for(std::size_t j=0; j<defs.size(); ++j)
-					if(defs[j])
-						previous_index.emplace(defs[j]->node, j);
-			auto found = previous_index.find(node);
-			i = (found!=previous_index.end() ? found->second : defs.size());
+			if(!previous_indexed)
+			{
+				previous_index.clear();
+				for(Definition*& d: defs)
+					if(d)
+						previous_index.insert(d->node, &d);
+				previous_indexed = true;
+			}
+			Definition** found = previous_index.find(node);
+			i = (found ? found-defs.data() : defs.size());
 		}
 		if(i<defs.size() && defs[i])
 		{
@@ -689,15 +783,15 @@ DefinitionFlow::Definition* DefinitionFlow::make_definition(const Node* node)
 			defs[i] = nullptr;
 		}
 	}
-	if(!def && !body->spare.empty())
+	if(!def && !spare_definitions.empty())
 	{
-		def = body->spare.back();
-		body->spare.pop_back();
+		def = spare_definitions.back();
+		spare_definitions.pop_back();
 	}
 	else if(!def)
 	{
-		body->pool.emplace_back();
-		def = &body->pool.back();
+		definition_pool.emplace_back();
+		def = &definition_pool.back();
 	}
 	unit->definitions.push_back(def);
 	return def;
@@ -711,7 +805,6 @@ void DefinitionFlow::forget(const Node* func)
 	for(Unit& u: i->second.units)
 		u.settled = false;
 	i->second.pending = true;
-	last_function = nullptr;
 }
 
 void DefinitionFlow::forget_statements(const Node* func, const StatementSet& settled)
@@ -723,7 +816,6 @@ void DefinitionFlow::forget_statements(const Node* func, const StatementSet& set
 		if(!settled.count(u.statement))
 			u.settled = false;
 	i->second.pending = true;
-	last_function = nullptr;
 }
 
 void DefinitionFlow::forget_all()
@@ -731,10 +823,11 @@ void DefinitionFlow::forget_all()
 	bodies.clear();
 	globals.clear();
 	initial_values.clear();
-	initial_index.clear();
 	give_back(outside);
-	outside_reads.clear();
-	last_function = nullptr;
+	definition_index.clear();
+	read_index.clear();
+	definition_pool.clear();
+	spare_definitions.clear();
 }
 
 bool DefinitionFlow::hands_back(const VariableDeclaration& var, const Stage& stage, bool parameter)
@@ -752,32 +845,14 @@ bool DefinitionFlow::hands_back(const VariableDeclaration& var, const Stage& sta
 	return (var.interface=="buffer" || var.interface=="shared");
 }
 
-const DefinitionFlow::Body* DefinitionFlow::find_body(const FunctionDeclaration* func) const
+const DefinitionFlow::Definition* DefinitionFlow::get_definition(const Node* node) const
 {
-	if(func!=last_function || !last_function)
-	{
-		auto i = bodies.find(func);
-		last_function = func;
-		last_body = (i!=bodies.end() ? &i->second : nullptr);
-	}
-	return last_body;
+	return definition_index.find(node);
 }
 
-const DefinitionFlow::Definition* DefinitionFlow::get_definition(const FunctionDeclaration* func, const Node* node) const
+const DefinitionFlow::Read* DefinitionFlow::get_read(const VariableReference* node) const
 {
-	if(!func)
-		return initial_index.find(node);
-	const Body* b = find_body(func);
-	return (b ? b->definitions.find(node) : nullptr);
-}
-
-const DefinitionFlow::Read* DefinitionFlow::get_read(const FunctionDeclaration* func, const VariableReference* node) const
-{
-	const ReadRecord* r = nullptr;
-	if(!func)
-		r = outside_reads.find(node);
-	else if(const Body* b = find_body(func))
-		r = b->reads.find(node);
+	const ReadRecord* r = read_index.find(node);
 	return (r ? &r->read : nullptr);
 }
 
@@ -1029,12 +1104,17 @@ void DefinitionFlow::visit(VariableDeclaration& var)
 	if(current_function)
 	{
 		function_locals.push_back(&var);
-		unit->locals.push_back(&var);
+		if(keep_lists)
+			unit->locals.push_back(&var);
 	}
+	else
+		top_variables.push_back(&var);
 	// A top-level variable without a value has nothing to define.
 	if(!current_function && !var.init_expression && !handed)
 		return;
 	ReachingDefinitions::Variable& reached = meet(&var);
+	if(!current_function)
+		met_globals.push_back({ &var, handed, static_cast<bool>(var.init_expression) });
 	if(handed)
 	{
 		handed_back.push_back(&reached);
@@ -1044,12 +1124,19 @@ void DefinitionFlow::visit(VariableDeclaration& var)
 	if(!current_function)
 	{
 		if(var.init_expression)
-			reach->initialize(reached, &var, &initial_values[n_initial_made++]);
+			reach->initialize(reached, &var, &get_initial_value(var));
 	}
 	else if(var.init_expression)
 		reach->initialize(reached, &var, make_definition(&var));
 	else
 		reach->define(reached, Assignment::Target(&var), &var, true, make_definition(&var));
+}
+
+void DefinitionFlow::visit(FunctionDeclaration& func)
+{
+	// Met outside the bodies, which are walked on their own.
+	if(outside_functions && !func.body.body.empty())
+		outside_functions->push_back(&func);
 }
 
 void DefinitionFlow::visit(Conditional& cond)

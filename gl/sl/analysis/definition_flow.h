@@ -99,7 +99,6 @@ private:
 
 	public:
 		T* find(const Node*) const;
-		/** Keeps an entry already there. */
 		void insert(const Node*, T*);
 		/** Erases the node's entry if it names that. */
 		void erase(const Node*, const T*);
@@ -115,11 +114,6 @@ private:
 		Unit parameters;
 		/** What the exits at the end of the body saw. */
 		Unit end;
-		/** The definitions stay in place; those let go are made again. */
-		std::deque<Definition> pool;
-		std::vector<Definition*> spare;
-		NodeIndex<Definition> definitions;
-		NodeIndex<ReadRecord> reads;
 		/** What its exits read. */
 		std::vector<Statement*> handed;
 		/** Something changed since its last walk. */
@@ -171,20 +165,17 @@ private:
 	nodes. */
 	Unit* previous = nullptr;
 	std::size_t previous_next = 0;
-	std::unordered_map<const Node*, std::size_t> previous_index;
-	/** The definitions let go during the walk of a body, spare after it. */
-	std::vector<Definition*> released;
+	NodeIndex<Definition*> previous_index;
+	bool previous_indexed = false;
 	/** What reaches each read of the unit, in chunks that stay in place;
 	the first n_read_chunks are in use. */
 	std::vector<std::vector<ReadRecord>> reads;
 	std::size_t n_read_chunks = 0;
-	NodeIndex<Unit> units_by_statement;
-	/** The units of the body as it was last walked, and how many at its
-	start stay; the last change of each variable there, the variables the
-	first of them changed since, and the last of the units at its end that
-	meets each variable. */
+
+	/** The units of the body as it was last walked, how many at its start
+	stay, the last change of each variable there, those met since, and the
+	last of the units at its end that meets each variable. */
 	std::vector<Unit>* old_units = nullptr;
-	std::vector<Statement*> body_statements;
 	std::size_t n_prefix = 0;
 	struct ExitRef
 	{
@@ -195,9 +186,21 @@ private:
 	NodeIndex<ExitRef> prefix_index;
 	bool prefix_indexed = false;
 	PointerSet<const Statement*> materialized;
-	std::vector<Statement*> met_declarations;
 	NodeIndex<const Unit> last_touch;
 	bool touch_indexed = false;
+	/** Room for the walk of a body, kept to save allocations. */
+	std::vector<FunctionDeclaration*> stage_functions;
+	std::vector<Statement*> body_statements;
+	std::vector<Unit> previous_units;
+	std::vector<Unit> fresh_units;
+	std::vector<Unit*> matched_units;
+	std::vector<Unit*> unit_order;
+	std::vector<char> taken_units;
+	std::vector<char> kept_units;
+	std::vector<Statement*> changed_variables;
+	NodeIndex<Unit> units_by_statement;
+	/** A body with fewer top statements is walked whole. */
+	static const std::size_t min_units = 32;
 	/** The bodies this apply walks. */
 	PointerSet<const Node*> walked;
 
@@ -207,17 +210,21 @@ private:
 	std::vector<Global> met_globals;
 	/** The initial values of the stage's variables, kept with the walks of
 	the bodies, whose marks are theirs too. */
-	std::deque<Definition> initial_values;
-	std::size_t n_initial_made = 0;
-	NodeIndex<Definition> initial_index;
+	std::unordered_map<const Statement*, Definition> initial_values;
+	NodeIndex<Global> global_flags;
+	std::vector<const Statement*> top_variables;
+	/** Where the bodies met outside them go. */
+	std::vector<FunctionDeclaration*>* outside_functions = nullptr;
 	/** What lies outside the bodies. */
 	Unit outside;
-	NodeIndex<ReadRecord> outside_reads;
 	std::unordered_map<const Node*, Body> bodies;
-
-	/** The last body asked about. */
-	mutable const Node* last_function = nullptr;
-	mutable const Body* last_body = nullptr;
+	/** The definitions of the bodies stay in place; those let go during
+	the walk of a body are spare after it. */
+	std::deque<Definition> definition_pool;
+	std::vector<Definition*> spare_definitions;
+	std::vector<Definition*> released;
+	NodeIndex<Definition> definition_index;
+	NodeIndex<ReadRecord> read_index;
 
 public:
 	/** Walks what lies outside the bodies and what changed in them. */
@@ -232,10 +239,10 @@ public:
 	parameter, an output, a buffer block or a shared variable. */
 	static bool hands_back(const VariableDeclaration&, const Stage&, bool parameter);
 	/** The write's definition, or null if the walk met none there. */
-	const Definition* get_definition(const FunctionDeclaration*, const Node*) const;
+	const Definition* get_definition(const Node*) const;
 	/** What reaches the variable's read there, whole or through an access;
 	null if it is not read. */
-	const Read* get_read(const FunctionDeclaration*, const VariableReference*) const;
+	const Read* get_read(const VariableReference*) const;
 
 private:
 	/** Units let go, kept with their storage for the next ones on the
@@ -255,6 +262,7 @@ private:
 	void visit(FunctionCall&) override;
 	void visit(StructDeclaration&) override;
 	void visit(VariableDeclaration&) override;
+	void visit(FunctionDeclaration&) override;
 	void visit(Conditional&) override;
 	void visit(Iteration&) override;
 	void visit(Return&) override;
@@ -281,9 +289,15 @@ private:
 
 	/** Walks the statements outside the bodies and lists the bodies. */
 	void walk_outside(std::vector<FunctionDeclaration*>& functions);
+	/** Follows the stage's variables that have initial values or are
+	handed back where they changed; false if that forgot every walk. */
+	bool update_globals();
+	Definition& get_initial_value(VariableDeclaration&);
 	/** Finds the bodies to walk: those that changed and those calling them. */
 	void find_walked(const std::vector<FunctionDeclaration*>& functions);
 	void walk_body(FunctionDeclaration&, Body&);
+	void walk_whole(Body&);
+	void walk_units(FunctionDeclaration&, Body&);
 	/** Pairs the statements with the units of the last walk. */
 	void match_units(const std::vector<Statement*>&, std::vector<Unit*>& matched, std::vector<char>& taken);
 	/** Whether the last walk's units from the one given on hold as they were. */
@@ -293,20 +307,31 @@ private:
 	const VariableList* find_old_exit(const Statement*, std::size_t, const Unit*&);
 	/** Gives a variable first met after the kept start what it held there. */
 	void materialize(ReachingDefinitions::Variable&);
-	/** Walks a top statement, or the parameters if null, in place of the
-	unit given, if any. */
-	void walk_unit(Unit&, Statement*, Unit* previous);
+	enum Walked
+	{
+		PARAMETERS,
+		STATEMENT,
+		/** The parameters, the body and what it hands back at its end. */
+		WHOLE
+	};
+
+	/** Walks a top statement or the parameters in place of the unit given,
+	if any, whose definitions serve again for the same nodes. */
+	void walk_unit(Unit&, Statement*, Unit* previous, Walked);
 	/** Takes a unit as it was walked if that holds still, and says so. */
 	bool replay(const Unit&, bool handed_changed);
 	bool calls_walked(const Unit&) const;
 	/** Adds or takes back what a unit's reads and exits saw. */
 	static void add_hits(const std::vector<Hit>&);
 	static void take_back_hits(const std::vector<Hit>&);
-	void index(const Unit&);
+	void index(Unit&);
+	void index_reads(Unit&);
 	void unindex(const Unit&);
-	/** Lets go of the unit's definitions. */
+	/** Lets go of the unit's definitions, spare once the body is walked. */
 	void release(Unit&);
-	const Body* find_body(const FunctionDeclaration*) const;
+	void free_released();
+	/** Takes a deleted body's unit out of the walk. */
+	void drop(Unit&);
 };
 
 } // namespace SL

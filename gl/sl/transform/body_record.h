@@ -133,14 +133,30 @@ public:
 	/** Something changed that any body may see. */
 	void changed_all()
 	{
+		forget_passes();
+		definition_flow.forget_all();
+	}
+
+	/** Something changed outside the bodies, which any pass may see in any
+	body, and these bodies changed but for their settled top statements.
+	The walks of definitions follow what they read outside the bodies
+	themselves. */
+	void changed_outside(const FunctionScope& functions, const StatementSet& settled)
+	{
+		forget_passes();
+		for(const FunctionDeclaration* f: functions)
+			definition_flow.forget_statements(f, settled);
+	}
+
+private:
+	void forget_passes()
+	{
 		for(auto& c: clean)
 			c.clear();
 		calls.clear();
 		uses.clear();
-		definition_flow.forget_all();
 	}
 
-private:
 	/** Forgets what the passes found in a body. */
 	void forget(const Node* f)
 	{

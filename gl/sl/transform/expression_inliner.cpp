@@ -520,7 +520,7 @@ void ExpressionInliner::visit(Assignment& assign)
 		if(info->global)
 			info->blocked = true;
 		else
-			info->definition = flow->get_definition(current_function, &assign);
+			info->definition = flow->get_definition(&assign);
 	}
 
 	ExpressionInfo* saved_info = r_ref_info;
@@ -645,7 +645,7 @@ void ExpressionInliner::visit(VariableDeclaration& var)
 		info.blocked = true;
 	// The values of globals are never copied.
 	if(!info.global)
-		info.definition = flow->get_definition(current_function, &var);
+		info.definition = flow->get_definition(&var);
 
 	ExpressionInfo*& slot = whole_assignments[&var];
 	if(slot)
@@ -732,7 +732,7 @@ void ExpressionInliner::record_use(NodePtr<Expression>& expr, ExpressionInfo& in
 	use.conditional = (conditional_depth>0);
 	// Only a use that may still receive a copy asks what reaches it.
 	if(!info.global && !use.blocked && info.expression)
-		use.reaching = flow->get_read(current_function, static_cast<const VariableReference*>(expr.get()));
+		use.reaching = flow->get_read(static_cast<const VariableReference*>(expr.get()));
 	if(iteration_body && !info.trivial && !use.blocked)
 	{
 		// A non-trivial value computed before the loop is not recomputed in it.

@@ -34,7 +34,7 @@ bool UnusedVariableRemover::apply(Stage& s, BodyRecord* record)
 	s.content.visit(*this);
 
 	for(const Written& d: definitions)
-		if(const Definition* def = flow.get_definition(d.function, d.definition))
+		if(const Definition* def = flow.get_definition(d.definition))
 			if(!def->read && !kept_by_other_calls(*def))
 			{
 				unused_nodes.insert(d.removed);
@@ -183,7 +183,7 @@ void UnusedVariableRemover::visit(ExpressionStatement& statement)
 	visit(statement.expression);
 	// The statement goes with its own assignment.
 	if(r_assignment && r_assignment==statement.expression.get() && r_assignment->target.declaration)
-		definitions.push_back({ &statement, r_assignment, current_function, current_statement });
+		definitions.push_back({ &statement, r_assignment, current_statement });
 	if(!effects.has_side_effects(*statement.expression))
 	{
 		unused_nodes.insert(&statement);
@@ -215,7 +215,7 @@ void UnusedVariableRemover::visit(VariableDeclaration& var)
 	if(var.linked_declaration && DefinitionFlow::hands_back(var, *stage, in_parameters))
 		info.referenced = true;
 	if(var.init_expression)
-		definitions.push_back({ var.init_expression.get(), &var, current_function, current_statement });
+		definitions.push_back({ var.init_expression.get(), &var, current_statement });
 }
 
 void UnusedVariableRemover::visit(FunctionDeclaration& func)

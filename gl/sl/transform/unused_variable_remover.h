@@ -57,7 +57,6 @@ private:
 	{
 		Node* removed;
 		const Node* definition;
-		const FunctionDeclaration* function;
 		const Statement* statement;
 	};
 	std::vector<Written> definitions;
