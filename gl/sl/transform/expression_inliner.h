@@ -15,6 +15,8 @@ namespace Qor {
 namespace GL {
 namespace SL {
 
+class BodyRecord;
+
 /** Replaces reads of a variable by a copy of the value last assigned to it,
 when that value is a literal or a plain reference, or is read only once, and
 nothing in between can change it, and only where the reaching definitions
@@ -90,7 +92,9 @@ private:
 	/** Top-level variables, whose values are never copied. */
 	std::set<Statement*> globals;
 	FunctionEffects effects;
-	DefinitionFlow flow;
+	/** The record's walks, or a walk of its own. */
+	DefinitionFlow own_flow;
+	DefinitionFlow* flow = nullptr;
 	/** The values whose expressions write a variable, or read it through a
 	call: what reads or writes it next ends them.  The lists are emptied as
 	their values are ended. */
@@ -139,7 +143,9 @@ private:
 	bool global_changed = false;
 
 public:
-	bool apply(Stage&);
+	/** Asks the record's kept walks of the bodies what reaches the reads,
+	if given a record. */
+	bool apply(Stage&, BodyRecord* = nullptr);
 	/** The bodies the last run copied values into. */
 	const FunctionScope& get_changed_functions() const { return changed_functions; }
 	/** Whether it also copied values outside the bodies, where the resolvers
