@@ -586,7 +586,7 @@ void Generator::declaration(unsigned depth)
 			for(const Variable& v: s)
 				taken.insert(v.name);
 		for(const Variable& g: globals)
-			if(!taken.count(g.name))
+			if(!taken.count(g.name) && g.writable)
 			{
 				name = g.name;
 				break;
@@ -644,6 +644,8 @@ void Generator::statements(unsigned count, unsigned depth)
 
 void Generator::statement(unsigned depth)
 {
+	if(kind==FRAGMENT && stage_draws().chance(15))
+		fragment_statement(depth);
 	if((options.integer_matrices || options.struct_arrays || options.void_conditionals || options.call_for_initialisers
 		|| options.skipped_assignments || options.constant_loop_conditions || options.for_increment_assignments)
 		&& random.chance(20) && extra_statement(depth))
@@ -694,7 +696,7 @@ void Generator::statement(unsigned depth)
 			--indent;
 			return;
 		}
-		if(!in_main && random.chance(30))
+		if(!in_main && !no_returns && random.chance(30))
 		{
 			line("if("+bool_expression(expression_depth)+")");
 			++indent;
@@ -1270,17 +1272,12 @@ void Generator::function(bool is_void)
 		params.push_back({ name, p.type, true });
 		f.params.push_back(p);
 	}
-	line(signature+")");
-	line("{");
-	++indent;
 	const unsigned helper_calls = 4;
-	calls_left = helper_calls;
-	max_loop_depth = 1;
+	open_helper(signature+")", helper_calls);
 	scopes.emplace_back();
 	for(unsigned i=0; i<n_params; ++i)
 		if(f.params[i].kind!=OUT)
 			scopes.back().push_back(params[i]);
-	writes.clear();
 	// Out parameters are written before anything may read them.
 	for(unsigned i=0; i<n_params; ++i)
 		if(f.params[i].kind==OUT)
@@ -1302,6 +1299,27 @@ void Generator::function(bool is_void)
 	}
 	if(!is_void)
 		line("return "+int_expression(2)+";");
+	close_helper(f, helper_calls);
+	in_void = false;
+	(is_void ? void_functions : functions).push_back(f);
+}
+
+/** A helper's signature and the start of its body, whose calls may cost
+helper_calls. */
+void Generator::open_helper(const std::string& signature, unsigned helper_calls)
+{
+	line(signature);
+	line("{");
+	++indent;
+	calls_left = helper_calls;
+	max_loop_depth = 1;
+	writes.clear();
+}
+
+/** The end of a helper's body, whose scope is the last: what a call writes
+and costs. */
+void Generator::close_helper(Function& f, unsigned helper_calls)
+{
 	for(const std::string& w: writes)
 		if(w[0]=='g' || w=="ia")
 			f.writes.insert(w);
@@ -1309,8 +1327,6 @@ void Generator::function(bool is_void)
 	scopes.pop_back();
 	--indent;
 	line("}");
-	in_void = false;
-	(is_void ? void_functions : functions).push_back(f);
 }
 
 /** Every scalar the program can still see goes into r. */
@@ -1588,9 +1604,13 @@ void Generator::constant_shapes()
 
 std::string Generator::generate()
 {
-	out = "#pragma QOR stage(compute)\n"
-		"layout(local_size_x=1) in;\n"
-		"layout(std430, binding=0) buffer Data { int ia[8]; float fa[4]; uint ua[4]; int r[32]; };\n";
+	choose_kind();
+	if(kind==COMPUTE)
+		out = "#pragma QOR stage(compute)\n"
+			"layout(local_size_x=1) in;\n"
+			"layout(std430, binding=0) buffer Data { int ia[8]; float fa[4]; uint ua[4]; int r[32]; };\n";
+	else
+		stage_header();
 	out += structs;
 	unsigned n_globals = 2+random.below(4);
 	for(unsigned i=0; i<n_globals; ++i)
@@ -1600,6 +1620,7 @@ std::string Generator::generate()
 		line(declarator(t, name)+";");
 		globals.push_back({ name, t, true });
 	}
+	stage_variables();
 	if(options.spec_constant_array_sizes || options.spec_constant_vectors || options.constant_structs)
 	{
 		std::swap(random, extra);
@@ -1608,10 +1629,18 @@ std::string Generator::generate()
 	}
 	unsigned n_functions = 1+random.below(5);
 	for(unsigned i=0; i<n_functions; ++i)
+	{
+		if(kind==FRAGMENT && staged.chance(40))
+			discarding_helper();
 		function();
+	}
 	if(options.void_conditionals || options.call_for_initialisers)
 		for(unsigned i=0, n=1+random.below(2); i<n; ++i)
 			function(true);
+	// Later ones may call earlier ones.
+	if(kind==GEOMETRY)
+		for(unsigned i=0, n=1+staged.below(3); i<n; ++i)
+			emitting_helper(i>0 ? 4 : 2);
 
 	line("void main()");
 	line("{");
@@ -1622,21 +1651,26 @@ std::string Generator::generate()
 	// Globals start from the buffer, so that nothing folds them away; no
 	// call yet, as a helper may read a global not yet written.
 	calls_left = 0;
+	stage_prologue();
 	std::vector<Variable> initialised;
 	std::swap(initialised, globals);
 	for(const Variable& g: initialised)
 	{
-		initialise(g.name, g.type, 1);
+		// The stage's inputs are read only.
+		if(g.writable)
+			initialise(g.name, g.type, 1);
 		globals.push_back(g);
 	}
 	calls_left = 16;
-	statements(4+random.below(6), 3);
+	main_statements(4+random.below(6), 3);
 	for(const std::string& l: constant_reads)
 		line(l);
 	checksums();
+	stage_epilogue();
 	scopes.pop_back();
 	--indent;
 	line("}");
+	stage_end();
 	return out;
 }
 

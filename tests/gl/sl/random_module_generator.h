@@ -85,6 +85,35 @@ struct Function
 	bool is_void = false;
 };
 
+/** What a module runs in: a compute stage, or a draw whose fragment or
+geometry stage holds the module's helpers and main. */
+enum ModuleKind
+{
+	COMPUTE,
+	FRAGMENT,
+	GEOMETRY
+};
+
+/** A flat output of the geometry stage, which the fragment stage writes to
+its pixel's words. */
+struct Output
+{
+	std::string name;
+	Type type;
+};
+
+/** A helper of the geometry stage that emits vertices. */
+struct Emitter
+{
+	Function function;
+	/** The outputs (bits by index) a caller assigns since its last vertex. */
+	unsigned requires = 0;
+	/** The outputs assigned since the helper's last vertex when it returns. */
+	unsigned leaves = 0;
+	/** The most vertices a call emits. */
+	unsigned emits = 0;
+};
+
 class Generator
 {
 private:
@@ -117,10 +146,49 @@ private:
 	bool in_main = false;
 	/** The roots written by the code generated since the last reset. */
 	std::set<std::string> writes;
+	/** Draws for the stage shapes, so that a seed's compute module stays
+	what it was; swapped in while they are written. */
+	Random staged;
+	ModuleKind kind = COMPUTE;
+	/** Fragments drawn, each on its own pixel with words of its own. */
+	unsigned n_fragments = 1;
+	/** Vertices of the geometry stage's input primitive. */
+	unsigned n_inputs = 1;
+	/** Buffer stores written in the fragment stage, each a site of its own. */
+	unsigned n_sites = 0;
+	/** What each of a fragment's words of st holds stores of (see WordUse). */
+	std::vector<unsigned> word_uses;
+	std::vector<Output> outputs;
+	std::vector<Emitter> emitters;
+	/** The outputs assigned since the last vertex, bits by index. */
+	unsigned assigned_outputs = 0;
+	/** The most vertices main emits so far. */
+	unsigned n_emitted = 0;
+	/** Where the geometry stage's max_vertices goes once main is written. */
+	std::string::size_type max_vertices_at = 0;
+	/** Set while a stage shape is written: the stage draws are in random. */
+	bool in_staged = false;
+	/** Set in the helpers that emit, whose every path must reach their end. */
+	bool no_returns = false;
+	/** The helpers that discard under a condition on their parameter. */
+	std::vector<Function> discarders;
+
+	/** Swaps the stage draws in for its lifetime, unless they are in already. */
+	class StagedDraws
+	{
+	private:
+		Generator& generator;
+		bool swapped;
+
+	public:
+		explicit StagedDraws(Generator&);
+		~StagedDraws();
+	};
 
 public:
 	Generator(std::uint32_t seed, const RandomModuleOptions& o):
-		random(seed*0x100000001B3ull+seed), extra(Random(seed^0x5BD1E995ull).next()), options(o) { }
+		random(seed*0x100000001B3ull+seed), extra(Random(seed^0x5BD1E995ull).next()), options(o),
+		staged(Random(seed^0x27D4EB2Full).next()) { }
 
 	std::string generate();
 
@@ -171,8 +239,33 @@ private:
 	void initialise(const std::string& name, Type, unsigned depth);
 	void block(unsigned count, unsigned depth);
 	void function(bool is_void = false);
+	void open_helper(const std::string& signature, unsigned helper_calls);
+	void close_helper(Function&, unsigned helper_calls);
 	void checksums();
 	void returning_loop();
+	Random& stage_draws() { return in_staged ? random : staged; }
+	void choose_kind();
+	void stage_header();
+	void stage_variables();
+	void stage_prologue();
+	void stage_epilogue();
+	void stage_end();
+	/** Writes what the stage's main holds besides the generated statements. */
+	void main_statements(unsigned count, unsigned depth);
+	void fragment_statement(unsigned depth);
+	std::string word(unsigned w) const;
+	void store(unsigned w, bool guarded);
+	void mark();
+	void discard(const std::string& value, bool counter);
+	void discarding_loop(unsigned depth);
+	void discarding_helper();
+	void assign_output(unsigned o);
+	void assign_missing(unsigned needed);
+	void emit_vertex();
+	unsigned call_emitter(const Emitter&);
+	unsigned emission(unsigned budget, bool loops);
+	unsigned emitting_loop(unsigned budget);
+	void emitting_helper(unsigned budget);
 	void constant_shapes();
 };
 
