@@ -644,7 +644,7 @@ void Generator::statements(unsigned count, unsigned depth)
 
 void Generator::statement(unsigned depth)
 {
-	if(kind==FRAGMENT && stage_draws().chance(15))
+	if(kind==FRAGMENT)
 		fragment_statement(depth);
 	if((options.integer_matrices || options.struct_arrays || options.void_conditionals || options.call_for_initialisers
 		|| options.skipped_assignments || options.constant_loop_conditions || options.for_increment_assignments)
@@ -1630,7 +1630,7 @@ std::string Generator::generate()
 	unsigned n_functions = 1+random.below(5);
 	for(unsigned i=0; i<n_functions; ++i)
 	{
-		if(kind==FRAGMENT && staged.chance(40))
+		if(kind==FRAGMENT && helper_discards && staged.chance(40))
 			discarding_helper();
 		function();
 	}

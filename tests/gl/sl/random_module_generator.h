@@ -154,6 +154,11 @@ private:
 	unsigned n_fragments = 1;
 	/** Vertices of the geometry stage's input primitive. */
 	unsigned n_inputs = 1;
+	/** The fragment stage's helpers store to the buffer too. */
+	bool helper_stores = false;
+	/** Where the fragment stage's discards are: in main, in the helpers. */
+	bool main_discards = false;
+	bool helper_discards = false;
 	/** Buffer stores written in the fragment stage, each a site of its own. */
 	unsigned n_sites = 0;
 	/** What each of a fragment's words of st holds stores of (see WordUse). */
@@ -256,10 +261,12 @@ private:
 	std::string word(unsigned w) const;
 	void store(unsigned w, bool guarded);
 	void mark();
+	void close_word(unsigned w);
 	void discard(const std::string& value, bool counter);
 	void discarding_loop(unsigned depth);
 	void discarding_helper();
-	void assign_output(unsigned o);
+	/** Assigns an output; whole, not through itself or a component. */
+	void assign_output(unsigned o, bool whole = false);
 	void assign_missing(unsigned needed);
 	void emit_vertex();
 	unsigned call_emitter(const Emitter&);

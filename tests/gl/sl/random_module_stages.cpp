@@ -58,7 +58,19 @@ void Generator::choose_kind()
 	kind = (pick==1 && options.fragment_stage ? FRAGMENT : GEOMETRY);
 	if(kind==FRAGMENT)
 	{
-		n_fragments = (staged.chance(50) ? 1 : 2+staged.below(3));
+		// One fragment's words are variables, whose stores the optimiser may remove.
+		n_fragments = (staged.chance(65) ? 1 : 2+staged.below(3));
+		/* A call that stores to the buffer keeps what main stored before it
+		anyway, and so hides whether the optimiser takes a call that may
+		discard for an exit: most modules store in main alone. */
+		helper_stores = staged.chance(30);
+		/* A discard or a call that may discard between a store and a later
+		one of the same word keeps the first whatever the optimiser takes
+		the other for: some modules discard only in main, some only in the
+		helpers. */
+		unsigned places = staged.below(10);
+		main_discards = (places<7);
+		helper_discards = (places>=3);
 		word_uses.assign(stage_words/n_fragments, UNUSED);
 		return;
 	}
@@ -80,9 +92,20 @@ void Generator::stage_header()
 {
 	bool fragment = (kind==FRAGMENT);
 	out = "// draw: "+(fragment ? "points "+std::to_string(n_fragments) : n_inputs==3 ? "triangles 3" : "points 1")+"\n";
-	// The fragment stage works on copies of ia and r: every other buffer store is placed with care.
-	out += std::string("layout(std430, binding=0) buffer Data { ")+(fragment ? "int ib[8]; float fa[4]; uint ua[4]; int rb[32];"
-		: "int ia[8]; float fa[4]; uint ua[4]; int r[32];")+" int st[32]; };\n";
+	/* The fragment stage works on copies: it stores only where placed with
+	care, and its calls read nothing of the buffer, which would keep every
+	store made before them. */
+	out += std::string("layout(std430, binding=0) buffer Data { ")+(fragment ? "int ib[8]; float fb[4]; uint ub[4]; int rb[32];"
+		: "int ia[8]; float fa[4]; uint ua[4]; int r[32];");
+	// A store to an element overwrites nothing to the optimiser: one fragment's words are variables.
+	if(fragment && n_fragments==1)
+	{
+		for(unsigned w=0; w<stage_words; ++w)
+			out += (w%8 ? " int " : "\n  int ")+word(w)+";";
+		out += "\n};\n";
+	}
+	else
+		out += " int st["+std::to_string(stage_words)+"]; };\n";
 	out += "vec4 pixel(int i) { return vec4((float(i)+0.5)/"+std::to_string(random_module_width/2)+".0-1.0, 0.0, 0.5, 1.0); }\n";
 	out += "#pragma QOR stage(vertex)\n"
 		"layout(location=0) flat out int vk;\n"
@@ -96,6 +119,8 @@ void Generator::stage_header()
 		out += "#pragma QOR stage(fragment)\n"
 			"layout(location=0) flat in int vk;\n"
 			"int ia[8];\n"
+			"float fa[4];\n"
+			"uint ua[4];\n"
 			"int r[32];\n"
 			"int px;\n";
 		return;
@@ -138,14 +163,35 @@ void Generator::stage_prologue()
 	line("  r[k] = k;");
 	line("  if(k < 8)");
 	line("    ia[k] = ib[k];");
+	line("  if(k < 4)");
+	line("  {");
+	line("    fa[k] = fb[k];");
+	line("    ua[k] = ub[k];");
+	line("  }");
 	line("}");
 }
 
 void Generator::main_statements(unsigned count, unsigned depth)
 {
-	if(kind!=GEOMETRY)
+	if(kind==COMPUTE)
 	{
 		statements(count, depth);
+		return;
+	}
+	if(kind==FRAGMENT)
+	{
+		/* Stores before whatever may discard, and main's last stores of
+		the words stored before, past every discard. */
+		{
+			StagedDraws draws(*this);
+			for(unsigned i=0, n=1+random.below(2); i<n; ++i)
+				mark();
+		}
+		statements(count, depth);
+		StagedDraws draws(*this);
+		for(unsigned w=0; w<word_uses.size(); ++w)
+			if(word_uses[w]==MARKED)
+				close_word(w);
 		return;
 	}
 	for(unsigned i=0; i<count; ++i)
@@ -229,49 +275,44 @@ void Generator::stage_end()
 	out += "}\n";
 }
 
-/** A buffer store, a discard, main's last store of a word, or a loop that
-discards; written before a generated statement. */
+/** Maybe a buffer store, a discard, main's last store of a word, or a loop
+that discards; written before a generated statement.  Mostly in main's
+outermost block, where the optimiser sees a store, what may discard, and a
+later store of the same word one after the other. */
 void Generator::fragment_statement(unsigned depth)
 {
-	StagedDraws draws(*this);
 	bool outermost = in_main && scopes.size()==1;
+	bool stores = in_main || helper_stores;
+	bool discards = (in_main ? main_discards : helper_discards);
+	if((!stores && !discards) || !stage_draws().chance(outermost ? 35 : 10))
+		return;
+	StagedDraws draws(*this);
 	std::vector<unsigned> marked;
 	for(unsigned w=0; w<word_uses.size(); ++w)
 		if(word_uses[w]==MARKED)
 			marked.push_back(w);
-	switch(random.below(10))
+	if(outermost && !marked.empty() && random.chance(25))
 	{
-	case 0: case 1: case 2:
-		mark();
-		return;
-	case 3: case 4: case 5:
-		if(random.chance(40))
-			mark();
-		discard(std::string(), false);
-		return;
-	case 6: case 7:
-		if(outermost && !marked.empty())
-		{
-			unsigned w = marked[random.below(marked.size())];
-			store(w, false);
-			word_uses[w] = CLOSED;
-		}
-		else
-			mark();
-		return;
-	default:
-		if(loop_depth<max_loop_depth)
-			discarding_loop(depth);
-		else
-			discard(std::string(), false);
+		close_word(marked[random.below(marked.size())]);
 		return;
 	}
+	unsigned choice = random.below(20);
+	if(choice>=15 && loop_depth<max_loop_depth && (discards || !discarders.empty()))
+		discarding_loop(depth);
+	else if(choice>=(outermost ? 8 : 4) && discards)
+	{
+		if(outermost && random.chance(50))
+			mark();
+		discard(std::string(), false);
+	}
+	else if(stores)
+		mark();
 }
 
 std::string Generator::word(unsigned w) const
 {
 	if(n_fragments==1)
-		return "st["+std::to_string(w)+"]";
+		return "st"+std::to_string(w);
 	return "st[px * "+std::to_string(word_uses.size())+" + "+std::to_string(w)+"]";
 }
 
@@ -293,6 +334,14 @@ void Generator::store(unsigned w, bool guarded)
 		--indent;
 }
 
+/** Main's store of a word that guarded stores wrote, in its outermost block:
+what those stored is read only by the discards between. */
+void Generator::close_word(unsigned w)
+{
+	store(w, false);
+	word_uses[w] = CLOSED;
+}
+
 void Generator::mark()
 {
 	unsigned w = n_sites%word_uses.size();
@@ -302,34 +351,36 @@ void Generator::mark()
 }
 
 /** if(...) discard; firing on about one test in eight, on some fragments
-and not on others; with a counter, on one round of a loop. */
+and not on others; with a counter, on one of the first four rounds of a
+loop. */
 void Generator::discard(const std::string& value, bool counter)
 {
 	unsigned saved_calls = calls_left;
 	calls_left = 0;
 	std::string v = (value.empty() || counter ? int_expression(1) : value);
+	calls_left = saved_calls;
+	std::string mask = (counter ? "3" : "7");
 	std::string mixed;
 	// Of several fragments, some discard there and some do not.
 	switch(random.below(n_fragments>1 ? 2 : 3))
 	{
-	case 0: mixed = "(("+v+") ^ px) & 7"; break;
-	case 1: mixed = "(("+v+") + vk) & 7"; break;
-	default: mixed = "("+v+") & 7"; break;
+	case 0: mixed = "((("+v+") ^ px) & "+mask+")"; break;
+	case 1: mixed = "((("+v+") + vk) & "+mask+")"; break;
+	default: mixed = "(("+v+") & "+mask+")"; break;
 	}
-	calls_left = saved_calls;
 	if(counter)
-		line("if("+value+" == ("+mixed+"))");
+		line("if("+value+" == "+mixed+")");
 	else
-		line("if(("+mixed+") == "+std::to_string(random.below(8))+")");
+		line("if("+mixed+" == "+std::to_string(random.below(8))+")");
 	++indent;
 	line("discard;");
 	--indent;
 }
 
 /** A loop that may discard on some round, and stores a word without a guard
-after that, so that a round's store is read by the discard of a later one.
-Its bound is data that Mesa cannot see: unrolled, it drops the rounds' stores
-itself. */
+after that, which the next round and maybe a store after the loop overwrite:
+a round's store is read only by the discard of a later one.  Its bound is
+data that Mesa cannot see: unrolled, it drops the rounds' stores itself. */
 void Generator::discarding_loop(unsigned depth)
 {
 	std::vector<unsigned> free;
@@ -346,7 +397,7 @@ void Generator::discarding_loop(unsigned depth)
 	unsigned inner = (depth>0 ? depth-1 : 0);
 	if(random.chance(50))
 		statement(inner);
-	if(!discarders.empty() && random.chance(50))
+	if(!discarders.empty() && (random.chance(50) || !(in_main ? main_discards : helper_discards)))
 	{
 		const Function& f = discarders[random.below(discarders.size())];
 		line(f.name+"("+counter+(random.chance(50) ? std::string() : " + "+int_leaf())+");");
@@ -354,20 +405,23 @@ void Generator::discarding_loop(unsigned depth)
 	}
 	else
 		discard(counter, true);
-	if(free.empty())
-		mark();
-	else
+	int looped = -1;
+	if(!free.empty() && (in_main || helper_stores))
 	{
-		unsigned w = free[random.below(free.size())];
-		store(w, false);
-		word_uses[w] = LOOPED;
+		looped = free[random.below(free.size())];
+		store(looped, false);
+		word_uses[looped] = LOOPED;
 	}
+	else if(in_main || helper_stores)
+		mark();
 	if(random.chance(40))
 		statement(inner);
 	--loop_depth;
 	scopes.pop_back();
 	--indent;
 	line("}");
+	if(looped>=0 && random.chance(80))
+		store(looped, false);
 }
 
 /** int f(int p): stores, then discards under a condition on p, maybe in a
@@ -385,13 +439,13 @@ void Generator::discarding_helper()
 	scopes.back().push_back({ param, INT, true });
 	if(random.chance(50))
 		statement(1);
-	if(random.chance(60))
+	if(helper_stores && random.chance(40))
 		mark();
 	if(random.chance(30))
 		discarding_loop(1);
 	else
 		discard(param, false);
-	if(random.chance(60))
+	if(helper_stores && random.chance(40))
 		mark();
 	line("return "+int_expression(1)+";");
 	close_helper(f, helper_calls);
@@ -399,10 +453,10 @@ void Generator::discarding_helper()
 	discarders.push_back(f);
 }
 
-void Generator::assign_output(unsigned o)
+void Generator::assign_output(unsigned o, bool whole)
 {
 	const Output& put = outputs[o];
-	bool known = assigned_outputs&(1u<<o);
+	bool known = !whole && (assigned_outputs&(1u<<o));
 	if(put.type==INT)
 		line(put.name+(known && random.chance(40) ? " += " : " = ")+int_expression(1+random.below(2))+";");
 	else if(known && random.chance(40))
@@ -486,7 +540,11 @@ unsigned Generator::emitting_loop(unsigned budget)
 	const Emitter* inner = (!callable.empty() && random.chance(60) ? callable[random.below(callable.size())] : nullptr);
 	unsigned each = (inner ? inner->emits : 1);
 	unsigned rounds = (each*3<=budget && random.chance(50) ? 3 : 2);
-	unsigned kept = random.below(1u<<outputs.size());
+	/* Assigned before the loop and after each vertex, and read by the next
+	round's vertex alone: mostly what the helper does not assign itself. */
+	unsigned all = (1u<<outputs.size())-1;
+	unsigned kept = random.below(all+1)&(inner && random.chance(70) ? inner->requires : all);
+	assign_missing(kept);
 	std::string counter = new_name(inner ? "i" : "w");
 	std::string bound = "("+int_leaf()+" & 1) + "+std::to_string(rounds-1);
 	bool as_while = random.chance(30);
@@ -511,8 +569,12 @@ unsigned Generator::emitting_loop(unsigned budget)
 	bool generated = random.chance(40);
 	if(generated)
 		statement(1);
-	if(random.chance(50))
-		assign_output(random.below(outputs.size()));
+	std::vector<unsigned> others;
+	for(unsigned o=0; o<outputs.size(); ++o)
+		if(!(kept&(1u<<o)))
+			others.push_back(o);
+	if(!others.empty() && random.chance(50))
+		assign_output(others[random.below(others.size())]);
 	if(inner)
 		call_emitter(*inner);
 	else
@@ -526,6 +588,11 @@ unsigned Generator::emitting_loop(unsigned budget)
 	line("}");
 	if(generated)
 		assigned_outputs = entry;
+	// What the last round assigned for the next is left for no vertex.
+	else if(kept && random.chance(50))
+		for(unsigned o=0; o<outputs.size(); ++o)
+			if(kept&(1u<<o) && random.chance(70))
+				assign_output(o, true);
 	return each*rounds;
 }
 
