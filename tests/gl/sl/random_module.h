@@ -80,6 +80,8 @@ ua[4] and r[32] in std430 layout, then st[32], which only the modules of
 the stage shapes declare. */
 const unsigned random_module_buffer_words = 80;
 
+const unsigned random_module_width = 8;
+
 /** A compute module in our language whose behaviour is defined on every
 road: indices in range, loops bounded, no division, no recursion, every
 variable written before it is read.  It reads ia, fa and ua and leaves
@@ -88,8 +90,6 @@ the same module on every machine.  A module of the stage shapes is drawn
 instead: its first line says what, "// draw: points N" or "// draw:
 triangles 3", into a row of random_module_width pixels. */
 std::string make_random_module(std::uint32_t seed, const RandomModuleOptions& = RandomModuleOptions());
-
-const unsigned random_module_width = 8;
 
 /** The buffer's contents before a run. */
 void fill_random_module_buffer(std::uint32_t* words);

@@ -168,9 +168,9 @@ TEST_P(RandomModulesTest, EveryRoadLeavesWhatTheSourceLeaves)
 	check_seeds(1+GetParam()*seeds_per_range, seeds_per_range, every_compute_shape());
 }
 
-/* Seeds after those with every shape, the stage shapes too: about a third
-each of compute, fragment and geometry modules.  Fewer ranges, as a
-module of stages takes longer. */
+/* Seeds after the compute ones, with every shape, the stage shapes too:
+about a third each of compute, fragment and geometry modules.  Fewer
+ranges: a module of stages takes longer. */
 const std::uint32_t first_stage_seed = 121;
 
 class RandomStageModulesTest: public testing::TestWithParam<std::uint32_t>
