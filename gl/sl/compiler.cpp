@@ -57,17 +57,6 @@ public:
 	}
 };
 
-/** The top statements of changed bodies that a pass left as they were. */
-StatementSet get_settled_statements(const FunctionScope& functions, const StatementSet& changed)
-{
-	StatementSet settled;
-	for(const FunctionDeclaration* func: functions)
-		for(const NodePtr<Statement>& s: func->body.body)
-			if(!changed.count(s.get()))
-				settled.insert(s.get());
-	return settled;
-}
-
 } // namespace
 
 Compiler::Compiler(const Features& f):
@@ -287,7 +276,7 @@ int Compiler::optimize(Stage& stage)
 	FunctionInliner inliner;
 	if(inliner.apply(stage, features, &record))
 	{
-		record.changed(inliner.get_changed_functions(), inliner.get_settled_statements());
+		record.changed(inliner.get_changed_functions());
 		if(settled)
 		{
 			if(resolve(stage, TYPES|VARIABLES|EXPRESSIONS|FUNCTIONS, &inliner.get_changed_functions(), &inliner.get_settled_statements()))
@@ -309,18 +298,22 @@ int Compiler::optimize(Stage& stage)
 		result = 1;
 	}
 	ExpressionInliner expression_inliner;
-	if(expression_inliner.apply(stage, &record))
+	if(expression_inliner.apply(stage))
 	{
 		const FunctionScope& changed = expression_inliner.get_changed_functions();
 		StatementSet settled_statements;
 		if(settled)
 		{
-			// A copy changes only the statement it went into.
-			settled_statements = get_settled_statements(changed, expression_inliner.get_changed_statements());
 			if(expression_inliner.changed_outside_functions())
-				record.changed_outside(changed, settled_statements);
+				record.changed_all();
 			else
-				record.changed(changed, settled_statements);
+				record.changed(changed);
+			// A copy changes only the statement it went into.
+			const StatementSet& changed_statements = expression_inliner.get_changed_statements();
+			for(const FunctionDeclaration* func: changed)
+				for(const NodePtr<Statement>& s: func->body.body)
+					if(!changed_statements.count(s.get()))
+						settled_statements.insert(s.get());
 		}
 		else
 			record.changed_all();
@@ -336,10 +329,9 @@ int Compiler::optimize(Stage& stage)
 	// All four always run; a removal may expose work in any stage.
 	bool removed = UnreachableCodeRemover().apply(stage, &record);
 	UnusedVariableRemover variable_remover;
-	if(variable_remover.apply(stage, &record))
+	if(variable_remover.apply(stage))
 	{
-		const FunctionScope& changed = variable_remover.get_changed_functions();
-		record.changed(changed, get_settled_statements(changed, variable_remover.get_changed_statements()));
+		record.changed(variable_remover.get_changed_functions());
 		removed = true;
 	}
 	UnusedFunctionRemover function_remover;

@@ -113,14 +113,10 @@ void ReachingDefinitions::retire(Statement* decl)
 	var->retired = true;
 }
 
-ReachingDefinitions::Definition& ReachingDefinitions::define(Variable& var, const Assignment::Target& target, Node* node, bool replaces, Definition* into)
+ReachingDefinitions::Definition& ReachingDefinitions::define(Variable& var, const Assignment::Target& target, Node* node, bool replaces)
 {
-	if(!into)
-	{
-		into = &store.definitions.next();
-		*into = Definition();
-	}
-	Definition& def = *into;
+	Definition& def = store.definitions.next();
+	def = Definition();
 	def.node = node;
 	def.target = target;
 	def.function = current_function;
@@ -144,31 +140,12 @@ ReachingDefinitions::Definition& ReachingDefinitions::define(Variable& var, cons
 	return def;
 }
 
-ReachingDefinitions::Definition& ReachingDefinitions::initialize(Variable& var, Node* node, Definition* into)
+ReachingDefinitions::Definition& ReachingDefinitions::initialize(Variable& var, Node* node)
 {
 	// A body cuts the list back by what it was before.
 	change(var);
 	var.initialized = true;
-	return define(var, Assignment::Target(var.declaration), node, true, into);
-}
-
-void ReachingDefinitions::assign(Variable& var, Definition* const* begin, Definition* const* end)
-{
-	change(var).assign(begin, end);
-}
-
-void ReachingDefinitions::start_from(Variable& var, Definition* const* begin, Definition* const* end)
-{
-	// Unlogged, so that no roll back goes past it; the body's end brings back what came before.
-	if(var.function_seen!=function_number && !store.functions.empty())
-	{
-		var.function_seen = function_number;
-		PathStates& start = store.function_start;
-		std::uint32_t first = start.lists.size();
-		start.lists.insert(start.lists.end(), var.definitions.begin(), var.definitions.end());
-		start.entries.push_back({ &var, first, static_cast<std::uint32_t>(start.lists.size()) });
-	}
-	var.definitions.assign(begin, end);
+	return define(var, Assignment::Target(var.declaration), node, true);
 }
 
 template<bool counts>
@@ -186,14 +163,9 @@ void ReachingDefinitions::look(const Variable& var, const Assignment::Target& ta
 				if(def->read_stamp==read_stamp)
 					continue;
 				def->read_stamp = read_stamp;
+				++def->n_reads;
 			}
-			if(hits)
-				hits->push_back({ def, counts });
-			else
-			{
-				def->n_reads += counts;
-				def->read = true;
-			}
+			def->read = true;
 			if(!r)
 				continue;
 			if(!r->only)
@@ -222,12 +194,7 @@ void ReachingDefinitions::read_all(Variable& var)
 {
 	Definition* const* list = var.definitions.data();
 	for(Definition* const* end=list+n_reaching(var); list!=end; ++list)
-	{
-		if(hits)
-			hits->push_back({ *list, false });
-		else
-			(*list)->read = true;
-	}
+		(*list)->read = true;
 	// A return in a loop hands back what later rounds assign too.
 	if(round_depth>0)
 		store.loop_reads.push_back({ &var, Assignment::Target(var.declaration), nullptr });

@@ -34,18 +34,8 @@ public:
 		/** The counted reads it may reach, each once; a loop's second look
 		at its reads finds no new read. */
 		unsigned n_reads = 0;
-		/** What sees it, counted or not, for a walker that keeps the marks
-		of its reads to take them back. */
-		unsigned n_marks = 0;
 		/** The read that last counted it. */
-		std::uint64_t read_stamp = 0;
-	};
-
-	/** A definition that a read or an exit saw, and whether it counted. */
-	struct Hit
-	{
-		Definition* definition;
-		bool counted;
+		unsigned read_stamp = 0;
 	};
 
 	using DefinitionList = std::vector<Definition*>;
@@ -78,8 +68,6 @@ public:
 		bool retired = false;
 		/** The body that last started it from its initial value. */
 		unsigned function_seen = 0;
-		/** Free for the walking pass to mark what it met. */
-		unsigned walker_stamp = 0;
 	};
 
 private:
@@ -218,8 +206,7 @@ private:
 	std::size_t scope_mark = 0;
 	std::size_t loop_mark = 0;
 	unsigned merge_stamp = 0;
-	std::uint64_t read_stamp = 0;
-	std::vector<Hit>* hits = nullptr;
+	unsigned read_stamp = 0;
 	/** The number of loops whose rounds are being walked. */
 	unsigned round_depth = 0;
 	/** Counts the bodies begun. */
@@ -243,11 +230,10 @@ public:
 	void retire(Statement*);
 
 	/** A definition that surely runs replaces those it overwrites whole;
-	one that may not run, or writes an unknown element, adds to them.  Made
-	in the record given, whose marks and counts stay, or in the analysis. */
-	Definition& define(Variable&, const Assignment::Target&, Node*, bool replaces, Definition* = nullptr);
+	one that may not run, or writes an unknown element, adds to them. */
+	Definition& define(Variable&, const Assignment::Target&, Node*, bool replaces);
 	/** The declaration's initial value, which every function starts from. */
-	Definition& initialize(Variable&, Node*, Definition* = nullptr);
+	Definition& initialize(Variable&, Node*);
 	/** Marks what reaches a read of the target as read, and notes it in the
 	record given, which stays in place until the walk ends. */
 	void read(Variable&, const Assignment::Target&, Read* = nullptr);
@@ -257,25 +243,6 @@ public:
 	/** Marks what reaches the point as read, as at the end of a function;
 	in a loop, also what reaches it on later rounds. */
 	void read_all(Variable&);
-	/** Has the reads and exits list what they see in place of marking and
-	counting it; null to mark and count. */
-	void set_hits(std::vector<Hit>* h) { hits = h; }
-	/** Where the count of reads goes on, for definitions kept from an
-	earlier analysis: a read counts a definition once by its stamp. */
-	std::uint64_t get_read_stamp() const { return read_stamp; }
-	void set_read_stamp(std::uint64_t s) { read_stamp = s; }
-	/** What reaches the current point. */
-	Definition* const* get_reaching(const Variable& var, std::size_t& count) const
-	{
-		count = n_reaching(var);
-		return var.definitions.data();
-	}
-	/** Sets what reaches the current point, at the top of a body. */
-	void assign(Variable&, Definition* const* begin, Definition* const* end);
-	/** Sets what reached the variable where the body started to be walked,
-	for a walker that takes up a variable where an earlier walk left it:
-	branches and loops begun since go back to it. */
-	void start_from(Variable&, Definition* const* begin, Definition* const* end);
 
 	void begin_function(FunctionDeclaration&);
 	void end_function();

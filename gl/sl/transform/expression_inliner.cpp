@@ -4,7 +4,6 @@
 #include "gl/sl/operator.h"
 #include "gl/sl/stage.h"
 #include "gl/sl/syntax_utils.h"
-#include "gl/sl/transform/body_record.h"
 
 namespace Qor {
 namespace GL {
@@ -61,10 +60,10 @@ bool is_inside(const Block* scope, const Block* block)
 
 } // namespace
 
-bool ExpressionInliner::apply(Stage& stage, BodyRecord* record)
+bool ExpressionInliner::apply(Stage& stage)
 {
-	flow = (record ? &record->definition_flow : &own_flow);
-	flow->apply(stage);
+	// The values of globals are never copied.
+	flow.apply(stage, true, false);
 	stage.content.visit(*this);
 
 	bool any = false;
@@ -520,7 +519,7 @@ void ExpressionInliner::visit(Assignment& assign)
 		if(info->global)
 			info->blocked = true;
 		else
-			info->definition = flow->get_definition(&assign);
+			info->definition = flow.get_definition(&assign);
 	}
 
 	ExpressionInfo* saved_info = r_ref_info;
@@ -645,7 +644,7 @@ void ExpressionInliner::visit(VariableDeclaration& var)
 		info.blocked = true;
 	// The values of globals are never copied.
 	if(!info.global)
-		info.definition = flow->get_definition(&var);
+		info.definition = flow.get_definition(&var);
 
 	ExpressionInfo*& slot = whole_assignments[&var];
 	if(slot)
@@ -732,7 +731,7 @@ void ExpressionInliner::record_use(NodePtr<Expression>& expr, ExpressionInfo& in
 	use.conditional = (conditional_depth>0);
 	// Only a use that may still receive a copy asks what reaches it.
 	if(!info.global && !use.blocked && info.expression)
-		use.reaching = flow->get_read(static_cast<const VariableReference*>(expr.get()));
+		use.reaching = flow.get_read(static_cast<const VariableReference*>(expr.get()));
 	if(iteration_body && !info.trivial && !use.blocked)
 	{
 		// A non-trivial value computed before the loop is not recomputed in it.

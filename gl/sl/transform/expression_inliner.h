@@ -15,8 +15,6 @@ namespace Qor {
 namespace GL {
 namespace SL {
 
-class BodyRecord;
-
 /** Replaces reads of a variable by a copy of the value last assigned to it,
 when that value is a literal or a plain reference, or is read only once, and
 nothing in between can change it, and only where the reaching definitions
@@ -92,9 +90,7 @@ private:
 	/** Top-level variables, whose values are never copied. */
 	std::set<Statement*> globals;
 	FunctionEffects effects;
-	/** The record's walks, or a walk of its own. */
-	DefinitionFlow own_flow;
-	DefinitionFlow* flow = nullptr;
+	DefinitionFlow flow;
 	/** The values whose expressions write a variable, or read it through a
 	call: what reads or writes it next ends them.  The lists are emptied as
 	their values are ended. */
@@ -143,9 +139,7 @@ private:
 	bool global_changed = false;
 
 public:
-	/** Asks the record's kept walks of the bodies what reaches the reads,
-	if given a record. */
-	bool apply(Stage&, BodyRecord* = nullptr);
+	bool apply(Stage&);
 	/** The bodies the last run copied values into. */
 	const FunctionScope& get_changed_functions() const { return changed_functions; }
 	/** Whether it also copied values outside the bodies, where the resolvers

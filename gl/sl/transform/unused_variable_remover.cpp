@@ -5,7 +5,6 @@
 #include "gl/sl/operator.h"
 #include "gl/sl/stage.h"
 #include "gl/sl/syntax_utils.h"
-#include "gl/sl/transform/body_record.h"
 
 namespace Qor {
 namespace GL {
@@ -21,7 +20,7 @@ bool is_operator_token(const Operator* oper, const char* token)
 
 } // namespace
 
-bool UnusedVariableRemover::apply(Stage& s, BodyRecord* record)
+bool UnusedVariableRemover::apply(Stage& s)
 {
 	stage = &s;
 	// No class derives from these, so comparing types is enough and far
@@ -29,17 +28,15 @@ bool UnusedVariableRemover::apply(Stage& s, BodyRecord* record)
 	for(NodePtr<Statement>& st: s.content.body)
 		if(typeid(*st)==typeid(VariableDeclaration))
 			variables[st.get()].global = true;
-	DefinitionFlow& flow = (record ? record->definition_flow : own_flow);
-	flow.apply(s);
+	flow.apply(s, false, true);
 	s.content.visit(*this);
 
-	for(const Written& d: definitions)
-		if(const Definition* def = flow.get_definition(d.definition))
+	for(const auto& d: definitions)
+		if(const Definition* def = flow.get_definition(d.second))
 			if(!def->read && !kept_by_other_calls(*def))
 			{
-				unused_nodes.insert(d.removed);
+				unused_nodes.insert(d.first);
 				changed_functions.insert(def->function);
-				changed_statements.insert(d.statement);
 			}
 	mark_unused_variables(variables);
 	mark_unused_variables(finished_locals);
@@ -60,7 +57,6 @@ void UnusedVariableRemover::mark_unused_variables(const VariableMap& vars)
 		{
 			unused_nodes.insert(entry.first);
 			changed_functions.insert(entry.second.function);
-			changed_statements.insert(entry.second.statement);
 		}
 	}
 }
@@ -128,7 +124,6 @@ bool UnusedVariableRemover::keep_declaration_effects(VariableDeclaration& var)
 	statement->line = var.line;
 	statement->expression = std::move(var.init_expression);
 	block->body.insert(j, NodePtr<Statement>(statement));
-	changed_statements.insert(statement);
 	return false;
 }
 
@@ -183,12 +178,11 @@ void UnusedVariableRemover::visit(ExpressionStatement& statement)
 	visit(statement.expression);
 	// The statement goes with its own assignment.
 	if(r_assignment && r_assignment==statement.expression.get() && r_assignment->target.declaration)
-		definitions.push_back({ &statement, r_assignment, current_statement });
+		definitions.emplace_back(&statement, r_assignment);
 	if(!effects.has_side_effects(*statement.expression))
 	{
 		unused_nodes.insert(&statement);
 		changed_functions.insert(current_function);
-		changed_statements.insert(current_statement);
 	}
 }
 
@@ -210,12 +204,11 @@ void UnusedVariableRemover::visit(VariableDeclaration& var)
 		function_locals.push_back(&var);
 	VariableInfo& info = variables[&var];
 	info.function = current_function;
-	info.statement = current_statement;
 	info.block = current_block;
 	if(var.linked_declaration && DefinitionFlow::hands_back(var, *stage, in_parameters))
 		info.referenced = true;
 	if(var.init_expression)
-		definitions.push_back({ var.init_expression.get(), &var, current_statement });
+		definitions.emplace_back(var.init_expression.get(), &var);
 }
 
 void UnusedVariableRemover::visit(FunctionDeclaration& func)
@@ -231,12 +224,7 @@ void UnusedVariableRemover::visit(FunctionDeclaration& func)
 	for(NodePtr<VariableDeclaration>& p: func.parameters)
 		p->visit(*this);
 	in_parameters = false;
-	for(NodePtr<Statement>& s: func.body.body)
-	{
-		current_statement = s.get();
-		s->visit(*this);
-	}
-	current_statement = nullptr;
+	func.body.visit(*this);
 	current_block = saved_block;
 	current_function = nullptr;
 	for(NodePtr<VariableDeclaration>& p: func.parameters)
