@@ -162,19 +162,12 @@ void DefinitionFlow::apply(Stage& s)
 	if(met_globals!=globals && !update_globals())
 		walk_outside(functions);
 	find_walked(functions);
-	// The nodes of a changed statement may be gone, their addresses taken by new ones.
-	for(FunctionDeclaration* func: functions)
-		if(walked.count(func))
-		{
-			Body& b = bodies[func];
-			unindex(b.parameters);
-			for(Unit& u: b.units)
-				if(!u.settled)
-					unindex(u);
-		}
 	for(FunctionDeclaration* func: functions)
 		if(walked.count(func))
 			walk_body(*func, bodies[func]);
+	if(definition_index.size()>2*(definition_pool.size()-spare_definitions.size()+initial_values.size())+1024
+		|| read_index.size()>2*(read_pool.size()-spare_reads.size())+1024)
+		rebuild_index();
 
 	// What is left at the end of the stage stays.
 	for(const Global& g: globals)
@@ -195,8 +188,8 @@ void DefinitionFlow::walk_outside(std::vector<FunctionDeclaration*>& functions)
 {
 	take_back_hits(outside.hits);
 	outside.hits.clear();
-	for(const ReadRecord& r: outside.reads)
-		read_index.erase(r.node, &r);
+	release(outside);
+	free_released();
 	functions.clear();
 	outside_functions = &functions;
 	met_globals.clear();
@@ -210,10 +203,8 @@ void DefinitionFlow::walk_outside(std::vector<FunctionDeclaration*>& functions)
 	add_hits(outside.hits);
 	outside_functions = nullptr;
 
-	outside.reads.clear();
-	for(std::size_t i=0; i<n_read_chunks; ++i)
-		outside.reads.insert(outside.reads.end(), reads[i].begin(), reads[i].end());
-	index_reads(outside);
+	keep_reads(outside);
+	index(outside);
 	unit = nullptr;
 }
 
@@ -298,7 +289,6 @@ void DefinitionFlow::find_walked(const std::vector<FunctionDeclaration*>& functi
 		drop(gone.parameters);
 		for(Unit& u: gone.units)
 			drop(u);
-		free_released();
 		i = bodies.erase(i);
 	}
 
@@ -464,8 +454,6 @@ void DefinitionFlow::walk_units(FunctionDeclaration& func, Body& b)
 		if(!taken[i])
 		{
 			take_back_hits(old[i].hits);
-			if(old[i].settled)
-				unindex(old[i]);
 			release(old[i]);
 		}
 	b.units.reserve(order.size());
@@ -600,11 +588,7 @@ void DefinitionFlow::materialize(ReachingDefinitions::Variable& var)
 void DefinitionFlow::walk_unit(Unit& u, Statement* st, Unit* prev, Walked what)
 {
 	if(prev)
-	{
 		take_back_hits(prev->hits);
-		if(prev->settled)
-			unindex(*prev);
-	}
 	u.statement = st;
 	unit = &u;
 	// Nothing outside a body walked whole sees its definitions.
@@ -645,8 +629,7 @@ void DefinitionFlow::walk_unit(Unit& u, Statement* st, Unit* prev, Walked what)
 			u.exit.push_back({ met[i]->declaration, begin, static_cast<std::uint32_t>(u.lists.size()) });
 		}
 	}
-	for(std::size_t i=0; i<n_read_chunks; ++i)
-		u.reads.insert(u.reads.end(), reads[i].begin(), reads[i].end());
+	keep_reads(u);
 	index(u);
 	add_hits(u.hits);
 	if(prev)
@@ -702,52 +685,80 @@ void DefinitionFlow::take_back_hits(const std::vector<Hit>& hits)
 	}
 }
 
-void DefinitionFlow::index(Unit& u)
+void DefinitionFlow::keep_reads(Unit& u)
+{
+	for(std::size_t i=0; i<n_read_chunks; ++i)
+		for(const ReadRecord& r: reads[i])
+		{
+			ReadRecord* kept;
+			if(!spare_reads.empty())
+			{
+				kept = spare_reads.back();
+				spare_reads.pop_back();
+			}
+			else
+			{
+				read_pool.emplace_back();
+				kept = &read_pool.back();
+			}
+			*kept = r;
+			u.reads.push_back(kept);
+		}
+}
+
+void DefinitionFlow::index(const Unit& u)
 {
 	for(Definition* def: u.definitions)
 		definition_index.insert(def->node, def);
-	index_reads(u);
-}
-
-void DefinitionFlow::index_reads(Unit& u)
-{
 	// A reference read in parts has a record for each; the first serves.
 	for(auto i=u.reads.rbegin(); i!=u.reads.rend(); ++i)
-		read_index.insert(i->node, &*i);
+		read_index.insert((*i)->node, *i);
 }
 
-void DefinitionFlow::unindex(const Unit& u)
+void DefinitionFlow::rebuild_index()
 {
-	for(const Definition* def: u.definitions)
-		if(def)
-			definition_index.erase(def->node, def);
-	for(const ReadRecord& r: u.reads)
-		read_index.erase(r.node, &r);
+	// Entries of what was let go pile up otherwise.
+	definition_index.clear();
+	read_index.clear();
+	for(auto& v: initial_values)
+		definition_index.insert(v.second.node, &v.second);
+	index(outside);
+	for(const auto& b: bodies)
+	{
+		index(b.second.parameters);
+		for(const Unit& u: b.second.units)
+			index(u);
+	}
 }
 
 void DefinitionFlow::drop(Unit& u)
 {
 	take_back_hits(u.hits);
-	unindex(u);
 	release(u);
 }
 
 void DefinitionFlow::free_released()
 {
-	for(Definition* def: released)
-	{
-		*def = Definition();
-		spare_definitions.push_back(def);
-	}
+	spare_definitions.insert(spare_definitions.end(), released.begin(), released.end());
 	released.clear();
 }
 
 void DefinitionFlow::release(Unit& u)
 {
+	// What the index still holds of them no longer answers for their nodes.
 	for(Definition* def: u.definitions)
 		if(def)
+		{
+			def->node = nullptr;
 			released.push_back(def);
+		}
 	u.definitions.clear();
+	for(ReadRecord* r: u.reads)
+	{
+		r->node = nullptr;
+		spare_reads.push_back(r);
+	}
+	u.reads.clear();
 }
 
 DefinitionFlow::Definition* DefinitionFlow::make_definition(const Node* node)
@@ -787,6 +798,7 @@ DefinitionFlow::Definition* DefinitionFlow::make_definition(const Node* node)
 	{
 		def = spare_definitions.back();
 		spare_definitions.pop_back();
+		*def = Definition();
 	}
 	else if(!def)
 	{
@@ -828,6 +840,8 @@ void DefinitionFlow::forget_all()
 	read_index.clear();
 	definition_pool.clear();
 	spare_definitions.clear();
+	read_pool.clear();
+	spare_reads.clear();
 }
 
 bool DefinitionFlow::hands_back(const VariableDeclaration& var, const Stage& stage, bool parameter)
@@ -847,13 +861,14 @@ bool DefinitionFlow::hands_back(const VariableDeclaration& var, const Stage& sta
 
 const DefinitionFlow::Definition* DefinitionFlow::get_definition(const Node* node) const
 {
-	return definition_index.find(node);
+	const Definition* def = definition_index.find(node);
+	return (def && def->node==node ? def : nullptr);
 }
 
 const DefinitionFlow::Read* DefinitionFlow::get_read(const VariableReference* node) const
 {
 	const ReadRecord* r = read_index.find(node);
-	return (r ? &r->read : nullptr);
+	return (r && r->node==node ? &r->read : nullptr);
 }
 
 ReachingDefinitions::Variable& DefinitionFlow::meet(Statement* decl)

@@ -67,7 +67,7 @@ private:
 		const Statement* statement = nullptr;
 		/** Those it made, in the body's pool. */
 		std::vector<Definition*> definitions;
-		std::vector<ReadRecord> reads;
+		std::vector<ReadRecord*> reads;
 		/** What its reads and exits saw, taken back when it is walked again. */
 		std::vector<Hit> hits;
 		/** The variables it met with what reached them at its start, and
@@ -100,6 +100,7 @@ private:
 	public:
 		T* find(const Node*) const;
 		void insert(const Node*, T*);
+		std::size_t size() const { return n_entries; }
 		/** Erases the node's entry if it names that. */
 		void erase(const Node*, const T*);
 		void clear();
@@ -223,6 +224,8 @@ private:
 	std::deque<Definition> definition_pool;
 	std::vector<Definition*> spare_definitions;
 	std::vector<Definition*> released;
+	std::deque<ReadRecord> read_pool;
+	std::vector<ReadRecord*> spare_reads;
 	NodeIndex<Definition> definition_index;
 	NodeIndex<ReadRecord> read_index;
 
@@ -324,10 +327,16 @@ private:
 	/** Adds or takes back what a unit's reads and exits saw. */
 	static void add_hits(const std::vector<Hit>&);
 	static void take_back_hits(const std::vector<Hit>&);
-	void index(Unit&);
-	void index_reads(Unit&);
-	void unindex(const Unit&);
-	/** Lets go of the unit's definitions, spare once the body is walked. */
+	/** Moves what reaches the reads of the walk under way into records
+	that stay in place. */
+	void keep_reads(Unit&);
+	/** The index names the definitions and reads kept, and those let go
+	until their records serve again: a record let go no longer answers for
+	its node. */
+	void index(const Unit&);
+	void rebuild_index();
+	/** Lets go of the unit's definitions, spare once the body is walked,
+	and its reads. */
 	void release(Unit&);
 	void free_released();
 	/** Takes a deleted body's unit out of the walk. */
