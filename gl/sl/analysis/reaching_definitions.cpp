@@ -172,20 +172,20 @@ void ReachingDefinitions::start_from(Variable& var, Definition* const* begin, De
 }
 
 template<bool counts>
-void ReachingDefinitions::look(const Variable& var, const Assignment::Target& target, Read* r)
+void ReachingDefinitions::look(const Variable& var, const Assignment::Target& target, Read* r, std::vector<Definition*>* counted)
 {
-	// A merge may list a definition twice.
-	if(counts)
-		++read_stamp;
 	Definition* const* list = var.definitions.data();
 	for(Definition* const* end=list+n_reaching(var); list!=end; ++list)
 		if(Definition* def = *list; def->target.declaration==target.declaration && (!target.chain_len || targets_overlap(def->target, target)))
 		{
 			if(counts)
 			{
+				// A merge may list a definition twice.
 				if(def->read_stamp==read_stamp)
 					continue;
 				def->read_stamp = read_stamp;
+				if(counted)
+					counted->push_back(def);
 			}
 			if(hits)
 				hits->push_back({ def, counts });
@@ -208,14 +208,36 @@ void ReachingDefinitions::read(Variable& var, const Assignment::Target& target, 
 	look<false>(var, target, r);
 	// Values assigned later in the loop reach this read on the next round.
 	if(round_depth>0)
-		store.loop_reads.push_back({ &var, target, r });
+		store.loop_reads.push_back({ &var, target, r, false, 0, 0 });
 }
 
 void ReachingDefinitions::count_read(Variable& var, const Assignment::Target& target, Read* r)
 {
-	look<true>(var, target, r);
+	++read_stamp;
+	if(!round_depth)
+		return look<true>(var, target, r);
+	std::uint32_t begin = store.loop_counted.size();
+	look<true>(var, target, r, &store.loop_counted);
+	store.loop_reads.push_back({ &var, target, r, true, begin, static_cast<std::uint32_t>(store.loop_counted.size()) });
+}
+
+void ReachingDefinitions::look_again(const LoopRead& loop_read)
+{
+	if(!loop_read.counts)
+		return read(*loop_read.variable, loop_read.target, loop_read.read);
+	// What the read counted on its earlier looks it does not count again.
+	std::vector<Definition*>& counted = store.loop_counted;
+	++read_stamp;
+	std::uint32_t begin = counted.size();
+	counted.reserve(begin+loop_read.counted_end-loop_read.counted_begin);
+	for(std::uint32_t i=loop_read.counted_begin; i<loop_read.counted_end; ++i)
+	{
+		counted[i]->read_stamp = read_stamp;
+		counted.push_back(counted[i]);
+	}
+	look<true>(*loop_read.variable, loop_read.target, loop_read.read, &counted);
 	if(round_depth>0)
-		store.loop_reads.push_back({ &var, target, r });
+		store.loop_reads.push_back({ loop_read.variable, loop_read.target, loop_read.read, true, begin, static_cast<std::uint32_t>(counted.size()) });
 }
 
 void ReachingDefinitions::read_all(Variable& var)
@@ -230,7 +252,7 @@ void ReachingDefinitions::read_all(Variable& var)
 	}
 	// A return in a loop hands back what later rounds assign too.
 	if(round_depth>0)
-		store.loop_reads.push_back({ &var, Assignment::Target(var.declaration), nullptr });
+		store.loop_reads.push_back({ &var, Assignment::Target(var.declaration), nullptr, false, 0, 0 });
 }
 
 void ReachingDefinitions::begin_function(FunctionDeclaration& func)
@@ -341,8 +363,10 @@ void ReachingDefinitions::end_loop()
 	store.loop_reads.clear();
 	std::swap(loop.outer_reads, store.loop_reads);
 	for(const LoopRead& r: store.finished_reads)
-		read(*r.variable, r.target, r.read);
+		look_again(r);
 	store.finished_reads.clear();
+	if(!round_depth)
+		store.loop_counted.clear();
 	// The loop may not run at all.
 	scope_mark = loop.outer_scope;
 	merge(nullptr, 0, loop.mark);

@@ -17,7 +17,8 @@ DefinitionFlow) reports what it meets in the order the code runs:
 definitions, reads, and the edges of functions, branches, loops and jumps.  A
 loop may run no round, or stop at a break; its increment runs after a round
 that reaches the end of the body or a continue, and its reads are read again
-at its end, when what later rounds assign is known.  A return or a discard
+at its end, when what later rounds assign is known: a counted read counts
+what it finds only then too.  A return or a discard
 reads what the function hands back (read_all), in a loop also what later
 rounds assign to it; past it the path is taken as going on, which only lets
 more reach. */
@@ -31,8 +32,8 @@ public:
 		FunctionDeclaration* function = nullptr;
 		/** Some read may see it. */
 		bool read = false;
-		/** The counted reads it may reach, each once; a loop's second look
-		at its reads finds no new read. */
+		/** The counted reads it may reach, each once, also those it reaches
+		on a later round of a loop. */
 		unsigned n_reads = 0;
 		/** What sees it, counted or not, for a walker that keeps the marks
 		of its reads to take them back. */
@@ -117,6 +118,11 @@ private:
 		Variable* variable;
 		Assignment::Target target;
 		Read* read;
+		/** A counted read, and the definitions it counted so far, a range
+		of the store's list. */
+		bool counts;
+		std::uint32_t counted_begin;
+		std::uint32_t counted_end;
 	};
 
 	struct Branch
@@ -198,6 +204,7 @@ private:
 		/** The reads met in the rounds of the innermost loop. */
 		std::vector<LoopRead> loop_reads;
 		std::vector<LoopRead> finished_reads;
+		std::vector<Definition*> loop_counted;
 		/** Those of finished branches and loops stay for their storage. */
 		std::vector<Branch> branches;
 		std::vector<Loop> loops;
@@ -302,8 +309,13 @@ public:
 private:
 	/** The storage of finished analyses, for the next ones on the thread. */
 	static std::vector<Storage>& get_spare_storage();
+	/** Marks what reaches a read with the current stamp, counting it if
+	asked, and lists what it counted. */
 	template<bool counts>
-	void look(const Variable&, const Assignment::Target&, Read*);
+	void look(const Variable&, const Assignment::Target&, Read*, std::vector<Definition*>* counted = nullptr);
+	/** Looks again at a read of a loop at its end, where what later rounds
+	assign reaches it too. */
+	void look_again(const LoopRead&);
 	Variable*& find_slot(Statement*);
 	std::size_t n_kept(const Variable&) const;
 	std::size_t n_reaching(const Variable&) const;
