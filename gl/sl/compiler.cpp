@@ -125,6 +125,13 @@ void Compiler::compile(Mode mode)
 
 	remove_empty_stages();
 
+	// GLSL without array initialisers gets the source's copies in pieces, once
+	// the optimiser has made its own.
+	if(mode==PROGRAM)
+		for(Stage& stage: module->stages)
+			if(EvaluationOrderNormalizer().split_copies(stage, features))
+				resolve(stage, RESOLVE_ALL);
+
 	if(mode!=MODULE)
 	{
 		for(Stage& stage: module->stages)

@@ -258,6 +258,9 @@ struct Assignment: BinaryExpression
 		explicit Target(Statement* d): declaration(d) { }
 
 		void add_to_chain(ChainType, unsigned index);
+		/** Sets the components of the last step, a swizzle, to a mask of the
+		vector's own components. */
+		void narrow_swizzle(unsigned mask);
 		bool operator<(const Target&) const;
 	};
 

@@ -129,6 +129,27 @@ void add_layout_qualifier(NodePtr<Layout>& layout, const Layout::Qualifier& qual
 }
 
 
+unsigned get_swizzle_mask(const Swizzle& swizzle)
+{
+	unsigned mask = 0;
+	for(unsigned i=0; (i<swizzle.count && i<4); ++i)
+	{
+		unsigned c = swizzle.components[i];
+		for(const Expression* e=swizzle.left.get(); const Swizzle* inner=dynamic_cast<const Swizzle*>(e); e=inner->left.get())
+			c = (c<4 ? inner->components[c] : c);
+		mask |= 1u<<std::min(c, 4u);
+	}
+	return mask&0xF;
+}
+
+Expression& get_swizzled(Swizzle& swizzle)
+{
+	Expression* left = swizzle.left.get();
+	while(Swizzle* inner = dynamic_cast<Swizzle*>(left))
+		left = inner->left.get();
+	return *left;
+}
+
 void Assignment::Target::add_to_chain(ChainType kind, unsigned index)
 {
 	if(chain_len<7)
@@ -136,6 +157,12 @@ void Assignment::Target::add_to_chain(ChainType kind, unsigned index)
 	// Stops at 255 ("255 or more"): a wrap would make a deep target look like a short one.
 	if(chain_len<MAX_CHAIN_LEN)
 		++chain_len;
+}
+
+void Assignment::Target::narrow_swizzle(unsigned mask)
+{
+	if(chain_len>0 && chain_len<=7 && (chain[chain_len-1]&KIND_MASK)==SWIZZLE)
+		chain[chain_len-1] = SWIZZLE|mask;
 }
 
 bool Assignment::Target::operator<(const Target& other) const

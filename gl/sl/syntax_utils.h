@@ -46,6 +46,13 @@ void add_layout_qualifier(NodePtr<Layout>&, const Layout::Qualifier&);
 certainly do not. */
 bool targets_overlap(const Assignment::Target&, const Assignment::Target&);
 
+/** The components a swizzle takes from the vector under it, as a mask of
+that vector's own components: through a swizzle of a swizzle the letters of
+the outer one name the inner one's results, not the vector's. */
+unsigned get_swizzle_mask(const Swizzle&);
+/** What a swizzle, or a swizzle of swizzles, is taken from. */
+Expression& get_swizzled(Swizzle&);
+
 /** A declaration without a body whose parameters hold no layout, initializer
 or array size: walking it visits nothing but the parameters themselves. */
 bool is_bare_prototype(const FunctionDeclaration&);

@@ -29,6 +29,46 @@ bool starts_with(const std::string& s, const char* prefix)
 
 } // namespace
 
+/** Finds in a function what ends its invocation's part where it stands: a
+discard, or a call that emits, discards or does what is not known. */
+class DefinitionFlow::ExitFinder: private TraversingVisitor
+{
+private:
+	DefinitionFlow& flow;
+	bool found = false;
+
+public:
+	explicit ExitFinder(DefinitionFlow& f): flow(f) { }
+
+	bool apply(const FunctionDeclaration& func)
+	{
+		const_cast<FunctionDeclaration&>(func).body.visit(*this);
+		return found;
+	}
+
+private:
+	using TraversingVisitor::visit;
+	void visit(NodePtr<Expression>& expr) override
+	{
+		if(!found)
+			expr->visit(*this);
+	}
+
+	void visit(FunctionCall& call) override
+	{
+		if(flow.is_exit(call))
+			found = true;
+		else
+			TraversingVisitor::visit(call);
+	}
+
+	void visit(Jump& jump) override
+	{
+		if(jump.keyword=="discard")
+			found = true;
+	}
+};
+
 template<typename T>
 std::size_t DefinitionFlow::NodeIndex<T>::slot(const Node* node) const
 {
@@ -156,6 +196,7 @@ void DefinitionFlow::apply(Stage& s)
 	stage = &s;
 	reach = std::make_unique<ReachingDefinitions>();
 	reach->set_read_stamp(read_stamp);
+	exiting_functions.clear();
 
 	std::vector<FunctionDeclaration*>& functions = stage_functions;
 	walk_outside(functions);
@@ -997,10 +1038,8 @@ void DefinitionFlow::visit(MemberAccess& access)
 
 void DefinitionFlow::visit(Swizzle& swizzle)
 {
-	unsigned mask = 0;
-	for(unsigned i=0; i<swizzle.count; ++i)
-		mask |= 1u<<swizzle.components[i];
-	visit_access(*swizzle.left, Assignment::Target::SWIZZLE, mask);
+	// A swizzle of a swizzle reads nothing the vector's own step does not.
+	visit_access(get_swizzled(swizzle), Assignment::Target::SWIZZLE, get_swizzle_mask(swizzle));
 }
 
 void DefinitionFlow::visit(UnaryExpression& unary)
@@ -1089,13 +1128,34 @@ void DefinitionFlow::visit(FunctionCall& call)
 			visit_read(call.arguments[i]);
 	}
 	note_callee(call);
-	if(stage->type==Stage::GEOMETRY && call.name=="EmitVertex")
+	if(is_exit(call))
 		read_handed_back();
 	// The arguments are written when the call returns.
 	for(std::size_t i=first_written; i<pending_writes.size(); ++i)
 		define(pending_writes[i].first, pending_writes[i].second);
 	pending_writes.resize(first_written);
 	r_target = Assignment::Target();
+}
+
+bool DefinitionFlow::is_exit(const FunctionCall& call)
+{
+	if(call.constructor)
+		return false;
+	if(!call.declaration)
+		return true;
+	const FunctionDeclaration* def = call.declaration->definition;
+	// A built-in without a result is called for what it does: EmitVertex,
+	// a barrier, an image store.
+	if(!def)
+		return call.declaration->return_type=="void";
+	auto i = exiting_functions.find(def);
+	if(i!=exiting_functions.end())
+		return i->second;
+	// Recursion is refused elsewhere; should it get here, assume the worst.
+	exiting_functions[def] = true;
+	bool exits = ExitFinder(*this).apply(*def);
+	exiting_functions[def] = exits;
+	return exits;
 }
 
 void DefinitionFlow::visit(StructDeclaration& strct)

@@ -23,19 +23,19 @@ an out or inout argument after the call, a declaration.  An operand that may
 be skipped is a branch of its own.  At each exit of a function (its end, a
 return, a discard, and an emitted vertex) what the function hands back is
 read: its out and inout parameters and the stage's outputs, buffer blocks and
-shared variables.  Passes ask about a write by its node: the assignment, the
-increment, the argument or the declaration; and about a read by the reference
-it starts from; both with the function whose body holds it, or null outside
-the bodies.
+shared variables.  A call that emits or may discard is an exit of its caller.
+Passes ask about a write by its node: the assignment, the increment, the
+argument or the declaration; and about a read by the reference it starts
+from.
 
-The walk of each top statement of a body is kept until its statement
-changes.  A later apply walks the statements that changed and takes the
-others as they were where the same definitions reach their variables as
-before and nothing they call changed; what lies outside the bodies is walked
-on every apply, and a change there to the variables that have initial values
-or are handed back forgets every walk.  Whoever changes a body says which of
-its top statements stay as they were (forget_statements), or that the whole
-body changed (forget). */
+The walk of each top statement of a body (of a short body, of the whole
+body) is kept until its statement changes.  A later apply walks the
+statements that changed and takes the others as they were where the same
+definitions reach their variables as before and nothing they call changed.
+What lies outside the bodies is walked on every apply; a variable of the
+stage handed back or not any more, or given an initial value, forgets every
+walk.  Whoever changes a body says which of its top statements stay as they
+were (forget_statements), or that the whole body changed (forget). */
 class DefinitionFlow: private TraversingVisitor
 {
 public:
@@ -44,6 +44,8 @@ public:
 
 private:
 	using Hit = ReachingDefinitions::Hit;
+
+	class ExitFinder;
 
 	struct ReadRecord
 	{
@@ -136,6 +138,8 @@ private:
 
 	Stage* stage = nullptr;
 	std::unique_ptr<ReachingDefinitions> reach;
+	/** Whether a call of each function is an exit of its caller. */
+	std::unordered_map<const FunctionDeclaration*, bool> exiting_functions;
 	std::uint64_t read_stamp = 0;
 	/** What every exit reads: the stage's, then the current function's. */
 	std::vector<ReachingDefinitions::Variable*> handed_back;
@@ -288,6 +292,7 @@ private:
 	walked again, else a new one. */
 	Definition* make_definition(const Node*);
 	void note_callee(const FunctionCall&);
+	bool is_exit(const FunctionCall&);
 	void read_handed_back();
 
 	/** Walks the statements outside the bodies and lists the bodies. */

@@ -48,6 +48,114 @@ private:
 	}
 };
 
+/** The value of a fixed size written with literals, constants and + - *;
+negative where it is not known here. */
+long fixed_size_value(const Expression& size, unsigned depth = 0)
+{
+	if(auto* literal = dynamic_cast<const Literal*>(&size))
+	{
+		if(literal->value.check_type<int>())
+			return literal->value.value<int>();
+		if(literal->value.check_type<unsigned>())
+			return literal->value.value<unsigned>();
+	}
+	else if(auto* ref = dynamic_cast<const VariableReference*>(&size))
+	{
+		const VariableDeclaration* decl = ref->declaration;
+		// The limit only stops a cycle.
+		if(decl && decl->constant && decl->init_expression && depth<256)
+			return fixed_size_value(*decl->init_expression, depth+1);
+	}
+	else if(auto* binary = dynamic_cast<const BinaryExpression*>(&size); binary && binary->oper && !binary->oper->token[1])
+	{
+		long a = fixed_size_value(*binary->left, depth+1);
+		long b = fixed_size_value(*binary->right, depth+1);
+		if(a<0 || b<0 || a>65536 || b>65536)
+			return -1;
+		switch(binary->oper->token[0])
+		{
+		case '+': return a+b;
+		case '-': return (a>=b ? a-b : -1);
+		case '*': return a*b;
+		default: return -1;
+		}
+	}
+	return -1;
+}
+
+/** Whether arrays of the sizes are sure to have one size after
+specialisation.  Fixed sizes must be equal where their values are known;
+a size that specialisation changes is the same only as the same constant. */
+bool same_size(Expression* size, Expression* other)
+{
+	if(!size || !other || size==other)
+		return true;
+	if(!SpecializationFinder::find(*size) && !SpecializationFinder::find(*other))
+	{
+		long a = fixed_size_value(*size);
+		long b = fixed_size_value(*other);
+		return a<0 || b<0 || a==b;
+	}
+	auto* ref = dynamic_cast<VariableReference*>(size);
+	auto* other_ref = dynamic_cast<VariableReference*>(other);
+	return ref && other_ref && ref->declaration && ref->declaration==other_ref->declaration;
+}
+
+/** The size an array value has where its storage is declared, or null
+where that is not known. */
+Expression* get_array_size(Expression& value)
+{
+	VariableDeclaration* decl = nullptr;
+	if(auto* ref = dynamic_cast<VariableReference*>(&value))
+		decl = ref->declaration;
+	else if(auto* member = dynamic_cast<MemberAccess*>(&value))
+		decl = member->declaration;
+	else if(auto* assign = dynamic_cast<Assignment*>(&value))
+		return get_array_size(*assign->left);
+	else if(auto* ternary = dynamic_cast<TernaryExpression*>(&value))
+	{
+		// Branches of two sizes are refused themselves.
+		Expression* size = get_array_size(*ternary->true_expr);
+		return (same_size(size, get_array_size(*ternary->false_expr)) ? size : nullptr);
+	}
+	return (decl && decl->array ? decl->array_size.get() : nullptr);
+}
+
+/** A size as the source writes it. */
+std::string describe_size(const Expression& size)
+{
+	if(auto* literal = dynamic_cast<const Literal*>(&size))
+		return literal->token;
+	if(auto* ref = dynamic_cast<const VariableReference*>(&size))
+		return ref->name;
+	if(auto* binary = dynamic_cast<const BinaryExpression*>(&size); binary && binary->oper)
+		return describe_size(*binary->left)+binary->oper->token+describe_size(*binary->right);
+	if(auto* unary = dynamic_cast<const UnaryExpression*>(&size); unary && unary->oper)
+		return unary->oper->token+describe_size(*unary->expression);
+	if(auto* call = dynamic_cast<const FunctionCall*>(&size))
+	{
+		std::string args;
+		for(const NodePtr<Expression>& a: call->arguments)
+			args += (args.empty() ? "" : ", ")+describe_size(*a);
+		return call->name+"("+args+")";
+	}
+	return std::string();
+}
+
+/** The type's name, with the size in the brackets of an array. */
+std::string describe_type(TypeDeclaration& type, const Expression* size)
+{
+	BasicTypeDeclaration* basic = Detail::basic(&type);
+	if(!size || !basic || basic->kind!=BasicTypeDeclaration::ARRAY || !basic->base_type)
+		return type.name;
+	return basic->base_type->name+"["+describe_size(*size)+"]";
+}
+
+std::string describe_type(Expression& value)
+{
+	return (value.type ? describe_type(*value.type, get_array_size(value)) : std::string());
+}
+
 bool is_kind(TypeDeclaration* type, BasicTypeDeclaration::Kind kind)
 {
 	BasicTypeDeclaration* basic = Detail::basic(type);
@@ -210,6 +318,9 @@ void ExpressionValidator::visit(Assignment& assign)
 			{
 				if(right!=left)
 					error(assign, format("Assignment to variable of type '%s' from expression of incompatible type '%s'", left->name, right->name));
+				else if(!same_size(get_array_size(*assign.left), get_array_size(*assign.right)))
+					error(assign, format("Assignment to variable of type '%s' from expression of incompatible type '%s'",
+						describe_type(*assign.left), describe_type(*assign.right)));
 			}
 			else if(!assign.type)
 				error(assign, format("No matching operator '%s' found for '%s' and '%s'",
@@ -228,12 +339,17 @@ void ExpressionValidator::visit(TernaryExpression& ternary)
 		else if(!ternary.type && ternary.true_expr && ternary.false_expr && ternary.true_expr->type && ternary.false_expr->type)
 			error(ternary, format("Ternary operator has incompatible types '%s' and '%s'",
 				ternary.true_expr->type->name, ternary.false_expr->type->name));
+		else if(ternary.type && !same_size(get_array_size(*ternary.true_expr), get_array_size(*ternary.false_expr)))
+			error(ternary, format("Ternary operator has incompatible types '%s' and '%s'",
+				describe_type(*ternary.true_expr), describe_type(*ternary.false_expr)));
 	}
 	TraversingVisitor::visit(ternary);
 }
 
 void ExpressionValidator::visit(FunctionCall& call)
 {
+	if(StructDeclaration* strct = as_struct_type(call.constructor ? call.type : nullptr))
+		check_member_sizes(call, *strct);
 	if(FunctionDeclaration* decl = (call.constructor ? nullptr : call.declaration))
 	{
 		std::size_t n = std::min(call.arguments.size(), decl->parameters.size());
@@ -263,6 +379,26 @@ void ExpressionValidator::visit(FunctionCall& call)
 	TraversingVisitor::visit(call);
 }
 
+void ExpressionValidator::check_member_sizes(FunctionCall& call, StructDeclaration& strct)
+{
+	auto arg = call.arguments.begin();
+	bool matches = true;
+	for(const NodePtr<Statement>& s: strct.members.body)
+		if(auto* member = dynamic_cast<VariableDeclaration*>(s.get()); member && arg!=call.arguments.end())
+		{
+			if(member->array && (*arg)->type && !same_size(member->array_size.get(), get_array_size(**arg)))
+				matches = false;
+			++arg;
+		}
+	if(matches)
+		return;
+
+	std::string types;
+	for(const NodePtr<Expression>& a: call.arguments)
+		types += (types.empty() ? "" : ", ")+describe_type(*a);
+	error(call, format("No matching constructor found for '%s(%s)'", call.name, types));
+}
+
 void ExpressionValidator::visit(StructDeclaration& strct)
 {
 	Detail::ScopedValue<bool> s(in_struct, true);
@@ -271,10 +407,15 @@ void ExpressionValidator::visit(StructDeclaration& strct)
 
 void ExpressionValidator::visit(VariableDeclaration& var)
 {
-	if(var.init_expression && var.init_expression->type && var.type_declaration &&
-		var.init_expression->type!=var.type_declaration)
-		error(var, format("Initializing a variable of type '%s' with an expression of incompatible type '%s'",
-			var.type_declaration->name, var.init_expression->type->name));
+	if(var.init_expression && var.init_expression->type && var.type_declaration)
+	{
+		if(var.init_expression->type!=var.type_declaration)
+			error(var, format("Initializing a variable of type '%s' with an expression of incompatible type '%s'",
+				var.type_declaration->name, var.init_expression->type->name));
+		else if(var.array && !same_size(var.array_size.get(), get_array_size(*var.init_expression)))
+			error(var, format("Initializing a variable of type '%s' with an expression of incompatible type '%s'",
+				describe_type(*var.type_declaration, var.array_size.get()), describe_type(*var.init_expression)));
+	}
 
 	if(var.layout)
 		var.layout->visit(*this);

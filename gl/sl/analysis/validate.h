@@ -197,6 +197,9 @@ private:
 
 	void visit_constant(NodePtr<Expression>&, ConstantKind);
 	void check_array_size(VariableDeclaration&);
+	/** An array that specialisation may size otherwise than the member it
+	constructs. */
+	void check_member_sizes(FunctionCall&, StructDeclaration&);
 	/** What makes the storage an lvalue expression denotes read-only, as
 	"KIND 'NAME'", or empty when it may be written. */
 	std::string describe_read_only(Expression&) const;

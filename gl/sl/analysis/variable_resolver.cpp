@@ -252,10 +252,11 @@ void VariableResolver::visit(Swizzle& swizzle)
 	visit(swizzle.left);
 	if(record_target)
 	{
-		unsigned mask = 0;
-		for(unsigned i=0; (i<swizzle.count && i<4); ++i)
-			mask |= 1<<swizzle.components[i];
-		target.add_to_chain(Assignment::Target::SWIZZLE, mask);
+		if(dynamic_cast<Swizzle*>(swizzle.left.get()))
+			// The inner swizzle's step narrows to what this one takes of it.
+			target.narrow_swizzle(get_swizzle_mask(swizzle));
+		else
+			target.add_to_chain(Assignment::Target::SWIZZLE, get_swizzle_mask(swizzle));
 	}
 }
 

@@ -21,13 +21,37 @@ EvaluationOrderNormalizer::~EvaluationOrderNormalizer() = default;
 bool EvaluationOrderNormalizer::apply(Stage& stage, const Features& features)
 {
 	splitter->set_target(stage, features);
+	walk_functions(stage);
+	return changed;
+}
+
+bool EvaluationOrderNormalizer::split_copies(Stage& stage, const Features& features)
+{
+	copies = true;
+	splitter->set_target(stage, features);
+	if(!splitter->get_array_copies().has_whole_arrays())
+		walk_functions(stage);
+	return changed;
+}
+
+void EvaluationOrderNormalizer::walk_functions(Stage& stage)
+{
 	for(NodePtr<Statement>& s: stage.content.body)
 		if(auto* func = leaf_cast<FunctionDeclaration>(s.get()); func && func->definition==func)
 		{
 			finder->set_function(*func);
 			walk_block(func->body);
 		}
-	return changed;
+}
+
+bool EvaluationOrderNormalizer::needs_split(Expression& expr, bool root)
+{
+	if(!copies)
+		return finder->needs_split(expr, root);
+	if(!splitter->has_piece_copies(expr))
+		return false;
+	finder->collect_locals();
+	return true;
 }
 
 void EvaluationOrderNormalizer::walk_block(Block& b)
@@ -42,7 +66,7 @@ void EvaluationOrderNormalizer::walk_statement(Block& b, NodeList<Statement>::it
 	NodeList<Statement> list;
 	if(auto* expr = leaf_cast<ExpressionStatement>(statement))
 	{
-		if(expr->expression && finder->needs_split(*expr->expression, true))
+		if(expr->expression && needs_split(*expr->expression, true))
 		{
 			split(expr->expression, true, list, b);
 			b.body.splice(i, list);
@@ -53,15 +77,19 @@ void EvaluationOrderNormalizer::walk_statement(Block& b, NodeList<Statement>::it
 	}
 	else if(auto* var = leaf_cast<VariableDeclaration>(statement))
 	{
-		if(var->init_expression && finder->needs_split(*var->init_expression, false))
+		// The pieces evaluate the initialiser again: what it changes goes first.
+		bool pieces = (copies && splitter->initialises_in_pieces(*var));
+		if(var->init_expression && (pieces || needs_split(*var->init_expression, false)))
 		{
 			split(var->init_expression, false, list, b);
 			b.body.splice(i, list);
 		}
+		if(pieces && splitter->split_initialiser(*var, list))
+			b.body.splice(std::next(i), list);
 	}
 	else if(auto* ret = leaf_cast<Return>(statement))
 	{
-		if(ret->expression && finder->needs_split(*ret->expression, false))
+		if(ret->expression && needs_split(*ret->expression, false))
 		{
 			split(ret->expression, false, list, b);
 			b.body.splice(i, list);
@@ -69,7 +97,7 @@ void EvaluationOrderNormalizer::walk_statement(Block& b, NodeList<Statement>::it
 	}
 	else if(auto* cond = leaf_cast<Conditional>(statement))
 	{
-		if(finder->needs_split(*cond->condition, false))
+		if(needs_split(*cond->condition, false))
 		{
 			split(cond->condition, false, list, b);
 			b.body.splice(i, list);
@@ -87,7 +115,7 @@ void EvaluationOrderNormalizer::walk_iteration(Block& b, NodeList<Statement>::it
 	NodeList<Statement> list;
 	if(auto* expr = dynamic_cast<ExpressionStatement*>(iter.init_statement.get()))
 	{
-		if(expr->expression && finder->needs_split(*expr->expression, true))
+		if(expr->expression && needs_split(*expr->expression, true))
 		{
 			split(expr->expression, true, list, b);
 			if(!expr->expression || dynamic_cast<VariableReference*>(expr->expression.get()))
@@ -96,7 +124,7 @@ void EvaluationOrderNormalizer::walk_iteration(Block& b, NodeList<Statement>::it
 	}
 	else if(auto* var = dynamic_cast<VariableDeclaration*>(iter.init_statement.get()))
 	{
-		if(var->init_expression && finder->needs_split(*var->init_expression, false))
+		if(var->init_expression && needs_split(*var->init_expression, false))
 			split(var->init_expression, false, list, b);
 	}
 	b.body.splice(i, list);
@@ -106,9 +134,9 @@ void EvaluationOrderNormalizer::walk_iteration(Block& b, NodeList<Statement>::it
 	/* The condition and the increment run on every round: their statements
 	go to the top of the body, the increment's skipped on the first round so
 	that continue still runs it before the condition, which follows it there. */
-	bool split_increment = (iter.loop_expression && finder->needs_split(*iter.loop_expression, true));
+	bool split_increment = (iter.loop_expression && needs_split(*iter.loop_expression, true));
 	// The increment moved into the body must still run before the condition.
-	bool split_condition = (iter.condition && (split_increment || finder->needs_split(*iter.condition, false)));
+	bool split_condition = (iter.condition && (split_increment || needs_split(*iter.condition, false)));
 	NodeList<Statement> prefix;
 	if(split_increment)
 	{
@@ -162,6 +190,8 @@ void EvaluationOrderNormalizer::walk_iteration(Block& b, NodeList<Statement>::it
 void EvaluationOrderNormalizer::split(NodePtr<Expression>& slot, bool root, NodeList<Statement>& list, Block& b)
 {
 	splitter->split(slot, root, list, b);
+	if(copies && root)
+		splitter->split_copy(slot, list, b);
 	changed = true;
 }
 

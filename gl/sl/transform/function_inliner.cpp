@@ -67,32 +67,13 @@ void FunctionInliner::find_settled_statements()
 	last.swap(next);
 }
 
-namespace {
-
-/** A variable or a part of one picked by members and by subscripts that
-are literals or variables: reading it again reads the same. */
-bool is_plain_place(const Expression& expr)
-{
-	if(dynamic_cast<const VariableReference*>(&expr))
-		return true;
-	if(const auto* member = dynamic_cast<const MemberAccess*>(&expr))
-		return is_plain_place(*member->left);
-	const auto* binary = dynamic_cast<const BinaryExpression*>(&expr);
-	if(!binary || !binary->oper || std::strcmp(binary->oper->token, "["))
-		return false;
-	const Expression& index = *binary->right;
-	return is_plain_place(*binary->left) && (dynamic_cast<const Literal*>(&index) || dynamic_cast<const VariableReference*>(&index));
-}
-
-} // namespace
-
 bool FunctionInliner::can_copy_arguments(const FunctionCall& call, const FunctionDeclaration& def) const
 {
 	for(std::size_t i=0; (i<def.parameters.size() && i<call.arguments.size()); ++i)
 	{
 		const VariableDeclaration& param = *def.parameters[i];
 		if(array_copies.copies_in_pieces(param.type_declaration, (param.array ? param.array_size.get() : nullptr))
-			&& !is_plain_place(*call.arguments[i]))
+			&& !Detail::is_plain_place(*call.arguments[i]))
 			return false;
 	}
 	return true;

@@ -6,6 +6,7 @@
 #include "core/format.h"
 #include "gl/sl/operator.h"
 #include "gl/sl/syntax_utils.h"
+#include "gl/sl/transform/detail/statement_splitter.h"
 
 namespace Qor {
 namespace GL {
@@ -209,6 +210,9 @@ void StructuralFeatureConverter::visit(VariableDeclaration& var)
 			require("vertex input array "+var.name, NEVER, Version(1, 50));
 	}
 
+	if(var.init_expression)
+		check_whole_copy("copy of ", var.type_declaration);
+
 	TraversingVisitor::visit(var);
 }
 
@@ -300,6 +304,8 @@ void StructuralFeatureConverter::visit(MemberAccess& access)
 
 void StructuralFeatureConverter::visit(Assignment& assign)
 {
+	if(Detail::is_token(assign.oper, "="))
+		check_whole_copy("copy of ", assign.left->type);
 	visit(assign.left);
 	visit(assign.right);
 	if(frag_out && assign.target.declaration==frag_out && !supports_unified_interface_syntax())
@@ -316,6 +322,18 @@ void StructuralFeatureConverter::visit(FunctionCall& call)
 	}
 	TraversingVisitor::visit(call);
 	take_first_component = shadow_result;
+}
+
+void StructuralFeatureConverter::visit(FunctionDeclaration& func)
+{
+	check_whole_copy("return type ", func.return_type_declaration);
+	TraversingVisitor::visit(func);
+}
+
+void StructuralFeatureConverter::check_whole_copy(const std::string& what, TypeDeclaration* type)
+{
+	if(!in_builtin && type && Detail::holds_array(type))
+		require(what+type->name, Version(3, 0), Version(1, 20));
 }
 
 void StructuralFeatureConverter::check_builtin_call(FunctionCall& call)

@@ -10,7 +10,8 @@ namespace GL {
 namespace SL {
 
 /** Rewrites what an older target spells differently: texture function names,
-interface blocks it cannot declare and the declared fragment output.  What
+interface blocks it cannot declare and the declared fragment output.  Whole
+copies of values holding arrays raise the version to one that has them.  What
 the target cannot express at all becomes an error diagnostic.  The driver
 resolves the stage again afterwards: new references carry no links. */
 class StructuralFeatureConverter: public FeatureConverter
@@ -42,6 +43,7 @@ private:
 	void visit(MemberAccess&) override;
 	void visit(Assignment&) override;
 	void visit(FunctionCall&) override;
+	void visit(FunctionDeclaration&) override;
 
 	/** A stage's own gl_PerVertex block, which carries the clip distances;
 	true when it is to be written as loose redeclarations of its arrays. */
@@ -54,6 +56,9 @@ private:
 	bool check_function_version(const FunctionCall&);
 	void rename_texture_function(FunctionCall&, const ImageTypeDeclaration&);
 	void check_type(TypeDeclaration*);
+	/** A whole copy of a value of the type, or its return: one that holds an
+	array needs a version with array initialisers. */
+	void check_whole_copy(const std::string& what, TypeDeclaration*);
 	void check_image_type(const ImageTypeDeclaration&);
 	bool require(const std::string& what, const Version& es, const Version& other, bool Features::*fallback = nullptr);
 	void report(const std::string& what, const std::string& message);

@@ -13,6 +13,7 @@
 #include "gl/extensions/arb_uniform_buffer_object.h"
 #include "gl/extensions/arb_vertex_array_object.h"
 #include "gl/extensions/arb_vertex_buffer_object.h"
+#include "gl/extensions/ext_framebuffer_object.h"
 #include "gl/extensions/oes_mapbuffer.h"
 #include "graphics/display.h"
 #include "graphics/window.h"
@@ -125,15 +126,40 @@ std::string build(const std::vector<ComputeRunner::Shader>& shaders, GLuint prog
 	return error;
 }
 
-void draw_point()
+/** Draws into a framebuffer of the draw's own size, so that neither the
+window's size nor which of its pixels are shown decides what runs. */
+std::string draw(const Draw& d)
 {
-	GLuint vertex_array = 0;
-	glGenVertexArrays(1, &vertex_array);
-	glBindVertexArray(vertex_array);
-	glViewport(0, 0, 1, 1);
-	glDrawArrays(GL_POINTS, 0, 1);
-	glBindVertexArray(0);
-	glDeleteVertexArrays(1, &vertex_array);
+	if(!GL_EXT_framebuffer_object)
+		return "missing GL_EXT_framebuffer_object";
+	GLuint colour = 0;
+	glGenRenderbuffers(1, &colour);
+	glBindRenderbuffer(GL_RENDERBUFFER, colour);
+	glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, d.width, 1);
+	glBindRenderbuffer(GL_RENDERBUFFER, 0);
+	GLuint framebuffer = 0;
+	glGenFramebuffers(1, &framebuffer);
+	glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+	glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+	std::string error;
+	if(glCheckFramebufferStatus(GL_FRAMEBUFFER)!=GL_FRAMEBUFFER_COMPLETE)
+		error = "the framebuffer is incomplete";
+	else
+	{
+		glDisable(GL_DEPTH_TEST);
+		glDisable(GL_SCISSOR_TEST);
+		glViewport(0, 0, d.width, 1);
+		GLuint vertex_array = 0;
+		glGenVertexArrays(1, &vertex_array);
+		glBindVertexArray(vertex_array);
+		glDrawArrays(d.primitive, 0, d.count);
+		glBindVertexArray(0);
+		glDeleteVertexArrays(1, &vertex_array);
+	}
+	glBindFramebuffer(GL_FRAMEBUFFER, 0);
+	glDeleteFramebuffers(1, &framebuffer);
+	glDeleteRenderbuffers(1, &colour);
+	return error;
 }
 
 } // namespace
@@ -157,7 +183,7 @@ std::string ComputeRunner::link(const std::vector<Shader>& shaders)
 }
 
 std::vector<std::uint32_t> ComputeRunner::run(const std::vector<Shader>& shaders, std::vector<std::uint32_t> buffer,
-	std::string& error)
+	std::string& error, const Draw& d)
 {
 	GLuint program = glCreateProgram();
 	error = build(shaders, program);
@@ -173,7 +199,7 @@ std::vector<std::uint32_t> ComputeRunner::run(const std::vector<Shader>& shaders
 		if(shaders.front().type==GL_COMPUTE_SHADER)
 			glDispatchCompute(1, 1, 1);
 		else
-			draw_point();
+			error = draw(d);
 		glMemoryBarrier(GL_BUFFER_UPDATE_BARRIER_BIT);
 		glBindBuffer(GL_SHADER_STORAGE_BUFFER, id);
 		if(const void* mapped = glMapBufferRange(GL_SHADER_STORAGE_BUFFER, 0, size, GL_MAP_READ_BIT))
@@ -181,7 +207,7 @@ std::vector<std::uint32_t> ComputeRunner::run(const std::vector<Shader>& shaders
 			std::memcpy(buffer.data(), mapped, size);
 			glUnmapBuffer(GL_SHADER_STORAGE_BUFFER);
 		}
-		else
+		else if(error.empty())
 			error = "cannot map the storage buffer";
 		glUseProgram(0);
 		glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);

@@ -9,12 +9,24 @@
 
 namespace QorTest {
 
+/** What a program without a compute stage draws: count vertices as the
+primitive, without vertex inputs, into a framebuffer of its own, width
+pixels wide and one high.  A point at x=(2*i+1)/width-1 covers pixel i
+alone.  No depth test, no scissor. */
+struct Draw
+{
+	GLenum primitive = GL_POINTS;
+	unsigned count = 1;
+	unsigned width = 1;
+};
+
 /**
 Runs shaders on the test's GL device, with the entry points of the engine's
 extension units.  The device sits on a small shown window of the test's X
 server, made on first use and kept to the end of the process.  A shader is
 GLSL text or SPIR-V words; SPIR-V is specialised at "main" with the values
-the shader lists, by constant id.
+the shader lists, by constant id.  Stages of one SPIR-V module may each be
+given the whole module: the stage picks its entry point.
 */
 class ComputeRunner
 {
@@ -35,12 +47,12 @@ public:
 	driver's log, prefixed by the step that failed. */
 	static std::string link(const std::vector<Shader>&);
 
-	/** Runs a compute shader once, or vertex and fragment shaders for one
-	point on one pixel, with the buffer bound as storage buffer 0, and
-	returns its contents afterwards.  On failure, error receives the
+	/** Runs a compute shader once, or the other stages for the draw (by
+	default one point on one pixel), with the buffer bound as storage buffer
+	0, and returns its contents afterwards.  On failure, error receives the
 	driver's log and the buffer comes back unchanged. */
 	static std::vector<std::uint32_t> run(const std::vector<Shader>&, std::vector<std::uint32_t> buffer,
-		std::string& error);
+		std::string& error, const Draw& = Draw());
 };
 
 } // namespace QorTest

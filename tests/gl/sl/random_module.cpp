@@ -1,4 +1,5 @@
 #include "tests/gl/sl/random_module.h"
+#include "tests/gl/sl/random_module_generator.h"
 #include <cctype>
 #include <cstring>
 #include <functional>
@@ -7,177 +8,11 @@
 
 namespace QorTest {
 
-namespace {
-
-/** splitmix64: a fixed algorithm, unlike the standard distributions. */
-class Random
-{
-private:
-	std::uint64_t state;
-
-public:
-	explicit Random(std::uint64_t s): state(s) { }
-
-	std::uint64_t next()
-	{
-		state += 0x9E3779B97F4A7C15ull;
-		std::uint64_t z = state;
-		z = (z^(z>>30))*0xBF58476D1CE4E5B9ull;
-		z = (z^(z>>27))*0x94D049BB133111EBull;
-		return z^(z>>31);
-	}
-
-	unsigned below(unsigned n) { return next()%n; }
-	bool chance(unsigned percent) { return below(100)<percent; }
-};
-
-enum Type
-{
-	INT,
-	IVEC2,
-	IVEC3,
-	IVEC4,
-	ARRAY,
-	P_STRUCT,
-	Q_STRUCT,
-	FLOAT,
-	BOOL,
-	UINT
-};
-
-const char* const type_names[] = { "int", "ivec2", "ivec3", "ivec4", "int", "P", "Q", "float", "bool", "uint" };
-
-unsigned vector_size(Type t)
-{
-	return t==IVEC2 ? 2 : t==IVEC3 ? 3 : t==IVEC4 ? 4 : 1;
-}
-
-struct Variable
-{
-	std::string name;
-	Type type;
-	bool writable;
-};
-
-enum ParameterKind
-{
-	VALUE,
-	IN,
-	OUT,
-	INOUT
-};
-
-struct Parameter
-{
-	Type type;
-	ParameterKind kind;
-};
-
-struct Function
-{
-	std::string name;
-	std::vector<Parameter> params;
-	/** The globals (and buffer words) a call may change. */
-	std::set<std::string> writes;
-	/** Calls made by one call, itself included. */
-	unsigned cost = 1;
-	bool is_void = false;
-};
+namespace Generation {
 
 const char structs[] =
 	"struct P { int x; int y; };\n"
 	"struct Q { ivec2 v; int a[4]; P p; };\n";
-
-class Generator
-{
-private:
-	Random random;
-	/** Draws for the shapes added last, swapped in while they are written,
-	so that a seed writes the rest of its module as before them. */
-	Random extra;
-	/** The out and inout parameters of the helper being written. */
-	std::set<std::string> handed_back;
-	/** Statements that read the constants' shapes into ia, written before
-	the checksums. */
-	std::vector<std::string> constant_reads;
-	unsigned n_extra_names = 0;
-	RandomModuleOptions options;
-	std::string out;
-	unsigned indent = 0;
-	unsigned n_names = 0;
-	std::vector<Variable> globals;
-	std::vector<std::vector<Variable>> scopes;
-	std::vector<Function> functions;
-	std::vector<Function> void_functions;
-	bool in_void = false;
-	/** Set while an out argument's place is chosen: its subscripts hold no call. */
-	bool no_call_subscripts = false;
-	unsigned loop_depth = 0;
-	unsigned max_loop_depth = 0;
-	/** What the calls of the body being built may still cost in calls after
-	inlining; bounds the size the drivers compile. */
-	unsigned calls_left = 0;
-	bool in_main = false;
-	/** The roots written by the code generated since the last reset. */
-	std::set<std::string> writes;
-
-public:
-	Generator(std::uint32_t seed, const RandomModuleOptions& o):
-		random(seed*0x100000001B3ull+seed), extra(Random(seed^0x5BD1E995ull).next()), options(o) { }
-
-	std::string generate();
-
-private:
-	std::string new_name(const char* prefix) { return prefix+std::to_string(n_names++); }
-	/** Names of their own for the shapes added last, which leave the others' as they were. */
-	std::string new_extra_name(const char* prefix) { return prefix+std::string("x")+std::to_string(n_extra_names++); }
-	void line(const std::string& text) { out += std::string(indent*2, ' ')+text+"\n"; }
-	std::vector<Variable> visible(bool writable_only) const;
-	bool writes_vector(const std::set<std::string>& roots) const;
-	Type random_type(bool with_float);
-	std::string declarator(Type, const std::string& name) const;
-	std::string literal();
-	std::string expression(Type, unsigned depth);
-	std::string int_expression(unsigned depth);
-	std::string int_leaf();
-	std::string bool_expression(unsigned depth);
-	std::string vector_expression(Type, unsigned depth);
-	std::string float_expression(unsigned depth);
-	std::string uint_expression(unsigned depth);
-	std::string struct_expression(Type, unsigned depth);
-	std::string constructor(Type, unsigned depth);
-	std::string index(unsigned size, unsigned depth);
-	std::string subscript(const std::string& base, unsigned size, unsigned depth);
-	std::string read_path(const Variable&, Type want);
-	bool path(const std::string& base, Type have, Type want, unsigned depth, std::string& text);
-	bool lvalue(Type, unsigned depth, std::set<std::string>& roots, std::string& text);
-	bool call(unsigned depth, std::string& text, const std::vector<Function>* from = nullptr, const std::string& writing = std::string());
-	std::string call_constructor(Type, unsigned depth);
-	bool extra_statement(unsigned depth);
-	void matrix_statements(unsigned depth);
-	void struct_array_statements(unsigned depth);
-	bool void_conditional(unsigned depth);
-	bool call_initialised_for(unsigned depth);
-	bool value_target(bool whole_vectors, std::string& text, Type& type);
-	void read_back(const std::string& text, Type type);
-	std::string target_value(const std::string& root, Type type, unsigned depth);
-	bool skipped_assignment(unsigned depth);
-	bool constant_condition_for(unsigned depth);
-	bool increment_assigning_for(unsigned depth);
-	void loop_body(const std::string& first, unsigned count, unsigned depth);
-	static bool reads_root_alone(const std::string& text, const std::set<std::string>& roots);
-	std::string constructor_of_literals(Type);
-	std::string assignment(unsigned depth, bool int_only);
-	void statements(unsigned count, unsigned depth);
-	void statement(unsigned depth);
-	void declaration(unsigned depth);
-	void initialise(const std::string& name, Type, unsigned depth);
-	void block(unsigned count, unsigned depth);
-	void function(bool is_void = false);
-	void checksums();
-	void returning_loop();
-	void constant_shapes();
-};
 
 /** The variables in scope; a local hides the global of its name. */
 std::vector<Variable> Generator::visible(bool writable_only) const
@@ -751,7 +586,7 @@ void Generator::declaration(unsigned depth)
 			for(const Variable& v: s)
 				taken.insert(v.name);
 		for(const Variable& g: globals)
-			if(!taken.count(g.name))
+			if(!taken.count(g.name) && g.writable)
 			{
 				name = g.name;
 				break;
@@ -809,6 +644,8 @@ void Generator::statements(unsigned count, unsigned depth)
 
 void Generator::statement(unsigned depth)
 {
+	if(kind==FRAGMENT)
+		fragment_statement(depth);
 	if((options.integer_matrices || options.struct_arrays || options.void_conditionals || options.call_for_initialisers
 		|| options.skipped_assignments || options.constant_loop_conditions || options.for_increment_assignments)
 		&& random.chance(20) && extra_statement(depth))
@@ -859,7 +696,7 @@ void Generator::statement(unsigned depth)
 			--indent;
 			return;
 		}
-		if(!in_main && random.chance(30))
+		if(!in_main && !no_returns && random.chance(30))
 		{
 			line("if("+bool_expression(expression_depth)+")");
 			++indent;
@@ -1435,17 +1272,12 @@ void Generator::function(bool is_void)
 		params.push_back({ name, p.type, true });
 		f.params.push_back(p);
 	}
-	line(signature+")");
-	line("{");
-	++indent;
 	const unsigned helper_calls = 4;
-	calls_left = helper_calls;
-	max_loop_depth = 1;
+	open_helper(signature+")", helper_calls);
 	scopes.emplace_back();
 	for(unsigned i=0; i<n_params; ++i)
 		if(f.params[i].kind!=OUT)
 			scopes.back().push_back(params[i]);
-	writes.clear();
 	// Out parameters are written before anything may read them.
 	for(unsigned i=0; i<n_params; ++i)
 		if(f.params[i].kind==OUT)
@@ -1467,6 +1299,27 @@ void Generator::function(bool is_void)
 	}
 	if(!is_void)
 		line("return "+int_expression(2)+";");
+	close_helper(f, helper_calls);
+	in_void = false;
+	(is_void ? void_functions : functions).push_back(f);
+}
+
+/** A helper's signature and the start of its body, whose calls may cost
+helper_calls. */
+void Generator::open_helper(const std::string& signature, unsigned helper_calls)
+{
+	line(signature);
+	line("{");
+	++indent;
+	calls_left = helper_calls;
+	max_loop_depth = 1;
+	writes.clear();
+}
+
+/** The end of a helper's body, whose scope is the last: what a call writes
+and costs. */
+void Generator::close_helper(Function& f, unsigned helper_calls)
+{
 	for(const std::string& w: writes)
 		if(w[0]=='g' || w=="ia")
 			f.writes.insert(w);
@@ -1474,8 +1327,6 @@ void Generator::function(bool is_void)
 	scopes.pop_back();
 	--indent;
 	line("}");
-	in_void = false;
-	(is_void ? void_functions : functions).push_back(f);
 }
 
 /** Every scalar the program can still see goes into r. */
@@ -1753,9 +1604,13 @@ void Generator::constant_shapes()
 
 std::string Generator::generate()
 {
-	out = "#pragma QOR stage(compute)\n"
-		"layout(local_size_x=1) in;\n"
-		"layout(std430, binding=0) buffer Data { int ia[8]; float fa[4]; uint ua[4]; int r[32]; };\n";
+	choose_kind();
+	if(kind==COMPUTE)
+		out = "#pragma QOR stage(compute)\n"
+			"layout(local_size_x=1) in;\n"
+			"layout(std430, binding=0) buffer Data { int ia[8]; float fa[4]; uint ua[4]; int r[32]; };\n";
+	else
+		stage_header();
 	out += structs;
 	unsigned n_globals = 2+random.below(4);
 	for(unsigned i=0; i<n_globals; ++i)
@@ -1765,6 +1620,7 @@ std::string Generator::generate()
 		line(declarator(t, name)+";");
 		globals.push_back({ name, t, true });
 	}
+	stage_variables();
 	if(options.spec_constant_array_sizes || options.spec_constant_vectors || options.constant_structs)
 	{
 		std::swap(random, extra);
@@ -1773,10 +1629,18 @@ std::string Generator::generate()
 	}
 	unsigned n_functions = 1+random.below(5);
 	for(unsigned i=0; i<n_functions; ++i)
+	{
+		if(kind==FRAGMENT && helper_discards && staged.chance(40))
+			discarding_helper();
 		function();
+	}
 	if(options.void_conditionals || options.call_for_initialisers)
 		for(unsigned i=0, n=1+random.below(2); i<n; ++i)
 			function(true);
+	// Later ones may call earlier ones.
+	if(kind==GEOMETRY)
+		for(unsigned i=0, n=1+staged.below(3); i<n; ++i)
+			emitting_helper(i>0 ? 4 : 2);
 
 	line("void main()");
 	line("{");
@@ -1787,29 +1651,34 @@ std::string Generator::generate()
 	// Globals start from the buffer, so that nothing folds them away; no
 	// call yet, as a helper may read a global not yet written.
 	calls_left = 0;
+	stage_prologue();
 	std::vector<Variable> initialised;
 	std::swap(initialised, globals);
 	for(const Variable& g: initialised)
 	{
-		initialise(g.name, g.type, 1);
+		// The stage's inputs are read only.
+		if(g.writable)
+			initialise(g.name, g.type, 1);
 		globals.push_back(g);
 	}
 	calls_left = 16;
-	statements(4+random.below(6), 3);
+	main_statements(4+random.below(6), 3);
 	for(const std::string& l: constant_reads)
 		line(l);
 	checksums();
+	stage_epilogue();
 	scopes.pop_back();
 	--indent;
 	line("}");
+	stage_end();
 	return out;
 }
 
-}
+} // namespace Generation
 
 std::string make_random_module(std::uint32_t seed, const RandomModuleOptions& options)
 {
-	return Generator(seed, options).generate();
+	return Generation::Generator(seed, options).generate();
 }
 
 void fill_random_module_buffer(std::uint32_t* words)

@@ -63,17 +63,32 @@ struct RandomModuleOptions
 	/** A constant struct built with operators, its members read into
 	constants and used as array sizes. */
 	bool constant_structs = false;
+	/** Some modules run their helpers and main in a fragment stage, on one
+	or a few points: helpers and inline statements discard under conditions
+	that fire on some fragments, between buffer stores that later ones
+	overwrite. */
+	bool fragment_stage = false;
+	/** Some modules run their helpers and main in a geometry stage that
+	emits points, from helpers (two deep) and loops, with flat outputs
+	assigned between the vertices; a fragment stage writes each point's
+	outputs to its pixel's words. */
+	bool geometry_stage = false;
 };
 
 /** Words of the storage buffer the modules read and write: ia[8], fa[4],
-ua[4] and r[32] in std430 layout. */
-const unsigned random_module_buffer_words = 48;
+ua[4] and r[32] in std430 layout, then st[32], which only the modules of
+the stage shapes declare. */
+const unsigned random_module_buffer_words = 80;
+
+const unsigned random_module_width = 8;
 
 /** A compute module in our language whose behaviour is defined on every
 road: indices in range, loops bounded, no division, no recursion, every
 variable written before it is read.  It reads ia, fa and ua and leaves
 checksums of its variables in r.  The generator's own PRNG makes a seed
-the same module on every machine. */
+the same module on every machine.  A module of the stage shapes is drawn
+instead: its first line says what, "// draw: points N" or "// draw:
+triangles 3", into a row of random_module_width pixels. */
 std::string make_random_module(std::uint32_t seed, const RandomModuleOptions& = RandomModuleOptions());
 
 /** The buffer's contents before a run. */

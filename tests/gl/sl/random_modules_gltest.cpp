@@ -32,10 +32,10 @@ std::vector<std::uint32_t> initial_buffer()
 
 std::string buffer_text(const std::vector<std::uint32_t>& words)
 {
-	static const char* const parts[] = { "ia", "fa", "ua", "r" };
-	static const unsigned starts[] = { 0, 8, 12, 16, QorTest::random_module_buffer_words };
+	static const char* const parts[] = { "ia", "fa", "ua", "r", "st" };
+	static const unsigned starts[] = { 0, 8, 12, 16, 48, QorTest::random_module_buffer_words };
 	std::ostringstream out;
-	for(unsigned p=0; p<4; ++p)
+	for(unsigned p=0; p<5; ++p)
 	{
 		out << "  " << parts[p] << ":";
 		for(unsigned i=starts[p]; i<starts[p+1]; ++i)
@@ -52,13 +52,28 @@ std::string buffer_text(const std::vector<std::uint32_t>& words)
 	return out.str();
 }
 
+/** What the module's first line asks to draw, "// draw: points N" or
+"// draw: triangles N"; nothing for a compute module. */
+QorTest::Draw get_draw(const std::string& module)
+{
+	QorTest::Draw draw;
+	std::istringstream in(module.substr(0, module.find('\n')));
+	std::string slashes, head, primitive;
+	if(in >> slashes >> head >> primitive >> draw.count && slashes=="//" && head=="draw:")
+	{
+		draw.primitive = (primitive=="triangles" ? GL_TRIANGLES : GL_POINTS);
+		draw.width = QorTest::random_module_width;
+	}
+	return draw;
+}
+
 /** Runs a module on every road; empty when each road leaves the buffer
 the source leaves, else everything needed to reproduce it alone. */
 std::string check_module(const std::string& source, const std::string& where, bool verbose = false)
 {
 	RoadRun runs[QorTest::N_ROADS];
 	QorTest::run_roads(source, initial_buffer(), { QorTest::SOURCE, QorTest::OUR_GLSL, QorTest::OUR_SPIRV,
-		QorTest::GLSLANG_SPIRV, QorTest::UNOPTIMISED_SPIRV }, runs);
+		QorTest::GLSLANG_SPIRV, QorTest::UNOPTIMISED_SPIRV }, runs, get_draw(source));
 	bool agree = true;
 	for(const RoadRun& run: runs)
 		agree = agree && run.error.empty() && run.buffer==runs[QorTest::SOURCE].buffer;
@@ -75,7 +90,7 @@ std::string check_module(const std::string& source, const std::string& where, bo
 		else
 			report << buffer_text(runs[r].buffer);
 	}
-	report << "module:\n" << source << "our GLSL:\n" << runs[QorTest::OUR_GLSL].glsl;
+	report << "module:\n" << source << "our GLSL:\n" << runs[QorTest::OUR_GLSL].get_listing();
 	return report.str();
 }
 
@@ -115,7 +130,9 @@ const std::pair<const char*, Option> option_names[] = {
 	{ "returns_in_loops", &QorTest::RandomModuleOptions::returns_in_loops },
 	{ "spec_constant_array_sizes", &QorTest::RandomModuleOptions::spec_constant_array_sizes },
 	{ "spec_constant_vectors", &QorTest::RandomModuleOptions::spec_constant_vectors },
-	{ "constant_structs", &QorTest::RandomModuleOptions::constant_structs } };
+	{ "constant_structs", &QorTest::RandomModuleOptions::constant_structs },
+	{ "fragment_stage", &QorTest::RandomModuleOptions::fragment_stage },
+	{ "geometry_stage", &QorTest::RandomModuleOptions::geometry_stage } };
 
 QorTest::RandomModuleOptions every_shape()
 {
@@ -123,6 +140,21 @@ QorTest::RandomModuleOptions every_shape()
 	for(const auto& o: option_names)
 		options.*o.second = true;
 	return options;
+}
+
+/** Every shape a compute module has: the seeds that came before the stage
+shapes write the modules they wrote then. */
+QorTest::RandomModuleOptions every_compute_shape()
+{
+	QorTest::RandomModuleOptions options = every_shape();
+	options.fragment_stage = false;
+	options.geometry_stage = false;
+	return options;
+}
+
+std::string range_name(std::uint32_t first)
+{
+	return std::to_string(first)+"to"+std::to_string(first+seeds_per_range-1);
 }
 
 /** Each range is its own ctest entry, so that they run side by side. */
@@ -133,7 +165,22 @@ TEST_P(RandomModulesTest, EveryRoadLeavesWhatTheSourceLeaves)
 {
 	if(!ComputeRunner::available())
 		GTEST_SKIP() << ComputeRunner::get_error();
-	check_seeds(1+GetParam()*seeds_per_range, seeds_per_range, every_shape());
+	check_seeds(1+GetParam()*seeds_per_range, seeds_per_range, every_compute_shape());
+}
+
+/* Seeds after the compute ones, with every shape, the stage shapes too:
+about a third each of compute, fragment and geometry modules.  Fewer
+ranges: a module of stages takes longer. */
+const std::uint32_t first_stage_seed = 121;
+
+class RandomStageModulesTest: public testing::TestWithParam<std::uint32_t>
+{ };
+
+TEST_P(RandomStageModulesTest, EveryRoadLeavesWhatTheSourceLeaves)
+{
+	if(!ComputeRunner::available())
+		GTEST_SKIP() << ComputeRunner::get_error();
+	check_seeds(first_stage_seed+GetParam()*seeds_per_range, seeds_per_range, every_shape());
 }
 
 /** Seeds past the suite's ranges whose modules once showed a fault of the
@@ -145,14 +192,14 @@ TEST(RandomModuleSeedsTest, SeedsThatFoundFaults)
 	// 300113: a caller's local renamed beside an inlined copy took a name the copy declares.
 	// 7002580: Mesa lost a compound assignment's store whose element was read before a call.
 	for(std::uint32_t s: { 300113u, 7002580u })
-		check_seeds(s, 1, every_shape());
+		check_seeds(s, 1, every_compute_shape());
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomModulesTest, testing::Range<std::uint32_t>(0, 12),
-	[](const testing::TestParamInfo<std::uint32_t>& info){
-		std::uint32_t first = 1+info.param*seeds_per_range;
-		return std::to_string(first)+"to"+std::to_string(first+seeds_per_range-1);
-	});
+	[](const testing::TestParamInfo<std::uint32_t>& info){ return range_name(1+info.param*seeds_per_range); });
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomStageModulesTest, testing::Range<std::uint32_t>(0, 4),
+	[](const testing::TestParamInfo<std::uint32_t>& info){ return range_name(first_stage_seed+info.param*seeds_per_range); });
 
 // A module from a file shows every road's buffer, for cutting a failing seed down by hand.
 // QOR_SL_RANDOM_OPTIONS=NAME,... writes the seeds with only the shapes named (empty: none).

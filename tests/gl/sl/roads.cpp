@@ -1,5 +1,6 @@
 #include "tests/gl/sl/roads.h"
 #include <exception>
+#include <stdexcept>
 #include "gl/sl/compiler.h"
 #include "tests/gl/sl/compiler_test_peer.h"
 #include "tests/gl/sl/compute_runner.h"
@@ -20,47 +21,124 @@ namespace QorTest {
 const char* const road_names[N_ROADS] = { "the source, by glslang", "our GLSL", "our SPIR-V",
 	"glslang's SPIR-V of our GLSL", "our SPIR-V without the optimiser" };
 
-std::string RoadRun::get_listing() const
+namespace {
+
+/** A stage kind as our compiler, the driver and glslang's file names know it. */
+struct StageKind
 {
-	return spirv.empty() ? glsl : run_spirv_dis(spirv);
+	Stage::Type type;
+	GLenum gl_type;
+	const char* suffix;
+};
+
+const StageKind stage_kinds[] = {
+	{ Stage::VERTEX, GL_VERTEX_SHADER, ".vert" },
+	{ Stage::TESS_CONTROL, GL_TESS_CONTROL_SHADER, ".tesc" },
+	{ Stage::TESS_EVAL, GL_TESS_EVALUATION_SHADER, ".tese" },
+	{ Stage::GEOMETRY, GL_GEOMETRY_SHADER, ".geom" },
+	{ Stage::FRAGMENT, GL_FRAGMENT_SHADER, ".frag" },
+	{ Stage::COMPUTE, GL_COMPUTE_SHADER, ".comp" } };
+
+const StageKind& find_kind_of_stage(Stage::Type type)
+{
+	for(const StageKind& k: stage_kinds)
+		if(k.type==type)
+			return k;
+	throw std::invalid_argument("no stage kind for stage "+std::string(Stage::get_stage_name(type)));
 }
 
-std::string get_source_glsl(const std::string& module)
+const StageKind& find_kind_of_shader(GLenum gl_type)
 {
-	std::string text = module;
-	std::string::size_type pragma = text.find("#pragma QOR stage(");
-	if(pragma!=std::string::npos)
-		text.replace(pragma, text.find('\n', pragma)-pragma, "#version 450");
-	else
-		text = "#version 450\n"+text;
-	return text;
+	for(const StageKind& k: stage_kinds)
+		if(k.gl_type==gl_type)
+			return k;
+	throw std::invalid_argument("no stage kind for shader type "+std::to_string(gl_type));
+}
+
+const StageKind& find_kind_named(const std::string& name)
+{
+	for(const StageKind& k: stage_kinds)
+		if(name==Stage::get_stage_name(k.type))
+			return k;
+	throw std::invalid_argument("no stage kind named "+name);
+}
+
+}
+
+std::string RoadRun::get_listing() const
+{
+	std::string listing;
+	const std::vector<std::uint32_t>* shown = nullptr;
+	for(const ComputeRunner::Shader& s: shaders)
+	{
+		if(shaders.size()>1)
+			listing += std::string("// ")+Stage::get_stage_name(find_kind_of_shader(s.type).type)+"\n";
+		if(s.spirv.empty())
+			listing += s.glsl+(s.glsl.empty() || s.glsl.back()=='\n' ? "" : "\n");
+		// The stages of one SPIR-V module share its words.
+		else if(!shown || *shown!=s.spirv)
+			listing += run_spirv_dis(s.spirv);
+		else
+			listing += "(the module above)\n";
+		if(!s.spirv.empty())
+			shown = &s.spirv;
+	}
+	return listing;
+}
+
+std::vector<ComputeRunner::Shader> get_source_shaders(const std::string& module)
+{
+	static const std::string pragma = "#pragma QOR stage(";
+	std::vector<ComputeRunner::Shader> shaders;
+	std::string::size_type at = module.find(pragma);
+	if(at==std::string::npos)
+		throw std::invalid_argument("the module has no stage pragma");
+	const std::string shared = module.substr(0, at);
+	while(at!=std::string::npos)
+	{
+		std::string::size_type name = at+pragma.size();
+		std::string::size_type line_end = module.find('\n', at);
+		std::string::size_type next = module.find(pragma, line_end);
+		const StageKind& kind = find_kind_named(module.substr(name, module.find(')', name)-name));
+		std::string own = (line_end==std::string::npos ? std::string() : module.substr(line_end+1, next-line_end-1));
+		shaders.push_back({ kind.gl_type, "#version 450\n"+shared+own, { } });
+		at = next;
+	}
+	return shaders;
 }
 
 namespace {
 
-std::vector<std::uint32_t> compile_road_spirv(const std::string& module, bool optimise)
+/** Our SPIR-V: one module whose entry points the stages share. */
+std::vector<ComputeRunner::Shader> compile_road_spirv(const std::string& module, bool optimise)
 {
 	Compiler compiler(Features::latest(OPENGL));
 	CompilerTestPeer::set_run_optimizer(compiler, optimise);
 	compiler.set_source(module, "roads.glsl");
 	compiler.compile(Compiler::SPIRV);
-	return compiler.get_combined_spirv();
+	std::vector<std::uint32_t> words = compiler.get_combined_spirv();
+	std::vector<ComputeRunner::Shader> shaders;
+	for(Stage::Type t: compiler.get_stages())
+		shaders.push_back({ find_kind_of_stage(t).gl_type, std::string(), words });
+	return shaders;
 }
 
-std::string compile_road_glsl(const std::string& module)
+std::vector<ComputeRunner::Shader> compile_road_glsl(const std::string& module)
 {
 	Compiler compiler(Features::from_api_version(OPENGL, Version(4, 50)));
 	compiler.set_source(module, "roads.glsl");
 	// As a program build does: specialisation constants take their defaults.
 	compiler.specialize({});
 	compiler.compile(Compiler::PROGRAM);
-	return compiler.get_stage_glsl(Stage::COMPUTE);
+	std::vector<ComputeRunner::Shader> shaders;
+	for(Stage::Type t: compiler.get_stages())
+		shaders.push_back({ find_kind_of_stage(t).gl_type, compiler.get_stage_glsl(t), { } });
+	return shaders;
 }
 
-void run_road(RoadRun& run, const std::vector<std::uint32_t>& buffer)
+void run_road(RoadRun& run, const std::vector<std::uint32_t>& buffer, const Draw& draw)
 {
-	run.buffer = ComputeRunner::run({ { GL_COMPUTE_SHADER, run.spirv.empty() ? run.glsl : std::string(), run.spirv } },
-		buffer, run.error);
+	run.buffer = ComputeRunner::run(run.shaders, buffer, run.error, draw);
 }
 
 #ifdef QOR_TEST_GLSLANG_LIBRARY
@@ -73,16 +151,30 @@ struct GlslangProcess
 	~GlslangProcess() { glslang::FinalizeProcess(); }
 };
 
-/** What glslangValidator --target-env opengl does with a compute stage. */
-GlslangResult compile_road_glslang(const std::string& glsl, std::vector<std::uint32_t>& words)
+EShLanguage get_glslang_stage(GLenum type)
+{
+	switch(type)
+	{
+	case GL_VERTEX_SHADER: return EShLangVertex;
+	case GL_TESS_CONTROL_SHADER: return EShLangTessControl;
+	case GL_TESS_EVALUATION_SHADER: return EShLangTessEvaluation;
+	case GL_GEOMETRY_SHADER: return EShLangGeometry;
+	case GL_FRAGMENT_SHADER: return EShLangFragment;
+	default: return EShLangCompute;
+	}
+}
+
+/** What glslangValidator --target-env opengl does with one stage. */
+GlslangResult compile_road_glslang(const ComputeRunner::Shader& text, std::vector<std::uint32_t>& words)
 {
 	static GlslangProcess process;
 	GlslangResult result;
 	const EShMessages messages = EShMessages(EShMsgSpvRules);
-	glslang::TShader shader(EShLangCompute);
-	const char* strings[] = { glsl.c_str() };
+	const EShLanguage stage = get_glslang_stage(text.type);
+	glslang::TShader shader(stage);
+	const char* strings[] = { text.glsl.c_str() };
 	shader.setStrings(strings, 1);
-	shader.setEnvInput(glslang::EShSourceGlsl, EShLangCompute, glslang::EShClientOpenGL, 100);
+	shader.setEnvInput(glslang::EShSourceGlsl, stage, glslang::EShClientOpenGL, 100);
 	shader.setEnvClient(glslang::EShClientOpenGL, glslang::EShTargetOpenGL_450);
 	shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_0);
 	glslang::TProgram program;
@@ -97,7 +189,7 @@ GlslangResult compile_road_glslang(const std::string& glsl, std::vector<std::uin
 		result.log = program.getInfoLog();
 		return result;
 	}
-	glslang::GlslangToSpv(*program.getIntermediate(EShLangCompute), words);
+	glslang::GlslangToSpv(*program.getIntermediate(stage), words);
 	result.status = 0;
 	return result;
 }
@@ -113,9 +205,9 @@ ToolResult validate_road_spirv(const std::vector<std::uint32_t>& words)
 	return result;
 }
 #else
-GlslangResult compile_road_glslang(const std::string& glsl, std::vector<std::uint32_t>& words)
+GlslangResult compile_road_glslang(const ComputeRunner::Shader& text, std::vector<std::uint32_t>& words)
 {
-	return compile_glslang_spirv({ ".comp", glsl }, words);
+	return compile_glslang_spirv({ find_kind_of_shader(text.type).suffix, text.glsl }, words);
 }
 
 ToolResult validate_road_spirv(const std::vector<std::uint32_t>& words)
@@ -124,15 +216,36 @@ ToolResult validate_road_spirv(const std::vector<std::uint32_t>& words)
 }
 #endif
 
-/** glslang's SPIR-V of a GLSL text, run. */
-void run_glslang_road(RoadRun& run, const std::string& glsl, const std::vector<std::uint32_t>& buffer, const char* whose)
+/** glslang makes SPIR-V of version 330 and later only.  Our GLSL asks for
+less where a stage needs nothing newer, and 330 reads the same text alike. */
+void raise_version_for_spirv(std::string& glsl)
 {
-	run.glsl = glsl;
-	GlslangResult status = compile_road_glslang(glsl, run.spirv);
-	if(status.status!=0)
-		run.error = std::string("glslang refused ")+whose+": "+status.log;
-	else
-		run_road(run, buffer);
+	static const std::string directive = "#version ";
+	std::string::size_type at = glsl.find(directive);
+	if(at==std::string::npos)
+		return;
+	at += directive.size();
+	std::string::size_type end = glsl.find_first_not_of("0123456789", at);
+	if(std::stoi(glsl.substr(at, end-at))<330)
+		glsl.replace(at, end-at, "330");
+}
+
+/** glslang's SPIR-V of each stage's GLSL text, a module per stage, run. */
+void run_glslang_road(RoadRun& run, const std::vector<ComputeRunner::Shader>& texts, const std::vector<std::uint32_t>& buffer,
+	const Draw& draw, const char* whose)
+{
+	run.shaders = texts;
+	for(ComputeRunner::Shader& s: run.shaders)
+	{
+		raise_version_for_spirv(s.glsl);
+		GlslangResult status = compile_road_glslang(s, s.spirv);
+		if(status.status!=0)
+		{
+			run.error = std::string("glslang refused ")+whose+": "+status.log;
+			return;
+		}
+	}
+	run_road(run, buffer, draw);
 }
 
 bool contains_road(const std::vector<Road>& roads, Road r)
@@ -146,13 +259,13 @@ bool contains_road(const std::vector<Road>& roads, Road r)
 } // namespace
 
 void run_roads(const std::string& module, const std::vector<std::uint32_t>& buffer,
-	const std::vector<Road>& roads, RoadRun (&runs)[N_ROADS])
+	const std::vector<Road>& roads, RoadRun (&runs)[N_ROADS], const Draw& draw)
 {
 	if(contains_road(roads, SOURCE))
-		run_glslang_road(runs[SOURCE], get_source_glsl(module), buffer, "the source");
+		run_glslang_road(runs[SOURCE], get_source_shaders(module), buffer, draw, "the source");
 	if(contains_road(roads, OUR_GLSL) || contains_road(roads, GLSLANG_SPIRV))
 	{
-		std::string glsl;
+		std::vector<ComputeRunner::Shader> glsl;
 		try
 		{
 			glsl = compile_road_glsl(module);
@@ -163,11 +276,11 @@ void run_roads(const std::string& module, const std::vector<std::uint32_t>& buff
 		}
 		if(!glsl.empty())
 		{
-			runs[OUR_GLSL].glsl = glsl;
+			runs[OUR_GLSL].shaders = glsl;
 			if(contains_road(roads, OUR_GLSL))
-				run_road(runs[OUR_GLSL], buffer);
+				run_road(runs[OUR_GLSL], buffer, draw);
 			if(contains_road(roads, GLSLANG_SPIRV))
-				run_glslang_road(runs[GLSLANG_SPIRV], glsl, buffer, "our GLSL");
+				run_glslang_road(runs[GLSLANG_SPIRV], glsl, buffer, draw, "our GLSL");
 		}
 	}
 	for(Road r: { OUR_SPIRV, UNOPTIMISED_SPIRV })
@@ -176,18 +289,18 @@ void run_roads(const std::string& module, const std::vector<std::uint32_t>& buff
 			continue;
 		try
 		{
-			runs[r].spirv = compile_road_spirv(module, r==OUR_SPIRV);
+			runs[r].shaders = compile_road_spirv(module, r==OUR_SPIRV);
 		}
 		catch(const std::exception& e)
 		{
 			runs[r].error = std::string("our compiler refused it: ")+e.what();
 			continue;
 		}
-		ToolResult check = validate_road_spirv(runs[r].spirv);
+		ToolResult check = validate_road_spirv(runs[r].shaders.front().spirv);
 		if(check.status!=0)
 			runs[r].error = "spirv-val refused it: "+check.output;
 		else
-			run_road(runs[r], buffer);
+			run_road(runs[r], buffer, draw);
 	}
 }
 

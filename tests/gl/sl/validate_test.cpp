@@ -329,6 +329,26 @@ TEST(ExpressionValidator, TypesLvaluesAndConstants)
 			"main.glsl:7: Array size of 'c' is not positive\n"
 			"main.glsl:8: Array size of 'd' is not positive" },
 		{ VS "layout(constant_id=1) const int n = 2;\nconst int m = n*2;\nvoid main()\n{\n\tfloat l[m];\n}\n", "" },
+		// Specialisation may size an array otherwise than a fixed one, or one of another constant.
+		{ VS "layout(constant_id=1) const int n = 3;\nlayout(constant_id=2) const int k = 3;\nint g[n];\nstruct S { int a[3]; };\n"
+			"void main()\n{\n\tint l[3];\n\tl = g;\n\tint m[3] = g;\n\tS s = S(g);\n\tint t[k];\n\tt = g;\n"
+			"\tint u = (true ? g : l)[0];\n\tint v[n+0];\n\tv = g;\n}\n",
+			"main.glsl:9: Assignment to variable of type 'int[3]' from expression of incompatible type 'int[n]'\n"
+			"main.glsl:10: Initializing a variable of type 'int[3]' with an expression of incompatible type 'int[n]'\n"
+			"main.glsl:11: No matching constructor found for 'S(int[n])'\n"
+			"main.glsl:13: Assignment to variable of type 'int[k]' from expression of incompatible type 'int[n]'\n"
+			"main.glsl:14: Ternary operator has incompatible types 'int[n]' and 'int[3]'\n"
+			"main.glsl:16: Assignment to variable of type 'int[n+0]' from expression of incompatible type 'int[n]'" },
+		// The same constant gives one size, and fixed sizes are taken as before.
+		{ VS "layout(constant_id=1) const int n = 3;\nconst int three = 3;\nint g[n];\nstruct S { int a[3]; };\n"
+			"void main()\n{\n\tint a[n];\n\ta = g;\n\tint b[n] = true ? g : a;\n\tint c[three];\n\tint d[2+1] = c;\n"
+			"\tc = d;\n\tS s = S(d);\n}\n", "" },
+		// Fixed sizes that differ.
+		{ VS "const int two = 2;\nstruct S { int a[3]; };\nvoid main()\n{\n\tint d[two];\n\tint e[3];\n\td = e;\n"
+			"\tint f[2*2] = e;\n\tS s = S(d);\n}\n",
+			"main.glsl:8: Assignment to variable of type 'int[two]' from expression of incompatible type 'int[3]'\n"
+			"main.glsl:9: Initializing a variable of type 'int[2*2]' with an expression of incompatible type 'int[3]'\n"
+			"main.glsl:10: No matching constructor found for 'S(int[two])'" },
 		{ VS "void main()\n{\n\tfloat f = 1 ? 1.0 : 2.0;\n}\n",
 			"main.glsl:4: Ternary operator condition is not a boolean" },
 		{ VS "void main()\n{\n\tvec4 v = true ? vec4(1.0) : vec3(1.0);\n}\n",

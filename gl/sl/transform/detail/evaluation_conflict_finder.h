@@ -80,8 +80,10 @@ public:
 	store comes last, out of the comparison. */
 	bool needs_split(Expression&, bool root_write);
 
-private:
+	/** Collects the function's variables, as needs_split does for a conflict. */
 	void collect_locals();
+
+private:
 	void collect_value(Expression&);
 	void collect_place(Expression&, const FunctionCall*);
 	void collect_call(FunctionCall&);

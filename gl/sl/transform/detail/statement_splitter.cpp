@@ -154,19 +154,6 @@ const Expression* find_array_size(const Expression& value)
 	return (decl && decl->array ? decl->array_size.get() : nullptr);
 }
 
-/** Whether a value of the type holds an array, which GLSL 1.10 and ES 1.00
-can neither initialise nor assign whole. */
-bool holds_array(TypeDeclaration* type)
-{
-	if(as_array_type(type))
-		return true;
-	if(StructDeclaration* strct = as_struct_type(strip_aliases(type)))
-		for(const NodePtr<Statement>& s: strct->members.body)
-			if(auto* member = dynamic_cast<VariableDeclaration*>(s.get()); member && holds_array(member->type_declaration))
-				return true;
-	return false;
-}
-
 /** An array's element count, or 0 where the size is no literal. */
 std::int64_t get_piece_count(const Expression* size)
 {
@@ -273,7 +260,59 @@ private:
 	}
 };
 
+/** Finds an assignment whose value the output copies piece by piece. */
+class PieceCopyFinder: private TraversingVisitor
+{
+private:
+	const ArrayCopies& copies;
+	bool found = false;
+
+public:
+	explicit PieceCopyFinder(const ArrayCopies& c): copies(c) { }
+
+	bool apply(Expression& expr)
+	{
+		expr.visit(*this);
+		return found;
+	}
+
+private:
+	using TraversingVisitor::visit;
+
+	void visit(Assignment& assign) override
+	{
+		if(is_token(assign.oper, "=") && copies.copies_in_pieces(*assign.left))
+			found = true;
+		else
+			TraversingVisitor::visit(assign);
+	}
+};
+
 } // namespace
+
+bool holds_array(TypeDeclaration* type)
+{
+	if(as_array_type(type))
+		return true;
+	if(StructDeclaration* strct = as_struct_type(strip_aliases(type)))
+		for(const NodePtr<Statement>& s: strct->members.body)
+			if(auto* member = dynamic_cast<VariableDeclaration*>(s.get()); member && holds_array(member->type_declaration))
+				return true;
+	return false;
+}
+
+bool is_plain_place(const Expression& expr)
+{
+	if(dynamic_cast<const VariableReference*>(&expr))
+		return true;
+	if(const auto* member = dynamic_cast<const MemberAccess*>(&expr))
+		return is_plain_place(*member->left);
+	if(!is_subscript(expr))
+		return false;
+	const auto& binary = static_cast<const BinaryExpression&>(expr);
+	const Expression& index = *binary.right;
+	return is_plain_place(*binary.left) && (dynamic_cast<const Literal*>(&index) || dynamic_cast<const VariableReference*>(&index));
+}
 
 NodePtr<Expression> make_reference(VariableDeclaration& var, TypeDeclaration* type)
 {
@@ -674,6 +713,12 @@ void StatementSplitter::lift(NodePtr<Expression>& slot, const FunctionCall* call
 		statement->expression = std::move(slot);
 		pre->push_back(NodePtr<Statement>(statement));
 	}
+	else if(auto* assign = dynamic_cast<Assignment*>(slot.get()); assign && array_copies.copies_in_pieces(*assign->left))
+	{
+		// A copy in pieces has no value of its own; its place holds it.
+		store_pieces(*assign);
+		slot = std::move(assign->left);
+	}
 	else if(holdable(*slot))
 	{
 		TypeDeclaration* type = slot->type;
@@ -699,6 +744,68 @@ VariableDeclaration* StatementSplitter::add_temporary(NodeList<Statement>& list,
 	pre = &list;
 	scope = &b;
 	return add_temporary(type, std::move(init));
+}
+
+bool StatementSplitter::split_copy(NodePtr<Expression>& slot, NodeList<Statement>& list, Block& b)
+{
+	auto* assign = dynamic_cast<Assignment*>(slot.get());
+	if(!assign || !is_token(assign->oper, "=") || !array_copies.copies_in_pieces(*assign->left))
+		return false;
+	pre = &list;
+	scope = &b;
+	store_pieces(*assign);
+	slot = nullptr;
+	return true;
+}
+
+bool StatementSplitter::has_piece_copies(Expression& expr) const
+{
+	return PieceCopyFinder(array_copies).apply(expr);
+}
+
+bool StatementSplitter::initialises_in_pieces(const VariableDeclaration& var) const
+{
+	// A constant keeps its initialiser; a target without whole copies refuses it.
+	return var.init_expression && !var.constant && array_copies.copies_in_pieces(var.type_declaration, var.array_size.get());
+}
+
+bool StatementSplitter::split_initialiser(VariableDeclaration& var, NodeList<Statement>& list)
+{
+	if(!initialises_in_pieces(var))
+		return false;
+	// The variable is not in scope in its initialiser, so no piece reads another.
+	array_copies.initialise(var, var.type_declaration, std::move(var.init_expression), list);
+	return true;
+}
+
+void StatementSplitter::store_pieces(Assignment& assign)
+{
+	// Each piece finds the place again: an index that could read another piece is held.
+	for_each_subscript(*assign.left, [&](BinaryExpression& subscript){
+		Expression& index = *subscript.right;
+		if(!dynamic_cast<Literal*>(&index) && !dynamic_cast<VariableReference*>(&index))
+		{
+			TypeDeclaration* index_type = index.type;
+			VariableDeclaration* var = add_temporary(index_type, std::move(subscript.right));
+			subscript.right = make_reference(*var, index_type);
+		}
+	});
+
+	/* A plain place reads each piece where the same piece of the place is
+	written, if at all; another value could read a piece already stored. */
+	NodePtr<Expression>& value = assign.right;
+	if(!is_plain_place(*value) && holdable(*value))
+	{
+		FunctionEffects::Effects written;
+		add_write(written, assign.left.get());
+		if(reads_changed(*value, written))
+		{
+			TypeDeclaration* type = value->type;
+			VariableDeclaration* var = add_temporary(type, std::move(value));
+			value = make_reference(*var, type);
+		}
+	}
+	array_copies.store_pieces(assign.left, std::move(value), *pre);
 }
 
 VariableDeclaration* StatementSplitter::add_temporary(TypeDeclaration* type, NodePtr<Expression> init, const Expression* array_size)
@@ -744,9 +851,16 @@ bool ArrayCopies::copies_in_pieces(TypeDeclaration* type, const Expression* size
 	return holds_array(type) && !whole_arrays && piece_counts_known(type, size);
 }
 
+bool ArrayCopies::copies_in_pieces(const Expression& place) const
+{
+	return copies_in_pieces(place.type, find_array_size(place));
+}
+
 void ArrayCopies::require_whole_copies(TypeDeclaration* type)
 {
-	if(required_version && holds_array(type) && *required_version<whole_array_version)
+	/* Without whole copies the target gets none: one whose pieces are not
+	counted yet is split once the optimiser has counted them, or refused. */
+	if(whole_arrays && required_version && holds_array(type) && *required_version<whole_array_version)
 		*required_version = whole_array_version;
 }
 
@@ -772,6 +886,14 @@ void ArrayCopies::store(VariableDeclaration& var, TypeDeclaration* type, NodePtr
 		require_whole_copies(type);
 		list.push_back(make_assignment(std::move(target), std::move(value)));
 	}
+}
+
+void ArrayCopies::store_pieces(const NodePtr<Expression>& place, NodePtr<Expression> value, NodeList<Statement>& list)
+{
+	// A copy of the place has no links to its declarations.
+	const Expression* size = find_array_size(*place);
+	NodePtr<Expression> target = place;
+	add_piece_copies(target, value, size, true, list);
 }
 
 void ArrayCopies::add_piece_copies(NodePtr<Expression>& target, NodePtr<Expression>& value, const Expression* size, bool last, NodeList<Statement>& list)

@@ -29,6 +29,14 @@ NodePtr<Expression> make_bool(bool);
 NodePtr<Expression> make_not(NodePtr<Expression>);
 NodePtr<Statement> make_assignment(NodePtr<Expression> target, NodePtr<Expression> value);
 
+/** Whether a value of the type holds an array, which GLSL 1.10 and ES 1.00
+can neither initialise nor assign whole. */
+bool holds_array(TypeDeclaration*);
+
+/** A variable or a part of one picked by members and by subscripts that
+are literals or variables: reading it again reads the same. */
+bool is_plain_place(const Expression&);
+
 /** Copies of values that hold arrays: whole where the output's GLSL has
 array initialisers, raising the version the stage needs to theirs, else
 member by member and element by element. */
@@ -44,16 +52,23 @@ public:
 	required version is raised where the output copies them. */
 	void set_target(Stage&, const Features&);
 
+	/** Whether the output can copy arrays whole. */
+	bool has_whole_arrays() const { return whole_arrays; }
 	/** Whether a value of the type is stored piece by piece: it holds an
 	array and the output can neither initialise nor assign one whole.  size
 	is the value's, if an array. */
 	bool copies_in_pieces(TypeDeclaration*, const Expression* size) const;
+	/** Whether a value stored in the place is stored piece by piece. */
+	bool copies_in_pieces(const Expression& place) const;
 	/** Gives the variable the value: as its initialiser, or in assignments
 	appended to the list, which follow the declaration.  A value copied in
 	pieces is evaluated once for each piece. */
 	void initialise(VariableDeclaration&, TypeDeclaration*, NodePtr<Expression>, NodeList<Statement>&);
 	/** Stores the value in the variable, piece by piece where needed. */
 	void store(VariableDeclaration&, TypeDeclaration*, NodePtr<Expression>, NodeList<Statement>&);
+	/** Stores the value in the place piece by piece, in assignments
+	appended to the list.  Both are evaluated once for each piece. */
+	void store_pieces(const NodePtr<Expression>& place, NodePtr<Expression>, NodeList<Statement>&);
 
 private:
 	/** Raises the version required where a value of the type is copied whole. */
@@ -102,8 +117,22 @@ public:
 	list, to be placed before the statement in the block. */
 	void split(NodePtr<Expression>& slot, bool root, NodeList<Statement>&, Block&);
 
+	const ArrayCopies& get_array_copies() const { return array_copies; }
+
 	/** Declares a temporary of the block with the list, as split does. */
 	VariableDeclaration* add_temporary(NodeList<Statement>&, Block&, TypeDeclaration*, NodePtr<Expression>);
+
+	/** Where the assignment in slot, split already, stores a value holding
+	an array that the output copies piece by piece, its pieces go to the
+	list and slot is emptied.  False where it stays whole. */
+	bool split_copy(NodePtr<Expression>& slot, NodeList<Statement>&, Block&);
+	/** Whether the expression stores a value that the output copies piece
+	by piece. */
+	bool has_piece_copies(Expression&) const;
+	/** Whether the output copies the variable's initialiser piece by piece. */
+	bool initialises_in_pieces(const VariableDeclaration&) const;
+	/** Where it does, the pieces go to the list, to follow the declaration. */
+	bool split_initialiser(VariableDeclaration&, NodeList<Statement>&);
 
 private:
 	void split_value(NodePtr<Expression>&);
@@ -120,6 +149,9 @@ private:
 	void hold_for(const FunctionEffects::Effects&);
 	void hold(Pending&);
 	void lift(NodePtr<Expression>&, const FunctionCall*);
+	/** Stores the assignment's value in pieces; its place, read again
+	after them, is left in the assignment. */
+	void store_pieces(Assignment&);
 	bool reads_changed(Expression&, const FunctionEffects::Effects&);
 	/** An array's size comes from the initialiser, or else from array_size. */
 	VariableDeclaration* add_temporary(TypeDeclaration*, NodePtr<Expression>, const Expression* array_size = nullptr);

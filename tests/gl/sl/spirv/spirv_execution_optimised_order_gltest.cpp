@@ -392,6 +392,34 @@ void main()
 }
 )",
 		{ 10, 21, 30, 40 }, OPTIMISED_ORDER },
+	// A swizzle of a swizzle names the inner one's components, not the vector's.
+	{ "stores through a swizzle of a swizzle", R"(
+struct Q { ivec3 p; };
+void set7(out int x) { x = 7; }
+void main()
+{
+  ivec2 v = ivec2(ia[0], ia[1]);
+  v.yx.x = 10;
+  v.xy.x = 20;
+  results[0] = uint(v.x);
+  results[1] = uint(v.y);
+  ivec3 w = ivec3(ia[0], ia[1], ia[2]);
+  w.zy.x = 50;
+  results[2] = uint(w.yz.y);
+  Q q;
+  q.p = ivec3(ia[0], ia[1], ia[2]);
+  q.p.zx.y = 9;
+  q.p.xz.y = 8;
+  results[3] = uint(q.p.x);
+  results[4] = uint(q.p.z);
+  ivec2 u = ivec2(ia[2], ia[0]);
+  u.xy.x = 1;
+  set7(u.yx.x);
+  results[5] = uint(u.x);
+  results[6] = uint(u.y);
+}
+)",
+		{ 20, 10, 50, 9, 8, 1, 7 }, OPTIMISED_ORDER },
 };
 
 const CaseTable table(cases);

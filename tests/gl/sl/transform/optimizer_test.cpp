@@ -375,7 +375,12 @@ TEST(UnusedVariableRemoverTest, SideEffectsOfUnreadValuesStay)
 		{ "float y = a; float z = (y = b); frag_color = vec4(y, z, 0.0, 1.0);", "voidmain(){floaty;floatz=y=b;", "" },
 		{ "float o = a; get(o); frag_color = vec4(o);", "voidmain(){floato;get(o);", "" },
 		// A return in a later round hands back what an earlier one assigned.
-		{ "for(int i = 0; i < n; i++) { if(i == 1) return; frag_color = vec4(a); } frag_color = vec4(b);", "frag_color=vec4(a);", "" }
+		{ "for(int i = 0; i < n; i++) { if(i == 1) return; frag_color = vec4(a); } frag_color = vec4(b);", "frag_color=vec4(a);", "" },
+		// So does a call that may discard.
+		{ "frag_color = vec4(a); stop(); frag_color = vec4(b);", "frag_color=vec4(a);stop();", "" },
+		// The letters of a swizzle of a swizzle name the inner one's components.
+		{ "vec2 v = vec2(a, b); v.yx.x = 1.0; v.xy.x = 2.0; frag_color = vec4(v, 0.0, 1.0);", "v.yx.x=1.0;", "" },
+		{ "vec2 u = vec2(a); u.xy.x = 1.0; get(u.yx.x); frag_color = vec4(u, 0.0, 1.0);", "u.xy.x=1.0;", "" }
 	};
 	check_cases(std::begin(cases), std::end(cases), [](const std::string& s){
 		return after_effect_pass(s, [](Stage& st){ UnusedVariableRemover().apply(st); });

@@ -1,0 +1,282 @@
+#ifndef QOR_TESTS_GL_SL_RANDOM_MODULE_GENERATOR_H
+#define QOR_TESTS_GL_SL_RANDOM_MODULE_GENERATOR_H
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+#include "tests/gl/sl/random_module.h"
+
+namespace QorTest {
+namespace Generation {
+
+/** splitmix64: a fixed algorithm, unlike the standard distributions. */
+class Random
+{
+private:
+	std::uint64_t state;
+
+public:
+	explicit Random(std::uint64_t s): state(s) { }
+
+	std::uint64_t next()
+	{
+		state += 0x9E3779B97F4A7C15ull;
+		std::uint64_t z = state;
+		z = (z^(z>>30))*0xBF58476D1CE4E5B9ull;
+		z = (z^(z>>27))*0x94D049BB133111EBull;
+		return z^(z>>31);
+	}
+
+	unsigned below(unsigned n) { return next()%n; }
+	bool chance(unsigned percent) { return below(100)<percent; }
+};
+
+enum Type
+{
+	INT,
+	IVEC2,
+	IVEC3,
+	IVEC4,
+	ARRAY,
+	P_STRUCT,
+	Q_STRUCT,
+	FLOAT,
+	BOOL,
+	UINT
+};
+
+const char* const type_names[] = { "int", "ivec2", "ivec3", "ivec4", "int", "P", "Q", "float", "bool", "uint" };
+
+inline unsigned vector_size(Type t)
+{
+	return t==IVEC2 ? 2 : t==IVEC3 ? 3 : t==IVEC4 ? 4 : 1;
+}
+
+struct Variable
+{
+	std::string name;
+	Type type;
+	bool writable;
+};
+
+enum ParameterKind
+{
+	VALUE,
+	IN,
+	OUT,
+	INOUT
+};
+
+struct Parameter
+{
+	Type type;
+	ParameterKind kind;
+};
+
+struct Function
+{
+	std::string name;
+	std::vector<Parameter> params;
+	/** The globals (and buffer words) a call may change. */
+	std::set<std::string> writes;
+	/** Calls made by one call, itself included. */
+	unsigned cost = 1;
+	bool is_void = false;
+};
+
+/** What a module runs in: a compute stage, or a draw whose fragment or
+geometry stage holds the module's helpers and main. */
+enum ModuleKind
+{
+	COMPUTE,
+	FRAGMENT,
+	GEOMETRY
+};
+
+/** A flat output of the geometry stage, which the fragment stage writes to
+its pixel's words. */
+struct Output
+{
+	std::string name;
+	Type type;
+};
+
+/** A helper of the geometry stage that emits vertices. */
+struct Emitter
+{
+	Function function;
+	/** The outputs (bits by index) a caller assigns since its last vertex. */
+	unsigned requires = 0;
+	/** The outputs assigned since the helper's last vertex when it returns. */
+	unsigned leaves = 0;
+	/** The most vertices a call emits. */
+	unsigned emits = 0;
+};
+
+class Generator
+{
+private:
+	Random random;
+	/** Draws for the shapes added last, swapped in while they are written,
+	so that a seed writes the rest of its module as before them. */
+	Random extra;
+	/** The out and inout parameters of the helper being written. */
+	std::set<std::string> handed_back;
+	/** Statements that read the constants' shapes into ia, written before
+	the checksums. */
+	std::vector<std::string> constant_reads;
+	unsigned n_extra_names = 0;
+	RandomModuleOptions options;
+	std::string out;
+	unsigned indent = 0;
+	unsigned n_names = 0;
+	std::vector<Variable> globals;
+	std::vector<std::vector<Variable>> scopes;
+	std::vector<Function> functions;
+	std::vector<Function> void_functions;
+	bool in_void = false;
+	/** Set while an out argument's place is chosen: its subscripts hold no call. */
+	bool no_call_subscripts = false;
+	unsigned loop_depth = 0;
+	unsigned max_loop_depth = 0;
+	/** What the calls of the body being built may still cost in calls after
+	inlining; bounds the size the drivers compile. */
+	unsigned calls_left = 0;
+	bool in_main = false;
+	/** The roots written by the code generated since the last reset. */
+	std::set<std::string> writes;
+	/** Draws for the stage shapes, so that a seed's compute module stays
+	what it was; swapped in while they are written. */
+	Random staged;
+	ModuleKind kind = COMPUTE;
+	/** Fragments drawn, each on its own pixel with words of its own. */
+	unsigned n_fragments = 1;
+	/** Vertices of the geometry stage's input primitive. */
+	unsigned n_inputs = 1;
+	/** The fragment stage's helpers store to the buffer too. */
+	bool helper_stores = false;
+	/** Where the fragment stage's discards are: in main, in the helpers. */
+	bool main_discards = false;
+	bool helper_discards = false;
+	/** Buffer stores written in the fragment stage, each a site of its own. */
+	unsigned n_sites = 0;
+	/** What each of a fragment's words of st holds stores of (see WordUse). */
+	std::vector<unsigned> word_uses;
+	std::vector<Output> outputs;
+	std::vector<Emitter> emitters;
+	/** The outputs assigned since the last vertex, bits by index. */
+	unsigned assigned_outputs = 0;
+	/** The most vertices main emits so far. */
+	unsigned n_emitted = 0;
+	/** Where the geometry stage's max_vertices goes once main is written. */
+	std::string::size_type max_vertices_at = 0;
+	/** Set while a stage shape is written: the stage draws are in random. */
+	bool in_staged = false;
+	/** Set in the helpers that emit, whose every path must reach their end. */
+	bool no_returns = false;
+	/** The helpers that discard under a condition on their parameter. */
+	std::vector<Function> discarders;
+
+	/** Swaps the stage draws in for its lifetime, unless they are in already. */
+	class StagedDraws
+	{
+	private:
+		Generator& generator;
+		bool swapped;
+
+	public:
+		explicit StagedDraws(Generator&);
+		~StagedDraws();
+	};
+
+public:
+	Generator(std::uint32_t seed, const RandomModuleOptions& o):
+		random(seed*0x100000001B3ull+seed), extra(Random(seed^0x5BD1E995ull).next()), options(o),
+		staged(Random(seed^0x27D4EB2Full).next()) { }
+
+	std::string generate();
+
+private:
+	std::string new_name(const char* prefix) { return prefix+std::to_string(n_names++); }
+	/** Names of their own for the shapes added last, which leave the others' as they were. */
+	std::string new_extra_name(const char* prefix) { return prefix+std::string("x")+std::to_string(n_extra_names++); }
+	void line(const std::string& text) { out += std::string(indent*2, ' ')+text+"\n"; }
+	std::vector<Variable> visible(bool writable_only) const;
+	bool writes_vector(const std::set<std::string>& roots) const;
+	Type random_type(bool with_float);
+	std::string declarator(Type, const std::string& name) const;
+	std::string literal();
+	std::string expression(Type, unsigned depth);
+	std::string int_expression(unsigned depth);
+	std::string int_leaf();
+	std::string bool_expression(unsigned depth);
+	std::string vector_expression(Type, unsigned depth);
+	std::string float_expression(unsigned depth);
+	std::string uint_expression(unsigned depth);
+	std::string struct_expression(Type, unsigned depth);
+	std::string constructor(Type, unsigned depth);
+	std::string index(unsigned size, unsigned depth);
+	std::string subscript(const std::string& base, unsigned size, unsigned depth);
+	std::string read_path(const Variable&, Type want);
+	bool path(const std::string& base, Type have, Type want, unsigned depth, std::string& text);
+	bool lvalue(Type, unsigned depth, std::set<std::string>& roots, std::string& text);
+	bool call(unsigned depth, std::string& text, const std::vector<Function>* from = nullptr, const std::string& writing = std::string());
+	std::string call_constructor(Type, unsigned depth);
+	bool extra_statement(unsigned depth);
+	void matrix_statements(unsigned depth);
+	void struct_array_statements(unsigned depth);
+	bool void_conditional(unsigned depth);
+	bool call_initialised_for(unsigned depth);
+	bool value_target(bool whole_vectors, std::string& text, Type& type);
+	void read_back(const std::string& text, Type type);
+	std::string target_value(const std::string& root, Type type, unsigned depth);
+	bool skipped_assignment(unsigned depth);
+	bool constant_condition_for(unsigned depth);
+	bool increment_assigning_for(unsigned depth);
+	void loop_body(const std::string& first, unsigned count, unsigned depth);
+	static bool reads_root_alone(const std::string& text, const std::set<std::string>& roots);
+	std::string constructor_of_literals(Type);
+	std::string assignment(unsigned depth, bool int_only);
+	void statements(unsigned count, unsigned depth);
+	void statement(unsigned depth);
+	void declaration(unsigned depth);
+	void initialise(const std::string& name, Type, unsigned depth);
+	void block(unsigned count, unsigned depth);
+	void function(bool is_void = false);
+	void open_helper(const std::string& signature, unsigned helper_calls);
+	void close_helper(Function&, unsigned helper_calls);
+	void checksums();
+	void returning_loop();
+	Random& stage_draws() { return in_staged ? random : staged; }
+	void choose_kind();
+	void stage_header();
+	void stage_variables();
+	void stage_prologue();
+	void stage_epilogue();
+	void stage_end();
+	/** Writes what the stage's main holds besides the generated statements. */
+	void main_statements(unsigned count, unsigned depth);
+	void fragment_statement(unsigned depth);
+	std::string word(unsigned w) const;
+	void store(unsigned w, bool guarded);
+	void mark();
+	void close_word(unsigned w);
+	void discard(const std::string& value, bool counter);
+	void discarding_loop(unsigned depth);
+	void discarding_helper();
+	/** Assigns an output; whole, not through itself or a component. */
+	void assign_output(unsigned o, bool whole = false);
+	void assign_missing(unsigned needed);
+	void emit_vertex();
+	unsigned call_emitter(const Emitter&);
+	unsigned emission(unsigned budget, bool loops);
+	unsigned emitting_loop(unsigned budget);
+	void emitting_helper(unsigned budget);
+	void constant_shapes();
+};
+
+} // namespace Generation
+} // namespace QorTest
+
+#endif

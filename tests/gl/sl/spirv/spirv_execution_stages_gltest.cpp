@@ -1,0 +1,292 @@
+// Programs of vertex, geometry and fragment stages drawn on every road: each
+// fragment writes the buffer word of its pixel, so what a vertex carried, what
+// a geometry stage emitted and what a discarded fragment stored shows up as a
+// word.  The words are worked out by hand; where a module is plain GLSL, the
+// reference compiler's reading of its own text must give them too.
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+#include <gtest/gtest.h>
+#include "tests/gl/sl/compute_runner.h"
+#include "tests/gl/sl/roads.h"
+
+namespace QorTest {
+namespace StageCases {
+namespace {
+
+const unsigned width = 16;
+const std::uint32_t X = 0xDEADBEEF;
+
+/** Put before every case: the buffer, and a point's place on the row. */
+const char header[] =
+	"layout(std430, binding=0) buffer Data { uint results[16]; uint hits; };\n"
+	"// The centre of pixel i; a depth inside the range whether or not the stage maps 0..1 to -1..1.\n"
+	"vec4 pixel(int i) { return vec4((float(i)+0.5)/8.0-1.0, 0.0, 0.5, 1.0); }\n";
+
+struct StageCase
+{
+	const char* name;
+	const char* source;
+	GLenum primitive;
+	unsigned count;
+	/** The results of the first pixels; X where no fragment wrote, as past the list. */
+	std::vector<std::uint32_t> expected;
+	/** Plain GLSL, which glslang reads as it stands. */
+	bool plain;
+	std::uint32_t hits = X;
+};
+
+const StageCase cases[] =
+{
+	{ "VertexOutputsReachTheirPixels", R"(
+#pragma QOR stage(vertex)
+layout(location=0) flat out uint id;
+void main() { gl_Position = pixel(gl_VertexID*3); id = uint(gl_VertexID)*7u+1u; }
+#pragma QOR stage(fragment)
+layout(location=0) flat in uint id;
+void main() { results[int(gl_FragCoord.x)] = id; }
+)", GL_POINTS, 5, { 1, X, X, 8, X, X, 15, X, X, 22, X, X, 29 }, true },
+
+	{ "TriangleCoversTheRow", R"(
+#pragma QOR stage(vertex)
+void main() { gl_Position = vec4(gl_VertexID==1 ? 3.0 : -1.0, gl_VertexID==2 ? 3.0 : -1.0, 0.5, 1.0); }
+#pragma QOR stage(fragment)
+void main() { int x = int(gl_FragCoord.x); results[x] = uint(x*x); }
+)", GL_TRIANGLES, 3, { 0, 1, 4, 9, 16, 25, 36, 49, 64, 81, 100, 121, 144, 169, 196, 225 }, true },
+
+	{ "DiscardKeepsEarlierStores", R"(
+#pragma QOR stage(vertex)
+void main() { gl_Position = pixel(gl_VertexID); }
+#pragma QOR stage(fragment)
+void main()
+{
+	int x = int(gl_FragCoord.x);
+	results[x] = uint(x+1);
+	if(x%2==1)
+		discard;
+	results[x+8] = 100u;
+}
+)", GL_POINTS, 4, { 1, 2, 3, 4, X, X, X, X, 100, X, 100 }, true },
+
+	{ "GeometryEmitsPoints", R"(
+#pragma QOR stage(vertex)
+layout(location=0) flat out int id;
+void main() { gl_Position = pixel(gl_VertexID*2+1); id = gl_VertexID+1; }
+#pragma QOR stage(geometry)
+layout(triangles) in;
+layout(points, max_vertices=3) out;
+layout(location=0) flat in int id[];
+layout(location=0) flat out int tag;
+void main()
+{
+	for(int i=0; i<3; ++i)
+	{
+		gl_Position = gl_in[i].gl_Position;
+		tag = id[i]*10;
+		EmitVertex();
+	}
+}
+#pragma QOR stage(fragment)
+layout(location=0) flat in int tag;
+void main() { results[int(gl_FragCoord.x)] = uint(tag); }
+)", GL_TRIANGLES, 3, { X, 10, X, 20, X, 30 }, true },
+
+	// Each vertex carries what its output held at its own EmitVertex.
+	{ "ImplicitOutputBetweenEmitsInHelper", R"(
+#pragma QOR stage(vertex)
+void main() { gl_Position = pixel(gl_VertexID); }
+#pragma QOR stage(geometry)
+layout(triangles) in;
+layout(points, max_vertices=3) out;
+void emit(int i) { gl_Position = gl_in[i].gl_Position; EmitVertex(); }
+void main() { out vec4 color = vec4(1.0); emit(0); color = vec4(2.0); emit(1); color = vec4(3.0); emit(2); }
+#pragma QOR stage(fragment)
+void main() { results[int(gl_FragCoord.x)] = uint(color.x); }
+)", GL_TRIANGLES, 3, { 1, 2, 3 }, false },
+
+	// The same in plain GLSL, for glslang to confirm the words.
+	{ "OutputBetweenEmitsInHelper", R"(
+#pragma QOR stage(vertex)
+void main() { gl_Position = pixel(gl_VertexID); }
+#pragma QOR stage(geometry)
+layout(triangles) in;
+layout(points, max_vertices=3) out;
+layout(location=0) out vec4 color;
+void emit(int i) { gl_Position = gl_in[i].gl_Position; EmitVertex(); }
+void main() { color = vec4(1.0); emit(0); color = vec4(2.0); emit(1); color = vec4(3.0); emit(2); }
+#pragma QOR stage(fragment)
+layout(location=0) in vec4 color;
+void main() { results[int(gl_FragCoord.x)] = uint(color.x); }
+)", GL_TRIANGLES, 3, { 1, 2, 3 }, true },
+
+	{ "OutputInLoopBeforeEmitTwoCallsDeep", R"(
+#pragma QOR stage(vertex)
+void main() { gl_Position = pixel(0); }
+#pragma QOR stage(geometry)
+layout(points) in;
+layout(points, max_vertices=4) out;
+layout(location=0) out float shade;
+void put(int i) { gl_Position = pixel(i); EmitVertex(); }
+void corner(int i) { put(i); }
+void main()
+{
+	for(int i=0; i<3; ++i)
+	{
+		shade = float(i)*0.5+0.5;
+		corner(i);
+	}
+	shade = 4.0;
+	corner(3);
+}
+#pragma QOR stage(fragment)
+layout(location=0) in float shade;
+void main() { results[int(gl_FragCoord.x)] = uint(shade*10.0); }
+)", GL_POINTS, 1, { 5, 10, 15, 40 }, true },
+
+	// What a round assigns after its EmitVertex is the next round's vertex's.
+	{ "OutputAfterEmitInLoop", R"(
+#pragma QOR stage(vertex)
+void main() { gl_Position = pixel(0); }
+#pragma QOR stage(geometry)
+layout(points) in;
+layout(points, max_vertices=3) out;
+layout(location=0) out float v;
+void emit(int i) { gl_Position = pixel(i); EmitVertex(); }
+void main()
+{
+	v = 5.0;
+	for(int i=0; i<3; ++i)
+	{
+		emit(i);
+		v = float(i+10);
+	}
+	v = 99.0;
+}
+#pragma QOR stage(fragment)
+layout(location=0) in float v;
+void main() { results[int(gl_FragCoord.x)] = uint(v); }
+)", GL_POINTS, 1, { 5, 10, 11 }, true },
+
+	/* The fragment is discarded, so the first store is its last.  Mesa 22
+	itself drops a store that a later one in the same block overwrites,
+	discard or not: the guard gives the first store a block of its own. */
+	{ "StoreBeforeHelperThatDiscards", R"(
+#pragma QOR stage(vertex)
+void main() { gl_Position = pixel(3); }
+#pragma QOR stage(fragment)
+void clip(float x) { if(x>2.0) discard; }
+void main()
+{
+	if(gl_FragCoord.x<16.0)
+		hits = 10u;
+	clip(gl_FragCoord.x);
+	hits = 20u;
+}
+)", GL_POINTS, 1, { }, true, 10 },
+
+	/* Pixel 1 is discarded in round 1, after round 1's store.  A bound
+	Mesa cannot see keeps the loop rolled: unrolled, Mesa drops the rounds'
+	stores itself, as above. */
+	{ "StoreInRoundBeforeHelperThatDiscards", R"(
+#pragma QOR stage(vertex)
+void main() { gl_Position = pixel(1); }
+#pragma QOR stage(fragment)
+void cut(int i, int p) { if(i==p) discard; }
+void main()
+{
+	int p = int(gl_FragCoord.x);
+	for(int i=0; i<3+int(gl_FragCoord.y); ++i)
+	{
+		hits = uint(10+i);
+		cut(i, p);
+	}
+	hits = 99u;
+}
+)", GL_POINTS, 1, { }, true, 11 },
+
+	// Pixel 1 is discarded in round 1, before its store: round 0's stays.
+	{ "StoreInEarlierRoundBeforeDiscard", R"(
+#pragma QOR stage(vertex)
+void main() { gl_Position = pixel(1); }
+#pragma QOR stage(fragment)
+void main()
+{
+	int p = int(gl_FragCoord.x);
+	for(int i=0; i<3+int(gl_FragCoord.y); ++i)
+	{
+		if(i==p)
+			discard;
+		hits = uint(10+i);
+	}
+	hits = 99u;
+}
+)", GL_POINTS, 1, { }, true, 10 },
+
+	{ "VertexOutputFromHelper", R"(
+#pragma QOR stage(vertex)
+float weight(int i) { return float(i*i+1); }
+void main() { gl_Position = pixel(gl_VertexID); out float w = weight(gl_VertexID); }
+#pragma QOR stage(fragment)
+void main() { results[int(gl_FragCoord.x)] = uint(w); }
+)", GL_POINTS, 4, { 1, 2, 5, 10 }, false },
+};
+
+std::string word_text(std::uint32_t w)
+{
+	std::ostringstream out;
+	out << static_cast<std::int32_t>(w) << " (0x" << std::hex << w << ")";
+	return out.str();
+}
+
+void PrintTo(const StageCase& c, std::ostream* out)
+{
+	*out << c.name;
+}
+
+class StageExecutionTest: public testing::TestWithParam<StageCase>
+{ };
+
+TEST_P(StageExecutionTest, EveryRoadWritesTheStatedWords)
+{
+	if(!ComputeRunner::available())
+		GTEST_SKIP() << ComputeRunner::get_error();
+	const StageCase& c = GetParam();
+	std::vector<Road> roads = { OUR_GLSL, OUR_SPIRV, GLSLANG_SPIRV, UNOPTIMISED_SPIRV };
+	if(c.plain)
+		roads.insert(roads.begin(), SOURCE);
+	RoadRun runs[N_ROADS];
+	run_roads(std::string(header)+c.source, std::vector<std::uint32_t>(width+1, X), roads, runs,
+		{ c.primitive, c.count, width });
+
+	for(Road r: roads)
+	{
+		const RoadRun& run = runs[r];
+		std::string where = std::string("road '")+road_names[r]+"': ";
+		if(!run.error.empty())
+		{
+			ADD_FAILURE() << where << run.error << "\n" << run.get_listing();
+			continue;
+		}
+		bool failed = false;
+		for(unsigned i=0; i<=width; ++i)
+		{
+			std::uint32_t expected = (i==width ? c.hits : i<c.expected.size() ? c.expected[i] : X);
+			if(run.buffer[i]!=expected)
+			{
+				ADD_FAILURE() << where << (i==width ? std::string("hits") : "results["+std::to_string(i)+"]")
+					<< " is " << word_text(run.buffer[i]) << ", expected " << word_text(expected);
+				failed = true;
+			}
+		}
+		if(failed)
+			ADD_FAILURE() << where << "the driver was given\n" << run.get_listing();
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StageExecutionTest, testing::ValuesIn(cases),
+	[](const testing::TestParamInfo<StageCase>& info){ return std::string(info.param.name); });
+
+}
+}
+}
