@@ -570,9 +570,10 @@ bool DefinitionFlow::converged(const std::vector<Unit*>& order, std::size_t q)
 			return false;
 		if(!touch_indexed)
 		{
-			// Whether a unit from q on meets each variable.
+			// The last unit that meets each variable: later ones take the
+			// place of earlier ones.
 			last_touch.clear();
-			for(std::size_t j=old.size(); j-->q; )
+			for(std::size_t j=q; j<old.size(); ++j)
 				for(const VariableList& t: old[j].entry)
 					last_touch.insert(t.variable, &old[j]);
 			touch_indexed = true;
