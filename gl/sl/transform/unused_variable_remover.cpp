@@ -49,7 +49,7 @@ bool UnusedVariableRemover::apply(Stage& s, BodyRecord* record)
 
 	// Every node marked inside a body has marked its function as changed.
 	NodeRemover().apply(s, unused_nodes, &changed_functions);
-	return !unused_nodes.empty();
+	return !unused_nodes.empty() || kept_effects;
 }
 
 void UnusedVariableRemover::mark_unused_variables(const VariableMap& vars)
@@ -108,6 +108,8 @@ bool UnusedVariableRemover::keep_statement_effects(ExpressionStatement& statemen
 		return false;
 	NodePtr<Expression> value = std::move(assign->right);
 	statement.expression = std::move(value);
+	// Kept, but changed: the passes that skip unchanged bodies must know.
+	kept_effects = true;
 	return true;
 }
 

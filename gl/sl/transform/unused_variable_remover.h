@@ -69,12 +69,15 @@ private:
 	/** The top statement of the body being visited. */
 	const Statement* current_statement = nullptr;
 	NodeSet unused_nodes;
+	/** A statement kept for its value's effects lost its assignment. */
+	bool kept_effects = false;
 	FunctionScope changed_functions;
 	StatementSet changed_statements;
 	FunctionEffects effects;
 
 public:
-	/** True when something was deleted.  Asks the record's kept walks of
+	/** True when something was deleted or a statement kept only its
+	value's effects.  Asks the record's kept walks of
 	the bodies which values are read, if given a record. */
 	bool apply(Stage&, BodyRecord* = nullptr);
 	/** The bodies the last run deleted something from. */
