@@ -264,6 +264,8 @@ int Compiler::optimize(Stage& stage)
 	{
 		entry = std::make_unique<BodyRecord>();
 		entry->reuse_count = &shortcut_counts.body_record_reuses;
+		if(check_walks)
+			entry->definition_flow.disagreements = &shortcut_counts.walk_disagreements;
 	}
 	BodyRecord& record = *entry;
 	bool settled = settled_stages.count(&stage);

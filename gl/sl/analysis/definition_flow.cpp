@@ -223,6 +223,42 @@ void DefinitionFlow::apply(Stage& s)
 	handed_back.clear();
 	n_global_handed = 0;
 	walked.clear();
+	if(disagreements)
+		count_disagreements(s);
+}
+
+void DefinitionFlow::count_disagreements(Stage& s)
+{
+	DefinitionFlow fresh;
+	fresh.apply(s);
+	auto compare = [this, &fresh](const Unit& u){
+		for(const Definition* def: u.definitions)
+		{
+			const Definition* kept = get_definition(def->node);
+			*disagreements += (!kept || kept->read!=def->read || kept->n_reads!=def->n_reads);
+		}
+		for(const ReadRecord* r: u.reads)
+		{
+			const Read* kept = get_read(r->node);
+			// A reference read in parts answers with its first record.
+			if(fresh.get_read(r->node)!=&r->read)
+				continue;
+			*disagreements += (!kept || kept->several!=r->read.several
+				|| (kept->only ? kept->only->node : nullptr)!=(r->read.only ? r->read.only->node : nullptr));
+		}
+	};
+	for(const auto& b: fresh.bodies)
+	{
+		compare(b.second.parameters);
+		for(const Unit& u: b.second.units)
+			compare(u);
+	}
+	compare(fresh.outside);
+	for(const auto& v: fresh.initial_values)
+	{
+		const Definition* kept = get_definition(v.second.node);
+		*disagreements += (!kept || kept->read!=v.second.read || kept->n_reads!=v.second.n_reads);
+	}
 }
 
 void DefinitionFlow::walk_outside(std::vector<FunctionDeclaration*>& functions)

@@ -234,6 +234,10 @@ private:
 	NodeIndex<ReadRecord> read_index;
 
 public:
+	/** Counts, if given, the answers of the kept walks that a fresh walk of
+	the stage gives otherwise; for the tests. */
+	unsigned* disagreements = nullptr;
+
 	/** Walks what lies outside the bodies and what changed in them. */
 	void apply(Stage&);
 	/** Forgets the walk of a changed or deleted body. */
@@ -346,6 +350,7 @@ private:
 	void free_released();
 	/** Takes a deleted body's unit out of the walk. */
 	void drop(Unit&);
+	void count_disagreements(Stage&);
 };
 
 } // namespace SL
