@@ -201,7 +201,13 @@ void DefinitionFlow::apply(Stage& s)
 	std::vector<FunctionDeclaration*>& functions = stage_functions;
 	walk_outside(functions);
 	if(met_globals!=globals && !update_globals())
+	{
+		// The first walk defined the initial values now forgotten.
+		std::uint64_t stamp = reach->get_read_stamp();
+		reach = std::make_unique<ReachingDefinitions>();
+		reach->set_read_stamp(stamp);
 		walk_outside(functions);
+	}
 	find_walked(functions);
 	for(FunctionDeclaration* func: functions)
 		if(walked.count(func))
