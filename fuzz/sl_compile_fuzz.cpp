@@ -3,7 +3,8 @@
 // gives out.  Source errors and missing modules are expected; anything else
 // (another exception, a crash, a hang in a resolve or optimise loop) is a
 // finding.  Every input is compiled twice, with the compiler's shortcuts and
-// in its reference mode: a difference in output or report aborts.
+// in its reference mode: a difference in output or report aborts, and so does
+// an answer of the kept walks of definitions that a fresh walk gives otherwise.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -69,12 +70,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 	const Target& target = get_target(choice);
 	std::string text(reinterpret_cast<const char*>(data)+(choice ? 1 : 0), size-(choice ? 1 : 0));
 	std::string results[2];
+	unsigned disagreements = 0;
 	for(int reference=0; reference<2; ++reference)
 	{
 		std::string& result = results[reference];
 		run_compiler(Qor::GL::SL::Features::from_api_version(target.api, target.version), text,
-			[reference, &target, &result](Compiler& compiler){
-			Qor::GL::SL::CompilerTestPeer::set_reference(compiler, reference);
+			[reference, &target, &result, &disagreements](Compiler& compiler){
+			using Qor::GL::SL::CompilerTestPeer;
+			CompilerTestPeer::set_reference(compiler, reference);
+			CompilerTestPeer::set_check_walks(compiler, !reference);
 			try
 			{
 				compiler.compile(target.mode);
@@ -82,8 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 			catch(const Qor::GL::SL::invalid_shader_source& e)
 			{
 				result = e.what();
+				disagreements += CompilerTestPeer::get_shortcut_counts(compiler).walk_disagreements;
 				throw;
 			}
+			disagreements += CompilerTestPeer::get_shortcut_counts(compiler).walk_disagreements;
 			if(target.mode==Compiler::SPIRV)
 			{
 				std::vector<std::uint32_t> code = compiler.get_combined_spirv();
@@ -99,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 			append_map(result, compiler.get_uniform_block_bindings());
 		});
 	}
-	if(results[0]!=results[1])
+	if(results[0]!=results[1] || disagreements)
 		std::abort();
 	return 0;
 }

@@ -57,6 +57,17 @@ public:
 	}
 };
 
+/** The top statements of changed bodies that a pass left as they were. */
+StatementSet get_settled_statements(const FunctionScope& functions, const StatementSet& changed)
+{
+	StatementSet settled;
+	for(const FunctionDeclaration* func: functions)
+		for(const NodePtr<Statement>& s: func->body.body)
+			if(!changed.count(s.get()))
+				settled.insert(s.get());
+	return settled;
+}
+
 } // namespace
 
 Compiler::Compiler(const Features& f):
@@ -253,6 +264,8 @@ int Compiler::optimize(Stage& stage)
 	{
 		entry = std::make_unique<BodyRecord>();
 		entry->reuse_count = &shortcut_counts.body_record_reuses;
+		if(check_walks)
+			entry->definition_flow.disagreements = &shortcut_counts.walk_disagreements;
 	}
 	BodyRecord& record = *entry;
 	bool settled = settled_stages.count(&stage);
@@ -276,7 +289,7 @@ int Compiler::optimize(Stage& stage)
 	FunctionInliner inliner;
 	if(inliner.apply(stage, features, &record))
 	{
-		record.changed(inliner.get_changed_functions());
+		record.changed(inliner.get_changed_functions(), inliner.get_settled_statements());
 		if(settled)
 		{
 			if(resolve(stage, TYPES|VARIABLES|EXPRESSIONS|FUNCTIONS, &inliner.get_changed_functions(), &inliner.get_settled_statements()))
@@ -298,22 +311,18 @@ int Compiler::optimize(Stage& stage)
 		result = 1;
 	}
 	ExpressionInliner expression_inliner;
-	if(expression_inliner.apply(stage))
+	if(expression_inliner.apply(stage, &record))
 	{
 		const FunctionScope& changed = expression_inliner.get_changed_functions();
 		StatementSet settled_statements;
 		if(settled)
 		{
-			if(expression_inliner.changed_outside_functions())
-				record.changed_all();
-			else
-				record.changed(changed);
 			// A copy changes only the statement it went into.
-			const StatementSet& changed_statements = expression_inliner.get_changed_statements();
-			for(const FunctionDeclaration* func: changed)
-				for(const NodePtr<Statement>& s: func->body.body)
-					if(!changed_statements.count(s.get()))
-						settled_statements.insert(s.get());
+			settled_statements = get_settled_statements(changed, expression_inliner.get_changed_statements());
+			if(expression_inliner.changed_outside_functions())
+				record.changed_outside(changed, settled_statements);
+			else
+				record.changed(changed, settled_statements);
 		}
 		else
 			record.changed_all();
@@ -329,9 +338,10 @@ int Compiler::optimize(Stage& stage)
 	// All four always run; a removal may expose work in any stage.
 	bool removed = UnreachableCodeRemover().apply(stage, &record);
 	UnusedVariableRemover variable_remover;
-	if(variable_remover.apply(stage))
+	if(variable_remover.apply(stage, &record))
 	{
-		record.changed(variable_remover.get_changed_functions());
+		const FunctionScope& changed = variable_remover.get_changed_functions();
+		record.changed(changed, get_settled_statements(changed, variable_remover.get_changed_statements()));
 		removed = true;
 	}
 	UnusedFunctionRemover function_remover;

@@ -73,6 +73,9 @@ private:
 	/** Set only by the tests and the fuzzer: every shortcut off, so that the
 	compile runs the plain loops the shortcuts must agree with. */
 	bool reference = false;
+	/** Set only by the tests and the fuzzer: the kept walks of definitions
+	are compared with fresh ones. */
+	bool check_walks = false;
 	/** How often the shortcuts were taken, for the tests to see that the
 	reference takes none. */
 	struct ShortcutCounts
@@ -85,6 +88,9 @@ private:
 		unsigned body_record_reuses = 0;
 		/** Function resolver runs that kept the stage's function index. */
 		unsigned function_index_reuses = 0;
+		/** Answers of the kept walks of definitions that a fresh walk gives
+		otherwise, where they are checked. */
+		unsigned walk_disagreements = 0;
 	} shortcut_counts;
 	std::map<std::string, int> spec_values;
 

@@ -2,8 +2,12 @@
 #define QOR_GL_SL_ANALYSIS_DEFINITION_FLOW_H
 
 #include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
 #include <unordered_map>
 #include <vector>
+#include "gl/sl/pointer_set.h"
 #include "gl/sl/visitor.h"
 #include "gl/sl/analysis/reaching_definitions.h"
 
@@ -13,7 +17,7 @@ namespace SL {
 
 class Stage;
 
-/** One walk of a stage that finds which definitions reach some read.  Every
+/** Walks of a stage that find which definitions reach some read.  Every
 write is a definition: an assignment anywhere in an expression, an increment,
 an out or inout argument after the call, a declaration.  An operand that may
 be skipped is a branch of its own.  At each exit of a function (its end, a
@@ -22,7 +26,16 @@ read: its out and inout parameters and the stage's outputs, buffer blocks and
 shared variables.  A call that emits or may discard is an exit of its caller.
 Passes ask about a write by its node: the assignment, the increment, the
 argument or the declaration; and about a read by the reference it starts
-from. */
+from.
+
+The walk of each top statement of a body (of a short body, of the whole
+body) is kept until its statement changes.  A later apply walks the
+statements that changed and takes the others as they were where the same
+definitions reach their variables as before and nothing they call changed.
+What lies outside the bodies is walked on every apply; a variable of the
+stage handed back or not any more, or given an initial value, forgets every
+walk.  Whoever changes a body says which of its top statements stay as they
+were (forget_statements), or that the whole body changed (forget). */
 class DefinitionFlow: private TraversingVisitor
 {
 public:
@@ -30,18 +43,104 @@ public:
 	using Read = ReachingDefinitions::Read;
 
 private:
+	using Hit = ReachingDefinitions::Hit;
+
+	class ExitFinder;
+
 	struct ReadRecord
 	{
 		const VariableReference* node = nullptr;
 		Read read;
 	};
 
-	class ExitFinder;
+	/** A variable's list at one point, a range of a unit's pool of lists. */
+	struct VariableList
+	{
+		Statement* variable;
+		std::uint32_t begin;
+		std::uint32_t end;
+	};
+
+	/** What the walk of a top statement of a body found, or of its
+	parameters. */
+	struct Unit
+	{
+		/** Null for the parameters. */
+		const Statement* statement = nullptr;
+		/** Those it made, in the body's pool. */
+		std::vector<Definition*> definitions;
+		std::vector<ReadRecord*> reads;
+		/** What its reads and exits saw, taken back when it is walked again. */
+		std::vector<Hit> hits;
+		/** The variables it met with what reached them at its start, and
+		those it changed with what reaches them at its end. */
+		std::vector<VariableList> entry;
+		std::vector<VariableList> exit;
+		std::vector<Definition*> lists;
+		std::vector<Statement*> locals;
+		/** The functions its calls run. */
+		std::vector<const Node*> callees;
+		/** It reads what the function hands back. */
+		bool exits = false;
+		/** Its statement is as it was walked. */
+		bool settled = true;
+
+		/** Empties it, keeping its storage. */
+		void clear();
+	};
+
+	/** Nodes to what was found at them: open addressing, a power of two in
+	size, entries moved back on erasing. */
+	template<typename T>
+	class NodeIndex
+	{
+	private:
+		std::vector<std::pair<const Node*, T*>> slots;
+		std::size_t n_entries = 0;
+		unsigned bits = 0;
+
+	public:
+		T* find(const Node*) const;
+		void insert(const Node*, T*);
+		std::size_t size() const { return n_entries; }
+		/** Erases the node's entry if it names that. */
+		void erase(const Node*, const T*);
+		void clear();
+
+	private:
+		std::size_t slot(const Node*) const;
+	};
+
+	struct Body
+	{
+		std::vector<Unit> units;
+		Unit parameters;
+		/** What the exits at the end of the body saw. */
+		Unit end;
+		/** What its exits read. */
+		std::vector<Statement*> handed;
+		/** Something changed since its last walk. */
+		bool pending = true;
+
+		Body() = default;
+		~Body();
+	};
+
+	/** A variable of the stage that every body starts from. */
+	struct Global
+	{
+		const Statement* declaration;
+		bool handed;
+		bool initialized;
+
+		bool operator==(const Global& g) const { return declaration==g.declaration && handed==g.handed && initialized==g.initialized; }
+	};
 
 	Stage* stage = nullptr;
-	ReachingDefinitions reach;
+	std::unique_ptr<ReachingDefinitions> reach;
 	/** Whether a call of each function is an exit of its caller. */
 	std::unordered_map<const FunctionDeclaration*, bool> exiting_functions;
+	std::uint64_t read_stamp = 0;
 	/** What every exit reads: the stage's, then the current function's. */
 	std::vector<ReachingDefinitions::Variable*> handed_back;
 	std::size_t n_global_handed = 0;
@@ -56,25 +155,97 @@ private:
 	bool write_only = false;
 	bool in_struct = false;
 	bool in_parameters = false;
-	bool keep_reads = false;
-	bool globals = true;
 	/** What the arguments of the calls being visited write when the calls
 	return. */
 	std::vector<std::pair<Assignment::Target, Node*>> pending_writes;
-	/** What reaches each read, in chunks that stay in place. */
+
+	/** The unit being walked and its body; null body outside the bodies. */
+	Unit* unit = nullptr;
+	Body* body = nullptr;
+	/** The variables the unit met, marked with its stamp. */
+	std::vector<ReachingDefinitions::Variable*> met;
+	unsigned unit_stamp = 0;
+	bool keep_lists = false;
+	/** The unit walked again, whose definitions serve again for the same
+	nodes. */
+	Unit* previous = nullptr;
+	std::size_t previous_next = 0;
+	NodeIndex<Definition*> previous_index;
+	bool previous_indexed = false;
+	/** What reaches each read of the unit, in chunks that stay in place;
+	the first n_read_chunks are in use. */
 	std::vector<std::vector<ReadRecord>> reads;
-	/** The definitions and the reads by node: open addressing, a power of
-	two in size. */
-	std::vector<const Definition*> index;
-	std::vector<const ReadRecord*> read_index;
-	unsigned index_bits = 0;
-	unsigned read_bits = 0;
+	std::size_t n_read_chunks = 0;
+
+	/** The units of the body as it was last walked, how many at its start
+	stay, the last change of each variable there, those met since, and the
+	last of the units at its end that meets each variable. */
+	std::vector<Unit>* old_units = nullptr;
+	std::size_t n_prefix = 0;
+	struct ExitRef
+	{
+		const Unit* unit;
+		const VariableList* list;
+	};
+	std::vector<ExitRef> prefix_exits;
+	NodeIndex<ExitRef> prefix_index;
+	bool prefix_indexed = false;
+	PointerSet<const Statement*> materialized;
+	NodeIndex<const Unit> last_touch;
+	bool touch_indexed = false;
+	/** Room for the walk of a body, kept to save allocations. */
+	std::vector<FunctionDeclaration*> stage_functions;
+	std::vector<Statement*> body_statements;
+	std::vector<Unit> previous_units;
+	std::vector<Unit> fresh_units;
+	std::vector<Unit*> matched_units;
+	std::vector<Unit*> unit_order;
+	std::vector<char> taken_units;
+	std::vector<char> kept_units;
+	std::vector<Statement*> changed_variables;
+	NodeIndex<Unit> units_by_statement;
+	/** A body with fewer top statements is walked whole. */
+	static const std::size_t min_units = 32;
+	/** The bodies this apply walks. */
+	PointerSet<const Node*> walked;
+
+	/** The stage's variables as the kept walks started from them, and
+	those the walk under way met. */
+	std::vector<Global> globals;
+	std::vector<Global> met_globals;
+	/** The initial values of the stage's variables, kept with the walks of
+	the bodies, whose marks are theirs too. */
+	std::unordered_map<const Statement*, Definition> initial_values;
+	NodeIndex<Global> global_flags;
+	std::vector<const Statement*> top_variables;
+	/** Where the bodies met outside them go. */
+	std::vector<FunctionDeclaration*>* outside_functions = nullptr;
+	/** What lies outside the bodies. */
+	Unit outside;
+	std::unordered_map<const Node*, Body> bodies;
+	/** The definitions of the bodies stay in place; those let go during
+	the walk of a body are spare after it. */
+	std::deque<Definition> definition_pool;
+	std::vector<Definition*> spare_definitions;
+	std::vector<Definition*> released;
+	std::deque<ReadRecord> read_pool;
+	std::vector<ReadRecord*> spare_reads;
+	NodeIndex<Definition> definition_index;
+	NodeIndex<ReadRecord> read_index;
 
 public:
-	/** Keeps what reaches each read, and counts the reads of each
-	definition, only when asked to.  Without globals, the variables of the
-	stage other than constants are left out, and so are the exits. */
-	void apply(Stage&, bool keep_reads, bool globals);
+	/** Counts, if given, the answers of the kept walks that a fresh walk of
+	the stage gives otherwise; for the tests. */
+	unsigned* disagreements = nullptr;
+
+	/** Walks what lies outside the bodies and what changed in them. */
+	void apply(Stage&);
+	/** Forgets the walk of a changed or deleted body. */
+	void forget(const Node*);
+	/** Forgets the walks of a changed body's top statements but those
+	given. */
+	void forget_statements(const Node*, const StatementSet& settled);
+	void forget_all();
 	/** Whether a function's exits read the variable: an out or inout
 	parameter, an output, a buffer block or a shared variable. */
 	static bool hands_back(const VariableDeclaration&, const Stage&, bool parameter);
@@ -84,10 +255,13 @@ public:
 	null if it is not read. */
 	const Read* get_read(const VariableReference*) const;
 
-	template<typename F>
-	void for_each_definition(F&& f) const { reach.for_each_definition(f); }
-
 private:
+	/** Units let go, kept with their storage for the next ones on the
+	thread: the passes walk the bodies again on every compile. */
+	static std::vector<Unit>& get_spare_units();
+	static Unit take_unit();
+	static void give_back(Unit&);
+
 	using TraversingVisitor::visit;
 	void visit(VariableReference&) override;
 	void visit(MemberAccess&) override;
@@ -111,13 +285,72 @@ private:
 	is left in r_target. */
 	void visit_target(NodePtr<Expression>&, bool read);
 	void visit_access(Expression& left, Assignment::Target::ChainType, unsigned index);
+	/** The variable's record, its list at the unit's start noted when the
+	unit first meets it. */
+	ReachingDefinitions::Variable& meet(Statement*);
+	void meet(ReachingDefinitions::Variable&);
+	ReadRecord& next_read();
 	void read(const Assignment::Target&);
 	void define(const Assignment::Target&, Node*);
-	void read_handed_back();
-	/** A call that emits a vertex, may discard, or does what is not known
-	ends what its caller hands back there, as a return would. */
+	/** The definition made at the node: the one it had if its unit is
+	walked again, else a new one. */
+	Definition* make_definition(const Node*);
+	void note_callee(const FunctionCall&);
 	bool is_exit(const FunctionCall&);
-	void build_index();
+	void read_handed_back();
+
+	/** Walks the statements outside the bodies and lists the bodies. */
+	void walk_outside(std::vector<FunctionDeclaration*>& functions);
+	/** Follows the stage's variables that have initial values or are
+	handed back where they changed; false if that forgot every walk. */
+	bool update_globals();
+	Definition& get_initial_value(VariableDeclaration&);
+	/** Finds the bodies to walk: those that changed and those calling them. */
+	void find_walked(const std::vector<FunctionDeclaration*>& functions);
+	void walk_body(FunctionDeclaration&, Body&);
+	void walk_whole(Body&);
+	void walk_units(FunctionDeclaration&, Body&);
+	/** Pairs the statements with the units of the last walk. */
+	void match_units(const std::vector<Statement*>&, std::vector<Unit*>& matched, std::vector<char>& taken);
+	/** Whether the last walk's units from the one given on hold as they were. */
+	bool converged(const std::vector<Unit*>& order, std::size_t);
+	/** The last walk's latest change to the variable before the unit given,
+	after the kept start. */
+	const VariableList* find_old_exit(const Statement*, std::size_t, const Unit*&);
+	/** Gives a variable first met after the kept start what it held there. */
+	void materialize(ReachingDefinitions::Variable&);
+	enum Walked
+	{
+		PARAMETERS,
+		STATEMENT,
+		/** The parameters, the body and what it hands back at its end. */
+		WHOLE
+	};
+
+	/** Walks a top statement or the parameters in place of the unit given,
+	if any, whose definitions serve again for the same nodes. */
+	void walk_unit(Unit&, Statement*, Unit* previous, Walked);
+	/** Takes a unit as it was walked if that holds still, and says so. */
+	bool replay(const Unit&, bool handed_changed);
+	bool calls_walked(const Unit&) const;
+	/** Adds or takes back what a unit's reads and exits saw. */
+	static void add_hits(const std::vector<Hit>&);
+	static void take_back_hits(const std::vector<Hit>&);
+	/** Moves what reaches the reads of the walk under way into records
+	that stay in place. */
+	void keep_reads(Unit&);
+	/** The index names the definitions and reads kept, and those let go
+	until their records serve again: a record let go no longer answers for
+	its node. */
+	void index(const Unit&);
+	void rebuild_index();
+	/** Lets go of the unit's definitions, spare once the body is walked,
+	and its reads. */
+	void release(Unit&);
+	void free_released();
+	/** Takes a deleted body's unit out of the walk. */
+	void drop(Unit&);
+	void count_disagreements(Stage&);
 };
 
 } // namespace SL

@@ -113,10 +113,14 @@ void ReachingDefinitions::retire(Statement* decl)
 	var->retired = true;
 }
 
-ReachingDefinitions::Definition& ReachingDefinitions::define(Variable& var, const Assignment::Target& target, Node* node, bool replaces)
+ReachingDefinitions::Definition& ReachingDefinitions::define(Variable& var, const Assignment::Target& target, Node* node, bool replaces, Definition* into)
 {
-	Definition& def = store.definitions.next();
-	def = Definition();
+	if(!into)
+	{
+		into = &store.definitions.next();
+		*into = Definition();
+	}
+	Definition& def = *into;
 	def.node = node;
 	def.target = target;
 	def.function = current_function;
@@ -140,32 +144,56 @@ ReachingDefinitions::Definition& ReachingDefinitions::define(Variable& var, cons
 	return def;
 }
 
-ReachingDefinitions::Definition& ReachingDefinitions::initialize(Variable& var, Node* node)
+ReachingDefinitions::Definition& ReachingDefinitions::initialize(Variable& var, Node* node, Definition* into)
 {
 	// A body cuts the list back by what it was before.
 	change(var);
 	var.initialized = true;
-	return define(var, Assignment::Target(var.declaration), node, true);
+	return define(var, Assignment::Target(var.declaration), node, true, into);
+}
+
+void ReachingDefinitions::assign(Variable& var, Definition* const* begin, Definition* const* end)
+{
+	change(var).assign(begin, end);
+}
+
+void ReachingDefinitions::start_from(Variable& var, Definition* const* begin, Definition* const* end)
+{
+	// Unlogged, so that no roll back goes past it; the body's end brings back what came before.
+	if(var.function_seen!=function_number && !store.functions.empty())
+	{
+		var.function_seen = function_number;
+		PathStates& start = store.function_start;
+		std::uint32_t first = start.lists.size();
+		start.lists.insert(start.lists.end(), var.definitions.begin(), var.definitions.end());
+		start.entries.push_back({ &var, first, static_cast<std::uint32_t>(start.lists.size()) });
+	}
+	var.definitions.assign(begin, end);
 }
 
 template<bool counts>
-void ReachingDefinitions::look(const Variable& var, const Assignment::Target& target, Read* r)
+void ReachingDefinitions::look(const Variable& var, const Assignment::Target& target, Read* r, std::vector<Definition*>* counted)
 {
-	// A merge may list a definition twice.
-	if(counts)
-		++read_stamp;
 	Definition* const* list = var.definitions.data();
 	for(Definition* const* end=list+n_reaching(var); list!=end; ++list)
 		if(Definition* def = *list; def->target.declaration==target.declaration && (!target.chain_len || targets_overlap(def->target, target)))
 		{
 			if(counts)
 			{
+				// A merge may list a definition twice.
 				if(def->read_stamp==read_stamp)
 					continue;
 				def->read_stamp = read_stamp;
-				++def->n_reads;
+				if(counted)
+					counted->push_back(def);
 			}
-			def->read = true;
+			if(hits)
+				hits->push_back({ def, counts });
+			else
+			{
+				def->n_reads += counts;
+				def->read = true;
+			}
 			if(!r)
 				continue;
 			if(!r->only)
@@ -180,24 +208,51 @@ void ReachingDefinitions::read(Variable& var, const Assignment::Target& target, 
 	look<false>(var, target, r);
 	// Values assigned later in the loop reach this read on the next round.
 	if(round_depth>0)
-		store.loop_reads.push_back({ &var, target, r });
+		store.loop_reads.push_back({ &var, target, r, false, 0, 0 });
 }
 
 void ReachingDefinitions::count_read(Variable& var, const Assignment::Target& target, Read* r)
 {
-	look<true>(var, target, r);
+	++read_stamp;
+	if(!round_depth)
+		return look<true>(var, target, r);
+	std::uint32_t begin = store.loop_counted.size();
+	look<true>(var, target, r, &store.loop_counted);
+	store.loop_reads.push_back({ &var, target, r, true, begin, static_cast<std::uint32_t>(store.loop_counted.size()) });
+}
+
+void ReachingDefinitions::look_again(const LoopRead& loop_read)
+{
+	if(!loop_read.counts)
+		return read(*loop_read.variable, loop_read.target, loop_read.read);
+	// What the read counted on its earlier looks it does not count again.
+	std::vector<Definition*>& counted = store.loop_counted;
+	++read_stamp;
+	std::uint32_t begin = counted.size();
+	counted.reserve(begin+loop_read.counted_end-loop_read.counted_begin);
+	for(std::uint32_t i=loop_read.counted_begin; i<loop_read.counted_end; ++i)
+	{
+		counted[i]->read_stamp = read_stamp;
+		counted.push_back(counted[i]);
+	}
+	look<true>(*loop_read.variable, loop_read.target, loop_read.read, &counted);
 	if(round_depth>0)
-		store.loop_reads.push_back({ &var, target, r });
+		store.loop_reads.push_back({ loop_read.variable, loop_read.target, loop_read.read, true, begin, static_cast<std::uint32_t>(counted.size()) });
 }
 
 void ReachingDefinitions::read_all(Variable& var)
 {
 	Definition* const* list = var.definitions.data();
 	for(Definition* const* end=list+n_reaching(var); list!=end; ++list)
-		(*list)->read = true;
+	{
+		if(hits)
+			hits->push_back({ *list, false });
+		else
+			(*list)->read = true;
+	}
 	// A return in a loop hands back what later rounds assign too.
 	if(round_depth>0)
-		store.loop_reads.push_back({ &var, Assignment::Target(var.declaration), nullptr });
+		store.loop_reads.push_back({ &var, Assignment::Target(var.declaration), nullptr, false, 0, 0 });
 }
 
 void ReachingDefinitions::begin_function(FunctionDeclaration& func)
@@ -308,8 +363,10 @@ void ReachingDefinitions::end_loop()
 	store.loop_reads.clear();
 	std::swap(loop.outer_reads, store.loop_reads);
 	for(const LoopRead& r: store.finished_reads)
-		read(*r.variable, r.target, r.read);
+		look_again(r);
 	store.finished_reads.clear();
+	if(!round_depth)
+		store.loop_counted.clear();
 	// The loop may not run at all.
 	scope_mark = loop.outer_scope;
 	merge(nullptr, 0, loop.mark);

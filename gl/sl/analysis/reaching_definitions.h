@@ -17,7 +17,8 @@ DefinitionFlow) reports what it meets in the order the code runs:
 definitions, reads, and the edges of functions, branches, loops and jumps.  A
 loop may run no round, or stop at a break; its increment runs after a round
 that reaches the end of the body or a continue, and its reads are read again
-at its end, when what later rounds assign is known.  A return or a discard
+at its end, when what later rounds assign is known: a counted read counts
+what it finds only then too.  A return or a discard
 reads what the function hands back (read_all), in a loop also what later
 rounds assign to it; past it the path is taken as going on, which only lets
 more reach. */
@@ -31,11 +32,21 @@ public:
 		FunctionDeclaration* function = nullptr;
 		/** Some read may see it. */
 		bool read = false;
-		/** The counted reads it may reach, each once; a loop's second look
-		at its reads finds no new read. */
+		/** The counted reads it may reach, each once, also those it reaches
+		on a later round of a loop. */
 		unsigned n_reads = 0;
+		/** What sees it, counted or not, for a walker that keeps the marks
+		of its reads to take them back. */
+		unsigned n_marks = 0;
 		/** The read that last counted it. */
-		unsigned read_stamp = 0;
+		std::uint64_t read_stamp = 0;
+	};
+
+	/** A definition that a read or an exit saw, and whether it counted. */
+	struct Hit
+	{
+		Definition* definition;
+		bool counted;
 	};
 
 	using DefinitionList = std::vector<Definition*>;
@@ -68,6 +79,8 @@ public:
 		bool retired = false;
 		/** The body that last started it from its initial value. */
 		unsigned function_seen = 0;
+		/** Free for the walking pass to mark what it met. */
+		unsigned walker_stamp = 0;
 	};
 
 private:
@@ -105,6 +118,11 @@ private:
 		Variable* variable;
 		Assignment::Target target;
 		Read* read;
+		/** A counted read, and the definitions it counted so far, a range
+		of the store's list. */
+		bool counts;
+		std::uint32_t counted_begin;
+		std::uint32_t counted_end;
 	};
 
 	struct Branch
@@ -186,6 +204,7 @@ private:
 		/** The reads met in the rounds of the innermost loop. */
 		std::vector<LoopRead> loop_reads;
 		std::vector<LoopRead> finished_reads;
+		std::vector<Definition*> loop_counted;
 		/** Those of finished branches and loops stay for their storage. */
 		std::vector<Branch> branches;
 		std::vector<Loop> loops;
@@ -206,7 +225,8 @@ private:
 	std::size_t scope_mark = 0;
 	std::size_t loop_mark = 0;
 	unsigned merge_stamp = 0;
-	unsigned read_stamp = 0;
+	std::uint64_t read_stamp = 0;
+	std::vector<Hit>* hits = nullptr;
 	/** The number of loops whose rounds are being walked. */
 	unsigned round_depth = 0;
 	/** Counts the bodies begun. */
@@ -230,10 +250,11 @@ public:
 	void retire(Statement*);
 
 	/** A definition that surely runs replaces those it overwrites whole;
-	one that may not run, or writes an unknown element, adds to them. */
-	Definition& define(Variable&, const Assignment::Target&, Node*, bool replaces);
+	one that may not run, or writes an unknown element, adds to them.  Made
+	in the record given, whose marks and counts stay, or in the analysis. */
+	Definition& define(Variable&, const Assignment::Target&, Node*, bool replaces, Definition* = nullptr);
 	/** The declaration's initial value, which every function starts from. */
-	Definition& initialize(Variable&, Node*);
+	Definition& initialize(Variable&, Node*, Definition* = nullptr);
 	/** Marks what reaches a read of the target as read, and notes it in the
 	record given, which stays in place until the walk ends. */
 	void read(Variable&, const Assignment::Target&, Read* = nullptr);
@@ -243,6 +264,25 @@ public:
 	/** Marks what reaches the point as read, as at the end of a function;
 	in a loop, also what reaches it on later rounds. */
 	void read_all(Variable&);
+	/** Has the reads and exits list what they see in place of marking and
+	counting it; null to mark and count. */
+	void set_hits(std::vector<Hit>* h) { hits = h; }
+	/** Where the count of reads goes on, for definitions kept from an
+	earlier analysis: a read counts a definition once by its stamp. */
+	std::uint64_t get_read_stamp() const { return read_stamp; }
+	void set_read_stamp(std::uint64_t s) { read_stamp = s; }
+	/** What reaches the current point. */
+	Definition* const* get_reaching(const Variable& var, std::size_t& count) const
+	{
+		count = n_reaching(var);
+		return var.definitions.data();
+	}
+	/** Sets what reaches the current point, at the top of a body. */
+	void assign(Variable&, Definition* const* begin, Definition* const* end);
+	/** Sets what reached the variable where the body started to be walked,
+	for a walker that takes up a variable where an earlier walk left it:
+	branches and loops begun since go back to it. */
+	void start_from(Variable&, Definition* const* begin, Definition* const* end);
 
 	void begin_function(FunctionDeclaration&);
 	void end_function();
@@ -269,8 +309,13 @@ public:
 private:
 	/** The storage of finished analyses, for the next ones on the thread. */
 	static std::vector<Storage>& get_spare_storage();
+	/** Marks what reaches a read with the current stamp, counting it if
+	asked, and lists what it counted. */
 	template<bool counts>
-	void look(const Variable&, const Assignment::Target&, Read*);
+	void look(const Variable&, const Assignment::Target&, Read*, std::vector<Definition*>* counted = nullptr);
+	/** Looks again at a read of a loop at its end, where what later rounds
+	assign reaches it too. */
+	void look_again(const LoopRead&);
 	Variable*& find_slot(Statement*);
 	std::size_t n_kept(const Variable&) const;
 	std::size_t n_reaching(const Variable&) const;

@@ -15,7 +15,6 @@
 #include "gl/sl/spirv/spirv_content.h"
 #include "gl/sl/spirv/spirv_writer.h"
 #include "gl/sl/stage.h"
-#include "gl/sl/transform/function_effects.h"
 #include "gl/sl/visitor.h"
 
 namespace Qor {
@@ -147,8 +146,6 @@ private:
 	SpirVConstantForm::ConstantSet computed_constants{ &arena };
 	/** Constants whose operations read a specialisation constant. */
 	SpirVConstantForm::ConstantSet specialised_constants{ &arena };
-	/** What calls do besides computing their results. */
-	FunctionEffects function_effects;
 	/** What each variable's storage holds where code is being generated. */
 	std::map<VariableDeclaration*, Id> variable_values;
 	Id next_id = 1;

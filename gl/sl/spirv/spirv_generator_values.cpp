@@ -373,40 +373,17 @@ void SpirVGenerator::visit(Assignment& assign)
 	/* The target is found once and before the value, as the language orders
 	them.  Its access chain is formed after the value's loads: Mesa 22.3
 	misplaces the store in a loop under a short circuit when the chain is
-	formed, or read, before them.  A compound assignment's value runs first
-	when no one can tell: when it has no effects. */
+	formed, or read, before them, and loses it when the target is read
+	before a call that has loops of its own.  So a compound assignment's
+	value runs before the target is read too: no one can tell, as the order
+	normaliser split every one whose value may change what its target
+	reads. */
 	Target target = resolve_target(*assign.left, true);
-	bool plain = (!assign.oper || std::string(assign.oper->token)=="=");
-	bool value_first = (plain || !function_effects.has_side_effects(*assign.right));
-	if(!value_first)
-	{
-		/* Nor can anyone tell when the value's effects leave the target's
-		variable alone.  Mesa 22.3 loses the store when the target is read
-		before a call that has loops of its own. */
-		VariableDeclaration* root = get_root_variable(assign.left.get());
-		if(root && root->interface.empty())
-		{
-			FunctionEffects::Effects effects = function_effects.evaluate(*assign.right);
-			value_first = (!effects.opaque && !effects.writes_parameters && !effects.writes.count(root));
-		}
-	}
-	Id value = 0;
-	if(value_first)
-	{
-		assign.right->visit(*this);
-		value = r_expression_result_id;
-	}
+	assign.right->visit(*this);
+	Id value = r_expression_result_id;
 	form_target_chain(target);
-	if(!plain)
-	{
-		Id current = load_target(target);
-		if(!value_first)
-		{
-			assign.right->visit(*this);
-			value = r_expression_result_id;
-		}
-		value = write_binary(assign, assign.oper->token, current, value);
-	}
+	if(assign.oper && std::string(assign.oper->token)!="=")
+		value = write_binary(assign, assign.oper->token, load_target(target), value);
 	store_target(target, value);
 	r_expression_result_id = value;
 	r_constant_result = false;

@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <vector>
 #include "gl/sl/syntax.h"
+#include "gl/sl/analysis/definition_flow.h"
 
 namespace Qor {
 namespace GL {
@@ -71,6 +72,9 @@ public:
 	/** The function inliner's statements left untouched, kept from round to
 	round so that a run changes only the entries that differ. */
 	SettledStatements inliner_settled;
+	/** The walks of the bodies that find where definitions reach, kept
+	until a body changes. */
+	DefinitionFlow definition_flow;
 	/** Counts each body that a pass skips or reads from the record instead
 	of walking it; null counts nothing. */
 	unsigned* reuse_count = nullptr;
@@ -106,10 +110,8 @@ public:
 	/** A body changed or was deleted. */
 	void changed(const Node* f)
 	{
-		for(auto& c: clean)
-			c.erase(f);
-		calls.erase(f);
-		uses.erase(f);
+		forget(f);
+		definition_flow.forget(f);
 	}
 
 	void changed(const FunctionScope& functions)
@@ -118,13 +120,50 @@ public:
 			changed(f);
 	}
 
+	/** Bodies changed, all their top statements but those settled. */
+	void changed(const FunctionScope& functions, const StatementSet& settled)
+	{
+		for(const FunctionDeclaration* f: functions)
+		{
+			forget(f);
+			definition_flow.forget_statements(f, settled);
+		}
+	}
+
 	/** Something changed that any body may see. */
 	void changed_all()
+	{
+		forget_passes();
+		definition_flow.forget_all();
+	}
+
+	/** Something changed outside the bodies, which any pass may see in any
+	body, and these bodies changed but for their settled top statements.
+	The walks of definitions follow what they read outside the bodies
+	themselves. */
+	void changed_outside(const FunctionScope& functions, const StatementSet& settled)
+	{
+		forget_passes();
+		for(const FunctionDeclaration* f: functions)
+			definition_flow.forget_statements(f, settled);
+	}
+
+private:
+	void forget_passes()
 	{
 		for(auto& c: clean)
 			c.clear();
 		calls.clear();
 		uses.clear();
+	}
+
+	/** Forgets what the passes found in a body. */
+	void forget(const Node* f)
+	{
+		for(auto& c: clean)
+			c.erase(f);
+		calls.erase(f);
+		uses.erase(f);
 	}
 };
 

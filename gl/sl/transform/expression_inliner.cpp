@@ -4,6 +4,7 @@
 #include "gl/sl/operator.h"
 #include "gl/sl/stage.h"
 #include "gl/sl/syntax_utils.h"
+#include "gl/sl/transform/body_record.h"
 
 namespace Qor {
 namespace GL {
@@ -60,10 +61,10 @@ bool is_inside(const Block* scope, const Block* block)
 
 } // namespace
 
-bool ExpressionInliner::apply(Stage& stage)
+bool ExpressionInliner::apply(Stage& stage, BodyRecord* record)
 {
-	// The values of globals are never copied.
-	flow.apply(stage, true, false);
+	flow = (record ? &record->definition_flow : &own_flow);
+	flow->apply(stage);
 	stage.content.visit(*this);
 
 	bool any = false;
@@ -159,7 +160,6 @@ void ExpressionInliner::set_assignment(ExpressionInfo& info)
 void ExpressionInliner::set_scope(ExpressionInfo& info)
 {
 	info.assign_scope = current_block;
-	scoped_expressions.emplace_back(current_block, &info);
 }
 
 void ExpressionInliner::record_write(ExpressionInfo& info, ExpressionInfo*& whole)
@@ -274,7 +274,9 @@ void ExpressionInliner::block_overlapped(const Assignment::Target& earlier, Expr
 void ExpressionInliner::block_carried_uses(ExpressionInfo& value)
 {
 	/* A value computed before a loop keeps what it read then, so its reads
-	earlier in the body see this write on the next round. */
+	earlier in the body see this write on the next round.  The analysis
+	cannot say so: it finds which values of the copied variable reach a
+	read, not whether what such a value reads was written in between. */
 	const Block* body = nullptr;
 	for(auto i=loop_bodies.rbegin(); (i!=loop_bodies.rend() && !is_inside(value.assign_scope, *i)); ++i)
 		body = *i;
@@ -287,11 +289,6 @@ void ExpressionInliner::block_carried_uses(ExpressionInfo& value)
 
 void ExpressionInliner::visit(Block& block)
 {
-	/* Parameters and loop initializers are assigned in the block just before
-	it is entered. */
-	std::size_t mark = scoped_expressions.size();
-	while(mark>0 && scoped_expressions[mark-1].first==&block)
-		--mark;
 	bool body = (current_function && &block==&current_function->body);
 	if(body)
 	{
@@ -309,29 +306,12 @@ void ExpressionInliner::visit(Block& block)
 	else
 	{
 		TraversingVisitor::visit(block);
-		if(&block==iteration_body)
-		{
-			if(loop_increment)
-				visit_increment(*loop_increment);
-		}
+		/* The increment runs after a round that reaches the end of the body
+		or a continue: it ends with the body.  What reaches its reads, past a
+		continue too, is the analysis' answer. */
+		if(&block==iteration_body && loop_increment)
+			visit(*loop_increment);
 	}
-	/* An assignment inside a finished block, such as a branch, may not have
-	happened: it is not copied past the block. */
-	for(std::size_t i=mark; i<scoped_expressions.size(); ++i)
-		if(scoped_expressions[i].first==&block)
-			scoped_expressions[i].second->blocked = true;
-	scoped_expressions.resize(mark);
-}
-
-void ExpressionInliner::visit_increment(NodePtr<Expression>& increment)
-{
-	/* The increment runs only after a round that reaches the end of the body
-	or a continue: it ends with the body, as conditional as what the body
-	assigns.  Past a continue, what the body assigned later may not have run. */
-	bool saved_blocked = uses_blocked;
-	uses_blocked |= loop_continued;
-	visit(increment);
-	uses_blocked = saved_blocked;
 }
 
 void ExpressionInliner::visit(Conditional& cond)
@@ -519,7 +499,7 @@ void ExpressionInliner::visit(Assignment& assign)
 		if(info->global)
 			info->blocked = true;
 		else
-			info->definition = flow.get_definition(&assign);
+			info->definition = flow->get_definition(&assign);
 	}
 
 	ExpressionInfo* saved_info = r_ref_info;
@@ -564,10 +544,8 @@ void ExpressionInliner::visit(Return& ret)
 	end_values(effect_values, 0);
 }
 
-void ExpressionInliner::visit(Jump& jump)
+void ExpressionInliner::visit(Jump&)
 {
-	if(jump.keyword=="continue")
-		loop_continued = true;
 	end_values(effect_values, 0);
 }
 
@@ -644,7 +622,7 @@ void ExpressionInliner::visit(VariableDeclaration& var)
 		info.blocked = true;
 	// The values of globals are never copied.
 	if(!info.global)
-		info.definition = flow.get_definition(&var);
+		info.definition = flow->get_definition(&var);
 
 	ExpressionInfo*& slot = whole_assignments[&var];
 	if(slot)
@@ -687,10 +665,8 @@ void ExpressionInliner::visit(Iteration& iter)
 	iteration_init = false;
 
 	NodePtr<Expression>* saved_increment = loop_increment;
-	bool saved_continued = loop_continued;
 	iteration_body = &iter.body;
 	loop_increment = (iter.loop_expression ? &iter.loop_expression : nullptr);
-	loop_continued = false;
 	loop_bodies.push_back(&iter.body);
 	if(iter.condition)
 		visit(iter.condition);
@@ -699,7 +675,6 @@ void ExpressionInliner::visit(Iteration& iter)
 	loop_bodies.pop_back();
 	iteration_body = saved_body;
 	loop_increment = saved_increment;
-	loop_continued = saved_continued;
 	current_block = saved_block;
 }
 
@@ -727,11 +702,11 @@ void ExpressionInliner::record_use(NodePtr<Expression>& expr, ExpressionInfo& in
 	use.function = current_function;
 	use.statement = current_statement;
 	use.containing = r_ref_info;
-	use.blocked = (access_write || info.blocked || uses_blocked);
+	use.blocked = (access_write || info.blocked);
 	use.conditional = (conditional_depth>0);
 	// Only a use that may still receive a copy asks what reaches it.
 	if(!info.global && !use.blocked && info.expression)
-		use.reaching = flow.get_read(static_cast<const VariableReference*>(expr.get()));
+		use.reaching = flow->get_read(static_cast<const VariableReference*>(expr.get()));
 	if(iteration_body && !info.trivial && !use.blocked)
 	{
 		// A non-trivial value computed before the loop is not recomputed in it.

@@ -15,6 +15,8 @@ namespace Qor {
 namespace GL {
 namespace SL {
 
+class BodyRecord;
+
 /** Replaces reads of a variable by a copy of the value last assigned to it,
 when that value is a literal or a plain reference, or is read only once, and
 nothing in between can change it, and only where the reaching definitions
@@ -80,9 +82,6 @@ private:
 	often, apart from their parts. */
 	std::unordered_map<const Statement*, ExpressionInfo*> whole_assignments;
 	std::map<Assignment::Target, ExpressionInfo*> part_assignments;
-	/** The expressions by the block that assigns them, ended with the block.
-	Blocks end in the reverse order they begin, so a stack is enough. */
-	std::vector<std::pair<const Block*, ExpressionInfo*>> scoped_expressions;
 	/** The latest values replaced inside the ifs being walked, with the
 	values they replaced: the else branch starts from those before the if. */
 	std::vector<std::pair<ExpressionInfo**, ExpressionInfo*>> replaced_in_branches;
@@ -90,7 +89,9 @@ private:
 	/** Top-level variables, whose values are never copied. */
 	std::set<Statement*> globals;
 	FunctionEffects effects;
-	DefinitionFlow flow;
+	/** The record's walks, or a walk of its own. */
+	DefinitionFlow own_flow;
+	DefinitionFlow* flow = nullptr;
 	/** The values whose expressions write a variable, or read it through a
 	call: what reads or writes it next ends them.  The lists are emptied as
 	their values are ended. */
@@ -123,12 +124,8 @@ private:
 	bool iteration_init = false;
 	bool in_parameters = false;
 	Block* iteration_body = nullptr;
-	/** The increment of the innermost loop, visited at the end of its body,
-	and whether that body holds a continue. */
+	/** The increment of the innermost loop, visited at the end of its body. */
 	NodePtr<Expression>* loop_increment = nullptr;
-	bool loop_continued = false;
-	/** The uses being recorded may not receive a copy. */
-	bool uses_blocked = false;
 	/** The bodies of the loops around the current statement, innermost last.
 	A write anywhere in the outermost reaches every read of it on the next round. */
 	std::vector<const Block*> loop_bodies;
@@ -139,7 +136,9 @@ private:
 	bool global_changed = false;
 
 public:
-	bool apply(Stage&);
+	/** Asks the record's kept walks of the bodies what reaches the reads,
+	if given a record. */
+	bool apply(Stage&, BodyRecord* = nullptr);
 	/** The bodies the last run copied values into. */
 	const FunctionScope& get_changed_functions() const { return changed_functions; }
 	/** Whether it also copied values outside the bodies, where the resolvers
@@ -158,7 +157,6 @@ private:
 	void visit(BinaryExpression&) override;
 	void visit(Assignment&) override;
 	void visit(TernaryExpression&) override;
-	void visit_increment(NodePtr<Expression>&);
 	void visit(Conditional&) override;
 	void visit(FunctionCall&) override;
 	void visit(VariableDeclaration&) override;
@@ -202,7 +200,7 @@ private:
 	void end_values(std::vector<ExpressionInfo*>&, std::size_t before);
 	void end_values(std::unordered_map<const Statement*, std::vector<ExpressionInfo*>>&, const Statement*, std::size_t before);
 	void note_side_effects();
-	/** Makes the current block the one whose end ends the value. */
+	/** Notes the current block as the one that assigns the value. */
 	void set_scope(ExpressionInfo&);
 };
 

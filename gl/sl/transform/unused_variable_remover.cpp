@@ -5,6 +5,7 @@
 #include "gl/sl/operator.h"
 #include "gl/sl/stage.h"
 #include "gl/sl/syntax_utils.h"
+#include "gl/sl/transform/body_record.h"
 
 namespace Qor {
 namespace GL {
@@ -20,7 +21,7 @@ bool is_operator_token(const Operator* oper, const char* token)
 
 } // namespace
 
-bool UnusedVariableRemover::apply(Stage& s)
+bool UnusedVariableRemover::apply(Stage& s, BodyRecord* record)
 {
 	stage = &s;
 	// No class derives from these, so comparing types is enough and far
@@ -28,15 +29,17 @@ bool UnusedVariableRemover::apply(Stage& s)
 	for(NodePtr<Statement>& st: s.content.body)
 		if(typeid(*st)==typeid(VariableDeclaration))
 			variables[st.get()].global = true;
-	flow.apply(s, false, true);
+	DefinitionFlow& flow = (record ? record->definition_flow : own_flow);
+	flow.apply(s);
 	s.content.visit(*this);
 
-	for(const auto& d: definitions)
-		if(const Definition* def = flow.get_definition(d.second))
+	for(const Written& d: definitions)
+		if(const Definition* def = flow.get_definition(d.definition))
 			if(!def->read && !kept_by_other_calls(*def))
 			{
-				unused_nodes.insert(d.first);
+				unused_nodes.insert(d.removed);
 				changed_functions.insert(def->function);
+				changed_statements.insert(d.statement);
 			}
 	mark_unused_variables(variables);
 	mark_unused_variables(finished_locals);
@@ -46,7 +49,7 @@ bool UnusedVariableRemover::apply(Stage& s)
 
 	// Every node marked inside a body has marked its function as changed.
 	NodeRemover().apply(s, unused_nodes, &changed_functions);
-	return !unused_nodes.empty();
+	return !unused_nodes.empty() || kept_effects;
 }
 
 void UnusedVariableRemover::mark_unused_variables(const VariableMap& vars)
@@ -57,6 +60,7 @@ void UnusedVariableRemover::mark_unused_variables(const VariableMap& vars)
 		{
 			unused_nodes.insert(entry.first);
 			changed_functions.insert(entry.second.function);
+			changed_statements.insert(entry.second.statement);
 		}
 	}
 }
@@ -104,6 +108,8 @@ bool UnusedVariableRemover::keep_statement_effects(ExpressionStatement& statemen
 		return false;
 	NodePtr<Expression> value = std::move(assign->right);
 	statement.expression = std::move(value);
+	// Kept, but changed: the passes that skip unchanged bodies must know.
+	kept_effects = true;
 	return true;
 }
 
@@ -124,6 +130,7 @@ bool UnusedVariableRemover::keep_declaration_effects(VariableDeclaration& var)
 	statement->line = var.line;
 	statement->expression = std::move(var.init_expression);
 	block->body.insert(j, NodePtr<Statement>(statement));
+	changed_statements.insert(statement);
 	return false;
 }
 
@@ -178,11 +185,12 @@ void UnusedVariableRemover::visit(ExpressionStatement& statement)
 	visit(statement.expression);
 	// The statement goes with its own assignment.
 	if(r_assignment && r_assignment==statement.expression.get() && r_assignment->target.declaration)
-		definitions.emplace_back(&statement, r_assignment);
+		definitions.push_back({ &statement, r_assignment, current_statement });
 	if(!effects.has_side_effects(*statement.expression))
 	{
 		unused_nodes.insert(&statement);
 		changed_functions.insert(current_function);
+		changed_statements.insert(current_statement);
 	}
 }
 
@@ -204,11 +212,12 @@ void UnusedVariableRemover::visit(VariableDeclaration& var)
 		function_locals.push_back(&var);
 	VariableInfo& info = variables[&var];
 	info.function = current_function;
+	info.statement = current_statement;
 	info.block = current_block;
 	if(var.linked_declaration && DefinitionFlow::hands_back(var, *stage, in_parameters))
 		info.referenced = true;
 	if(var.init_expression)
-		definitions.emplace_back(var.init_expression.get(), &var);
+		definitions.push_back({ var.init_expression.get(), &var, current_statement });
 }
 
 void UnusedVariableRemover::visit(FunctionDeclaration& func)
@@ -224,7 +233,12 @@ void UnusedVariableRemover::visit(FunctionDeclaration& func)
 	for(NodePtr<VariableDeclaration>& p: func.parameters)
 		p->visit(*this);
 	in_parameters = false;
-	func.body.visit(*this);
+	for(NodePtr<Statement>& s: func.body.body)
+	{
+		current_statement = s.get();
+		s->visit(*this);
+	}
+	current_statement = nullptr;
 	current_block = saved_block;
 	current_function = nullptr;
 	for(NodePtr<VariableDeclaration>& p: func.parameters)

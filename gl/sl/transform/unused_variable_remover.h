@@ -11,6 +11,8 @@ namespace Qor {
 namespace GL {
 namespace SL {
 
+class BodyRecord;
+
 /** Deletes variables never mentioned, assignments and initializers whose
 value is never read, and expression statements without side effects.
 Which values are read is the answer of the analysis of the stage's
@@ -35,6 +37,7 @@ private:
 		FunctionDeclaration* user = nullptr;
 		/** Null for top-level variables. */
 		FunctionDeclaration* function = nullptr;
+		const Statement* statement = nullptr;
 		/** The block that declares it. */
 		Block* block = nullptr;
 	};
@@ -47,25 +50,40 @@ private:
 	sees them, so the walk of each later body leaves them out. */
 	VariableMap finished_locals;
 	std::vector<Statement*> function_locals;
-	DefinitionFlow flow;
-	/** The statements and initial values that may go, with the writes the
-	analysis knows them by. */
-	std::vector<std::pair<Node*, const Node*>> definitions;
+	DefinitionFlow own_flow;
+	/** A statement or an initial value that may go, with the write the
+	analysis knows it by. */
+	struct Written
+	{
+		Node* removed;
+		const Node* definition;
+		const Statement* statement;
+	};
+	std::vector<Written> definitions;
 	/** The variable that the assignment being visited overwrites whole. */
 	const VariableReference* plain_target = nullptr;
 	Assignment* r_assignment = nullptr;
 	bool in_struct = false;
 	bool in_parameters = false;
 	FunctionDeclaration* current_function = nullptr;
+	/** The top statement of the body being visited. */
+	const Statement* current_statement = nullptr;
 	NodeSet unused_nodes;
+	/** A statement kept for its value's effects lost its assignment. */
+	bool kept_effects = false;
 	FunctionScope changed_functions;
+	StatementSet changed_statements;
 	FunctionEffects effects;
 
 public:
-	/** True when something was deleted. */
-	bool apply(Stage&);
+	/** True when something was deleted or a statement kept only its
+	value's effects.  Asks the record's kept walks of
+	the bodies which values are read, if given a record. */
+	bool apply(Stage&, BodyRecord* = nullptr);
 	/** The bodies the last run deleted something from. */
 	const FunctionScope& get_changed_functions() const { return changed_functions; }
+	/** The top statements of those bodies that it changed, added or deleted. */
+	const StatementSet& get_changed_statements() const { return changed_statements; }
 
 private:
 	using TraversingVisitor::visit;

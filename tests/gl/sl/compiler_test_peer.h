@@ -24,6 +24,7 @@ public:
 	static void merge_bindings(Compiler& c) { c.merge_bindings(); }
 	static void set_run_optimizer(Compiler& c, bool run) { c.run_optimizer = run; }
 	static void set_reference(Compiler& c, bool on) { c.reference = on; }
+	static void set_check_walks(Compiler& c, bool on) { c.check_walks = on; }
 	using ShortcutCounts = Compiler::ShortcutCounts;
 	static const ShortcutCounts& get_shortcut_counts(const Compiler& c) { return c.shortcut_counts; }
 	static void set_expression_repeat_limit(Compiler& c, unsigned n) { c.expression_repeat_limit = n; }

@@ -47,6 +47,7 @@ std::string compile_for_diff(const std::string& text, const std::string& name, c
 		else
 			compiler.set_source(text, name);
 		CompilerTestPeer::set_reference(compiler, reference);
+		CompilerTestPeer::set_check_walks(compiler, !reference);
 		compiler.compile(target.mode);
 		if(target.mode==Compiler::SPIRV)
 		{

@@ -27,7 +27,8 @@ const std::vector<DiffTarget>& get_diff_targets();
 
 /** Everything a compile gives out, as one text: the report of a failed
 compile, or every stage's GLSL, the combined text or SPIR-V and the maps.
-With counts, the shortcuts the compile took are stored there. */
+With counts, the shortcuts the compile took are stored there.  Without the
+reference, the kept walks of definitions are checked against fresh ones. */
 std::string compile_for_diff(const std::string& text, const std::string& name, const DiffTarget&,
 	bool reference, Qor::DataFile::Collection* = nullptr,
 	Qor::GL::SL::CompilerTestPeer::ShortcutCounts* counts = nullptr);

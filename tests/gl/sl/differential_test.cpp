@@ -1,7 +1,8 @@
 // Every module the suite compiles, compiled with the compiler's shortcuts and
 // in its reference mode, which runs the plain resolve and optimise loops: the
-// output and the report must be the same byte for byte.  The shader corpus is
-// sampled unless QOR_SL_DIFF_FULL is set.
+// output and the report must be the same byte for byte, and every answer of
+// the walks of definitions kept between runs the same as a fresh walk's.  The
+// shader corpus is sampled unless QOR_SL_DIFF_FULL is set.
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "tests/gl/sl/compiler_test_peer.h"
 #include "tests/gl/sl/differential.h"
 #include "tests/gl/sl/module_files.h"
+#include "tests/gl/sl/random_module.h"
 
 using namespace Qor;
 using namespace Qor::GL;
@@ -36,9 +38,11 @@ bool expect_same(const std::string& name, const std::string& text, DataFile::Col
 	for(const QorTest::DiffTarget& target: QorTest::get_diff_targets())
 	{
 		std::string results[2];
+		CompilerTestPeer::ShortcutCounts counts;
 		for(int reference=0; reference<2; ++reference)
-			results[reference] = QorTest::compile_for_diff(text, name, target, reference, collection);
+			results[reference] = QorTest::compile_for_diff(text, name, target, reference, collection, reference ? nullptr : &counts);
 		EXPECT_EQ(results[0], results[1]) << name << " for " << target.name;
+		EXPECT_EQ(0U, counts.walk_disagreements) << name << " for " << target.name;
 		compiled |= !is_failure(results[0]);
 	}
 	return compiled;
@@ -159,6 +163,17 @@ TEST(ShortcutsMatchReference, DemoShaders)
 	ASSERT_FALSE(shaders.empty());
 	for(const fs::path& file: shaders)
 		expect_same(file.filename().string(), read_file(file), &folders.get_collection());
+}
+
+TEST(ShortcutsMatchReference, RandomModules)
+{
+	// The first seeds of the random suite, compute modules and then those of
+	// the stage shapes: helpers that discard or emit, and loops around them,
+	// reach the walks of their callers.
+	for(std::uint32_t seed=1; seed<=80; ++seed)
+		expect_same("random module "+std::to_string(seed), QorTest::make_random_module(seed, QorTest::every_compute_shape()));
+	for(std::uint32_t seed=121; seed<=160; ++seed)
+		expect_same("random module "+std::to_string(seed), QorTest::make_random_module(seed, QorTest::every_shape()));
 }
 
 TEST(ShortcutsMatchReference, ShaderCorpus)

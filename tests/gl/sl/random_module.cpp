@@ -1676,6 +1676,46 @@ std::string Generator::generate()
 
 } // namespace Generation
 
+const RandomModuleOption random_module_option_names[random_module_option_count] = {
+	{ "explicit_in", &RandomModuleOptions::explicit_in },
+	{ "bitwise_assignments", &RandomModuleOptions::bitwise_assignments },
+	{ "whole_copies", &RandomModuleOptions::whole_copies },
+	{ "effectful_for_increments", &RandomModuleOptions::effectful_for_increments },
+	{ "self_writing_subscripts", &RandomModuleOptions::self_writing_subscripts },
+	{ "shadowing_locals", &RandomModuleOptions::shadowing_locals },
+	{ "mixed_shifts", &RandomModuleOptions::mixed_shifts },
+	{ "integer_matrices", &RandomModuleOptions::integer_matrices },
+	{ "struct_arrays", &RandomModuleOptions::struct_arrays },
+	{ "void_conditionals", &RandomModuleOptions::void_conditionals },
+	{ "call_for_initialisers", &RandomModuleOptions::call_for_initialisers },
+	{ "effectful_constructor_arguments", &RandomModuleOptions::effectful_constructor_arguments },
+	{ "call_subscripts", &RandomModuleOptions::call_subscripts },
+	{ "skipped_assignments", &RandomModuleOptions::skipped_assignments },
+	{ "constant_loop_conditions", &RandomModuleOptions::constant_loop_conditions },
+	{ "for_increment_assignments", &RandomModuleOptions::for_increment_assignments },
+	{ "returns_in_loops", &RandomModuleOptions::returns_in_loops },
+	{ "spec_constant_array_sizes", &RandomModuleOptions::spec_constant_array_sizes },
+	{ "spec_constant_vectors", &RandomModuleOptions::spec_constant_vectors },
+	{ "constant_structs", &RandomModuleOptions::constant_structs },
+	{ "fragment_stage", &RandomModuleOptions::fragment_stage },
+	{ "geometry_stage", &RandomModuleOptions::geometry_stage } };
+
+RandomModuleOptions every_shape()
+{
+	RandomModuleOptions options;
+	for(const RandomModuleOption& o: random_module_option_names)
+		options.*o.second = true;
+	return options;
+}
+
+RandomModuleOptions every_compute_shape()
+{
+	RandomModuleOptions options = every_shape();
+	options.fragment_stage = false;
+	options.geometry_stage = false;
+	return options;
+}
+
 std::string make_random_module(std::uint32_t seed, const RandomModuleOptions& options)
 {
 	return Generation::Generator(seed, options).generate();

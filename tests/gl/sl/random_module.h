@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace QorTest {
 
@@ -74,6 +75,19 @@ struct RandomModuleOptions
 	outputs to its pixel's words. */
 	bool geometry_stage = false;
 };
+
+/** A shape of the generator by the name QOR_SL_RANDOM_OPTIONS gives it. */
+using RandomModuleOption = std::pair<const char*, bool RandomModuleOptions::*>;
+
+const unsigned random_module_option_count = 22;
+
+extern const RandomModuleOption random_module_option_names[random_module_option_count];
+
+RandomModuleOptions every_shape();
+
+/** Every shape a compute module has: the seeds that came before the stage
+shapes write the modules they wrote then. */
+RandomModuleOptions every_compute_shape();
 
 /** Words of the storage buffer the modules read and write: ia[8], fa[4],
 ua[4] and r[32] in std430 layout, then st[32], which only the modules of

@@ -107,51 +107,6 @@ void check_seeds(std::uint32_t first, std::uint32_t count,
 
 const std::uint32_t seeds_per_range = 10;
 
-using Option = bool QorTest::RandomModuleOptions::*;
-
-/** The generator's shapes by the names QOR_SL_RANDOM_OPTIONS gives them. */
-const std::pair<const char*, Option> option_names[] = {
-	{ "explicit_in", &QorTest::RandomModuleOptions::explicit_in },
-	{ "bitwise_assignments", &QorTest::RandomModuleOptions::bitwise_assignments },
-	{ "whole_copies", &QorTest::RandomModuleOptions::whole_copies },
-	{ "effectful_for_increments", &QorTest::RandomModuleOptions::effectful_for_increments },
-	{ "self_writing_subscripts", &QorTest::RandomModuleOptions::self_writing_subscripts },
-	{ "shadowing_locals", &QorTest::RandomModuleOptions::shadowing_locals },
-	{ "mixed_shifts", &QorTest::RandomModuleOptions::mixed_shifts },
-	{ "integer_matrices", &QorTest::RandomModuleOptions::integer_matrices },
-	{ "struct_arrays", &QorTest::RandomModuleOptions::struct_arrays },
-	{ "void_conditionals", &QorTest::RandomModuleOptions::void_conditionals },
-	{ "call_for_initialisers", &QorTest::RandomModuleOptions::call_for_initialisers },
-	{ "effectful_constructor_arguments", &QorTest::RandomModuleOptions::effectful_constructor_arguments },
-	{ "call_subscripts", &QorTest::RandomModuleOptions::call_subscripts },
-	{ "skipped_assignments", &QorTest::RandomModuleOptions::skipped_assignments },
-	{ "constant_loop_conditions", &QorTest::RandomModuleOptions::constant_loop_conditions },
-	{ "for_increment_assignments", &QorTest::RandomModuleOptions::for_increment_assignments },
-	{ "returns_in_loops", &QorTest::RandomModuleOptions::returns_in_loops },
-	{ "spec_constant_array_sizes", &QorTest::RandomModuleOptions::spec_constant_array_sizes },
-	{ "spec_constant_vectors", &QorTest::RandomModuleOptions::spec_constant_vectors },
-	{ "constant_structs", &QorTest::RandomModuleOptions::constant_structs },
-	{ "fragment_stage", &QorTest::RandomModuleOptions::fragment_stage },
-	{ "geometry_stage", &QorTest::RandomModuleOptions::geometry_stage } };
-
-QorTest::RandomModuleOptions every_shape()
-{
-	QorTest::RandomModuleOptions options;
-	for(const auto& o: option_names)
-		options.*o.second = true;
-	return options;
-}
-
-/** Every shape a compute module has: the seeds that came before the stage
-shapes write the modules they wrote then. */
-QorTest::RandomModuleOptions every_compute_shape()
-{
-	QorTest::RandomModuleOptions options = every_shape();
-	options.fragment_stage = false;
-	options.geometry_stage = false;
-	return options;
-}
-
 std::string range_name(std::uint32_t first)
 {
 	return std::to_string(first)+"to"+std::to_string(first+seeds_per_range-1);
@@ -165,7 +120,7 @@ TEST_P(RandomModulesTest, EveryRoadLeavesWhatTheSourceLeaves)
 {
 	if(!ComputeRunner::available())
 		GTEST_SKIP() << ComputeRunner::get_error();
-	check_seeds(1+GetParam()*seeds_per_range, seeds_per_range, every_compute_shape());
+	check_seeds(1+GetParam()*seeds_per_range, seeds_per_range, QorTest::every_compute_shape());
 }
 
 /* Seeds after the compute ones, with every shape, the stage shapes too:
@@ -180,7 +135,7 @@ TEST_P(RandomStageModulesTest, EveryRoadLeavesWhatTheSourceLeaves)
 {
 	if(!ComputeRunner::available())
 		GTEST_SKIP() << ComputeRunner::get_error();
-	check_seeds(first_stage_seed+GetParam()*seeds_per_range, seeds_per_range, every_shape());
+	check_seeds(first_stage_seed+GetParam()*seeds_per_range, seeds_per_range, QorTest::every_shape());
 }
 
 /** Seeds past the suite's ranges whose modules once showed a fault of the
@@ -192,7 +147,7 @@ TEST(RandomModuleSeedsTest, SeedsThatFoundFaults)
 	// 300113: a caller's local renamed beside an inlined copy took a name the copy declares.
 	// 7002580: Mesa lost a compound assignment's store whose element was read before a call.
 	for(std::uint32_t s: { 300113u, 7002580u })
-		check_seeds(s, 1, every_compute_shape());
+		check_seeds(s, 1, QorTest::every_compute_shape());
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomModulesTest, testing::Range<std::uint32_t>(0, 12),
@@ -224,7 +179,7 @@ TEST(RandomModulesRangeTest, SeedsFromTheEnvironment)
 	ASSERT_EQ(':', *end) << "QOR_SL_RANDOM_SEEDS is FIRST:COUNT";
 	unsigned long count = std::strtoul(end+1, nullptr, 10);
 	// Without a list, the suite's seeds: every shape.
-	QorTest::RandomModuleOptions options = every_shape();
+	QorTest::RandomModuleOptions options = QorTest::every_shape();
 	if(const char* names = std::getenv("QOR_SL_RANDOM_OPTIONS"))
 	{
 		options = QorTest::RandomModuleOptions();
@@ -232,9 +187,9 @@ TEST(RandomModulesRangeTest, SeedsFromTheEnvironment)
 		std::string name;
 		while(std::getline(in, name, ','))
 		{
-			auto i = std::find_if(std::begin(option_names), std::end(option_names),
-				[&name](const std::pair<const char*, Option>& o){ return name==o.first; });
-			ASSERT_TRUE(i!=std::end(option_names)) << "QOR_SL_RANDOM_OPTIONS names an unknown option: " << name;
+			auto i = std::find_if(std::begin(QorTest::random_module_option_names), std::end(QorTest::random_module_option_names),
+				[&name](const QorTest::RandomModuleOption& o){ return name==o.first; });
+			ASSERT_TRUE(i!=std::end(QorTest::random_module_option_names)) << "QOR_SL_RANDOM_OPTIONS names an unknown option: " << name;
 			options.*i->second = true;
 		}
 	}

@@ -126,9 +126,13 @@ TEST(ReachingDefinitionsTest, EachReadCountsOnceInWhatItSees)
 	{
 		{ "fn d1 r r d2 r nf", { { 1, 2 }, { 2, 1 } } },
 		{ "fn d1 if d2 r else fi r nf", { { 1, 1 }, { 2, 2 } } },
-		// The body's reads looked at again at the end of the loop are no new reads.
-		{ "fn d1 loop rounds r d2 end pool nf", { { 1, 1 }, { 2, 0 } } },
-		{ "fn d1 loop rounds loop rounds r end pool d2 end pool nf", { { 1, 1 }, { 2, 0 } } },
+		// A read of the body counts, at the end of the loop, what later rounds
+		// assign, and what it counted already it does not count again.
+		{ "fn d1 loop rounds r d2 end pool nf", { { 1, 1 }, { 2, 1 } } },
+		{ "fn d1 loop rounds r end pool nf", { { 1, 1 } } },
+		{ "fn d1 loop rounds loop rounds r end pool d2 end pool nf", { { 1, 1 }, { 2, 1 } } },
+		{ "fn d1 loop rounds loop rounds r d2 end pool d3 end pool nf", { { 1, 1 }, { 2, 1 }, { 3, 1 } } },
+		{ "fn d1 loop rounds r if d2 continue else fi d3 end pool nf", { { 1, 1 }, { 2, 1 }, { 3, 1 } } },
 		// A break's state merged at the end of the loop lists d2 twice.
 		{ "fn d1 loop rounds if d2 break else fi end pool r nf", { { 1, 1 }, { 2, 1 } } }
 	};

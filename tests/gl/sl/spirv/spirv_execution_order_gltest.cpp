@@ -912,17 +912,24 @@ int once() { x = 100; return 5; }
 int w[2];
 int k;
 int bump() { k = 1; w[0] = 40; return 2; }
+int put(out int v) { v = 50; return 3; }
 void main()
 {
   x = ia[0]-2;
   x += once();
   k = ia[3]; w[0] = 10; w[1] = 20;
   w[k] += bump();
+  int b[2];
+  b[0] = ia[1]; b[1] = ia[2];
+  b[1] += put(b[1]);
   results[0] = uint(x); results[1] = uint(w[0]); results[2] = uint(w[1]); results[3] = uint(k);
+  results[4] = uint(b[0]); results[5] = uint(b[1]);
 }
 )",
-		// 1+5; w[0] = 10+2 though bump stored 40 and moved k.
-		{ 6, 12, 20, 1 }, NORMALISED_ORDER },
+		// 1+5; w[0] = 10+2 though bump stored 40 and moved k; b[1] = 12+3
+		// though put's out argument stored 50.  Our SPIR-V runs a compound
+		// assignment's value first, which only this order makes right.
+		{ 6, 12, 20, 1, u(-7), 15 }, NORMALISED_ORDER },
 	{ "loop conditions and increments that call what changes their operands", R"(
 int i;
 int g() { i += 1; return 1; }

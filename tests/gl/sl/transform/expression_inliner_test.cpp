@@ -67,6 +67,8 @@ TEST(ExpressionInlinerTest, CopiesOnlyWhatCannotChange)
 		{ "int k = 0;\nk++;\nfloat y = float(k);\n", "frag_color=vec4(float(k));", true },
 		{ "float t = a;\nfloat s = t+b;\nt = 5.0;\nfloat y = s;\n", "frag_color=vec4(a+b);", true },
 		{ "float x = 1.0;\nfloat y = 0.0;\nfor(int i=0; i<n; ++i) { y += x; x = 2.0; }\n", "y+=x;", true },
+		// The value computed in the round is read again on the next one: it stays.
+		{ "float x = a;\nfloat y = 0.0;\nfor(int i=0; i<n; ++i) { y += x; x = a*b; y += x; }\n", "y+=a*b;", false },
 		// A loop's increment runs only after a round, which may not happen.
 		{ "float x = a;\nfor(int i=0; i<n; x = b) { i++; }\nfloat y = x;\n", "frag_color=vec4(x);", true },
 		{ "float x = a;\nfor(int i=0; i<n; x = float(i)) { i++; }\nfloat y = x;\n", "frag_color=vec4(x);", true },
