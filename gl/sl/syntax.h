@@ -513,6 +513,9 @@ struct FunctionDeclaration: Statement
 	points at itself. */
 	FunctionDeclaration* definition = nullptr;
 	TypeDeclaration* return_type_declaration = nullptr;
+	/** Whether no parameter holds a layout, initializer or array size, once
+	asked; unknown (-1) in a copy. */
+	mutable signed char plain_parameters = -1;
 
 	FunctionDeclaration() = default;
 	FunctionDeclaration(const FunctionDeclaration&);

@@ -194,8 +194,14 @@ bool is_bare_prototype(const FunctionDeclaration& func)
 {
 	if(!func.body.body.empty())
 		return false;
-	return std::none_of(func.parameters.begin(), func.parameters.end(),
-		[](const NodePtr<VariableDeclaration>& p){ return p->layout || p->init_expression || p->array_size; });
+	/* Every pass asks this of every built-in function the stage calls, every
+	round, and the parameters lie apart in memory.  No pass gives a parameter
+	a layout, initializer or array size it was not declared with, so the
+	answer holds once found; one that loses them is only walked as before. */
+	if(func.plain_parameters<0)
+		func.plain_parameters = std::none_of(func.parameters.begin(), func.parameters.end(),
+			[](const NodePtr<VariableDeclaration>& p){ return p->layout || p->init_expression || p->array_size; });
+	return func.plain_parameters;
 }
 
 VariableDeclaration* get_root_variable(Expression* expr, const std::string** root_member)
