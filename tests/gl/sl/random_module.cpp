@@ -1,5 +1,6 @@
 #include "tests/gl/sl/random_module.h"
 #include "tests/gl/sl/random_module_generator.h"
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <functional>
@@ -738,14 +739,27 @@ void Generator::statement(unsigned depth)
 				if(writes.empty() || (options.effectful_for_increments && !writes_vector(writes)))
 					step = counter+" += 1 + ("+text+" & 1)";
 			}
+			std::set<std::string> step_writes;
+			if(step!=counter+"++")
+				step_writes = writes;
 			writes.insert(outer.begin(), outer.end());
-			line("for(int "+counter+" = "+int_expression(expression_depth)+" & 3; "+condition+"; "+step+")");
+			std::string head = "for(int "+counter+" = "+int_expression(expression_depth)+" & 3; "+condition+"; ";
+			std::size_t at = out.size()+indent*2+head.size();
+			line(head+step+")");
+			std::swap(outer, writes);
+			writes.clear();
 			scopes.emplace_back();
 			scopes.back().push_back({ counter, INT, false });
 			++loop_depth;
 			block(1+random.below(4), depth-1);
 			--loop_depth;
 			scopes.pop_back();
+			/* Mesa's SPIR-V result may depend on a store of the body that the
+			increment makes dead, where both assign one variable: such an
+			increment only counts. */
+			if(std::any_of(step_writes.begin(), step_writes.end(), [this](const std::string& w){ return writes.count(w); }))
+				out.replace(at, step.size(), counter+"++");
+			writes.insert(outer.begin(), outer.end());
 			return;
 		}
 		break;
@@ -1242,8 +1256,16 @@ bool Generator::increment_assigning_for(unsigned depth)
 	bool in_step = (type==INT && random.chance(50));
 	std::string step = (in_step ? counter+" += 1 + (("+target+" = "+value+") & 1)" : target+" = "+value);
 	writes.insert(root);
-	line("for(int "+counter+" = "+init+"; "+condition+"; "+step+")");
+	std::string head = "for(int "+counter+" = "+init+"; "+condition+"; ";
+	std::size_t at = out.size()+indent*2+head.size();
+	line(head+step+")");
+	std::set<std::string> outer;
+	std::swap(outer, writes);
 	loop_body(in_step ? std::string() : counter+"++;", 1+random.below(3), depth-1);
+	// Kept out of the Mesa fault of an increment and a body assigning one variable.
+	if(writes.count(root))
+		out.replace(at, step.size(), in_step ? counter+"++" : std::string());
+	writes.insert(outer.begin(), outer.end());
 	scopes.pop_back();
 	read_back(target, type);
 	return true;
