@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the demo and its data, and plays it from build/demo with the
 # options given (see --help); the demo's exit status is passed on.  Without DISPLAY the demo runs
-# on a private Xvfb, showing nothing for its 2 min 24 s and silent unless ALSOFT_DRIVERS says
-# otherwise; --help prints the help without one.  What it does goes to stderr.
+# on a private Xvfb, showing nothing for its 2 min 24 s (after the 5 s launch screen unless a mode
+# is given) and silent unless ALSOFT_DRIVERS says otherwise; --help prints the help without one.
+# What it does goes to stderr.
 set -uo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 cd "$root" || exit 1
@@ -14,9 +15,8 @@ build=${QOR_BUILD_DIR:-build}
 if [ -x "$build/demo/lorvaneparty6" ]; then
 	say "bringing the build in $build/ up to date"
 else
-	# The demo and its data cost some 20 minutes of one core's compiling, spread over the cores.
-	cores=$(nproc 2>/dev/null || echo 2)
-	say "first run: building the demo and its data in $build/, roughly $(( (20+cores-1)/cores )) minutes on $cores cores"
+	# Measured from a clean build directory without ccache: 2 min 18 s and 3 min 12 s on 2 cores.
+	say "first run: building the demo and its data in $build/, some 2 to 4 minutes on 2 cores"
 fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit $?
 cmake --build "$build" --target lorvaneparty6 demo_data || { status=$?; say "the build failed"; exit $status; }
@@ -39,11 +39,12 @@ elif [ -z "${DISPLAY:-}" ]; then
 		export ALSOFT_DRIVERS=null
 		how+=" and the null audio driver plays no sound"
 	fi
-	how+=", for the 2 min 24 s the demo lasts in real time (Ctrl-C ends it)"
-	say "playing $how"
+	how+=", for the 2 min 24 s the demo lasts in real time, after the 5 s launch screen unless"
+	how+=" --fullscreen or --windowed is given (Ctrl-C ends it)"
+	say "starting the demo $how"
 	run=("$root/tests/run-with-xvfb" "${run[@]}")
 else
-	say "playing on $DISPLAY"
+	say "starting the demo on $DISPLAY"
 fi
 
 # Ctrl-C reaches the demo; this script stays to say how it ended.
