@@ -552,6 +552,41 @@ TEST(StageInterfaceValidator, LinksAndOverlaps)
 	});
 }
 
+// Per-vertex inputs and outputs count the locations of one vertex.
+TEST(StageInterfaceValidator, PerVertexArraysAtNeighbouringLocations)
+{
+#define PAIR_OUT "layout(location=0) flat out int a;\nlayout(location=1) flat out int c;\nvoid main() { a = 1; c = 2; }\n"
+#define PAIR_IN "layout(location=0) flat in int a[];\nlayout(location=1) flat in int c[];\n"
+#define GS "#pragma QOR stage(geometry)\n"
+#define GS_OUT "layout(points, max_vertices=1) out;\n"
+#define TCS "#pragma QOR stage(tess_control)\nlayout(vertices=3) out;\n"
+#define TES "#pragma QOR stage(tess_eval)\nlayout(triangles) in;\n"
+	check_rows({
+		{ VS PAIR_OUT GS "layout(points) in;\n" GS_OUT PAIR_IN MAIN, "" },
+		{ VS PAIR_OUT GS "layout(lines) in;\n" GS_OUT PAIR_IN MAIN, "" },
+		{ VS PAIR_OUT GS "layout(triangles) in;\n" GS_OUT PAIR_IN MAIN, "" },
+		{ VS PAIR_OUT GS "layout(triangles_adjacency) in;\n" GS_OUT
+			"layout(location=0) flat in int a[6];\nlayout(location=1) flat in int c[6];\n" MAIN, "" },
+		// What one vertex takes still counts.
+		{ VS "layout(location=0) out mat2 m;\nlayout(location=1) out vec2 v;\nvoid main() { m = mat2(1.0); v = vec2(1.0); }\n"
+			GS "layout(lines) in;\n" GS_OUT "layout(location=0) in mat2 m[];\nlayout(location=1) in vec2 v[];\n" MAIN,
+			"main.glsl:3: Overlapping location 1 for 'out v'\nmain.glsl:2: Previously used here for 'out m'\n"
+			"main.glsl:9: Overlapping location 1 for 'in v'\nmain.glsl:8: Previously used here for 'in m'" },
+		// Tessellation arrays are written with their sizes, gl_MaxPatchVertices for inputs.
+		{ VS PAIR_OUT TCS "layout(location=0) flat in int a[32];\nlayout(location=1) flat in int c[32];\n"
+			"layout(location=0) flat out int d[3];\nlayout(location=1) flat out int e[3];\n"
+			"void main()\n{\n\td[gl_InvocationID] = a[gl_InvocationID];\n\te[gl_InvocationID] = c[gl_InvocationID];\n}\n"
+			TES "layout(location=0) flat in int d[32];\nlayout(location=1) flat in int e[32];\n"
+			"void main()\n{\n\tgl_Position = vec4(float(d[0]+e[1]));\n}\n", "" },
+	});
+#undef PAIR_OUT
+#undef PAIR_IN
+#undef GS
+#undef GS_OUT
+#undef TCS
+#undef TES
+}
+
 TEST(GlobalInterfaceValidator, UniformsAcrossStages)
 {
 	check_rows({
