@@ -130,6 +130,42 @@ void main()
   results[4] = 2u;
 }
 )", { 1, 800, 53, 12, 1, 12, u(-1) }, NEIGHBOURS },
+	{ "statements after a return, break or continue never run", R"(
+int twice(int v)
+{
+  if(v > 0)
+    return v * 2;
+  return -v;
+  results[15] = 99u;
+}
+int either(int v)
+{
+  if(v > 1)
+    return 1;
+  else
+    return 2;
+  results[14] = 99u;
+}
+void main()
+{
+  int s = 0;
+  for(int i = 0; i < 5; i++)
+  {
+    if(i == 3) { break; results[13] = 99u; }
+    if(i == 1) { continue; s += 100; }
+    s += i;
+    continue;
+    s += 1000;
+  }
+  while(true) { break; s += 10000; }
+  results[0] = uint(twice(ia[0]));
+  results[1] = uint(twice(-ia[0]));
+  results[2] = uint(either(ia[0]));
+  results[3] = uint(s);
+  return;
+  results[4] = 5u;
+}
+)", { 6, 3, 1, 2 }, NEIGHBOURS },
 	// Written without braces, each then-branch would take the else of the outer if.
 	{ "else after a then-branch that ends in an if", R"(
 void main()
