@@ -45,7 +45,12 @@ SpirVGenerator::Id SpirVGenerator::get_expression_type_id(Expression& expr)
 void SpirVGenerator::visit(Block& block)
 {
 	for(const auto& statement: block.body)
+	{
+		// In a body, what follows a return, discard, break or continue never runs.
+		if(current_function && !writer.has_open_block())
+			break;
 		statement->visit(*this);
+	}
 }
 
 void SpirVGenerator::visit(ExpressionStatement& statement)

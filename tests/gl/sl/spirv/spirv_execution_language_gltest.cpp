@@ -130,6 +130,64 @@ void main()
   results[4] = 2u;
 }
 )", { 1, 800, 53, 12, 1, 12, u(-1) }, NEIGHBOURS },
+	{ "whole copies between arrays whose sizes are one value written otherwise", R"(
+struct K { int p; };
+const K KS = K(3);
+const ivec2 KV = ivec2(3, 1);
+void main()
+{
+  int b[3];
+  b[0] = ia[0]; b[1] = ia[1]; b[2] = ia[2];
+  int a[KS.p];
+  a = b;
+  int c[KV.x] = a;
+  int d[6/2] = c;
+  int e[max(2, 3)] = d;
+  int f[int(3u)] = e;
+  int g[(1<<1)+1] = f;
+  int h[3>2 ? 3 : 5] = g;
+  h[1] += 100;
+  a = (ia[3] == 0 ? h : b);
+  results[0] = uint(a[0]); results[1] = uint(a[1]); results[2] = uint(a[2]);
+  results[3] = uint(b[1]); results[4] = uint(g[0]); results[5] = uint(f[2]);
+}
+)", { 3, 93, 12, u(-7), 3, 12 }, NEIGHBOURS },
+	{ "statements after a return, break or continue never run", R"(
+int twice(int v)
+{
+  if(v > 0)
+    return v * 2;
+  return -v;
+  results[15] = 99u;
+}
+int either(int v)
+{
+  if(v > 1)
+    return 1;
+  else
+    return 2;
+  results[14] = 99u;
+}
+void main()
+{
+  int s = 0;
+  for(int i = 0; i < 5; i++)
+  {
+    if(i == 3) { break; results[13] = 99u; }
+    if(i == 1) { continue; s += 100; }
+    s += i;
+    continue;
+    s += 1000;
+  }
+  while(true) { break; s += 10000; }
+  results[0] = uint(twice(ia[0]));
+  results[1] = uint(twice(-ia[0]));
+  results[2] = uint(either(ia[0]));
+  results[3] = uint(s);
+  return;
+  results[4] = 5u;
+}
+)", { 6, 3, 1, 2 }, NEIGHBOURS },
 	// Written without braces, each then-branch would take the else of the outer if.
 	{ "else after a then-branch that ends in an if", R"(
 void main()

@@ -185,6 +185,28 @@ void main()
 }
 )", GL_POINTS, 1, { }, true, 10 },
 
+	// A helper that may discard ends in a return the fragment never reaches.
+	{ "HelperEndsInCodeAfterDiscard", R"(
+#pragma QOR stage(vertex)
+void main() { gl_Position = pixel(gl_VertexID); }
+#pragma QOR stage(fragment)
+int keep(int x)
+{
+	if(x == 1)
+	{
+		results[x] = 7u;
+		discard;
+		results[x] = 8u;
+	}
+	if(x == 2)
+		return x*2;
+	results[x] = 9u;
+	discard;
+	return -1;
+}
+void main() { int x = int(gl_FragCoord.x); int k = keep(x); results[x] = uint(k); }
+)", GL_POINTS, 3, { 9, 7, 4 }, true },
+
 	/* Pixel 1 is discarded in round 1, after round 1's store.  A bound
 	Mesa cannot see keeps the loop rolled: unrolled, Mesa drops the rounds'
 	stores itself, as above. */

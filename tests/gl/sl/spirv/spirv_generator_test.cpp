@@ -206,6 +206,42 @@ void main()
 }
 )";
 
+// Statements after a terminator, in the block that ends and in the blocks
+// around it.
+const char after_terminators_source[] = R"(#pragma QOR stage(vertex)
+layout(location=0) in int v;
+layout(location=0) flat out int x;
+void main() { x = v; gl_Position = vec4(0.0); }
+#pragma QOR stage(fragment)
+layout(location=0) flat in int x;
+layout(location=0) out vec4 color;
+layout(binding=0) buffer R { int r[8]; };
+int twice(int v) { if(v > 0) return v * 2; return -v; r[5] = 1; }
+int cut(int v) { r[0] = v; discard; return -1; }
+int either(int v) { if(v > 1) return 1; else return 2; r[6] = 1; }
+int nested(int v)
+{
+  if(v > 5) { if(v > 6) { return 3; } else { discard; } r[4] = 2; }
+  for(int i = 0; i < v; i++)
+  {
+    if(i == 2) { break; r[1] = i; }
+    continue;
+    r[2] = i;
+  }
+  while(true) { break; r[3] = 1; }
+  return v;
+  r[7] = 1;
+}
+void main()
+{
+  if(x > 7) { discard; color = vec4(1.0); }
+  color = vec4(float(twice(x) + either(x) + nested(x)));
+  if(x == 3) color.x = float(cut(x));
+  return;
+  color = vec4(0.0);
+}
+)";
+
 struct ModuleCase
 {
 	const char* name;
@@ -219,7 +255,8 @@ const ModuleCase modules[] =
 	{ "stages", stages_source },
 	{ "images", images_source },
 	{ "compute", compute_source },
-	{ "points", points_source }
+	{ "points", points_source },
+	{ "after terminators", after_terminators_source }
 };
 
 /** A straight-line body for a vertex stage with a few variables around it. */
