@@ -184,3 +184,33 @@ TEST(Compiler, FailedSourceWithTwoInputsOnOneOutputIsLetGo)
 	EXPECT_THROW(compiler->compile(Compiler::SPIRV), invalid_shader_source);
 	compiler.reset();
 }
+
+/* A stage between the vertex and fragment stages that the optimiser leaves
+with an empty main emits nothing; without it, the vertex stage's primitives
+would be drawn.  A fragment stage with an empty main still goes. */
+TEST(Compiler, EmptiedStagesBetweenVertexAndFragmentStay)
+{
+	const char* text = "#pragma QOR stage(vertex)\nvoid main() { gl_Position = vec4(1.0); }\n"
+		"#pragma QOR stage(tess_control)\nlayout(vertices=3) out;\nvoid main() { }\n"
+		"#pragma QOR stage(tess_eval)\nlayout(triangles) in;\nvoid main() { }\n"
+		"#pragma QOR stage(geometry)\nlayout(triangles) in;\nlayout(triangle_strip, max_vertices=3) out;\n"
+		"void main()\n{\n\tconst int copies = 0;\n"
+		"\tfor(int i = 0; i < copies; i++) { gl_Position = gl_in[0].gl_Position; EmitVertex(); }\n}\n"
+		"#pragma QOR stage(fragment)\nvoid main() { }\n";
+	for(bool reference: { false, true })
+		for(Compiler::Mode mode: { Compiler::MODULE, Compiler::PROGRAM, Compiler::SPIRV })
+		{
+			SCOPED_TRACE(std::to_string(reference)+" "+std::to_string(mode));
+			Compiler compiler(Features::latest(OPENGL));
+			compiler.set_source(text, "main.glsl");
+			CompilerTestPeer::set_reference(compiler, reference);
+			compiler.compile(mode);
+			EXPECT_EQ((std::vector<Stage::Type>{ Stage::VERTEX, Stage::TESS_CONTROL, Stage::TESS_EVAL, Stage::GEOMETRY }),
+				compiler.get_stages());
+			if(mode==Compiler::PROGRAM)
+			{
+				std::string geometry = compiler.get_stage_glsl(Stage::GEOMETRY);
+				EXPECT_NE(std::string::npos, geometry.find("void main()\n{\n\n}")) << geometry;
+			}
+		}
+}

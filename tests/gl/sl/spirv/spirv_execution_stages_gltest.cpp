@@ -223,6 +223,24 @@ void main()
 }
 )", GL_POINTS, 1, { }, true, 10 },
 
+	// A stage that emits nothing draws nothing, though its main ends up empty.
+	{ "GeometryThatEmitsNothing", R"(
+#pragma QOR stage(vertex)
+void main() { gl_Position = vec4(gl_VertexID==1 ? 3.0 : -1.0, gl_VertexID==2 ? 3.0 : -1.0, 0.5, 1.0); }
+#pragma QOR stage(geometry)
+layout(triangles) in;
+layout(triangle_strip, max_vertices=3) out;
+layout(location=0) flat out int tag;
+void main()
+{
+	const int copies = 0;
+	for(int i = 0; i < copies; i++) { gl_Position = gl_in[0].gl_Position; tag = i+1; EmitVertex(); }
+}
+#pragma QOR stage(fragment)
+layout(location=0) flat in int tag;
+void main() { results[int(gl_FragCoord.x)] = uint(tag); hits = 1u; }
+)", GL_TRIANGLES, 3, { }, true },
+
 	{ "VertexOutputFromHelper", R"(
 #pragma QOR stage(vertex)
 float weight(int i) { return float(i*i+1); }
