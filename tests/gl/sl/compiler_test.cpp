@@ -214,3 +214,39 @@ TEST(Compiler, EmptiedStagesBetweenVertexAndFragmentStay)
 			}
 		}
 }
+
+/* GLSL ES links only stages of one version: every stage of a program has
+the highest any of them needs (the vertex stage's output block needs 3.20). */
+TEST(Compiler, StagesOfAnEsProgramShareOneVersion)
+{
+	const char* text = "#pragma QOR stage(vertex)\nvoid main() { gl_Position = vec4(float(gl_VertexID)); }\n"
+		"#pragma QOR stage(fragment)\nlayout(location=0) out vec4 colour;\nvoid main() { colour = vec4(1.0); }\n";
+	const struct
+	{
+		Qor::GL::GraphicsApi api;
+		Version target;
+		const char* version;
+	} rows[] =
+	{
+		{ OPENGL_ES, Version(3, 0), "#version 300 es\n" },
+		{ OPENGL_ES, Version(3, 2), "#version 320 es\n" },
+		// Desktop GLSL links stages of any versions, and each keeps its own.
+		{ OPENGL, Version(4, 6), nullptr }
+	};
+	for(const auto& r: rows)
+	{
+		SCOPED_TRACE(std::to_string(r.target.major)+"."+std::to_string(r.target.minor));
+		Compiler compiler(Features::from_api_version(r.api, r.target));
+		compiler.set_source(text, "main.glsl");
+		compiler.compile(Compiler::PROGRAM);
+		std::string vertex = compiler.get_stage_glsl(Stage::VERTEX);
+		std::string fragment = compiler.get_stage_glsl(Stage::FRAGMENT);
+		if(r.version)
+		{
+			EXPECT_EQ(0U, vertex.find(r.version)) << vertex;
+			EXPECT_EQ(0U, fragment.find(r.version)) << fragment;
+		}
+		else
+			EXPECT_NE(vertex.substr(0, vertex.find('\n')), fragment.substr(0, fragment.find('\n')));
+	}
+}
