@@ -341,7 +341,7 @@ void DeclarationValidator::visit(VariableDeclaration& var)
 
 	bool takes_locations = (var.interface=="in" || var.interface=="out" ||
 		(var.interface=="uniform" && !var.block_declaration));
-	if(scope==GLOBAL && takes_locations && Detail::exceeds_location_limit(var))
+	if(scope==GLOBAL && takes_locations && Detail::exceeds_location_limit(*stage, var))
 		error(var, format("Too many locations for '%s'", var.name));
 }
 

@@ -48,38 +48,18 @@ private:
 	}
 };
 
-/** The value of a fixed size written with literals, constants and + - *;
-negative where it is not known here. */
-long fixed_size_value(const Expression& size, unsigned depth = 0)
+/** The value of a fixed size, as every constant is evaluated; negative
+where it has none, which the size's own declaration reports. */
+long fixed_size_value(Expression& size)
 {
-	if(auto* literal = dynamic_cast<const Literal*>(&size))
-	{
-		if(literal->value.check_type<int>())
-			return literal->value.value<int>();
-		if(literal->value.check_type<unsigned>())
-			return literal->value.value<unsigned>();
-	}
-	else if(auto* ref = dynamic_cast<const VariableReference*>(&size))
-	{
-		const VariableDeclaration* decl = ref->declaration;
-		// The limit only stops a cycle.
-		if(decl && decl->constant && decl->init_expression && depth<256)
-			return fixed_size_value(*decl->init_expression, depth+1);
-	}
-	else if(auto* binary = dynamic_cast<const BinaryExpression*>(&size); binary && binary->oper && !binary->oper->token[1])
-	{
-		long a = fixed_size_value(*binary->left, depth+1);
-		long b = fixed_size_value(*binary->right, depth+1);
-		if(a<0 || b<0 || a>65536 || b>65536)
-			return -1;
-		switch(binary->oper->token[0])
-		{
-		case '+': return a+b;
-		case '-': return (a>=b ? a-b : -1);
-		case '*': return a*b;
-		default: return -1;
-		}
-	}
+	SpirVConstantEvaluator::Value value;
+	if(!SpirVConstantEvaluator::evaluate(size, value) || value.components.size()!=1)
+		return -1;
+	const Variant& v = value.components.front();
+	if(v.check_type<int>())
+		return v.value<int>();
+	if(v.check_type<unsigned>())
+		return v.value<unsigned>();
 	return -1;
 }
 
@@ -132,6 +112,12 @@ std::string describe_size(const Expression& size)
 		return describe_size(*binary->left)+binary->oper->token+describe_size(*binary->right);
 	if(auto* unary = dynamic_cast<const UnaryExpression*>(&size); unary && unary->oper)
 		return unary->oper->token+describe_size(*unary->expression);
+	if(auto* member = dynamic_cast<const MemberAccess*>(&size))
+		return describe_size(*member->left)+"."+member->member;
+	if(auto* swizzle = dynamic_cast<const Swizzle*>(&size))
+		return describe_size(*swizzle->left)+"."+swizzle->component_group;
+	if(auto* ternary = dynamic_cast<const TernaryExpression*>(&size))
+		return describe_size(*ternary->condition)+"?"+describe_size(*ternary->true_expr)+":"+describe_size(*ternary->false_expr);
 	if(auto* call = dynamic_cast<const FunctionCall*>(&size))
 	{
 		std::string args;

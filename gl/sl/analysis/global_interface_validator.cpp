@@ -20,7 +20,7 @@ void GlobalInterfaceValidator::apply(Module& module)
 void GlobalInterfaceValidator::visit(VariableDeclaration& var)
 {
 	TraversingVisitor::visit(var);
-	if(var.interface!="uniform" || (!var.block_declaration && Detail::exceeds_location_limit(var)))
+	if(var.interface!="uniform" || (!var.block_declaration && Detail::exceeds_location_limit(*stage, var)))
 		return;
 
 	uniforms.emplace_back();

@@ -1,6 +1,7 @@
 #include <cstdint>
 #include "gl/sl/analysis/detail/literal_integer.h"
 #include "gl/sl/analysis/reflect.h"
+#include "gl/sl/stage.h"
 
 namespace Qor {
 namespace GL {
@@ -34,13 +35,25 @@ void LocationCounter::visit(StructDeclaration& strct)
 	count = static_cast<int>(total);
 }
 
+bool LocationCounter::is_per_vertex(const Stage& stage, const VariableDeclaration& var)
+{
+	if(!var.array || var.sampling=="patch")
+		return false;
+	if(var.interface=="in")
+		return stage.type==Stage::GEOMETRY || stage.type==Stage::TESS_CONTROL || stage.type==Stage::TESS_EVAL;
+	return var.interface=="out" && stage.type==Stage::TESS_CONTROL;
+}
+
 void LocationCounter::visit(VariableDeclaration& var)
 {
+	// Only the outermost declaration is per vertex, not its members.
+	bool one_element = per_vertex;
+	per_vertex = false;
 	count = 1;
 	if(var.type_declaration)
 		var.type_declaration->visit(*this);
 	std::int64_t n;
-	if(var.array && Detail::get_literal_integer(var.array_size.get(), n))
+	if(var.array && !one_element && Detail::get_literal_integer(var.array_size.get(), n))
 		count = Detail::saturating_multiply<int>(count, n);
 }
 

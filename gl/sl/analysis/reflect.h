@@ -60,6 +60,13 @@ class LocationCounter: public NodeVisitor
 {
 public:
 	int count = 0;
+	/** The visited declaration is an array of one element per vertex,
+	which takes the locations of one element. */
+	bool per_vertex = false;
+
+	/** Whether a declaration of the stage's interface holds one element
+	per vertex of a primitive or patch. */
+	static bool is_per_vertex(const Stage&, const VariableDeclaration&);
 
 	using NodeVisitor::visit;
 	void visit(BasicTypeDeclaration&) override;

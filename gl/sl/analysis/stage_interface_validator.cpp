@@ -9,6 +9,16 @@ namespace Qor {
 namespace GL {
 namespace SL {
 
+namespace {
+
+TypeDeclaration* get_vertex_type(TypeDeclaration& type)
+{
+	BasicTypeDeclaration* basic = Detail::basic(&type);
+	return (basic && basic->kind==BasicTypeDeclaration::ARRAY && basic->base_type ? basic->base_type : &type);
+}
+
+} // namespace
+
 void StageInterfaceValidator::apply(Stage& s)
 {
 	stage = &s;
@@ -21,13 +31,14 @@ void StageInterfaceValidator::visit(VariableDeclaration& var)
 	if(var.interface=="in" && var.linked_declaration)
 		check_link(var, *var.linked_declaration, location);
 
-	if(location<0 || var.interface.empty() || Detail::exceeds_location_limit(var))
+	if(location<0 || var.interface.empty() || Detail::exceeds_location_limit(*stage, var))
 	{
 		TraversingVisitor::visit(var);
 		return;
 	}
 
 	LocationCounter counter;
+	counter.per_vertex = LocationCounter::is_per_vertex(*stage, var);
 	var.visit(counter);
 	std::map<unsigned, VariableDeclaration*>& used = used_locations[var.interface];
 	for(int i=0; i<counter.count; ++i)
@@ -58,11 +69,11 @@ void StageInterfaceValidator::check_link(VariableDeclaration& var, VariableDecla
 	TypeDeclaration* linked_type = linked.type_declaration;
 	if(type && linked_type)
 	{
-		// Inputs of these stages are arrays of the previous stage's outputs.
-		BasicTypeDeclaration* basic = Detail::basic(type);
-		if((stage->type==Stage::TESS_CONTROL || stage->type==Stage::GEOMETRY) && basic &&
-			basic->kind==BasicTypeDeclaration::ARRAY && basic->base_type)
-			type = basic->base_type;
+		// Per-vertex declarations are compared by what one vertex holds.
+		if(LocationCounter::is_per_vertex(*stage, var))
+			type = get_vertex_type(*type);
+		if(stage->previous && LocationCounter::is_per_vertex(*stage->previous, linked))
+			linked_type = get_vertex_type(*linked_type);
 		if(!TypeComparer().apply(*type, *linked_type))
 		{
 			error(var, format("Mismatched type '%s' for 'in %s'", type->name, var.name));

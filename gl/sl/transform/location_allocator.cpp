@@ -72,24 +72,25 @@ void LocationAllocator::apply(Module& module, const Features& f, bool fin)
 	}
 }
 
-void LocationAllocator::apply_stage(Stage& stage)
+void LocationAllocator::apply_stage(Stage& s)
 {
+	stage = &s;
 	// The outputs of the previous stage are this stage's inputs.
 	std::swap(used_locations["in"], used_locations["out"]);
 	used_locations["out"].clear();
 
-	stage.content.visit(*this);
+	s.content.visit(*this);
 
 	allocate_locations("in");
-	if(stage.type==Stage::VERTEX)
+	if(s.type==Stage::VERTEX)
 		std::swap(used_locations["in"], vertex_inputs);
 	allocate_locations("out");
 }
 
-int LocationAllocator::get_location_count(VariableDeclaration& var)
+int LocationAllocator::get_location_count(VariableDeclaration& var) const
 {
 	LocationCounter counter;
-	counter.count = 0;
+	counter.per_vertex = (stage && LocationCounter::is_per_vertex(*stage, var));
 	var.visit(counter);
 	return counter.count;
 }

@@ -36,6 +36,7 @@ private:
 	Features features;
 	const SourceMap* source_map = nullptr;
 	bool final = false;
+	const Stage* stage = nullptr;
 	std::map<std::string, std::set<unsigned>> used_locations;
 	std::map<std::string, UniformInfo> uniforms;
 	std::map<unsigned, std::set<unsigned>> used_bindings;
@@ -62,8 +63,9 @@ private:
 	/** The declaration gives the position of an error. */
 	void bind(VariableDeclaration&, NodePtr<Layout>&, const std::string& name, unsigned range);
 
-	/** The locations a declaration takes; -1 when they cannot be given. */
-	static int get_location_count(VariableDeclaration&);
+	/** The locations a declaration of the current stage takes; -1 when they
+	cannot be given. */
+	int get_location_count(VariableDeclaration&) const;
 	static bool is_image(const VariableDeclaration&);
 };
 

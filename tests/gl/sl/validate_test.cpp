@@ -349,6 +349,25 @@ TEST(ExpressionValidator, TypesLvaluesAndConstants)
 			"main.glsl:8: Assignment to variable of type 'int[two]' from expression of incompatible type 'int[3]'\n"
 			"main.glsl:9: Initializing a variable of type 'int[2*2]' with an expression of incompatible type 'int[3]'\n"
 			"main.glsl:10: No matching constructor found for 'S(int[two])'" },
+		// Sizes of any constant expression are compared by their values.
+		{ VS "struct K { int p; };\nconst K KS = K(4);\nconst ivec2 KV = ivec2(4, 1);\nstruct S { int m[3]; };\n"
+			"void main()\n{\n\tint b[3];\n\tint a[KS.p];\n\ta = b;\n\tint c[KV.x] = b;\n\tint d[8/2] = b;\n"
+			"\tint e[max(3, 4)] = b;\n\tint f[int(4u)] = b;\n\tint g[1<<2] = b;\n\tint h[3>2 ? 4 : 5] = b;\n"
+			"\tint u = (true ? a : b)[0];\n\tS s = S(c);\n}\n",
+			"main.glsl:10: Assignment to variable of type 'int[KS.p]' from expression of incompatible type 'int[3]'\n"
+			"main.glsl:11: Initializing a variable of type 'int[KV.x]' with an expression of incompatible type 'int[3]'\n"
+			"main.glsl:12: Initializing a variable of type 'int[8/2]' with an expression of incompatible type 'int[3]'\n"
+			"main.glsl:13: Initializing a variable of type 'int[max(3, 4)]' with an expression of incompatible type 'int[3]'\n"
+			"main.glsl:14: Initializing a variable of type 'int[int(4u)]' with an expression of incompatible type 'int[3]'\n"
+			"main.glsl:15: Initializing a variable of type 'int[1<<2]' with an expression of incompatible type 'int[3]'\n"
+			"main.glsl:16: Initializing a variable of type 'int[3>2?4:5]' with an expression of incompatible type 'int[3]'\n"
+			"main.glsl:17: Ternary operator has incompatible types 'int[KS.p]' and 'int[3]'\n"
+			"main.glsl:18: No matching constructor found for 'S(int[KV.x])'" },
+		// And equal values are one size, however they are written.
+		{ VS "struct K { int p; };\nconst K KS = K(3);\nconst ivec2 KV = ivec2(3, 1);\nstruct S { int m[3]; };\n"
+			"void main()\n{\n\tint b[3];\n\tint a[KS.p];\n\ta = b;\n\tint c[KV.x] = b;\n\tint d[6/2] = a;\n"
+			"\tint e[max(2, 3)] = c;\n\tint f[int(3u)] = d;\n\tint g[3>2 ? 3 : 5] = e;\n"
+			"\tint u = (true ? a : b)[0];\n\tS s = S(f);\n}\n", "" },
 		{ VS "void main()\n{\n\tfloat f = 1 ? 1.0 : 2.0;\n}\n",
 			"main.glsl:4: Ternary operator condition is not a boolean" },
 		{ VS "void main()\n{\n\tvec4 v = true ? vec4(1.0) : vec3(1.0);\n}\n",
@@ -552,6 +571,41 @@ TEST(StageInterfaceValidator, LinksAndOverlaps)
 	});
 }
 
+// Per-vertex inputs and outputs count the locations of one vertex.
+TEST(StageInterfaceValidator, PerVertexArraysAtNeighbouringLocations)
+{
+#define PAIR_OUT "layout(location=0) flat out int a;\nlayout(location=1) flat out int c;\nvoid main() { a = 1; c = 2; }\n"
+#define PAIR_IN "layout(location=0) flat in int a[];\nlayout(location=1) flat in int c[];\n"
+#define GS "#pragma QOR stage(geometry)\n"
+#define GS_OUT "layout(points, max_vertices=1) out;\n"
+#define TCS "#pragma QOR stage(tess_control)\nlayout(vertices=3) out;\n"
+#define TES "#pragma QOR stage(tess_eval)\nlayout(triangles) in;\n"
+	check_rows({
+		{ VS PAIR_OUT GS "layout(points) in;\n" GS_OUT PAIR_IN MAIN, "" },
+		{ VS PAIR_OUT GS "layout(lines) in;\n" GS_OUT PAIR_IN MAIN, "" },
+		{ VS PAIR_OUT GS "layout(triangles) in;\n" GS_OUT PAIR_IN MAIN, "" },
+		{ VS PAIR_OUT GS "layout(triangles_adjacency) in;\n" GS_OUT
+			"layout(location=0) flat in int a[6];\nlayout(location=1) flat in int c[6];\n" MAIN, "" },
+		// What one vertex takes still counts.
+		{ VS "layout(location=0) out mat2 m;\nlayout(location=1) out vec2 v;\nvoid main() { m = mat2(1.0); v = vec2(1.0); }\n"
+			GS "layout(lines) in;\n" GS_OUT "layout(location=0) in mat2 m[];\nlayout(location=1) in vec2 v[];\n" MAIN,
+			"main.glsl:3: Overlapping location 1 for 'out v'\nmain.glsl:2: Previously used here for 'out m'\n"
+			"main.glsl:9: Overlapping location 1 for 'in v'\nmain.glsl:8: Previously used here for 'in m'" },
+		// Tessellation arrays are written with their sizes, gl_MaxPatchVertices for inputs.
+		{ VS PAIR_OUT TCS "layout(location=0) flat in int a[32];\nlayout(location=1) flat in int c[32];\n"
+			"layout(location=0) flat out int d[3];\nlayout(location=1) flat out int e[3];\n"
+			"void main()\n{\n\td[gl_InvocationID] = a[gl_InvocationID];\n\te[gl_InvocationID] = c[gl_InvocationID];\n}\n"
+			TES "layout(location=0) flat in int d[32];\nlayout(location=1) flat in int e[32];\n"
+			"void main()\n{\n\tgl_Position = vec4(float(d[0]+e[1]));\n}\n", "" },
+	});
+#undef PAIR_OUT
+#undef PAIR_IN
+#undef GS
+#undef GS_OUT
+#undef TCS
+#undef TES
+}
+
 TEST(GlobalInterfaceValidator, UniformsAcrossStages)
 {
 	check_rows({
@@ -692,6 +746,8 @@ void check_twins(const std::vector<Twin>& twins)
 // Rules of the language that GLSL shares: glslangValidator rejects the same text.
 TEST(Validators, AgreeWithGlslangOnNamesAndTypes)
 {
+#define SIZES "struct K { int p; };\nconst K KS = K(4);\nconst ivec2 KV = ivec2(4, 1);\nstruct S { int m[3]; };\n" \
+	"void main()\n{\n\tint b[3];\n"
 	check_twins({
 		{ "void main()\n{\n\tx = 1.0;\n}\n", nullptr, true },
 		{ "void main()\n{\n\tfoo();\n}\n", nullptr, true },
@@ -702,7 +758,19 @@ TEST(Validators, AgreeWithGlslangOnNamesAndTypes)
 		{ "void main()\n{\n\tvec4 v;\n\tmat3 m;\n\tvec4 w = v*m;\n}\n", nullptr, true },
 		{ "void main()\n{\n\tvec4 v;\n\tfloat f = v[1.5];\n}\n", nullptr, true },
 		{ "void main()\n{\n\tfloat a[2-3];\n}\n", nullptr, true },
+		// Arrays whose constant sizes differ, however the sizes are written.
+		{ SIZES "\tint a[KS.p];\n\ta = b;\n}\n", nullptr, true },
+		{ SIZES "\tint c[KV.x] = b;\n}\n", nullptr, true },
+		{ SIZES "\tint d[8/2] = b;\n}\n", nullptr, true },
+		{ SIZES "\tint e[max(3, 4)] = b;\n}\n", nullptr, true },
+		{ SIZES "\tint f[int(4u)] = b;\n}\n", nullptr, true },
+		{ SIZES "\tint g[1<<2] = b;\n}\n", nullptr, true },
+		{ SIZES "\tint h[3>2 ? 4 : 5] = b;\n}\n", nullptr, true },
+		{ SIZES "\tint a[KS.p];\n\tint u = (true ? a : b)[0];\n}\n", nullptr, true },
+		{ SIZES "\tint c[KV.x];\n\tS s = S(c);\n}\n", nullptr, true },
+		{ SIZES "\tint a[KV.y+2];\n\ta = b;\n\tint c[max(2, 3)] = a;\n\tS s = S(c);\n}\n", nullptr, false },
 	});
+#undef SIZES
 }
 
 TEST(Validators, AgreeWithGlslangOnStatementsAndInterfaces)

@@ -16,11 +16,12 @@ source, so a range past it is an error, and passes that walk locations one by
 one skip such declarations. */
 const std::int64_t MAX_LOCATION = 65535;
 
-/** Whether the declaration's locations, from its own location or from 0,
-would end beyond MAX_LOCATION. */
-inline bool exceeds_location_limit(VariableDeclaration& var)
+/** Whether the declaration's locations in the stage's interface, from its
+own location or from 0, would end beyond MAX_LOCATION. */
+inline bool exceeds_location_limit(const Stage& stage, VariableDeclaration& var)
 {
 	LocationCounter counter;
+	counter.per_vertex = LocationCounter::is_per_vertex(stage, var);
 	var.visit(counter);
 	std::int64_t start = std::max(get_layout_value(var.layout.get(), "location", 0), 0);
 	return start+counter.count-1>MAX_LOCATION;
