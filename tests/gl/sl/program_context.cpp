@@ -4,6 +4,7 @@
 #include <GL/glext.h>
 #include <GL/glx.h>
 #include <GL/glxext.h>
+#include "tests/gl/glx_pbuffer.h"
 
 namespace QorTest {
 
@@ -181,21 +182,11 @@ struct ProgramContext::Private
 
 std::string ProgramContext::Private::open(Profile p, unsigned maj, unsigned minor)
 {
-	display = XOpenDisplay(nullptr);
-	if(!display)
-		return "cannot open the X display";
-
-	const int attribs[] = { GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT, None };
-	int n_configs = 0;
-	GLXFBConfig* configs = glXChooseFBConfig(display, DefaultScreen(display), attribs, &n_configs);
-	if(!configs || n_configs==0)
-		return "no GLX pbuffer config";
-	GLXFBConfig config = configs[0];
-	XFree(configs);
-
 	// The pixels go to a framebuffer object of 8-bit RGBA, whatever the pbuffer holds.
-	const int pbuffer_attribs[] = { GLX_PBUFFER_WIDTH, 1, GLX_PBUFFER_HEIGHT, 1, None };
-	pbuffer = glXCreatePbuffer(display, config, pbuffer_attribs);
+	GLXFBConfig config;
+	std::string failure = open_glx_pbuffer(display, config, pbuffer, 1, 1);
+	if(!failure.empty())
+		return failure;
 
 	auto create = reinterpret_cast<PFNGLXCREATECONTEXTATTRIBSARBPROC>(
 		glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXCreateContextAttribsARB")));
@@ -215,7 +206,7 @@ std::string ProgramContext::Private::open(Profile p, unsigned maj, unsigned mino
 		context = nullptr;
 		return "the driver makes no such context (X error "+std::to_string(x_error_code)+")";
 	}
-	if(!pbuffer || !glXMakeContextCurrent(display, pbuffer, pbuffer, context))
+	if(!glXMakeContextCurrent(display, pbuffer, pbuffer, context))
 		return "cannot make the context current";
 
 	bool es = (p==ES);
