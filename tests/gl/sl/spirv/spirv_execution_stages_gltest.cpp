@@ -316,8 +316,9 @@ void main() { results[int(gl_FragCoord.x)] = uint(tag); }
 
 	/* Tessellation's per-vertex inputs and the control stage's per-vertex
 	outputs at locations one apart.  A patch tessellated at level 1 is the
-	triangle itself, covering the row, with one tag for all of it.  Inputs
-	are sized as GLSL sizes them, by gl_MaxPatchVertices. */
+	triangle itself, covering the row, with one tag for all of it.  The
+	arrays are sized as GLSL sizes them: inputs by gl_MaxPatchVertices,
+	control outputs by the patch's vertices. */
 	{ "TessellationInputsOneApart", R"(
 #pragma QOR stage(vertex)
 layout(location=0) flat out int a;
@@ -330,15 +331,15 @@ void main()
 }
 #pragma QOR stage(tess_control)
 layout(vertices=3) out;
-layout(location=0) flat in int a[32];
-layout(location=1) flat in int c[32];
-layout(location=0) flat out int b[3];
-layout(location=1) flat out int e[3];
+layout(location=0) flat in int a[];
+layout(location=1) flat in int c[];
+layout(location=0) flat out int b[];
+layout(location=1) flat out int e[];
 void main()
 {
 	gl_out[gl_InvocationID].gl_Position = gl_in[gl_InvocationID].gl_Position;
-	b[gl_InvocationID] = a[0]+a[1]*10+a[2]*100;
-	e[gl_InvocationID] = c[0]+c[1]+c[2];
+	b[gl_InvocationID] = a[gl_InvocationID];
+	e[gl_InvocationID] = c[gl_InvocationID];
 	gl_TessLevelOuter[0] = 1.0;
 	gl_TessLevelOuter[1] = 1.0;
 	gl_TessLevelOuter[2] = 1.0;
@@ -346,18 +347,18 @@ void main()
 }
 #pragma QOR stage(tess_eval)
 layout(triangles, equal_spacing) in;
-layout(location=0) flat in int b[32];
-layout(location=1) flat in int e[32];
+layout(location=0) flat in int b[];
+layout(location=1) flat in int e[];
 layout(location=0) flat out int tag;
 void main()
 {
 	gl_Position = gl_TessCoord.x*gl_in[0].gl_Position+gl_TessCoord.y*gl_in[1].gl_Position+gl_TessCoord.z*gl_in[2].gl_Position;
-	tag = b[0]+b[2]+e[1];
+	tag = b[0]+b[1]*10+b[2]*100+e[0]+e[1]+e[2];
 }
 #pragma QOR stage(fragment)
 layout(location=0) flat in int tag;
 void main() { results[int(gl_FragCoord.x)] = uint(tag); }
-)", GL_PATCHES, 3, std::vector<std::uint32_t>(16, 642+300), true },
+)", GL_PATCHES, 3, std::vector<std::uint32_t>(16, 321+300), true },
 
 	{ "VertexOutputFromHelper", R"(
 #pragma QOR stage(vertex)
