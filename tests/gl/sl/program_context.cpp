@@ -346,7 +346,11 @@ void ProgramContext::Private::draw(const ProgramSource& source, const ProgramDra
 	GLuint buffers[2] = { 0, 0 };
 	GLuint texture = 0;
 	set_up_draw(source, d, program, buffers, texture);
-	gl.DrawArrays(GL_TRIANGLES, 0, d.positions.size()/2);
+	// The default patch is of three vertices.
+	bool patches = false;
+	for(const ProgramSource::Stage& s: source.stages)
+		patches |= (s.type==GL_TESS_CONTROL_SHADER || s.type==GL_TESS_EVALUATION_SHADER);
+	gl.DrawArrays((patches ? GL_PATCHES : GL_TRIANGLES), 0, d.positions.size()/2);
 	gl.Finish();
 	pixels.assign(width*height*4, 0);
 	gl.PixelStorei(GL_PACK_ALIGNMENT, 1);

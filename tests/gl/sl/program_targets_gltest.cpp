@@ -32,30 +32,31 @@ struct Target
 	/** What GL_VERSION begins with. */
 	const char* version_text;
 	bool geometry;
+	bool tessellation;
 	bool spirv = false;
 };
 
 const Target targets[] =
 {
-	{ "gl21", OPENGL, Version(2, 1), ProgramContext::LEGACY, "2.1", "120", "2.1 ", false },
-	{ "gl30", OPENGL, Version(3, 0), ProgramContext::LEGACY, "3.0", "130", "3.0 ", false },
-	{ "gl31", OPENGL, Version(3, 1), ProgramContext::LEGACY, "3.1", "140", "3.1 ", false },
-	{ "gl32", OPENGL, Version(3, 2), ProgramContext::CORE, "3.2", "150", "3.2 ", true },
-	{ "gl33", OPENGL, Version(3, 3), ProgramContext::CORE, "3.3", "330", "3.3 ", true },
-	{ "gl40", OPENGL, Version(4, 0), ProgramContext::CORE, "4.0", "400", "4.0 ", true },
-	{ "gl41", OPENGL, Version(4, 1), ProgramContext::CORE, "4.1", "410", "4.1 ", true },
-	{ "gl42", OPENGL, Version(4, 2), ProgramContext::CORE, "4.2", "420", "4.2 ", true },
-	{ "gl43", OPENGL, Version(4, 3), ProgramContext::CORE, "4.3", "430", "4.3 ", true },
-	{ "gl44", OPENGL, Version(4, 4), ProgramContext::CORE, "4.4", "440", "4.4 ", true },
-	{ "gl45", OPENGL, Version(4, 5), ProgramContext::CORE, nullptr, nullptr, "4.5 ", true },
+	{ "gl21", OPENGL, Version(2, 1), ProgramContext::LEGACY, "2.1", "120", "2.1 ", false, false },
+	{ "gl30", OPENGL, Version(3, 0), ProgramContext::LEGACY, "3.0", "130", "3.0 ", false, false },
+	{ "gl31", OPENGL, Version(3, 1), ProgramContext::LEGACY, "3.1", "140", "3.1 ", false, false },
+	{ "gl32", OPENGL, Version(3, 2), ProgramContext::CORE, "3.2", "150", "3.2 ", true, false },
+	{ "gl33", OPENGL, Version(3, 3), ProgramContext::CORE, "3.3", "330", "3.3 ", true, false },
+	{ "gl40", OPENGL, Version(4, 0), ProgramContext::CORE, "4.0", "400", "4.0 ", true, true },
+	{ "gl41", OPENGL, Version(4, 1), ProgramContext::CORE, "4.1", "410", "4.1 ", true, true },
+	{ "gl42", OPENGL, Version(4, 2), ProgramContext::CORE, "4.2", "420", "4.2 ", true, true },
+	{ "gl43", OPENGL, Version(4, 3), ProgramContext::CORE, "4.3", "430", "4.3 ", true, true },
+	{ "gl44", OPENGL, Version(4, 4), ProgramContext::CORE, "4.4", "440", "4.4 ", true, true },
+	{ "gl45", OPENGL, Version(4, 5), ProgramContext::CORE, nullptr, nullptr, "4.5 ", true, true },
 	// Mesa's llvmpipe does not offer 4.6 itself; its override gives a context that takes GLSL 4.60.
-	{ "gl46", OPENGL, Version(4, 6), ProgramContext::CORE, "4.6", "460", "4.6 ", true },
-	{ "es20", OPENGL_ES, Version(2, 0), ProgramContext::ES, "2.0", nullptr, "OpenGL ES 2.0 ", false },
-	{ "es30", OPENGL_ES, Version(3, 0), ProgramContext::ES, "3.0", nullptr, "OpenGL ES 3.0 ", false },
-	{ "es31", OPENGL_ES, Version(3, 1), ProgramContext::ES, "3.1", nullptr, "OpenGL ES 3.1 ", false },
-	{ "es32", OPENGL_ES, Version(3, 2), ProgramContext::ES, nullptr, nullptr, "OpenGL ES 3.2 ", true },
+	{ "gl46", OPENGL, Version(4, 6), ProgramContext::CORE, "4.6", "460", "4.6 ", true, true },
+	{ "es20", OPENGL_ES, Version(2, 0), ProgramContext::ES, "2.0", nullptr, "OpenGL ES 2.0 ", false, false },
+	{ "es30", OPENGL_ES, Version(3, 0), ProgramContext::ES, "3.0", nullptr, "OpenGL ES 3.0 ", false, false },
+	{ "es31", OPENGL_ES, Version(3, 1), ProgramContext::ES, "3.1", nullptr, "OpenGL ES 3.1 ", false, false },
+	{ "es32", OPENGL_ES, Version(3, 2), ProgramContext::ES, nullptr, nullptr, "OpenGL ES 3.2 ", true, true },
 	// SPIR-V of the latest OpenGL, on the driver's own 4.5 with GL_ARB_gl_spirv.
-	{ "spirv", OPENGL, Version(4, 6), ProgramContext::CORE, nullptr, nullptr, "4.5 ", true, true }
+	{ "spirv", OPENGL, Version(4, 6), ProgramContext::CORE, nullptr, nullptr, "4.5 ", true, true, true }
 };
 
 typedef unsigned char Pixel[4];
@@ -65,6 +66,7 @@ struct ModuleCase
 	const char* name;
 	const char* source;
 	bool geometry;
+	bool tessellation;
 	/** Triangles of positions and colours, as ProgramDraw takes them. */
 	std::vector<float> positions;
 	std::vector<float> colours;
@@ -109,7 +111,7 @@ void main() { gl_Position = vec4(position, 0.0, 1.0); out vec4 tint = colour*gai
 #pragma QOR stage(fragment)
 layout(location=0) out vec4 frag_color;
 void main() { frag_color = vec4(tint.rgb*texture(pattern, vec2(0.5)).rgb, gain); }
-)", false, halves, concatenate(repeat({ 1.0f, 0.5f, 1.0f, 1.0f }, 6), repeat({ 0.25f, 1.0f, 0.75f, 1.0f }, 6)),
+)", false, false, halves, concatenate(repeat({ 1.0f, 0.5f, 1.0f, 1.0f }, 6), repeat({ 0.25f, 1.0f, 0.75f, 1.0f }, 6)),
 		{ 204, 41, 41, 204 }, { 51, 82, 31, 204 } },
 
 	// The geometry stage draws each triangle again to the right, at a quarter of its colour.
@@ -141,7 +143,7 @@ void main()
 in vec4 shade;
 layout(location=0) out vec4 frag_color;
 void main() { frag_color = shade; }
-)", true, left_half, repeat({ 1.0f, 0.6f, 0.2f, 1.0f }, 6), { 255, 153, 51, 255 }, { 64, 38, 13, 64 } },
+)", true, false, left_half, repeat({ 1.0f, 0.6f, 0.2f, 1.0f }, 6), { 255, 153, 51, 255 }, { 64, 38, 13, 64 } },
 
 	// A geometry stage that emits nothing draws nothing.
 	{ "GeometryEmitsNothing", R"(
@@ -159,7 +161,43 @@ void main()
 #pragma QOR stage(fragment)
 layout(location=0) out vec4 frag_color;
 void main() { frag_color = vec4(0.0, 1.0, 0.0, 1.0); }
-)", true, halves, repeat({ 1.0f, 1.0f, 1.0f, 1.0f }, 12), { 0, 0, 0, 0 }, { 0, 0, 0, 0 } }
+)", true, false, halves, repeat({ 1.0f, 1.0f, 1.0f, 1.0f }, 12), { 0, 0, 0, 0 }, { 0, 0, 0, 0 } },
+
+	// Tessellation at level 1 gives back each triangle; the evaluation stage picks a corner's colour.
+	{ "TessellationPassesTriangles", R"(
+#pragma QOR stage(vertex)
+layout(location=0) in vec2 position;
+layout(location=1) in vec4 colour;
+out vec4 tint;
+void main() { gl_Position = vec4(position, 0.0, 1.0); tint = colour; }
+#pragma QOR stage(tess_control)
+layout(vertices=3) out;
+in vec4 tint[];
+out vec4 corner[];
+void main()
+{
+	gl_out[gl_InvocationID].gl_Position = gl_in[gl_InvocationID].gl_Position;
+	corner[gl_InvocationID] = tint[gl_InvocationID];
+	gl_TessLevelOuter[0] = 1.0;
+	gl_TessLevelOuter[1] = 1.0;
+	gl_TessLevelOuter[2] = 1.0;
+	gl_TessLevelInner[0] = 1.0;
+}
+#pragma QOR stage(tess_eval)
+layout(triangles) in;
+in vec4 corner[];
+out vec4 shade;
+void main()
+{
+	gl_Position = gl_TessCoord.x*gl_in[0].gl_Position+gl_TessCoord.y*gl_in[1].gl_Position+gl_TessCoord.z*gl_in[2].gl_Position;
+	shade = corner[1];
+}
+#pragma QOR stage(fragment)
+in vec4 shade;
+layout(location=0) out vec4 frag_color;
+void main() { frag_color = shade; }
+)", false, true, halves, concatenate(repeat({ 0.2f, 0.6f, 1.0f, 1.0f }, 6), repeat({ 1.0f, 0.2f, 0.6f, 1.0f }, 6)),
+		{ 51, 153, 255, 255 }, { 255, 51, 153, 255 } }
 };
 
 GLenum get_shader_type(Stage::Type type)
@@ -244,7 +282,7 @@ TEST_P(ProgramTargetTest, ModulesLinkAndDrawTheirPixels)
 
 	for(const ModuleCase& m: modules)
 	{
-		if(m.geometry && !target.geometry)
+		if((m.geometry && !target.geometry) || (m.tessellation && !target.tessellation))
 			continue;
 		SCOPED_TRACE(m.name);
 		ProgramSource program;
