@@ -54,6 +54,7 @@ struct Api
 	PFNGLGETUNIFORMLOCATIONPROC GetUniformLocation;
 	PFNGLUNIFORM1IPROC Uniform1i;
 	PFNGLUNIFORM1FPROC Uniform1f;
+	PFNGLUNIFORM4FVPROC Uniform4fv;
 	PFNGLGENBUFFERSPROC GenBuffers;
 	PFNGLBINDBUFFERPROC BindBuffer;
 	PFNGLBUFFERDATAPROC BufferData;
@@ -76,6 +77,9 @@ struct Api
 	PFNGLDELETEVERTEXARRAYSPROC DeleteVertexArrays;
 	PFNGLSHADERBINARYPROC ShaderBinary;
 	PFNGLSPECIALIZESHADERARBPROC SpecializeShader;
+	PFNGLGETUNIFORMBLOCKINDEXPROC GetUniformBlockIndex;
+	PFNGLUNIFORMBLOCKBINDINGPROC UniformBlockBinding;
+	PFNGLBINDBUFFERBASEPROC BindBufferBase;
 };
 
 template<typename F>
@@ -84,7 +88,7 @@ void load(F& function, const char* name)
 	function = reinterpret_cast<F>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name)));
 }
 
-void load_api(Api& gl, bool vertex_arrays, bool frag_data, bool spirv)
+void load_api(Api& gl, bool vertex_arrays, bool frag_data, bool uniform_blocks, bool spirv)
 {
 	load(gl.Viewport, "glViewport");
 	load(gl.ClearColor, "glClearColor");
@@ -118,6 +122,7 @@ void load_api(Api& gl, bool vertex_arrays, bool frag_data, bool spirv)
 	load(gl.GetUniformLocation, "glGetUniformLocation");
 	load(gl.Uniform1i, "glUniform1i");
 	load(gl.Uniform1f, "glUniform1f");
+	load(gl.Uniform4fv, "glUniform4fv");
 	load(gl.GenBuffers, "glGenBuffers");
 	load(gl.BindBuffer, "glBindBuffer");
 	load(gl.BufferData, "glBufferData");
@@ -139,6 +144,15 @@ void load_api(Api& gl, bool vertex_arrays, bool frag_data, bool spirv)
 	gl.DeleteVertexArrays = nullptr;
 	gl.ShaderBinary = nullptr;
 	gl.SpecializeShader = nullptr;
+	gl.GetUniformBlockIndex = nullptr;
+	gl.UniformBlockBinding = nullptr;
+	gl.BindBufferBase = nullptr;
+	if(uniform_blocks)
+	{
+		load(gl.GetUniformBlockIndex, "glGetUniformBlockIndex");
+		load(gl.UniformBlockBinding, "glUniformBlockBinding");
+		load(gl.BindBufferBase, "glBindBufferBase");
+	}
 	if(frag_data)
 		load(gl.BindFragDataLocation, "glBindFragDataLocation");
 	if(vertex_arrays)
@@ -176,7 +190,8 @@ struct ProgramContext::Private
 
 	std::string open(Profile, unsigned major, unsigned minor);
 	std::string build(const ProgramSource&, GLuint program);
-	void set_up_draw(const ProgramSource&, const ProgramDraw&, GLuint program, GLuint (&buffers)[2], GLuint& texture);
+	void set_up_draw(const ProgramSource&, const ProgramDraw&, GLuint program, GLuint (&buffers)[3], GLuint& texture);
+	void set_up_block(const ProgramSource&, const ProgramDraw&, GLuint program, GLuint buffer);
 	void draw(const ProgramSource&, const ProgramDraw&, GLuint program, std::vector<unsigned char>& pixels);
 };
 
@@ -210,7 +225,8 @@ std::string ProgramContext::Private::open(Profile p, unsigned maj, unsigned mino
 		return "cannot make the context current";
 
 	bool es = (p==ES);
-	load_api(gl, (es ? maj>=3 : maj>=3), (!es && maj>=3), (!es && maj>=4));
+	bool version_3 = (maj>=3);
+	load_api(gl, version_3, (!es && version_3), (version_3 && (es || minor>=1 || maj>3)), (!es && maj>=4));
 	return std::string();
 }
 
@@ -296,8 +312,29 @@ std::string ProgramContext::Private::build(const ProgramSource& source, GLuint p
 	return failure;
 }
 
+void ProgramContext::Private::set_up_block(const ProgramSource& source, const ProgramDraw& d, GLuint program, GLuint buffer)
+{
+	GLuint index = (gl.GetUniformBlockIndex ? gl.GetUniformBlockIndex(program, d.block_name.c_str()) : GL_INVALID_INDEX);
+	if(index==GL_INVALID_INDEX && source.spirv.empty())
+	{
+		gl.Uniform4fv(gl.GetUniformLocation(program, d.vec4_member.c_str()), 1, d.block_vec4);
+		gl.Uniform1f(gl.GetUniformLocation(program, d.float_member.c_str()), d.block_float);
+		return;
+	}
+	if(!gl.BindBufferBase)
+		return;
+	// std140: the vec4 at 0, the float at 16.
+	float data[8] = { d.block_vec4[0], d.block_vec4[1], d.block_vec4[2], d.block_vec4[3], d.block_float, 0, 0, 0 };
+	gl.BindBuffer(GL_UNIFORM_BUFFER, buffer);
+	gl.BufferData(GL_UNIFORM_BUFFER, sizeof(data), data, GL_STATIC_DRAW);
+	gl.BindBufferBase(GL_UNIFORM_BUFFER, d.block_binding, buffer);
+	auto i = source.uniform_block_bindings.find(d.block_name);
+	if(i!=source.uniform_block_bindings.end() && index!=GL_INVALID_INDEX)
+		gl.UniformBlockBinding(program, index, i->second);
+}
+
 void ProgramContext::Private::set_up_draw(const ProgramSource& source, const ProgramDraw& d, GLuint program,
-	GLuint (&buffers)[2], GLuint& texture)
+	GLuint (&buffers)[3], GLuint& texture)
 {
 	gl.UseProgram(program);
 	if(source.spirv.empty())
@@ -316,7 +353,9 @@ void ProgramContext::Private::set_up_draw(const ProgramSource& source, const Pro
 	gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 	gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, d.texel);
 
-	gl.GenBuffers(2, buffers);
+	gl.GenBuffers(3, buffers);
+	if(!d.block_name.empty())
+		set_up_block(source, d, program, buffers[2]);
 	const std::vector<float>* data[2] = { &d.positions, &d.colours };
 	const GLint sizes[2] = { 2, 4 };
 	for(unsigned i=0; i<2; ++i)
@@ -343,7 +382,7 @@ void ProgramContext::Private::draw(const ProgramSource& source, const ProgramDra
 	gl.ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
 	gl.Clear(GL_COLOR_BUFFER_BIT);
 
-	GLuint buffers[2] = { 0, 0 };
+	GLuint buffers[3] = { 0, 0, 0 };
 	GLuint texture = 0;
 	set_up_draw(source, d, program, buffers, texture);
 	// The default patch is of three vertices.
@@ -359,7 +398,9 @@ void ProgramContext::Private::draw(const ProgramSource& source, const ProgramDra
 	gl.UseProgram(0);
 	gl.DeleteTextures(1, &texture);
 	gl.BindBuffer(GL_ARRAY_BUFFER, 0);
-	gl.DeleteBuffers(2, buffers);
+	if(gl.BindBufferBase)
+		gl.BindBuffer(GL_UNIFORM_BUFFER, 0);
+	gl.DeleteBuffers(3, buffers);
 	if(vertex_array)
 	{
 		gl.BindVertexArray(0);

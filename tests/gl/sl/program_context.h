@@ -25,10 +25,12 @@ struct ProgramSource
 	std::map<std::string, std::int32_t> vertex_attributes;
 	std::map<std::string, std::int32_t> fragment_outputs;
 	std::map<std::string, std::int32_t> texture_bindings;
+	std::map<std::string, std::int32_t> uniform_block_bindings;
 };
 
 /** Triangles of two attributes, a vec2 position at location 0 and a vec4
-colour at location 1, drawn with one float uniform and one 1x1 texture. */
+colour at location 1, drawn with one float uniform, one 1x1 texture and
+one uniform block of a vec4 and a float. */
 struct ProgramDraw
 {
 	std::vector<float> positions;
@@ -39,6 +41,14 @@ struct ProgramDraw
 	float uniform_value = 0.0f;
 	unsigned texture_unit = 0;
 	unsigned char texel[4] = { };
+	/** A target without uniform blocks has the members as plain uniforms,
+	set by name. */
+	std::string block_name;
+	unsigned block_binding = 0;
+	std::string vec4_member;
+	std::string float_member;
+	float block_vec4[4] = { };
+	float block_float = 0.0f;
 };
 
 /**

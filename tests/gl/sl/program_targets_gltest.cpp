@@ -114,6 +114,19 @@ void main() { frag_color = vec4(tint.rgb*texture(pattern, vec2(0.5)).rgb, gain);
 )", false, false, halves, concatenate(repeat({ 1.0f, 0.5f, 1.0f, 1.0f }, 6), repeat({ 0.25f, 1.0f, 0.75f, 1.0f }, 6)),
 		{ 204, 41, 41, 204 }, { 51, 82, 31, 204 } },
 
+	// A uniform block, plain uniforms where the target has no blocks.
+	{ "UniformBlock", R"(
+layout(binding=2) uniform Params { vec4 tint; float scale; };
+#pragma QOR stage(vertex)
+layout(location=0) in vec2 position;
+layout(location=1) in vec4 colour;
+void main() { gl_Position = vec4(position, 0.0, 1.0); out vec4 shade = colour*scale; }
+#pragma QOR stage(fragment)
+layout(location=0) out vec4 frag_color;
+void main() { frag_color = shade*tint; }
+)", false, false, halves, concatenate(repeat({ 1.0f, 1.0f, 1.0f, 1.0f }, 6), repeat({ 0.25f, 0.5f, 1.0f, 0.75f }, 6)),
+		{ 153, 61, 31, 153 }, { 38, 31, 31, 115 } },
+
 	// The geometry stage draws each triangle again to the right, at a quarter of its colour.
 	{ "GeometryCopiesTriangles", R"(
 #pragma QOR stage(vertex)
@@ -231,6 +244,7 @@ ProgramSource compile_program(const Target& target, const char* module)
 			program.fragment_outputs = compiler.get_fragment_outputs();
 	}
 	program.texture_bindings = compiler.get_texture_bindings();
+	program.uniform_block_bindings = compiler.get_uniform_block_bindings();
 	if(target.spirv)
 		program.spirv = compiler.get_combined_spirv();
 	return program;
@@ -305,6 +319,13 @@ TEST_P(ProgramTargetTest, ModulesLinkAndDrawTheirPixels)
 		draw.texture_unit = texture_unit;
 		const unsigned char texel[4] = { 255, 102, 51, 255 };
 		std::copy(texel, texel+4, draw.texel);
+		draw.block_name = "Params";
+		draw.block_binding = 2;
+		draw.vec4_member = "tint";
+		draw.float_member = "scale";
+		const float tint[4] = { 1.0f, 0.4f, 0.2f, 1.0f };
+		std::copy(tint, tint+4, draw.block_vec4);
+		draw.block_float = 0.6f;
 
 		std::vector<unsigned char> pixels;
 		std::string failure = context.draw(program, draw, pixels);
