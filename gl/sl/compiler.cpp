@@ -156,6 +156,8 @@ void Compiler::compile(Mode mode)
 				StructOrganizer organizer;
 				stage.content.visit(organizer);
 			}
+		// The renamer reads the reserved words of each stage's final version.
+		share_program_version();
 		// Only GLSL is read by a driver that knows GLSL's reserved words.
 		if(mode==PROGRAM)
 			ReservedNameRenamer().apply(*module);
@@ -402,6 +404,23 @@ void Compiler::check_all_errors()
 		ok &= check_errors(stage);
 	if(!ok)
 		throw invalid_shader_source(format_diagnostics());
+}
+
+void Compiler::share_program_version()
+{
+	/* GLSL ES links only stages of one version, while desktop GLSL links any.
+	The converters chose every construct by the target, not by the version a
+	stage was raised to, so a higher version reads the same text alike.  A
+	compute stage is a program of its own. */
+	if(features.target_api!=OPENGL_ES)
+		return;
+	Version highest;
+	for(const Stage& stage: module->stages)
+		if(stage.type!=Stage::COMPUTE && highest<stage.required_features.glsl_version)
+			highest = stage.required_features.glsl_version;
+	for(Stage& stage: module->stages)
+		if(stage.type!=Stage::COMPUTE)
+			stage.required_features.glsl_version = highest;
 }
 
 void Compiler::remove_empty_stages()

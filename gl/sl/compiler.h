@@ -180,6 +180,8 @@ private:
 	/** Fails the compile with every stage's diagnostics when one has an error. */
 	void check_all_errors();
 	void remove_empty_stages();
+	/** Every stage of an OpenGL ES program gets the highest version any of them needs. */
+	void share_program_version();
 	void merge_bindings();
 	/** The first stage of the type, or null. */
 	Stage* find_stage(Stage::Type) const;

@@ -1,6 +1,7 @@
 #include "tests/gl/gl_test_context.h"
 #include <X11/Xlib.h>
 #include <GL/glx.h>
+#include "tests/gl/glx_pbuffer.h"
 
 namespace QorTest {
 
@@ -34,22 +35,12 @@ public:
 private:
 	std::string open()
 	{
-		display = XOpenDisplay(nullptr);
-		if(!display)
-			return "cannot open the X display";
-
-		const int attribs[] = { GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT, None };
-		int n_configs = 0;
-		GLXFBConfig* configs = glXChooseFBConfig(display, DefaultScreen(display), attribs, &n_configs);
-		if(!configs || n_configs==0)
-			return "no GLX pbuffer config";
-		GLXFBConfig config = configs[0];
-		XFree(configs);
-
-		const int pbuffer_attribs[] = { GLX_PBUFFER_WIDTH, 4, GLX_PBUFFER_HEIGHT, 4, None };
-		pbuffer = glXCreatePbuffer(display, config, pbuffer_attribs);
+		GLXFBConfig config;
+		std::string failure = open_glx_pbuffer(display, config, pbuffer, 4, 4);
+		if(!failure.empty())
+			return failure;
 		context = glXCreateNewContext(display, config, GLX_RGBA_TYPE, nullptr, True);
-		if(!pbuffer || !context)
+		if(!context)
 			return "cannot create a GLX context";
 		if(!glXMakeContextCurrent(display, pbuffer, pbuffer, context))
 			return "cannot make the GLX context current";

@@ -27,6 +27,11 @@ const PrimitiveVertices input_primitives[] =
 	{ "triangles_adjacency", 6 }
 };
 
+/* GLSL sizes a tessellation stage's per-vertex inputs by gl_MaxPatchVertices
+and refuses any other size.  32 is the least a driver may offer, and what
+the drivers offer. */
+const int max_patch_vertices = 32;
+
 /** The index of a constant subscript; -1 when it is no integer literal or
 too large to size an array. */
 int get_constant_index(const Expression& expr)
@@ -83,6 +88,11 @@ int ArraySizer::get_size(const Stage& stage, const VariableDeclaration& var, int
 	bool builtin = !var.name.compare(0, 3, "gl_");
 	if(stage.type==Stage::GEOMETRY && var.interface=="in")
 		return (input_vertices>0 ? input_vertices : builtin ? 1 : 0);
+	bool tessellation = (stage.type==Stage::TESS_CONTROL || stage.type==Stage::TESS_EVAL);
+	if(tessellation && var.interface=="in" && var.sampling!="patch")
+		return max_patch_vertices;
+	if(stage.type==Stage::TESS_CONTROL && var.interface=="out" && var.sampling!="patch")
+		return (output_vertices>0 ? output_vertices : builtin ? 1 : 0);
 	return (index>=0 ? index+1 : builtin ? 1 : 0);
 }
 
@@ -144,12 +154,16 @@ void ArraySizer::visit(BinaryExpression& binary)
 
 void ArraySizer::visit(InterfaceLayout& iface)
 {
-	if(iface.interface!="in")
-		return;
 	for(const Layout::Qualifier& q: iface.layout.qualifiers)
+	{
+		if(iface.interface=="out" && q.name=="vertices" && q.has_value)
+			output_vertices = q.value;
+		if(iface.interface!="in")
+			continue;
 		for(const PrimitiveVertices& p: input_primitives)
 			if(q.name==p.name)
 				input_vertices = p.vertices;
+	}
 }
 
 void ArraySizer::visit(VariableDeclaration& var)

@@ -9,14 +9,17 @@ namespace GL {
 namespace SL {
 
 /** Sizes arrays declared without a size: geometry inputs by the input
-primitive, others by the largest constant index used plus one, unindexed
-built-in arrays 1. */
+primitive, tessellation inputs by the patch vertices a driver takes at
+most, tessellation control outputs by the patch's vertices, others by the
+largest constant index used plus one, unindexed built-in arrays 1. */
 class ArraySizer: private TraversingVisitor
 {
 private:
 	/** -1 for an unsized array that no constant index has reached yet. */
 	std::map<VariableDeclaration*, int> max_index;
 	int input_vertices = 0;
+	/** The vertices of a tessellation control stage's output patch. */
+	int output_vertices = 0;
 	/** What the last visited reference or member access denotes. */
 	VariableDeclaration* last_reference = nullptr;
 

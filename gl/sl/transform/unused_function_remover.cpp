@@ -9,6 +9,10 @@ namespace SL {
 bool UnusedFunctionRemover::apply(Stage& stage, BodyRecord* r)
 {
 	record = r;
+	/* A stage between the vertex and fragment stages that emits nothing
+	still decides what is drawn: without it, the vertex stage's primitives
+	would be. */
+	keep_empty_main = (stage.type==Stage::TESS_CONTROL || stage.type==Stage::TESS_EVAL || stage.type==Stage::GEOMETRY);
 	// Functions stand at the top level: room for all of them at once.
 	unused_functions.reserve(stage.content.body.size());
 	stage.content.visit(*this);
@@ -47,7 +51,8 @@ void UnusedFunctionRemover::visit(FunctionDeclaration& func)
 		else
 			TraversingVisitor::visit(func);
 	}
-	if((!func.body.body.empty() && func.name=="main") || (!used_definitions.empty() && used_definitions.count(&func)))
+	bool kept_main = (func.name=="main" && (!func.body.body.empty() || (keep_empty_main && func.definition==&func)));
+	if(kept_main || (!used_definitions.empty() && used_definitions.count(&func)))
 		return;
 	unused_functions.insert(&func);
 }

@@ -8,8 +8,8 @@ namespace Qor {
 namespace GL {
 namespace SL {
 
-/** Deletes functions that are never called, except a main with statements.
-Calls from a function removed in the same run still count; what they call
+/** Deletes functions that are never called, except a main with statements
+and the main of a geometry or tessellation stage.  Calls from a function removed in the same run still count; what they call
 goes in a later run. */
 class UnusedFunctionRemover: private TraversingVisitor
 {
@@ -20,6 +20,7 @@ private:
 	PointerSet<FunctionDeclaration*> unused_functions;
 	PointerSet<FunctionDeclaration*> used_definitions;
 	BodyRecord* record = nullptr;
+	bool keep_empty_main = false;
 
 public:
 	/** True when something was deleted.  With a record, the calls of each

@@ -184,3 +184,69 @@ TEST(Compiler, FailedSourceWithTwoInputsOnOneOutputIsLetGo)
 	EXPECT_THROW(compiler->compile(Compiler::SPIRV), invalid_shader_source);
 	compiler.reset();
 }
+
+/* A stage between the vertex and fragment stages that the optimiser leaves
+with an empty main emits nothing; without it, the vertex stage's primitives
+would be drawn.  A fragment stage with an empty main still goes. */
+TEST(Compiler, EmptiedStagesBetweenVertexAndFragmentStay)
+{
+	const char* text = "#pragma QOR stage(vertex)\nvoid main() { gl_Position = vec4(1.0); }\n"
+		"#pragma QOR stage(tess_control)\nlayout(vertices=3) out;\nvoid main() { }\n"
+		"#pragma QOR stage(tess_eval)\nlayout(triangles) in;\nvoid main() { }\n"
+		"#pragma QOR stage(geometry)\nlayout(triangles) in;\nlayout(triangle_strip, max_vertices=3) out;\n"
+		"void main()\n{\n\tconst int copies = 0;\n"
+		"\tfor(int i = 0; i < copies; i++) { gl_Position = gl_in[0].gl_Position; EmitVertex(); }\n}\n"
+		"#pragma QOR stage(fragment)\nvoid main() { }\n";
+	for(bool reference: { false, true })
+		for(Compiler::Mode mode: { Compiler::MODULE, Compiler::PROGRAM, Compiler::SPIRV })
+		{
+			SCOPED_TRACE(std::to_string(reference)+" "+std::to_string(mode));
+			Compiler compiler(Features::latest(OPENGL));
+			compiler.set_source(text, "main.glsl");
+			CompilerTestPeer::set_reference(compiler, reference);
+			compiler.compile(mode);
+			EXPECT_EQ((std::vector<Stage::Type>{ Stage::VERTEX, Stage::TESS_CONTROL, Stage::TESS_EVAL, Stage::GEOMETRY }),
+				compiler.get_stages());
+			if(mode==Compiler::PROGRAM)
+			{
+				std::string geometry = compiler.get_stage_glsl(Stage::GEOMETRY);
+				EXPECT_NE(std::string::npos, geometry.find("void main()\n{\n\n}")) << geometry;
+			}
+		}
+}
+
+/* GLSL ES links only stages of one version: every stage of a program has
+the highest any of them needs (the vertex stage's output block needs 3.20). */
+TEST(Compiler, StagesOfAnEsProgramShareOneVersion)
+{
+	const char* text = "#pragma QOR stage(vertex)\nvoid main() { gl_Position = vec4(float(gl_VertexID)); }\n"
+		"#pragma QOR stage(fragment)\nlayout(location=0) out vec4 colour;\nvoid main() { colour = vec4(1.0); }\n";
+	const struct
+	{
+		Qor::GL::GraphicsApi api;
+		Version target;
+		const char* version;
+	} rows[] =
+	{
+		{ OPENGL_ES, Version(3, 0), "#version 300 es\n" },
+		{ OPENGL_ES, Version(3, 2), "#version 320 es\n" },
+		// Desktop GLSL links stages of any versions, and each keeps its own.
+		{ OPENGL, Version(4, 6), nullptr }
+	};
+	for(const auto& r: rows)
+	{
+		SCOPED_TRACE(std::to_string(r.target.major)+"."+std::to_string(r.target.minor));
+		Compiler compiler(Features::from_api_version(r.api, r.target));
+		compiler.set_source(text, "main.glsl");
+		compiler.compile(Compiler::PROGRAM);
+		std::string vertex = compiler.get_stage_glsl(Stage::VERTEX);
+		std::string fragment = compiler.get_stage_glsl(Stage::FRAGMENT);
+		if(r.version)
+		{
+			EXPECT_EQ(0U, vertex.find(r.version)) << vertex;
+			EXPECT_EQ(0U, fragment.find(r.version)) << fragment;
+		}
+		else
+			EXPECT_NE(vertex.substr(0, vertex.find('\n')), fragment.substr(0, fragment.find('\n')));
+	}
+}

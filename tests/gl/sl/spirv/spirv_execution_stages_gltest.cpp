@@ -245,6 +245,143 @@ void main()
 }
 )", GL_POINTS, 1, { }, true, 10 },
 
+	// A stage that emits nothing draws nothing, though its main ends up empty.
+	{ "GeometryThatEmitsNothing", R"(
+#pragma QOR stage(vertex)
+void main() { gl_Position = vec4(gl_VertexID==1 ? 3.0 : -1.0, gl_VertexID==2 ? 3.0 : -1.0, 0.5, 1.0); }
+#pragma QOR stage(geometry)
+layout(triangles) in;
+layout(triangle_strip, max_vertices=3) out;
+layout(location=0) flat out int tag;
+void main()
+{
+	const int copies = 0;
+	for(int i = 0; i < copies; i++) { gl_Position = gl_in[0].gl_Position; tag = i+1; EmitVertex(); }
+}
+#pragma QOR stage(fragment)
+layout(location=0) flat in int tag;
+void main() { results[int(gl_FragCoord.x)] = uint(tag); hits = 1u; }
+)", GL_TRIANGLES, 3, { }, true },
+
+	/* Explicit locations one apart on every interface: the outer level of
+	a per-vertex input is one element per vertex, not locations of its own. */
+	{ "GeometryPointInputsOneApart", R"(
+#pragma QOR stage(vertex)
+layout(location=0) flat out int a;
+layout(location=1) flat out int c;
+void main() { gl_Position = pixel(gl_VertexID*2); a = gl_VertexID+1; c = gl_VertexID*100; }
+#pragma QOR stage(geometry)
+layout(points) in;
+layout(points, max_vertices=1) out;
+layout(location=0) flat in int a[];
+layout(location=1) flat in int c[];
+layout(location=0) flat out int tag;
+layout(location=1) flat out int more;
+void main() { gl_Position = gl_in[0].gl_Position; tag = a[0]+c[0]; more = a[0]*1000; EmitVertex(); }
+#pragma QOR stage(fragment)
+layout(location=0) flat in int tag;
+layout(location=1) flat in int more;
+void main() { results[int(gl_FragCoord.x)] = uint(tag+more); }
+)", GL_POINTS, 3, { 1001, X, 2102, X, 3203 }, true },
+
+	{ "GeometryLineInputsOneApart", R"(
+#pragma QOR stage(vertex)
+layout(location=0) flat out int a;
+layout(location=1) flat out ivec2 c;
+void main() { gl_Position = pixel(gl_VertexID*3); a = gl_VertexID+1; c = ivec2(gl_VertexID*10, 5); }
+#pragma QOR stage(geometry)
+layout(lines) in;
+layout(points, max_vertices=2) out;
+layout(location=0) flat in int a[];
+layout(location=1) flat in ivec2 c[];
+layout(location=0) flat out int tag;
+void main()
+{
+	for(int i=0; i<2; ++i)
+	{
+		gl_Position = gl_in[i].gl_Position;
+		tag = a[i]+c[i].x+c[i].y;
+		EmitVertex();
+	}
+}
+#pragma QOR stage(fragment)
+layout(location=0) flat in int tag;
+void main() { results[int(gl_FragCoord.x)] = uint(tag); }
+)", GL_LINES, 4, { 6, X, X, 17, X, X, 28, X, X, 39 }, true },
+
+	{ "GeometryTriangleInputsOneApart", R"(
+#pragma QOR stage(vertex)
+layout(location=0) flat out int a;
+layout(location=1) flat out int c;
+layout(location=2) out float d;
+void main() { gl_Position = pixel(gl_VertexID*2+1); a = gl_VertexID+1; c = gl_VertexID*100; d = float(gl_VertexID)*0.5; }
+#pragma QOR stage(geometry)
+layout(triangles) in;
+layout(points, max_vertices=3) out;
+layout(location=0) flat in int a[];
+layout(location=1) flat in int c[];
+layout(location=2) in float d[];
+layout(location=0) flat out int tag;
+void main()
+{
+	for(int i=0; i<3; ++i)
+	{
+		gl_Position = gl_in[i].gl_Position;
+		tag = a[i]+c[i]+int(d[i]*20.0);
+		EmitVertex();
+	}
+}
+#pragma QOR stage(fragment)
+layout(location=0) flat in int tag;
+void main() { results[int(gl_FragCoord.x)] = uint(tag); }
+)", GL_TRIANGLES, 3, { X, 1, X, 112, X, 223 }, true },
+
+	/* Tessellation's per-vertex inputs and the control stage's per-vertex
+	outputs at locations one apart.  A patch tessellated at level 1 is the
+	triangle itself, covering the row, with one tag for all of it.  The
+	arrays are sized as GLSL sizes them: inputs by gl_MaxPatchVertices,
+	control outputs by the patch's vertices. */
+	{ "TessellationInputsOneApart", R"(
+#pragma QOR stage(vertex)
+layout(location=0) flat out int a;
+layout(location=1) flat out int c;
+void main()
+{
+	gl_Position = vec4(gl_VertexID==1 ? 3.0 : -1.0, gl_VertexID==2 ? 3.0 : -1.0, 0.5, 1.0);
+	a = gl_VertexID+1;
+	c = gl_VertexID*100;
+}
+#pragma QOR stage(tess_control)
+layout(vertices=3) out;
+layout(location=0) flat in int a[];
+layout(location=1) flat in int c[];
+layout(location=0) flat out int b[];
+layout(location=1) flat out int e[];
+void main()
+{
+	gl_out[gl_InvocationID].gl_Position = gl_in[gl_InvocationID].gl_Position;
+	b[gl_InvocationID] = a[gl_InvocationID];
+	e[gl_InvocationID] = c[gl_InvocationID];
+	gl_TessLevelOuter[0] = 1.0;
+	gl_TessLevelOuter[1] = 1.0;
+	gl_TessLevelOuter[2] = 1.0;
+	gl_TessLevelInner[0] = 1.0;
+}
+#pragma QOR stage(tess_eval)
+layout(triangles, equal_spacing) in;
+layout(location=0) flat in int b[];
+layout(location=1) flat in int e[];
+layout(location=0) flat out int tag;
+void main()
+{
+	gl_Position = gl_TessCoord.x*gl_in[0].gl_Position+gl_TessCoord.y*gl_in[1].gl_Position+gl_TessCoord.z*gl_in[2].gl_Position;
+	tag = b[0]+b[1]*10+b[2]*100+e[0]+e[1]+e[2];
+}
+#pragma QOR stage(fragment)
+layout(location=0) flat in int tag;
+void main() { results[int(gl_FragCoord.x)] = uint(tag); }
+)", GL_PATCHES, 3, std::vector<std::uint32_t>(16, 321+300), true },
+
 	{ "VertexOutputFromHelper", R"(
 #pragma QOR stage(vertex)
 float weight(int i) { return float(i*i+1); }

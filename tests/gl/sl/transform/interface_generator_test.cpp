@@ -45,7 +45,7 @@ const InterfaceCase interface_cases[] =
 		"#pragma QOR stage(vertex)\nout vec3 n;\nvoid main() { n = vec3(1.0); }\n"
 		"#pragma QOR stage(tess_control)\nlayout(vertices=3) out;\nout float t[];\nvoid main() { t[gl_InvocationID] = n[gl_InvocationID][0]; }\n",
 		"[vertex]\nout vec3 n;\nvoid main() {(n = vec3(1.0));}\n"
-		"[tess_control]\nlayout(vertices=3) out;\nout float t[];\nin vec3 n[];\nvoid main() {((t[gl_InvocationID]) = ((n[gl_InvocationID])[0]));}\n" },
+		"[tess_control]\nlayout(vertices=3) out;\nout float t[3];\nin vec3 n[32];\nvoid main() {((t[gl_InvocationID]) = ((n[gl_InvocationID])[0]));}\n" },
 	{ "an output declared in a function becomes global",
 		"#pragma QOR stage(vertex)\nin vec4 position;\nuniform mat4 m;\n"
 		"void main() { out vec4 world_vertex = m*position; gl_Position = world_vertex; }\n"

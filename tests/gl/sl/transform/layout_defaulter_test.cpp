@@ -44,6 +44,13 @@ const DefaultCase default_cases[] =
 	{ "geometry inputs take the primitive's vertex count",
 		"#pragma QOR stage(geometry)\nlayout(triangles_adjacency) in;\nin vec4 p[];\nvoid main() { vec4 x = p[1]; }\n",
 		"[geometry]\nlayout(triangles_adjacency) in;\nin vec4 p[6];\nvoid main() {vec4 x = (p[1]);}\n" },
+	{ "tessellation inputs take the most patch vertices, control outputs the patch's vertices",
+		"#pragma QOR stage(tess_control)\nlayout(vertices=4) out;\nin vec4 p[];\nout vec4 q[];\npatch out vec4 r[];\n"
+		"void main() { q[gl_InvocationID] = p[gl_InvocationID]; r[1] = p[0]; }\n"
+		"#pragma QOR stage(tess_eval)\nlayout(quads) in;\nin vec4 q[];\nvoid main() { vec4 x = q[gl_PrimitiveID]; }\n",
+		"[tess_control]\nlayout(vertices=4) out;\nin vec4 p[32];\nout vec4 q[4];\nout patch vec4 r[2];\n"
+		"void main() {((q[gl_InvocationID]) = (p[gl_InvocationID])); ((r[1]) = (p[0]));}\n"
+		"[tess_eval]\nlayout(quads,ccw,equal_spacing) in;\nin vec4 q[32];\nvoid main() {vec4 x = (q[gl_PrimitiveID]);}\n" },
 	{ "geometry inputs without a primitive stay unsized",
 		"#pragma QOR stage(geometry)\nin vec4 p[];\nvoid main() { vec4 x = p[1]; }\n",
 		"[geometry]\nin vec4 p[];\nvoid main() {vec4 x = (p[1]);}\n" },
