@@ -18,7 +18,23 @@ once; every frame shows the next layer of it.
 class FilmGrain: public GL::PostProcessor
 {
 public:
-	class Template;
+	class Template: public GL::PostProcessor::Template
+	{
+	public:
+		class Loader: public DataFile::DerivedObjectLoader<Template, GL::PostProcessor::Template::Loader>
+		{
+		public:
+			explicit Loader(Template&);
+		};
+
+		unsigned size = 256;
+		unsigned layers = 16;
+		float coarseness = 2.0f;
+		float strength = 0.1f;
+
+		/// The size of the sequence does not matter to the grain.
+		std::unique_ptr<GL::PostProcessor> create(unsigned width, unsigned height) const override;
+	};
 
 private:
 	Internal::FullscreenPass pass;
@@ -45,25 +61,6 @@ public:
 
 	void render(GL::Renderer&, const GL::Texture2D& color, const GL::Texture2D& depth) override;
 	void set_debug_name(const std::string&) override { }
-};
-
-/// What a render sequence file says of one; makes one for each sequence.
-class FilmGrain::Template: public GL::PostProcessor::Template
-{
-public:
-	class Loader: public DataFile::DerivedObjectLoader<Template, GL::PostProcessor::Template::Loader>
-	{
-	public:
-		explicit Loader(Template&);
-	};
-
-	unsigned size = 256;
-	unsigned layers = 16;
-	float coarseness = 2.0f;
-	float strength = 0.1f;
-
-	/// The size of the sequence does not matter to the grain.
-	std::unique_ptr<GL::PostProcessor> create(unsigned width, unsigned height) const override;
 };
 
 } // namespace DemoScene

@@ -19,7 +19,25 @@ side of the image, so the vignette is round whatever the aspect.
 class Vignette: public GL::PostProcessor
 {
 public:
-	class Template;
+	class Template: public GL::PostProcessor::Template
+	{
+	public:
+		class Loader: public DataFile::DerivedObjectLoader<Template, GL::PostProcessor::Template::Loader>
+		{
+		public:
+			explicit Loader(Template&);
+
+		private:
+			void optical(float, float);
+			void natural(float, float);
+		};
+
+		float optical[2] = { 1.0f, 0.5f };
+		float natural[2] = { 1.0f, 1.0f };
+
+		/// Bad optical or natural values are refused here, when the sequence is built.
+		std::unique_ptr<GL::PostProcessor> create(unsigned width, unsigned height) const override;
+	};
 
 private:
 	Internal::FullscreenPass pass;
@@ -40,27 +58,6 @@ public:
 
 	void render(GL::Renderer&, const GL::Texture2D& color, const GL::Texture2D& depth) override;
 	void set_debug_name(const std::string&) override { }
-};
-
-/// What a render sequence file says of one; makes one for each sequence.
-class Vignette::Template: public GL::PostProcessor::Template
-{
-public:
-	class Loader: public DataFile::DerivedObjectLoader<Template, GL::PostProcessor::Template::Loader>
-	{
-	public:
-		explicit Loader(Template&);
-
-	private:
-		void optical(float, float);
-		void natural(float, float);
-	};
-
-	float optical[2] = { 1.0f, 0.5f };
-	float natural[2] = { 1.0f, 1.0f };
-
-	/// Bad optical or natural values are refused here, when the sequence is built.
-	std::unique_ptr<GL::PostProcessor> create(unsigned width, unsigned height) const override;
 };
 
 } // namespace DemoScene
