@@ -9,9 +9,10 @@ namespace GL {
 namespace Internal {
 
 /**
-What the scenes that draw a plain list of renderables share: each entry is
-readied and finished every frame, and drawn in list order when the camera's
-frustum holds it.  How the list is kept is the scene's own.
+What the scenes over a plain list of renderables share: each entry is readied
+and finished every frame and, unless the scene draws otherwise, drawn in list
+order when the camera's frustum holds it.  How the list is kept is the scene's
+own.
 */
 class ListedScene: public Scene
 {
