@@ -23,6 +23,19 @@ std::string hex_bytes(const std::string& bytes)
 	return text;
 }
 
+/* The shortest signature a decoder knows is Ogg's "OggS": fewer bytes than
+that were never a sound, and the bare bytes would not say why. */
+const std::size_t shortest_signature = 4;
+
+std::string unknown_signature(const std::string& signature)
+{
+	if(signature.empty())
+		return "empty data";
+	if(signature.size()<shortest_signature)
+		return hex_bytes(signature)+" ("+std::to_string(signature.size())+(signature.size()==1 ? " byte" : " bytes")+", shorter than any signature)";
+	return hex_bytes(signature);
+}
+
 } // namespace
 
 SoundDecoder::~SoundDecoder() = default;
@@ -43,7 +56,7 @@ std::unique_ptr<SoundDecoder> SoundDecoder::open_io(IO::Seekable& stream)
 	std::string signature(buf, len);
 	if(OggDecoder::detect(signature))
 		return std::make_unique<OggDecoder>(stream);
-	throw unsupported_sound(hex_bytes(signature));
+	throw unsupported_sound(unknown_signature(signature));
 }
 
 std::unique_ptr<SoundDecoder> SoundDecoder::open_file(const std::string& path)

@@ -37,7 +37,8 @@ public:
 	virtual ~SoundDecoder();
 
 	/// A decoder chosen by the stream's first bytes; the stream must outlive it.
-	/// unsupported_sound with the first bytes in hexadecimal when none fits.
+	/// unsupported_sound with the first bytes in hexadecimal when none fits, saying so in words
+	/// where the data is empty or shorter than any signature.
 	static std::unique_ptr<SoundDecoder> open_io(IO::Seekable& stream);
 	/// Opens the file and decodes from it; the decoder owns the file.
 	static std::unique_ptr<SoundDecoder> open_file(const std::string& path);

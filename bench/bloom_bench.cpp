@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-#include "bench/gl_timing.h"
+#include "bench/gl_bench.h"
 #include "gl/backends/opengl/extension.h"
 #include "gl/backends/opengl/gl_api.h"
 #include "gl/device.h"
@@ -31,8 +31,6 @@ using QorBench::proc;
 
 constexpr unsigned WIDTH = 1280;
 constexpr unsigned HEIGHT = 720;
-constexpr unsigned FRAMES = 10;
-constexpr unsigned REPEATS = 7;
 
 const char vertex_source[] =
 	"#version 450\n"
@@ -64,94 +62,66 @@ private:
 	GLuint vao = 0;
 	GLint delta_location = -1;
 
-	static GLuint link(const char* fragment)
-	{
-		static auto create = proc<PFNGLCREATEPROGRAMPROC>("glCreateProgram");
-		static auto attach = proc<PFNGLATTACHSHADERPROC>("glAttachShader");
-		static auto lnk = proc<PFNGLLINKPROGRAMPROC>("glLinkProgram");
-		static auto get = proc<PFNGLGETPROGRAMIVPROC>("glGetProgramiv");
-		GLuint p = create();
-		attach(p, QorBench::compile_shader(GL_VERTEX_SHADER, vertex_source));
-		attach(p, QorBench::compile_shader(GL_FRAGMENT_SHADER, fragment));
-		lnk(p);
-		GLint ok = 0;
-		get(p, GL_LINK_STATUS, &ok);
-		if(!ok)
-			throw std::runtime_error("link failed");
-		return p;
-	}
-
 public:
 	HandBloom()
 	{
-		auto create_textures = proc<PFNGLCREATETEXTURESPROC>("glCreateTextures");
-		auto storage = proc<PFNGLTEXTURESTORAGE2DPROC>("glTextureStorage2D");
-		auto create_fbos = proc<PFNGLCREATEFRAMEBUFFERSPROC>("glCreateFramebuffers");
-		auto attach = proc<PFNGLNAMEDFRAMEBUFFERTEXTUREPROC>("glNamedFramebufferTexture");
-		auto create_samplers = proc<PFNGLCREATESAMPLERSPROC>("glCreateSamplers");
-		auto samp_param = proc<PFNGLSAMPLERPARAMETERIPROC>("glSamplerParameteri");
-		auto create_vao = proc<PFNGLCREATEVERTEXARRAYSPROC>("glCreateVertexArrays");
+		const QorBench::Calls& gl = QorBench::once<QorBench::Calls>();
 		auto use = proc<PFNGLUSEPROGRAMPROC>("glUseProgram");
-		auto location = proc<PFNGLGETUNIFORMLOCATIONPROC>("glGetUniformLocation");
 		auto uniform1fv = proc<PFNGLUNIFORM1FVPROC>("glUniform1fv");
 		auto uniform1i = proc<PFNGLUNIFORM1IPROC>("glUniform1i");
 		auto uniform1f = proc<PFNGLUNIFORM1FPROC>("glUniform1f");
 
-		programs[0] = link(blur_source);
-		programs[1] = link(combine_source);
-		create_textures(GL_TEXTURE_2D, 3, textures);
-		create_fbos(3, framebuffers);
+		programs[0] = QorBench::link_program(vertex_source, blur_source);
+		programs[1] = QorBench::link_program(vertex_source, combine_source);
+		gl.create_textures(GL_TEXTURE_2D, 3, textures);
+		gl.create_fbos(3, framebuffers);
 		for(unsigned i=0; i<3; ++i)
 		{
-			storage(textures[i], 1, GL_RGBA16F, WIDTH, HEIGHT);
-			attach(framebuffers[i], GL_COLOR_ATTACHMENT0, textures[i], 0);
+			gl.texture_storage(textures[i], 1, GL_RGBA16F, WIDTH, HEIGHT);
+			gl.fbo_texture(framebuffers[i], GL_COLOR_ATTACHMENT0, textures[i], 0);
 		}
-		create_samplers(2, samplers);
+		gl.create_samplers(2, samplers);
 		for(unsigned i=0; i<2; ++i)
 		{
 			GLint filter = (i ? GL_LINEAR : GL_NEAREST);
-			samp_param(samplers[i], GL_TEXTURE_MIN_FILTER, filter);
-			samp_param(samplers[i], GL_TEXTURE_MAG_FILTER, filter);
-			samp_param(samplers[i], GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-			samp_param(samplers[i], GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+			gl.sampler_param(samplers[i], GL_TEXTURE_MIN_FILTER, filter);
+			gl.sampler_param(samplers[i], GL_TEXTURE_MAG_FILTER, filter);
+			gl.sampler_param(samplers[i], GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+			gl.sampler_param(samplers[i], GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 		}
-		create_vao(1, &vao);
+		gl.create_vao(1, &vao);
 
 		float factors[19];
 		unsigned n = Internal::compute_bloom_kernel(2.0f, factors);
 		use(programs[0]);
-		uniform1fv(location(programs[0], "factors"), 2*n+1, factors);
-		uniform1i(location(programs[0], "size"), n);
-		delta_location = location(programs[0], "delta");
+		uniform1fv(gl.location(programs[0], "factors"), 2*n+1, factors);
+		uniform1i(gl.location(programs[0], "size"), n);
+		delta_location = gl.location(programs[0], "delta");
 		use(programs[1]);
-		uniform1f(location(programs[1], "strength"), 0.2f);
+		uniform1f(gl.location(programs[1], "strength"), 0.2f);
 	}
 
 	void render(GLuint source)
 	{
-		static auto bind_fbo = proc<PFNGLBINDFRAMEBUFFERPROC>("glBindFramebuffer");
-		static auto use = proc<PFNGLUSEPROGRAMPROC>("glUseProgram");
-		static auto bind_unit = proc<PFNGLBINDTEXTUREUNITPROC>("glBindTextureUnit");
-		static auto bind_sampler = proc<PFNGLBINDSAMPLERPROC>("glBindSampler");
-		static auto bind_vao = proc<PFNGLBINDVERTEXARRAYPROC>("glBindVertexArray");
+		const QorBench::Calls& gl = QorBench::once<QorBench::Calls>();
 		static auto uniform2f = proc<PFNGLUNIFORM2FPROC>("glUniform2f");
 
 		glViewport(0, 0, WIDTH, HEIGHT);
-		bind_vao(vao);
-		use(programs[0]);
-		bind_sampler(0, samplers[0]);
+		gl.bind_vao(vao);
+		gl.use(programs[0]);
+		gl.bind_sampler(0, samplers[0]);
 		for(unsigned i=0; i<2; ++i)
 		{
-			bind_fbo(GL_FRAMEBUFFER, framebuffers[i]);
-			bind_unit(0, i ? textures[0] : source);
+			gl.bind_fbo(GL_FRAMEBUFFER, framebuffers[i]);
+			gl.bind_unit(0, i ? textures[0] : source);
 			uniform2f(delta_location, i ? 0.0f : 1.0f/WIDTH, i ? 1.0f/HEIGHT : 0.0f);
 			glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 		}
-		bind_fbo(GL_FRAMEBUFFER, framebuffers[2]);
-		use(programs[1]);
-		bind_unit(0, source);
-		bind_unit(1, textures[1]);
-		bind_sampler(1, samplers[1]);
+		gl.bind_fbo(GL_FRAMEBUFFER, framebuffers[2]);
+		gl.use(programs[1]);
+		gl.bind_unit(0, source);
+		gl.bind_unit(1, textures[1]);
+		gl.bind_sampler(1, samplers[1]);
 		glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 	}
 };
@@ -160,21 +130,14 @@ public:
 
 int main()
 {
-	Qor::Graphics::Display display;
-	Qor::Graphics::Window window(display, 64, 64);
-	Device device(window);
+	QorBench::WindowDevice context;
 	Resources resources(true);
 	Renderer renderer;
 
 	FrameFormat format = make_typed_attachment(COLOR_ATTACHMENT, RGBA16F);
 	RenderTarget source(WIDTH, HEIGHT, format);
 	RenderTarget output(WIDTH, HEIGHT, format);
-	renderer.begin();
-	renderer.set_framebuffer(&source.get_framebuffer());
-	ClearValue grey(Color(0.5f, 0.25f, 2.0f, 1.0f));
-	renderer.clear(&grey);
-	renderer.end();
-	const Texture2D& source_texture = source.get_target_texture(COLOR_ATTACHMENT);
+	const Texture2D& source_texture = QorBench::cleared_source(renderer, source, Color(0.5f, 0.25f, 2.0f, 1.0f));
 
 	Bloom bloom(WIDTH, HEIGHT);
 	auto ours = [&]{
@@ -186,7 +149,7 @@ int main()
 	HandBloom hand;
 	auto theirs = [&]{ hand.render(source_texture.get_id()); };
 
-	const auto [a, b] = QorBench::time_alternating(FRAMES, REPEATS, ours, theirs);
+	const auto [a, b] = QorBench::time_alternating(QorBench::FRAMES, QorBench::REPEATS, ours, theirs);
 	std::printf("bloom through the renderer   %8.3f ms\n", a*1e3);
 	std::printf("hand-written GL 4.5          %8.3f ms\n", b*1e3);
 	std::printf("%-40s %.2f\n", "bloom 1280x720 radius 2", a/b);

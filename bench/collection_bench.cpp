@@ -13,6 +13,7 @@
 #include "datafile/directory_source.h"
 #include "datafile/object_loader.h"
 #include "ratio_reporter.h"
+#include "shared_loader.h"
 
 namespace {
 
@@ -27,13 +28,16 @@ struct Part
 	bool blend = false;
 	std::vector<std::string> textures;
 
-	class Loader: public Qor::DataFile::ObjectLoader<Part>
+	class Loader: public QorBench::SharedLoader<Loader, Part>
 	{
 	public:
-		explicit Loader(Part& p): ObjectLoader<Part>(p)
+		explicit Loader(Part& p): SharedLoader(p) { }
+
+		static void add_actions(Qor::DataFile::Loader& l)
 		{
-			static ActionMap shared;
-			set_actions(shared);
+			l.add("shader", &Part::shader);
+			l.add("value", &Loader::value);
+			l.add("pass", &Loader::pass);
 		}
 
 	private:
@@ -41,32 +45,23 @@ struct Part
 		{
 			Part* part;
 
-			class Loader: public Qor::DataFile::ObjectLoader<Pass>
+			class Loader: public QorBench::SharedLoader<Loader, Pass>
 			{
 			public:
-				explicit Loader(Pass& p): ObjectLoader<Pass>(p)
+				explicit Loader(Pass& p): SharedLoader(p) { }
+
+				static void add_actions(Qor::DataFile::Loader& l)
 				{
-					static ActionMap shared;
-					set_actions(shared);
+					l.add("texture", &Loader::texture);
+					l.add("blend", &Loader::blend);
 				}
 
 			private:
-				void init_actions() override
-				{
-					add("texture", &Loader::texture);
-					add("blend", &Loader::blend);
-				}
 				void texture(const std::string& name) { obj.part->textures.push_back(name); }
 				void blend(bool b) { obj.part->blend = b; }
 			};
 		};
 
-		void init_actions() override
-		{
-			add("shader", &Part::shader);
-			add("value", &Loader::value);
-			add("pass", &Loader::pass);
-		}
 		void value(unsigned i, float v) { obj.values[i%4] = v; }
 		void pass()
 		{

@@ -9,6 +9,7 @@
 #include "datafile/object_loader.h"
 #include "datafile/parser.h"
 #include "ratio_reporter.h"
+#include "shared_loader.h"
 
 namespace {
 
@@ -104,13 +105,15 @@ struct Mesh
 	std::size_t materials = 0;
 	float sum = 0;
 
-	class Loader: public Qor::DataFile::ObjectLoader<Mesh>
+	class Loader: public QorBench::SharedLoader<Loader, Mesh>
 	{
 	public:
-		explicit Loader(Mesh& m): ObjectLoader<Mesh>(m)
+		explicit Loader(Mesh& m): SharedLoader(m) { }
+
+		static void add_actions(Qor::DataFile::Loader& l)
 		{
-			static ActionMap shared;
-			set_actions(shared);
+			l.add("vertex", &Loader::vertex);
+			l.add("material", &Loader::material);
 		}
 
 	private:
@@ -119,31 +122,23 @@ struct Mesh
 			float n[3] = { };
 			float uv[2] = { };
 
-			class Loader: public Qor::DataFile::ObjectLoader<Attributes>
+			class Loader: public QorBench::SharedLoader<Loader, Attributes>
 			{
 			public:
-				explicit Loader(Attributes& a): ObjectLoader<Attributes>(a)
+				explicit Loader(Attributes& a): SharedLoader(a) { }
+
+				static void add_actions(Qor::DataFile::Loader& l)
 				{
-					static ActionMap shared;
-					set_actions(shared);
+					l.add("normal", &Loader::normal);
+					l.add("texcoord", &Loader::texcoord);
 				}
 
 			private:
-				void init_actions() override
-				{
-					add("normal", &Loader::normal);
-					add("texcoord", &Loader::texcoord);
-				}
 				void normal(float x, float y, float z) { obj.n[0] = x; obj.n[1] = y; obj.n[2] = z; }
 				void texcoord(float u, float v) { obj.uv[0] = u; obj.uv[1] = v; }
 			};
 		};
 
-		void init_actions() override
-		{
-			add("vertex", &Loader::vertex);
-			add("material", &Loader::material);
-		}
 		void vertex(float x, float y, float z)
 		{
 			Attributes a;

@@ -16,6 +16,7 @@
 #include "datafile/object_loader.h"
 #include "datafile/parser.h"
 #include "ratio_reporter.h"
+#include "shared_loader.h"
 
 namespace {
 
@@ -281,13 +282,19 @@ struct Vertex
 	std::string material;
 	bool smooth = false;
 
-	class Loader: public Qor::DataFile::ObjectLoader<Vertex>
+	class Loader: public QorBench::SharedLoader<Loader, Vertex>
 	{
 	public:
-		explicit Loader(Vertex& v): ObjectLoader<Vertex>(v)
+		explicit Loader(Vertex& v): SharedLoader(v) { }
+
+		static void add_actions(Qor::DataFile::Loader& l)
 		{
-			static ActionMap shared;
-			set_actions(shared);
+			l.add("x", &Loader::x);
+			l.add("y", &Loader::y);
+			l.add("z", &Loader::z);
+			l.add("normal", &Loader::normal);
+			l.add("material", &Vertex::material);
+			l.add("smooth", &Vertex::smooth);
 		}
 
 	private:
@@ -295,37 +302,25 @@ struct Vertex
 		{
 			int* n;
 
-			class Loader: public Qor::DataFile::ObjectLoader<Normal>
+			class Loader: public QorBench::SharedLoader<Loader, Normal>
 			{
 			public:
-				explicit Loader(Normal& n): ObjectLoader<Normal>(n)
+				explicit Loader(Normal& n): SharedLoader(n) { }
+
+				static void add_actions(Qor::DataFile::Loader& l)
 				{
-					static ActionMap shared;
-					set_actions(shared);
+					l.add("x", &Loader::x);
+					l.add("y", &Loader::y);
+					l.add("z", &Loader::z);
 				}
 
 			private:
-				void init_actions() override
-				{
-					add("x", &Loader::x);
-					add("y", &Loader::y);
-					add("z", &Loader::z);
-				}
 				void x(int v) { obj.n[0] = v; }
 				void y(int v) { obj.n[1] = v; }
 				void z(int v) { obj.n[2] = v; }
 			};
 		};
 
-		void init_actions() override
-		{
-			add("x", &Loader::x);
-			add("y", &Loader::y);
-			add("z", &Loader::z);
-			add("normal", &Loader::normal);
-			add("material", &Vertex::material);
-			add("smooth", &Vertex::smooth);
-		}
 		void x(float v) { obj.pos[0] = v; }
 		void y(float v) { obj.pos[1] = v; }
 		void z(float v) { obj.pos[2] = v; }

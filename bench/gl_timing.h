@@ -11,6 +11,10 @@
 
 namespace QorBench {
 
+/// The frames of one timing, and the timings of each side whose median counts.
+constexpr unsigned FRAMES = 10;
+constexpr unsigned REPEATS = 7;
+
 /// An entry point of the current context; std::runtime_error with its name when it is missing.
 template<typename F>
 F proc(const char* name)

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <benchmark/benchmark.h>
+#include "bench/gl_bench.h"
 #include "bench/ratio_reporter.h"
 #include "bench/triangle_geometry.h"
 #include "gl/backends/opengl/gl_api.h"
@@ -58,13 +59,8 @@ public:
 };
 
 // Everything both sides draw with, made once.
-struct Scene
+struct Scene: QorBench::DrawTarget
 {
-	Qor::Graphics::Display display;
-	Qor::Graphics::Window window{display, 64, 64};
-	Device device{window};
-	Texture2D color;
-	Framebuffer target{COLOR_ATTACHMENT};
 	Texture2D tex[2];
 	Sampler samp[2];
 	std::unique_ptr<BenchProgram> programs[2];
@@ -72,11 +68,9 @@ struct Scene
 	QorBench::TriangleGeometry quad{ { -0.2f, -0.2f, 0, 0.2f, -0.2f, 0, -0.2f, 0.2f, 0, 0.2f, 0.2f, 0 },
 		{ 0, 1, 2, 2, 1, 3 } };
 
-	Scene()
+	Scene():
+		DrawTarget(16)
 	{
-		color.storage(RGBA8, 16, 16, 1);
-		target.attach(COLOR_ATTACHMENT, color);
-		target.refresh();
 		const unsigned char texel[2][4] = { { 255, 0, 0, 128 }, { 0, 0, 255, 255 } };
 		for(unsigned i=0; i<2; ++i)
 		{
@@ -91,15 +85,9 @@ struct Scene
 	}
 };
 
-Scene& scene()
-{
-	static Scene s;
-	return s;
-}
-
 void through_pipeline_state(benchmark::State& bstate)
 {
-	Scene& s = scene();
+	Scene& s = QorBench::once<Scene>();
 	PipelineState state;
 	OpenGLCommands cmds;
 	state.set_framebuffer(&s.target);
@@ -123,7 +111,7 @@ void through_pipeline_state(benchmark::State& bstate)
 
 void hand_written(benchmark::State& bstate)
 {
-	Scene& s = scene();
+	Scene& s = QorBench::once<Scene>();
 	glBindFramebuffer(GL_FRAMEBUFFER, s.target.get_id());
 	glDisable(GL_SCISSOR_TEST);
 	glViewport(0, 0, 16, 16);

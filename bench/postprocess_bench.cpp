@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+#include "bench/gl_bench.h"
 #include "core/io/seekable.h"
 #include "datafile/builtin_source.h"
 #include "demoscene/film_grain.h"
@@ -34,17 +35,8 @@ namespace {
 
 constexpr unsigned WIDTH = 1920;
 constexpr unsigned HEIGHT = 1080;
-constexpr unsigned FRAMES = 10;
-constexpr unsigned REPEATS = 7;
 
-template<typename F>
-F proc(const char* name)
-{
-	F f = reinterpret_cast<F>(get_proc_address(name));
-	if(!f)
-		throw std::runtime_error(name);
-	return f;
-}
+using QorBench::proc;
 
 std::string read_builtin(const std::string& name)
 {
@@ -62,18 +54,6 @@ class HandProgram
 private:
 	GLuint id = 0;
 
-	static GLuint compile(GLenum type, const std::string& text)
-	{
-		static auto create = proc<PFNGLCREATESHADERPROC>("glCreateShader");
-		static auto source = proc<PFNGLSHADERSOURCEPROC>("glShaderSource");
-		static auto comp = proc<PFNGLCOMPILESHADERPROC>("glCompileShader");
-		GLuint s = create(type);
-		const char* p = text.c_str();
-		source(s, 1, &p, nullptr);
-		comp(s);
-		return s;
-	}
-
 public:
 	explicit HandProgram(const std::string& module)
 	{
@@ -81,20 +61,8 @@ public:
 		compiler.set_source(read_builtin(module), module);
 		compiler.specialize({});
 		compiler.compile(SL::Compiler::PROGRAM);
-		static auto create = proc<PFNGLCREATEPROGRAMPROC>("glCreateProgram");
-		static auto attach = proc<PFNGLATTACHSHADERPROC>("glAttachShader");
-		static auto lnk = proc<PFNGLLINKPROGRAMPROC>("glLinkProgram");
-		static auto get = proc<PFNGLGETPROGRAMIVPROC>("glGetProgramiv");
-		static auto bind_attrib = proc<PFNGLBINDATTRIBLOCATIONPROC>("glBindAttribLocation");
-		id = create();
-		attach(id, compile(GL_VERTEX_SHADER, compiler.get_stage_glsl(SL::Stage::VERTEX)));
-		attach(id, compile(GL_FRAGMENT_SHADER, compiler.get_stage_glsl(SL::Stage::FRAGMENT)));
-		bind_attrib(id, 0, "vertex");
-		lnk(id);
-		GLint ok = 0;
-		get(id, GL_LINK_STATUS, &ok);
-		if(!ok)
-			throw std::runtime_error("link failed: "+module);
+		id = QorBench::link_program(compiler.get_stage_glsl(SL::Stage::VERTEX).c_str(),
+			compiler.get_stage_glsl(SL::Stage::FRAGMENT).c_str(), "vertex", "link failed: "+module);
 	}
 
 	GLuint get_id() const { return id; }
@@ -168,46 +136,33 @@ public:
 	HandPasses(const Texture2D& output, GLuint noise_id, const ProgramData& grain_data, const ProgramData& vignette_data):
 		noise(noise_id)
 	{
-		auto create_textures = proc<PFNGLCREATETEXTURESPROC>("glCreateTextures");
-		auto storage = proc<PFNGLTEXTURESTORAGE2DPROC>("glTextureStorage2D");
-		auto create_fbos = proc<PFNGLCREATEFRAMEBUFFERSPROC>("glCreateFramebuffers");
-		auto attach = proc<PFNGLNAMEDFRAMEBUFFERTEXTUREPROC>("glNamedFramebufferTexture");
-		auto create_samplers = proc<PFNGLCREATESAMPLERSPROC>("glCreateSamplers");
-		auto samp_param = proc<PFNGLSAMPLERPARAMETERIPROC>("glSamplerParameteri");
-		auto create_vao = proc<PFNGLCREATEVERTEXARRAYSPROC>("glCreateVertexArrays");
-		auto create_buffers = proc<PFNGLCREATEBUFFERSPROC>("glCreateBuffers");
-		auto buffer_storage = proc<PFNGLNAMEDBUFFERSTORAGEPROC>("glNamedBufferStorage");
-		auto vertex_buffer = proc<PFNGLVERTEXARRAYVERTEXBUFFERPROC>("glVertexArrayVertexBuffer");
-		auto attrib_format = proc<PFNGLVERTEXARRAYATTRIBFORMATPROC>("glVertexArrayAttribFormat");
-		auto attrib_binding = proc<PFNGLVERTEXARRAYATTRIBBINDINGPROC>("glVertexArrayAttribBinding");
-		auto enable_attrib = proc<PFNGLENABLEVERTEXARRAYATTRIBPROC>("glEnableVertexArrayAttrib");
-		auto location = proc<PFNGLGETUNIFORMLOCATIONPROC>("glGetUniformLocation");
+		const QorBench::Calls& gl = QorBench::once<QorBench::Calls>();
 		auto block_index = proc<PFNGLGETUNIFORMBLOCKINDEXPROC>("glGetUniformBlockIndex");
 
-		create_textures(GL_TEXTURE_2D, 1, &intermediate);
-		storage(intermediate, 1, GL_RGBA8, WIDTH, HEIGHT);
-		create_fbos(2, framebuffers);
-		attach(framebuffers[0], GL_COLOR_ATTACHMENT0, intermediate, 0);
-		attach(framebuffers[1], GL_COLOR_ATTACHMENT0, output.get_id(), 0);
+		gl.create_textures(GL_TEXTURE_2D, 1, &intermediate);
+		gl.texture_storage(intermediate, 1, GL_RGBA8, WIDTH, HEIGHT);
+		gl.create_fbos(2, framebuffers);
+		gl.fbo_texture(framebuffers[0], GL_COLOR_ATTACHMENT0, intermediate, 0);
+		gl.fbo_texture(framebuffers[1], GL_COLOR_ATTACHMENT0, output.get_id(), 0);
 
-		create_samplers(2, samplers);
-		samp_param(samplers[0], GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-		samp_param(samplers[0], GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-		samp_param(samplers[0], GL_TEXTURE_WRAP_S, GL_REPEAT);
-		samp_param(samplers[0], GL_TEXTURE_WRAP_T, GL_REPEAT);
-		samp_param(samplers[1], GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-		samp_param(samplers[1], GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-		samp_param(samplers[1], GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-		samp_param(samplers[1], GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+		gl.create_samplers(2, samplers);
+		gl.sampler_param(samplers[0], GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+		gl.sampler_param(samplers[0], GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+		gl.sampler_param(samplers[0], GL_TEXTURE_WRAP_S, GL_REPEAT);
+		gl.sampler_param(samplers[0], GL_TEXTURE_WRAP_T, GL_REPEAT);
+		gl.sampler_param(samplers[1], GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+		gl.sampler_param(samplers[1], GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+		gl.sampler_param(samplers[1], GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+		gl.sampler_param(samplers[1], GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 
 		const float corners[] = { -1, 1, -1, -1, 1, 1, 1, -1 };
-		create_buffers(1, &vbo);
-		buffer_storage(vbo, sizeof(corners), corners, 0);
-		create_vao(1, &vao);
-		vertex_buffer(vao, 0, vbo, 0, 8);
-		attrib_format(vao, 0, 2, GL_FLOAT, GL_FALSE, 0);
-		attrib_binding(vao, 0, 0);
-		enable_attrib(vao, 0);
+		gl.create_buffers(1, &vbo);
+		gl.buffer_storage(vbo, sizeof(corners), corners, 0);
+		gl.create_vao(1, &vao);
+		gl.vertex_buffer(vao, 0, vbo, 0, 8);
+		gl.attrib_format(vao, 0, 2, GL_FLOAT, GL_FALSE, 0);
+		gl.attrib_binding(vao, 0, 0);
+		gl.enable_attrib(vao, 0);
 
 		grain.texture_unit("source", 0);
 		grain.texture_unit("grain", 1);
@@ -221,57 +176,42 @@ public:
 		vignette_params = vignette.block("Vignette", 1, { floats(vignette_data, "coord_scale"), floats(vignette_data, "optical"),
 			floats(vignette_data, "optical_range"), floats(vignette_data, "natural") });
 		// The per-frame layer is a plain uniform or a block, as the compiler made it.
-		layer_location = location(grain.get_id(), "grain_layer");
+		layer_location = gl.location(grain.get_id(), "grain_layer");
 		if(layer_location<0 && block_index(grain.get_id(), "GrainAnim")!=GL_INVALID_INDEX)
 			layer_block = grain.block("GrainAnim", 2, { { "grain_layer", { 0.0f } } });
 	}
 
 	void render(GLuint source)
 	{
-		static auto bind_fbo = proc<PFNGLBINDFRAMEBUFFERPROC>("glBindFramebuffer");
-		static auto use = proc<PFNGLUSEPROGRAMPROC>("glUseProgram");
-		static auto bind_unit = proc<PFNGLBINDTEXTUREUNITPROC>("glBindTextureUnit");
-		static auto bind_sampler = proc<PFNGLBINDSAMPLERPROC>("glBindSampler");
-		static auto bind_vao = proc<PFNGLBINDVERTEXARRAYPROC>("glBindVertexArray");
+		const QorBench::Calls& gl = QorBench::once<QorBench::Calls>();
 		static auto uniform1i = proc<PFNGLUNIFORM1IPROC>("glUniform1i");
 		static auto sub_data = proc<PFNGLNAMEDBUFFERSUBDATAPROC>("glNamedBufferSubData");
-		static auto bind_base = proc<PFNGLBINDBUFFERBASEPROC>("glBindBufferBase");
 
 		layer = (layer+1)%16;
 		glViewport(0, 0, WIDTH, HEIGHT);
-		bind_vao(vao);
-		bind_fbo(GL_FRAMEBUFFER, framebuffers[0]);
-		use(grain.get_id());
+		gl.bind_vao(vao);
+		gl.bind_fbo(GL_FRAMEBUFFER, framebuffers[0]);
+		gl.use(grain.get_id());
 		int l = layer;
 		if(layer_location>=0)
 			uniform1i(layer_location, l);
 		else if(layer_block)
 			sub_data(layer_block, 0, 4, &l);
-		bind_base(GL_UNIFORM_BUFFER, 0, grain_params);
-		bind_unit(0, source);
-		bind_unit(1, noise);
-		bind_sampler(0, samplers[0]);
-		bind_sampler(1, samplers[0]);
+		gl.bind_base(GL_UNIFORM_BUFFER, 0, grain_params);
+		gl.bind_unit(0, source);
+		gl.bind_unit(1, noise);
+		gl.bind_sampler(0, samplers[0]);
+		gl.bind_sampler(1, samplers[0]);
 		glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 
-		bind_fbo(GL_FRAMEBUFFER, framebuffers[1]);
-		use(vignette.get_id());
-		bind_base(GL_UNIFORM_BUFFER, 1, vignette_params);
-		bind_unit(2, intermediate);
-		bind_sampler(2, samplers[1]);
+		gl.bind_fbo(GL_FRAMEBUFFER, framebuffers[1]);
+		gl.use(vignette.get_id());
+		gl.bind_base(GL_UNIFORM_BUFFER, 1, vignette_params);
+		gl.bind_unit(2, intermediate);
+		gl.bind_sampler(2, samplers[1]);
 		glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 	}
 };
-
-template<typename F>
-double time_frames(F frame)
-{
-	auto start = std::chrono::steady_clock::now();
-	for(unsigned i=0; i<FRAMES; ++i)
-		frame();
-	glFinish();
-	return std::chrono::duration<double>(std::chrono::steady_clock::now()-start).count()/FRAMES;
-}
 
 std::vector<unsigned char> read_pixels(const Texture2D& tex)
 {
@@ -282,19 +222,11 @@ std::vector<unsigned char> read_pixels(const Texture2D& tex)
 	return data;
 }
 
-double median(std::vector<double> v)
-{
-	std::sort(v.begin(), v.end());
-	return v[v.size()/2];
-}
-
 } // namespace
 
 int main()
 {
-	Graphics::Display display;
-	Graphics::Window window(display, 64, 64);
-	Device device(window);
+	QorBench::WindowDevice context;
 	DemoScene::Resources& resources = DemoScene::Resources::get_global();
 	(void)resources;
 	Renderer renderer;
@@ -303,12 +235,7 @@ int main()
 	RenderTarget source(WIDTH, HEIGHT, format);
 	RenderTarget intermediate(WIDTH, HEIGHT, format);
 	RenderTarget output(WIDTH, HEIGHT, format);
-	renderer.begin();
-	renderer.set_framebuffer(&source.get_framebuffer());
-	ClearValue grey(Color(0.5f, 0.25f, 0.75f, 1.0f));
-	renderer.clear(&grey);
-	renderer.end();
-	const Texture2D& source_texture = source.get_target_texture(COLOR_ATTACHMENT);
+	const Texture2D& source_texture = QorBench::cleared_source(renderer, source, Color(0.5f, 0.25f, 0.75f, 1.0f));
 	const Texture2D& intermediate_texture = intermediate.get_target_texture(COLOR_ATTACHMENT);
 
 	DemoScene::FilmGrain grain(256, 16);
@@ -324,15 +251,7 @@ int main()
 	HandPasses hand(output.get_target_texture(COLOR_ATTACHMENT), grain.get_noise().get_id(), grain.get_shader_data(), vignette.get_shader_data());
 	auto theirs = [&]{ hand.render(source_texture.get_id()); };
 
-	// Warm up both, then alternate so that both see the same machine state.
-	time_frames(ours);
-	time_frames(theirs);
-	std::vector<double> ours_times, their_times;
-	for(unsigned r=0; r<REPEATS; ++r)
-	{
-		ours_times.push_back(time_frames(ours));
-		their_times.push_back(time_frames(theirs));
-	}
+	const auto [a, b] = QorBench::time_alternating(QorBench::FRAMES, QorBench::REPEATS, ours, theirs);
 
 	// Both sides have drawn as many frames, so they show the same grain layer: the pictures must agree.
 	ours();
@@ -348,8 +267,6 @@ int main()
 		return 1;
 	}
 
-	double a = median(ours_times);
-	double b = median(their_times);
 	std::printf("grain and vignette through the renderer   %8.3f ms\n", a*1e3);
 	std::printf("same GLSL in hand-written GL              %8.3f ms\n", b*1e3);
 	std::printf("%-40s %.2f\n", "film grain + vignette 1920x1080", a/b);

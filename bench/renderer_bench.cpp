@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 #include <benchmark/benchmark.h>
+#include "bench/gl_bench.h"
 #include "bench/ratio_reporter.h"
 #include "gl/backends/opengl/gl_api.h"
 #include "gl/batch.h"
@@ -64,13 +65,8 @@ struct Draw
 	Matrix matrix;
 };
 
-struct Scene
+struct Scene: QorBench::DrawTarget
 {
-	Qor::Graphics::Display display;
-	Qor::Graphics::Window window{display, 64, 64};
-	Device device{window};
-	Texture2D color;
-	Framebuffer target{COLOR_ATTACHMENT};
 	Rect viewport{ 0, 0, 1, 1 };
 	std::vector<std::unique_ptr<Mesh>> meshes;
 	std::vector<std::unique_ptr<BenchProgram>> programs;
@@ -80,11 +76,9 @@ struct Scene
 	std::vector<int> matrix_locations;
 	std::vector<int> normal_locations;
 
-	Scene()
+	Scene():
+		DrawTarget(1)
 	{
-		color.storage(RGBA8, 1, 1, 1);
-		target.attach(COLOR_ATTACHMENT, color);
-		target.refresh();
 		for(unsigned i=0; i<N_MESHES; ++i)
 		{
 			meshes.push_back(std::make_unique<Mesh>(VERTEX3));
@@ -117,15 +111,9 @@ struct Scene
 	}
 };
 
-Scene& scene()
-{
-	static Scene s;
-	return s;
-}
-
 void through_renderer(benchmark::State& bstate)
 {
-	Scene& s = scene();
+	Scene& s = QorBench::once<Scene>();
 	Renderer renderer;
 	const Tag tex("tex");
 	for(auto _: bstate)
@@ -149,7 +137,7 @@ void through_renderer(benchmark::State& bstate)
 
 void hand_written(benchmark::State& bstate)
 {
-	Scene& s = scene();
+	Scene& s = QorBench::once<Scene>();
 	for(auto _: bstate)
 	{
 		glBindFramebuffer(GL_FRAMEBUFFER, s.target.get_id());
@@ -206,7 +194,7 @@ int main(int argc, char** argv)
 	setenv("LP_NUM_THREADS", "1", 1);
 	// The meshes get their buffers at the first draw; one warm-up frame keeps that out of the timing.
 	{
-		Scene& s = scene();
+		Scene& s = QorBench::once<Scene>();
 		Renderer renderer;
 		renderer.begin();
 		renderer.set_framebuffer(&s.target);

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 #include <benchmark/benchmark.h>
+#include "bench/gl_bench.h"
 #include "bench/ratio_reporter.h"
 #include "gl/backends/opengl/gl_api.h"
 #include "gl/batch.h"
@@ -75,13 +76,8 @@ public:
 	void render(Renderer&, Tag) override { ++draws; }
 };
 
-struct Setup
+struct Setup: QorBench::DrawTarget
 {
-	Qor::Graphics::Display display;
-	Qor::Graphics::Window window{display, 64, 64};
-	Device device{window};
-	Texture2D color;
-	Framebuffer target{COLOR_ATTACHMENT};
 	Rect viewport{ 0, 0, 1, 1 };
 	Mesh quad{VERTEX3};
 	InstancedProgram program;
@@ -94,11 +90,9 @@ struct Setup
 	std::vector<Marker> markers{N_RENDERABLES};
 	ZSortedScene scene;
 
-	Setup()
+	Setup():
+		DrawTarget(1)
 	{
-		color.storage(RGBA8, 1, 1, 1);
-		target.attach(COLOR_ATTACHMENT, color);
-		target.refresh();
 		{
 			MeshBuilder builder(quad);
 			builder.begin(TRIANGLE_STRIP);
@@ -164,15 +158,9 @@ struct Setup
 	}
 };
 
-Setup& setup()
-{
-	static Setup s;
-	return s;
-}
-
 void instance_array(benchmark::State& bstate)
 {
-	Setup& s = setup();
+	Setup& s = QorBench::once<Setup>();
 	Renderer renderer;
 	for(auto _: bstate)
 	{
@@ -183,7 +171,7 @@ void instance_array(benchmark::State& bstate)
 
 void hand_written_instanced(benchmark::State& bstate)
 {
-	Setup& s = setup();
+	Setup& s = QorBench::once<Setup>();
 	const unsigned n_indices = s.quad.get_batches().front().size();
 	for(auto _: bstate)
 	{
@@ -201,7 +189,7 @@ void hand_written_instanced(benchmark::State& bstate)
 
 void zsorted_frame(benchmark::State& bstate)
 {
-	Setup& s = setup();
+	Setup& s = QorBench::once<Setup>();
 	Renderer renderer;
 	unsigned frame = 0;
 	for(auto _: bstate)
@@ -216,7 +204,7 @@ void zsorted_frame(benchmark::State& bstate)
 
 void stable_sort_frame(benchmark::State& bstate)
 {
-	Setup& s = setup();
+	Setup& s = QorBench::once<Setup>();
 	Renderer renderer;
 	std::vector<std::pair<float, Marker*>> visible;
 	visible.reserve(N_RENDERABLES);
@@ -254,7 +242,7 @@ BENCHMARK(stable_sort_frame)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
 	setenv("LP_NUM_THREADS", "1", 1);
-	setup().first_frame();
+	QorBench::once<Setup>().first_frame();
 	return QorBench::run_with_ratios(argc, argv, {
 		{ "instance array / hand-written instanced draw (target <= 1.2)", "instance_array", "hand_written_instanced" },
 		{ "depth-sorted frame / frustum tests and stable_sort (target <= 1)", "zsorted_frame", "stable_sort_frame" } });

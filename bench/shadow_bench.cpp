@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <stdexcept>
 #include <vector>
-#include "bench/gl_timing.h"
+#include "bench/gl_bench.h"
 #include "bench/triangle_geometry.h"
 #include "gl/device.h"
 #include "gl/material/directional_light.h"
@@ -30,8 +30,6 @@ using QorBench::proc;
 constexpr unsigned GRID = 100;
 constexpr unsigned ATLAS = 2048;
 constexpr unsigned LIGHT_SIZE = 1024;
-constexpr unsigned FRAMES = 10;
-constexpr unsigned REPEATS = 7;
 
 /// A wavy sheet of GRID × GRID quads, two triangles each.
 void make_sheet(std::vector<float>& positions, std::vector<unsigned>& indices)
@@ -108,59 +106,37 @@ public:
 	HandShadows(const std::vector<float>& positions, const std::vector<unsigned>& indices, GLuint atlas):
 		n_indices(indices.size())
 	{
-		auto create_program = proc<PFNGLCREATEPROGRAMPROC>("glCreateProgram");
-		auto attach_shader = proc<PFNGLATTACHSHADERPROC>("glAttachShader");
-		auto link = proc<PFNGLLINKPROGRAMPROC>("glLinkProgram");
-		auto get_program = proc<PFNGLGETPROGRAMIVPROC>("glGetProgramiv");
-		auto location = proc<PFNGLGETUNIFORMLOCATIONPROC>("glGetUniformLocation");
-		auto create_fbos = proc<PFNGLCREATEFRAMEBUFFERSPROC>("glCreateFramebuffers");
-		auto attach = proc<PFNGLNAMEDFRAMEBUFFERTEXTUREPROC>("glNamedFramebufferTexture");
+		const QorBench::Calls& gl = QorBench::once<QorBench::Calls>();
 		auto draw_buffer = proc<PFNGLNAMEDFRAMEBUFFERDRAWBUFFERPROC>("glNamedFramebufferDrawBuffer");
-		auto create_buffers = proc<PFNGLCREATEBUFFERSPROC>("glCreateBuffers");
-		auto storage = proc<PFNGLNAMEDBUFFERSTORAGEPROC>("glNamedBufferStorage");
-		auto create_vao = proc<PFNGLCREATEVERTEXARRAYSPROC>("glCreateVertexArrays");
-		auto vertex_buffer = proc<PFNGLVERTEXARRAYVERTEXBUFFERPROC>("glVertexArrayVertexBuffer");
 		auto element_buffer = proc<PFNGLVERTEXARRAYELEMENTBUFFERPROC>("glVertexArrayElementBuffer");
-		auto enable = proc<PFNGLENABLEVERTEXARRAYATTRIBPROC>("glEnableVertexArrayAttrib");
-		auto format = proc<PFNGLVERTEXARRAYATTRIBFORMATPROC>("glVertexArrayAttribFormat");
-		auto binding = proc<PFNGLVERTEXARRAYATTRIBBINDINGPROC>("glVertexArrayAttribBinding");
 
-		program = create_program();
-		attach_shader(program, QorBench::compile_shader(GL_VERTEX_SHADER, vertex_source));
-		attach_shader(program, QorBench::compile_shader(GL_FRAGMENT_SHADER, fragment_source));
-		link(program);
-		GLint ok = 0;
-		get_program(program, GL_LINK_STATUS, &ok);
-		if(!ok)
-			throw std::runtime_error("link failed");
-		matrix_location = location(program, "clip_world");
+		program = QorBench::link_program(vertex_source, fragment_source);
+		matrix_location = gl.location(program, "clip_world");
 
-		create_fbos(1, &framebuffer);
-		attach(framebuffer, GL_DEPTH_ATTACHMENT, atlas, 0);
+		gl.create_fbos(1, &framebuffer);
+		gl.fbo_texture(framebuffer, GL_DEPTH_ATTACHMENT, atlas, 0);
 		draw_buffer(framebuffer, GL_NONE);
 
-		create_buffers(2, buffers);
-		storage(buffers[0], positions.size()*4, positions.data(), 0);
-		storage(buffers[1], indices.size()*4, indices.data(), 0);
-		create_vao(1, &vao);
-		vertex_buffer(vao, 0, buffers[0], 0, 12);
+		gl.create_buffers(2, buffers);
+		gl.buffer_storage(buffers[0], positions.size()*4, positions.data(), 0);
+		gl.buffer_storage(buffers[1], indices.size()*4, indices.data(), 0);
+		gl.create_vao(1, &vao);
+		gl.vertex_buffer(vao, 0, buffers[0], 0, 12);
 		element_buffer(vao, buffers[1]);
-		enable(vao, 0);
-		format(vao, 0, 3, GL_FLOAT, GL_FALSE, 0);
-		binding(vao, 0, 0);
+		gl.enable_attrib(vao, 0);
+		gl.attrib_format(vao, 0, 3, GL_FLOAT, GL_FALSE, 0);
+		gl.attrib_binding(vao, 0, 0);
 	}
 
 	/// One draw per view: its square and its projection × world-to-eye matrix.
 	void render(const std::vector<Rect>& regions, const std::vector<Matrix>& matrices)
 	{
-		static auto bind_fbo = proc<PFNGLBINDFRAMEBUFFERPROC>("glBindFramebuffer");
-		static auto use = proc<PFNGLUSEPROGRAMPROC>("glUseProgram");
-		static auto bind_vao = proc<PFNGLBINDVERTEXARRAYPROC>("glBindVertexArray");
+		const QorBench::Calls& gl = QorBench::once<QorBench::Calls>();
 		static auto uniform_matrix = proc<PFNGLUNIFORMMATRIX4FVPROC>("glUniformMatrix4fv");
 
-		bind_fbo(GL_FRAMEBUFFER, framebuffer);
-		use(program);
-		bind_vao(vao);
+		gl.bind_fbo(GL_FRAMEBUFFER, framebuffer);
+		gl.use(program);
+		gl.bind_vao(vao);
 		glEnable(GL_SCISSOR_TEST);
 		glEnable(GL_DEPTH_TEST);
 		glDepthFunc(GL_LESS);
@@ -177,7 +153,7 @@ public:
 		}
 		glDisable(GL_SCISSOR_TEST);
 		glDisable(GL_DEPTH_TEST);
-		bind_fbo(GL_FRAMEBUFFER, 0);
+		gl.bind_fbo(GL_FRAMEBUFFER, 0);
 	}
 };
 
@@ -185,9 +161,7 @@ public:
 
 int main()
 {
-	Qor::Graphics::Display display;
-	Qor::Graphics::Window window(display, 64, 64);
-	Device device(window);
+	QorBench::WindowDevice context;
 	Resources resources(true);
 	Renderer renderer;
 
@@ -229,7 +203,7 @@ int main()
 	HandShadows hand(positions, indices, shadows.get_depth_texture().get_id());
 	auto theirs = [&]{ hand.render(regions, matrices); };
 
-	const auto [a, b] = QorBench::time_alternating(FRAMES, REPEATS, ours, theirs);
+	const auto [a, b] = QorBench::time_alternating(QorBench::FRAMES, QorBench::REPEATS, ours, theirs);
 	std::printf("shadow map setup_frame       %8.3f ms\n", a*1e3);
 	std::printf("hand-written GL 4.5          %8.3f ms\n", b*1e3);
 	std::printf("%-40s %.2f\n", "shadows 4x1024 over 20k triangles", a/b);

@@ -1,7 +1,6 @@
 #include "datafile/directory_source.h"
 #include "core/fs/dir.h"
 #include "core/io/buffered_file.h"
-#include "datafile/collection_item_type.h"
 
 using namespace std;
 
@@ -18,37 +17,20 @@ void DirectorySource::add_directory(const FS::Path& dir, bool replace)
 		if(FS::basename(path)!=name)
 			continue;
 		if(replace)
-			files[name] = path;
+			entries[name] = path;
 		else
-			files.emplace(name, path);
+			entries.emplace(name, path);
 	}
 }
 
-bool DirectorySource::is_loadable(const CollectionItemTypeBase&, const string& name) const
+unique_ptr<IO::Seekable> DirectorySource::open_entry(const FS::Path& path) const
 {
-	return files.count(name);
+	return make_unique<IO::BufferedFile>(path.str(), IO::READ);
 }
 
-vector<string> DirectorySource::get_names(const CollectionItemTypeBase& type) const
+string DirectorySource::get_source_name(const string&, const FS::Path& path) const
 {
-	return matching_names(files, type);
-}
-
-void DirectorySource::load(Collection& coll, const CollectionItemTypeBase& type, const string& name) const
-{
-	auto i = files.find(name);
-	if(i==files.end())
-		return;
-	IO::BufferedFile file(i->second.str(), IO::READ);
-	load_stream(coll, type, name, file, i->second.str());
-}
-
-unique_ptr<IO::Seekable> DirectorySource::open(const string& name) const
-{
-	auto i = files.find(name);
-	if(i==files.end())
-		return nullptr;
-	return make_unique<IO::BufferedFile>(i->second.str(), IO::READ);
+	return path.str();
 }
 
 } // namespace DataFile

@@ -1,13 +1,6 @@
 #include "demoscene/fade_overlay.h"
-#include <cstdint>
 #include <stdexcept>
 #include "datafile/collection_item_type.h"
-#include "demoscene/resources.h"
-#include "gl/mesh.h"
-#include "gl/pipeline/program.h"
-#include "gl/pipeline/sampler.h"
-#include "gl/render/renderer.h"
-#include "gl/sequence/detail/state_push.h"
 #include "gl/texture_2d.h"
 
 namespace Qor {
@@ -15,10 +8,7 @@ namespace DemoScene {
 
 FadeOverlay::FadeOverlay()
 {
-	Resources& res = Resources::get_global();
-	mesh = &GL::Resources::get_global().get<GL::Mesh>("_fullscreen_quad.mesh");
-	program = &res.get<GL::Program>("fade.glsl.shader");
-	sampler = &res.get<GL::Sampler>("nearest_clamp.samp");
+	pass.look_up("fade.glsl.shader", "nearest_clamp.samp");
 	set_color(GL::Color(0.0f, 0.0f, 0.0f, 0.0f));
 }
 
@@ -31,12 +21,7 @@ void FadeOverlay::set_color(const GL::Color& c)
 void FadeOverlay::render(GL::Renderer& renderer, const GL::Texture2D& source, const GL::Texture2D&)
 {
 	// Drawn whatever the alpha: skipping would leave the target without the image.
-	GL::Internal::StatePush push(renderer);
-	renderer.set_object_key(reinterpret_cast<std::uintptr_t>(this));
-	renderer.clear(nullptr);
-	renderer.set_shader_program(program, &shdata);
-	renderer.set_texture("source", &source, sampler);
-	mesh->draw(renderer);
+	pass.draw(renderer, this, shdata, { { "source", &source } });
 }
 
 void FadeOverlay::set_debug_name(const std::string& name)

@@ -4,17 +4,12 @@
 #include <string>
 #include "datafile/derived_object_loader.h"
 #include "demoscene/color_fade_action.h"
+#include "demoscene/detail/fullscreen_pass.h"
 #include "gl/color.h"
 #include "gl/material/program_data.h"
 #include "gl/sequence/postprocessor.h"
 
 namespace Qor {
-namespace GL {
-class Mesh;
-class Program;
-class Sampler;
-}
-
 namespace DemoScene {
 
 /**
@@ -29,9 +24,7 @@ public:
 	class Fade;
 
 private:
-	GL::Mesh* mesh;
-	const GL::Program* program;
-	const GL::Sampler* sampler;
+	Internal::FullscreenPass pass;
 	GL::ProgramData shdata;
 	GL::Color color;
 

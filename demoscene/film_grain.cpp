@@ -4,13 +4,7 @@
 #include <stdexcept>
 #include <vector>
 #include "datafile/collection_item_type.h"
-#include "demoscene/resources.h"
 #include "gl/device.h"
-#include "gl/mesh.h"
-#include "gl/pipeline/program.h"
-#include "gl/pipeline/sampler.h"
-#include "gl/render/renderer.h"
-#include "gl/sequence/detail/state_push.h"
 #include "gl/texture_2d.h"
 
 using namespace std;
@@ -90,10 +84,7 @@ FilmGrain::FilmGrain(unsigned s, unsigned l)
 	if(s<2 || s>limits.max_texture_size || l>limits.max_texture_layers)
 		throw invalid_argument("FilmGrain::FilmGrain");
 
-	Resources& res = Resources::get_global();
-	mesh = &GL::Resources::get_global().get<GL::Mesh>("_fullscreen_quad.mesh");
-	program = &res.get<GL::Program>("filmgrain.glsl.shader");
-	sampler = &res.get<GL::Sampler>("linear.samp");
+	pass.look_up("filmgrain.glsl.shader", "linear.samp");
 
 	size = s;
 	layers = l;
@@ -129,13 +120,7 @@ void FilmGrain::render(GL::Renderer& renderer, const GL::Texture2D& color, const
 {
 	current_layer = (current_layer+1)%layers;
 	shdata.uniform("grain_layer", int(current_layer));
-	GL::Internal::StatePush push(renderer);
-	renderer.set_object_key(reinterpret_cast<uintptr_t>(this));
-	renderer.clear(nullptr);
-	renderer.set_texture("source", &color, sampler);
-	renderer.set_texture("grain", &noise, sampler);
-	renderer.set_shader_program(program, &shdata);
-	mesh->draw(renderer);
+	pass.draw(renderer, this, shdata, { { "source", &color }, { "grain", &noise } });
 }
 
 

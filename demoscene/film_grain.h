@@ -3,17 +3,12 @@
 
 #include <memory>
 #include "datafile/derived_object_loader.h"
+#include "demoscene/detail/fullscreen_pass.h"
 #include "gl/material/program_data.h"
 #include "gl/sequence/postprocessor.h"
 #include "gl/texture_2d_array.h"
 
 namespace Qor {
-namespace GL {
-class Mesh;
-class Program;
-class Sampler;
-}
-
 namespace DemoScene {
 
 /**
@@ -42,13 +37,11 @@ public:
 	};
 
 private:
-	GL::Mesh* mesh;
-	const GL::Program* program;
+	Internal::FullscreenPass pass;
 	GL::ProgramData shdata;
 	unsigned size;
 	unsigned layers;
 	GL::Texture2DArray noise;
-	const GL::Sampler* sampler;
 	unsigned current_layer = 0;
 
 public:

@@ -1,14 +1,7 @@
 #include "demoscene/vignette.h"
 #include <cmath>
-#include <cstdint>
 #include <stdexcept>
 #include "datafile/collection_item_type.h"
-#include "demoscene/resources.h"
-#include "gl/mesh.h"
-#include "gl/pipeline/program.h"
-#include "gl/pipeline/sampler.h"
-#include "gl/render/renderer.h"
-#include "gl/sequence/detail/state_push.h"
 #include "gl/texture_2d.h"
 
 using namespace std;
@@ -18,10 +11,7 @@ namespace DemoScene {
 
 Vignette::Vignette(float aspect)
 {
-	Resources& res = Resources::get_global();
-	mesh = &GL::Resources::get_global().get<GL::Mesh>("_fullscreen_quad.mesh");
-	program = &res.get<GL::Program>("vignette.glsl.shader");
-	sampler = &res.get<GL::Sampler>("nearest_clamp.samp");
+	pass.look_up("vignette.glsl.shader", "nearest_clamp.samp");
 
 	// The longer side spans -1 to 1, the shorter one less.
 	float sx = aspect;
@@ -55,12 +45,7 @@ void Vignette::set_natural(float distance, float stops)
 
 void Vignette::render(GL::Renderer& renderer, const GL::Texture2D& color, const GL::Texture2D&)
 {
-	GL::Internal::StatePush push(renderer);
-	renderer.set_object_key(reinterpret_cast<uintptr_t>(this));
-	renderer.clear(nullptr);
-	renderer.set_texture("source", &color, sampler);
-	renderer.set_shader_program(program, &shdata);
-	mesh->draw(renderer);
+	pass.draw(renderer, this, shdata, { { "source", &color } });
 }
 
 

@@ -3,16 +3,11 @@
 
 #include <memory>
 #include "datafile/derived_object_loader.h"
+#include "demoscene/detail/fullscreen_pass.h"
 #include "gl/material/program_data.h"
 #include "gl/sequence/postprocessor.h"
 
 namespace Qor {
-namespace GL {
-class Mesh;
-class Program;
-class Sampler;
-}
-
 namespace DemoScene {
 
 /**
@@ -45,9 +40,7 @@ public:
 	};
 
 private:
-	GL::Mesh* mesh;
-	const GL::Program* program;
-	const GL::Sampler* sampler;
+	Internal::FullscreenPass pass;
 	GL::ProgramData shdata;
 
 public:

@@ -1,8 +1,6 @@
 #include "gl/render/ordered_scene.h"
 #include <algorithm>
-#include "gl/render/camera.h"
 #include "gl/render/detail/renderable_set.h"
-#include "gl/render/renderer.h"
 
 using namespace std;
 
@@ -41,26 +39,6 @@ void OrderedScene::insert_before(Renderable& pos, Renderable& r)
 void OrderedScene::insert_at(vector<Renderable*>::iterator i, Renderable& r)
 {
 	renderables.insert(i, &r);
-}
-
-void OrderedScene::setup_frame(Renderer& renderer)
-{
-	for(Renderable* r: renderables)
-		r->setup_frame(renderer);
-}
-
-void OrderedScene::finish_frame()
-{
-	for(Renderable* r: renderables)
-		r->finish_frame();
-}
-
-void OrderedScene::render(Renderer& renderer, Tag tag)
-{
-	const Camera* camera = renderer.get_camera();
-	for(Renderable* r: renderables)
-		if(!camera || camera->is_in_frustum(*r))
-			r->render(renderer, tag);
 }
 
 } // namespace GL

@@ -2,7 +2,7 @@
 #define QOR_GL_RENDER_ORDERED_SCENE_H
 
 #include <vector>
-#include "gl/render/scene.h"
+#include "gl/render/detail/listed_scene.h"
 
 namespace Qor {
 namespace GL {
@@ -11,11 +11,8 @@ namespace GL {
 Renderables drawn in the order given, later ones over earlier ones.  One
 renderable may be listed several times; each entry is drawn on its own.
 */
-class OrderedScene: public Scene
+class OrderedScene: public Internal::ListedScene
 {
-private:
-	std::vector<Renderable*> renderables;
-
 public:
 	/// Appends; std::invalid_argument for the scene itself.
 	void add(Renderable&) override;
@@ -26,10 +23,6 @@ public:
 	void insert(unsigned index, Renderable&);
 	/// Before the first entry of pos; at the end when pos is absent.
 	void insert_before(Renderable& pos, Renderable&);
-
-	void setup_frame(Renderer&) override;
-	void finish_frame() override;
-	void render(Renderer&, Tag) override;
 
 private:
 	void insert_at(std::vector<Renderable*>::iterator, Renderable&);

@@ -28,18 +28,6 @@ void ZSortedScene::remove(Renderable& r)
 		sort_cache.clear();
 }
 
-void ZSortedScene::setup_frame(Renderer& renderer)
-{
-	for(Renderable* r: renderables)
-		r->setup_frame(renderer);
-}
-
-void ZSortedScene::finish_frame()
-{
-	for(Renderable* r: renderables)
-		r->finish_frame();
-}
-
 void ZSortedScene::render(Renderer& renderer, Tag tag)
 {
 	if(renderables.empty())

@@ -3,7 +3,7 @@
 
 #include <map>
 #include <vector>
-#include "gl/render/scene.h"
+#include "gl/render/detail/listed_scene.h"
 
 namespace Qor {
 namespace GL {
@@ -15,7 +15,7 @@ Draws the renderables that the camera sees sorted by depth along its look
 direction.  Each camera keeps its own order, and each frame's sort starts from
 the previous one, so that small changes cost about one comparison per entry.
 */
-class ZSortedScene: public Scene
+class ZSortedScene: public Internal::ListedScene
 {
 public:
 	enum SortOrder: int
@@ -43,7 +43,6 @@ private:
 		explicit SortedRenderable(Renderable* r): renderable(r) { }
 	};
 
-	std::vector<Renderable*> renderables;
 	SortOrder order = BACK_TO_FRONT;
 	DepthReference reference = FURTHEST;
 	/// Keys are only compared, never followed.
@@ -60,8 +59,6 @@ public:
 	void set_reference(DepthReference r) { reference = r; }
 	DepthReference get_reference() const { return reference; }
 
-	void setup_frame(Renderer&) override;
-	void finish_frame() override;
 	void render(Renderer&, Tag) override;
 
 private:

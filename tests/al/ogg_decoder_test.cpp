@@ -198,7 +198,9 @@ TEST(OggDecoderTest, Errors)
 	const Row rows[] =
 	{
 		{ "wave", wave, "52 49 46 46 24 08 00 00" },
-		{ "short", "abc", "61 62 63" },
+		{ "empty", "", "empty data" },
+		{ "one byte", "O", "4F (1 byte, shorter than any signature)" },
+		{ "short", "abc", "61 62 63 (3 bytes, shorter than any signature)" },
 		{ "only signature", "OggS", "ov_open_callbacks: " },
 		{ "not vorbis", "OggS"+std::string(60, '\0'), "ov_open_callbacks: " },
 		{ "rate too high", with_rate(ogg, 384001), "unsupported sample rate 384001" },

@@ -182,6 +182,19 @@ $want"
 	rm "$work/case/data/lorvaneparty6.ogg"
 	truncate -s 1M "$work/case/data/lorvaneparty6.ogg"
 	expect_report "sparse music" "$music_report"
+	fresh
+	: >"$work/case/data/lorvaneparty6.ogg"
+	expect_report "emptied music" "  type:   Qor::DataFile::data_error
+  what(): lorvaneparty6.ogg: Qor::AL::unsupported_sound (empty data)
+          lorvaneparty6.demo:$line: Referenced here"
+
+	# An output declared with a value of the wrong type, in the module every background imports.
+	fresh
+	sed -i 's/out vec2 pos = vertex.xy;/out vec2 pos = vertex.xyz;/' "$work/case/data/_background.glsl"
+	line=$(grep -n '"background_plasma.glsl.shader"' "$sequence" | head -1 | cut -d: -f1)
+	glsl_line=$(grep -n 'out vec2 pos' "$work/case/data/_background.glsl" | cut -d: -f1)
+	expect_report "output of the wrong type" "  type:   Qor::DataFile::data_error
+  what(): lorvaneparty6.demo:$line: Qor::GL::SL::invalid_shader_source (_background.glsl:$glsl_line: Assignment to variable of type 'vec2' from expression of incompatible type 'vec3')"
 
 	# Images cut in half, one named by the timeline and the font's atlas.
 	fresh

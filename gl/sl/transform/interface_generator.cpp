@@ -162,9 +162,16 @@ void InterfaceGenerator::visit(VariableDeclaration& var)
 			function_changed();
 			if(var.init_expression)
 			{
+				/* The user wrote the assignment as the declaration, so what is
+				wrong with it is reported there, not at a generated place. */
 				ExpressionStatement& assign = insert_assignment(var.name, var.init_expression);
-				assign.source = var.source;
-				assign.line = var.line;
+				auto& expr = static_cast<Assignment&>(*assign.expression);
+				Node* written[] = { &assign, &expr, expr.left.get() };
+				for(Node* node: written)
+				{
+					node->source = var.source;
+					node->line = var.line;
+				}
 			}
 			return;
 		}

@@ -1,5 +1,8 @@
 #include <future>
 #include <gtest/gtest.h>
+#include "core/io/memory.h"
+#include "datafile/builtin_source.h"
+#include "datafile/collection.h"
 #include "gl/sl/compiler.h"
 #include "gl/sl/analysis/validate.h"
 #include "gl/sl/errors.h"
@@ -13,13 +16,20 @@ using namespace Qor::GL::SL;
 namespace {
 
 /** The report of compiling a module named "main.glsl", empty when it
-compiles. */
-std::string compile_report(const std::string& text, GraphicsApi api = OPENGL, Compiler::Mode mode = Compiler::MODULE)
+compiles; the collection, when given, holds the modules it imports. */
+std::string compile_report(const std::string& text, GraphicsApi api = OPENGL, Compiler::Mode mode = Compiler::MODULE,
+	DataFile::Collection* collection = nullptr)
 {
 	Compiler compiler(Features::latest(api));
 	try
 	{
-		compiler.set_source(text, "main.glsl");
+		if(collection)
+		{
+			IO::Memory io(text.data(), text.size());
+			compiler.load_source(io, collection, "main.glsl");
+		}
+		else
+			compiler.set_source(text, "main.glsl");
 		compiler.compile(mode);
 		return std::string();
 	}
@@ -383,6 +393,27 @@ TEST(ExpressionValidator, TypesLvaluesAndConstants)
 		{ VS "void main()\n{\n\tvec4 v = vec3(1.0);\n}\n",
 			"main.glsl:4: Initializing a variable of type 'vec4' with an expression of incompatible type 'vec3'" },
 	});
+}
+
+// An output declared with its value is a global and an assignment the compiler writes: both are the user's line.
+TEST(ExpressionValidator, OutputsDeclaredWithTheirValue)
+{
+	DataFile::BuiltinSource files;
+	files.add_object("shared.glsl", VS "in vec4 vertex;\nvoid main()\n{\n\tgl_Position = vertex;\n\tout vec2 pos = vertex.xyz;\n}\n");
+	files.add_object("vertex.glsl", VS "in vec4 vertex;\nvoid main()\n{\n\tgl_Position = vertex;\n\tout vec2 pos = vertex.xy;\n}\n");
+	DataFile::Collection collection;
+	collection.add_source(files);
+
+	static const Row rows[] =
+	{
+		{ "import shared;\n" FS "out vec4 c;\nvoid main() { c = vec4(pos, 0.0, 1.0); }\n",
+			"shared.glsl:6: Assignment to variable of type 'vec2' from expression of incompatible type 'vec3'" },
+		{ "import vertex;\n" FS "out vec4 c;\nvoid main()\n{\n\tc = vec4(pos, 0.0, 1.0);\n\tout vec3 extra = vec4(1.0);\n}\n",
+			"main.glsl:7: Assignment to variable of type 'vec3' from expression of incompatible type 'vec4'" },
+	};
+	for(const Row& row: rows)
+		for(Compiler::Mode mode: { Compiler::MODULE, Compiler::PROGRAM, Compiler::SPIRV })
+			EXPECT_EQ(row.report, compile_report(row.source, OPENGL, mode, &collection)) << "mode " << mode << "\n" << row.source;
 }
 
 // Read-only storage is refused at the source, so neither output gets to write it.
