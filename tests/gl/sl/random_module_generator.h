@@ -154,6 +154,11 @@ private:
 	unsigned n_fragments = 1;
 	/** Vertices of the geometry stage's input primitive. */
 	unsigned n_inputs = 1;
+	/** Draws for whether the vertex stage hands on a second int, so that
+	the modules without one stay what they were. */
+	Random paired;
+	/** The vertex stage hands on vj at the location after vk's. */
+	bool second_input = false;
 	/** The fragment stage's helpers store to the buffer too. */
 	bool helper_stores = false;
 	/** Where the fragment stage's discards are: in main, in the helpers. */
@@ -193,7 +198,7 @@ private:
 public:
 	Generator(std::uint32_t seed, const RandomModuleOptions& o):
 		random(seed*0x100000001B3ull+seed), extra(Random(seed^0x5BD1E995ull).next()), options(o),
-		staged(Random(seed^0x27D4EB2Full).next()) { }
+		staged(Random(seed^0x27D4EB2Full).next()), paired(Random(seed^0x165667B1ull).next()) { }
 
 	std::string generate();
 

@@ -56,6 +56,8 @@ void Generator::choose_kind()
 	if(pick==0)
 		return;
 	kind = (pick==1 && options.fragment_stage ? FRAGMENT : GEOMETRY);
+	// Interface locations one apart, which a per-vertex array must not make overlap.
+	second_input = paired.chance(50);
 	if(kind==FRAGMENT)
 	{
 		// One fragment's words are variables, whose stores the optimiser may remove.
@@ -109,16 +111,20 @@ void Generator::stage_header()
 	out += "vec4 pixel(int i) { return vec4((float(i)+0.5)/"+std::to_string(random_module_width/2)+".0-1.0, 0.0, 0.5, 1.0); }\n";
 	out += "#pragma QOR stage(vertex)\n"
 		"layout(location=0) flat out int vk;\n"
-		"void main()\n"
+		+std::string(second_input ? "layout(location=1) flat out int vj;\n" : "")
+		+"void main()\n"
 		"{\n"
 		"  gl_Position = pixel(gl_VertexID);\n"
-		"  vk = gl_VertexID * "+std::to_string(3+staged.below(5))+" + "+(fragment ? "ib[" : "ia[")+std::to_string(staged.below(8))+"];\n"
-		"}\n";
+		"  vk = gl_VertexID * "+std::to_string(3+staged.below(5))+" + "+(fragment ? "ib[" : "ia[")+std::to_string(staged.below(8))+"];\n";
+	if(second_input)
+		out += "  vj = gl_VertexID * "+std::to_string(2+paired.below(7))+" - "+(fragment ? "ib[" : "ia[")+std::to_string(paired.below(8))+"];\n";
+	out += "}\n";
 	if(fragment)
 	{
 		out += "#pragma QOR stage(fragment)\n"
 			"layout(location=0) flat in int vk;\n"
-			"int ia[8];\n"
+			+std::string(second_input ? "layout(location=1) flat in int vj;\n" : "")
+			+"int ia[8];\n"
 			"float fa[4];\n"
 			"uint ua[4];\n"
 			"int r[32];\n"
@@ -130,6 +136,8 @@ void Generator::stage_header()
 	max_vertices_at = out.size();
 	out += ") out;\n"
 		"layout(location=0) flat in int vk[];\n";
+	if(second_input)
+		out += "layout(location=1) flat in int vj[];\n";
 	for(unsigned i=0; i<outputs.size(); ++i)
 		out += "layout(location="+std::to_string(i)+") flat out "+type_names[outputs[i].type]+" "+outputs[i].name+";\n";
 	out += "int nv;\n";
@@ -142,10 +150,16 @@ void Generator::stage_variables()
 	{
 		globals.push_back({ "vk", INT, false });
 		globals.push_back({ "px", INT, false });
+		if(second_input)
+			globals.push_back({ "vj", INT, false });
 	}
 	else if(kind==GEOMETRY)
 		for(unsigned i=0; i<n_inputs; ++i)
+		{
 			globals.push_back({ "vk["+std::to_string(i)+"]", INT, false });
+			if(second_input)
+				globals.push_back({ "vj["+std::to_string(i)+"]", INT, false });
+		}
 }
 
 void Generator::stage_prologue()
