@@ -387,6 +387,27 @@ TEST(UnusedVariableRemoverTest, SideEffectsOfUnreadValuesStay)
 	});
 }
 
+TEST(UnusedVariableRemoverTest, AStatementCutToItsValuesEffectsIsReportedChanged)
+{
+	/* The first run deletes y and what the stage declares unused, which
+	leaves the first value of x unread; the second run deletes nothing, and
+	the walks kept per statement learn of the cut only from its report. */
+	const char* text =
+		"float g;\n"
+		"float bump() { g += 1.0; return g; }\n"
+		"void main() { float x; x = bump(); float y = x; x = a*b; frag_color = vec4(x, g, 0.0, 1.0); }\n";
+	std::string glsl = after_pass(text, [](Stage& s){
+		UnusedVariableRemover().apply(s);
+		FunctionDeclaration& main_func = find_definition(s, "main");
+		const Statement* cut = std::next(main_func.body.body.begin())->get();
+		UnusedVariableRemover remover;
+		EXPECT_TRUE(remover.apply(s));
+		EXPECT_TRUE(remover.get_changed_functions().count(&main_func));
+		EXPECT_TRUE(remover.get_changed_statements().count(cut));
+	});
+	EXPECT_NE(std::string::npos, glsl.find("{floatx;bump();x=a*b;")) << glsl;
+}
+
 TEST(ExpressionInlinerTest, CallsMoveOnlyPastWhatTheyDoNotTouch)
 {
 	const GoldenCase cases[] =
