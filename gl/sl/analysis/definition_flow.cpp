@@ -95,29 +95,49 @@ void DefinitionFlow::count_disagreements(Stage& s)
 {
 	DefinitionFlow fresh;
 	fresh.apply(s);
-	auto compare = [this, &fresh](const Unit& u){
+	auto for_each_unit = [](const DefinitionFlow& flow, const auto& func){
+		for(const auto& b: flow.bodies)
+		{
+			func(b.second.parameters);
+			for(const Unit& u: b.second.units)
+				func(u);
+		}
+		func(flow.outside);
+	};
+	// A reference read in parts has a record for each, in the order met.
+	using ReadLists = std::unordered_map<const Node*, std::vector<const Read*>>;
+	auto list_reads = [&for_each_unit](const DefinitionFlow& flow, ReadLists& lists){
+		for_each_unit(flow, [&lists](const Unit& u){
+			for(const ReadRecord* r: u.reads)
+				lists[r->node].push_back(&r->read);
+		});
+	};
+	ReadLists kept_reads, fresh_reads;
+	list_reads(*this, kept_reads);
+	list_reads(fresh, fresh_reads);
+	auto same_read = [](const Read& a, const Read& b){
+		return a.several==b.several && (a.only ? a.only->node : nullptr)==(b.only ? b.only->node : nullptr);
+	};
+
+	for_each_unit(fresh, [this](const Unit& u){
 		for(const Definition* def: u.definitions)
 		{
 			const Definition* kept = get_definition(def->node);
 			*disagreements += (!kept || kept->read!=def->read || kept->n_reads!=def->n_reads);
 		}
-		for(const ReadRecord* r: u.reads)
-		{
-			const Read* kept = get_read(r->node);
-			// A reference read in parts answers with its first record.
-			if(fresh.get_read(r->node)!=&r->read)
-				continue;
-			*disagreements += (!kept || kept->several!=r->read.several
-				|| (kept->only ? kept->only->node : nullptr)!=(r->read.only ? r->read.only->node : nullptr));
-		}
-	};
-	for(const auto& b: fresh.bodies)
+	});
+	for(const auto& f: fresh_reads)
 	{
-		compare(b.second.parameters);
-		for(const Unit& u: b.second.units)
-			compare(u);
+		auto k = kept_reads.find(f.first);
+		const Read* first = get_read(static_cast<const VariableReference*>(f.first));
+		if(k==kept_reads.end() || k->second.size()!=f.second.size() || first!=k->second.front())
+		{
+			++*disagreements;
+			continue;
+		}
+		for(std::size_t i=0; i<f.second.size(); ++i)
+			*disagreements += !same_read(*k->second[i], *f.second[i]);
 	}
-	compare(fresh.outside);
 	for(const auto& v: fresh.initial_values)
 	{
 		const Definition* kept = get_definition(v.second.node);
