@@ -33,6 +33,7 @@ public:
 Stage& compile_fragment(Compiler& compiler, const std::string& body)
 {
 	compiler.set_source("#pragma QOR stage(fragment)\nuniform float a;\nuniform float b;\nout vec4 frag_color;\n"
+		"void get(out float x) { x = b; }\n"
 		"void main()\n{\n"+body+"}\n", "walk.glsl");
 	CompilerTestPeer::set_run_optimizer(compiler, false);
 	compiler.compile(Compiler::MODULE);
@@ -50,7 +51,46 @@ FunctionDeclaration& find_main(Stage& s)
 	throw std::runtime_error("no main");
 }
 
+/** The reads of a variable in the last statement of main. */
+std::vector<const VariableReference*> find_last_reads(FunctionDeclaration& main_func, const std::string& name)
+{
+	ReferenceFinder finder;
+	finder.name = name;
+	main_func.body.body.back()->visit(finder);
+	return finder.found;
+}
+
 } // namespace
+
+TEST(DefinitionFlowTest, EveryWriteNamesWhatItsTargetSelects)
+{
+	/* The element of a literal subscript, the components of a swizzle of a
+	swizzle: the same for an assignment, an increment and an out argument.
+	Each writes v.y alone. */
+	const char* const writes[] =
+	{
+		"v[1] = b;", "v[1]++;", "get(v[1]);",
+		"v.yx.x = b;", "v.yx.x++;", "get(v.yx.x);"
+	};
+	for(const char* w: writes)
+	{
+		SCOPED_TRACE(w);
+		Compiler compiler(Features::latest(OPENGL));
+		Stage& stage = compile_fragment(compiler, std::string("vec2 v = vec2(a);\n")+w+"\nfrag_color = vec4(v.x, v.y, 0.0, 1.0);\n");
+		FunctionDeclaration& main_func = find_main(stage);
+		DefinitionFlow flow;
+		flow.apply(stage);
+		const DefinitionFlow::Definition* initial = flow.get_definition(main_func.body.body.front().get());
+		std::vector<const VariableReference*> reads = find_last_reads(main_func, "v");
+		ASSERT_TRUE(initial);
+		ASSERT_EQ(2U, reads.size());
+		const DefinitionFlow::Read* x = flow.get_read(reads[0]);
+		const DefinitionFlow::Read* y = flow.get_read(reads[1]);
+		ASSERT_TRUE(x && y);
+		EXPECT_TRUE(x->reached_only_by(initial));
+		EXPECT_TRUE(y->several);
+	}
+}
 
 TEST(DefinitionFlowTest, UnitsPastAConvergencePointThatStillMeetAChangedVariableAreWalkedAgain)
 {

@@ -13,7 +13,7 @@ namespace Detail {
 namespace {
 
 /** The chain index of a subscript that is not known. */
-const unsigned unknown_element_index = 63;
+const std::uint8_t unknown_element_index = 63;
 
 bool is_token(const Operator* oper, const char* token)
 {
@@ -144,7 +144,13 @@ void DefinitionWalker::read(const Assignment::Target& target)
 	ReachingDefinitions::Variable& var = meet(target.declaration);
 	ReadRecord& r = next_read();
 	r.node = r_root;
-	reach->count_read(var, target, &r.read);
+	// A read is taken as one of any element; the element a literal
+	// subscript selects serves the writes.
+	Assignment::Target read_target = target;
+	for(unsigned i=0; (i<read_target.chain_len && i<7); ++i)
+		if((read_target.chain[i]&Assignment::Target::ARRAY)==Assignment::Target::ARRAY)
+			read_target.chain[i] = Assignment::Target::ARRAY|unknown_element_index;
+	reach->count_read(var, read_target, &r.read);
 }
 
 void DefinitionWalker::define(const Assignment::Target& target, Node* node)
@@ -257,7 +263,7 @@ void DefinitionWalker::visit(BinaryExpression& binary)
 		r_root = root;
 		if(r_target.declaration)
 		{
-			r_target.add_to_chain(Assignment::Target::ARRAY, unknown_element_index);
+			r_target.add_to_chain(Assignment::Target::ARRAY, get_subscript_index(*binary.right));
 			if(!outer)
 				read(r_target);
 		}
@@ -280,9 +286,10 @@ void DefinitionWalker::visit(BinaryExpression& binary)
 void DefinitionWalker::visit(Assignment& assign)
 {
 	visit_target(assign.left, !is_token(assign.oper, "="));
+	Assignment::Target target = r_target;
 	visit_read(assign.right);
-	if(assign.target.declaration)
-		define(assign.target, &assign);
+	if(target.declaration)
+		define(target, &assign);
 	r_target = Assignment::Target();
 }
 
