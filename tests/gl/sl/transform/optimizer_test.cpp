@@ -309,6 +309,34 @@ TEST(UnusedRemoverTest, KeptUsesReplayUnchangedBodiesAndForgetChangedOnes)
 	EXPECT_NE(std::string::npos, glsl.find("floatg(floatp){return1.0;}")) << glsl;
 }
 
+TEST(ExpressionInlinerTest, KeptFindingsSkipUnchangedBodiesUntilTheyOrTheirCalleesChange)
+{
+	// The call writes g, which main writes before reading x: it stays put
+	// until h loses its write.
+	const std::string glsl = after_pass(
+		"float g;\n"
+		"float h(float p) { g += p; return p; }\n"
+		"void main() { float x = h(a); g = b; frag_color = vec4(x, g, 0.0, 1.0); }\n", [](Stage& s)
+	{
+		BodyRecord record;
+		unsigned reused = 0;
+		record.reuse_count = &reused;
+		EXPECT_FALSE(ExpressionInliner().apply(s, &record));
+		EXPECT_EQ(0U, reused);
+		EXPECT_FALSE(ExpressionInliner().apply(s, &record));
+		EXPECT_EQ(2U, reused);
+
+		// Only h is reported changed; main calls it, so it is walked again.
+		FunctionDeclaration& h = find_definition(s, "h");
+		h.body.body.pop_front();
+		record.changed(&h);
+		ExpressionInliner inliner;
+		EXPECT_TRUE(inliner.apply(s, &record));
+		EXPECT_TRUE(inliner.get_changed_functions().count(&find_definition(s, "main")));
+	});
+	EXPECT_NE(std::string::npos, glsl.find("frag_color=vec4(h(a),g,")) << glsl;
+}
+
 TEST(AggregateDismantlerTest, SplitsOnlyWhatIsSelectedByConstants)
 {
 	const char* const structs =
