@@ -364,6 +364,8 @@ void DefinitionFlow::walk_whole(Body& b)
 	walk_unit(whole, nullptr, &b.parameters, WHOLE);
 	give_back(b.parameters);
 	b.parameters = std::move(whole);
+	// Its walk goes when a callee changes, as a long body's units do.
+	add_callees(b, b.parameters);
 	b.handed.clear();
 }
 
