@@ -374,8 +374,11 @@ void DefinitionFlow::walk_units(FunctionDeclaration& func, Body& b)
 	old_parameters = b.parameters.definitions;
 	Unit parameters = take_unit();
 	walk_unit(parameters, nullptr, &b.parameters, PARAMETERS);
+	// Counted with the units', as they were when the body was walked whole.
+	remove_callees(b, b.parameters);
 	give_back(b.parameters);
 	b.parameters = std::move(parameters);
+	add_callees(b, b.parameters);
 	// The body starts as before when its parameters are the same.
 	bool same_start = (b.parameters.definitions==old_parameters);
 	std::vector<Statement*>& handed = handed_now;
