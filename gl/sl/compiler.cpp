@@ -289,7 +289,7 @@ int Compiler::optimize(Stage& stage)
 	FunctionInliner inliner;
 	if(inliner.apply(stage, features, &record))
 	{
-		record.changed(inliner.get_changed_functions(), inliner.get_settled_statements());
+		record.changed(inliner.get_changed_functions(), inliner.get_changed_statements());
 		if(settled)
 		{
 			if(resolve(stage, TYPES|VARIABLES|EXPRESSIONS|FUNCTIONS, &inliner.get_changed_functions(), &inliner.get_settled_statements()))
@@ -320,9 +320,9 @@ int Compiler::optimize(Stage& stage)
 			// A copy changes only the statement it went into.
 			settled_statements = get_settled_statements(changed, expression_inliner.get_changed_statements());
 			if(expression_inliner.changed_outside_functions())
-				record.changed_outside(changed, settled_statements);
+				record.changed_outside(changed, expression_inliner.get_changed_statements());
 			else
-				record.changed(changed, settled_statements);
+				record.changed(changed, expression_inliner.get_changed_statements());
 		}
 		else
 			record.changed_all();
@@ -341,7 +341,7 @@ int Compiler::optimize(Stage& stage)
 	if(variable_remover.apply(stage, &record))
 	{
 		const FunctionScope& changed = variable_remover.get_changed_functions();
-		record.changed(changed, get_settled_statements(changed, variable_remover.get_changed_statements()));
+		record.changed(changed, variable_remover.get_changed_statements());
 		removed = true;
 	}
 	UnusedFunctionRemover function_remover;

@@ -8,11 +8,32 @@ namespace Qor {
 namespace GL {
 namespace SL {
 
+namespace {
+
+/** Puts the entries given in the place of those from first to last. */
+template<typename T>
+void replace_range(std::vector<T>& v, std::size_t first, std::size_t last, const std::vector<T>& with)
+{
+	if(last-first==with.size())
+		std::copy(with.begin(), with.end(), v.begin()+first);
+	else
+	{
+		v.erase(v.begin()+first, v.begin()+last);
+		v.insert(v.begin()+first, with.begin(), with.end());
+	}
+}
+
+} // namespace
+
 DefinitionFlow::Body::~Body()
 {
 	give_back(parameters);
 	give_back(end);
-	for(Unit& u: units)
+}
+
+DefinitionFlow::~DefinitionFlow()
+{
+	for(Unit& u: unit_store)
 		give_back(u);
 }
 
@@ -47,6 +68,24 @@ void DefinitionFlow::give_back(Unit& u)
 	{
 		// Without memory the unit is only freed.
 	}
+}
+
+DefinitionFlow::Unit* DefinitionFlow::new_unit()
+{
+	if(!free_units.empty())
+	{
+		Unit* u = free_units.back();
+		free_units.pop_back();
+		return u;
+	}
+	unit_store.emplace_back(take_unit());
+	return &unit_store.back();
+}
+
+void DefinitionFlow::free_unit(Unit* u)
+{
+	u->clear();
+	free_units.push_back(u);
 }
 
 void DefinitionFlow::apply(Stage& s)
@@ -99,8 +138,8 @@ void DefinitionFlow::count_disagreements(Stage& s)
 		for(const auto& b: flow.bodies)
 		{
 			func(b.second.parameters);
-			for(const Unit& u: b.second.units)
-				func(u);
+			for(const Unit* u: b.second.units)
+				func(*u);
 		}
 		func(flow.outside);
 	};
@@ -248,8 +287,11 @@ void DefinitionFlow::find_walked(const std::vector<FunctionDeclaration*>& functi
 		Body& gone = i->second;
 		take_back_hits(gone.end.hits);
 		drop(gone.parameters);
-		for(Unit& u: gone.units)
-			drop(u);
+		for(Unit* u: gone.units)
+		{
+			drop(*u);
+			free_unit(u);
+		}
 		i = bodies.erase(i);
 	}
 
@@ -258,7 +300,7 @@ void DefinitionFlow::find_walked(const std::vector<FunctionDeclaration*>& functi
 	{
 		again = false;
 		for(const auto& b: bodies)
-			if(!walked.count(b.first) && std::any_of(b.second.units.begin(), b.second.units.end(), [this](const Unit& u){ return calls_walked(u); }))
+			if(!walked.count(b.first) && calls_walked(b.second))
 			{
 				walked.insert(b.first);
 				again = true;
@@ -269,6 +311,36 @@ void DefinitionFlow::find_walked(const std::vector<FunctionDeclaration*>& functi
 bool DefinitionFlow::calls_walked(const Unit& u) const
 {
 	return std::any_of(u.callees.begin(), u.callees.end(), [this](const Node* f){ return walked.count(f); });
+}
+
+bool DefinitionFlow::calls_walked(const Body& b) const
+{
+	return std::any_of(b.callees.begin(), b.callees.end(), [this](const std::pair<const Node*, unsigned>& c){ return walked.count(c.first); });
+}
+
+void DefinitionFlow::add_callees(Body& b, const Unit& u)
+{
+	for(const Node* f: u.callees)
+	{
+		auto i = std::find_if(b.callees.begin(), b.callees.end(), [f](const std::pair<const Node*, unsigned>& c){ return c.first==f; });
+		if(i!=b.callees.end())
+			++i->second;
+		else
+			b.callees.emplace_back(f, 1);
+	}
+}
+
+void DefinitionFlow::remove_callees(Body& b, const Unit& u)
+{
+	for(const Node* f: u.callees)
+	{
+		auto i = std::find_if(b.callees.begin(), b.callees.end(), [f](const std::pair<const Node*, unsigned>& c){ return c.first==f; });
+		if(i!=b.callees.end() && !--i->second)
+		{
+			*i = b.callees.back();
+			b.callees.pop_back();
+		}
+	}
 }
 
 void DefinitionFlow::walk_body(FunctionDeclaration& func, Body& b)
@@ -297,108 +369,151 @@ void DefinitionFlow::walk_whole(Body& b)
 	// A short body is walked whole: its statements would gain little from units.
 	take_back_hits(b.end.hits);
 	b.end.hits.clear();
-	for(Unit& u: b.units)
+	for(Unit* u: b.units)
 	{
-		drop(u);
-		give_back(u);
+		drop(*u);
+		free_unit(u);
 	}
 	b.units.clear();
+	b.statements.clear();
+	b.units_by_statement.clear();
+	b.unsettled.clear();
+	b.all_unsettled = false;
+	b.callees.clear();
 	Unit whole = take_unit();
 	walk_unit(whole, nullptr, &b.parameters, WHOLE);
 	give_back(b.parameters);
 	b.parameters = std::move(whole);
+	// Its walk goes when a callee changes, as a long body's units do.
+	add_callees(b, b.parameters);
 	b.handed.clear();
 }
 
 void DefinitionFlow::walk_units(FunctionDeclaration& func, Body& b)
 {
-	std::vector<Unit>& old = previous_units;
-	old.clear();
-	old.swap(b.units);
-	old_units = &old;
-
-	std::vector<Definition*> old_parameters = b.parameters.definitions;
+	old_parameters = b.parameters.definitions;
 	Unit parameters = take_unit();
 	walk_unit(parameters, nullptr, &b.parameters, PARAMETERS);
+	// Counted with the units', as they were when the body was walked whole.
+	remove_callees(b, b.parameters);
 	give_back(b.parameters);
 	b.parameters = std::move(parameters);
+	add_callees(b, b.parameters);
 	// The body starts as before when its parameters are the same.
 	bool same_start = (b.parameters.definitions==old_parameters);
-	std::vector<Statement*> handed;
+	std::vector<Statement*>& handed = handed_now;
+	handed.clear();
 	for(const ReachingDefinitions::Variable* var: handed_back)
 		handed.push_back(var->declaration);
 	bool handed_changed = (handed!=b.handed);
 	b.handed.swap(handed);
 
-	std::vector<Statement*>& statements = body_statements;
-	statements.clear();
-	for(const NodePtr<Statement>& st: func.body.body)
-		statements.push_back(st.get());
-	std::size_t n = statements.size();
+	/* Most statements stay where they were: those at the start and at the
+	end that did are paired in step, those between through the index. */
+	std::vector<Unit*>& old = b.units;
+	const std::vector<Statement*>& old_statements = b.statements;
+	old_units = &old;
 	std::size_t m = old.size();
+	NodeList<Statement>& list = func.body.body;
+	std::size_t n = list.size();
+	std::size_t head = 0;
+	auto it = list.begin();
+	for(; head<n && head<m && it->get()==old_statements[head]; ++it)
+		++head;
+	// Where no statement came or went, every one is in step at both ends.
+	std::size_t tail = (head==n && n==m ? n : 0);
+	for(auto r=list.rbegin(); tail<n-head && tail<m-head && r->get()==old_statements[m-1-tail]; ++r)
+		++tail;
+	++match_stamp;
+	std::vector<Statement*>& middle = middle_statements;
 	std::vector<Unit*>& matched = matched_units;
-	std::vector<char>& taken = taken_units;
+	middle.clear();
 	matched.clear();
-	taken.assign(m, false);
-	match_units(statements, matched, taken);
-	auto keeps = [this, handed_changed](const Unit* u){ return u && u->settled && !(u->exits && handed_changed) && !calls_walked(*u); };
+	for(std::size_t i=head; i+tail<n; ++i, ++it)
+	{
+		Unit* u = b.units_by_statement.find(it->get());
+		if(u)
+			u->stamp = match_stamp;
+		middle.push_back(it->get());
+		matched.push_back(u);
+	}
 
 	/* The statements at the start that stay as they were find what they
 	found before: they are not walked again, and the first later walk that
-	meets one of their variables takes it as they left it. */
-	std::size_t first = 0;
-	if(same_start)
-		while(first<n && first<m && matched[first]==&old[first] && keeps(matched[first]))
-			++first;
+	meets one of their variables takes it as they left it.  Those at the end
+	may be too once what reaches them is as before. */
+	std::size_t first = (same_start ? head : 0);
+	std::size_t aligned = (same_start ? n-tail : n);
+	if(same_start && (b.all_unsettled || handed_changed || calls_walked(b)))
+	{
+		auto keeps = [this, handed_changed](const Unit* u){ return u->settled && !(u->exits && handed_changed) && !calls_walked(*u); };
+		std::size_t kept = 0;
+		while(kept<first && keeps(old[kept]))
+			++kept;
+		first = kept;
+		for(std::size_t i=n; i-->n-tail; )
+			if(!keeps(old[i+m-n]))
+			{
+				aligned = i+1;
+				break;
+			}
+	}
+	else if(same_start)
+		for(const Unit* u: b.unsettled)
+		{
+			std::size_t j = std::find(old_statements.begin(), old_statements.end(), u->statement)-old_statements.begin();
+			first = std::min(first, j);
+			if(j+tail>=m)
+				aligned = std::max(aligned, j+n-m+1);
+		}
+	aligned = std::max(aligned, first+std::max(n, m)-m);
 	n_prefix = first;
 	prefix_indexed = false;
 	touch_indexed = false;
 	materialized.clear();
-	// Those at the end may be too once what reaches them is as before.
-	std::size_t aligned = n;
-	while(same_start && aligned>first && aligned+m>n+first && matched[aligned-1]==&old[aligned-1+m-n] && keeps(matched[aligned-1]))
-		--aligned;
 
 	std::vector<Unit*>& order = unit_order;
+	std::vector<Statement*>& order_st = order_statements;
 	order.clear();
-	std::vector<char>& kept = kept_units;
-	kept.assign(m, false);
-	std::vector<Unit>& fresh = fresh_units;
-	fresh.clear();
-	fresh.reserve(n);
-	for(std::size_t i=0; i<first; ++i)
-	{
-		order.push_back(&old[i]);
-		kept[i] = true;
-	}
-	bool end_kept = false;
+	order_st.clear();
+	rewalked.clear();
+	added_units.clear();
+	std::size_t end = n;
 	for(std::size_t i=first; i<n; ++i)
 	{
 		if(i>=aligned && converged(order, i+m-n))
 		{
-			for(std::size_t j=i+m-n; j<m; ++j)
-			{
-				order.push_back(&old[j]);
-				kept[j] = true;
-			}
-			end_kept = true;
+			end = i;
 			break;
 		}
-		Unit* prev = matched[i];
-		if(prev && replay(*prev, handed_changed))
+		Unit* prev;
+		Statement* st;
+		if(i<head || i>=n-tail)
 		{
-			order.push_back(prev);
-			kept[prev-old.data()] = true;
+			prev = old[i<head ? i : i+m-n];
+			st = old_statements[i<head ? i : i+m-n];
 		}
 		else
 		{
-			fresh.emplace_back(take_unit());
-			walk_unit(fresh.back(), statements[i], prev, STATEMENT);
-			order.push_back(&fresh.back());
+			prev = matched[i-head];
+			st = middle[i-head];
+		}
+		order_st.push_back(st);
+		if(prev && replay(*prev, handed_changed))
+			order.push_back(prev);
+		else
+		{
+			Unit* fresh = new_unit();
+			walk_unit(*fresh, st, prev, STATEMENT);
+			order.push_back(fresh);
+			if(prev)
+				rewalked.push_back({ prev, fresh });
+			else
+				added_units.push_back(fresh);
 		}
 	}
 
-	if(!end_kept)
+	if(end==n)
 	{
 		take_back_hits(b.end.hits);
 		b.end.hits.clear();
@@ -409,56 +524,54 @@ void DefinitionFlow::walk_units(FunctionDeclaration& func, Body& b)
 		add_hits(b.end.hits);
 		unit = nullptr;
 	}
-
-	// The statements gone take their reads with them.
-	for(std::size_t i=0; i<m; ++i)
-		if(!taken[i])
-		{
-			take_back_hits(old[i].hits);
-			release(old[i]);
-		}
-	b.units.reserve(order.size());
-	for(Unit* u: order)
-		b.units.push_back(std::move(*u));
-	for(std::size_t i=0; i<m; ++i)
-		if(!kept[i])
-			give_back(old[i]);
-	old.clear();
-	fresh.clear();
+	commit_units(b, n, head, tail, first, end);
 	old_units = nullptr;
 	n_prefix = 0;
 }
 
-void DefinitionFlow::match_units(const std::vector<Statement*>& statements, std::vector<Unit*>& matched, std::vector<char>& taken)
+void DefinitionFlow::commit_units(Body& b, std::size_t n, std::size_t head, std::size_t tail, std::size_t first, std::size_t end)
 {
-	std::vector<Unit>& old = *old_units;
-	std::size_t next = 0;
-	bool indexed = false;
-	for(const Statement* st: statements)
+	std::vector<Unit*>& old = b.units;
+	std::size_t m = old.size();
+	// The statements gone take their reads with them.
+	for(std::size_t j=head; j+tail<m; ++j)
+		if(old[j]->stamp!=match_stamp)
+		{
+			Unit* u = old[j];
+			drop(*u);
+			remove_callees(b, *u);
+			b.units_by_statement.erase(u->statement, u);
+			free_unit(u);
+		}
+	// A unit walked again takes its place, with what the walk found.
+	bool moved = (head<n || n!=m);
+	if(moved)
 	{
-		// Most statements stay in their order.
-		std::size_t i = next;
-		if(i>=old.size() || taken[i] || old[i].statement!=st)
-		{
-			if(!indexed)
-			{
-				units_by_statement.clear();
-				for(Unit& u: old)
-					units_by_statement.insert(u.statement, &u);
-				indexed = true;
-			}
-			Unit* found = units_by_statement.find(st);
-			i = (found ? found-old.data() : old.size());
-		}
-		if(i<old.size() && !taken[i])
-		{
-			matched.push_back(&old[i]);
-			taken[i] = true;
-			next = i+1;
-		}
-		else
-			matched.push_back(nullptr);
+		std::size_t r = 0;
+		for(Unit*& u: unit_order)
+			if(r<rewalked.size() && u==rewalked[r].fresh)
+				u = rewalked[r++].unit;
 	}
+	for(const Rewalked& w: rewalked)
+	{
+		remove_callees(b, *w.unit);
+		add_callees(b, *w.fresh);
+		std::swap(*w.unit, *w.fresh);
+		free_unit(w.fresh);
+	}
+	for(Unit* u: added_units)
+	{
+		add_callees(b, *u);
+		b.units_by_statement.insert(u->statement, u);
+	}
+	if(moved)
+	{
+		// Only the units between the kept start and end change places.
+		replace_range(old, first, end+m-n, unit_order);
+		replace_range(b.statements, first, end+m-n, order_statements);
+	}
+	b.unsettled.clear();
+	b.all_unsettled = false;
 }
 
 bool DefinitionFlow::converged(const std::vector<Unit*>& order, std::size_t q)
@@ -467,14 +580,14 @@ bool DefinitionFlow::converged(const std::vector<Unit*>& order, std::size_t q)
 	that one of them meets, or that the body hands back, holds what it held
 	there before.  Only those that the walk from the kept start changed, or
 	that the units it took the place of changed, may differ. */
-	std::vector<Unit>& old = *old_units;
+	std::vector<Unit*>& old = *old_units;
 	std::vector<Statement*>& changed = changed_variables;
 	changed.clear();
-	for(std::size_t i=n_prefix; i<order.size(); ++i)
-		for(const VariableList& e: order[i]->exit)
+	for(const Unit* u: order)
+		for(const VariableList& e: u->exit)
 			changed.push_back(e.variable);
 	for(std::size_t j=n_prefix; j<q; ++j)
-		for(const VariableList& e: old[j].exit)
+		for(const VariableList& e: old[j]->exit)
 			changed.push_back(e.variable);
 	for(Statement* decl: changed)
 	{
@@ -494,11 +607,11 @@ bool DefinitionFlow::converged(const std::vector<Unit*>& order, std::size_t q)
 			// place of earlier ones.
 			last_touch.clear();
 			for(std::size_t j=q; j<old.size(); ++j)
-				for(const VariableList& t: old[j].entry)
+				for(const VariableList& t: old[j]->entry)
 					last_touch.insert(t.variable, &old[j]);
 			touch_indexed = true;
 		}
-		const Unit* touch = last_touch.find(decl);
+		Unit* const* touch = last_touch.find(decl);
 		if(touch && touch>=old.data()+q)
 			return false;
 	}
@@ -507,12 +620,12 @@ bool DefinitionFlow::converged(const std::vector<Unit*>& order, std::size_t q)
 
 const DefinitionFlow::VariableList* DefinitionFlow::find_old_exit(const Statement* decl, std::size_t q, const Unit*& in)
 {
-	std::vector<Unit>& old = *old_units;
+	std::vector<Unit*>& old = *old_units;
 	for(std::size_t j=q; j-->n_prefix; )
-		for(const VariableList& e: old[j].exit)
+		for(const VariableList& e: old[j]->exit)
 			if(e.variable==decl)
 			{
-				in = &old[j];
+				in = old[j];
 				return &e;
 			}
 	if(!n_prefix)
@@ -524,8 +637,8 @@ const DefinitionFlow::VariableList* DefinitionFlow::find_old_exit(const Statemen
 		prefix_exits.clear();
 		prefix_index.clear();
 		for(std::size_t j=0; j<n_prefix; ++j)
-			for(const VariableList& e: old[j].exit)
-				prefix_exits.push_back({ &old[j], &e });
+			for(const VariableList& e: old[j]->exit)
+				prefix_exits.push_back({ old[j], &e });
 		for(ExitRef& r: prefix_exits)
 			prefix_index.insert(r.list->variable, &r);
 		prefix_indexed = true;
@@ -688,8 +801,8 @@ void DefinitionFlow::rebuild_index()
 	for(const auto& b: bodies)
 	{
 		index(b.second.parameters);
-		for(const Unit& u: b.second.units)
-			index(u);
+		for(const Unit* u: b.second.units)
+			index(*u);
 	}
 }
 
@@ -776,25 +889,36 @@ void DefinitionFlow::forget(const Node* func)
 	auto i = bodies.find(func);
 	if(i==bodies.end())
 		return;
-	for(Unit& u: i->second.units)
-		u.settled = false;
-	i->second.pending = true;
+	Body& b = i->second;
+	for(Unit* u: b.units)
+		u->settled = false;
+	b.all_unsettled = true;
+	b.pending = true;
 }
 
-void DefinitionFlow::forget_statements(const Node* func, const StatementSet& settled)
+void DefinitionFlow::forget_statements(const Node* func, const StatementSet& changed)
 {
 	auto i = bodies.find(func);
 	if(i==bodies.end())
 		return;
-	for(Unit& u: i->second.units)
-		if(!settled.count(u.statement))
-			u.settled = false;
-	i->second.pending = true;
+	Body& b = i->second;
+	for(const Statement* st: changed)
+		if(Unit* u = b.units_by_statement.find(st))
+			if(u->settled)
+			{
+				u->settled = false;
+				b.unsettled.push_back(u);
+			}
+	b.pending = true;
 }
 
 void DefinitionFlow::forget_all()
 {
 	bodies.clear();
+	for(Unit& u: unit_store)
+		give_back(u);
+	unit_store.clear();
+	free_units.clear();
 	globals.clear();
 	initial_values.clear();
 	give_back(outside);

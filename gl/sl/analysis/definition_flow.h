@@ -6,6 +6,7 @@
 #include <deque>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 #include "gl/sl/pointer_set.h"
 #include "gl/sl/analysis/reaching_definitions.h"
@@ -35,8 +36,12 @@ statements that changed and takes the others as they were where the same
 definitions reach their variables as before and nothing they call changed.
 What lies outside the bodies is walked on every apply; a variable of the
 stage handed back or not any more, or given an initial value, forgets every
-walk.  Whoever changes a body says which of its top statements stay as they
-were (forget_statements), or that the whole body changed (forget). */
+walk.  Whoever changes a body says which of its top statements changed
+(forget_statements), or that the whole body did (forget).  The units stay in
+place from apply to apply, found by their statements: an apply walks from
+the first statement that changed until, past the last one, what reaches the
+statements is as before, and moves only the units between when statements
+came or went. */
 class DefinitionFlow: private Detail::DefinitionWalker
 {
 public:
@@ -50,7 +55,17 @@ private:
 
 	struct Body
 	{
-		std::vector<Unit> units;
+		/** The units in the order of their statements, kept in the flow's
+		store, and their statements. */
+		std::vector<Unit*> units;
+		std::vector<Statement*> statements;
+		NodeIndex<Unit> units_by_statement;
+		/** Those whose statements changed since the last walk; all of them
+		when the whole body did. */
+		std::vector<Unit*> unsettled;
+		bool all_unsettled = false;
+		/** The functions its units call, with the number of calls. */
+		std::vector<std::pair<const Node*, unsigned>> callees;
 		Unit parameters;
 		/** What the exits at the end of the body saw. */
 		Unit end;
@@ -61,6 +76,13 @@ private:
 
 		Body() = default;
 		~Body();
+	};
+
+	/** A unit walked again, in its place, and what it held before. */
+	struct Rewalked
+	{
+		Unit* unit;
+		Unit* fresh;
 	};
 
 	std::uint64_t read_stamp = 0;
@@ -76,7 +98,7 @@ private:
 	/** The units of the body as it was last walked, how many at its start
 	stay, the last change of each variable there, those met since, and the
 	last of the units at its end that meets each variable. */
-	std::vector<Unit>* old_units = nullptr;
+	std::vector<Unit*>* old_units = nullptr;
 	std::size_t n_prefix = 0;
 	struct ExitRef
 	{
@@ -87,19 +109,25 @@ private:
 	NodeIndex<ExitRef> prefix_index;
 	bool prefix_indexed = false;
 	PointerSet<const Statement*> materialized;
-	NodeIndex<const Unit> last_touch;
+	NodeIndex<Unit* const> last_touch;
 	bool touch_indexed = false;
+	/** The records of the units of every body, in place while they serve;
+	those let go are spare. */
+	std::deque<Unit> unit_store;
+	std::vector<Unit*> free_units;
+	/** Marks the units paired with a statement in the walk of a body. */
+	unsigned match_stamp = 0;
 	/** Room for the walk of a body, kept to save allocations. */
 	std::vector<FunctionDeclaration*> stage_functions;
-	std::vector<Statement*> body_statements;
-	std::vector<Unit> previous_units;
-	std::vector<Unit> fresh_units;
+	std::vector<Definition*> old_parameters;
+	std::vector<Statement*> handed_now;
+	std::vector<Statement*> middle_statements;
 	std::vector<Unit*> matched_units;
 	std::vector<Unit*> unit_order;
-	std::vector<char> taken_units;
-	std::vector<char> kept_units;
+	std::vector<Statement*> order_statements;
+	std::vector<Rewalked> rewalked;
+	std::vector<Unit*> added_units;
 	std::vector<Statement*> changed_variables;
-	NodeIndex<Unit> units_by_statement;
 	/** A body with fewer top statements is walked whole. */
 	static const std::size_t min_units = 32;
 	/** The bodies this apply walks. */
@@ -129,13 +157,15 @@ public:
 	the stage gives otherwise; for the tests. */
 	unsigned* disagreements = nullptr;
 
+	DefinitionFlow() = default;
+	~DefinitionFlow();
+
 	/** Walks what lies outside the bodies and what changed in them. */
 	void apply(Stage&);
 	/** Forgets the walk of a changed or deleted body. */
 	void forget(const Node*);
-	/** Forgets the walks of a changed body's top statements but those
-	given. */
-	void forget_statements(const Node*, const StatementSet& settled);
+	/** Forgets the walks of the changed body's top statements given. */
+	void forget_statements(const Node*, const StatementSet& changed);
 	void forget_all();
 	/** The write's definition, or null if the walk met none there. */
 	const Definition* get_definition(const Node*) const;
@@ -149,6 +179,9 @@ private:
 	static std::vector<Unit>& get_spare_units();
 	static Unit take_unit();
 	static void give_back(Unit&);
+	/** A unit of the store, empty. */
+	Unit* new_unit();
+	void free_unit(Unit*);
 
 	/** The definition made at the node: the one it had if its unit is
 	walked again, else a new one. */
@@ -167,8 +200,10 @@ private:
 	void walk_body(FunctionDeclaration&, Body&);
 	void walk_whole(Body&);
 	void walk_units(FunctionDeclaration&, Body&);
-	/** Pairs the statements with the units of the last walk. */
-	void match_units(const std::vector<Statement*>&, std::vector<Unit*>& matched, std::vector<char>& taken);
+	/** Puts the units walked from the first to the end in the places of
+	those of the last walk; head and tail are the statements that stayed
+	in step at the start and at the end. */
+	void commit_units(Body&, std::size_t n, std::size_t head, std::size_t tail, std::size_t first, std::size_t end);
 	/** Whether the last walk's units from the one given on hold as they were. */
 	bool converged(const std::vector<Unit*>& order, std::size_t);
 	/** The last walk's latest change to the variable before the unit given,
@@ -188,6 +223,9 @@ private:
 	/** Takes a unit as it was walked if that holds still, and says so. */
 	bool replay(const Unit&, bool handed_changed);
 	bool calls_walked(const Unit&) const;
+	bool calls_walked(const Body&) const;
+	static void add_callees(Body&, const Unit&);
+	static void remove_callees(Body&, const Unit&);
 	/** Adds or takes back what a unit's reads and exits saw. */
 	static void add_hits(const std::vector<Hit>&);
 	static void take_back_hits(const std::vector<Hit>&);

@@ -161,13 +161,13 @@ public:
 			changed(f);
 	}
 
-	/** Bodies changed, all their top statements but those settled. */
-	void changed(const FunctionScope& functions, const StatementSet& settled)
+	/** Bodies changed, in the top statements given. */
+	void changed(const FunctionScope& functions, const StatementSet& statements)
 	{
 		for(const FunctionDeclaration* f: functions)
 		{
 			forget(f);
-			definition_flow.forget_statements(f, settled);
+			definition_flow.forget_statements(f, statements);
 		}
 	}
 
@@ -179,14 +179,13 @@ public:
 	}
 
 	/** Something changed outside the bodies, which any pass may see in any
-	body, and these bodies changed but for their settled top statements.
-	The walks of definitions follow what they read outside the bodies
-	themselves. */
-	void changed_outside(const FunctionScope& functions, const StatementSet& settled)
+	body, and these bodies changed in the top statements given.  The walks
+	of definitions follow what they read outside the bodies themselves. */
+	void changed_outside(const FunctionScope& functions, const StatementSet& statements)
 	{
 		forget_passes();
 		for(const FunctionDeclaration* f: functions)
-			definition_flow.forget_statements(f, settled);
+			definition_flow.forget_statements(f, statements);
 	}
 
 private:

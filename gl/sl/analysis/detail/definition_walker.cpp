@@ -80,6 +80,7 @@ void DefinitionWalker::Unit::clear()
 	callees.clear();
 	exits = false;
 	settled = true;
+	stamp = 0;
 }
 
 bool DefinitionWalker::hands_back(const VariableDeclaration& var, const Stage& stage, bool parameter)

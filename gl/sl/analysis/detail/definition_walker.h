@@ -70,6 +70,8 @@ protected:
 		bool exits = false;
 		/** Its statement is as it was walked. */
 		bool settled = true;
+		/** Marks it paired with a statement in the walk of its body. */
+		unsigned stamp = 0;
 
 		/** Empties it, keeping its storage. */
 		void clear();
