@@ -108,11 +108,11 @@ TEST(DefinitionFlowTest, UnitsPastAConvergencePointThatStillMeetAChangedVariable
 
 	DefinitionFlow kept;
 	kept.apply(stage);
-	main_func.body.body.erase(std::next(main_func.body.body.begin()));
-	StatementSet settled;
-	for(const NodePtr<Statement>& s: main_func.body.body)
-		settled.insert(s.get());
-	kept.forget_statements(&main_func, settled);
+	auto branch = std::next(main_func.body.body.begin());
+	StatementSet changed;
+	changed.insert(branch->get());
+	main_func.body.body.erase(branch);
+	kept.forget_statements(&main_func, changed);
 	kept.apply(stage);
 
 	ReferenceFinder finder;
