@@ -57,10 +57,15 @@ public:
 	}
 };
 
-/** The top statements of changed bodies that a pass left as they were. */
+/** The top statements of changed bodies that a pass left as they were, which
+the resolvers walk past; sized at once, as most of a body stays. */
 StatementSet get_settled_statements(const FunctionScope& functions, const StatementSet& changed)
 {
 	StatementSet settled;
+	std::size_t n = 0;
+	for(const FunctionDeclaration* func: functions)
+		n += func->body.body.size();
+	settled.reserve(n);
 	for(const FunctionDeclaration* func: functions)
 		for(const NodePtr<Statement>& s: func->body.body)
 			if(!changed.count(s.get()))
