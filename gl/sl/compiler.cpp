@@ -57,10 +57,15 @@ public:
 	}
 };
 
-/** The top statements of changed bodies that a pass left as they were. */
+/** The top statements of changed bodies that a pass left as they were, which
+the resolvers walk past; sized at once, as most of a body stays. */
 StatementSet get_settled_statements(const FunctionScope& functions, const StatementSet& changed)
 {
 	StatementSet settled;
+	std::size_t n = 0;
+	for(const FunctionDeclaration* func: functions)
+		n += func->body.body.size();
+	settled.reserve(n);
 	for(const FunctionDeclaration* func: functions)
 		for(const NodePtr<Statement>& s: func->body.body)
 			if(!changed.count(s.get()))
@@ -291,7 +296,7 @@ int Compiler::optimize(Stage& stage)
 	FunctionInliner inliner;
 	if(inliner.apply(stage, features, &record))
 	{
-		record.changed(inliner.get_changed_functions(), inliner.get_settled_statements());
+		record.changed(inliner.get_changed_functions(), inliner.get_changed_statements());
 		if(settled)
 		{
 			if(resolve(stage, TYPES|VARIABLES|EXPRESSIONS|FUNCTIONS, &inliner.get_changed_functions(), &inliner.get_settled_statements()))
@@ -322,9 +327,9 @@ int Compiler::optimize(Stage& stage)
 			// A copy changes only the statement it went into.
 			settled_statements = get_settled_statements(changed, expression_inliner.get_changed_statements());
 			if(expression_inliner.changed_outside_functions())
-				record.changed_outside(changed, settled_statements);
+				record.changed_outside(changed, expression_inliner.get_changed_statements());
 			else
-				record.changed(changed, settled_statements);
+				record.changed(changed, expression_inliner.get_changed_statements());
 		}
 		else
 			record.changed_all();
@@ -343,7 +348,7 @@ int Compiler::optimize(Stage& stage)
 	if(variable_remover.apply(stage, &record))
 	{
 		const FunctionScope& changed = variable_remover.get_changed_functions();
-		record.changed(changed, get_settled_statements(changed, variable_remover.get_changed_statements()));
+		record.changed(changed, variable_remover.get_changed_statements());
 		removed = true;
 	}
 	UnusedFunctionRemover function_remover;

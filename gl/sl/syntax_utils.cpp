@@ -4,6 +4,7 @@
 #include <functional>
 #include "core/format.h"
 #include "gl/sl/operator.h"
+#include "gl/sl/visitor.h"
 
 namespace Qor {
 namespace GL {
@@ -140,6 +141,22 @@ unsigned get_swizzle_mask(const Swizzle& swizzle)
 		mask |= 1u<<std::min(c, 4u);
 	}
 	return mask&0xF;
+}
+
+unsigned get_subscript_index(const Expression& subscript)
+{
+	// An unsigned literal selects its element as well.
+	if(const auto* literal = leaf_cast<Literal>(&subscript))
+	{
+		if(literal->value.check_type<int>())
+		{
+			int value = literal->value.value<int>();
+			return (value<0 ? ANY_INDEX : value);
+		}
+		if(literal->value.check_type<unsigned>())
+			return literal->value.value<unsigned>();
+	}
+	return ANY_INDEX;
 }
 
 Expression& get_swizzled(Swizzle& swizzle)

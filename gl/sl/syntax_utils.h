@@ -50,6 +50,9 @@ bool targets_overlap(const Assignment::Target&, const Assignment::Target&);
 that vector's own components: through a swizzle of a swizzle the letters of
 the outer one name the inner one's results, not the vector's. */
 unsigned get_swizzle_mask(const Swizzle&);
+/** The element a subscript selects as a step of a target: its value if it
+is a literal, else 63 for any. */
+unsigned get_subscript_index(const Expression&);
 /** What a swizzle, or a swizzle of swizzles, is taken from. */
 Expression& get_swizzled(Swizzle&);
 

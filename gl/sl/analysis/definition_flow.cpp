@@ -1,12 +1,8 @@
 #include "gl/sl/analysis/definition_flow.h"
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
-#include <typeinfo>
-#include "gl/sl/operator.h"
 #include "gl/sl/pointer_set.h"
 #include "gl/sl/stage.h"
-#include "gl/sl/syntax_utils.h"
 
 namespace Qor {
 namespace GL {
@@ -14,147 +10,30 @@ namespace SL {
 
 namespace {
 
-/** The chain index of a subscript that is not known. */
-const unsigned unknown_element_index = 63;
-
-bool is_token(const Operator* oper, const char* token)
+/** Puts the entries given in the place of those from first to last. */
+template<typename T>
+void replace_range(std::vector<T>& v, std::size_t first, std::size_t last, const std::vector<T>& with)
 {
-	return oper && oper->token[0]==token[0] && !std::strcmp(oper->token, token);
-}
-
-bool starts_with(const std::string& s, const char* prefix)
-{
-	return !s.compare(0, std::strlen(prefix), prefix);
+	if(last-first==with.size())
+		std::copy(with.begin(), with.end(), v.begin()+first);
+	else
+	{
+		v.erase(v.begin()+first, v.begin()+last);
+		v.insert(v.begin()+first, with.begin(), with.end());
+	}
 }
 
 } // namespace
-
-/** Finds in a function what ends its invocation's part where it stands: a
-discard, or a call that emits, discards or does what is not known. */
-class DefinitionFlow::ExitFinder: private TraversingVisitor
-{
-private:
-	DefinitionFlow& flow;
-	bool found = false;
-
-public:
-	explicit ExitFinder(DefinitionFlow& f): flow(f) { }
-
-	bool apply(const FunctionDeclaration& func)
-	{
-		const_cast<FunctionDeclaration&>(func).body.visit(*this);
-		return found;
-	}
-
-private:
-	using TraversingVisitor::visit;
-	void visit(NodePtr<Expression>& expr) override
-	{
-		if(!found)
-			expr->visit(*this);
-	}
-
-	void visit(FunctionCall& call) override
-	{
-		if(flow.is_exit(call))
-			found = true;
-		else
-			TraversingVisitor::visit(call);
-	}
-
-	void visit(Jump& jump) override
-	{
-		if(jump.keyword=="discard")
-			found = true;
-	}
-};
-
-template<typename T>
-std::size_t DefinitionFlow::NodeIndex<T>::slot(const Node* node) const
-{
-	std::size_t mask = slots.size()-1;
-	std::size_t i = pointer_hash(node)>>(64-bits);
-	while(slots[i].first && slots[i].first!=node)
-		i = (i+1)&mask;
-	return i;
-}
-
-template<typename T>
-T* DefinitionFlow::NodeIndex<T>::find(const Node* node) const
-{
-	return (slots.empty() ? nullptr : slots[slot(node)].second);
-}
-
-template<typename T>
-void DefinitionFlow::NodeIndex<T>::insert(const Node* node, T* value)
-{
-	if((n_entries+1)*2>slots.size())
-	{
-		std::vector<std::pair<const Node*, T*>> old(std::max<std::size_t>(slots.size()*2, 64));
-		std::swap(old, slots);
-		for(bits=0; (std::size_t(1)<<bits)<slots.size(); ++bits) ;
-		for(const auto& e: old)
-			if(e.first)
-				slots[slot(e.first)] = e;
-	}
-	std::pair<const Node*, T*>& entry = slots[slot(node)];
-	if(!entry.first)
-		++n_entries;
-	entry = { node, value };
-}
-
-template<typename T>
-void DefinitionFlow::NodeIndex<T>::erase(const Node* node, const T* value)
-{
-	if(slots.empty())
-		return;
-	std::size_t i = slot(node);
-	if(slots[i].second!=value || !value)
-		return;
-	// Entries further on that passed this slot on their way move back.
-	std::size_t mask = slots.size()-1;
-	for(std::size_t j=(i+1)&mask; slots[j].first; j=(j+1)&mask)
-	{
-		std::size_t home = pointer_hash(slots[j].first)>>(64-bits);
-		bool passed = (i<j ? (home<=i || home>j) : (home<=i && home>j));
-		if(passed)
-		{
-			slots[i] = slots[j];
-			i = j;
-		}
-	}
-	slots[i] = { nullptr, nullptr };
-	--n_entries;
-}
-
-template<typename T>
-void DefinitionFlow::NodeIndex<T>::clear()
-{
-	if(n_entries)
-		std::fill(slots.begin(), slots.end(), std::pair<const Node*, T*>(nullptr, nullptr));
-	n_entries = 0;
-}
-
-void DefinitionFlow::Unit::clear()
-{
-	statement = nullptr;
-	definitions.clear();
-	reads.clear();
-	hits.clear();
-	entry.clear();
-	exit.clear();
-	lists.clear();
-	locals.clear();
-	callees.clear();
-	exits = false;
-	settled = true;
-}
 
 DefinitionFlow::Body::~Body()
 {
 	give_back(parameters);
 	give_back(end);
-	for(Unit& u: units)
+}
+
+DefinitionFlow::~DefinitionFlow()
+{
+	for(Unit& u: unit_store)
 		give_back(u);
 }
 
@@ -189,6 +68,24 @@ void DefinitionFlow::give_back(Unit& u)
 	{
 		// Without memory the unit is only freed.
 	}
+}
+
+DefinitionFlow::Unit* DefinitionFlow::new_unit()
+{
+	if(!free_units.empty())
+	{
+		Unit* u = free_units.back();
+		free_units.pop_back();
+		return u;
+	}
+	unit_store.emplace_back(take_unit());
+	return &unit_store.back();
+}
+
+void DefinitionFlow::free_unit(Unit* u)
+{
+	u->clear();
+	free_units.push_back(u);
 }
 
 void DefinitionFlow::apply(Stage& s)
@@ -237,29 +134,49 @@ void DefinitionFlow::count_disagreements(Stage& s)
 {
 	DefinitionFlow fresh;
 	fresh.apply(s);
-	auto compare = [this, &fresh](const Unit& u){
+	auto for_each_unit = [](const DefinitionFlow& flow, const auto& func){
+		for(const auto& b: flow.bodies)
+		{
+			func(b.second.parameters);
+			for(const Unit* u: b.second.units)
+				func(*u);
+		}
+		func(flow.outside);
+	};
+	// A reference read in parts has a record for each, in the order met.
+	using ReadLists = std::unordered_map<const Node*, std::vector<const Read*>>;
+	auto list_reads = [&for_each_unit](const DefinitionFlow& flow, ReadLists& lists){
+		for_each_unit(flow, [&lists](const Unit& u){
+			for(const ReadRecord* r: u.reads)
+				lists[r->node].push_back(&r->read);
+		});
+	};
+	ReadLists kept_reads, fresh_reads;
+	list_reads(*this, kept_reads);
+	list_reads(fresh, fresh_reads);
+	auto same_read = [](const Read& a, const Read& b){
+		return a.several==b.several && (a.only ? a.only->node : nullptr)==(b.only ? b.only->node : nullptr);
+	};
+
+	for_each_unit(fresh, [this](const Unit& u){
 		for(const Definition* def: u.definitions)
 		{
 			const Definition* kept = get_definition(def->node);
 			*disagreements += (!kept || kept->read!=def->read || kept->n_reads!=def->n_reads);
 		}
-		for(const ReadRecord* r: u.reads)
-		{
-			const Read* kept = get_read(r->node);
-			// A reference read in parts answers with its first record.
-			if(fresh.get_read(r->node)!=&r->read)
-				continue;
-			*disagreements += (!kept || kept->several!=r->read.several
-				|| (kept->only ? kept->only->node : nullptr)!=(r->read.only ? r->read.only->node : nullptr));
-		}
-	};
-	for(const auto& b: fresh.bodies)
+	});
+	for(const auto& f: fresh_reads)
 	{
-		compare(b.second.parameters);
-		for(const Unit& u: b.second.units)
-			compare(u);
+		auto k = kept_reads.find(f.first);
+		const Read* first = get_read(static_cast<const VariableReference*>(f.first));
+		if(k==kept_reads.end() || k->second.size()!=f.second.size() || first!=k->second.front())
+		{
+			++*disagreements;
+			continue;
+		}
+		for(std::size_t i=0; i<f.second.size(); ++i)
+			*disagreements += !same_read(*k->second[i], *f.second[i]);
 	}
-	compare(fresh.outside);
 	for(const auto& v: fresh.initial_values)
 	{
 		const Definition* kept = get_definition(v.second.node);
@@ -370,8 +287,11 @@ void DefinitionFlow::find_walked(const std::vector<FunctionDeclaration*>& functi
 		Body& gone = i->second;
 		take_back_hits(gone.end.hits);
 		drop(gone.parameters);
-		for(Unit& u: gone.units)
-			drop(u);
+		for(Unit* u: gone.units)
+		{
+			drop(*u);
+			free_unit(u);
+		}
 		i = bodies.erase(i);
 	}
 
@@ -380,7 +300,7 @@ void DefinitionFlow::find_walked(const std::vector<FunctionDeclaration*>& functi
 	{
 		again = false;
 		for(const auto& b: bodies)
-			if(!walked.count(b.first) && std::any_of(b.second.units.begin(), b.second.units.end(), [this](const Unit& u){ return calls_walked(u); }))
+			if(!walked.count(b.first) && calls_walked(b.second))
 			{
 				walked.insert(b.first);
 				again = true;
@@ -391,6 +311,36 @@ void DefinitionFlow::find_walked(const std::vector<FunctionDeclaration*>& functi
 bool DefinitionFlow::calls_walked(const Unit& u) const
 {
 	return std::any_of(u.callees.begin(), u.callees.end(), [this](const Node* f){ return walked.count(f); });
+}
+
+bool DefinitionFlow::calls_walked(const Body& b) const
+{
+	return std::any_of(b.callees.begin(), b.callees.end(), [this](const std::pair<const Node*, unsigned>& c){ return walked.count(c.first); });
+}
+
+void DefinitionFlow::add_callees(Body& b, const Unit& u)
+{
+	for(const Node* f: u.callees)
+	{
+		auto i = std::find_if(b.callees.begin(), b.callees.end(), [f](const std::pair<const Node*, unsigned>& c){ return c.first==f; });
+		if(i!=b.callees.end())
+			++i->second;
+		else
+			b.callees.emplace_back(f, 1);
+	}
+}
+
+void DefinitionFlow::remove_callees(Body& b, const Unit& u)
+{
+	for(const Node* f: u.callees)
+	{
+		auto i = std::find_if(b.callees.begin(), b.callees.end(), [f](const std::pair<const Node*, unsigned>& c){ return c.first==f; });
+		if(i!=b.callees.end() && !--i->second)
+		{
+			*i = b.callees.back();
+			b.callees.pop_back();
+		}
+	}
 }
 
 void DefinitionFlow::walk_body(FunctionDeclaration& func, Body& b)
@@ -419,108 +369,151 @@ void DefinitionFlow::walk_whole(Body& b)
 	// A short body is walked whole: its statements would gain little from units.
 	take_back_hits(b.end.hits);
 	b.end.hits.clear();
-	for(Unit& u: b.units)
+	for(Unit* u: b.units)
 	{
-		drop(u);
-		give_back(u);
+		drop(*u);
+		free_unit(u);
 	}
 	b.units.clear();
+	b.statements.clear();
+	b.units_by_statement.clear();
+	b.unsettled.clear();
+	b.all_unsettled = false;
+	b.callees.clear();
 	Unit whole = take_unit();
 	walk_unit(whole, nullptr, &b.parameters, WHOLE);
 	give_back(b.parameters);
 	b.parameters = std::move(whole);
+	// Its walk goes when a callee changes, as a long body's units do.
+	add_callees(b, b.parameters);
 	b.handed.clear();
 }
 
 void DefinitionFlow::walk_units(FunctionDeclaration& func, Body& b)
 {
-	std::vector<Unit>& old = previous_units;
-	old.clear();
-	old.swap(b.units);
-	old_units = &old;
-
-	std::vector<Definition*> old_parameters = b.parameters.definitions;
+	old_parameters = b.parameters.definitions;
 	Unit parameters = take_unit();
 	walk_unit(parameters, nullptr, &b.parameters, PARAMETERS);
+	// Counted with the units', as they were when the body was walked whole.
+	remove_callees(b, b.parameters);
 	give_back(b.parameters);
 	b.parameters = std::move(parameters);
+	add_callees(b, b.parameters);
 	// The body starts as before when its parameters are the same.
 	bool same_start = (b.parameters.definitions==old_parameters);
-	std::vector<Statement*> handed;
+	std::vector<Statement*>& handed = handed_now;
+	handed.clear();
 	for(const ReachingDefinitions::Variable* var: handed_back)
 		handed.push_back(var->declaration);
 	bool handed_changed = (handed!=b.handed);
 	b.handed.swap(handed);
 
-	std::vector<Statement*>& statements = body_statements;
-	statements.clear();
-	for(const NodePtr<Statement>& st: func.body.body)
-		statements.push_back(st.get());
-	std::size_t n = statements.size();
+	/* Most statements stay where they were: those at the start and at the
+	end that did are paired in step, those between through the index. */
+	std::vector<Unit*>& old = b.units;
+	const std::vector<Statement*>& old_statements = b.statements;
+	old_units = &old;
 	std::size_t m = old.size();
+	NodeList<Statement>& list = func.body.body;
+	std::size_t n = list.size();
+	std::size_t head = 0;
+	auto it = list.begin();
+	for(; head<n && head<m && it->get()==old_statements[head]; ++it)
+		++head;
+	// Where no statement came or went, every one is in step at both ends.
+	std::size_t tail = (head==n && n==m ? n : 0);
+	for(auto r=list.rbegin(); tail<n-head && tail<m-head && r->get()==old_statements[m-1-tail]; ++r)
+		++tail;
+	++match_stamp;
+	std::vector<Statement*>& middle = middle_statements;
 	std::vector<Unit*>& matched = matched_units;
-	std::vector<char>& taken = taken_units;
+	middle.clear();
 	matched.clear();
-	taken.assign(m, false);
-	match_units(statements, matched, taken);
-	auto keeps = [this, handed_changed](const Unit* u){ return u && u->settled && !(u->exits && handed_changed) && !calls_walked(*u); };
+	for(std::size_t i=head; i+tail<n; ++i, ++it)
+	{
+		Unit* u = b.units_by_statement.find(it->get());
+		if(u)
+			u->stamp = match_stamp;
+		middle.push_back(it->get());
+		matched.push_back(u);
+	}
 
 	/* The statements at the start that stay as they were find what they
 	found before: they are not walked again, and the first later walk that
-	meets one of their variables takes it as they left it. */
-	std::size_t first = 0;
-	if(same_start)
-		while(first<n && first<m && matched[first]==&old[first] && keeps(matched[first]))
-			++first;
+	meets one of their variables takes it as they left it.  Those at the end
+	may be too once what reaches them is as before. */
+	std::size_t first = (same_start ? head : 0);
+	std::size_t aligned = (same_start ? n-tail : n);
+	if(same_start && (b.all_unsettled || handed_changed || calls_walked(b)))
+	{
+		auto keeps = [this, handed_changed](const Unit* u){ return u->settled && !(u->exits && handed_changed) && !calls_walked(*u); };
+		std::size_t kept = 0;
+		while(kept<first && keeps(old[kept]))
+			++kept;
+		first = kept;
+		for(std::size_t i=n; i-->n-tail; )
+			if(!keeps(old[i+m-n]))
+			{
+				aligned = i+1;
+				break;
+			}
+	}
+	else if(same_start)
+		for(const Unit* u: b.unsettled)
+		{
+			std::size_t j = std::find(old_statements.begin(), old_statements.end(), u->statement)-old_statements.begin();
+			first = std::min(first, j);
+			if(j+tail>=m)
+				aligned = std::max(aligned, j+n-m+1);
+		}
+	aligned = std::max(aligned, first+std::max(n, m)-m);
 	n_prefix = first;
 	prefix_indexed = false;
 	touch_indexed = false;
 	materialized.clear();
-	// Those at the end may be too once what reaches them is as before.
-	std::size_t aligned = n;
-	while(same_start && aligned>first && aligned+m>n+first && matched[aligned-1]==&old[aligned-1+m-n] && keeps(matched[aligned-1]))
-		--aligned;
 
 	std::vector<Unit*>& order = unit_order;
+	std::vector<Statement*>& order_st = order_statements;
 	order.clear();
-	std::vector<char>& kept = kept_units;
-	kept.assign(m, false);
-	std::vector<Unit>& fresh = fresh_units;
-	fresh.clear();
-	fresh.reserve(n);
-	for(std::size_t i=0; i<first; ++i)
-	{
-		order.push_back(&old[i]);
-		kept[i] = true;
-	}
-	bool end_kept = false;
+	order_st.clear();
+	rewalked.clear();
+	added_units.clear();
+	std::size_t end = n;
 	for(std::size_t i=first; i<n; ++i)
 	{
 		if(i>=aligned && converged(order, i+m-n))
 		{
-			for(std::size_t j=i+m-n; j<m; ++j)
-			{
-				order.push_back(&old[j]);
-				kept[j] = true;
-			}
-			end_kept = true;
+			end = i;
 			break;
 		}
-		Unit* prev = matched[i];
-		if(prev && replay(*prev, handed_changed))
+		Unit* prev;
+		Statement* st;
+		if(i<head || i>=n-tail)
 		{
-			order.push_back(prev);
-			kept[prev-old.data()] = true;
+			prev = old[i<head ? i : i+m-n];
+			st = old_statements[i<head ? i : i+m-n];
 		}
 		else
 		{
-			fresh.emplace_back(take_unit());
-			walk_unit(fresh.back(), statements[i], prev, STATEMENT);
-			order.push_back(&fresh.back());
+			prev = matched[i-head];
+			st = middle[i-head];
+		}
+		order_st.push_back(st);
+		if(prev && replay(*prev, handed_changed))
+			order.push_back(prev);
+		else
+		{
+			Unit* fresh = new_unit();
+			walk_unit(*fresh, st, prev, STATEMENT);
+			order.push_back(fresh);
+			if(prev)
+				rewalked.push_back({ prev, fresh });
+			else
+				added_units.push_back(fresh);
 		}
 	}
 
-	if(!end_kept)
+	if(end==n)
 	{
 		take_back_hits(b.end.hits);
 		b.end.hits.clear();
@@ -531,56 +524,54 @@ void DefinitionFlow::walk_units(FunctionDeclaration& func, Body& b)
 		add_hits(b.end.hits);
 		unit = nullptr;
 	}
-
-	// The statements gone take their reads with them.
-	for(std::size_t i=0; i<m; ++i)
-		if(!taken[i])
-		{
-			take_back_hits(old[i].hits);
-			release(old[i]);
-		}
-	b.units.reserve(order.size());
-	for(Unit* u: order)
-		b.units.push_back(std::move(*u));
-	for(std::size_t i=0; i<m; ++i)
-		if(!kept[i])
-			give_back(old[i]);
-	old.clear();
-	fresh.clear();
+	commit_units(b, n, head, tail, first, end);
 	old_units = nullptr;
 	n_prefix = 0;
 }
 
-void DefinitionFlow::match_units(const std::vector<Statement*>& statements, std::vector<Unit*>& matched, std::vector<char>& taken)
+void DefinitionFlow::commit_units(Body& b, std::size_t n, std::size_t head, std::size_t tail, std::size_t first, std::size_t end)
 {
-	std::vector<Unit>& old = *old_units;
-	std::size_t next = 0;
-	bool indexed = false;
-	for(const Statement* st: statements)
+	std::vector<Unit*>& old = b.units;
+	std::size_t m = old.size();
+	// The statements gone take their reads with them.
+	for(std::size_t j=head; j+tail<m; ++j)
+		if(old[j]->stamp!=match_stamp)
+		{
+			Unit* u = old[j];
+			drop(*u);
+			remove_callees(b, *u);
+			b.units_by_statement.erase(u->statement, u);
+			free_unit(u);
+		}
+	// A unit walked again takes its place, with what the walk found.
+	bool moved = (head<n || n!=m);
+	if(moved)
 	{
-		// Most statements stay in their order.
-		std::size_t i = next;
-		if(i>=old.size() || taken[i] || old[i].statement!=st)
-		{
-			if(!indexed)
-			{
-				units_by_statement.clear();
-				for(Unit& u: old)
-					units_by_statement.insert(u.statement, &u);
-				indexed = true;
-			}
-			Unit* found = units_by_statement.find(st);
-			i = (found ? found-old.data() : old.size());
-		}
-		if(i<old.size() && !taken[i])
-		{
-			matched.push_back(&old[i]);
-			taken[i] = true;
-			next = i+1;
-		}
-		else
-			matched.push_back(nullptr);
+		std::size_t r = 0;
+		for(Unit*& u: unit_order)
+			if(r<rewalked.size() && u==rewalked[r].fresh)
+				u = rewalked[r++].unit;
 	}
+	for(const Rewalked& w: rewalked)
+	{
+		remove_callees(b, *w.unit);
+		add_callees(b, *w.fresh);
+		std::swap(*w.unit, *w.fresh);
+		free_unit(w.fresh);
+	}
+	for(Unit* u: added_units)
+	{
+		add_callees(b, *u);
+		b.units_by_statement.insert(u->statement, u);
+	}
+	if(moved)
+	{
+		// Only the units between the kept start and end change places.
+		replace_range(old, first, end+m-n, unit_order);
+		replace_range(b.statements, first, end+m-n, order_statements);
+	}
+	b.unsettled.clear();
+	b.all_unsettled = false;
 }
 
 bool DefinitionFlow::converged(const std::vector<Unit*>& order, std::size_t q)
@@ -589,14 +580,14 @@ bool DefinitionFlow::converged(const std::vector<Unit*>& order, std::size_t q)
 	that one of them meets, or that the body hands back, holds what it held
 	there before.  Only those that the walk from the kept start changed, or
 	that the units it took the place of changed, may differ. */
-	std::vector<Unit>& old = *old_units;
+	std::vector<Unit*>& old = *old_units;
 	std::vector<Statement*>& changed = changed_variables;
 	changed.clear();
-	for(std::size_t i=n_prefix; i<order.size(); ++i)
-		for(const VariableList& e: order[i]->exit)
+	for(const Unit* u: order)
+		for(const VariableList& e: u->exit)
 			changed.push_back(e.variable);
 	for(std::size_t j=n_prefix; j<q; ++j)
-		for(const VariableList& e: old[j].exit)
+		for(const VariableList& e: old[j]->exit)
 			changed.push_back(e.variable);
 	for(Statement* decl: changed)
 	{
@@ -616,11 +607,11 @@ bool DefinitionFlow::converged(const std::vector<Unit*>& order, std::size_t q)
 			// place of earlier ones.
 			last_touch.clear();
 			for(std::size_t j=q; j<old.size(); ++j)
-				for(const VariableList& t: old[j].entry)
+				for(const VariableList& t: old[j]->entry)
 					last_touch.insert(t.variable, &old[j]);
 			touch_indexed = true;
 		}
-		const Unit* touch = last_touch.find(decl);
+		Unit* const* touch = last_touch.find(decl);
 		if(touch && touch>=old.data()+q)
 			return false;
 	}
@@ -629,12 +620,12 @@ bool DefinitionFlow::converged(const std::vector<Unit*>& order, std::size_t q)
 
 const DefinitionFlow::VariableList* DefinitionFlow::find_old_exit(const Statement* decl, std::size_t q, const Unit*& in)
 {
-	std::vector<Unit>& old = *old_units;
+	std::vector<Unit*>& old = *old_units;
 	for(std::size_t j=q; j-->n_prefix; )
-		for(const VariableList& e: old[j].exit)
+		for(const VariableList& e: old[j]->exit)
 			if(e.variable==decl)
 			{
-				in = &old[j];
+				in = old[j];
 				return &e;
 			}
 	if(!n_prefix)
@@ -646,8 +637,8 @@ const DefinitionFlow::VariableList* DefinitionFlow::find_old_exit(const Statemen
 		prefix_exits.clear();
 		prefix_index.clear();
 		for(std::size_t j=0; j<n_prefix; ++j)
-			for(const VariableList& e: old[j].exit)
-				prefix_exits.push_back({ &old[j], &e });
+			for(const VariableList& e: old[j]->exit)
+				prefix_exits.push_back({ old[j], &e });
 		for(ExitRef& r: prefix_exits)
 			prefix_index.insert(r.list->variable, &r);
 		prefix_indexed = true;
@@ -810,8 +801,8 @@ void DefinitionFlow::rebuild_index()
 	for(const auto& b: bodies)
 	{
 		index(b.second.parameters);
-		for(const Unit& u: b.second.units)
-			index(u);
+		for(const Unit* u: b.second.units)
+			index(*u);
 	}
 }
 
@@ -898,25 +889,36 @@ void DefinitionFlow::forget(const Node* func)
 	auto i = bodies.find(func);
 	if(i==bodies.end())
 		return;
-	for(Unit& u: i->second.units)
-		u.settled = false;
-	i->second.pending = true;
+	Body& b = i->second;
+	for(Unit* u: b.units)
+		u->settled = false;
+	b.all_unsettled = true;
+	b.pending = true;
 }
 
-void DefinitionFlow::forget_statements(const Node* func, const StatementSet& settled)
+void DefinitionFlow::forget_statements(const Node* func, const StatementSet& changed)
 {
 	auto i = bodies.find(func);
 	if(i==bodies.end())
 		return;
-	for(Unit& u: i->second.units)
-		if(!settled.count(u.statement))
-			u.settled = false;
-	i->second.pending = true;
+	Body& b = i->second;
+	for(const Statement* st: changed)
+		if(Unit* u = b.units_by_statement.find(st))
+			if(u->settled)
+			{
+				u->settled = false;
+				b.unsettled.push_back(u);
+			}
+	b.pending = true;
 }
 
 void DefinitionFlow::forget_all()
 {
 	bodies.clear();
+	for(Unit& u: unit_store)
+		give_back(u);
+	unit_store.clear();
+	free_units.clear();
 	globals.clear();
 	initial_values.clear();
 	give_back(outside);
@@ -926,21 +928,6 @@ void DefinitionFlow::forget_all()
 	spare_definitions.clear();
 	read_pool.clear();
 	spare_reads.clear();
-}
-
-bool DefinitionFlow::hands_back(const VariableDeclaration& var, const Stage& stage, bool parameter)
-{
-	if(parameter)
-		return is_output_parameter(var);
-	if(var.interface.empty())
-		return false;
-	if(var.interface=="out")
-	{
-		bool builtin = (starts_with(var.name, "gl_") || (var.block_declaration && starts_with(var.block_declaration->block_name, "gl_")));
-		return (stage.type==Stage::FRAGMENT || var.linked_declaration || builtin);
-	}
-	// Other invocations see buffers and shared variables.
-	return (var.interface=="buffer" || var.interface=="shared");
 }
 
 const DefinitionFlow::Definition* DefinitionFlow::get_definition(const Node* node) const
@@ -953,351 +940,6 @@ const DefinitionFlow::Read* DefinitionFlow::get_read(const VariableReference* no
 {
 	const ReadRecord* r = read_index.find(node);
 	return (r && r->node==node ? &r->read : nullptr);
-}
-
-ReachingDefinitions::Variable& DefinitionFlow::meet(Statement* decl)
-{
-	ReachingDefinitions::Variable& var = reach->get_variable(decl);
-	meet(var);
-	return var;
-}
-
-void DefinitionFlow::meet(ReachingDefinitions::Variable& var)
-{
-	if(var.walker_stamp==unit_stamp)
-		return;
-	var.walker_stamp = unit_stamp;
-	materialize(var);
-	if(!keep_lists)
-		return;
-	met.push_back(&var);
-	std::size_t n;
-	Definition* const* now = reach->get_reaching(var, n);
-	std::uint32_t begin = unit->lists.size();
-	unit->lists.insert(unit->lists.end(), now, now+n);
-	unit->entry.push_back({ var.declaration, begin, static_cast<std::uint32_t>(unit->lists.size()) });
-}
-
-DefinitionFlow::ReadRecord& DefinitionFlow::next_read()
-{
-	if(!n_read_chunks || reads[n_read_chunks-1].size()==reads[n_read_chunks-1].capacity())
-	{
-		if(n_read_chunks==reads.size())
-		{
-			std::size_t size = (reads.empty() ? 64 : std::min<std::size_t>(reads.back().capacity()*2, 4096));
-			reads.emplace_back();
-			reads.back().reserve(size);
-		}
-		reads[n_read_chunks++].clear();
-	}
-	std::vector<ReadRecord>& chunk = reads[n_read_chunks-1];
-	chunk.emplace_back();
-	return chunk.back();
-}
-
-void DefinitionFlow::read(const Assignment::Target& target)
-{
-	if(write_only || !target.declaration)
-		return;
-	ReachingDefinitions::Variable& var = meet(target.declaration);
-	ReadRecord& r = next_read();
-	r.node = r_root;
-	reach->count_read(var, target, &r.read);
-}
-
-void DefinitionFlow::define(const Assignment::Target& target, Node* node)
-{
-	reach->define(meet(target.declaration), target, node, true, make_definition(node));
-}
-
-void DefinitionFlow::note_callee(const FunctionCall& call)
-{
-	if(unit && !call.constructor && call.declaration && call.declaration->definition)
-		unit->callees.push_back(call.declaration->definition);
-}
-
-void DefinitionFlow::read_handed_back()
-{
-	if(unit)
-		unit->exits = true;
-	for(ReachingDefinitions::Variable* var: handed_back)
-	{
-		meet(*var);
-		reach->read_all(*var);
-	}
-}
-
-void DefinitionFlow::visit_read(NodePtr<Expression>& expr)
-{
-	bool saved_composite = composite;
-	bool saved_write = write_only;
-	composite = false;
-	write_only = false;
-	visit(expr);
-	composite = saved_composite;
-	write_only = saved_write;
-	r_target = Assignment::Target();
-}
-
-void DefinitionFlow::visit_target(NodePtr<Expression>& expr, bool read_too)
-{
-	bool saved_composite = composite;
-	bool saved_write = write_only;
-	composite = false;
-	write_only = !read_too;
-	visit(expr);
-	composite = saved_composite;
-	write_only = saved_write;
-}
-
-void DefinitionFlow::visit(VariableReference& ref)
-{
-	r_target = Assignment::Target(ref.declaration);
-	r_root = &ref;
-	// In an access chain the whole chain is read.
-	if(!composite)
-		read(r_target);
-}
-
-void DefinitionFlow::visit_access(Expression& left, Assignment::Target::ChainType kind, unsigned i)
-{
-	bool outer = composite;
-	r_target = Assignment::Target();
-	composite = true;
-	left.visit(*this);
-	composite = outer;
-	if(r_target.declaration)
-	{
-		r_target.add_to_chain(kind, i);
-		if(!outer)
-			read(r_target);
-	}
-}
-
-void DefinitionFlow::visit(MemberAccess& access)
-{
-	visit_access(*access.left, Assignment::Target::MEMBER, access.index);
-}
-
-void DefinitionFlow::visit(Swizzle& swizzle)
-{
-	// A swizzle of a swizzle reads nothing the vector's own step does not.
-	visit_access(get_swizzled(swizzle), Assignment::Target::SWIZZLE, get_swizzle_mask(swizzle));
-}
-
-void DefinitionFlow::visit(UnaryExpression& unary)
-{
-	if(is_increment(unary.oper))
-	{
-		visit_target(unary.expression, true);
-		if(r_target.declaration)
-			define(r_target, &unary);
-	}
-	else
-		visit_read(unary.expression);
-	r_target = Assignment::Target();
-}
-
-void DefinitionFlow::visit(BinaryExpression& binary)
-{
-	if(is_token(binary.oper, "["))
-	{
-		bool outer = composite;
-		r_target = Assignment::Target();
-		composite = true;
-		visit(binary.left);
-		Assignment::Target chain = r_target;
-		const VariableReference* root = r_root;
-		composite = outer;
-		// The subscript is read even where the element is only written.
-		visit_read(binary.right);
-		r_target = chain;
-		r_root = root;
-		if(r_target.declaration)
-		{
-			r_target.add_to_chain(Assignment::Target::ARRAY, unknown_element_index);
-			if(!outer)
-				read(r_target);
-		}
-		return;
-	}
-
-	visit_read(binary.left);
-	if(is_token(binary.oper, "&&") || is_token(binary.oper, "||"))
-	{
-		// The right operand may be skipped.
-		reach->begin_branch();
-		visit_read(binary.right);
-		reach->else_branch();
-		reach->end_branch();
-	}
-	else
-		visit_read(binary.right);
-}
-
-void DefinitionFlow::visit(Assignment& assign)
-{
-	visit_target(assign.left, !is_token(assign.oper, "="));
-	visit_read(assign.right);
-	if(assign.target.declaration)
-		define(assign.target, &assign);
-	r_target = Assignment::Target();
-}
-
-void DefinitionFlow::visit(TernaryExpression& ternary)
-{
-	visit_read(ternary.condition);
-	reach->begin_branch();
-	visit_read(ternary.true_expr);
-	reach->else_branch();
-	visit_read(ternary.false_expr);
-	reach->end_branch();
-}
-
-void DefinitionFlow::visit(FunctionCall& call)
-{
-	const FunctionDeclaration* func = (call.constructor ? nullptr : call.declaration);
-	std::size_t first_written = pending_writes.size();
-	for(std::size_t i=0; i<call.arguments.size(); ++i)
-	{
-		const VariableDeclaration* param = (func && i<func->parameters.size() ? func->parameters[i].get() : nullptr);
-		if(param && is_output_parameter(*param))
-		{
-			visit_target(call.arguments[i], param->interface=="inout");
-			if(r_target.declaration)
-				pending_writes.emplace_back(r_target, call.arguments[i].get());
-		}
-		else
-			visit_read(call.arguments[i]);
-	}
-	note_callee(call);
-	if(is_exit(call))
-		read_handed_back();
-	// The arguments are written when the call returns.
-	for(std::size_t i=first_written; i<pending_writes.size(); ++i)
-		define(pending_writes[i].first, pending_writes[i].second);
-	pending_writes.resize(first_written);
-	r_target = Assignment::Target();
-}
-
-bool DefinitionFlow::is_exit(const FunctionCall& call)
-{
-	if(call.constructor)
-		return false;
-	if(!call.declaration)
-		return true;
-	const FunctionDeclaration* def = call.declaration->definition;
-	// A built-in without a result is called for what it does: EmitVertex,
-	// a barrier, an image store.
-	if(!def)
-		return call.declaration->return_type=="void";
-	auto i = exiting_functions.find(def);
-	if(i!=exiting_functions.end())
-		return i->second;
-	// Recursion is refused elsewhere; should it get here, assume the worst.
-	exiting_functions[def] = true;
-	bool exits = ExitFinder(*this).apply(*def);
-	exiting_functions[def] = exits;
-	return exits;
-}
-
-void DefinitionFlow::visit(StructDeclaration& strct)
-{
-	bool saved = in_struct;
-	in_struct = true;
-	TraversingVisitor::visit(strct);
-	in_struct = saved;
-}
-
-void DefinitionFlow::visit(VariableDeclaration& var)
-{
-	bool saved_composite = composite;
-	composite = false;
-	TraversingVisitor::visit(var);
-	composite = saved_composite;
-	if(in_struct)
-		return;
-
-	bool handed = ((in_parameters || !current_function) && hands_back(var, *stage, in_parameters));
-	if(current_function)
-	{
-		function_locals.push_back(&var);
-		if(keep_lists)
-			unit->locals.push_back(&var);
-	}
-	else
-		top_variables.push_back(&var);
-	// A top-level variable without a value has nothing to define.
-	if(!current_function && !var.init_expression && !handed)
-		return;
-	ReachingDefinitions::Variable& reached = meet(&var);
-	if(!current_function)
-		met_globals.push_back({ &var, handed, static_cast<bool>(var.init_expression) });
-	if(handed)
-	{
-		handed_back.push_back(&reached);
-		if(!current_function)
-			n_global_handed = handed_back.size();
-	}
-	if(!current_function)
-	{
-		if(var.init_expression)
-			reach->initialize(reached, &var, &get_initial_value(var));
-	}
-	else if(var.init_expression)
-		reach->initialize(reached, &var, make_definition(&var));
-	else
-		reach->define(reached, Assignment::Target(&var), &var, true, make_definition(&var));
-}
-
-void DefinitionFlow::visit(FunctionDeclaration& func)
-{
-	// Met outside the bodies, which are walked on their own.
-	if(outside_functions && !func.body.body.empty())
-		outside_functions->push_back(&func);
-}
-
-void DefinitionFlow::visit(Conditional& cond)
-{
-	visit_read(cond.condition);
-	reach->begin_branch();
-	cond.body.visit(*this);
-	reach->else_branch();
-	cond.else_body.visit(*this);
-	reach->end_branch();
-}
-
-void DefinitionFlow::visit(Iteration& iter)
-{
-	reach->begin_loop();
-	if(iter.init_statement)
-		iter.init_statement->visit(*this);
-	reach->begin_rounds();
-	if(iter.condition)
-		visit_read(iter.condition);
-	iter.body.visit(*this);
-	reach->end_round();
-	if(iter.loop_expression)
-		visit_read(iter.loop_expression);
-	reach->end_loop();
-}
-
-void DefinitionFlow::visit(Return& ret)
-{
-	if(ret.expression)
-		visit_read(ret.expression);
-	read_handed_back();
-}
-
-void DefinitionFlow::visit(Jump& jump)
-{
-	if(jump.keyword=="break")
-		reach->loop_break();
-	else if(jump.keyword=="continue")
-		reach->loop_continue();
-	else if(jump.keyword=="discard")
-		// Stores made before it stay.
-		read_handed_back();
 }
 
 } // namespace SL

@@ -6,10 +6,12 @@
 #include <deque>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 #include "gl/sl/pointer_set.h"
-#include "gl/sl/visitor.h"
 #include "gl/sl/analysis/reaching_definitions.h"
+#include "gl/sl/analysis/detail/definition_walker.h"
+#include "gl/sl/analysis/detail/node_index.h"
 
 namespace Qor {
 namespace GL {
@@ -34,86 +36,36 @@ statements that changed and takes the others as they were where the same
 definitions reach their variables as before and nothing they call changed.
 What lies outside the bodies is walked on every apply; a variable of the
 stage handed back or not any more, or given an initial value, forgets every
-walk.  Whoever changes a body says which of its top statements stay as they
-were (forget_statements), or that the whole body changed (forget). */
-class DefinitionFlow: private TraversingVisitor
+walk.  Whoever changes a body says which of its top statements changed
+(forget_statements), or that the whole body did (forget).  The units stay in
+place from apply to apply, found by their statements: an apply walks from
+the first statement that changed until, past the last one, what reaches the
+statements is as before, and moves only the units between when statements
+came or went. */
+class DefinitionFlow: private Detail::DefinitionWalker
 {
 public:
 	using Definition = ReachingDefinitions::Definition;
 	using Read = ReachingDefinitions::Read;
+	using DefinitionWalker::hands_back;
 
 private:
-	using Hit = ReachingDefinitions::Hit;
-
-	class ExitFinder;
-
-	struct ReadRecord
-	{
-		const VariableReference* node = nullptr;
-		Read read;
-	};
-
-	/** A variable's list at one point, a range of a unit's pool of lists. */
-	struct VariableList
-	{
-		Statement* variable;
-		std::uint32_t begin;
-		std::uint32_t end;
-	};
-
-	/** What the walk of a top statement of a body found, or of its
-	parameters. */
-	struct Unit
-	{
-		/** Null for the parameters. */
-		const Statement* statement = nullptr;
-		/** Those it made, in the body's pool. */
-		std::vector<Definition*> definitions;
-		std::vector<ReadRecord*> reads;
-		/** What its reads and exits saw, taken back when it is walked again. */
-		std::vector<Hit> hits;
-		/** The variables it met with what reached them at its start, and
-		those it changed with what reaches them at its end. */
-		std::vector<VariableList> entry;
-		std::vector<VariableList> exit;
-		std::vector<Definition*> lists;
-		std::vector<Statement*> locals;
-		/** The functions its calls run. */
-		std::vector<const Node*> callees;
-		/** It reads what the function hands back. */
-		bool exits = false;
-		/** Its statement is as it was walked. */
-		bool settled = true;
-
-		/** Empties it, keeping its storage. */
-		void clear();
-	};
-
-	/** Nodes to what was found at them: open addressing, a power of two in
-	size, entries moved back on erasing. */
 	template<typename T>
-	class NodeIndex
-	{
-	private:
-		std::vector<std::pair<const Node*, T*>> slots;
-		std::size_t n_entries = 0;
-		unsigned bits = 0;
-
-	public:
-		T* find(const Node*) const;
-		void insert(const Node*, T*);
-		std::size_t size() const { return n_entries; }
-		/** Erases the node's entry if it names that. */
-		void erase(const Node*, const T*);
-		void clear();
-
-	private:
-		std::size_t slot(const Node*) const;
-	};
+	using NodeIndex = Detail::NodeIndex<T>;
 
 	struct Body
 	{
-		std::vector<Unit> units;
+		/** The units in the order of their statements, kept in the flow's
+		store, and their statements. */
+		std::vector<Unit*> units;
+		std::vector<Statement*> statements;
+		NodeIndex<Unit> units_by_statement;
+		/** Those whose statements changed since the last walk; all of them
+		when the whole body did. */
+		std::vector<Unit*> unsettled;
+		bool all_unsettled = false;
+		/** The functions its units call, with the number of calls. */
+		std::vector<std::pair<const Node*, unsigned>> callees;
 		Unit parameters;
 		/** What the exits at the end of the body saw. */
 		Unit end;
@@ -126,61 +78,27 @@ private:
 		~Body();
 	};
 
-	/** A variable of the stage that every body starts from. */
-	struct Global
+	/** A unit walked again, in its place, and what it held before. */
+	struct Rewalked
 	{
-		const Statement* declaration;
-		bool handed;
-		bool initialized;
-
-		bool operator==(const Global& g) const { return declaration==g.declaration && handed==g.handed && initialized==g.initialized; }
+		Unit* unit;
+		Unit* fresh;
 	};
 
-	Stage* stage = nullptr;
-	std::unique_ptr<ReachingDefinitions> reach;
-	/** Whether a call of each function is an exit of its caller. */
-	std::unordered_map<const FunctionDeclaration*, bool> exiting_functions;
 	std::uint64_t read_stamp = 0;
-	/** What every exit reads: the stage's, then the current function's. */
-	std::vector<ReachingDefinitions::Variable*> handed_back;
-	std::size_t n_global_handed = 0;
-	std::vector<Statement*> function_locals;
-	FunctionDeclaration* current_function = nullptr;
-	/** The target of the access being visited, built up step by step, and
-	the reference it starts from. */
-	Assignment::Target r_target;
-	const VariableReference* r_root = nullptr;
-	bool composite = false;
-	/** The access being visited is written without being read first. */
-	bool write_only = false;
-	bool in_struct = false;
-	bool in_parameters = false;
-	/** What the arguments of the calls being visited write when the calls
-	return. */
-	std::vector<std::pair<Assignment::Target, Node*>> pending_writes;
-
-	/** The unit being walked and its body; null body outside the bodies. */
-	Unit* unit = nullptr;
+	/** The body being walked; null outside the bodies. */
 	Body* body = nullptr;
-	/** The variables the unit met, marked with its stamp. */
-	std::vector<ReachingDefinitions::Variable*> met;
-	unsigned unit_stamp = 0;
-	bool keep_lists = false;
 	/** The unit walked again, whose definitions serve again for the same
 	nodes. */
 	Unit* previous = nullptr;
 	std::size_t previous_next = 0;
 	NodeIndex<Definition*> previous_index;
 	bool previous_indexed = false;
-	/** What reaches each read of the unit, in chunks that stay in place;
-	the first n_read_chunks are in use. */
-	std::vector<std::vector<ReadRecord>> reads;
-	std::size_t n_read_chunks = 0;
 
 	/** The units of the body as it was last walked, how many at its start
 	stay, the last change of each variable there, those met since, and the
 	last of the units at its end that meets each variable. */
-	std::vector<Unit>* old_units = nullptr;
+	std::vector<Unit*>* old_units = nullptr;
 	std::size_t n_prefix = 0;
 	struct ExitRef
 	{
@@ -191,35 +109,36 @@ private:
 	NodeIndex<ExitRef> prefix_index;
 	bool prefix_indexed = false;
 	PointerSet<const Statement*> materialized;
-	NodeIndex<const Unit> last_touch;
+	NodeIndex<Unit* const> last_touch;
 	bool touch_indexed = false;
+	/** The records of the units of every body, in place while they serve;
+	those let go are spare. */
+	std::deque<Unit> unit_store;
+	std::vector<Unit*> free_units;
+	/** Marks the units paired with a statement in the walk of a body. */
+	unsigned match_stamp = 0;
 	/** Room for the walk of a body, kept to save allocations. */
 	std::vector<FunctionDeclaration*> stage_functions;
-	std::vector<Statement*> body_statements;
-	std::vector<Unit> previous_units;
-	std::vector<Unit> fresh_units;
+	std::vector<Definition*> old_parameters;
+	std::vector<Statement*> handed_now;
+	std::vector<Statement*> middle_statements;
 	std::vector<Unit*> matched_units;
 	std::vector<Unit*> unit_order;
-	std::vector<char> taken_units;
-	std::vector<char> kept_units;
+	std::vector<Statement*> order_statements;
+	std::vector<Rewalked> rewalked;
+	std::vector<Unit*> added_units;
 	std::vector<Statement*> changed_variables;
-	NodeIndex<Unit> units_by_statement;
 	/** A body with fewer top statements is walked whole. */
 	static const std::size_t min_units = 32;
 	/** The bodies this apply walks. */
 	PointerSet<const Node*> walked;
 
-	/** The stage's variables as the kept walks started from them, and
-	those the walk under way met. */
+	/** The stage's variables as the kept walks started from them. */
 	std::vector<Global> globals;
-	std::vector<Global> met_globals;
 	/** The initial values of the stage's variables, kept with the walks of
 	the bodies, whose marks are theirs too. */
 	std::unordered_map<const Statement*, Definition> initial_values;
 	NodeIndex<Global> global_flags;
-	std::vector<const Statement*> top_variables;
-	/** Where the bodies met outside them go. */
-	std::vector<FunctionDeclaration*>* outside_functions = nullptr;
 	/** What lies outside the bodies. */
 	Unit outside;
 	std::unordered_map<const Node*, Body> bodies;
@@ -238,17 +157,16 @@ public:
 	the stage gives otherwise; for the tests. */
 	unsigned* disagreements = nullptr;
 
+	DefinitionFlow() = default;
+	~DefinitionFlow();
+
 	/** Walks what lies outside the bodies and what changed in them. */
 	void apply(Stage&);
 	/** Forgets the walk of a changed or deleted body. */
 	void forget(const Node*);
-	/** Forgets the walks of a changed body's top statements but those
-	given. */
-	void forget_statements(const Node*, const StatementSet& settled);
+	/** Forgets the walks of the changed body's top statements given. */
+	void forget_statements(const Node*, const StatementSet& changed);
 	void forget_all();
-	/** Whether a function's exits read the variable: an out or inout
-	parameter, an output, a buffer block or a shared variable. */
-	static bool hands_back(const VariableDeclaration&, const Stage&, bool parameter);
 	/** The write's definition, or null if the walk met none there. */
 	const Definition* get_definition(const Node*) const;
 	/** What reaches the variable's read there, whole or through an access;
@@ -261,64 +179,36 @@ private:
 	static std::vector<Unit>& get_spare_units();
 	static Unit take_unit();
 	static void give_back(Unit&);
+	/** A unit of the store, empty. */
+	Unit* new_unit();
+	void free_unit(Unit*);
 
-	using TraversingVisitor::visit;
-	void visit(VariableReference&) override;
-	void visit(MemberAccess&) override;
-	void visit(Swizzle&) override;
-	void visit(UnaryExpression&) override;
-	void visit(BinaryExpression&) override;
-	void visit(Assignment&) override;
-	void visit(TernaryExpression&) override;
-	void visit(FunctionCall&) override;
-	void visit(StructDeclaration&) override;
-	void visit(VariableDeclaration&) override;
-	void visit(FunctionDeclaration&) override;
-	void visit(Conditional&) override;
-	void visit(Iteration&) override;
-	void visit(Return&) override;
-	void visit(Jump&) override;
-
-	/** Visits an operand as a value read whole. */
-	void visit_read(NodePtr<Expression>&);
-	/** Visits what is written, reading it too unless write_only; the target
-	is left in r_target. */
-	void visit_target(NodePtr<Expression>&, bool read);
-	void visit_access(Expression& left, Assignment::Target::ChainType, unsigned index);
-	/** The variable's record, its list at the unit's start noted when the
-	unit first meets it. */
-	ReachingDefinitions::Variable& meet(Statement*);
-	void meet(ReachingDefinitions::Variable&);
-	ReadRecord& next_read();
-	void read(const Assignment::Target&);
-	void define(const Assignment::Target&, Node*);
 	/** The definition made at the node: the one it had if its unit is
 	walked again, else a new one. */
-	Definition* make_definition(const Node*);
-	void note_callee(const FunctionCall&);
-	bool is_exit(const FunctionCall&);
-	void read_handed_back();
+	Definition* make_definition(const Node*) override;
+	/** Gives a variable first met after the kept start what it held there. */
+	void materialize(ReachingDefinitions::Variable&) override;
+	Definition& get_initial_value(VariableDeclaration&) override;
 
 	/** Walks the statements outside the bodies and lists the bodies. */
 	void walk_outside(std::vector<FunctionDeclaration*>& functions);
 	/** Follows the stage's variables that have initial values or are
 	handed back where they changed; false if that forgot every walk. */
 	bool update_globals();
-	Definition& get_initial_value(VariableDeclaration&);
 	/** Finds the bodies to walk: those that changed and those calling them. */
 	void find_walked(const std::vector<FunctionDeclaration*>& functions);
 	void walk_body(FunctionDeclaration&, Body&);
 	void walk_whole(Body&);
 	void walk_units(FunctionDeclaration&, Body&);
-	/** Pairs the statements with the units of the last walk. */
-	void match_units(const std::vector<Statement*>&, std::vector<Unit*>& matched, std::vector<char>& taken);
+	/** Puts the units walked from the first to the end in the places of
+	those of the last walk; head and tail are the statements that stayed
+	in step at the start and at the end. */
+	void commit_units(Body&, std::size_t n, std::size_t head, std::size_t tail, std::size_t first, std::size_t end);
 	/** Whether the last walk's units from the one given on hold as they were. */
 	bool converged(const std::vector<Unit*>& order, std::size_t);
 	/** The last walk's latest change to the variable before the unit given,
 	after the kept start. */
 	const VariableList* find_old_exit(const Statement*, std::size_t, const Unit*&);
-	/** Gives a variable first met after the kept start what it held there. */
-	void materialize(ReachingDefinitions::Variable&);
 	enum Walked
 	{
 		PARAMETERS,
@@ -333,6 +223,9 @@ private:
 	/** Takes a unit as it was walked if that holds still, and says so. */
 	bool replay(const Unit&, bool handed_changed);
 	bool calls_walked(const Unit&) const;
+	bool calls_walked(const Body&) const;
+	static void add_callees(Body&, const Unit&);
+	static void remove_callees(Body&, const Unit&);
 	/** Adds or takes back what a unit's reads and exits saw. */
 	static void add_hits(const std::vector<Hit>&);
 	static void take_back_hits(const std::vector<Hit>&);

@@ -275,21 +275,7 @@ void VariableResolver::visit(BinaryExpression& binary)
 	visit(binary.left);
 
 	if(record_target)
-	{
-		// A literal index selects its element; an unsigned one as well.
-		unsigned index = 63;
-		if(const auto* literal = leaf_cast<Literal>(binary.right.get()))
-		{
-			if(literal->value.check_type<int>())
-			{
-				int value = literal->value.value<int>();
-				index = (value<0 ? 63 : value);
-			}
-			else if(literal->value.check_type<unsigned>())
-				index = literal->value.value<unsigned>();
-		}
-		target.add_to_chain(Assignment::Target::ARRAY, index);
-	}
+		target.add_to_chain(Assignment::Target::ARRAY, get_subscript_index(*binary.right));
 }
 
 void VariableResolver::visit(Assignment& assign)

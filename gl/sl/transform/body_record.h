@@ -61,12 +61,40 @@ public:
 		bool declares_types = false;
 	};
 
+	/** What the expression inliner met in a body where it copied nothing:
+	a later run finds nothing there either while the body, the functions it
+	calls and the values declared before it outside the bodies stay. */
+	struct Uncopied
+	{
+		/** The definitions its calls run. */
+		std::vector<const FunctionDeclaration*> callees;
+		/** The variables of the stage it was the first to name. */
+		std::vector<Statement*> first_named;
+		/** How many variables outside the bodies come before it. */
+		std::size_t n_outside = 0;
+	};
+
+	/** What the expression inliner found about a variable outside the
+	bodies: whether a body may receive a copy of its value. */
+	struct OutsideValue
+	{
+		const Statement* declaration = nullptr;
+		bool copyable = false;
+		bool blocked = false;
+		bool trivial = false;
+		bool global = false;
+
+		bool operator==(const OutsideValue& v) const
+		{ return declaration==v.declaration && copyable==v.copyable && blocked==v.blocked && trivial==v.trivial && global==v.global; }
+	};
+
 private:
 	/** Keyed as nodes, so that a deleted function can be forgotten without
 	casting a pointer to freed memory. */
 	PointerSet<const Node*> clean[N_PASSES];
 	std::unordered_map<const Node*, Calls> calls;
 	std::unordered_map<const Node*, Uses> uses;
+	std::unordered_map<const Node*, Uncopied> uncopied;
 
 public:
 	/** The function inliner's statements left untouched, kept from round to
@@ -103,6 +131,19 @@ public:
 		return c;
 	}
 
+	/** What the expression inliner met in an unchanged body where it last
+	copied nothing, or null. */
+	const Uncopied* find_uncopied(const FunctionDeclaration& f) const
+	{
+		auto i = uncopied.find(&f);
+		return (i!=uncopied.end() ? &i->second : nullptr);
+	}
+	void set_uncopied(const FunctionDeclaration& f, Uncopied u) { uncopied[&f] = std::move(u); }
+
+	/** The variables outside the bodies in order, as the expression
+	inliner last met them. */
+	std::vector<OutsideValue> inliner_outside;
+
 	/** What a function uses, walked for it now if nothing is kept since it
 	last changed. */
 	const Uses& get_uses(FunctionDeclaration&);
@@ -120,13 +161,13 @@ public:
 			changed(f);
 	}
 
-	/** Bodies changed, all their top statements but those settled. */
-	void changed(const FunctionScope& functions, const StatementSet& settled)
+	/** Bodies changed, in the top statements given. */
+	void changed(const FunctionScope& functions, const StatementSet& statements)
 	{
 		for(const FunctionDeclaration* f: functions)
 		{
 			forget(f);
-			definition_flow.forget_statements(f, settled);
+			definition_flow.forget_statements(f, statements);
 		}
 	}
 
@@ -138,14 +179,13 @@ public:
 	}
 
 	/** Something changed outside the bodies, which any pass may see in any
-	body, and these bodies changed but for their settled top statements.
-	The walks of definitions follow what they read outside the bodies
-	themselves. */
-	void changed_outside(const FunctionScope& functions, const StatementSet& settled)
+	body, and these bodies changed in the top statements given.  The walks
+	of definitions follow what they read outside the bodies themselves. */
+	void changed_outside(const FunctionScope& functions, const StatementSet& statements)
 	{
 		forget_passes();
 		for(const FunctionDeclaration* f: functions)
-			definition_flow.forget_statements(f, settled);
+			definition_flow.forget_statements(f, statements);
 	}
 
 private:
@@ -155,6 +195,7 @@ private:
 			c.clear();
 		calls.clear();
 		uses.clear();
+		uncopied.clear();
 	}
 
 	/** Forgets what the passes found in a body. */
@@ -164,6 +205,7 @@ private:
 			c.erase(f);
 		calls.erase(f);
 		uses.erase(f);
+		uncopied.erase(f);
 	}
 };
 

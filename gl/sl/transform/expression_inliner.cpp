@@ -61,8 +61,9 @@ bool is_inside(const Block* scope, const Block* block)
 
 } // namespace
 
-bool ExpressionInliner::apply(Stage& stage, BodyRecord* record)
+bool ExpressionInliner::apply(Stage& stage, BodyRecord* r)
 {
+	record = r;
 	flow = (record ? &record->definition_flow : &own_flow);
 	flow->apply(stage);
 	stage.content.visit(*this);
@@ -96,7 +97,74 @@ bool ExpressionInliner::apply(Stage& stage, BodyRecord* record)
 			any = true;
 		}
 	});
+
+	if(record)
+	{
+		for(auto& b: walked_bodies)
+			if(!changed_functions.count(b.first))
+				record->set_uncopied(*b.first, std::move(b.second));
+		record->inliner_outside = std::move(outside_values);
+	}
 	return any;
+}
+
+bool ExpressionInliner::is_uncopied(const FunctionDeclaration& func)
+{
+	/* What the walk of a body leaves for the bodies after it is the values
+	of the variables it names first, which carry nothing to copy; what
+	comes from before it is the values outside the bodies and the effects
+	of its callees. */
+	const BodyRecord::Uncopied* u = record->find_uncopied(func);
+	if(!u || u->n_outside!=outside_values.size() || n_outside_as_before<u->n_outside)
+		return false;
+	for(const FunctionDeclaration* callee: u->callees)
+		if(!is_settled_callee(*callee))
+			return false;
+	for(Statement* decl: u->first_named)
+		if(!find_whole(decl))
+			add_opaque_variable(decl);
+	return true;
+}
+
+bool ExpressionInliner::is_settled_callee(const FunctionDeclaration& func)
+{
+	auto i = settled_callees.find(&func);
+	if(i!=settled_callees.end())
+		return i->second;
+	// Recursion is refused elsewhere; should it get here, assume a change.
+	settled_callees[&func] = false;
+	const BodyRecord::Uncopied* u = record->find_uncopied(func);
+	bool settled = u;
+	for(std::size_t j=0; (settled && j<u->callees.size()); ++j)
+		settled = is_settled_callee(*u->callees[j]);
+	settled_callees[&func] = settled;
+	return settled;
+}
+
+ExpressionInliner::ExpressionInfo& ExpressionInliner::add_opaque_variable(Statement* decl)
+{
+	ExpressionInfo& info = expressions.emplace_back();
+	info.target = Assignment::Target(decl);
+	info.blocked = true;
+	info.global = true;
+	set_assignment(info);
+	globals.insert(decl);
+	return info;
+}
+
+void ExpressionInliner::note_outside_value(const ExpressionInfo& info)
+{
+	BodyRecord::OutsideValue value;
+	value.declaration = info.declaration;
+	value.copyable = (info.expression && info.definition);
+	value.blocked = info.blocked;
+	value.trivial = info.trivial;
+	value.global = info.global;
+	const std::vector<BodyRecord::OutsideValue>& last = record->inliner_outside;
+	std::size_t i = outside_values.size();
+	if(n_outside_as_before==i && i<last.size() && last[i]==value)
+		++n_outside_as_before;
+	outside_values.push_back(value);
 }
 
 bool ExpressionInliner::move_value(ExpressionInfo& info)
@@ -342,12 +410,9 @@ void ExpressionInliner::visit(VariableReference& ref)
 	{
 		// Interface variables such as buffer members carry no value to copy,
 		// but values read from them must not move past writes to them.
-		info = &expressions.emplace_back();
-		info->target = Assignment::Target(ref.declaration);
-		info->blocked = true;
-		info->global = true;
-		set_assignment(*info);
-		globals.insert(ref.declaration);
+		info = &add_opaque_variable(ref.declaration);
+		if(in_walked_body)
+			walked_bodies.back().second.first_named.push_back(ref.declaration);
 	}
 	if(access_read)
 	{
@@ -552,6 +617,8 @@ void ExpressionInliner::visit(Jump&)
 void ExpressionInliner::visit(FunctionCall& call)
 {
 	const FunctionDeclaration* func = (call.constructor ? nullptr : call.declaration);
+	if(in_walked_body && func && func->definition)
+		walked_bodies.back().second.callees.push_back(func->definition);
 	std::size_t saved_from = sequenced_from;
 	sequenced_from = n_recorded;
 	std::vector<std::pair<std::size_t, std::size_t>> places;
@@ -623,6 +690,8 @@ void ExpressionInliner::visit(VariableDeclaration& var)
 	// The values of globals are never copied.
 	if(!info.global)
 		info.definition = flow->get_definition(&var);
+	if(record && !current_function)
+		note_outside_value(info);
 
 	ExpressionInfo*& slot = whole_assignments[&var];
 	if(slot)
@@ -635,6 +704,15 @@ void ExpressionInliner::visit(FunctionDeclaration& func)
 	// A declaration whose parameters read nothing holds nothing to walk.
 	if(func.body.body.empty() && func.definition!=&func && is_bare_prototype(func))
 		return;
+	bool tracked = (record && func.definition==&func);
+	if(tracked && is_uncopied(func))
+		return record->count_reuse();
+	if(tracked)
+	{
+		walked_bodies.emplace_back(&func, BodyRecord::Uncopied());
+		walked_bodies.back().second.n_outside = outside_values.size();
+	}
+	in_walked_body = tracked;
 	enter(func.body);
 	Block* saved_block = current_block;
 	current_block = &func.body;
@@ -650,6 +728,7 @@ void ExpressionInliner::visit(FunctionDeclaration& func)
 	func.body.visit(*this);
 	current_block = saved_block;
 	current_function = nullptr;
+	in_walked_body = false;
 }
 
 void ExpressionInliner::visit(Iteration& iter)

@@ -8,14 +8,13 @@
 #include <vector>
 #include "gl/sl/visitor.h"
 #include "gl/sl/analysis/definition_flow.h"
+#include "gl/sl/transform/body_record.h"
 #include "gl/sl/transform/function_effects.h"
 #include "gl/sl/transform/stable_list.h"
 
 namespace Qor {
 namespace GL {
 namespace SL {
-
-class BodyRecord;
 
 /** Replaces reads of a variable by a copy of the value last assigned to it,
 when that value is a literal or a plain reference, or is read only once, and
@@ -134,10 +133,23 @@ private:
 	FunctionScope changed_functions;
 	StatementSet changed_statements;
 	bool global_changed = false;
+	/** What the bodies walked met, for the record to keep where nothing
+	was copied into them; the last is the body being walked. */
+	BodyRecord* record = nullptr;
+	std::vector<std::pair<const FunctionDeclaration*, BodyRecord::Uncopied>> walked_bodies;
+	bool in_walked_body = false;
+	/** The variables outside the bodies met so far, and how many of them
+	are met as in the last run. */
+	std::vector<BodyRecord::OutsideValue> outside_values;
+	std::size_t n_outside_as_before = 0;
+	/** Whether each function called is unchanged since a run copied
+	nothing into it, and so are those it calls. */
+	std::unordered_map<const FunctionDeclaration*, bool> settled_callees;
 
 public:
 	/** Asks the record's kept walks of the bodies what reaches the reads,
-	if given a record. */
+	if given a record, and skips the bodies where the record says a run
+	copied nothing and nothing it depends on changed since. */
 	bool apply(Stage&, BodyRecord* = nullptr);
 	/** The bodies the last run copied values into. */
 	const FunctionScope& get_changed_functions() const { return changed_functions; }
@@ -166,6 +178,13 @@ private:
 	void visit(Jump&) override;
 	void visit(NodePtr<Expression>&) override;
 	void visit_value(ExpressionInfo*, NodePtr<Expression>&);
+	/** Whether the last run's finding of nothing to copy in the body
+	holds still. */
+	bool is_uncopied(const FunctionDeclaration&);
+	bool is_settled_callee(const FunctionDeclaration&);
+	/** The value of a variable of the stage that carries none to copy. */
+	ExpressionInfo& add_opaque_variable(Statement*);
+	void note_outside_value(const ExpressionInfo&);
 	/** Whether the value may be copied to every use it alone reaches: a
 	literal or a plain reference, or read once. */
 	static bool copyable(const ExpressionInfo&);

@@ -54,6 +54,8 @@ public:
 	/** The statements of those bodies that the last run left untouched:
 	all but the inlined copies and the statement that held the call. */
 	const StatementSet& get_settled_statements() const { return settled_statements->set; }
+	/** The top statements of the changed bodies that the run changed or put in. */
+	const StatementSet& get_changed_statements() const { return touched_statements; }
 
 private:
 	void find_settled_statements();

@@ -97,6 +97,22 @@ TEST(ShortcutsMatchReference, ShadowedGlobalLeavesNoConstantCondition)
 			}
 }
 
+TEST(ShortcutsMatchReference, ShortCallerOfHelperThatStopsDiscarding)
+{
+	/* The helper's discard goes in the second round, once the call in its
+	condition is inlined and folded.  The call is then no exit of the
+	callers: a short caller, walked whole, must drop its walk as a long one
+	does, or its store before the call stays as if read. */
+	std::string helper = "#pragma QOR stage(fragment)\nuniform float u;\nlayout(location=0) out vec4 c;\n"
+		"bool never() { return false; }\n"
+		"void twice(inout float x) { x = x*2.0; if(never()) discard; }\n";
+	std::string long_body;
+	for(int i=0; i<40; ++i)
+		long_body += " y += u*"+std::to_string(i)+".0;";
+	for(const std::string& body: { std::string(" float y = u;"), " float y = u;"+long_body })
+		EXPECT_TRUE(expect_same("short_caller", helper+"void main() { c = vec4(1.0);"+body+" twice(y); c = vec4(y); }\n"));
+}
+
 TEST(ShortcutsMatchReference, BuiltinAndCoverageModules)
 {
 	std::vector<std::string> names = QorTest::get_builtin_module_names();

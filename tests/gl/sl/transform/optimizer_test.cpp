@@ -309,6 +309,34 @@ TEST(UnusedRemoverTest, KeptUsesReplayUnchangedBodiesAndForgetChangedOnes)
 	EXPECT_NE(std::string::npos, glsl.find("floatg(floatp){return1.0;}")) << glsl;
 }
 
+TEST(ExpressionInlinerTest, KeptFindingsSkipUnchangedBodiesUntilTheyOrTheirCalleesChange)
+{
+	// The call writes g, which main writes before reading x: it stays put
+	// until h loses its write.
+	const std::string glsl = after_pass(
+		"float g;\n"
+		"float h(float p) { g += p; return p; }\n"
+		"void main() { float x = h(a); g = b; frag_color = vec4(x, g, 0.0, 1.0); }\n", [](Stage& s)
+	{
+		BodyRecord record;
+		unsigned reused = 0;
+		record.reuse_count = &reused;
+		EXPECT_FALSE(ExpressionInliner().apply(s, &record));
+		EXPECT_EQ(0U, reused);
+		EXPECT_FALSE(ExpressionInliner().apply(s, &record));
+		EXPECT_EQ(2U, reused);
+
+		// Only h is reported changed; main calls it, so it is walked again.
+		FunctionDeclaration& h = find_definition(s, "h");
+		h.body.body.pop_front();
+		record.changed(&h);
+		ExpressionInliner inliner;
+		EXPECT_TRUE(inliner.apply(s, &record));
+		EXPECT_TRUE(inliner.get_changed_functions().count(&find_definition(s, "main")));
+	});
+	EXPECT_NE(std::string::npos, glsl.find("frag_color=vec4(h(a),g,")) << glsl;
+}
+
 TEST(AggregateDismantlerTest, SplitsOnlyWhatIsSelectedByConstants)
 {
 	const char* const structs =
@@ -385,6 +413,27 @@ TEST(UnusedVariableRemoverTest, SideEffectsOfUnreadValuesStay)
 	check_cases(std::begin(cases), std::end(cases), [](const std::string& s){
 		return after_effect_pass(s, [](Stage& st){ UnusedVariableRemover().apply(st); });
 	});
+}
+
+TEST(UnusedVariableRemoverTest, AStatementCutToItsValuesEffectsIsReportedChanged)
+{
+	/* The first run deletes y and what the stage declares unused, which
+	leaves the first value of x unread; the second run deletes nothing, and
+	the walks kept per statement learn of the cut only from its report. */
+	const char* text =
+		"float g;\n"
+		"float bump() { g += 1.0; return g; }\n"
+		"void main() { float x; x = bump(); float y = x; x = a*b; frag_color = vec4(x, g, 0.0, 1.0); }\n";
+	std::string glsl = after_pass(text, [](Stage& s){
+		UnusedVariableRemover().apply(s);
+		FunctionDeclaration& main_func = find_definition(s, "main");
+		const Statement* cut = std::next(main_func.body.body.begin())->get();
+		UnusedVariableRemover remover;
+		EXPECT_TRUE(remover.apply(s));
+		EXPECT_TRUE(remover.get_changed_functions().count(&main_func));
+		EXPECT_TRUE(remover.get_changed_statements().count(cut));
+	});
+	EXPECT_NE(std::string::npos, glsl.find("{floatx;bump();x=a*b;")) << glsl;
 }
 
 TEST(ExpressionInlinerTest, CallsMoveOnlyPastWhatTheyDoNotTouch)
