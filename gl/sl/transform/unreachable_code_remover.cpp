@@ -24,6 +24,9 @@ void UnreachableCodeRemover::visit(Block& block)
 	{
 		if(reachable)
 			s->visit(*this);
+		else if(needs_return && dynamic_cast<Return*>(s.get()))
+			// GLSL refuses a function that returns a value without a return.
+			needs_return = false;
 		else
 			nodes_to_remove.insert(s.get());
 	}
@@ -53,7 +56,9 @@ void UnreachableCodeRemover::visit(FunctionDeclaration& func)
 	else if(!bare)
 	{
 		std::size_t removed_before = nodes_to_remove.size();
+		needs_return = (func.return_type!="void");
 		TraversingVisitor::visit(func);
+		needs_return = false;
 		if(record && nodes_to_remove.size()!=removed_before)
 			record->changed(&func);
 		else if(record)
@@ -65,6 +70,7 @@ void UnreachableCodeRemover::visit(FunctionDeclaration& func)
 void UnreachableCodeRemover::visit(Return&)
 {
 	reachable = false;
+	needs_return = false;
 }
 
 void UnreachableCodeRemover::visit(Jump&)

@@ -9,11 +9,14 @@ namespace GL {
 namespace SL {
 
 /** Deletes the statements that follow a return, discard, break or continue
-in the same block. */
+in the same block, but for the first return after a discard in a function
+that returns a value and has no other return, which GLSL requires. */
 class UnreachableCodeRemover: private TraversingVisitor
 {
 private:
 	bool reachable = true;
+	// Until the function being visited keeps a return.
+	bool needs_return = false;
 	NodeSet nodes_to_remove;
 	BodyRecord* record = nullptr;
 
