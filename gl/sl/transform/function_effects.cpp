@@ -78,8 +78,10 @@ const FunctionEffects::Effects& FunctionEffects::get(const FunctionCall& call)
 		return unknown;
 	if(FunctionDeclaration* def = call.declaration->definition)
 		return get_definition(*def);
-	// A built-in without a result is called for what it does.
-	if(call.declaration->return_type=="void")
+	/* A built-in without a result is called for what it does.  Asked for
+	every call on every run: the length settles most return types. */
+	const std::string& result = call.declaration->return_type;
+	if(result.size()==4 && result=="void")
 		return unknown;
 	for(const NodePtr<VariableDeclaration>& p: call.declaration->parameters)
 		if(is_output_parameter(*p))
