@@ -516,6 +516,9 @@ struct FunctionDeclaration: Statement
 	/** Whether no parameter holds a layout, initializer or array size, once
 	asked; unknown (-1) in a copy. */
 	mutable signed char plain_parameters = -1;
+	/** What a call does besides returning, for a declaration without a
+	definition, once asked: see FunctionEffects; unknown (-1) in a copy. */
+	mutable signed char undefined_effects = -1;
 
 	FunctionDeclaration() = default;
 	FunctionDeclaration(const FunctionDeclaration&);

@@ -94,6 +94,17 @@ private:
 	PointerSet<const Node*> clean[N_PASSES];
 	std::unordered_map<const Node*, Calls> calls;
 	std::unordered_map<const Node*, Uses> uses;
+	/** What the top statements of a body use, kept while the body changes
+	in its other statements: a long body changes a few at a time. */
+	struct StatementUses
+	{
+		std::unordered_map<const Statement*, Uses> statements;
+		/** How many of the statements kept name each declaration and type. */
+		std::unordered_map<FunctionDeclaration*, unsigned> call_counts;
+		std::unordered_map<Node*, unsigned> type_counts;
+		unsigned n_declaring_types = 0;
+	};
+	std::unordered_map<const Node*, StatementUses> statement_uses;
 	std::unordered_map<const Node*, Uncopied> uncopied;
 
 public:
@@ -152,6 +163,7 @@ public:
 	void changed(const Node* f)
 	{
 		forget(f);
+		statement_uses.erase(f);
 		definition_flow.forget(f);
 	}
 
@@ -167,6 +179,7 @@ public:
 		for(const FunctionDeclaration* f: functions)
 		{
 			forget(f);
+			forget_statement_uses(f, statements);
 			definition_flow.forget_statements(f, statements);
 		}
 	}
@@ -195,8 +208,12 @@ private:
 			c.clear();
 		calls.clear();
 		uses.clear();
+		statement_uses.clear();
 		uncopied.clear();
 	}
+
+	void forget_statement_uses(const Node*, const StatementSet&);
+	static void count_statement_uses(StatementUses&, const Uses&, int);
 
 	/** Forgets what the passes found in a body. */
 	void forget(const Node* f)

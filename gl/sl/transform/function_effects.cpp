@@ -1,4 +1,5 @@
 #include "gl/sl/transform/function_effects.h"
+#include <algorithm>
 #include "gl/sl/syntax_utils.h"
 
 namespace Qor {
@@ -6,6 +7,14 @@ namespace GL {
 namespace SL {
 
 namespace {
+
+// The answers kept in a declaration without a definition.
+enum UndefinedEffects: signed char
+{
+	UNDEFINED_NONE,
+	UNDEFINED_OUTPUT_PARAMETERS,
+	UNDEFINED_OPAQUE
+};
 
 FunctionEffects::Effects make_unknown()
 {
@@ -78,13 +87,23 @@ const FunctionEffects::Effects& FunctionEffects::get(const FunctionCall& call)
 		return unknown;
 	if(FunctionDeclaration* def = call.declaration->definition)
 		return get_definition(*def);
-	// A built-in without a result is called for what it does.
-	if(call.declaration->return_type=="void")
+	/* Asked for every call on every run.  No pass changes the return type or
+	the parameters a function was declared with, so the answer holds once
+	found. */
+	const FunctionDeclaration& decl = *call.declaration;
+	if(decl.undefined_effects<0)
+	{
+		// A built-in without a result is called for what it does.
+		if(decl.return_type=="void")
+			decl.undefined_effects = UNDEFINED_OPAQUE;
+		else if(std::any_of(decl.parameters.begin(), decl.parameters.end(), [](const NodePtr<VariableDeclaration>& p){ return is_output_parameter(*p); }))
+			decl.undefined_effects = UNDEFINED_OUTPUT_PARAMETERS;
+		else
+			decl.undefined_effects = UNDEFINED_NONE;
+	}
+	if(decl.undefined_effects==UNDEFINED_OPAQUE)
 		return unknown;
-	for(const NodePtr<VariableDeclaration>& p: call.declaration->parameters)
-		if(is_output_parameter(*p))
-			return output_parameters;
-	return none;
+	return (decl.undefined_effects==UNDEFINED_OUTPUT_PARAMETERS ? output_parameters : none);
 }
 
 const FunctionEffects::Effects& FunctionEffects::get_definition(FunctionDeclaration& func)

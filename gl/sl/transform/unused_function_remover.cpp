@@ -51,7 +51,8 @@ void UnusedFunctionRemover::visit(FunctionDeclaration& func)
 		else
 			TraversingVisitor::visit(func);
 	}
-	bool kept_main = (func.name=="main" && (!func.body.body.empty() || (keep_empty_main && func.definition==&func)));
+	// Every function of the stage comes here on every run: the length settles most names.
+	bool kept_main = (func.name.size()==4 && func.name=="main" && (!func.body.body.empty() || (keep_empty_main && func.definition==&func)));
 	if(kept_main || (!used_definitions.empty() && used_definitions.count(&func)))
 		return;
 	unused_functions.insert(&func);

@@ -309,6 +309,50 @@ TEST(UnusedRemoverTest, KeptUsesReplayUnchangedBodiesAndForgetChangedOnes)
 	EXPECT_NE(std::string::npos, glsl.find("floatg(floatp){return1.0;}")) << glsl;
 }
 
+TEST(UnusedRemoverTest, KeptUsesOfStatementsForgetOnlyTheChangedOnes)
+{
+	// Each of main's first two statements is the only user of a function.
+	const std::string glsl = after_pass(
+		"float f(float p) { return p*2.0; }\n"
+		"float g(float p) { return p+1.0; }\n"
+		"float h(float p) { return p-1.0; }\n"
+		"void main() { float x = f(a); g(b); frag_color = vec4(h(x)); }\n", [](Stage& s)
+	{
+		BodyRecord record;
+		EXPECT_FALSE(UnusedFunctionRemover().apply(s, &record));
+		FunctionDeclaration& main = find_definition(s, "main");
+		FunctionScope functions;
+		functions.insert(&main);
+		auto remove_unused = [&s, &record]()
+		{
+			UnusedFunctionRemover remover;
+			bool removed = remover.apply(s, &record);
+			for(Node* node: remover.get_removed())
+				record.changed(node);
+			return removed;
+		};
+
+		// The first statement loses its call, reported as the one changed.
+		auto& var = static_cast<VariableDeclaration&>(*main.body.body.front());
+		var.init_expression = std::move(static_cast<FunctionCall&>(*var.init_expression).arguments.front());
+		StatementSet statements;
+		statements.insert(&var);
+		record.changed(functions, statements);
+		EXPECT_TRUE(remove_unused());
+		EXPECT_THROW(find_definition(s, "f"), std::runtime_error);
+		find_definition(s, "g");
+
+		// A statement deleted without being named takes its uses with it.
+		main.body.body.erase(std::next(main.body.body.begin()));
+		record.changed(functions, StatementSet());
+		EXPECT_TRUE(remove_unused());
+		EXPECT_FALSE(remove_unused());
+	});
+	EXPECT_EQ(std::string::npos, glsl.find("floatf(")) << glsl;
+	EXPECT_EQ(std::string::npos, glsl.find("floatg(")) << glsl;
+	EXPECT_NE(std::string::npos, glsl.find("floath(floatp)")) << glsl;
+}
+
 TEST(ExpressionInlinerTest, KeptFindingsSkipUnchangedBodiesUntilTheyOrTheirCalleesChange)
 {
 	// The call writes g, which main writes before reading x: it stays put
