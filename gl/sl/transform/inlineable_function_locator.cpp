@@ -62,13 +62,18 @@ void InlineableFunctionLocator::visit(Block& block)
 
 void InlineableFunctionLocator::visit(FunctionDeclaration& func)
 {
+	FunctionDeclaration* def = func.definition;
+	/* Most declarations of a stage are built-in ones never defined: they
+	offer nothing to copy and hold no calls. */
+	if(!def && is_bare_prototype(func))
+		return;
+
 	// A copy has no way to write a value back to the argument.
 	bool writes_back = false;
 	for(const NodePtr<VariableDeclaration>& p: func.parameters)
 		if(is_output_parameter(*p))
 			writes_back = true;
 
-	FunctionDeclaration* def = func.definition;
 	auto i = refcounts.find(def);
 	unsigned count = (i!=refcounts.end() ? i->second : 0);
 	if(def && (count<=1 || func.source==-1) && !writes_back)
