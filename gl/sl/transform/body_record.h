@@ -11,14 +11,11 @@ namespace Qor {
 namespace GL {
 namespace SL {
 
-/** A set of statements with the same entries in a sorted list, against
-which the next set is compared. */
+/** A set of statements kept from run to run, so that a run changes only
+the entries that differ. */
 struct SettledStatements
 {
 	StatementSet set;
-	std::vector<const Statement*> sorted;
-	/** Room for the next list, kept to save its allocation. */
-	std::vector<const Statement*> next;
 };
 
 /** Which function bodies of one stage the optimiser's passes need not walk
