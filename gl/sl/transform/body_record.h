@@ -11,14 +11,11 @@ namespace Qor {
 namespace GL {
 namespace SL {
 
-/** A set of statements with the same entries in a sorted list, against
-which the next set is compared. */
+/** A set of statements kept from run to run, so that a run changes only
+the entries that differ. */
 struct SettledStatements
 {
 	StatementSet set;
-	std::vector<const Statement*> sorted;
-	/** Room for the next list, kept to save its allocation. */
-	std::vector<const Statement*> next;
 };
 
 /** Which function bodies of one stage the optimiser's passes need not walk
@@ -47,6 +44,25 @@ public:
 		std::vector<const Statement*> statements;
 		/** Its own shape keeps the function from being copied. */
 		bool disqualified = false;
+
+		/** What one top statement of the body held, for a search that walks
+		only the statements changed since. */
+		struct Part
+		{
+			const Statement* statement = nullptr;
+			/** Its calls in the lists above. */
+			std::size_t first_call = 0;
+			std::size_t n_calls = 0;
+			unsigned returns = 0;
+			/** Its own shape keeps the function from being copied, whatever
+			the other statements hold. */
+			bool disqualifies = false;
+		};
+		std::vector<Part> parts;
+		/** Set when the body changed since the search, in the statements
+		listed (or in statements deleted since). */
+		bool partial = false;
+		std::vector<const Statement*> changed_statements;
 	};
 
 	/** What the removal passes look for in a function: its parameters and
@@ -132,12 +148,16 @@ public:
 	const Calls* find_calls(const FunctionDeclaration& f) const
 	{
 		auto i = calls.find(&f);
-		return (i!=calls.end() ? &i->second : nullptr);
+		return (i!=calls.end() && !i->second.partial ? &i->second : nullptr);
 	}
-	/** An empty entry for a body about to be searched. */
-	Calls& start_calls(const FunctionDeclaration& f)
+	/** An empty entry for a body about to be searched; what the last search
+	found goes into the argument when it holds statements that did not
+	change since, else it is left empty. */
+	Calls& start_calls(const FunctionDeclaration& f, Calls* last = nullptr)
 	{
 		Calls& c = calls[&f];
+		if(last && c.partial)
+			*last = std::move(c);
 		c = Calls();
 		return c;
 	}
@@ -178,8 +198,20 @@ public:
 	{
 		for(const FunctionDeclaration* f: functions)
 		{
+			// The search walks again only the statements that changed.
+			auto i = calls.find(f);
+			bool kept = (i!=calls.end());
+			Calls last;
+			if(kept)
+			{
+				last = std::move(i->second);
+				last.partial = true;
+				last.changed_statements.insert(last.changed_statements.end(), statements.begin(), statements.end());
+			}
 			forget(f);
 			forget_statement_uses(f, statements);
+			if(kept)
+				calls.emplace(f, std::move(last));
 			definition_flow.forget_statements(f, statements);
 		}
 	}

@@ -38,33 +38,27 @@ bool FunctionInliner::apply(Stage& s, const Features& features, BodyRecord* reco
 
 void FunctionInliner::find_settled_statements()
 {
-	std::vector<const Statement*>& next = settled_statements->next;
-	next.clear();
+	/* Most entries stay from run to run.  One not kept may name a deleted
+	statement, whose address a new one may take, so it goes: when the kept
+	and the touched entries do not account for all the last ones, the set is
+	filled anew. */
+	StatementSet& set = settled_statements->set;
+	std::size_t n_last = set.size();
+	std::size_t n_kept = 0;
 	for(const FunctionDeclaration* func: changed_functions)
 		for(const NodePtr<Statement>& st: func->body.body)
 			if(!touched_statements.count(st.get()))
-				next.push_back(st.get());
-	std::sort(next.begin(), next.end());
+				n_kept += !set.insert(st.get()).second;
+	for(const Statement* st: touched_statements)
+		n_kept += set.erase(st);
+	if(n_kept==n_last)
+		return;
 
-	/* Most entries stay from run to run.  One not kept may name a deleted
-	statement, whose address a new one may take, so it goes. */
-	StatementSet& set = settled_statements->set;
-	std::vector<const Statement*>& last = settled_statements->sorted;
-	auto i = last.begin();
-	auto j = next.begin();
-	while(i!=last.end() || j!=next.end())
-	{
-		if(j==next.end() || (i!=last.end() && *i<*j))
-			set.erase(*i++);
-		else if(i==last.end() || *j<*i)
-			set.insert(*j++);
-		else
-		{
-			++i;
-			++j;
-		}
-	}
-	last.swap(next);
+	set.clear();
+	for(const FunctionDeclaration* func: changed_functions)
+		for(const NodePtr<Statement>& st: func->body.body)
+			if(!touched_statements.count(st.get()))
+				set.insert(st.get());
 }
 
 bool FunctionInliner::can_copy_arguments(const FunctionCall& call, const FunctionDeclaration& def) const

@@ -20,9 +20,17 @@ private:
 	/** What each body searched holds, where no record keeps it. */
 	std::unordered_map<const FunctionDeclaration*, BodyRecord::Calls> found_calls;
 	BodyRecord::Calls* r_calls = nullptr;
+	/** The last search of a body changed since, whose unchanged statements
+	are replayed, and the statements that changed. */
+	BodyRecord::Calls last_calls;
+	StatementSet changed_statements;
 	FunctionDeclaration* current_function = nullptr;
 	const Statement* top_statement = nullptr;
 	unsigned return_count = 0;
+	/** The returns met before the top statement being walked, and whether
+	that statement alone keeps the function from being copied. */
+	unsigned statement_returns = 0;
+	bool statement_disqualifies = false;
 
 public:
 	/** Only asked for membership, so kept unordered. */
@@ -47,6 +55,9 @@ public:
 private:
 	void count_call(FunctionDeclaration*);
 	void disqualify();
+	/** Walks a top statement of the body being searched, or replays what
+	the last search found in it when it did not change since. */
+	void search_statement(Statement&, std::size_t& next_part);
 };
 
 } // namespace SL

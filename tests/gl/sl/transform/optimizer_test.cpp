@@ -198,6 +198,17 @@ FunctionDeclaration& find_definition(Stage& s, const std::string& name)
 	throw std::runtime_error("no definition of "+name);
 }
 
+std::set<std::string> find_inlineable(Stage& s, BodyRecord* record)
+{
+	InlineableFunctionLocator locator;
+	locator.record = record;
+	s.content.visit(locator);
+	std::set<std::string> names;
+	for(FunctionDeclaration* f: locator.inlineable)
+		names.insert(f->name);
+	return names;
+}
+
 } // namespace
 
 TEST(FunctionInlinerTest, KeptSearchReplaysUnchangedBodiesAndForgetsChangedOnes)
@@ -208,16 +219,7 @@ TEST(FunctionInlinerTest, KeptSearchReplaysUnchangedBodiesAndForgetsChangedOnes)
 		"float g(float p) { return f(p)+1.0; }\n"
 		"void main() { frag_color = vec4(f(a)+g(b)); }\n", [](Stage& s)
 	{
-		auto find = [&s](BodyRecord* record)
-		{
-			InlineableFunctionLocator locator;
-			locator.record = record;
-			s.content.visit(locator);
-			std::set<std::string> names;
-			for(FunctionDeclaration* f: locator.inlineable)
-				names.insert(f->name);
-			return names;
-		};
+		auto find = [&s](BodyRecord* record) { return find_inlineable(s, record); };
 		BodyRecord record;
 		const std::set<std::string> without_f = { "g", "main" };
 		EXPECT_EQ(without_f, find(&record));
@@ -231,6 +233,42 @@ TEST(FunctionInlinerTest, KeptSearchReplaysUnchangedBodiesAndForgetsChangedOnes)
 		EXPECT_EQ(with_f, find(nullptr));
 		EXPECT_EQ(with_f, find(&record));
 	});
+}
+
+TEST(FunctionInlinerTest, KeptSearchWalksAgainTheChangedStatementsAndDropsDeletedOnes)
+{
+	// f is called twice in main, so it does not qualify until a call goes.
+	const char* const source =
+		"float f(float p) { return p*2.0; }\n"
+		"void main() { float x = f(a); float y = f(b); frag_color = vec4(x, y, 0.0, 1.0); }\n";
+	for(bool delete_statement: { false, true })
+		after_pass(source, [delete_statement](Stage& s)
+		{
+			BodyRecord record;
+			const std::set<std::string> without_f = { "main" };
+			EXPECT_EQ(without_f, find_inlineable(s, &record));
+			EXPECT_EQ(without_f, find_inlineable(s, &record));
+
+			FunctionDeclaration& main_func = find_definition(s, "main");
+			NodeList<Statement>& body = main_func.body.body;
+			auto second = std::next(body.begin());
+			FunctionScope functions;
+			functions.insert(&main_func);
+			StatementSet statements;
+			if(delete_statement)
+				body.erase(second);
+			else
+			{
+				auto& var = static_cast<VariableDeclaration&>(**second);
+				var.init_expression = std::move(static_cast<FunctionCall&>(*var.init_expression).arguments[0]);
+				statements.insert(second->get());
+			}
+			record.changed(functions, statements);
+			const std::set<std::string> with_f = { "f", "main" };
+			EXPECT_EQ(with_f, find_inlineable(s, nullptr));
+			EXPECT_EQ(with_f, find_inlineable(s, &record));
+			EXPECT_EQ(with_f, find_inlineable(s, &record));
+		});
 }
 
 TEST(FunctionInlinerTest, KeptSettledStatementsForgetTouchedAndDeletedOnes)
