@@ -9,8 +9,8 @@ namespace GL {
 namespace SL {
 
 /** Deletes functions that are never called, except a main with statements
-and the main of a geometry or tessellation stage.  Calls from a function removed in the same run still count; what they call
-goes in a later run. */
+and the main of a geometry or tessellation stage.  Calls from a function
+removed in the same run still count; what they call goes in a later run. */
 class UnusedFunctionRemover: private TraversingVisitor
 {
 private:
