@@ -62,8 +62,34 @@ public:
 	}
 };
 
+/** Walks a statement for the names it mentions, as many times as it does. */
+class MentionCollector: public TraversingVisitor
+{
+private:
+	std::vector<std::string>& names;
+
+public:
+	explicit MentionCollector(std::vector<std::string>& n): names(n) { }
+
+	using TraversingVisitor::visit;
+
+	void visit(VariableReference& ref) override { names.push_back(ref.name); }
+
+	void visit(FunctionCall& call) override
+	{
+		names.push_back(call.name);
+		TraversingVisitor::visit(call);
+	}
+
+	void visit(VariableDeclaration& var) override
+	{
+		names.push_back(var.type);
+		TraversingVisitor::visit(var);
+	}
+};
+
 template<typename T>
-void add_count(std::unordered_map<T, unsigned>& counts, T key, int step)
+void add_count(std::unordered_map<T, unsigned>& counts, const T& key, int step)
 {
 	if(step>0)
 		++counts[key];
@@ -72,6 +98,53 @@ void add_count(std::unordered_map<T, unsigned>& counts, T key, int step)
 		auto i = counts.find(key);
 		if(!--i->second)
 			counts.erase(i);
+	}
+}
+
+/** Brings what is kept for the top statements of a body in line with it: a
+statement without an entry is walked, and the entry of one deleted unreported
+goes.  Count adds an entry to the body's totals, or with -1 takes it out. */
+template<typename Part, typename Walk, typename Count>
+void keep_statements(std::unordered_map<const Statement*, Part>& kept, Block& body, const Walk& walk, const Count& count)
+{
+	for(NodePtr<Statement>& s: body.body)
+	{
+		auto k = kept.try_emplace(s.get());
+		if(k.second)
+		{
+			walk(*s, k.first->second);
+			count(k.first->second, 1);
+		}
+	}
+	if(kept.size()<=body.body.size())
+		return;
+	StatementSet present;
+	for(NodePtr<Statement>& s: body.body)
+		present.insert(s.get());
+	for(auto j=kept.begin(); j!=kept.end(); )
+	{
+		if(present.count(j->first))
+			++j;
+		else
+		{
+			count(j->second, -1);
+			j = kept.erase(j);
+		}
+	}
+}
+
+/** Takes the entries of the statements given out of what is kept. */
+template<typename Part, typename Count>
+void forget_entries(std::unordered_map<const Statement*, Part>& kept, const StatementSet& statements, const Count& count)
+{
+	for(const Statement* s: statements)
+	{
+		auto j = kept.find(s);
+		if(j!=kept.end())
+		{
+			count(j->second, -1);
+			kept.erase(j);
+		}
 	}
 }
 
@@ -93,34 +166,9 @@ const BodyRecord::Uses& BodyRecord::get_uses(FunctionDeclaration& func)
 	/* The calls and the types are read as sets, so the body's lists may be
 	put together from those of its statements, each walked only if it changed. */
 	StatementUses& kept = statement_uses[&func];
-	for(NodePtr<Statement>& s: func.body.body)
-	{
-		auto k = kept.statements.try_emplace(s.get());
-		if(k.second)
-		{
-			Uses& part = k.first->second;
-			UseCollector statement_collector(part);
-			s->visit(statement_collector);
-			count_statement_uses(kept, part, 1);
-		}
-	}
-	// Statements deleted unreported must not keep what they used.
-	if(kept.statements.size()>func.body.body.size())
-	{
-		StatementSet present;
-		for(NodePtr<Statement>& s: func.body.body)
-			present.insert(s.get());
-		for(auto j=kept.statements.begin(); j!=kept.statements.end(); )
-		{
-			if(present.count(j->first))
-				++j;
-			else
-			{
-				count_statement_uses(kept, j->second, -1);
-				j = kept.statements.erase(j);
-			}
-		}
-	}
+	keep_statements(kept.statements, func.body,
+		[](Statement& s, Uses& part){ UseCollector statement_collector(part); s.visit(statement_collector); },
+		[&kept](const Uses& part, int step){ count_statement_uses(kept, part, step); });
 
 	entry.calls.reserve(entry.calls.size()+kept.call_counts.size());
 	for(const auto& c: kept.call_counts)
@@ -131,21 +179,35 @@ const BodyRecord::Uses& BodyRecord::get_uses(FunctionDeclaration& func)
 	return entry;
 }
 
+const BodyRecord::NameCounts& BodyRecord::get_names(FunctionDeclaration& func)
+{
+	StatementNames& kept = statement_names[&func];
+	keep_statements(kept.statements, func.body,
+		[](Statement& s, std::vector<std::string>& part){ MentionCollector collector(part); s.visit(collector); },
+		[&kept](const std::vector<std::string>& part, int step){ count_statement_names(kept, part, step); });
+	return kept.counts;
+}
+
 void BodyRecord::forget_statement_uses(const Node* func, const StatementSet& statements)
 {
 	auto i = statement_uses.find(func);
-	if(i==statement_uses.end())
-		return;
-	StatementUses& kept = i->second;
-	for(const Statement* s: statements)
+	if(i!=statement_uses.end())
 	{
-		auto j = kept.statements.find(s);
-		if(j!=kept.statements.end())
-		{
-			count_statement_uses(kept, j->second, -1);
-			kept.statements.erase(j);
-		}
+		StatementUses& kept = i->second;
+		forget_entries(kept.statements, statements, [&kept](const Uses& part, int step){ count_statement_uses(kept, part, step); });
 	}
+	auto n = statement_names.find(func);
+	if(n!=statement_names.end())
+	{
+		StatementNames& kept = n->second;
+		forget_entries(kept.statements, statements, [&kept](const std::vector<std::string>& part, int step){ count_statement_names(kept, part, step); });
+	}
+}
+
+void BodyRecord::count_statement_names(StatementNames& kept, const std::vector<std::string>& part, int step)
+{
+	for(const std::string& n: part)
+		add_count(kept.counts, n, step);
 }
 
 void BodyRecord::count_statement_uses(StatementUses& kept, const Uses& part, int step)

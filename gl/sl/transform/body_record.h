@@ -1,6 +1,7 @@
 #ifndef QOR_GL_SL_TRANSFORM_BODY_RECORD_H
 #define QOR_GL_SL_TRANSFORM_BODY_RECORD_H
 
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -33,6 +34,9 @@ public:
 		UNREACHABLE_CODE,
 		N_PASSES
 	};
+
+	/** How many times each name is mentioned. */
+	using NameCounts = std::unordered_map<std::string, unsigned>;
 
 	/** What the inlining candidates' search found in a body. */
 	struct Calls
@@ -121,6 +125,13 @@ private:
 		unsigned n_declaring_types = 0;
 	};
 	std::unordered_map<const Node*, StatementUses> statement_uses;
+	/** The names the top statements of a body mention, kept likewise. */
+	struct StatementNames
+	{
+		std::unordered_map<const Statement*, std::vector<std::string>> statements;
+		NameCounts counts;
+	};
+	std::unordered_map<const Node*, StatementNames> statement_names;
 	std::unordered_map<const Node*, Uncopied> uncopied;
 
 public:
@@ -179,11 +190,19 @@ public:
 	last changed. */
 	const Uses& get_uses(FunctionDeclaration&);
 
+	/** The names of variables and functions that the top statements of a
+	body mention, and the types of the variables they declare, walked now
+	where a statement changed since. */
+	const NameCounts& get_names(FunctionDeclaration&);
+	/** The names in a body changed, and nothing else that a pass reads. */
+	void renamed(const FunctionDeclaration& f) { statement_names.erase(&f); }
+
 	/** A body changed or was deleted. */
 	void changed(const Node* f)
 	{
 		forget(f);
 		statement_uses.erase(f);
+		statement_names.erase(f);
 		definition_flow.forget(f);
 	}
 
@@ -241,11 +260,14 @@ private:
 		calls.clear();
 		uses.clear();
 		statement_uses.clear();
+		statement_names.clear();
 		uncopied.clear();
 	}
 
+	/** Forgets what the top statements given used and named. */
 	void forget_statement_uses(const Node*, const StatementSet&);
 	static void count_statement_uses(StatementUses&, const Uses&, int);
+	static void count_statement_names(StatementNames&, const std::vector<std::string>&, int);
 
 	/** Forgets what the passes found in a body. */
 	void forget(const Node* f)

@@ -188,7 +188,7 @@ void FunctionInliner::visit(FunctionCall& call)
 	bool at_top = (current_block==&current_function->body);
 	bool at_begin = (insert_point==current_block->body.begin());
 	auto before = (at_begin ? insert_point : std::prev(insert_point));
-	std::string result = InlineContentInjector().apply(*stage, array_copies, *current_function, *current_block, insert_point, call);
+	std::string result = InlineContentInjector().apply(*stage, array_copies, *current_function, *current_block, insert_point, call, locator->record);
 	touched_statements.insert(top_statement->get());
 	if(at_top)
 		for(auto j=(at_begin ? current_block->body.begin() : std::next(before)); j!=insert_point; ++j)

@@ -16,24 +16,29 @@ const std::string return_base = "_return";
 
 } // namespace
 
-std::string InlineContentInjector::apply(Stage& stage, Detail::ArrayCopies& copies, FunctionDeclaration& caller, Block& block, NodeList<Statement>::iterator position, FunctionCall& call)
+std::string InlineContentInjector::apply(Stage& stage, Detail::ArrayCopies& copies, FunctionDeclaration& caller, Block& block, NodeList<Statement>::iterator position, FunctionCall& call, BodyRecord* record)
 {
 	source_func = call.declaration->definition;
 	r_result = nullptr;
 
-	/* The caller's block can be large; of its names only those the copy
-	declares matter.  The result's name is chosen later, from a base name. */
-	std::vector<const std::string*> declared;
-	declared_names = &declared;
-	pass = DECLARED;
-	source_func->visit(*this);
-	declared_initials.reset();
-	declared_initials.set(static_cast<unsigned char>(return_base[0]));
-	for(const std::string* n: declared)
-		declared_initials.set(static_cast<unsigned char>((*n)[0]));
-	pass = REFERENCED;
-	block.visit(*this);
-	declared_names = nullptr;
+	// A long body changes a few statements at a time between the copies.
+	caller_names = (record && &block==&caller.body ? &record->get_names(caller) : nullptr);
+	if(!caller_names)
+	{
+		/* The caller's block can be large; of its names only those the copy
+		declares matter.  The result's name is chosen later, from a base name. */
+		std::vector<const std::string*> declared;
+		declared_names = &declared;
+		pass = DECLARED;
+		source_func->visit(*this);
+		declared_initials.reset();
+		declared_initials.set(static_cast<unsigned char>(return_base[0]));
+		for(const std::string* n: declared)
+			declared_initials.set(static_cast<unsigned char>((*n)[0]));
+		pass = REFERENCED;
+		block.visit(*this);
+		declared_names = nullptr;
+	}
 	referenced_scope = &block;
 	for(const auto& entry: stage.interface_blocks)
 	{
@@ -77,6 +82,7 @@ std::string InlineContentInjector::apply(Stage& stage, Detail::ArrayCopies& copi
 
 	// The caller's own names that the copied code would hide change instead.
 	referenced_names.clear();
+	caller_names = nullptr;
 	referenced_scope = nullptr;
 	staging_block.variables.clear();
 	bound_names.clear();
@@ -96,6 +102,8 @@ std::string InlineContentInjector::apply(Stage& stage, Detail::ArrayCopies& copi
 		renaming_caller = true;
 		caller.visit(*this);
 		renaming_caller = false;
+		if(record)
+			record->renamed(caller);
 	}
 
 	// The parameters lead the copy, each followed by the pieces of its value.
@@ -239,7 +247,7 @@ void InlineContentInjector::visit(VariableDeclaration& var)
 
 bool InlineContentInjector::is_referenced(const std::string& name) const
 {
-	if(referenced_names.count(name))
+	if(referenced_names.count(name) || (caller_names && caller_names->count(name)))
 		return true;
 	for(const Block* b=referenced_scope; b; b=b->parent)
 		if(b->variables.count(name))

@@ -6,6 +6,7 @@
 #include <utility>
 #include <unordered_set>
 #include <vector>
+#include "gl/sl/transform/body_record.h"
 #include "gl/sl/visitor.h"
 
 namespace Qor {
@@ -47,6 +48,9 @@ private:
 	std::vector<const std::string*>* declared_names = nullptr;
 	/** The first characters of those names, which rule out most others. */
 	std::bitset<256> declared_initials;
+	/** What the caller's body names, when a record keeps it: asked for
+instead of walking the body. */
+	const BodyRecord::NameCounts* caller_names = nullptr;
 	/** The block whose variables, and those of its parents, count as
 	referenced too, or null. */
 	const Block* referenced_scope = nullptr;
@@ -66,8 +70,9 @@ private:
 public:
 	/** Returns the name of the variable holding the result, empty when the
 	function returns nothing.  Arguments and results holding arrays are
-	copied as the copies say. */
-	std::string apply(Stage&, Detail::ArrayCopies&, FunctionDeclaration& caller, Block&, NodeList<Statement>::iterator, FunctionCall&);
+	copied as the copies say.  With a record, what the caller's body names
+	is read from it. */
+	std::string apply(Stage&, Detail::ArrayCopies&, FunctionDeclaration& caller, Block&, NodeList<Statement>::iterator, FunctionCall&, BodyRecord* = nullptr);
 
 private:
 	using TraversingVisitor::visit;

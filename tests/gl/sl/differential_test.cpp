@@ -113,6 +113,19 @@ TEST(ShortcutsMatchReference, ShortCallerOfHelperThatStopsDiscarding)
 		EXPECT_TRUE(expect_same("short_caller", helper+"void main() { c = vec4(1.0);"+body+" twice(y); c = vec4(y); }\n"));
 }
 
+TEST(ShortcutsMatchReference, CallerRenamedForOneCopyKeepsNoOldNames)
+{
+	/* The first copy reads the uniform k, so the caller's own k in the
+	branch becomes k_1; the second copy's k_1 must then be renamed, which
+	names kept from before the caller's renaming would not show. */
+	const char* text = "#pragma QOR stage(fragment)\nuniform float u;\nuniform float k;\nlayout(location=0) out vec4 c;\n"
+		"float scaled() { return k*2.0; }\n"
+		"float cubed(float a) { float k_1 = a*a; k_1 *= a; return k_1; }\n"
+		"void main() { c = vec4(0.0); if(u>0.5) { float k = u*3.0; k += u; c.x = k; k *= u; c.y = k; }"
+		" float a = scaled(); float b = cubed(a); c.z = b; }\n";
+	EXPECT_TRUE(expect_same("renamed_caller", text));
+}
+
 TEST(ShortcutsMatchReference, BuiltinAndCoverageModules)
 {
 	std::vector<std::string> names = QorTest::get_builtin_module_names();
