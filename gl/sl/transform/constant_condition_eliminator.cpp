@@ -30,6 +30,24 @@ const bool* get_bool_literal(const NodePtr<Expression>& expr)
 	return &literal->value.value<bool>();
 }
 
+bool ends_in_discard(const Block& block)
+{
+	const Jump* jump = (block.body.empty() ? nullptr : dynamic_cast<const Jump*>(block.body.back().get()));
+	return jump && jump->keyword=="discard";
+}
+
+/** The return a dropped branch ends in, when it declares nothing the return
+could read. */
+NodeList<Statement>::iterator find_last_return(Block& block)
+{
+	if(block.body.empty() || !dynamic_cast<const Return*>(block.body.back().get()))
+		return block.body.end();
+	for(const NodePtr<Statement>& s: block.body)
+		if(dynamic_cast<const VariableDeclaration*>(s.get()))
+			return block.body.end();
+	return std::prev(block.body.end());
+}
+
 } // namespace
 
 bool ConstantConditionEliminator::apply(Stage& stage, BodyRecord* r)
@@ -80,6 +98,7 @@ void ConstantConditionEliminator::visit(FunctionDeclaration& func)
 	if(record && record->is_clean(BodyRecord::CONDITION_ELIMINATOR, func))
 		return record->count_reuse();
 	std::size_t removed_before = nodes_to_remove.size();
+	returns_value = (func.return_type!="void");
 	r_replaced = false;
 	r_blocked = false;
 	TraversingVisitor::visit(func);
@@ -107,6 +126,13 @@ void ConstantConditionEliminator::visit(Conditional& cond)
 				clash = clash || get_unused_variable_name(*current_block, var->name)!=var->name;
 		if(!clash)
 		{
+			/* GLSL refuses a function that returns a value without a return:
+			where the dropped branch holds the function's return, it stays
+			behind the discard, where it never runs. */
+			Block& dropped = (*value ? cond.else_body : cond.body);
+			auto ret = (returns_value && ends_in_discard(taken) ? find_last_return(dropped) : dropped.body.end());
+			if(ret!=dropped.body.end())
+				taken.body.splice(taken.body.end(), dropped.body, ret);
 			current_block->body.splice(insert_point, taken.body);
 			nodes_to_remove.insert(&cond);
 			return;

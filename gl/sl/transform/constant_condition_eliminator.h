@@ -21,6 +21,7 @@ private:
 	bool r_replaced = false;
 	/** A branch was kept for a name its declarations would clash with. */
 	bool r_blocked = false;
+	bool returns_value = false;
 	BodyRecord* record = nullptr;
 	FunctionEffects effects;
 

@@ -226,6 +226,24 @@ int give(out int p, int x)
 void main() { int x = int(gl_FragCoord.x); int q; give(q, x); give(q, x + 1); results[x] = 6u; }
 )", GL_POINTS, 1, { X, 3, X }, true },
 
+	// The same where the return lives only in the branch that folds away.
+	{ "HelperWhoseDiscardingBranchFoldsToAlways", R"(
+#pragma QOR stage(vertex)
+void main() { gl_Position = pixel(gl_VertexID); }
+#pragma QOR stage(fragment)
+int give(out int p, int x)
+{
+	p = x;
+	for(int i = 0; i <= x; ++i)
+		results[i + 1] = 3u;
+	if(((238617829 * 4) & 7) == 4)
+		discard;
+	else
+		return x + p;
+}
+void main() { int x = int(gl_FragCoord.x); int q; give(q, x); give(q, x + 1); results[x] = 6u; }
+)", GL_POINTS, 1, { X, 3, X }, true },
+
 	/* Pixel 1 is discarded in round 1, after round 1's store.  A bound
 	Mesa cannot see keeps the loop rolled: unrolled, Mesa drops the rounds'
 	stores itself, as above. */
