@@ -9,8 +9,9 @@ namespace GL {
 namespace SL {
 
 /** Deletes the statements that follow a return, discard, break or continue
-in the same block, but for the first return after a discard in a function
-that returns a value and has no other return, which GLSL requires. */
+in the same block, but for the first return after a discard, break or
+continue in a function that returns a value and has no other return, which
+GLSL requires. */
 class UnreachableCodeRemover: private TraversingVisitor
 {
 private:
