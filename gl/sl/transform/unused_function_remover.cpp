@@ -14,48 +14,60 @@ bool UnusedFunctionRemover::apply(Stage& stage, BodyRecord* r)
 	would be. */
 	keep_empty_main = (stage.type==Stage::TESS_CONTROL || stage.type==Stage::TESS_EVAL || stage.type==Stage::GEOMETRY);
 	// Functions stand at the top level: room for all of them at once.
-	unused_functions.reserve(stage.content.body.size());
+	functions.reserve(stage.content.body.size());
+	used.reserve(stage.content.body.size());
 	stage.content.visit(*this);
 
-	unused_nodes.insert(unused_functions.begin(), unused_functions.end());
+	/* What the live functions call is live in turn.  A function that only
+	unused ones call goes in the same run: otherwise every level of a dead
+	call chain would cost the optimiser another round. */
+	while(!pending.empty())
+	{
+		FunctionDeclaration* func = pending.back();
+		pending.pop_back();
+		// Without a record, the walk listed each body's calls.
+		for(FunctionDeclaration* decl: (record ? record->get_uses(*func).calls : body_calls[func]))
+			use(decl);
+	}
+
+	for(FunctionDeclaration* func: functions)
+		if(!used.count(func))
+			unused_nodes.insert(func);
 	NodeRemover().apply(stage, unused_nodes);
 	return !unused_nodes.empty();
 }
 
 void UnusedFunctionRemover::use(FunctionDeclaration* decl)
 {
-	unused_functions.erase(decl);
-	if(decl->definition && decl->definition!=decl)
-		used_definitions.insert(decl->definition);
+	// A call through a prototype also keeps the definition.
+	for(FunctionDeclaration* d: { decl, decl->definition })
+		if(d && used.insert(d).second && !is_bare_prototype(*d))
+			pending.push_back(d);
 }
 
 void UnusedFunctionRemover::visit(FunctionCall& call)
 {
 	TraversingVisitor::visit(call);
-	if(FunctionDeclaration* decl = call.declaration)
+	FunctionDeclaration* decl = call.declaration;
+	// Outside a function, in a global's initialiser, a call is a use at once.
+	if(decl && current_calls)
+		current_calls->push_back(decl);
+	else if(decl)
 		use(decl);
 }
 
 void UnusedFunctionRemover::visit(FunctionDeclaration& func)
 {
-	/* The calls of one function all stand before its own declaration, the
-	only place that marks a function unused, so their order does not matter:
-	the record's list serves as well as a walk. */
-	if(!is_bare_prototype(func))
+	functions.push_back(&func);
+	if(!record && !is_bare_prototype(func))
 	{
-		if(record)
-		{
-			for(FunctionDeclaration* decl: record->get_uses(func).calls)
-				use(decl);
-		}
-		else
-			TraversingVisitor::visit(func);
+		current_calls = &body_calls[&func];
+		TraversingVisitor::visit(func);
+		current_calls = nullptr;
 	}
 	// Every function of the stage comes here on every run: the length settles most names.
-	bool kept_main = (func.name.size()==4 && func.name=="main" && (!func.body.body.empty() || (keep_empty_main && func.definition==&func)));
-	if(kept_main || (!used_definitions.empty() && used_definitions.count(&func)))
-		return;
-	unused_functions.insert(&func);
+	if(func.name.size()==4 && func.name=="main" && (!func.body.body.empty() || (keep_empty_main && func.definition==&func)))
+		use(&func);
 }
 
 } // namespace SL

@@ -1,6 +1,8 @@
 #ifndef QOR_GL_SL_TRANSFORM_UNUSED_FUNCTION_REMOVER_H
 #define QOR_GL_SL_TRANSFORM_UNUSED_FUNCTION_REMOVER_H
 
+#include <unordered_map>
+#include <vector>
 #include "gl/sl/visitor.h"
 #include "gl/sl/transform/body_record.h"
 
@@ -9,16 +11,21 @@ namespace GL {
 namespace SL {
 
 /** Deletes functions that are never called, except a main with statements
-and the main of a geometry or tessellation stage.  Calls from a function
-removed in the same run still count; what they call goes in a later run. */
+and the main of a geometry or tessellation stage.  Only calls from the
+functions kept count: a function called only by removed ones goes too. */
 class UnusedFunctionRemover: private TraversingVisitor
 {
 private:
 	NodeSet unused_nodes;
-	/** The functions met so far that no call since has used: every function
-	goes in once and is asked for by every call, on every run of the optimiser. */
-	PointerSet<FunctionDeclaration*> unused_functions;
-	PointerSet<FunctionDeclaration*> used_definitions;
+	/** The stage's functions, in content order. */
+	std::vector<FunctionDeclaration*> functions;
+	/** The declarations a kept function or a global calls, and the mains. */
+	PointerSet<FunctionDeclaration*> used;
+	/** Used functions whose own calls are not read yet. */
+	std::vector<FunctionDeclaration*> pending;
+	/** What each body calls, listed by the walk when there is no record. */
+	std::unordered_map<FunctionDeclaration*, std::vector<FunctionDeclaration*>> body_calls;
+	std::vector<FunctionDeclaration*>* current_calls = nullptr;
 	BodyRecord* record = nullptr;
 	bool keep_empty_main = false;
 

@@ -347,6 +347,39 @@ TEST(UnusedRemoverTest, KeptUsesReplayUnchangedBodiesAndForgetChangedOnes)
 	EXPECT_NE(std::string::npos, glsl.find("floatg(floatp){return1.0;}")) << glsl;
 }
 
+TEST(UnusedRemoverTest, CallChainsOfRemovedFunctionsGoInOneRun)
+{
+	// Only top calls mid, only mid calls low, through a prototype whose
+	// definition comes after them; main keeps keep alone.
+	const std::string text =
+		"float low(float p);\n"
+		"float keep(float p) { return p+3.0; }\n"
+		"float mid(float p) { return low(p)*2.0; }\n"
+		"float top(float p) { return mid(p)+keep(p); }\n"
+		"float low(float p) { return p-1.0; }\n"
+		"void main() { frag_color = vec4(keep(a)); }\n";
+	for(bool with_record: { true, false })
+	{
+		const std::string glsl = after_pass(text, [with_record](Stage& s)
+		{
+			BodyRecord record;
+			auto remove_unused = [&s, &record, with_record]()
+			{
+				UnusedFunctionRemover remover;
+				bool removed = remover.apply(s, (with_record ? &record : nullptr));
+				for(Node* node: remover.get_removed())
+					record.changed(node);
+				return removed;
+			};
+			EXPECT_TRUE(remove_unused());
+			EXPECT_FALSE(remove_unused());
+		});
+		for(const char* gone: { "floatlow(", "floatmid(", "floattop(" })
+			EXPECT_EQ(std::string::npos, glsl.find(gone)) << glsl;
+		EXPECT_NE(std::string::npos, glsl.find("floatkeep(floatp)")) << glsl;
+	}
+}
+
 TEST(UnusedRemoverTest, KeptUsesOfStatementsForgetOnlyTheChangedOnes)
 {
 	// Each of main's first two statements is the only user of a function.
