@@ -9,6 +9,12 @@ bool UnusedTypeRemover::apply(Stage& stage, BodyRecord* r)
 {
 	record = r;
 	stage.content.visit(*this);
+	/* A type another type uses is used only if that one is.  Types stand
+	before their uses, so read backwards every user is settled before the
+	types it uses: a dead chain of types goes in one run. */
+	for(auto i=type_uses.rbegin(); i!=type_uses.rend(); ++i)
+		if(!unused_nodes.count(i->first))
+			unused_nodes.erase(i->second);
 	for(const auto& entry: local_types)
 		if(unused_nodes.count(entry.first))
 			changed_functions.insert(entry.second);
@@ -25,34 +31,51 @@ void UnusedTypeRemover::declare(Node& type)
 }
 
 // Types stand before their uses, so a use only ever erases an earlier entry.
+void UnusedTypeRemover::use(Node* type)
+{
+	if(!type)
+		return;
+	if(current_type)
+		type_uses.emplace_back(current_type, type);
+	else
+		unused_nodes.erase(type);
+}
+
 void UnusedTypeRemover::visit(BasicTypeDeclaration& type)
 {
-	unused_nodes.erase(type.base_type);
 	declare(type);
+	current_type = &type;
+	use(type.base_type);
+	current_type = nullptr;
 }
 
 void UnusedTypeRemover::visit(ImageTypeDeclaration& type)
 {
-	unused_nodes.erase(type.base_type);
-	unused_nodes.erase(type.base_image);
 	declare(type);
+	current_type = &type;
+	use(type.base_type);
+	use(type.base_image);
+	current_type = nullptr;
 }
 
 void UnusedTypeRemover::visit(StructDeclaration& strct)
 {
 	declare(strct);
+	current_type = &strct;
 	TraversingVisitor::visit(strct);
+	current_type = nullptr;
+	last_erased = nullptr;
 }
 
 void UnusedTypeRemover::visit(VariableDeclaration& var)
 {
-	unused_nodes.erase(var.type_declaration);
+	use(var.type_declaration);
 	TraversingVisitor::visit(var);
 }
 
 void UnusedTypeRemover::visit(FunctionDeclaration& func)
 {
-	unused_nodes.erase(func.return_type_declaration);
+	use(func.return_type_declaration);
 	/* A function without type declarations of its own only erases, and
 	erasing does not depend on the order: the record's list serves as well as
 	a walk. */
@@ -75,7 +98,9 @@ void UnusedTypeRemover::visit(FunctionDeclaration& func)
 void UnusedTypeRemover::visit(NodePtr<Expression>& expr)
 {
 	// Neighbouring expressions mostly share a type: erase it once.
-	if(expr->type!=last_erased)
+	if(current_type)
+		use(expr->type);
+	else if(expr->type!=last_erased)
 	{
 		unused_nodes.erase(expr->type);
 		last_erased = expr->type;

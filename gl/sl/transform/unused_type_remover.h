@@ -10,8 +10,8 @@ namespace Qor {
 namespace GL {
 namespace SL {
 
-/** Deletes type declarations that nothing uses.  A removed struct keeps its
-member types for this run; the next run removes them too. */
+/** Deletes type declarations that nothing uses, with those only the deleted
+ones use: a removed struct takes its member types along. */
 class UnusedTypeRemover: private TraversingVisitor
 {
 private:
@@ -19,6 +19,11 @@ private:
 	/** Erased by an expression and not marked unused since. */
 	Node* last_erased = nullptr;
 	FunctionDeclaration* current_function = nullptr;
+	/** The type whose declaration is being walked: what it uses is used only
+	if it is. */
+	Node* current_type = nullptr;
+	/** The uses met in type declarations, as user and used, in content order. */
+	std::vector<std::pair<Node*, Node*>> type_uses;
 	/** Types declared in function bodies, with their function. */
 	std::vector<std::pair<Node*, FunctionDeclaration*>> local_types;
 	FunctionScope changed_functions;
@@ -40,6 +45,7 @@ private:
 	void visit(FunctionDeclaration&) override;
 	void visit(NodePtr<Expression>&) override;
 	void declare(Node&);
+	void use(Node*);
 };
 
 } // namespace SL

@@ -600,20 +600,34 @@ TEST(ExpressionInlinerTest, CallsMoveOnlyPastWhatTheyDoNotTouch)
 	});
 }
 
-TEST(UnusedTypeRemoverTest, StructGoesBeforeItsMemberTypes)
+TEST(UnusedTypeRemoverTest, StructGoesWithTheMemberTypesOnlyItUses)
 {
-	const std::string source =
+	const std::string types =
 		"struct Inner { float v; };\n"
-		"struct Outer { Inner i; };\n"
-		"void main() { frag_color = vec4(a); }\n";
-	const std::string once = after_pass(source, [](Stage& s){ UnusedTypeRemover().apply(s); });
-	EXPECT_EQ(std::string::npos, once.find("structOuter")) << once;
-	EXPECT_NE(std::string::npos, once.find("structInner")) << once;
-	const std::string twice = after_pass(source, [](Stage& s){
-		UnusedTypeRemover().apply(s);
-		UnusedTypeRemover().apply(s);
-	});
-	EXPECT_EQ(std::string::npos, twice.find("struct")) << twice;
+		"struct Middle { Inner i; };\n"
+		"struct Outer { Middle m[2]; };\n";
+	const struct { const char* main; std::vector<const char*> kept, gone; } cases[] =
+	{
+		{ "void main() { frag_color = vec4(a); }\n", { }, { "structInner", "structMiddle", "structOuter" } },
+		{ "void main() { Outer o; o.m[1].i.v = a; frag_color = vec4(o.m[1].i.v); }\n", { "structInner", "structMiddle", "structOuter" }, { } },
+		{ "void main() { Inner x; x.v = a; frag_color = vec4(x.v); }\n", { "structInner" }, { "structMiddle", "structOuter" } }
+	};
+	for(const auto& c: cases)
+		for(bool with_record: { true, false })
+		{
+			const std::string glsl = after_pass(types+c.main, [with_record](Stage& s){
+				BodyRecord record;
+				UnusedTypeRemover remover;
+				remover.apply(s, (with_record ? &record : nullptr));
+				record.changed(remover.get_changed_functions());
+				// Nothing is left for a second run.
+				EXPECT_FALSE(UnusedTypeRemover().apply(s, (with_record ? &record : nullptr)));
+			});
+			for(const char* kept: c.kept)
+				EXPECT_NE(std::string::npos, glsl.find(kept)) << c.main << glsl;
+			for(const char* gone: c.gone)
+				EXPECT_EQ(std::string::npos, glsl.find(gone)) << c.main << glsl;
+		}
 }
 
 TEST(OptimizerTest, WholeCompilesKeepWhatIsRead)
