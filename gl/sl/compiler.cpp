@@ -204,9 +204,11 @@ void Compiler::optimize_stages(bool settled)
 {
 	/* Stages are independent but for their linked interface variables: a
 	stage whose partner variable was removed may lose an output, and only then
-	is a finished stage optimised again.  The first stage with work left goes
-	first, as earlier stages feed later ones.  Starting over from the first
-	stage after every removal gives the same output: a finished stage that
+	is a finished stage optimised again.  The last stage with work left goes
+	first: an input a later stage stops reading is an output an earlier one
+	can stop writing, so an earlier stage is mostly optimised once, knowing
+	what is read of it.  The reference goes from the first stage and starts
+	over after every removal; both give the same output: a finished stage that
 	nothing links to the removal had its last run find nothing to inline or
 	remove, and the removal did not touch its tree.  The output of every
 	built-in module, the coverage module and the piglit shader corpus was
@@ -232,8 +234,9 @@ void Compiler::optimize_stages(bool settled)
 	for(Stage& stage: module->stages)
 		stages.push_back(&stage);
 	std::vector<char> pending(stages.size(), true);
-	for(auto i=pending.begin(); (i=std::find(pending.begin(), pending.end(), true))!=pending.end(); )
+	for(auto r=pending.rbegin(); (r=std::find(pending.rbegin(), pending.rend(), true))!=pending.rend(); )
 	{
+		auto i = std::prev(r.base());
 		Stage& stage = *stages[i-pending.begin()];
 		PartnerCollector collector;
 		for(NodePtr<Statement>& s: stage.content.body)
