@@ -133,7 +133,10 @@ void IdentifierValidator::visit(FunctionDeclaration& func)
 	if(func.definition==&func)
 		check_definition(func.name, func, func.signature);
 
-	TraversingVisitor::visit(func);
+	/* A built-in function's own scope holds its parameters and locals only:
+	fixed text that no name of the source can meet. */
+	if(func.source!=-1)
+		TraversingVisitor::visit(func);
 }
 
 } // namespace SL

@@ -88,6 +88,8 @@ private:
 	void check_type(VariableDeclaration&);
 	void check_initializer(VariableDeclaration&);
 	void check_stage_requirements();
+	// Expressions hold no declarations or layouts.
+	void visit(NodePtr<Expression>&) override { }
 };
 
 /** Names declared twice in one scope and conflicting function declarations. */
@@ -133,6 +135,8 @@ private:
 	void visit(VariableDeclaration&) override;
 	void visit(FunctionDeclaration&) override;
 	virtual void visit(TypeDeclaration&);
+	// Expressions declare nothing.
+	void visit(NodePtr<Expression>&) override { }
 };
 
 /** Names, types, members, functions and stage inputs the resolvers left
