@@ -23,18 +23,10 @@ std::size_t IdentifierValidator::KeyHash::operator()(const Key& key) const
 void IdentifierValidator::apply(Stage& s)
 {
 	stage = &s;
+	// Most names are the stage's own top-level declarations: no table grows step by step.
+	declarations.reserve(2*s.content.body.size());
+	overloaded_functions.reserve(s.content.body.size());
 	s.content.visit(*this);
-}
-
-Statement* IdentifierValidator::find_definition(std::string_view name, std::string_view signature)
-{
-	auto i = declarations.find(Key{ current_block, name, signature });
-	return (i!=declarations.end() ? i->second : nullptr);
-}
-
-void IdentifierValidator::record_definition(std::string_view name, Statement& statement, std::string_view signature)
-{
-	declarations.emplace(Key{ current_block, name, signature }, &statement);
 }
 
 void IdentifierValidator::check_definition(std::string_view name, Statement& statement, std::string_view signature)
@@ -85,14 +77,14 @@ void IdentifierValidator::visit(VariableDeclaration& var)
 		else
 			interface_blocks.emplace(key, &var);
 
-		if(Statement* previous = find_definition(block->block_name))
+		auto emplaced = declarations.emplace(Key{ current_block, block->block_name, std::string_view() }, &var);
+		if(!emplaced.second)
 		{
+			Statement* previous = emplaced.first->second;
 			auto* prev_var = leaf_cast<VariableDeclaration>(previous);
 			if(!prev_var || !prev_var->block_declaration)
 				multiple_definition(format("'%s'", block->block_name), var, *previous);
 		}
-		else
-			record_definition(block->block_name, var);
 
 		// The members of an anonymous block live in the enclosing scope.
 		if(var.name.find(' ')!=std::string::npos)
@@ -107,11 +99,10 @@ void IdentifierValidator::visit(VariableDeclaration& var)
 
 void IdentifierValidator::visit(FunctionDeclaration& func)
 {
-	Key key{ nullptr, func.name, func.signature };
-	auto i = overloaded_functions.find(key);
-	if(i!=overloaded_functions.end())
+	auto overload = overloaded_functions.emplace(Key{ nullptr, func.name, func.signature }, &func);
+	if(!overload.second)
 	{
-		FunctionDeclaration& previous = *i->second;
+		FunctionDeclaration& previous = *overload.first->second;
 		if(func.return_type_declaration && func.return_type_declaration!=previous.return_type_declaration)
 		{
 			error(func, format("Conflicting return type '%s' for function '%s'", func.return_type_declaration->name, func.name));
@@ -119,16 +110,10 @@ void IdentifierValidator::visit(FunctionDeclaration& func)
 				add_info(previous, format("Previously declared as returning '%s'", previous.return_type_declaration->name));
 		}
 	}
-	else
-		overloaded_functions.emplace(key, &func);
 
-	if(Statement* previous = find_definition(func.name))
-	{
-		if(!leaf_cast<FunctionDeclaration>(previous))
-			multiple_definition(format("'%s'", func.name), func, *previous);
-	}
-	else
-		record_definition(func.name, func);
+	auto name = declarations.emplace(Key{ current_block, func.name, std::string_view() }, &func);
+	if(!name.second && !leaf_cast<FunctionDeclaration>(name.first->second))
+		multiple_definition(format("'%s'", func.name), func, *name.first->second);
 
 	if(func.definition==&func)
 		check_definition(func.name, func, func.signature);

@@ -123,8 +123,6 @@ public:
 	void apply(Stage&);
 
 private:
-	Statement* find_definition(std::string_view, std::string_view signature = std::string_view());
-	void record_definition(std::string_view, Statement&, std::string_view signature = std::string_view());
 	void check_definition(std::string_view, Statement&, std::string_view signature = std::string_view());
 	void multiple_definition(const std::string& description, Statement&, Node& previous);
 
