@@ -493,7 +493,11 @@ void Compiler::generate(Stage& stage)
 	raise_required_version(stage, module->shared);
 
 	NodeList<Statement>& body = stage.content.body;
-	clone_before(body, body.begin(), module->shared.content);
+	// Nothing reads the shared statements after the last stage, which takes them as they are.
+	if(&stage==&module->stages.back())
+		body.splice(body.begin(), module->shared.content.body);
+	else
+		clone_before(body, body.begin(), module->shared.content);
 	std::vector<const BuiltinIndex*> builtins;
 	for(const Stage* b: { get_builtins(stage.type), get_builtins(Stage::SHARED) })
 		if(b)
