@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <cstring>
 #include "core/format.h"
 #include "gl/sl/analysis/validate.h"
 #include "gl/sl/syntax_utils.h"
@@ -7,17 +8,36 @@ namespace Qor {
 namespace GL {
 namespace SL {
 
+namespace {
+
+std::uint64_t mix(std::uint64_t hash, std::uint64_t word)
+{
+	hash = (hash^word)*0x9E3779B97F4A7C15ULL;
+	return hash^(hash>>29);
+}
+
+// Eight characters a step: the signatures of the built-in functions are long.
+std::uint64_t hash_text(std::uint64_t hash, std::string_view text)
+{
+	const char* p = text.data();
+	std::size_t n = text.size();
+	for(; n>=8; p+=8, n-=8)
+	{
+		std::uint64_t word;
+		std::memcpy(&word, p, 8);
+		hash = mix(hash, word);
+	}
+	std::uint64_t rest = text.size();
+	for(std::size_t i=0; i<n; ++i)
+		rest = rest<<8 | static_cast<unsigned char>(p[i]);
+	return mix(hash, rest);
+}
+
+} // namespace
+
 std::size_t IdentifierValidator::KeyHash::operator()(const Key& key) const
 {
-	// Names are short; one pass over both strings beats two calls of the library hash.
-	std::uint64_t hash = 14695981039346656037ULL^reinterpret_cast<std::uintptr_t>(key.block);
-	for(std::string_view part: { key.name, key.signature })
-		for(unsigned char c: part)
-		{
-			hash ^= c;
-			hash *= 1099511628211ULL;
-		}
-	return hash;
+	return hash_text(hash_text(reinterpret_cast<std::uintptr_t>(key.block), key.name), key.signature);
 }
 
 void IdentifierValidator::apply(Stage& s)
