@@ -193,6 +193,17 @@ public:
 	}
 };
 
+/** What the definitions of a built-in function name spell in their bodies,
+with the types their heads name. */
+SpelledNameCollector spell_definitions(const BuiltinIndex& index, int id)
+{
+	SpelledNameCollector spelled;
+	for(const FunctionDeclaration* func: index.definitions[id])
+		const_cast<Block&>(func->body).visit(spelled);
+	spelled.types.insert(spelled.types.end(), index.head_types[id].begin(), index.head_types[id].end());
+	return spelled;
+}
+
 /** The names of the built-in stages that a stage draws from, each numbered
 once across them, with what taking a function of a stage brings along.  The
 built-in bodies never change, so what they name is looked up once per
@@ -241,10 +252,7 @@ ReachIndex::ReachIndex(const std::vector<const BuiltinIndex*>& b):
 		body_types.emplace_back(index->names.size());
 		for(std::size_t id=0; id<index->definitions.size(); ++id)
 		{
-			SpelledNameCollector spelled;
-			for(const FunctionDeclaration* func: index->definitions[id])
-				const_cast<Block&>(func->body).visit(spelled);
-			spelled.types.insert(spelled.types.end(), index->head_types[id].begin(), index->head_types[id].end());
+			SpelledNameCollector spelled = spell_definitions(*index, id);
 			body_names.back()[id] = find_all(spelled.names);
 			body_types.back()[id] = find_all(spelled.types);
 		}
@@ -285,6 +293,9 @@ class ReachableNameCollector
 {
 private:
 	const ReachIndex& reach;
+	/** Whether the bodies are walked again rather than their names read
+	from the index: the plain computation that the index must agree with. */
+	bool walk_bodies;
 	/** Taken functions whose bodies' names are still to take: stage, name number. */
 	std::vector<std::pair<std::size_t, int>> pending;
 
@@ -294,8 +305,9 @@ public:
 	/** Per built-in stage, per type group, whether it is wanted. */
 	std::vector<std::vector<char>> wanted_types;
 
-	ReachableNameCollector(const ReachIndex& r):
-		reach(r)
+	ReachableNameCollector(const ReachIndex& r, bool w = false):
+		reach(r),
+		walk_bodies(w)
 	{
 		for(const BuiltinIndex* i: reach.builtins)
 		{
@@ -311,20 +323,20 @@ public:
 		SpelledNameCollector spelled;
 		for(const auto& s: content.body)
 			s->visit(spelled);
-		for(std::string_view name: spelled.names)
-			if(int e = reach.find(name); e>=0)
-				take(e);
-		for(std::string_view name: spelled.types)
-			if(int e = reach.find(name); e>=0)
-				take_type(e);
+		take_spelled(spelled);
 		while(!pending.empty())
 		{
 			auto [i, id] = pending.back();
 			pending.pop_back();
-			for(int e: reach.body_names[i][id])
-				take(e);
-			for(int e: reach.body_types[i][id])
-				take_type(e);
+			if(walk_bodies)
+				take_spelled(spell_definitions(*reach.builtins[i], id));
+			else
+			{
+				for(int e: reach.body_names[i][id])
+					take(e);
+				for(int e: reach.body_types[i][id])
+					take_type(e);
+			}
 		}
 	}
 
@@ -343,6 +355,16 @@ public:
 	}
 
 private:
+	void take_spelled(const SpelledNameCollector& spelled)
+	{
+		for(std::string_view name: spelled.names)
+			if(int e = reach.find(name); e>=0)
+				take(e);
+		for(std::string_view name: spelled.types)
+			if(int e = reach.find(name); e>=0)
+				take_type(e);
+	}
+
 	void take_type(int entry)
 	{
 		std::size_t n = reach.builtins.size();
@@ -502,9 +524,18 @@ void Compiler::generate(Stage& stage)
 	for(const Stage* b: { get_builtins(stage.type), get_builtins(Stage::SHARED) })
 		if(b)
 			builtins.push_back(&get_builtin_index(*b));
-	ReachableNameCollector collector(get_reach_index(builtins));
+	const ReachIndex& reach = get_reach_index(builtins);
+	ReachableNameCollector collector(reach);
 	collector.apply(stage.content);
 	collector.add_interface_types(module->stages);
+	if(check_walks)
+	{
+		ReachableNameCollector plain(reach, true);
+		plain.apply(stage.content);
+		plain.add_interface_types(module->stages);
+		if(plain.wanted!=collector.wanted || plain.wanted_types!=collector.wanted_types)
+			++shortcut_counts.walk_disagreements;
+	}
 	/* Unoptimised, nothing removes the types that no one uses; the reference
 	keeps them too, to show that they change nothing. */
 	bool prune_types = (run_optimizer && !reference);
