@@ -1,5 +1,6 @@
 #include <cstdint>
 #include <cstring>
+#include <unordered_set>
 #include "core/format.h"
 #include "gl/sl/analysis/validate.h"
 #include "gl/sl/syntax_utils.h"
@@ -33,6 +34,31 @@ std::uint64_t hash_text(std::uint64_t hash, std::string_view text)
 	return mix(hash, rest);
 }
 
+/** The names that top-level statements declare in the stage's scope, and
+some more: those of blocks and their members, whether anonymous or not. */
+class DeclaredNameCollector: public NodeVisitor
+{
+public:
+	std::pmr::unordered_set<std::string_view>& names;
+
+	explicit DeclaredNameCollector(std::pmr::unordered_set<std::string_view>& n): names(n) { }
+
+	void visit(BasicTypeDeclaration& type) override { names.insert(type.name); }
+	void visit(ImageTypeDeclaration& type) override { names.insert(type.name); }
+	void visit(StructDeclaration& strct) override { names.insert(strct.name); }
+	void visit(FunctionDeclaration& func) override { names.insert(func.name); }
+	void visit(VariableDeclaration& var) override
+	{
+		names.insert(var.name);
+		if(StructDeclaration* block = var.block_declaration)
+		{
+			names.insert(block->block_name);
+			for(const auto& m: block->members.body)
+				m->visit(*this);
+		}
+	}
+};
+
 } // namespace
 
 std::size_t IdentifierValidator::KeyHash::operator()(const Key& key) const
@@ -46,7 +72,16 @@ void IdentifierValidator::apply(Stage& s)
 	// Most names are the stage's own top-level declarations: no table grows step by step.
 	declarations.reserve(2*s.content.body.size());
 	overloaded_functions.reserve(s.content.body.size());
+	DeclaredNameCollector collector(source_names);
+	for(const auto& st: s.content.body)
+		if(st->source!=-1)
+			st->visit(collector);
 	s.content.visit(*this);
+}
+
+bool IdentifierValidator::may_meet(const Statement& statement, std::string_view name) const
+{
+	return statement.source!=-1 || source_names.count(name);
 }
 
 void IdentifierValidator::check_definition(std::string_view name, Statement& statement, std::string_view signature)
@@ -75,20 +110,23 @@ void IdentifierValidator::visit(ImageTypeDeclaration& type)
 void IdentifierValidator::visit(TypeDeclaration& type)
 {
 	// Types that resolution made have no name of the source's own.
-	if(type.source!=-2)
+	if(type.source!=-2 && may_meet(type, type.name))
 		check_definition(type.name, type);
 }
 
 void IdentifierValidator::visit(StructDeclaration& strct)
 {
-	if(strct.block_name.empty())
+	if(strct.block_name.empty() && may_meet(strct, strct.name))
 		check_definition(strct.name, strct);
-	TraversingVisitor::visit(strct);
+	// Nothing of the source's enters a built-in struct's scope.
+	if(strct.source!=-1)
+		TraversingVisitor::visit(strct);
 }
 
 void IdentifierValidator::visit(VariableDeclaration& var)
 {
-	if(StructDeclaration* block = var.block_declaration)
+	StructDeclaration* block = var.block_declaration;
+	if(block && may_meet(var, block->block_name))
 	{
 		std::string key = get_interface_block_key(var.interface, block->block_name);
 		auto i = interface_blocks.find(key);
@@ -105,20 +143,22 @@ void IdentifierValidator::visit(VariableDeclaration& var)
 			if(!prev_var || !prev_var->block_declaration)
 				multiple_definition(format("'%s'", block->block_name), var, *previous);
 		}
-
-		// The members of an anonymous block live in the enclosing scope.
-		if(var.name.find(' ')!=std::string::npos)
-			for(const auto* member: get_sorted_variables(block->members))
-				check_definition(member->first, *member->second);
 	}
+	// The members of an anonymous block live in the enclosing scope.
+	if(block && var.name.find(' ')!=std::string::npos)
+		for(const auto* member: get_sorted_variables(block->members))
+			if(may_meet(var, member->first))
+				check_definition(member->first, *member->second);
 
-	if(var.name.find(' ')==std::string::npos)
+	if(var.name.find(' ')==std::string::npos && may_meet(var, var.name))
 		check_definition(var.name, var);
 	TraversingVisitor::visit(var);
 }
 
 void IdentifierValidator::visit(FunctionDeclaration& func)
 {
+	if(!may_meet(func, func.name))
+		return;
 	auto overload = overloaded_functions.emplace(Key{ nullptr, func.name, func.signature }, &func);
 	if(!overload.second)
 	{
