@@ -17,7 +17,7 @@ std::uint64_t mix(std::uint64_t hash, std::uint64_t word)
 	return hash^(hash>>29);
 }
 
-// Eight characters a step: the signatures of the built-in functions are long.
+// Eight characters a step, as the signatures of functions are long.
 std::uint64_t hash_text(std::uint64_t hash, std::string_view text)
 {
 	const char* p = text.data();
