@@ -89,7 +89,8 @@ private:
 		/** Function resolver runs that kept the stage's function index. */
 		unsigned function_index_reuses = 0;
 		/** Answers of the kept walks of definitions that a fresh walk gives
-		otherwise, where they are checked. */
+		otherwise, where they are checked, and stages whose built-in
+		declarations a walk of the built-in bodies chooses otherwise. */
 		unsigned walk_disagreements = 0;
 	} shortcut_counts;
 	std::map<std::string, int> spec_values;

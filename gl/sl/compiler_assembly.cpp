@@ -159,17 +159,145 @@ const BuiltinIndex& get_builtin_index(const Stage& builtins)
 	return index;
 }
 
+/** The names that a tree spells, whatever their role, and the type names
+that its type declarations build on. */
+class SpelledNameCollector: public TraversingVisitor
+{
+public:
+	std::vector<std::string_view> names;
+	std::vector<std::string_view> types;
+
+	using TraversingVisitor::visit;
+	void visit(VariableReference& ref) override { names.push_back(ref.name); }
+	void visit(MemberAccess& access) override { names.push_back(access.member); TraversingVisitor::visit(access); }
+	void visit(FunctionCall& call) override { names.push_back(call.name); TraversingVisitor::visit(call); }
+	void visit(BasicTypeDeclaration& type) override { names.push_back(type.name); types.push_back(type.base); }
+	void visit(ImageTypeDeclaration& type) override { names.push_back(type.name); types.push_back(type.base); }
+	void visit(StructDeclaration& strct) override
+	{
+		names.push_back(strct.name);
+		names.push_back(strct.block_name);
+		TraversingVisitor::visit(strct);
+	}
+	void visit(VariableDeclaration& var) override
+	{
+		names.push_back(var.name);
+		names.push_back(var.type);
+		TraversingVisitor::visit(var);
+	}
+	void visit(FunctionDeclaration& func) override
+	{
+		names.push_back(func.name);
+		names.push_back(func.return_type);
+		TraversingVisitor::visit(func);
+	}
+};
+
+/** What the definitions of a built-in function name spell in their bodies,
+with the types their heads name. */
+SpelledNameCollector spell_definitions(const BuiltinIndex& index, int id)
+{
+	SpelledNameCollector spelled;
+	for(const FunctionDeclaration* func: index.definitions[id])
+		const_cast<Block&>(func->body).visit(spelled);
+	spelled.types.insert(spelled.types.end(), index.head_types[id].begin(), index.head_types[id].end());
+	return spelled;
+}
+
+/** The names of the built-in stages that a stage draws from, each numbered
+once across them, with what taking a function of a stage brings along.  The
+built-in bodies never change, so what they name is looked up once per
+program rather than walked on every compile. */
+struct ReachIndex
+{
+	const std::vector<const BuiltinIndex*> builtins;
+	std::unordered_map<std::string_view, int> entries;
+	/** Per entry, per built-in stage, the name number there; -1 where absent. */
+	std::vector<int> ids;
+	/** Per built-in stage, per name number, the entries that the bodies of
+	its functions name, and those their heads and bodies use as types. */
+	std::vector<std::vector<std::vector<int>>> body_names;
+	std::vector<std::vector<std::vector<int>>> body_types;
+	/** The entries of the types that every stage takes spell. */
+	std::vector<int> kept_types;
+
+	explicit ReachIndex(const std::vector<const BuiltinIndex*>&);
+
+	int find(std::string_view name) const
+	{
+		auto i = entries.find(name);
+		return (i!=entries.end() ? i->second : -1);
+	}
+
+private:
+	std::vector<int> find_all(const std::vector<std::string_view>&) const;
+};
+
+ReachIndex::ReachIndex(const std::vector<const BuiltinIndex*>& b):
+	builtins(b)
+{
+	std::size_t n = builtins.size();
+	for(std::size_t i=0; i<n; ++i)
+		for(const auto& kvp: builtins[i]->names)
+		{
+			auto emplaced = entries.emplace(kvp.first, entries.size());
+			if(emplaced.second)
+				ids.resize(ids.size()+n, -1);
+			ids[emplaced.first->second*n+i] = kvp.second;
+		}
+
+	for(const BuiltinIndex* index: builtins)
+	{
+		body_names.emplace_back(index->names.size());
+		body_types.emplace_back(index->names.size());
+		for(std::size_t id=0; id<index->definitions.size(); ++id)
+		{
+			SpelledNameCollector spelled = spell_definitions(*index, id);
+			body_names.back()[id] = find_all(spelled.names);
+			body_types.back()[id] = find_all(spelled.types);
+		}
+		std::vector<int> kept = find_all(index->kept_types);
+		kept_types.insert(kept_types.end(), kept.begin(), kept.end());
+	}
+}
+
+std::vector<int> ReachIndex::find_all(const std::vector<std::string_view>& names) const
+{
+	std::vector<int> found;
+	for(std::string_view name: names)
+		if(int e = find(name); e>=0)
+			found.push_back(e);
+	std::sort(found.begin(), found.end());
+	found.erase(std::unique(found.begin(), found.end()), found.end());
+	return found;
+}
+
+const ReachIndex& get_reach_index(const std::vector<const BuiltinIndex*>& builtins)
+{
+	static std::mutex mutex;
+	static std::map<std::vector<const BuiltinIndex*>, ReachIndex> indices;
+	std::lock_guard<std::mutex> lock(mutex);
+	auto i = indices.find(builtins);
+	if(i==indices.end())
+		i = indices.try_emplace(builtins, builtins).first;
+	return i->second;
+}
+
 /** The built-in functions and image types that a stage can reach by name:
 those its own statements name, and what their bodies name in turn.  The
 hundreds of others could only be resolved again on every pass and removed as
 unused.  Every name that the tree spells counts, whatever its role: more than
 any lookup of a built-in function or image type by name can ask for.  Every
 other built-in type stays, as an expression may take one it never names. */
-class ReachableNameCollector: public TraversingVisitor
+class ReachableNameCollector
 {
 private:
-	const std::vector<const BuiltinIndex*>& builtins;
-	std::vector<const FunctionDeclaration*> pending;
+	const ReachIndex& reach;
+	/** Whether the bodies are walked again rather than their names read
+	from the index: the plain computation that the index must agree with. */
+	bool walk_bodies;
+	/** Taken functions whose bodies' names are still to take: stage, name number. */
+	std::vector<std::pair<std::size_t, int>> pending;
 
 public:
 	/** Per built-in stage, per name number, whether its functions are wanted. */
@@ -177,28 +305,38 @@ public:
 	/** Per built-in stage, per type group, whether it is wanted. */
 	std::vector<std::vector<char>> wanted_types;
 
-	ReachableNameCollector(const std::vector<const BuiltinIndex*>& b):
-		builtins(b)
+	ReachableNameCollector(const ReachIndex& r, bool w = false):
+		reach(r),
+		walk_bodies(w)
 	{
-		for(const BuiltinIndex* i: builtins)
+		for(const BuiltinIndex* i: reach.builtins)
 		{
 			wanted.emplace_back(i->names.size());
 			wanted_types.emplace_back(i->n_type_groups);
 		}
 	}
 
-	void apply(const Block& content)
+	void apply(Block& content)
 	{
-		for(const BuiltinIndex* i: builtins)
-			for(std::string_view name: i->kept_types)
-				add_type(name);
+		for(int e: reach.kept_types)
+			take_type(e);
+		SpelledNameCollector spelled;
 		for(const auto& s: content.body)
-			s->visit(*this);
+			s->visit(spelled);
+		take_spelled(spelled);
 		while(!pending.empty())
 		{
-			const FunctionDeclaration* func = pending.back();
+			auto [i, id] = pending.back();
 			pending.pop_back();
-			const_cast<Block&>(func->body).visit(*this);
+			if(walk_bodies)
+				take_spelled(spell_definitions(*reach.builtins[i], id));
+			else
+			{
+				for(int e: reach.body_names[i][id])
+					take(e);
+				for(int e: reach.body_types[i][id])
+					take_type(e);
+			}
 		}
 	}
 
@@ -212,68 +350,47 @@ public:
 				if(st->source!=-1)
 					st->visit(spelled);
 		for(std::string_view name: spelled.names)
-			add_type(name);
+			if(int e = reach.find(name); e>=0)
+				take_type(e);
 	}
 
 private:
-	void add_type(std::string_view name)
+	void take_spelled(const SpelledNameCollector& spelled)
 	{
-		for(std::size_t i=0; i<builtins.size(); ++i)
-		{
-			auto j = builtins[i]->names.find(name);
-			if(j!=builtins[i]->names.end() && builtins[i]->type_groups[j->second]>=0)
-				wanted_types[i][builtins[i]->type_groups[j->second]] = true;
-		}
+		for(std::string_view name: spelled.names)
+			if(int e = reach.find(name); e>=0)
+				take(e);
+		for(std::string_view name: spelled.types)
+			if(int e = reach.find(name); e>=0)
+				take_type(e);
+	}
+
+	void take_type(int entry)
+	{
+		std::size_t n = reach.builtins.size();
+		for(std::size_t i=0; i<n; ++i)
+			if(int id = reach.ids[entry*n+i]; id>=0 && reach.builtins[i]->type_groups[id]>=0)
+				wanted_types[i][reach.builtins[i]->type_groups[id]] = true;
 	}
 
 	// Only the names of built-in functions and image types matter; each
 	// function name is taken once.
-	void add(const std::string& name)
+	void take(int entry)
 	{
-		for(std::size_t i=0; i<builtins.size(); ++i)
+		std::size_t n = reach.builtins.size();
+		for(std::size_t i=0; i<n; ++i)
 		{
-			auto j = builtins[i]->names.find(name);
-			if(j==builtins[i]->names.end())
+			int id = reach.ids[entry*n+i];
+			if(id<0)
 				continue;
-			if(int group = builtins[i]->type_groups[j->second]; group>=0)
-			{
+			if(int group = reach.builtins[i]->type_groups[id]; group>=0)
 				wanted_types[i][group] = true;
-				continue;
+			else if(!wanted[i][id])
+			{
+				wanted[i][id] = true;
+				pending.emplace_back(i, id);
 			}
-			if(wanted[i][j->second])
-				continue;
-			wanted[i][j->second] = true;
-			const auto& definitions = builtins[i]->definitions[j->second];
-			pending.insert(pending.end(), definitions.begin(), definitions.end());
-			for(std::string_view type: builtins[i]->head_types[j->second])
-				add_type(type);
 		}
-	}
-
-public:
-	using TraversingVisitor::visit;
-	void visit(VariableReference& ref) override { add(ref.name); }
-	void visit(MemberAccess& access) override { add(access.member); TraversingVisitor::visit(access); }
-	void visit(FunctionCall& call) override { add(call.name); TraversingVisitor::visit(call); }
-	void visit(BasicTypeDeclaration& type) override { add(type.name); add_type(type.base); }
-	void visit(ImageTypeDeclaration& type) override { add(type.name); add_type(type.base); }
-	void visit(StructDeclaration& strct) override
-	{
-		add(strct.name);
-		add(strct.block_name);
-		TraversingVisitor::visit(strct);
-	}
-	void visit(VariableDeclaration& var) override
-	{
-		add(var.name);
-		add(var.type);
-		TraversingVisitor::visit(var);
-	}
-	void visit(FunctionDeclaration& func) override
-	{
-		add(func.name);
-		add(func.return_type);
-		TraversingVisitor::visit(func);
 	}
 };
 
@@ -398,14 +515,27 @@ void Compiler::generate(Stage& stage)
 	raise_required_version(stage, module->shared);
 
 	NodeList<Statement>& body = stage.content.body;
-	clone_before(body, body.begin(), module->shared.content);
+	// Nothing reads the shared statements after the last stage, which takes them as they are.
+	if(&stage==&module->stages.back())
+		body.splice(body.begin(), module->shared.content.body);
+	else
+		clone_before(body, body.begin(), module->shared.content);
 	std::vector<const BuiltinIndex*> builtins;
 	for(const Stage* b: { get_builtins(stage.type), get_builtins(Stage::SHARED) })
 		if(b)
 			builtins.push_back(&get_builtin_index(*b));
-	ReachableNameCollector collector(builtins);
+	const ReachIndex& reach = get_reach_index(builtins);
+	ReachableNameCollector collector(reach);
 	collector.apply(stage.content);
 	collector.add_interface_types(module->stages);
+	if(check_walks)
+	{
+		ReachableNameCollector plain(reach, true);
+		plain.apply(stage.content);
+		plain.add_interface_types(module->stages);
+		if(plain.wanted!=collector.wanted || plain.wanted_types!=collector.wanted_types)
+			++shortcut_counts.walk_disagreements;
+	}
 	/* Unoptimised, nothing removes the types that no one uses; the reference
 	keeps them too, to show that they change nothing. */
 	bool prune_types = (run_optimizer && !reference);

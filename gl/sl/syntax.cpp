@@ -108,16 +108,18 @@ VariableDeclaration::VariableDeclaration(const VariableDeclaration& other):
 	Statement(other),
 	layout(other.layout),
 	constant(other.constant),
-	sampling(other.sampling),
-	interpolation(other.interpolation),
-	interface(other.interface),
-	precision(other.precision),
 	type(other.type),
 	name(other.name),
 	array(other.array),
 	array_size(other.array_size),
 	init_expression(other.init_expression)
-{ }
+{
+	// Qualifiers are mostly absent, and an empty string's copy still calls the library.
+	for(auto member: { &VariableDeclaration::sampling, &VariableDeclaration::interpolation,
+		&VariableDeclaration::interface, &VariableDeclaration::precision })
+		if(!(other.*member).empty())
+			this->*member = other.*member;
+}
 
 VariableDeclaration::~VariableDeclaration()
 {

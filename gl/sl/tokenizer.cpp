@@ -21,9 +21,27 @@ bool is_digit(char c)
 	return c>='0' && c<='9';
 }
 
+/** Whether each byte may stand inside a name, looked up once per character of
+every name in the text. */
+struct WordChars
+{
+	bool table[256] = { };
+
+	constexpr WordChars()
+	{
+		for(int c='a'; c<='z'; ++c)
+			table[c] = table[c-'a'+'A'] = true;
+		for(int c='0'; c<='9'; ++c)
+			table[c] = true;
+		table[static_cast<unsigned char>('_')] = true;
+	}
+};
+
+constexpr WordChars word_chars;
+
 bool is_word_char(char c)
 {
-	return is_letter(c) || is_digit(c) || c=='_';
+	return word_chars.table[static_cast<unsigned char>(c)];
 }
 
 bool is_token_space(char c)
@@ -62,8 +80,19 @@ bool continues_operator(std::string_view taken, char c)
 		return b;
 	}();
 
-	// No operator holds a NUL, and one taken first packs below every key.
-	if(!c)
+	/* The characters that stand after the first in some operator: most
+	operators end at the next one.  NUL, which would pack below every key, is
+	none of them. */
+	static const std::bitset<256> followers = []
+	{
+		std::bitset<256> f;
+		for(const Operator* op = Operator::operators; op->type; ++op)
+			for(std::size_t i=1; op->token[i]; ++i)
+				f.set(static_cast<unsigned char>(op->token[i]));
+		return f;
+	}();
+
+	if(!followers.test(static_cast<unsigned char>(c)))
 		return false;
 	if(taken.size()>=4)
 		return false;

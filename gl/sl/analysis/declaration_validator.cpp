@@ -288,6 +288,9 @@ void DeclarationValidator::visit(StructDeclaration& strct)
 
 void DeclarationValidator::visit(FunctionDeclaration& func)
 {
+	// What a built-in function declares inside depends on neither stage nor source, and is valid.
+	if(func.source==-1)
+		return;
 	Detail::ScopedValue<ScopeType> s(scope, FUNCTION_PARAM);
 	for(auto& param: func.parameters)
 		param->visit(*this);
@@ -465,16 +468,9 @@ void DeclarationValidator::check_type(VariableDeclaration& var)
 
 void DeclarationValidator::check_initializer(VariableDeclaration& var)
 {
-	if(scope==GLOBAL)
-	{
-		if(!var.constant)
-			error(var, format("Initializer not allowed on non-constant %s", describe(scope)));
-		else
-			visit(var.init_expression);
-	}
-	else if(scope==FUNCTION)
-		visit(var.init_expression);
-	else
+	if(scope==GLOBAL && !var.constant)
+		error(var, format("Initializer not allowed on non-constant %s", describe(scope)));
+	else if(scope!=GLOBAL && scope!=FUNCTION)
 		error(var, format("Initializer not allowed on %s", describe(scope)));
 }
 

@@ -444,6 +444,9 @@ void ExpressionValidator::visit_constant(NodePtr<Expression>& expr, ConstantKind
 
 void ExpressionValidator::visit(FunctionDeclaration& func)
 {
+	// A built-in prototype has no expression: its parameters are plain names of types.
+	if(func.source==-1 && func.body.body.empty())
+		return;
 	Detail::ScopedValue<FunctionDeclaration*> s(current_function, &func);
 	TraversingVisitor::visit(func);
 }

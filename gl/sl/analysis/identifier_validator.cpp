@@ -1,4 +1,6 @@
 #include <cstdint>
+#include <cstring>
+#include <unordered_set>
 #include "core/format.h"
 #include "gl/sl/analysis/validate.h"
 #include "gl/sl/syntax_utils.h"
@@ -7,34 +9,79 @@ namespace Qor {
 namespace GL {
 namespace SL {
 
+namespace {
+
+std::uint64_t mix(std::uint64_t hash, std::uint64_t word)
+{
+	hash = (hash^word)*0x9E3779B97F4A7C15ULL;
+	return hash^(hash>>29);
+}
+
+// Eight characters a step, as the signatures of functions are long.
+std::uint64_t hash_text(std::uint64_t hash, std::string_view text)
+{
+	const char* p = text.data();
+	std::size_t n = text.size();
+	for(; n>=8; p+=8, n-=8)
+	{
+		std::uint64_t word;
+		std::memcpy(&word, p, 8);
+		hash = mix(hash, word);
+	}
+	std::uint64_t rest = text.size();
+	for(std::size_t i=0; i<n; ++i)
+		rest = rest<<8 | static_cast<unsigned char>(p[i]);
+	return mix(hash, rest);
+}
+
+/** The names that top-level statements declare in the stage's scope, and
+some more: those of blocks and their members, whether anonymous or not. */
+class DeclaredNameCollector: public NodeVisitor
+{
+public:
+	std::pmr::unordered_set<std::string_view>& names;
+
+	explicit DeclaredNameCollector(std::pmr::unordered_set<std::string_view>& n): names(n) { }
+
+	void visit(BasicTypeDeclaration& type) override { names.insert(type.name); }
+	void visit(ImageTypeDeclaration& type) override { names.insert(type.name); }
+	void visit(StructDeclaration& strct) override { names.insert(strct.name); }
+	void visit(FunctionDeclaration& func) override { names.insert(func.name); }
+	void visit(VariableDeclaration& var) override
+	{
+		names.insert(var.name);
+		if(StructDeclaration* block = var.block_declaration)
+		{
+			names.insert(block->block_name);
+			for(const auto& m: block->members.body)
+				m->visit(*this);
+		}
+	}
+};
+
+} // namespace
+
 std::size_t IdentifierValidator::KeyHash::operator()(const Key& key) const
 {
-	// Names are short; one pass over both strings beats two calls of the library hash.
-	std::uint64_t hash = 14695981039346656037ULL^reinterpret_cast<std::uintptr_t>(key.block);
-	for(std::string_view part: { key.name, key.signature })
-		for(unsigned char c: part)
-		{
-			hash ^= c;
-			hash *= 1099511628211ULL;
-		}
-	return hash;
+	return hash_text(hash_text(reinterpret_cast<std::uintptr_t>(key.block), key.name), key.signature);
 }
 
 void IdentifierValidator::apply(Stage& s)
 {
 	stage = &s;
+	// Most names are the stage's own top-level declarations: no table grows step by step.
+	declarations.reserve(2*s.content.body.size());
+	overloaded_functions.reserve(s.content.body.size());
+	DeclaredNameCollector collector(source_names);
+	for(const auto& st: s.content.body)
+		if(st->source!=-1)
+			st->visit(collector);
 	s.content.visit(*this);
 }
 
-Statement* IdentifierValidator::find_definition(std::string_view name, std::string_view signature)
+bool IdentifierValidator::may_meet(const Statement& statement, std::string_view name) const
 {
-	auto i = declarations.find(Key{ current_block, name, signature });
-	return (i!=declarations.end() ? i->second : nullptr);
-}
-
-void IdentifierValidator::record_definition(std::string_view name, Statement& statement, std::string_view signature)
-{
-	declarations.emplace(Key{ current_block, name, signature }, &statement);
+	return statement.source!=-1 || source_names.count(name);
 }
 
 void IdentifierValidator::check_definition(std::string_view name, Statement& statement, std::string_view signature)
@@ -63,20 +110,23 @@ void IdentifierValidator::visit(ImageTypeDeclaration& type)
 void IdentifierValidator::visit(TypeDeclaration& type)
 {
 	// Types that resolution made have no name of the source's own.
-	if(type.source!=-2)
+	if(type.source!=-2 && may_meet(type, type.name))
 		check_definition(type.name, type);
 }
 
 void IdentifierValidator::visit(StructDeclaration& strct)
 {
-	if(strct.block_name.empty())
+	if(strct.block_name.empty() && may_meet(strct, strct.name))
 		check_definition(strct.name, strct);
-	TraversingVisitor::visit(strct);
+	// Nothing of the source's enters a built-in struct's scope.
+	if(strct.source!=-1)
+		TraversingVisitor::visit(strct);
 }
 
 void IdentifierValidator::visit(VariableDeclaration& var)
 {
-	if(StructDeclaration* block = var.block_declaration)
+	StructDeclaration* block = var.block_declaration;
+	if(block && may_meet(var, block->block_name))
 	{
 		std::string key = get_interface_block_key(var.interface, block->block_name);
 		auto i = interface_blocks.find(key);
@@ -85,33 +135,34 @@ void IdentifierValidator::visit(VariableDeclaration& var)
 		else
 			interface_blocks.emplace(key, &var);
 
-		if(Statement* previous = find_definition(block->block_name))
+		auto emplaced = declarations.emplace(Key{ current_block, block->block_name, std::string_view() }, &var);
+		if(!emplaced.second)
 		{
+			Statement* previous = emplaced.first->second;
 			auto* prev_var = leaf_cast<VariableDeclaration>(previous);
 			if(!prev_var || !prev_var->block_declaration)
 				multiple_definition(format("'%s'", block->block_name), var, *previous);
 		}
-		else
-			record_definition(block->block_name, var);
-
-		// The members of an anonymous block live in the enclosing scope.
-		if(var.name.find(' ')!=std::string::npos)
-			for(const auto* member: get_sorted_variables(block->members))
-				check_definition(member->first, *member->second);
 	}
+	// The members of an anonymous block live in the enclosing scope.
+	if(block && var.name.find(' ')!=std::string::npos)
+		for(const auto* member: get_sorted_variables(block->members))
+			if(may_meet(var, member->first))
+				check_definition(member->first, *member->second);
 
-	if(var.name.find(' ')==std::string::npos)
+	if(var.name.find(' ')==std::string::npos && may_meet(var, var.name))
 		check_definition(var.name, var);
 	TraversingVisitor::visit(var);
 }
 
 void IdentifierValidator::visit(FunctionDeclaration& func)
 {
-	Key key{ nullptr, func.name, func.signature };
-	auto i = overloaded_functions.find(key);
-	if(i!=overloaded_functions.end())
+	if(!may_meet(func, func.name))
+		return;
+	auto overload = overloaded_functions.emplace(Key{ nullptr, func.name, func.signature }, &func);
+	if(!overload.second)
 	{
-		FunctionDeclaration& previous = *i->second;
+		FunctionDeclaration& previous = *overload.first->second;
 		if(func.return_type_declaration && func.return_type_declaration!=previous.return_type_declaration)
 		{
 			error(func, format("Conflicting return type '%s' for function '%s'", func.return_type_declaration->name, func.name));
@@ -119,21 +170,18 @@ void IdentifierValidator::visit(FunctionDeclaration& func)
 				add_info(previous, format("Previously declared as returning '%s'", previous.return_type_declaration->name));
 		}
 	}
-	else
-		overloaded_functions.emplace(key, &func);
 
-	if(Statement* previous = find_definition(func.name))
-	{
-		if(!leaf_cast<FunctionDeclaration>(previous))
-			multiple_definition(format("'%s'", func.name), func, *previous);
-	}
-	else
-		record_definition(func.name, func);
+	auto name = declarations.emplace(Key{ current_block, func.name, std::string_view() }, &func);
+	if(!name.second && !leaf_cast<FunctionDeclaration>(name.first->second))
+		multiple_definition(format("'%s'", func.name), func, *name.first->second);
 
 	if(func.definition==&func)
 		check_definition(func.name, func, func.signature);
 
-	TraversingVisitor::visit(func);
+	/* A built-in function's own scope holds its parameters and locals only:
+	fixed text that no name of the source can meet. */
+	if(func.source!=-1)
+		TraversingVisitor::visit(func);
 }
 
 } // namespace SL

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 #include "gl/sl/features.h"
 #include "gl/sl/stage.h"
@@ -88,6 +89,8 @@ private:
 	void check_type(VariableDeclaration&);
 	void check_initializer(VariableDeclaration&);
 	void check_stage_requirements();
+	// Expressions hold no declarations or layouts.
+	void visit(NodePtr<Expression>&) override { }
 };
 
 /** Names declared twice in one scope and conflicting function declarations. */
@@ -116,13 +119,16 @@ private:
 	std::pmr::unordered_map<Key, Statement*, KeyHash> declarations{ &arena };
 	std::unordered_map<std::string, VariableDeclaration*> interface_blocks;
 	std::pmr::unordered_map<Key, FunctionDeclaration*, KeyHash> overloaded_functions{ &arena };
+	/** What the stage's own top-level statements may declare: a built-in
+	declaration of another name meets none of them, and built-in ones never
+	clash among themselves. */
+	std::pmr::unordered_set<std::string_view> source_names{ &arena };
 
 public:
 	void apply(Stage&);
 
 private:
-	Statement* find_definition(std::string_view, std::string_view signature = std::string_view());
-	void record_definition(std::string_view, Statement&, std::string_view signature = std::string_view());
+	bool may_meet(const Statement&, std::string_view name) const;
 	void check_definition(std::string_view, Statement&, std::string_view signature = std::string_view());
 	void multiple_definition(const std::string& description, Statement&, Node& previous);
 
@@ -133,6 +139,8 @@ private:
 	void visit(VariableDeclaration&) override;
 	void visit(FunctionDeclaration&) override;
 	virtual void visit(TypeDeclaration&);
+	// Expressions declare nothing.
+	void visit(NodePtr<Expression>&) override { }
 };
 
 /** Names, types, members, functions and stage inputs the resolvers left

@@ -278,38 +278,31 @@ std::string describe(const FunctionDeclaration& func)
 		+(func.is_override ? " override" : "");
 }
 
-// The top-level declarations of the module's sources, each prefixed by
-// its section ("" for the shared one).
-std::set<std::string> describe_declarations(SL::Module& module)
+// The top-level declarations of a section that its module's sources made,
+// each prefixed by the section ("" for the shared one).
+void describe_declarations(std::set<std::string>& found, Stage& stage, const std::string& prefix)
 {
-	std::set<std::string> found;
-	auto add_stage = [&found](Stage& stage, const std::string& prefix){
-		std::map<std::string, const StructDeclaration*> blocks;
-		for(const auto& s: stage.content.body)
+	std::map<std::string, const StructDeclaration*> blocks;
+	for(const auto& s: stage.content.body)
+	{
+		// Redeclared built-in blocks become generated nodes of source 0.
+		if(s->source<0)
+			continue;
+		if(auto* strct = dynamic_cast<StructDeclaration*>(s.get()))
 		{
-			// Redeclared built-in blocks become generated nodes of source 0.
-			if(s->source<0)
-				continue;
-			if(auto* strct = dynamic_cast<StructDeclaration*>(s.get()))
-			{
-				if(strct->block_name.empty())
-					found.insert(prefix+"struct "+strct->name+describe_members(strct->members));
-				else
-					blocks[strct->name] = strct;
-			}
-			else if(auto* var = dynamic_cast<VariableDeclaration*>(s.get()))
-			{
-				auto i = blocks.find(var->type);
-				found.insert(prefix+describe(*var, (i!=blocks.end() ? i->second : var->block_declaration)));
-			}
-			else if(auto* func = dynamic_cast<FunctionDeclaration*>(s.get()))
-				found.insert(prefix+describe(*func));
+			if(strct->block_name.empty())
+				found.insert(prefix+"struct "+strct->name+describe_members(strct->members));
+			else
+				blocks[strct->name] = strct;
 		}
-	};
-	add_stage(module.shared, std::string());
-	for(Stage& stage: module.stages)
-		add_stage(stage, std::string(Stage::get_stage_name(stage.type))+": ");
-	return found;
+		else if(auto* var = dynamic_cast<VariableDeclaration*>(s.get()))
+		{
+			auto i = blocks.find(var->type);
+			found.insert(prefix+describe(*var, (i!=blocks.end() ? i->second : var->block_declaration)));
+		}
+		else if(auto* func = dynamic_cast<FunctionDeclaration*>(s.get()))
+			found.insert(prefix+describe(*func));
+	}
 }
 
 } // namespace
@@ -452,10 +445,15 @@ TEST(BuiltinModules, DeclareTheirInterfaces)
 		modules.insert(row.module);
 		Compiler compiler(Features::latest(OPENGL));
 		compiler.set_source(get_compiled_text(row.module), get_source_name(row.module));
+		// The shared section as written: the compile hands its statements on to the stages.
+		std::set<std::string> found;
+		SL::Module& module = CompilerTestPeer::get_module(compiler);
+		describe_declarations(found, module.shared, std::string());
 		// What the module declares, before the optimiser drops what it leaves unused.
 		CompilerTestPeer::set_run_optimizer(compiler, false);
 		compiler.compile(Compiler::MODULE);
-		std::set<std::string> found = describe_declarations(CompilerTestPeer::get_module(compiler));
+		for(Stage& stage: module.stages)
+			describe_declarations(found, stage, std::string(Stage::get_stage_name(stage.type))+": ");
 		for(const std::string& d: row.declarations)
 			EXPECT_TRUE(found.count(d)) << d << [&]{ std::string s; for(auto& f: found) s += "\n  "+f; return s; }();
 	}

@@ -214,6 +214,34 @@ TEST(IdentifierValidator, MultipleDefinitions)
 	});
 }
 
+// A name of the source that a built-in declaration holds, for each kind of
+// built-in declaration and each table the validator keeps; the note points
+// into the built-in text, whose lines are not pinned here.
+TEST(IdentifierValidator, DefinitionsMeetBuiltIns)
+{
+	struct Case { const char* source; const char* error; const char* note; };
+	const Case cases[] =
+	{
+		{ VS "uniform float max;\n" MAIN, "main.glsl:2: Multiple definition of 'max'", "Previous definition is here" },
+		{ VS "int max(float a, float b);\n" MAIN, "main.glsl:2: Conflicting return type 'int' for function 'max'",
+			"Previously declared as returning 'float'" },
+		{ VS "uniform float PI;\n" MAIN, "main.glsl:2: Multiple definition of 'PI'", "Previous definition is here" },
+		{ VS "float gl_Position;\n" MAIN, "main.glsl:2: Multiple definition of 'gl_Position'", "Previous definition is here" },
+		{ VS "uniform float sampler2D;\n" MAIN, "main.glsl:2: Multiple definition of 'sampler2D'", "Previous definition is here" },
+		{ VS "struct ivec2 { float x; };\n" MAIN, "main.glsl:2: Multiple definition of 'ivec2'", "Previous definition is here" },
+		{ FS "uniform float dFdx;\n" MAIN, "main.glsl:2: Multiple definition of 'dFdx'", "Previous definition is here" }
+	};
+	for(const Case& c: cases)
+	{
+		std::string report = compile_report(c.source);
+		std::size_t end = report.find('\n');
+		EXPECT_EQ(c.error, report.substr(0, end));
+		// The built-in text has no name: ":LINE: NOTE".
+		std::size_t colon = (end!=std::string::npos ? report.find(": ", end) : end);
+		EXPECT_EQ(c.note, (colon!=std::string::npos ? report.substr(colon+2) : std::string())) << report;
+	}
+}
+
 TEST(ReferenceValidator, UnlinkedNames)
 {
 	check_rows({
