@@ -241,13 +241,6 @@ VariableDeclaration* get_root_variable(Expression* expr, const std::string** roo
 	return nullptr;
 }
 
-bool is_output_parameter(const VariableDeclaration& param)
-{
-	// Most parameters have no qualifier or "in"; the length tells them apart first.
-	const std::string& iface = param.interface;
-	return (iface.size()==3 && iface=="out") || (iface.size()==5 && iface=="inout");
-}
-
 bool is_parameter_of(const FunctionDeclaration* func, const VariableDeclaration& var)
 {
 	if(func)

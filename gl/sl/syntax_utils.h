@@ -74,8 +74,14 @@ The member taken from the variable itself (b) goes to root_member when given,
 null when there is none. */
 VariableDeclaration* get_root_variable(Expression*, const std::string** root_member = nullptr);
 
-/** An out or inout parameter: the call writes its argument back. */
-bool is_output_parameter(const VariableDeclaration&);
+/** An out or inout parameter: the call writes its argument back.  Asked of
+every argument of every call by several passes. */
+inline bool is_output_parameter(const VariableDeclaration& param)
+{
+	// Most parameters have no qualifier or "in"; the length tells them apart first.
+	const std::string& iface = param.interface;
+	return (iface.size()==3 && iface=="out") || (iface.size()==5 && iface=="inout");
+}
 /** One of the function's parameters; false without a function. */
 bool is_parameter_of(const FunctionDeclaration*, const VariableDeclaration&);
 
