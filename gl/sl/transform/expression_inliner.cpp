@@ -237,10 +237,13 @@ void ExpressionInliner::record_write(ExpressionInfo& info, ExpressionInfo*& whol
 	// Reads earlier in a loop that see this value on the next round are the
 	// analysis' to find.
 
-	block_overlapped(Assignment::Target(decl), *whole, info.target);
+	// Every write of a variable overlaps its whole.
+	block_overwritten(*whole);
 	// Targets sort by declaration first.
-	for(auto i=part_assignments.lower_bound(Assignment::Target(decl)); (i!=part_assignments.end() && i->first.declaration==decl); ++i)
-		block_overlapped(i->first, *i->second, info.target);
+	if(!part_assignments.empty())
+		for(auto i=part_assignments.lower_bound(Assignment::Target(decl)); (i!=part_assignments.end() && i->first.declaration==decl); ++i)
+			if(targets_overlap(i->first, info.target))
+				block_overwritten(*i->second);
 
 	info.trivial = r_trivial;
 	if(!info.target.chain_len)
@@ -324,10 +327,8 @@ void ExpressionInliner::note_write(const Statement* decl, bool global)
 	note_side_effects();
 }
 
-void ExpressionInliner::block_overlapped(const Assignment::Target& earlier, ExpressionInfo& value, const Assignment::Target& written)
+void ExpressionInliner::block_overwritten(ExpressionInfo& value)
 {
-	if(!targets_overlap(earlier, written))
-		return;
 	value.blocked = true;
 	/* Values computed from the old contents must not move past this write,
 	nor those whose expressions hold such a computation. */

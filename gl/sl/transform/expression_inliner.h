@@ -204,7 +204,7 @@ private:
 	/** Records a write to the variable whose latest value is in the slot. */
 	void record_write(ExpressionInfo&, ExpressionInfo*& whole);
 	/** Ends an earlier value that the write being recorded overlaps. */
-	void block_overlapped(const Assignment::Target& earlier, ExpressionInfo& value, const Assignment::Target& written);
+	void block_overwritten(ExpressionInfo&);
 	void block_carried_uses(ExpressionInfo&);
 	void record_plain_write(Statement*);
 	void record_call_effects(const FunctionCall&);
