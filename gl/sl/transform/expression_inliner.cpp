@@ -148,7 +148,7 @@ ExpressionInliner::ExpressionInfo& ExpressionInliner::add_opaque_variable(Statem
 	info.blocked = true;
 	info.global = true;
 	set_assignment(info);
-	globals.insert(decl);
+	globals.push_back(decl);
 	return info;
 }
 
@@ -490,8 +490,8 @@ void ExpressionInliner::record_call_effects(const FunctionCall& call)
 			end_values(entry.second, sequenced_from);
 		for(auto& entry: call_readers)
 			end_values(entry.second, sequenced_from);
-		for(Statement* decl: std::vector<Statement*>(globals.begin(), globals.end()))
-			record_plain_write(decl);
+		for(std::size_t i=0; i<globals.size(); ++i)
+			record_plain_write(globals[i]);
 	}
 	for(Statement* decl: callee.reads)
 		note_read(decl, true);
@@ -682,7 +682,9 @@ void ExpressionInliner::visit(VariableDeclaration& var)
 		info.blocked = (!var.constant || spec_constant || !info.trivial);
 		if(!var.constant)
 		{
-			globals.insert(&var);
+			// Met before only as a variable of the stage, which is listed.
+			if(!find_whole(&var))
+				globals.push_back(&var);
 			info.global = true;
 		}
 	}

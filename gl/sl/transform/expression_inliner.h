@@ -86,7 +86,7 @@ private:
 	std::vector<std::pair<ExpressionInfo**, ExpressionInfo*>> replaced_in_branches;
 	unsigned branch_depth = 0;
 	/** Top-level variables, whose values are never copied. */
-	std::set<Statement*> globals;
+	std::vector<Statement*> globals;
 	FunctionEffects effects;
 	/** The record's walks, or a walk of its own. */
 	DefinitionFlow own_flow;
