@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include "gl/sl/operator.h"
+#include "gl/sl/pointer_set.h"
 #include "gl/sl/stage.h"
 #include "gl/sl/syntax_utils.h"
 #include "gl/sl/transform/body_record.h"
@@ -60,6 +61,52 @@ bool is_inside(const Block* scope, const Block* block)
 }
 
 } // namespace
+
+std::size_t ExpressionInliner::WholeValues::first_place(const Statement* decl) const
+{
+	return static_cast<std::size_t>(pointer_hash(decl)>>32)&(table.size()-1);
+}
+
+ExpressionInliner::ExpressionInfo** ExpressionInliner::WholeValues::find(const Statement* decl) const
+{
+	if(table.empty())
+		return nullptr;
+	for(std::size_t i=first_place(decl); ; i=(i+1)&(table.size()-1))
+	{
+		if(table[i].declaration==decl)
+			return table[i].slot;
+		if(!table[i].declaration)
+			return nullptr;
+	}
+}
+
+ExpressionInliner::ExpressionInfo*& ExpressionInliner::WholeValues::operator[](const Statement* decl)
+{
+	if(2*(count+1)>table.size())
+		grow();
+	std::size_t i = first_place(decl);
+	for(; table[i].declaration; i=(i+1)&(table.size()-1))
+		if(table[i].declaration==decl)
+			return *table[i].slot;
+	table[i].declaration = decl;
+	table[i].slot = &slots.emplace_back(nullptr);
+	++count;
+	return *table[i].slot;
+}
+
+void ExpressionInliner::WholeValues::grow()
+{
+	std::vector<Entry> old(table.empty() ? 32 : 2*table.size());
+	old.swap(table);
+	for(const Entry& e: old)
+		if(e.declaration)
+		{
+			std::size_t i = first_place(e.declaration);
+			while(table[i].declaration)
+				i = (i+1)&(table.size()-1);
+			table[i] = e;
+		}
+}
 
 bool ExpressionInliner::apply(Stage& stage, BodyRecord* r)
 {
@@ -207,14 +254,13 @@ bool ExpressionInliner::reached_only_by(const ExpressionUse& use, const Expressi
 
 ExpressionInliner::ExpressionInfo* ExpressionInliner::find_whole(const Statement* decl) const
 {
-	auto i = whole_assignments.find(decl);
-	return (i!=whole_assignments.end() ? i->second : nullptr);
+	ExpressionInfo** slot = whole_assignments.find(decl);
+	return (slot ? *slot : nullptr);
 }
 
 ExpressionInliner::ExpressionInfo** ExpressionInliner::find_whole_slot(const Statement* decl)
 {
-	auto i = whole_assignments.find(decl);
-	return (i!=whole_assignments.end() ? &i->second : nullptr);
+	return whole_assignments.find(decl);
 }
 
 void ExpressionInliner::set_assignment(ExpressionInfo& info)

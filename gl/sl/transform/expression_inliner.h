@@ -75,11 +75,37 @@ private:
 		const ReachingDefinitions::Definition* definition = nullptr;
 	};
 
+	/** The latest value of each whole variable met: asked for every read,
+	so kept in one open table, not in a node each.  The slots stay in place
+	as the table grows, so a slot may be held meanwhile. */
+	class WholeValues
+	{
+	private:
+		struct Entry
+		{
+			const Statement* declaration = nullptr;
+			ExpressionInfo** slot = nullptr;
+		};
+
+		std::vector<Entry> table;
+		std::size_t count = 0;
+		StableList<ExpressionInfo*> slots;
+
+		std::size_t first_place(const Statement*) const;
+		void grow();
+
+	public:
+		/** The slot of a variable, or null if it was never met. */
+		ExpressionInfo** find(const Statement*) const;
+		/** The slot of a variable, empty if it was never met. */
+		ExpressionInfo*& operator[](const Statement*);
+	};
+
 	StableList<ExpressionInfo> expressions;
 	StableList<ExpressionUse> uses;
 	/** The latest values by target: whole variables, looked up far more
 	often, apart from their parts. */
-	std::unordered_map<const Statement*, ExpressionInfo*> whole_assignments;
+	WholeValues whole_assignments;
 	std::map<Assignment::Target, ExpressionInfo*> part_assignments;
 	/** The latest values replaced inside the ifs being walked, with the
 	values they replaced: the else branch starts from those before the if. */
