@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 #include <vector>
+#include "gl/sl/pointer_set.h"
 #include "gl/sl/visitor.h"
 
 namespace Qor {
@@ -41,7 +42,7 @@ private:
 
 	std::map<const FunctionDeclaration*, Collected> functions;
 	Collected* current = nullptr;
-	std::set<const Statement*> locals;
+	PointerSet<const Statement*> locals;
 	static const Effects none;
 	static const Effects unknown;
 	/** A built-in that only writes its out arguments. */
