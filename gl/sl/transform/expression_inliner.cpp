@@ -429,6 +429,20 @@ void ExpressionInliner::visit(Block& block)
 	}
 }
 
+void ExpressionInliner::visit(StructDeclaration& strct)
+{
+	/* A member carries no value to copy.  One without a layout, initializer
+	or array size reads nothing either, so walking it finds nothing; a read
+	of an interface block's member by its name then meets it as any variable
+	of the stage met first.  Most structs have only such members. */
+	for(const NodePtr<Statement>& s: strct.members.body)
+	{
+		const VariableDeclaration& member = static_cast<const VariableDeclaration&>(*s);
+		if(member.layout || member.init_expression || member.array_size)
+			return TraversingVisitor::visit(strct);
+	}
+}
+
 void ExpressionInliner::visit(Conditional& cond)
 {
 	visit(cond.condition);

@@ -188,6 +188,7 @@ public:
 private:
 	using TraversingVisitor::visit;
 	void visit(Block&) override;
+	void visit(StructDeclaration&) override;
 	void visit(VariableReference&) override;
 	void visit(MemberAccess&) override;
 	void visit(Swizzle&) override;
