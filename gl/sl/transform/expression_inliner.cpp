@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cstring>
 #include "gl/sl/operator.h"
-#include "gl/sl/pointer_set.h"
 #include "gl/sl/stage.h"
 #include "gl/sl/syntax_utils.h"
 #include "gl/sl/transform/body_record.h"
@@ -61,24 +60,6 @@ bool is_inside(const Block* scope, const Block* block)
 }
 
 } // namespace
-
-std::size_t ExpressionInliner::WholeValues::first_place(const Statement* decl) const
-{
-	return static_cast<std::size_t>(pointer_hash(decl)>>32)&(table.size()-1);
-}
-
-ExpressionInliner::ExpressionInfo** ExpressionInliner::WholeValues::find(const Statement* decl) const
-{
-	if(table.empty())
-		return nullptr;
-	for(std::size_t i=first_place(decl); ; i=(i+1)&(table.size()-1))
-	{
-		if(table[i].declaration==decl)
-			return table[i].slot;
-		if(!table[i].declaration)
-			return nullptr;
-	}
-}
 
 ExpressionInliner::ExpressionInfo*& ExpressionInliner::WholeValues::operator[](const Statement* decl)
 {

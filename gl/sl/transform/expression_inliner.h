@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
+#include "gl/sl/pointer_set.h"
 #include "gl/sl/visitor.h"
 #include "gl/sl/analysis/definition_flow.h"
 #include "gl/sl/transform/body_record.h"
@@ -91,12 +92,25 @@ private:
 		std::size_t count = 0;
 		StableList<ExpressionInfo*> slots;
 
-		std::size_t first_place(const Statement*) const;
+		std::size_t first_place(const Statement* decl) const
+		{ return static_cast<std::size_t>(pointer_hash(decl)>>32)&(table.size()-1); }
 		void grow();
 
 	public:
-		/** The slot of a variable, or null if it was never met. */
-		ExpressionInfo** find(const Statement*) const;
+		/** The slot of a variable, or null if it was never met.  Asked for
+		every read. */
+		ExpressionInfo** find(const Statement* decl) const
+		{
+			if(table.empty())
+				return nullptr;
+			for(std::size_t i=first_place(decl); ; i=(i+1)&(table.size()-1))
+			{
+				if(table[i].declaration==decl)
+					return table[i].slot;
+				if(!table[i].declaration)
+					return nullptr;
+			}
+		}
 		/** The slot of a variable, empty if it was never met. */
 		ExpressionInfo*& operator[](const Statement*);
 	};
