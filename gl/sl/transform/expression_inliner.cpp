@@ -313,16 +313,6 @@ void ExpressionInliner::end_values(std::vector<ExpressionInfo*>& values, std::si
 	values.resize(kept);
 }
 
-void ExpressionInliner::end_values(std::unordered_map<const Statement*, std::vector<ExpressionInfo*>>& lists, const Statement* decl, std::size_t before)
-{
-	// Most stages have no value that writes or calls anything.
-	if(lists.empty())
-		return;
-	auto i = lists.find(decl);
-	if(i!=lists.end())
-		end_values(i->second, before);
-}
-
 void ExpressionInliner::note_side_effects()
 {
 	for(ExpressionInfo* v: value_stack)
@@ -337,7 +327,8 @@ void ExpressionInliner::note_read(const Statement* decl, bool global)
 {
 	// A read has no operands: every use met before it may follow it.
 	end_values(writers, decl, n_recorded);
-	if(global)
+	// Most reads are of globals, and few values call what is not known.
+	if(global && !opaque_values.empty())
 		end_values(opaque_values, n_recorded);
 }
 

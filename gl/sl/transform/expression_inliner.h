@@ -258,7 +258,15 @@ private:
 	void end_value(ExpressionInfo&, std::size_t before);
 	/** Ends the values of the list except those being visited. */
 	void end_values(std::vector<ExpressionInfo*>&, std::size_t before);
-	void end_values(std::unordered_map<const Statement*, std::vector<ExpressionInfo*>>&, const Statement*, std::size_t before);
+	void end_values(std::unordered_map<const Statement*, std::vector<ExpressionInfo*>>& lists, const Statement* decl, std::size_t before)
+	{
+		// Most stages have no value that writes or calls anything.
+		if(lists.empty())
+			return;
+		auto i = lists.find(decl);
+		if(i!=lists.end())
+			end_values(i->second, before);
+	}
 	void note_side_effects();
 	/** Notes the current block as the one that assigns the value. */
 	void set_scope(ExpressionInfo&);
