@@ -230,7 +230,8 @@ bool ExpressionInliner::copyable(const ExpressionInfo& info)
 
 bool ExpressionInliner::reached_only_by(const ExpressionUse& use, const ExpressionInfo& info) const
 {
-	return use.reaching && use.reaching->reached_only_by(info.definition);
+	const ReachingDefinitions::Read* reaching = flow->get_read(static_cast<const VariableReference*>(use.reference->get()));
+	return reaching && reaching->reached_only_by(info.definition);
 }
 
 ExpressionInliner::ExpressionInfo* ExpressionInliner::find_whole(const Statement* decl) const
@@ -818,9 +819,6 @@ void ExpressionInliner::record_use(NodePtr<Expression>& expr, ExpressionInfo& in
 	use.containing = r_ref_info;
 	use.blocked = (access_write || info.blocked);
 	use.conditional = (conditional_depth>0);
-	// Only a use that may still receive a copy asks what reaches it.
-	if(!info.global && !use.blocked && info.expression)
-		use.reaching = flow->get_read(static_cast<const VariableReference*>(expr.get()));
 	if(iteration_body && !info.trivial && !use.blocked)
 	{
 		// A non-trivial value computed before the loop is not recomputed in it.

@@ -43,9 +43,6 @@ private:
 		bool conditional = false;
 		/** Counts the uses in the order met. */
 		std::size_t order = 0;
-		/** What may reach the read, if it may receive a copy; a copy needs
-		its value alone. */
-		const ReachingDefinitions::Read* reaching = nullptr;
 	};
 
 	struct ExpressionInfo
@@ -231,7 +228,9 @@ private:
 	static bool copyable(const ExpressionInfo&);
 	bool move_value(ExpressionInfo&);
 	void record_use(NodePtr<Expression>&, ExpressionInfo&);
-	/** Whether a use sees the value alone on every path to it. */
+	/** Whether a use sees the value alone on every path to it.  Asked after
+	the walk, of the uses that may receive a copy, while the reference is the
+	one read. */
 	bool reached_only_by(const ExpressionUse&, const ExpressionInfo&) const;
 
 	/** Visits what an assignment, an increment or a call writes.  A call's
