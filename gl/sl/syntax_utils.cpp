@@ -207,17 +207,13 @@ bool targets_overlap(const Assignment::Target& a, const Assignment::Target& b)
 	return true;
 }
 
-bool is_bare_prototype(const FunctionDeclaration& func)
+bool find_plain_parameters(const FunctionDeclaration& func)
 {
-	if(!func.body.body.empty())
-		return false;
-	/* Every pass asks this of every built-in function the stage calls, every
-	round, and the parameters lie apart in memory.  No pass gives a parameter
-	a layout, initializer or array size it was not declared with, so the
-	answer holds once found; one that loses them is only walked as before. */
-	if(func.plain_parameters<0)
-		func.plain_parameters = std::none_of(func.parameters.begin(), func.parameters.end(),
-			[](const NodePtr<VariableDeclaration>& p){ return p->layout || p->init_expression || p->array_size; });
+	/* The parameters lie apart in memory.  No pass gives a parameter a
+	layout, initializer or array size it was not declared with, so the answer
+	holds once found; one that loses them is only walked as before. */
+	func.plain_parameters = std::none_of(func.parameters.begin(), func.parameters.end(),
+		[](const NodePtr<VariableDeclaration>& p){ return p->layout || p->init_expression || p->array_size; });
 	return func.plain_parameters;
 }
 
@@ -243,13 +239,6 @@ VariableDeclaration* get_root_variable(Expression* expr, const std::string** roo
 			return nullptr;
 	}
 	return nullptr;
-}
-
-bool is_output_parameter(const VariableDeclaration& param)
-{
-	// Most parameters have no qualifier or "in"; the length tells them apart first.
-	const std::string& iface = param.interface;
-	return (iface.size()==3 && iface=="out") || (iface.size()==5 && iface=="inout");
 }
 
 bool is_parameter_of(const FunctionDeclaration* func, const VariableDeclaration& var)

@@ -56,17 +56,32 @@ unsigned get_subscript_index(const Expression&);
 /** What a swizzle, or a swizzle of swizzles, is taken from. */
 Expression& get_swizzled(Swizzle&);
 
+/** Whether no parameter holds a layout, initializer or array size; kept
+in the declaration. */
+bool find_plain_parameters(const FunctionDeclaration&);
 /** A declaration without a body whose parameters hold no layout, initializer
-or array size: walking it visits nothing but the parameters themselves. */
-bool is_bare_prototype(const FunctionDeclaration&);
+or array size: walking it visits nothing but the parameters themselves.
+Every pass asks this of every built-in the stage calls, every round. */
+inline bool is_bare_prototype(const FunctionDeclaration& func)
+{
+	if(!func.body.body.empty())
+		return false;
+	return (func.plain_parameters<0 ? find_plain_parameters(func) : func.plain_parameters>0);
+}
 
 /** The variable at the root of an access chain such as a.b[i].xy, or null.
 The member taken from the variable itself (b) goes to root_member when given,
 null when there is none. */
 VariableDeclaration* get_root_variable(Expression*, const std::string** root_member = nullptr);
 
-/** An out or inout parameter: the call writes its argument back. */
-bool is_output_parameter(const VariableDeclaration&);
+/** An out or inout parameter: the call writes its argument back.  Asked of
+every argument of every call by several passes. */
+inline bool is_output_parameter(const VariableDeclaration& param)
+{
+	// Most parameters have no qualifier or "in"; the length tells them apart first.
+	const std::string& iface = param.interface;
+	return (iface.size()==3 && iface=="out") || (iface.size()==5 && iface=="inout");
+}
 /** One of the function's parameters; false without a function. */
 bool is_parameter_of(const FunctionDeclaration*, const VariableDeclaration&);
 

@@ -61,6 +61,34 @@ bool is_inside(const Block* scope, const Block* block)
 
 } // namespace
 
+ExpressionInliner::ExpressionInfo*& ExpressionInliner::WholeValues::operator[](const Statement* decl)
+{
+	if(2*(count+1)>table.size())
+		grow();
+	std::size_t i = first_place(decl);
+	for(; table[i].declaration; i=(i+1)&(table.size()-1))
+		if(table[i].declaration==decl)
+			return *table[i].slot;
+	table[i].declaration = decl;
+	table[i].slot = &slots.emplace_back(nullptr);
+	++count;
+	return *table[i].slot;
+}
+
+void ExpressionInliner::WholeValues::grow()
+{
+	std::vector<Entry> old(table.empty() ? 32 : 2*table.size());
+	old.swap(table);
+	for(const Entry& e: old)
+		if(e.declaration)
+		{
+			std::size_t i = first_place(e.declaration);
+			while(table[i].declaration)
+				i = (i+1)&(table.size()-1);
+			table[i] = e;
+		}
+}
+
 bool ExpressionInliner::apply(Stage& stage, BodyRecord* r)
 {
 	record = r;
@@ -148,7 +176,7 @@ ExpressionInliner::ExpressionInfo& ExpressionInliner::add_opaque_variable(Statem
 	info.blocked = true;
 	info.global = true;
 	set_assignment(info);
-	globals.insert(decl);
+	globals.push_back(decl);
 	return info;
 }
 
@@ -202,19 +230,19 @@ bool ExpressionInliner::copyable(const ExpressionInfo& info)
 
 bool ExpressionInliner::reached_only_by(const ExpressionUse& use, const ExpressionInfo& info) const
 {
-	return use.reaching && use.reaching->reached_only_by(info.definition);
+	const ReachingDefinitions::Read* reaching = flow->get_read(static_cast<const VariableReference*>(use.reference->get()));
+	return reaching && reaching->reached_only_by(info.definition);
 }
 
 ExpressionInliner::ExpressionInfo* ExpressionInliner::find_whole(const Statement* decl) const
 {
-	auto i = whole_assignments.find(decl);
-	return (i!=whole_assignments.end() ? i->second : nullptr);
+	ExpressionInfo** slot = whole_assignments.find(decl);
+	return (slot ? *slot : nullptr);
 }
 
 ExpressionInliner::ExpressionInfo** ExpressionInliner::find_whole_slot(const Statement* decl)
 {
-	auto i = whole_assignments.find(decl);
-	return (i!=whole_assignments.end() ? &i->second : nullptr);
+	return whole_assignments.find(decl);
 }
 
 void ExpressionInliner::set_assignment(ExpressionInfo& info)
@@ -237,10 +265,13 @@ void ExpressionInliner::record_write(ExpressionInfo& info, ExpressionInfo*& whol
 	// Reads earlier in a loop that see this value on the next round are the
 	// analysis' to find.
 
-	block_overlapped(Assignment::Target(decl), *whole, info.target);
+	// Every write of a variable overlaps its whole.
+	block_overwritten(*whole);
 	// Targets sort by declaration first.
-	for(auto i=part_assignments.lower_bound(Assignment::Target(decl)); (i!=part_assignments.end() && i->first.declaration==decl); ++i)
-		block_overlapped(i->first, *i->second, info.target);
+	if(!part_assignments.empty())
+		for(auto i=part_assignments.lower_bound(Assignment::Target(decl)); (i!=part_assignments.end() && i->first.declaration==decl); ++i)
+			if(targets_overlap(i->first, info.target))
+				block_overwritten(*i->second);
 
 	info.trivial = r_trivial;
 	if(!info.target.chain_len)
@@ -283,16 +314,6 @@ void ExpressionInliner::end_values(std::vector<ExpressionInfo*>& values, std::si
 	values.resize(kept);
 }
 
-void ExpressionInliner::end_values(std::unordered_map<const Statement*, std::vector<ExpressionInfo*>>& lists, const Statement* decl, std::size_t before)
-{
-	// Most stages have no value that writes or calls anything.
-	if(lists.empty())
-		return;
-	auto i = lists.find(decl);
-	if(i!=lists.end())
-		end_values(i->second, before);
-}
-
 void ExpressionInliner::note_side_effects()
 {
 	for(ExpressionInfo* v: value_stack)
@@ -307,7 +328,8 @@ void ExpressionInliner::note_read(const Statement* decl, bool global)
 {
 	// A read has no operands: every use met before it may follow it.
 	end_values(writers, decl, n_recorded);
-	if(global)
+	// Most reads are of globals, and few values call what is not known.
+	if(global && !opaque_values.empty())
 		end_values(opaque_values, n_recorded);
 }
 
@@ -324,10 +346,8 @@ void ExpressionInliner::note_write(const Statement* decl, bool global)
 	note_side_effects();
 }
 
-void ExpressionInliner::block_overlapped(const Assignment::Target& earlier, ExpressionInfo& value, const Assignment::Target& written)
+void ExpressionInliner::block_overwritten(ExpressionInfo& value)
 {
-	if(!targets_overlap(earlier, written))
-		return;
 	value.blocked = true;
 	/* Values computed from the old contents must not move past this write,
 	nor those whose expressions hold such a computation. */
@@ -379,6 +399,20 @@ void ExpressionInliner::visit(Block& block)
 		continue too, is the analysis' answer. */
 		if(&block==iteration_body && loop_increment)
 			visit(*loop_increment);
+	}
+}
+
+void ExpressionInliner::visit(StructDeclaration& strct)
+{
+	/* A member carries no value to copy.  One without a layout, initializer
+	or array size reads nothing either, so walking it finds nothing; a read
+	of an interface block's member by its name then meets it as any variable
+	of the stage met first.  Most structs have only such members. */
+	for(const NodePtr<Statement>& s: strct.members.body)
+	{
+		const VariableDeclaration& member = static_cast<const VariableDeclaration&>(*s);
+		if(member.layout || member.init_expression || member.array_size)
+			return TraversingVisitor::visit(strct);
 	}
 }
 
@@ -489,8 +523,8 @@ void ExpressionInliner::record_call_effects(const FunctionCall& call)
 			end_values(entry.second, sequenced_from);
 		for(auto& entry: call_readers)
 			end_values(entry.second, sequenced_from);
-		for(Statement* decl: std::vector<Statement*>(globals.begin(), globals.end()))
-			record_plain_write(decl);
+		for(std::size_t i=0; i<globals.size(); ++i)
+			record_plain_write(globals[i]);
 	}
 	for(Statement* decl: callee.reads)
 		note_read(decl, true);
@@ -681,7 +715,9 @@ void ExpressionInliner::visit(VariableDeclaration& var)
 		info.blocked = (!var.constant || spec_constant || !info.trivial);
 		if(!var.constant)
 		{
-			globals.insert(&var);
+			// Met before only as a variable of the stage, which is listed.
+			if(!find_whole(&var))
+				globals.push_back(&var);
 			info.global = true;
 		}
 	}
@@ -783,9 +819,6 @@ void ExpressionInliner::record_use(NodePtr<Expression>& expr, ExpressionInfo& in
 	use.containing = r_ref_info;
 	use.blocked = (access_write || info.blocked);
 	use.conditional = (conditional_depth>0);
-	// Only a use that may still receive a copy asks what reaches it.
-	if(!info.global && !use.blocked && info.expression)
-		use.reaching = flow->get_read(static_cast<const VariableReference*>(expr.get()));
 	if(iteration_body && !info.trivial && !use.blocked)
 	{
 		// A non-trivial value computed before the loop is not recomputed in it.

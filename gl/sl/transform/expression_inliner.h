@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
+#include "gl/sl/pointer_set.h"
 #include "gl/sl/visitor.h"
 #include "gl/sl/analysis/definition_flow.h"
 #include "gl/sl/transform/body_record.h"
@@ -42,9 +43,6 @@ private:
 		bool conditional = false;
 		/** Counts the uses in the order met. */
 		std::size_t order = 0;
-		/** What may reach the read, if it may receive a copy; a copy needs
-		its value alone. */
-		const ReachingDefinitions::Read* reaching = nullptr;
 	};
 
 	struct ExpressionInfo
@@ -75,18 +73,57 @@ private:
 		const ReachingDefinitions::Definition* definition = nullptr;
 	};
 
+	/** The latest value of each whole variable met: asked for every read,
+	so kept in one open table, not in a node each.  The slots stay in place
+	as the table grows, so a slot may be held meanwhile. */
+	class WholeValues
+	{
+	private:
+		struct Entry
+		{
+			const Statement* declaration = nullptr;
+			ExpressionInfo** slot = nullptr;
+		};
+
+		std::vector<Entry> table;
+		std::size_t count = 0;
+		StableList<ExpressionInfo*> slots;
+
+		std::size_t first_place(const Statement* decl) const
+		{ return static_cast<std::size_t>(pointer_hash(decl)>>32)&(table.size()-1); }
+		void grow();
+
+	public:
+		/** The slot of a variable, or null if it was never met.  Asked for
+		every read. */
+		ExpressionInfo** find(const Statement* decl) const
+		{
+			if(table.empty())
+				return nullptr;
+			for(std::size_t i=first_place(decl); ; i=(i+1)&(table.size()-1))
+			{
+				if(table[i].declaration==decl)
+					return table[i].slot;
+				if(!table[i].declaration)
+					return nullptr;
+			}
+		}
+		/** The slot of a variable, empty if it was never met. */
+		ExpressionInfo*& operator[](const Statement*);
+	};
+
 	StableList<ExpressionInfo> expressions;
 	StableList<ExpressionUse> uses;
 	/** The latest values by target: whole variables, looked up far more
 	often, apart from their parts. */
-	std::unordered_map<const Statement*, ExpressionInfo*> whole_assignments;
+	WholeValues whole_assignments;
 	std::map<Assignment::Target, ExpressionInfo*> part_assignments;
 	/** The latest values replaced inside the ifs being walked, with the
 	values they replaced: the else branch starts from those before the if. */
 	std::vector<std::pair<ExpressionInfo**, ExpressionInfo*>> replaced_in_branches;
 	unsigned branch_depth = 0;
 	/** Top-level variables, whose values are never copied. */
-	std::set<Statement*> globals;
+	std::vector<Statement*> globals;
 	FunctionEffects effects;
 	/** The record's walks, or a walk of its own. */
 	DefinitionFlow own_flow;
@@ -162,6 +199,7 @@ public:
 private:
 	using TraversingVisitor::visit;
 	void visit(Block&) override;
+	void visit(StructDeclaration&) override;
 	void visit(VariableReference&) override;
 	void visit(MemberAccess&) override;
 	void visit(Swizzle&) override;
@@ -190,7 +228,9 @@ private:
 	static bool copyable(const ExpressionInfo&);
 	bool move_value(ExpressionInfo&);
 	void record_use(NodePtr<Expression>&, ExpressionInfo&);
-	/** Whether a use sees the value alone on every path to it. */
+	/** Whether a use sees the value alone on every path to it.  Asked after
+	the walk, of the uses that may receive a copy, while the reference is the
+	one read. */
 	bool reached_only_by(const ExpressionUse&, const ExpressionInfo&) const;
 
 	/** Visits what an assignment, an increment or a call writes.  A call's
@@ -204,7 +244,7 @@ private:
 	/** Records a write to the variable whose latest value is in the slot. */
 	void record_write(ExpressionInfo&, ExpressionInfo*& whole);
 	/** Ends an earlier value that the write being recorded overlaps. */
-	void block_overlapped(const Assignment::Target& earlier, ExpressionInfo& value, const Assignment::Target& written);
+	void block_overwritten(ExpressionInfo&);
 	void block_carried_uses(ExpressionInfo&);
 	void record_plain_write(Statement*);
 	void record_call_effects(const FunctionCall&);
@@ -217,7 +257,15 @@ private:
 	void end_value(ExpressionInfo&, std::size_t before);
 	/** Ends the values of the list except those being visited. */
 	void end_values(std::vector<ExpressionInfo*>&, std::size_t before);
-	void end_values(std::unordered_map<const Statement*, std::vector<ExpressionInfo*>>&, const Statement*, std::size_t before);
+	void end_values(std::unordered_map<const Statement*, std::vector<ExpressionInfo*>>& lists, const Statement* decl, std::size_t before)
+	{
+		// Most stages have no value that writes or calls anything.
+		if(lists.empty())
+			return;
+		auto i = lists.find(decl);
+		if(i!=lists.end())
+			end_values(i->second, before);
+	}
 	void note_side_effects();
 	/** Notes the current block as the one that assigns the value. */
 	void set_scope(ExpressionInfo&);

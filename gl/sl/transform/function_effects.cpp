@@ -8,14 +8,6 @@ namespace SL {
 
 namespace {
 
-// The answers kept in a declaration without a definition.
-enum UndefinedEffects: signed char
-{
-	UNDEFINED_NONE,
-	UNDEFINED_OUTPUT_PARAMETERS,
-	UNDEFINED_OPAQUE
-};
-
 FunctionEffects::Effects make_unknown()
 {
 	FunctionEffects::Effects effects;
@@ -78,8 +70,9 @@ private:
 const FunctionEffects::Effects FunctionEffects::none;
 const FunctionEffects::Effects FunctionEffects::unknown = make_unknown();
 const FunctionEffects::Effects FunctionEffects::output_parameters = make_output_parameters();
+const FunctionEffects::Effects* const FunctionEffects::undefined_answers[3] = { &none, &output_parameters, &unknown };
 
-const FunctionEffects::Effects& FunctionEffects::get(const FunctionCall& call)
+const FunctionEffects::Effects& FunctionEffects::find(const FunctionCall& call)
 {
 	if(call.constructor)
 		return none;

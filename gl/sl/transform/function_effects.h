@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 #include <vector>
+#include "gl/sl/pointer_set.h"
 #include "gl/sl/visitor.h"
 
 namespace Qor {
@@ -41,7 +42,16 @@ private:
 
 	std::map<const FunctionDeclaration*, Collected> functions;
 	Collected* current = nullptr;
-	std::set<const Statement*> locals;
+	PointerSet<const Statement*> locals;
+	/** What a declaration without a definition keeps: the answers in order. */
+	enum UndefinedEffects: signed char
+	{
+		UNDEFINED_NONE,
+		UNDEFINED_OUTPUT_PARAMETERS,
+		UNDEFINED_OPAQUE
+	};
+	static const Effects* const undefined_answers[3];
+
 	static const Effects none;
 	static const Effects unknown;
 	/** A built-in that only writes its out arguments. */
@@ -51,7 +61,15 @@ public:
 	/** The effects of running what a call names: none for constructors and
 	built-ins that return a value through nothing else, everything for an
 	unresolved call or a built-in without a result. */
-	const Effects& get(const FunctionCall&);
+	const Effects& get(const FunctionCall& call)
+	{
+		// Asked of every call on every run; the answer for a built-in is kept
+		// in its declaration, read here without a call.
+		const FunctionDeclaration* decl = call.declaration;
+		if(!call.constructor && decl && !decl->definition && decl->undefined_effects>=0)
+			return *undefined_answers[decl->undefined_effects];
+		return find(call);
+	}
 	/** Whether evaluating the expression assigns, increments, or calls
 	something with side effects. */
 	bool has_side_effects(Expression&);
@@ -60,6 +78,7 @@ public:
 	Effects evaluate(Expression&);
 
 private:
+	const Effects& find(const FunctionCall&);
 	const Effects& get_definition(FunctionDeclaration&);
 	void add_callees(Collected&);
 	using TraversingVisitor::visit;
