@@ -268,17 +268,18 @@ DefinitionFlow::Definition& DefinitionFlow::get_initial_value(VariableDeclaratio
 
 void DefinitionFlow::find_walked(const std::vector<FunctionDeclaration*>& functions)
 {
-	PointerSet<const Node*> listed;
-	for(const FunctionDeclaration* func: functions)
+	++list_stamp;
+	for(FunctionDeclaration* func: functions)
 	{
-		listed.insert(func);
-		auto i = bodies.find(func);
-		if(i==bodies.end() || i->second.pending)
+		// A body met for the first time is made here, pending.
+		Body& b = bodies[func];
+		b.listed = list_stamp;
+		if(b.pending)
 			walked.insert(func);
 	}
 	for(auto i=bodies.begin(); i!=bodies.end(); )
 	{
-		if(listed.count(i->first))
+		if(i->second.listed==list_stamp)
 		{
 			++i;
 			continue;
@@ -296,7 +297,7 @@ void DefinitionFlow::find_walked(const std::vector<FunctionDeclaration*>& functi
 	}
 
 	// What a call does changes with its callee, and so may the caller's walk.
-	for(bool again=true; again; )
+	for(bool again=!walked.empty(); again; )
 	{
 		again = false;
 		for(const auto& b: bodies)
@@ -773,8 +774,7 @@ void DefinitionFlow::keep_reads(Unit& u)
 			}
 			else
 			{
-				read_pool.emplace_back();
-				kept = &read_pool.back();
+				kept = &read_pool.next();
 			}
 			*kept = r;
 			u.reads.push_back(kept);
@@ -877,8 +877,8 @@ DefinitionFlow::Definition* DefinitionFlow::make_definition(const Node* node)
 	}
 	else if(!def)
 	{
-		definition_pool.emplace_back();
-		def = &definition_pool.back();
+		def = &definition_pool.next();
+		*def = Definition();
 	}
 	unit->definitions.push_back(def);
 	return def;

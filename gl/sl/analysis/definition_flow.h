@@ -10,6 +10,7 @@
 #include <vector>
 #include "gl/sl/pointer_set.h"
 #include "gl/sl/analysis/reaching_definitions.h"
+#include "gl/sl/analysis/detail/chunks.h"
 #include "gl/sl/analysis/detail/definition_walker.h"
 #include "gl/sl/analysis/detail/node_index.h"
 
@@ -73,6 +74,8 @@ private:
 		std::vector<Statement*> handed;
 		/** Something changed since its last walk. */
 		bool pending = true;
+		/** Marks it among the stage's bodies on the apply under way. */
+		unsigned listed = 0;
 
 		Body() = default;
 		~Body();
@@ -132,6 +135,7 @@ private:
 	static const std::size_t min_units = 32;
 	/** The bodies this apply walks. */
 	PointerSet<const Node*> walked;
+	unsigned list_stamp = 0;
 
 	/** The stage's variables as the kept walks started from them. */
 	std::vector<Global> globals;
@@ -144,10 +148,10 @@ private:
 	std::unordered_map<const Node*, Body> bodies;
 	/** The definitions of the bodies stay in place; those let go during
 	the walk of a body are spare after it. */
-	std::deque<Definition> definition_pool;
+	Detail::Chunks<Definition> definition_pool;
 	std::vector<Definition*> spare_definitions;
 	std::vector<Definition*> released;
-	std::deque<ReadRecord> read_pool;
+	Detail::Chunks<ReadRecord> read_pool;
 	std::vector<ReadRecord*> spare_reads;
 	NodeIndex<Definition> definition_index;
 	NodeIndex<ReadRecord> read_index;
