@@ -1,6 +1,7 @@
 #include "gl/sl/analysis/definition_flow.h"
 #include <algorithm>
 #include <cstdint>
+#include <typeinfo>
 #include "gl/sl/pointer_set.h"
 #include "gl/sl/stage.h"
 
@@ -199,7 +200,19 @@ void DefinitionFlow::walk_outside(std::vector<FunctionDeclaration*>& functions)
 	n_read_chunks = 0;
 	reach->set_hits(&outside.hits);
 	for(NodePtr<Statement>& st: stage->content.body)
-		st->visit(*this);
+	{
+		/* Functions, most of what stands here, are walked on their own.  No
+		class derives from them, and the address of the type's record is
+		enough: where it differs, the visit below serves as well. */
+		if(&typeid(*st)==&typeid(FunctionDeclaration))
+		{
+			FunctionDeclaration& func = static_cast<FunctionDeclaration&>(*st);
+			if(!func.body.body.empty())
+				functions.push_back(&func);
+		}
+		else
+			st->visit(*this);
+	}
 	add_hits(outside.hits);
 	outside_functions = nullptr;
 
