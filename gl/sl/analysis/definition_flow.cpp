@@ -56,6 +56,9 @@ DefinitionFlow::Unit DefinitionFlow::take_unit()
 
 void DefinitionFlow::give_back(Unit& u)
 {
+	// One that never held anything, as a body's record starts, adds nothing.
+	if(!u.has_room())
+		return;
 	u.clear();
 	std::vector<Unit>& spare = get_spare_units();
 	// Enough for the largest bodies; the rest is freed.
@@ -484,6 +487,7 @@ void DefinitionFlow::walk_units(FunctionDeclaration& func, Body& b)
 	n_prefix = first;
 	prefix_indexed = false;
 	touch_indexed = false;
+	touch_scans = 0;
 	materialized.clear();
 
 	std::vector<Unit*>& order = unit_order;
@@ -615,6 +619,16 @@ bool DefinitionFlow::converged(const std::vector<Unit*>& order, std::size_t q)
 			continue;
 		if(std::find(body->handed.begin(), body->handed.end(), decl)!=body->handed.end())
 			return false;
+		if(!touch_indexed && touch_scans<2)
+		{
+			// Mostly a unit close by meets it: a search is cheaper than the index.
+			++touch_scans;
+			for(std::size_t j=q; j<old.size(); ++j)
+				for(const VariableList& t: old[j]->entry)
+					if(t.variable==decl)
+						return false;
+			continue;
+		}
 		if(!touch_indexed)
 		{
 			// The last unit that meets each variable: later ones take the

@@ -114,6 +114,7 @@ private:
 	PointerSet<const Statement*> materialized;
 	NodeIndex<Unit* const> last_touch;
 	bool touch_indexed = false;
+	unsigned touch_scans = 0;
 	/** The records of the units of every body, in place while they serve;
 	those let go are spare. */
 	std::deque<Unit> unit_store;

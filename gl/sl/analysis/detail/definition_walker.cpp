@@ -83,6 +83,12 @@ void DefinitionWalker::Unit::clear()
 	stamp = 0;
 }
 
+bool DefinitionWalker::Unit::has_room() const
+{
+	return definitions.capacity() || reads.capacity() || hits.capacity() || entry.capacity() || exit.capacity()
+		|| lists.capacity() || locals.capacity() || callees.capacity();
+}
+
 bool DefinitionWalker::hands_back(const VariableDeclaration& var, const Stage& stage, bool parameter)
 {
 	if(parameter)

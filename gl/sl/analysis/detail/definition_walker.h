@@ -75,6 +75,8 @@ protected:
 
 		/** Empties it, keeping its storage. */
 		void clear();
+		/** Whether it holds storage for later walks. */
+		bool has_room() const;
 	};
 
 	/** A variable of the stage that every body starts from. */
