@@ -110,9 +110,22 @@ void DefinitionFlow::apply(Stage& s)
 		walk_outside(functions);
 	}
 	find_walked(functions);
-	for(FunctionDeclaration* func: functions)
-		if(walked.count(func))
-			walk_body(*func, bodies[func]);
+	/* The bodies take whether their calls exit from the last apply: that
+	changes only with a body or with what it calls, which are walked again
+	then.  What lies outside found it afresh. */
+	for(auto i=body_exits.begin(); i!=body_exits.end(); )
+	{
+		if(walked.count(i->first) || !bodies.count(i->first))
+			i = body_exits.erase(i);
+		else
+			++i;
+	}
+	std::swap(exiting_functions, body_exits);
+	if(!walked.empty())
+		for(FunctionDeclaration* func: functions)
+			if(walked.count(func))
+				walk_body(*func, bodies[func]);
+	std::swap(exiting_functions, body_exits);
 	if(definition_index.size()>2*(definition_pool.size()-spare_definitions.size()+initial_values.size())+1024
 		|| read_index.size()>2*(read_pool.size()-spare_reads.size())+1024)
 		rebuild_index();
@@ -942,6 +955,7 @@ void DefinitionFlow::forget_statements(const Node* func, const StatementSet& cha
 void DefinitionFlow::forget_all()
 {
 	bodies.clear();
+	body_exits.clear();
 	for(Unit& u: unit_store)
 		give_back(u);
 	unit_store.clear();

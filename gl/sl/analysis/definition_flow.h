@@ -134,6 +134,8 @@ private:
 	std::vector<Statement*> changed_variables;
 	/** A body with fewer top statements is walked whole. */
 	static const std::size_t min_units = 32;
+	/** Whether a call of each function exits, as the bodies found it. */
+	std::unordered_map<const FunctionDeclaration*, bool> body_exits;
 	/** The bodies this apply walks. */
 	PointerSet<const Node*> walked;
 	unsigned list_stamp = 0;
