@@ -93,15 +93,15 @@ bool DefinitionWalker::hands_back(const VariableDeclaration& var, const Stage& s
 {
 	if(parameter)
 		return is_output_parameter(var);
-	if(var.interface.empty())
-		return false;
-	if(var.interface=="out")
+	// Most are uniforms or inputs; the length tells them apart first.
+	const std::string& iface = var.interface;
+	if(iface.size()==3 && iface=="out")
 	{
 		bool builtin = (starts_with(var.name, "gl_") || (var.block_declaration && starts_with(var.block_declaration->block_name, "gl_")));
 		return (stage.type==Stage::FRAGMENT || var.linked_declaration || builtin);
 	}
 	// Other invocations see buffers and shared variables.
-	return (var.interface=="buffer" || var.interface=="shared");
+	return (iface.size()==6 && (iface=="buffer" || iface=="shared"));
 }
 
 ReachingDefinitions::Variable& DefinitionWalker::meet(Statement* decl)
