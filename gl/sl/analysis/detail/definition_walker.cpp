@@ -346,7 +346,7 @@ bool DefinitionWalker::is_exit(const FunctionCall& call)
 	// A built-in without a result is called for what it does: EmitVertex,
 	// a barrier, an image store.
 	if(!def)
-		return call.declaration->return_type=="void";
+		return (call.declaration->return_type.size()==4 && call.declaration->return_type=="void");
 	auto i = exiting_functions.find(def);
 	if(i!=exiting_functions.end())
 		return i->second;
