@@ -65,6 +65,8 @@ private:
 		when the whole body did. */
 		std::vector<Unit*> unsettled;
 		bool all_unsettled = false;
+		/** Its units that discard or make a call that exits. */
+		unsigned n_stopping = 0;
 		/** The functions its units call, with the number of calls. */
 		std::vector<std::pair<const Node*, unsigned>> callees;
 		Unit parameters;
@@ -76,6 +78,11 @@ private:
 		bool pending = true;
 		/** Marks it among the stage's bodies on the apply under way. */
 		unsigned listed = 0;
+		/** What a call of it did to its caller's walk when it was last
+		walked: whether it exits, and how it writes each argument. */
+		bool calls_known = false;
+		bool call_exits = false;
+		std::uint64_t call_writes = 0;
 
 		Body() = default;
 		~Body();
@@ -136,8 +143,8 @@ private:
 	static const std::size_t min_units = 32;
 	/** Whether a call of each function exits, as the bodies found it. */
 	std::unordered_map<const FunctionDeclaration*, bool> body_exits;
-	/** The bodies this apply walks. */
-	PointerSet<const Node*> walked;
+	/** The bodies whose calls do otherwise since the last apply. */
+	PointerSet<const Node*> changed_calls;
 	unsigned list_stamp = 0;
 
 	/** The stage's variables as the kept walks started from them. */
@@ -202,8 +209,11 @@ private:
 	/** Follows the stage's variables that have initial values or are
 	handed back where they changed; false if that forgot every walk. */
 	bool update_globals();
-	/** Finds the bodies to walk: those that changed and those calling them. */
-	void find_walked(const std::vector<FunctionDeclaration*>& functions);
+	/** Lists the stage's bodies and lets go of those deleted. */
+	void list_bodies(const std::vector<FunctionDeclaration*>& functions);
+	/** Notes what a call of the body walked does to its caller's walk;
+	true if that changed. */
+	bool update_calls(const FunctionDeclaration&, Body&);
 	void walk_body(FunctionDeclaration&, Body&);
 	void walk_whole(Body&);
 	void walk_units(FunctionDeclaration&, Body&);
@@ -229,8 +239,8 @@ private:
 	void walk_unit(Unit&, Statement*, Unit* previous, Walked);
 	/** Takes a unit as it was walked if that holds still, and says so. */
 	bool replay(const Unit&, bool handed_changed);
-	bool calls_walked(const Unit&) const;
-	bool calls_walked(const Body&) const;
+	bool calls_changed(const Unit&) const;
+	bool calls_changed(const Body&) const;
 	static void add_callees(Body&, const Unit&);
 	static void remove_callees(Body&, const Unit&);
 	/** Adds or takes back what a unit's reads and exits saw. */

@@ -79,6 +79,7 @@ void DefinitionWalker::Unit::clear()
 	locals.clear();
 	callees.clear();
 	exits = false;
+	stops = false;
 	settled = true;
 	stamp = 0;
 }
@@ -328,7 +329,11 @@ void DefinitionWalker::visit(FunctionCall& call)
 	}
 	note_callee(call);
 	if(is_exit(call))
+	{
+		if(unit)
+			unit->stops = true;
 		read_handed_back();
+	}
 	// The arguments are written when the call returns.
 	for(std::size_t i=first_written; i<pending_writes.size(); ++i)
 		define(pending_writes[i].first, pending_writes[i].second);
@@ -452,8 +457,12 @@ void DefinitionWalker::visit(Jump& jump)
 	else if(jump.keyword=="continue")
 		reach->loop_continue();
 	else if(jump.keyword=="discard")
+	{
+		if(unit)
+			unit->stops = true;
 		// Stores made before it stay.
 		read_handed_back();
+	}
 }
 
 } // namespace Detail
