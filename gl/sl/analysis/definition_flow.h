@@ -34,7 +34,8 @@ from.
 The walk of each top statement of a body (of a short body, of the whole
 body) is kept until its statement changes.  A later apply walks the
 statements that changed and takes the others as they were where the same
-definitions reach their variables as before and nothing they call changed.
+definitions reach their variables as before and what their calls do, whether
+they exit and which arguments they write, is as before.
 What lies outside the bodies is walked on every apply; a variable of the
 stage handed back or not any more, or given an initial value, forgets every
 walk.  Whoever changes a body says which of its top statements changed
