@@ -1,8 +1,10 @@
 #include "gl/sl/analysis/definition_flow.h"
 #include <algorithm>
 #include <cstdint>
+#include <typeinfo>
 #include "gl/sl/pointer_set.h"
 #include "gl/sl/stage.h"
+#include "gl/sl/syntax_utils.h"
 
 namespace Qor {
 namespace GL {
@@ -55,6 +57,9 @@ DefinitionFlow::Unit DefinitionFlow::take_unit()
 
 void DefinitionFlow::give_back(Unit& u)
 {
+	// One that never held anything, as a body's record starts, adds nothing.
+	if(!u.has_room())
+		return;
 	u.clear();
 	std::vector<Unit>& spare = get_spare_units();
 	// Enough for the largest bodies; the rest is freed.
@@ -105,10 +110,42 @@ void DefinitionFlow::apply(Stage& s)
 		reach->set_read_stamp(stamp);
 		walk_outside(functions);
 	}
-	find_walked(functions);
-	for(FunctionDeclaration* func: functions)
-		if(walked.count(func))
-			walk_body(*func, bodies[func]);
+	list_bodies(functions);
+	/* The bodies take whether their calls exit from the last apply: that
+	changes only with a body or with what it calls, and a body walked again
+	says so for its callers.  What lies outside found it afresh. */
+	for(auto i=body_exits.begin(); i!=body_exits.end(); )
+	{
+		if(!bodies.count(i->first))
+			i = body_exits.erase(i);
+		else
+			++i;
+	}
+	std::swap(exiting_functions, body_exits);
+	/* A caller is walked again where what its calls do changed.  Callees
+	mostly stand before their callers, so one round over the functions
+	mostly does. */
+	for(bool again=true; again; )
+	{
+		again = false;
+		for(FunctionDeclaration* func: functions)
+		{
+			Body& b = bodies.find(func)->second;
+			if(!b.pending)
+				continue;
+			walk_body(*func, b);
+			if(!update_calls(*func, b))
+				continue;
+			changed_calls.insert(func);
+			for(auto& c: bodies)
+				if(!c.second.pending && std::any_of(c.second.callees.begin(), c.second.callees.end(), [func](const std::pair<const Node*, unsigned>& e){ return e.first==func; }))
+				{
+					c.second.pending = true;
+					again = true;
+				}
+		}
+	}
+	std::swap(exiting_functions, body_exits);
 	if(definition_index.size()>2*(definition_pool.size()-spare_definitions.size()+initial_values.size())+1024
 		|| read_index.size()>2*(read_pool.size()-spare_reads.size())+1024)
 		rebuild_index();
@@ -125,7 +162,7 @@ void DefinitionFlow::apply(Stage& s)
 	reach.reset();
 	handed_back.clear();
 	n_global_handed = 0;
-	walked.clear();
+	changed_calls.clear();
 	if(disagreements)
 		count_disagreements(s);
 }
@@ -199,7 +236,19 @@ void DefinitionFlow::walk_outside(std::vector<FunctionDeclaration*>& functions)
 	n_read_chunks = 0;
 	reach->set_hits(&outside.hits);
 	for(NodePtr<Statement>& st: stage->content.body)
-		st->visit(*this);
+	{
+		/* Functions, most of what stands here, are walked on their own.  No
+		class derives from them, and the address of the type's record is
+		enough: where it differs, the visit below serves as well. */
+		if(&typeid(*st)==&typeid(FunctionDeclaration))
+		{
+			FunctionDeclaration& func = static_cast<FunctionDeclaration&>(*st);
+			if(!func.body.body.empty())
+				functions.push_back(&func);
+		}
+		else
+			st->visit(*this);
+	}
 	add_hits(outside.hits);
 	outside_functions = nullptr;
 
@@ -266,19 +315,18 @@ DefinitionFlow::Definition& DefinitionFlow::get_initial_value(VariableDeclaratio
 	return def;
 }
 
-void DefinitionFlow::find_walked(const std::vector<FunctionDeclaration*>& functions)
+void DefinitionFlow::list_bodies(const std::vector<FunctionDeclaration*>& functions)
 {
-	PointerSet<const Node*> listed;
-	for(const FunctionDeclaration* func: functions)
+	++list_stamp;
+	for(FunctionDeclaration* func: functions)
 	{
-		listed.insert(func);
-		auto i = bodies.find(func);
-		if(i==bodies.end() || i->second.pending)
-			walked.insert(func);
+		// A body met for the first time is made here, pending.
+		Body& b = bodies[func];
+		b.listed = list_stamp;
 	}
 	for(auto i=bodies.begin(); i!=bodies.end(); )
 	{
-		if(listed.count(i->first))
+		if(i->second.listed==list_stamp)
 		{
 			++i;
 			continue;
@@ -294,28 +342,40 @@ void DefinitionFlow::find_walked(const std::vector<FunctionDeclaration*>& functi
 		}
 		i = bodies.erase(i);
 	}
+}
 
-	// What a call does changes with its callee, and so may the caller's walk.
-	for(bool again=true; again; )
+bool DefinitionFlow::update_calls(const FunctionDeclaration& func, Body& b)
+{
+	// What a call does to its caller's walk: whether it exits, and which
+	// arguments it writes, two bits each.  Past what fits it counts as changed.
+	bool exits = (b.parameters.stops || b.n_stopping);
+	exiting_functions[&func] = exits;
+	std::uint64_t writes = func.parameters.size();
+	bool fits = (writes<=28);
+	unsigned shift = 8;
+	for(const NodePtr<VariableDeclaration>& p: func.parameters)
 	{
-		again = false;
-		for(const auto& b: bodies)
-			if(!walked.count(b.first) && calls_walked(b.second))
-			{
-				walked.insert(b.first);
-				again = true;
-			}
+		if(shift>=64)
+			break;
+		std::uint64_t code = (is_output_parameter(*p) ? 1+(p->interface.size()==5) : 0);
+		writes |= code<<shift;
+		shift += 2;
 	}
+	bool same = (fits && b.calls_known && exits==b.call_exits && writes==b.call_writes);
+	b.calls_known = true;
+	b.call_exits = exits;
+	b.call_writes = writes;
+	return !same;
 }
 
-bool DefinitionFlow::calls_walked(const Unit& u) const
+bool DefinitionFlow::calls_changed(const Unit& u) const
 {
-	return std::any_of(u.callees.begin(), u.callees.end(), [this](const Node* f){ return walked.count(f); });
+	return std::any_of(u.callees.begin(), u.callees.end(), [this](const Node* f){ return changed_calls.count(f); });
 }
 
-bool DefinitionFlow::calls_walked(const Body& b) const
+bool DefinitionFlow::calls_changed(const Body& b) const
 {
-	return std::any_of(b.callees.begin(), b.callees.end(), [this](const std::pair<const Node*, unsigned>& c){ return walked.count(c.first); });
+	return std::any_of(b.callees.begin(), b.callees.end(), [this](const std::pair<const Node*, unsigned>& c){ return changed_calls.count(c.first); });
 }
 
 void DefinitionFlow::add_callees(Body& b, const Unit& u)
@@ -375,6 +435,7 @@ void DefinitionFlow::walk_whole(Body& b)
 		free_unit(u);
 	}
 	b.units.clear();
+	b.n_stopping = 0;
 	b.statements.clear();
 	b.units_by_statement.clear();
 	b.unsettled.clear();
@@ -444,9 +505,9 @@ void DefinitionFlow::walk_units(FunctionDeclaration& func, Body& b)
 	may be too once what reaches them is as before. */
 	std::size_t first = (same_start ? head : 0);
 	std::size_t aligned = (same_start ? n-tail : n);
-	if(same_start && (b.all_unsettled || handed_changed || calls_walked(b)))
+	if(same_start && (b.all_unsettled || handed_changed || calls_changed(b)))
 	{
-		auto keeps = [this, handed_changed](const Unit* u){ return u->settled && !(u->exits && handed_changed) && !calls_walked(*u); };
+		auto keeps = [this, handed_changed](const Unit* u){ return u->settled && !(u->exits && handed_changed) && !calls_changed(*u); };
 		std::size_t kept = 0;
 		while(kept<first && keeps(old[kept]))
 			++kept;
@@ -470,6 +531,7 @@ void DefinitionFlow::walk_units(FunctionDeclaration& func, Body& b)
 	n_prefix = first;
 	prefix_indexed = false;
 	touch_indexed = false;
+	touch_scans = 0;
 	materialized.clear();
 
 	std::vector<Unit*>& order = unit_order;
@@ -538,6 +600,7 @@ void DefinitionFlow::commit_units(Body& b, std::size_t n, std::size_t head, std:
 		if(old[j]->stamp!=match_stamp)
 		{
 			Unit* u = old[j];
+			b.n_stopping -= u->stops;
 			drop(*u);
 			remove_callees(b, *u);
 			b.units_by_statement.erase(u->statement, u);
@@ -556,12 +619,15 @@ void DefinitionFlow::commit_units(Body& b, std::size_t n, std::size_t head, std:
 	{
 		remove_callees(b, *w.unit);
 		add_callees(b, *w.fresh);
+		b.n_stopping += w.fresh->stops;
+		b.n_stopping -= w.unit->stops;
 		std::swap(*w.unit, *w.fresh);
 		free_unit(w.fresh);
 	}
 	for(Unit* u: added_units)
 	{
 		add_callees(b, *u);
+		b.n_stopping += u->stops;
 		b.units_by_statement.insert(u->statement, u);
 	}
 	if(moved)
@@ -601,6 +667,16 @@ bool DefinitionFlow::converged(const std::vector<Unit*>& order, std::size_t q)
 			continue;
 		if(std::find(body->handed.begin(), body->handed.end(), decl)!=body->handed.end())
 			return false;
+		if(!touch_indexed && touch_scans<2)
+		{
+			// Mostly a unit close by meets it: a search is cheaper than the index.
+			++touch_scans;
+			for(std::size_t j=q; j<old.size(); ++j)
+				for(const VariableList& t: old[j]->entry)
+					if(t.variable==decl)
+						return false;
+			continue;
+		}
 		if(!touch_indexed)
 		{
 			// The last unit that meets each variable: later ones take the
@@ -715,7 +791,7 @@ void DefinitionFlow::walk_unit(Unit& u, Statement* st, Unit* prev, Walked what)
 
 bool DefinitionFlow::replay(const Unit& u, bool handed_changed)
 {
-	if(!u.settled || (u.exits && handed_changed) || calls_walked(u))
+	if(!u.settled || (u.exits && handed_changed) || calls_changed(u))
 		return false;
 	met.clear();
 	for(const VariableList& e: u.entry)
@@ -773,8 +849,7 @@ void DefinitionFlow::keep_reads(Unit& u)
 			}
 			else
 			{
-				read_pool.emplace_back();
-				kept = &read_pool.back();
+				kept = &read_pool.next();
 			}
 			*kept = r;
 			u.reads.push_back(kept);
@@ -877,8 +952,8 @@ DefinitionFlow::Definition* DefinitionFlow::make_definition(const Node* node)
 	}
 	else if(!def)
 	{
-		definition_pool.emplace_back();
-		def = &definition_pool.back();
+		def = &definition_pool.next();
+		*def = Definition();
 	}
 	unit->definitions.push_back(def);
 	return def;
@@ -915,6 +990,7 @@ void DefinitionFlow::forget_statements(const Node* func, const StatementSet& cha
 void DefinitionFlow::forget_all()
 {
 	bodies.clear();
+	body_exits.clear();
 	for(Unit& u: unit_store)
 		give_back(u);
 	unit_store.clear();

@@ -10,6 +10,7 @@
 #include <vector>
 #include "gl/sl/pointer_set.h"
 #include "gl/sl/analysis/reaching_definitions.h"
+#include "gl/sl/analysis/detail/chunks.h"
 #include "gl/sl/analysis/detail/definition_walker.h"
 #include "gl/sl/analysis/detail/node_index.h"
 
@@ -33,7 +34,8 @@ from.
 The walk of each top statement of a body (of a short body, of the whole
 body) is kept until its statement changes.  A later apply walks the
 statements that changed and takes the others as they were where the same
-definitions reach their variables as before and nothing they call changed.
+definitions reach their variables as before and what their calls do, whether
+they exit and which arguments they write, is as before.
 What lies outside the bodies is walked on every apply; a variable of the
 stage handed back or not any more, or given an initial value, forgets every
 walk.  Whoever changes a body says which of its top statements changed
@@ -64,6 +66,8 @@ private:
 		when the whole body did. */
 		std::vector<Unit*> unsettled;
 		bool all_unsettled = false;
+		/** Its units that discard or make a call that exits. */
+		unsigned n_stopping = 0;
 		/** The functions its units call, with the number of calls. */
 		std::vector<std::pair<const Node*, unsigned>> callees;
 		Unit parameters;
@@ -73,6 +77,13 @@ private:
 		std::vector<Statement*> handed;
 		/** Something changed since its last walk. */
 		bool pending = true;
+		/** Marks it among the stage's bodies on the apply under way. */
+		unsigned listed = 0;
+		/** What a call of it did to its caller's walk when it was last
+		walked: whether it exits, and how it writes each argument. */
+		bool calls_known = false;
+		bool call_exits = false;
+		std::uint64_t call_writes = 0;
 
 		Body() = default;
 		~Body();
@@ -111,6 +122,7 @@ private:
 	PointerSet<const Statement*> materialized;
 	NodeIndex<Unit* const> last_touch;
 	bool touch_indexed = false;
+	unsigned touch_scans = 0;
 	/** The records of the units of every body, in place while they serve;
 	those let go are spare. */
 	std::deque<Unit> unit_store;
@@ -130,8 +142,11 @@ private:
 	std::vector<Statement*> changed_variables;
 	/** A body with fewer top statements is walked whole. */
 	static const std::size_t min_units = 32;
-	/** The bodies this apply walks. */
-	PointerSet<const Node*> walked;
+	/** Whether a call of each function exits, as the bodies found it. */
+	std::unordered_map<const FunctionDeclaration*, bool> body_exits;
+	/** The bodies whose calls do otherwise since the last apply. */
+	PointerSet<const Node*> changed_calls;
+	unsigned list_stamp = 0;
 
 	/** The stage's variables as the kept walks started from them. */
 	std::vector<Global> globals;
@@ -144,10 +159,10 @@ private:
 	std::unordered_map<const Node*, Body> bodies;
 	/** The definitions of the bodies stay in place; those let go during
 	the walk of a body are spare after it. */
-	std::deque<Definition> definition_pool;
+	Detail::Chunks<Definition> definition_pool;
 	std::vector<Definition*> spare_definitions;
 	std::vector<Definition*> released;
-	std::deque<ReadRecord> read_pool;
+	Detail::Chunks<ReadRecord> read_pool;
 	std::vector<ReadRecord*> spare_reads;
 	NodeIndex<Definition> definition_index;
 	NodeIndex<ReadRecord> read_index;
@@ -195,8 +210,11 @@ private:
 	/** Follows the stage's variables that have initial values or are
 	handed back where they changed; false if that forgot every walk. */
 	bool update_globals();
-	/** Finds the bodies to walk: those that changed and those calling them. */
-	void find_walked(const std::vector<FunctionDeclaration*>& functions);
+	/** Lists the stage's bodies and lets go of those deleted. */
+	void list_bodies(const std::vector<FunctionDeclaration*>& functions);
+	/** Notes what a call of the body walked does to its caller's walk;
+	true if that changed. */
+	bool update_calls(const FunctionDeclaration&, Body&);
 	void walk_body(FunctionDeclaration&, Body&);
 	void walk_whole(Body&);
 	void walk_units(FunctionDeclaration&, Body&);
@@ -222,8 +240,8 @@ private:
 	void walk_unit(Unit&, Statement*, Unit* previous, Walked);
 	/** Takes a unit as it was walked if that holds still, and says so. */
 	bool replay(const Unit&, bool handed_changed);
-	bool calls_walked(const Unit&) const;
-	bool calls_walked(const Body&) const;
+	bool calls_changed(const Unit&) const;
+	bool calls_changed(const Body&) const;
 	static void add_callees(Body&, const Unit&);
 	static void remove_callees(Body&, const Unit&);
 	/** Adds or takes back what a unit's reads and exits saw. */

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 #include "gl/sl/syntax.h"
+#include "gl/sl/analysis/detail/chunks.h"
 
 namespace Qor {
 namespace GL {
@@ -149,41 +150,8 @@ private:
 		std::size_t first_start;
 	};
 
-	/** Records that stay in place, made in growing chunks and used again
-	after a clear. */
 	template<typename T>
-	class Chunks
-	{
-	private:
-		std::vector<std::vector<T>> chunks;
-		/** The chunk being filled and how much of it is used. */
-		std::size_t current = 0;
-		std::size_t used = 0;
-
-	public:
-		/** The next record, as the last user left it. */
-		T& next()
-		{
-			if(current<chunks.size() && used==chunks[current].size())
-			{
-				++current;
-				used = 0;
-			}
-			if(current==chunks.size())
-				chunks.emplace_back(chunks.empty() ? 32 : std::min<std::size_t>(chunks.back().size()*2, 4096));
-			return chunks[current][used++];
-		}
-
-		void clear() { current = 0; used = 0; }
-
-		template<typename F>
-		void for_each(F&& f) const
-		{
-			for(std::size_t i=0; i<chunks.size() && i<=current; ++i)
-				for(std::size_t j=0; j<(i<current ? chunks[i].size() : used); ++j)
-					f(chunks[i][j]);
-		}
-	};
+	using Chunks = Detail::Chunks<T>;
 
 	/** All that holds memory; an analysis takes the storage a finished one
 	left, as the passes run one after another on every compile. */

@@ -43,12 +43,17 @@ Stage& compile_fragment(Compiler& compiler, const std::string& body)
 	throw std::runtime_error("no fragment stage");
 }
 
-FunctionDeclaration& find_main(Stage& s)
+FunctionDeclaration& find_function(Stage& s, const std::string& name)
 {
 	for(NodePtr<Statement>& st: s.content.body)
-		if(auto* func = dynamic_cast<FunctionDeclaration*>(st.get()); func && func->name=="main" && !func->body.body.empty())
+		if(auto* func = dynamic_cast<FunctionDeclaration*>(st.get()); func && func->name==name && !func->body.body.empty())
 			return *func;
-	throw std::runtime_error("no main");
+	throw std::runtime_error("no "+name);
+}
+
+FunctionDeclaration& find_main(Stage& s)
+{
+	return find_function(s, "main");
 }
 
 /** The reads of a variable in the last statement of main. */
@@ -133,4 +138,32 @@ TEST(DefinitionFlowTest, UnitsPastAConvergencePointThatStillMeetAChangedVariable
 	kept.disagreements = &disagreements;
 	kept.apply(stage);
 	EXPECT_EQ(0U, disagreements);
+}
+
+TEST(DefinitionFlowTest, CallerIsWalkedAgainWhereOnlyWhatItsCalleeWritesChanged)
+{
+	/* Only the callee changed, and it still neither discards nor exits:
+	its argument is no longer written, so the read after the call sees the
+	value before it again. */
+	Compiler compiler(Features::latest(OPENGL));
+	Stage& stage = compile_fragment(compiler, "float v = a;\nget(v);\nfrag_color.x = v;\n");
+	FunctionDeclaration& main_func = find_main(stage);
+	FunctionDeclaration& get_func = find_function(stage, "get");
+
+	DefinitionFlow kept;
+	kept.apply(stage);
+	get_func.parameters.front()->interface = "in";
+	kept.forget(&get_func);
+	unsigned disagreements = 0;
+	kept.disagreements = &disagreements;
+	kept.apply(stage);
+	EXPECT_EQ(0U, disagreements);
+
+	const DefinitionFlow::Definition* initial = kept.get_definition(main_func.body.body.front().get());
+	ASSERT_TRUE(initial);
+	std::vector<const VariableReference*> reads = find_last_reads(main_func, "v");
+	ASSERT_EQ(1U, reads.size());
+	const DefinitionFlow::Read* read = kept.get_read(reads.front());
+	ASSERT_TRUE(read);
+	EXPECT_TRUE(read->reached_only_by(initial));
 }

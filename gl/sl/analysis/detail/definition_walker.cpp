@@ -79,23 +79,30 @@ void DefinitionWalker::Unit::clear()
 	locals.clear();
 	callees.clear();
 	exits = false;
+	stops = false;
 	settled = true;
 	stamp = 0;
+}
+
+bool DefinitionWalker::Unit::has_room() const
+{
+	return definitions.capacity() || reads.capacity() || hits.capacity() || entry.capacity() || exit.capacity()
+		|| lists.capacity() || locals.capacity() || callees.capacity();
 }
 
 bool DefinitionWalker::hands_back(const VariableDeclaration& var, const Stage& stage, bool parameter)
 {
 	if(parameter)
 		return is_output_parameter(var);
-	if(var.interface.empty())
-		return false;
-	if(var.interface=="out")
+	// Most are uniforms or inputs; the length tells them apart first.
+	const std::string& iface = var.interface;
+	if(iface.size()==3 && iface=="out")
 	{
 		bool builtin = (starts_with(var.name, "gl_") || (var.block_declaration && starts_with(var.block_declaration->block_name, "gl_")));
 		return (stage.type==Stage::FRAGMENT || var.linked_declaration || builtin);
 	}
 	// Other invocations see buffers and shared variables.
-	return (var.interface=="buffer" || var.interface=="shared");
+	return (iface.size()==6 && (iface=="buffer" || iface=="shared"));
 }
 
 ReachingDefinitions::Variable& DefinitionWalker::meet(Statement* decl)
@@ -322,7 +329,11 @@ void DefinitionWalker::visit(FunctionCall& call)
 	}
 	note_callee(call);
 	if(is_exit(call))
+	{
+		if(unit)
+			unit->stops = true;
 		read_handed_back();
+	}
 	// The arguments are written when the call returns.
 	for(std::size_t i=first_written; i<pending_writes.size(); ++i)
 		define(pending_writes[i].first, pending_writes[i].second);
@@ -340,7 +351,7 @@ bool DefinitionWalker::is_exit(const FunctionCall& call)
 	// A built-in without a result is called for what it does: EmitVertex,
 	// a barrier, an image store.
 	if(!def)
-		return call.declaration->return_type=="void";
+		return (call.declaration->return_type.size()==4 && call.declaration->return_type=="void");
 	auto i = exiting_functions.find(def);
 	if(i!=exiting_functions.end())
 		return i->second;
@@ -446,8 +457,12 @@ void DefinitionWalker::visit(Jump& jump)
 	else if(jump.keyword=="continue")
 		reach->loop_continue();
 	else if(jump.keyword=="discard")
+	{
+		if(unit)
+			unit->stops = true;
 		// Stores made before it stay.
 		read_handed_back();
+	}
 }
 
 } // namespace Detail

@@ -68,6 +68,8 @@ protected:
 		std::vector<const Node*> callees;
 		/** It reads what the function hands back. */
 		bool exits = false;
+		/** It discards or makes a call that exits. */
+		bool stops = false;
 		/** Its statement is as it was walked. */
 		bool settled = true;
 		/** Marks it paired with a statement in the walk of its body. */
@@ -75,6 +77,8 @@ protected:
 
 		/** Empties it, keeping its storage. */
 		void clear();
+		/** Whether it holds storage for later walks. */
+		bool has_room() const;
 	};
 
 	/** A variable of the stage that every body starts from. */
