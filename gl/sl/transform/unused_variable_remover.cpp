@@ -80,8 +80,10 @@ UnusedVariableRemover::VariableInfo& UnusedVariableRemover::VariableTable::opera
 {
 	if(slots.empty())
 	{
+		// Room for the variables of most stages at once.
 		shift = 58;
 		slots.resize(64);
+		infos.reserve(32);
 	}
 	Slot& slot = find_slot(decl);
 	if(slot.declaration)
