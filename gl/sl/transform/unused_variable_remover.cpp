@@ -29,7 +29,9 @@ bool UnusedVariableRemover::apply(Stage& s, BodyRecord* record)
 	for(NodePtr<Statement>& st: s.content.body)
 		if(typeid(*st)==typeid(VariableDeclaration))
 			variables[st.get()].global = true;
-	DefinitionFlow& flow = (record ? record->definition_flow : own_flow);
+	if(!record)
+		own_flow = std::make_unique<DefinitionFlow>();
+	DefinitionFlow& flow = (record ? record->definition_flow : *own_flow);
 	flow.apply(s);
 	s.content.visit(*this);
 

@@ -2,6 +2,7 @@
 #define QOR_GL_SL_TRANSFORM_UNUSED_VARIABLE_REMOVER_H
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 #include "gl/sl/visitor.h"
 #include "gl/sl/analysis/definition_flow.h"
@@ -78,7 +79,9 @@ private:
 	Stage* stage = nullptr;
 	VariableTable variables;
 	std::vector<Statement*> function_locals;
-	DefinitionFlow own_flow;
+	/** Made only when no record lends its own: most runs have one, and an
+	unused flow costs its making and release on every run. */
+	std::unique_ptr<DefinitionFlow> own_flow;
 	/** A statement or an initial value that may go, with the write the
 	analysis knows it by. */
 	struct Written
