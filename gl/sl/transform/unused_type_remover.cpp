@@ -9,6 +9,17 @@ bool UnusedTypeRemover::apply(Stage& stage, BodyRecord* r)
 {
 	record = r;
 	stage.content.visit(*this);
+	/* A chain of types used only by the ones before them would otherwise
+	lose one link per run, and each run of every pass finds nothing else. */
+	while(any_users && unused_nodes.size()>dead.size())
+	{
+		dead = unused_nodes;
+		unused_nodes.clear();
+		local_types.clear();
+		any_users = false;
+		last_erased = nullptr;
+		stage.content.visit(*this);
+	}
 	for(const auto& entry: local_types)
 		if(unused_nodes.count(entry.first))
 			changed_functions.insert(entry.second);
@@ -27,20 +38,31 @@ void UnusedTypeRemover::declare(Node& type)
 // Types stand before their uses, so a use only ever erases an earlier entry.
 void UnusedTypeRemover::visit(BasicTypeDeclaration& type)
 {
-	unused_nodes.erase(type.base_type);
+	if(type.base_type && !dead.count(&type))
+	{
+		unused_nodes.erase(type.base_type);
+		any_users = true;
+	}
 	declare(type);
 }
 
 void UnusedTypeRemover::visit(ImageTypeDeclaration& type)
 {
-	unused_nodes.erase(type.base_type);
-	unused_nodes.erase(type.base_image);
+	if((type.base_type || type.base_image) && !dead.count(&type))
+	{
+		unused_nodes.erase(type.base_type);
+		unused_nodes.erase(type.base_image);
+		any_users = true;
+	}
 	declare(type);
 }
 
 void UnusedTypeRemover::visit(StructDeclaration& strct)
 {
 	declare(strct);
+	if(dead.count(&strct))
+		return;
+	any_users = true;
 	TraversingVisitor::visit(strct);
 }
 

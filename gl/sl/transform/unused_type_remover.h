@@ -10,12 +10,17 @@ namespace Qor {
 namespace GL {
 namespace SL {
 
-/** Deletes type declarations that nothing uses.  A removed struct keeps its
-member types for this run; the next run removes them too. */
+/** Deletes type declarations that nothing uses, with those that only the
+deleted ones use. */
 class UnusedTypeRemover: private TraversingVisitor
 {
 private:
 	NodeSet unused_nodes;
+	/** Found unused by an earlier walk of this run: their own uses of
+	other types do not count. */
+	NodeSet dead;
+	/** Whether a type declared so far uses other types. */
+	bool any_users = false;
 	/** Erased by an expression and not marked unused since. */
 	Node* last_erased = nullptr;
 	FunctionDeclaration* current_function = nullptr;

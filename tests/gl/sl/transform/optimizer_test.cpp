@@ -567,20 +567,25 @@ TEST(ExpressionInlinerTest, CallsMoveOnlyPastWhatTheyDoNotTouch)
 	});
 }
 
-TEST(UnusedTypeRemoverTest, StructGoesBeforeItsMemberTypes)
+TEST(UnusedTypeRemoverTest, OneRunTakesTypesThatOnlyUnusedOnesUse)
 {
-	const std::string source =
+	const char* const types =
 		"struct Inner { float v; };\n"
-		"struct Outer { Inner i; };\n"
-		"void main() { frag_color = vec4(a); }\n";
-	const std::string once = after_pass(source, [](Stage& s){ UnusedTypeRemover().apply(s); });
-	EXPECT_EQ(std::string::npos, once.find("structOuter")) << once;
-	EXPECT_NE(std::string::npos, once.find("structInner")) << once;
-	const std::string twice = after_pass(source, [](Stage& s){
-		UnusedTypeRemover().apply(s);
-		UnusedTypeRemover().apply(s);
+		"struct Middle { Inner i; };\n"
+		"struct Outer { Middle m; };\n";
+	const GoldenCase cases[] =
+	{
+		// A chain goes whole, not one link per run.
+		{ "void main() { frag_color = vec4(a); }\n", "", "struct" },
+		// A type that a kept one uses stays.
+		{ "struct Kept { Inner k; };\n"
+			"void main() { Kept k = Kept(Inner(a)); frag_color = vec4(k.k.v); }\n",
+			"structInner{", "structMiddle" },
+		{ "void main() { Inner n = Inner(a); frag_color = vec4(n.v); }\n", "structInner{", "structOuter" }
+	};
+	check_cases(std::begin(cases), std::end(cases), [types](const std::string& s){
+		return after_pass(types+s, [](Stage& st){ UnusedTypeRemover().apply(st); });
 	});
-	EXPECT_EQ(std::string::npos, twice.find("struct")) << twice;
 }
 
 TEST(OptimizerTest, WholeCompilesKeepWhatIsRead)
