@@ -9,17 +9,13 @@ bool UnusedTypeRemover::apply(Stage& stage, BodyRecord* r)
 {
 	record = r;
 	stage.content.visit(*this);
-	/* A chain of types used only by the ones before them would otherwise
-	lose one link per run, and each run of every pass finds nothing else. */
-	while(any_users && unused_nodes.size()>dead.size())
-	{
-		dead = unused_nodes;
-		unused_nodes.clear();
-		local_types.clear();
-		any_users = false;
-		last_erased = nullptr;
-		stage.content.visit(*this);
-	}
+	/* A type that only unused ones use goes in the same run: else a chain
+	would lose one link per run, and each run of every pass find nothing
+	else.  A type uses only earlier ones, so going back through the uses
+	settles whether each user stays before the types it uses. */
+	for(auto i=type_uses.rbegin(); i!=type_uses.rend(); ++i)
+		if(!unused_nodes.count(i->first))
+			unused_nodes.erase(i->second);
 	for(const auto& entry: local_types)
 		if(unused_nodes.count(entry.first))
 			changed_functions.insert(entry.second);
@@ -35,40 +31,44 @@ void UnusedTypeRemover::declare(Node& type)
 	last_erased = nullptr;
 }
 
+void UnusedTypeRemover::use(Node* type)
+{
+	if(!current_user)
+		unused_nodes.erase(type);
+	else if(type)
+		type_uses.emplace_back(current_user, type);
+}
+
 // Types stand before their uses, so a use only ever erases an earlier entry.
 void UnusedTypeRemover::visit(BasicTypeDeclaration& type)
 {
-	if(type.base_type && !dead.count(&type))
-	{
-		unused_nodes.erase(type.base_type);
-		any_users = true;
-	}
+	if(type.base_type)
+		type_uses.emplace_back(&type, type.base_type);
 	declare(type);
 }
 
 void UnusedTypeRemover::visit(ImageTypeDeclaration& type)
 {
-	if((type.base_type || type.base_image) && !dead.count(&type))
-	{
-		unused_nodes.erase(type.base_type);
-		unused_nodes.erase(type.base_image);
-		any_users = true;
-	}
+	if(type.base_type)
+		type_uses.emplace_back(&type, type.base_type);
+	if(type.base_image)
+		type_uses.emplace_back(&type, type.base_image);
 	declare(type);
 }
 
 void UnusedTypeRemover::visit(StructDeclaration& strct)
 {
 	declare(strct);
-	if(dead.count(&strct))
-		return;
-	any_users = true;
+	Node* saved_user = current_user;
+	current_user = &strct;
 	TraversingVisitor::visit(strct);
+	current_user = saved_user;
+	last_erased = nullptr;
 }
 
 void UnusedTypeRemover::visit(VariableDeclaration& var)
 {
-	unused_nodes.erase(var.type_declaration);
+	use(var.type_declaration);
 	TraversingVisitor::visit(var);
 }
 
@@ -99,7 +99,7 @@ void UnusedTypeRemover::visit(NodePtr<Expression>& expr)
 	// Neighbouring expressions mostly share a type: erase it once.
 	if(expr->type!=last_erased)
 	{
-		unused_nodes.erase(expr->type);
+		use(expr->type);
 		last_erased = expr->type;
 	}
 	expr->visit(*this);

@@ -16,11 +16,11 @@ class UnusedTypeRemover: private TraversingVisitor
 {
 private:
 	NodeSet unused_nodes;
-	/** Found unused by an earlier walk of this run: their own uses of
-	other types do not count. */
-	NodeSet dead;
-	/** Whether a type declared so far uses other types. */
-	bool any_users = false;
+	/** The type whose declaration is being walked: its uses count only if
+	it stays. */
+	Node* current_user = nullptr;
+	/** The uses of types by types, in the order met. */
+	std::vector<std::pair<Node*, Node*>> type_uses;
 	/** Erased by an expression and not marked unused since. */
 	Node* last_erased = nullptr;
 	FunctionDeclaration* current_function = nullptr;
@@ -45,6 +45,7 @@ private:
 	void visit(FunctionDeclaration&) override;
 	void visit(NodePtr<Expression>&) override;
 	void declare(Node&);
+	void use(Node*);
 };
 
 } // namespace SL

@@ -581,7 +581,9 @@ TEST(UnusedTypeRemoverTest, OneRunTakesTypesThatOnlyUnusedOnesUse)
 		{ "struct Kept { Inner k; };\n"
 			"void main() { Kept k = Kept(Inner(a)); frag_color = vec4(k.k.v); }\n",
 			"structInner{", "structMiddle" },
-		{ "void main() { Inner n = Inner(a); frag_color = vec4(n.v); }\n", "structInner{", "structOuter" }
+		{ "void main() { Inner n = Inner(a); frag_color = vec4(n.v); }\n", "structInner{", "structOuter" },
+		// What a kept type uses stays down the whole chain.
+		{ "void main() { Outer o; frag_color = vec4(a); }\n", "structInner{", "" }
 	};
 	check_cases(std::begin(cases), std::end(cases), [types](const std::string& s){
 		return after_pass(types+s, [](Stage& st){ UnusedTypeRemover().apply(st); });
