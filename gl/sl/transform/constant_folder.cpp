@@ -405,7 +405,19 @@ void ConstantFolder::visit(FunctionDeclaration& func)
 	bool folded_before = r_any_folded;
 	r_any_folded = false;
 	current_function = &func;
-	TraversingVisitor::visit(func);
+	enter(func.body);
+	Block* saved_block = current_block;
+	current_block = &func.body;
+	for(NodePtr<VariableDeclaration>& p: func.parameters)
+		p->visit(*this);
+	// What folds in a statement depends on nothing outside it.
+	const StatementSet* changed = (record ? record->find_changed_since_clean(BodyRecord::CONSTANT_FOLDER, func) : nullptr);
+	if(changed)
+		record->count_reuse();
+	for(NodePtr<Statement>& st: func.body.body)
+		if(!changed || changed->count(st.get()))
+			st->visit(*this);
+	current_block = saved_block;
 	current_function = nullptr;
 	// A folded parameter changes the declaration that callers read.
 	for(std::size_t i=0; i<parameter_parts.size()/2; ++i)

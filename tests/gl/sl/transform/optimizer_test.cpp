@@ -12,6 +12,8 @@
 #include "gl/sl/stage.h"
 #include "gl/sl/transform/aggregate_dismantler.h"
 #include "gl/sl/transform/body_record.h"
+#include "gl/sl/transform/constant_condition_eliminator.h"
+#include "gl/sl/transform/constant_folder.h"
 #include "gl/sl/transform/expression_inliner.h"
 #include "gl/sl/transform/function_inliner.h"
 #include "gl/sl/transform/inlineable_function_locator.h"
@@ -345,6 +347,50 @@ TEST(UnusedRemoverTest, KeptUsesReplayUnchangedBodiesAndForgetChangedOnes)
 	EXPECT_EQ(std::string::npos, glsl.find("floatf(")) << glsl;
 	EXPECT_EQ(std::string::npos, glsl.find("structS")) << glsl;
 	EXPECT_NE(std::string::npos, glsl.find("floatg(floatp){return1.0;}")) << glsl;
+}
+
+TEST(OptimizerTest, StatementPassesWalkWhatChangedSinceTheyLastFoundNothing)
+{
+	// Every statement of main holds work, so a statement walked shows.
+	after_pass(
+		"void main() { float x = 2.0*3.0; float y = true ? a : b; frag_color = vec4(x, y, 2.0*4.0, 1.0); }\n", [](Stage& s)
+	{
+		FunctionDeclaration& main = find_definition(s, "main");
+		auto& x = static_cast<VariableDeclaration&>(*main.body.body.front());
+		auto& y = static_cast<VariableDeclaration&>(**std::next(main.body.body.begin()));
+		const Statement* last = main.body.body.back().get();
+		auto is_literal = [](const VariableDeclaration& v){ return dynamic_cast<const Literal*>(v.init_expression.get())!=nullptr; };
+		FunctionScope functions;
+		functions.insert(&main);
+		auto change = [&functions](BodyRecord& record, const Statement* st)
+		{
+			StatementSet statements;
+			statements.insert(st);
+			record.changed(functions, statements);
+		};
+
+		BodyRecord record;
+		record.set_clean(BodyRecord::CONDITION_ELIMINATOR, main);
+		change(record, last);
+		ConstantConditionEliminator().apply(s, &record);
+		EXPECT_NE(nullptr, dynamic_cast<const TernaryExpression*>(y.init_expression.get()));
+		change(record, &y);
+		ConstantConditionEliminator().apply(s, &record);
+		EXPECT_NE(nullptr, dynamic_cast<const VariableReference*>(y.init_expression.get()));
+
+		record.set_clean(BodyRecord::CONSTANT_FOLDER, main);
+		change(record, last);
+		ConstantFolder folder;
+		folder.record = &record;
+		s.content.visit(folder);
+		EXPECT_TRUE(folder.r_any_folded);
+		EXPECT_FALSE(is_literal(x));
+		// What the folder changed itself it walks whole next time.
+		ConstantFolder again;
+		again.record = &record;
+		s.content.visit(again);
+		EXPECT_TRUE(is_literal(x));
+	});
 }
 
 TEST(UnusedRemoverTest, KeptUsesOfStatementsForgetOnlyTheChangedOnes)
