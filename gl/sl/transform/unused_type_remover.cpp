@@ -1,5 +1,6 @@
 #include "gl/sl/transform/unused_type_remover.h"
 #include "gl/sl/stage.h"
+#include "gl/sl/syntax_utils.h"
 
 namespace Qor {
 namespace GL {
@@ -75,6 +76,14 @@ void UnusedTypeRemover::visit(VariableDeclaration& var)
 void UnusedTypeRemover::visit(FunctionDeclaration& func)
 {
 	unused_nodes.erase(func.return_type_declaration);
+	// Most functions are prototypes, which use only their parameters' types.
+	if(is_bare_prototype(func))
+	{
+		for(const NodePtr<VariableDeclaration>& p: func.parameters)
+			unused_nodes.erase(p->type_declaration);
+		last_erased = nullptr;
+		return;
+	}
 	/* A function without type declarations of its own only erases, and
 	erasing does not depend on the order: the record's list serves as well as
 	a walk. */
