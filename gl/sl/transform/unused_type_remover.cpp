@@ -9,6 +9,8 @@ namespace SL {
 bool UnusedTypeRemover::apply(Stage& stage, BodyRecord* r)
 {
 	record = r;
+	// Most types are vectors and matrices, each using one other.
+	type_uses.reserve(stage.types.size());
 	stage.content.visit(*this);
 	/* A type that only unused ones use goes in the same run: else a chain
 	would lose one link per run, and each run of every pass find nothing
