@@ -112,6 +112,11 @@ private:
 	/** Keyed as nodes, so that a deleted function can be forgotten without
 	casting a pointer to freed memory. */
 	PointerSet<const Node*> clean[N_PASSES];
+	/** The bodies that the pass last found nothing in but for top statements
+	changed since, which are among those listed: a long body changes a few at
+	a time. */
+	PointerSet<const Node*> partly_clean[N_PASSES];
+	StatementSet changed_since_clean[N_PASSES];
 	std::unordered_map<const Node*, Calls> calls;
 	std::unordered_map<const Node*, Uses> uses;
 	/** What the top statements of a body use, kept while the body changes
@@ -153,7 +158,18 @@ public:
 	}
 
 	bool is_clean(Pass p, const FunctionDeclaration& f) const { return clean[p].count(&f); }
-	void set_clean(Pass p, const FunctionDeclaration& f) { clean[p].insert(&f); }
+	void set_clean(Pass p, const FunctionDeclaration& f)
+	{
+		clean[p].insert(&f);
+		if(partly_clean[p].erase(&f) && partly_clean[p].empty())
+			changed_since_clean[p].clear();
+	}
+	/** Holds the top statements of a body changed since the pass last found
+	nothing in it, with perhaps some others; null if it has to walk the whole
+	body.  For a pass whose result for a statement depends on that statement
+	alone. */
+	const StatementSet* find_changed_since_clean(Pass p, const FunctionDeclaration& f) const
+	{ return (partly_clean[p].count(&f) ? &changed_since_clean[p] : nullptr); }
 
 	/** The calls of an unchanged body, or null. */
 	const Calls* find_calls(const FunctionDeclaration& f) const
@@ -203,6 +219,8 @@ public:
 		forget(f);
 		statement_uses.erase(f);
 		statement_names.erase(f);
+		for(auto& c: partly_clean)
+			c.erase(f);
 		definition_flow.forget(f);
 	}
 
@@ -215,8 +233,15 @@ public:
 	/** Bodies changed, in the top statements given. */
 	void changed(const FunctionScope& functions, const StatementSet& statements)
 	{
+		bool partly[N_PASSES] = { };
 		for(const FunctionDeclaration* f: functions)
 		{
+			for(Pass p: { CONSTANT_FOLDER, CONDITION_ELIMINATOR })
+				if(clean[p].count(f) || partly_clean[p].count(f))
+				{
+					partly_clean[p].insert(f);
+					partly[p] = true;
+				}
 			// The search walks again only the statements that changed.
 			auto i = calls.find(f);
 			bool kept = (i!=calls.end());
@@ -233,6 +258,9 @@ public:
 				calls.emplace(f, std::move(last));
 			definition_flow.forget_statements(f, statements);
 		}
+		for(unsigned p=0; p<N_PASSES; ++p)
+			if(partly[p])
+				changed_since_clean[p].insert(statements.begin(), statements.end());
 	}
 
 	/** Something changed that any body may see. */
@@ -256,6 +284,10 @@ private:
 	void forget_passes()
 	{
 		for(auto& c: clean)
+			c.clear();
+		for(auto& c: partly_clean)
+			c.clear();
+		for(auto& c: changed_since_clean)
 			c.clear();
 		calls.clear();
 		uses.clear();

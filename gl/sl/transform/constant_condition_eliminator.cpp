@@ -101,7 +101,23 @@ void ConstantConditionEliminator::visit(FunctionDeclaration& func)
 	returns_value = (func.return_type!="void");
 	r_replaced = false;
 	r_blocked = false;
-	TraversingVisitor::visit(func);
+	enter(func.body);
+	Block* saved_block = current_block;
+	current_block = &func.body;
+	for(NodePtr<VariableDeclaration>& p: func.parameters)
+		p->visit(*this);
+	/* What a statement holds decides alone what goes from it, but for a
+	branch kept for a name in the way, which leaves the body unfinished. */
+	const StatementSet* changed = (record ? record->find_changed_since_clean(BodyRecord::CONDITION_ELIMINATOR, func) : nullptr);
+	if(changed)
+		record->count_reuse();
+	for(auto i=func.body.body.begin(); i!=func.body.body.end(); ++i)
+		if(!changed || changed->count(i->get()))
+		{
+			insert_point = i;
+			(*i)->visit(*this);
+		}
+	current_block = saved_block;
 	if(!record)
 		return;
 	if(r_replaced || nodes_to_remove.size()!=removed_before)

@@ -1,4 +1,5 @@
 #include "gl/sl/transform/constant_folder.h"
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -395,16 +396,31 @@ void ConstantFolder::visit(FunctionDeclaration& func)
 		return;
 	if(record && record->is_clean(BodyRecord::CONSTANT_FOLDER, func))
 		return record->count_reuse();
+	// Most functions have no parameter with parts to fold: nothing to keep.
 	std::vector<const Node*> parameter_parts;
-	for(const NodePtr<VariableDeclaration>& p: func.parameters)
-		parameter_parts.insert(parameter_parts.end(), { p->array_size.get(), p->init_expression.get() });
+	if(std::any_of(func.parameters.begin(), func.parameters.end(),
+		[](const NodePtr<VariableDeclaration>& p){ return p->array_size || p->init_expression; }))
+		for(const NodePtr<VariableDeclaration>& p: func.parameters)
+			parameter_parts.insert(parameter_parts.end(), { p->array_size.get(), p->init_expression.get() });
 	bool folded_before = r_any_folded;
 	r_any_folded = false;
 	current_function = &func;
-	TraversingVisitor::visit(func);
+	enter(func.body);
+	Block* saved_block = current_block;
+	current_block = &func.body;
+	for(NodePtr<VariableDeclaration>& p: func.parameters)
+		p->visit(*this);
+	// What folds in a statement depends on nothing outside it.
+	const StatementSet* changed = (record ? record->find_changed_since_clean(BodyRecord::CONSTANT_FOLDER, func) : nullptr);
+	if(changed)
+		record->count_reuse();
+	for(NodePtr<Statement>& st: func.body.body)
+		if(!changed || changed->count(st.get()))
+			st->visit(*this);
+	current_block = saved_block;
 	current_function = nullptr;
 	// A folded parameter changes the declaration that callers read.
-	for(std::size_t i=0; i<func.parameters.size(); ++i)
+	for(std::size_t i=0; i<parameter_parts.size()/2; ++i)
 		if(func.parameters[i]->array_size.get()!=parameter_parts[2*i] || func.parameters[i]->init_expression.get()!=parameter_parts[2*i+1])
 			parameters_changed = true;
 	if(record)

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <typeinfo>
 #include "gl/sl/operator.h"
 #include "gl/sl/stage.h"
 #include "gl/sl/syntax_utils.h"
@@ -26,8 +27,16 @@ bool FunctionInliner::apply(Stage& s, const Features& features, BodyRecord* reco
 	if(std::any_of(inlineable_functions.begin(), inlineable_functions.end(),
 		[&found](FunctionDeclaration* f){ return found.is_called(f); }))
 	{
+		/* Only a body receives a copy, so the walk goes straight to them.  No
+		class derives from function declarations: comparing types is enough. */
 		locator = &found;
-		s.content.visit(*this);
+		for(NodePtr<Statement>& st: s.content.body)
+			if(typeid(*st)==typeid(FunctionDeclaration))
+			{
+				auto& func = static_cast<FunctionDeclaration&>(*st);
+				if(!func.body.body.empty() || !is_bare_prototype(func))
+					visit(func);
+			}
 		locator = nullptr;
 	}
 	if(record)

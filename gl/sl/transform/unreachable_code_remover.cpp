@@ -1,4 +1,5 @@
 #include "gl/sl/transform/unreachable_code_remover.h"
+#include <typeinfo>
 #include "gl/sl/stage.h"
 #include "gl/sl/syntax_utils.h"
 
@@ -9,7 +10,11 @@ namespace SL {
 bool UnreachableCodeRemover::apply(Stage& stage, BodyRecord* r)
 {
 	record = r;
-	stage.content.visit(*this);
+	// Only bodies hold jumps.  No class derives from function declarations,
+	// so comparing types is enough.
+	for(NodePtr<Statement>& st: stage.content.body)
+		if(typeid(*st)==typeid(FunctionDeclaration))
+			visit(static_cast<FunctionDeclaration&>(*st));
 	NodeRemover().apply(stage, nodes_to_remove);
 	return !nodes_to_remove.empty();
 }

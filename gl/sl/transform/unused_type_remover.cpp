@@ -1,5 +1,6 @@
 #include "gl/sl/transform/unused_type_remover.h"
 #include "gl/sl/stage.h"
+#include "gl/sl/syntax_utils.h"
 
 namespace Qor {
 namespace GL {
@@ -8,10 +9,13 @@ namespace SL {
 bool UnusedTypeRemover::apply(Stage& stage, BodyRecord* r)
 {
 	record = r;
+	// Most types are vectors and matrices, each using one other.
+	type_uses.reserve(stage.types.size());
 	stage.content.visit(*this);
-	/* A type another type uses is used only if that one is.  Types stand
-	before their uses, so read backwards every user is settled before the
-	types it uses: a dead chain of types goes in one run. */
+	/* A type that only unused ones use goes in the same run: else a chain
+	would lose one link per run, and each run of every pass find nothing
+	else.  A type uses only earlier ones, so going back through the uses
+	settles whether each user stays before the types it uses. */
 	for(auto i=type_uses.rbegin(); i!=type_uses.rend(); ++i)
 		if(!unused_nodes.count(i->first))
 			unused_nodes.erase(i->second);
@@ -30,40 +34,38 @@ void UnusedTypeRemover::declare(Node& type)
 	last_erased = nullptr;
 }
 
-// Types stand before their uses, so a use only ever erases an earlier entry.
 void UnusedTypeRemover::use(Node* type)
 {
-	if(!type)
-		return;
-	if(current_type)
-		type_uses.emplace_back(current_type, type);
-	else
+	if(!current_user)
 		unused_nodes.erase(type);
+	else if(type)
+		type_uses.emplace_back(current_user, type);
 }
 
+// Types stand before their uses, so a use only ever erases an earlier entry.
 void UnusedTypeRemover::visit(BasicTypeDeclaration& type)
 {
+	if(type.base_type)
+		type_uses.emplace_back(&type, type.base_type);
 	declare(type);
-	current_type = &type;
-	use(type.base_type);
-	current_type = nullptr;
 }
 
 void UnusedTypeRemover::visit(ImageTypeDeclaration& type)
 {
+	if(type.base_type)
+		type_uses.emplace_back(&type, type.base_type);
+	if(type.base_image)
+		type_uses.emplace_back(&type, type.base_image);
 	declare(type);
-	current_type = &type;
-	use(type.base_type);
-	use(type.base_image);
-	current_type = nullptr;
 }
 
 void UnusedTypeRemover::visit(StructDeclaration& strct)
 {
 	declare(strct);
-	current_type = &strct;
+	Node* saved_user = current_user;
+	current_user = &strct;
 	TraversingVisitor::visit(strct);
-	current_type = nullptr;
+	current_user = saved_user;
 	last_erased = nullptr;
 }
 
@@ -75,7 +77,15 @@ void UnusedTypeRemover::visit(VariableDeclaration& var)
 
 void UnusedTypeRemover::visit(FunctionDeclaration& func)
 {
-	use(func.return_type_declaration);
+	unused_nodes.erase(func.return_type_declaration);
+	// Most functions are prototypes, which use only their parameters' types.
+	if(is_bare_prototype(func))
+	{
+		for(const NodePtr<VariableDeclaration>& p: func.parameters)
+			unused_nodes.erase(p->type_declaration);
+		last_erased = nullptr;
+		return;
+	}
 	/* A function without type declarations of its own only erases, and
 	erasing does not depend on the order: the record's list serves as well as
 	a walk. */
@@ -98,11 +108,9 @@ void UnusedTypeRemover::visit(FunctionDeclaration& func)
 void UnusedTypeRemover::visit(NodePtr<Expression>& expr)
 {
 	// Neighbouring expressions mostly share a type: erase it once.
-	if(current_type)
-		use(expr->type);
-	else if(expr->type!=last_erased)
+	if(expr->type!=last_erased)
 	{
-		unused_nodes.erase(expr->type);
+		use(expr->type);
 		last_erased = expr->type;
 	}
 	expr->visit(*this);

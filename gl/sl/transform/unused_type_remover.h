@@ -10,20 +10,20 @@ namespace Qor {
 namespace GL {
 namespace SL {
 
-/** Deletes type declarations that nothing uses, with those only the deleted
-ones use: a removed struct takes its member types along. */
+/** Deletes type declarations that nothing uses, with those that only the
+deleted ones use. */
 class UnusedTypeRemover: private TraversingVisitor
 {
 private:
 	NodeSet unused_nodes;
+	/** The type whose declaration is being walked: its uses count only if
+	it stays. */
+	Node* current_user = nullptr;
+	/** The uses of types by types, in the order met. */
+	std::vector<std::pair<Node*, Node*>> type_uses;
 	/** Erased by an expression and not marked unused since. */
 	Node* last_erased = nullptr;
 	FunctionDeclaration* current_function = nullptr;
-	/** The type whose declaration is being walked: what it uses is used only
-	if it is. */
-	Node* current_type = nullptr;
-	/** The uses met in type declarations, as user and used, in content order. */
-	std::vector<std::pair<Node*, Node*>> type_uses;
 	/** Types declared in function bodies, with their function. */
 	std::vector<std::pair<Node*, FunctionDeclaration*>> local_types;
 	FunctionScope changed_functions;

@@ -29,7 +29,9 @@ bool UnusedVariableRemover::apply(Stage& s, BodyRecord* record)
 	for(NodePtr<Statement>& st: s.content.body)
 		if(typeid(*st)==typeid(VariableDeclaration))
 			variables[st.get()].global = true;
-	DefinitionFlow& flow = (record ? record->definition_flow : own_flow);
+	if(!record)
+		own_flow = std::make_unique<DefinitionFlow>();
+	DefinitionFlow& flow = (record ? record->definition_flow : *own_flow);
 	flow.apply(s);
 	s.content.visit(*this);
 
@@ -41,8 +43,7 @@ bool UnusedVariableRemover::apply(Stage& s, BodyRecord* record)
 				changed_functions.insert(def->function);
 				changed_statements.insert(d.statement);
 			}
-	mark_unused_variables(variables);
-	mark_unused_variables(finished_locals);
+	mark_unused_variables();
 	keep_side_effects();
 	// What is deleted outside the bodies changes none of them.
 	changed_functions.erase(nullptr);
@@ -52,28 +53,69 @@ bool UnusedVariableRemover::apply(Stage& s, BodyRecord* record)
 	return !unused_nodes.empty() || kept_effects;
 }
 
-void UnusedVariableRemover::mark_unused_variables(const VariableMap& vars)
+UnusedVariableRemover::VariableTable::Slot& UnusedVariableRemover::VariableTable::find_slot(const Statement* decl)
 {
-	for(const auto& entry: vars)
+	// The top bits of the product are the best mixed.
+	std::size_t mask = slots.size()-1;
+	for(std::size_t i=static_cast<std::size_t>(pointer_hash(decl)>>shift); ; i=(i+1)&mask)
+		if(slots[i].declaration==decl || !slots[i].declaration)
+			return slots[i];
+}
+
+void UnusedVariableRemover::VariableTable::grow()
+{
+	--shift;
+	slots.assign(std::size_t(1)<<(64-shift), Slot());
+	for(std::size_t i=0; i<infos.size(); ++i)
+		find_slot(infos[i].declaration) = { infos[i].declaration, static_cast<std::uint32_t>(i) };
+}
+
+UnusedVariableRemover::VariableInfo* UnusedVariableRemover::VariableTable::find(const Statement* decl)
+{
+	if(slots.empty())
+		return nullptr;
+	Slot& slot = find_slot(decl);
+	return (slot.declaration ? &infos[slot.index] : nullptr);
+}
+
+UnusedVariableRemover::VariableInfo& UnusedVariableRemover::VariableTable::operator[](Statement* decl)
+{
+	if(slots.empty())
 	{
-		if(!entry.second.referenced)
+		// Room for the variables of most stages at once.
+		shift = 58;
+		slots.resize(64);
+		infos.reserve(32);
+	}
+	Slot& slot = find_slot(decl);
+	if(slot.declaration)
+		return infos[slot.index];
+	slot = { decl, static_cast<std::uint32_t>(infos.size()) };
+	infos.emplace_back();
+	infos.back().declaration = decl;
+	if(infos.size()*2>slots.size())
+		grow();
+	return infos.back();
+}
+
+void UnusedVariableRemover::mark_unused_variables()
+{
+	for(const VariableInfo& info: variables)
+	{
+		if(!info.referenced)
 		{
-			unused_nodes.insert(entry.first);
-			changed_functions.insert(entry.second.function);
-			changed_statements.insert(entry.second.statement);
+			unused_nodes.insert(info.declaration);
+			changed_functions.insert(info.function);
+			changed_statements.insert(info.statement);
 		}
 	}
 }
 
 void UnusedVariableRemover::finish_locals()
 {
-	// Moved as nodes, so pointers to their infos stay valid.
 	for(Statement* var: function_locals)
-	{
-		auto node = variables.extract(var);
-		if(!node.empty())
-			finished_locals.insert(std::move(node));
-	}
+		if(VariableInfo* info = variables.find(var))
+			info->finished = true;
 	function_locals.clear();
 }
 
@@ -83,14 +125,16 @@ void UnusedVariableRemover::keep_side_effects()
 	std::vector<Node*> nodes(unused_nodes.begin(), unused_nodes.end());
 	for(Node* n: nodes)
 	{
+		// The set holds only these three kinds, and no class derives from
+		// the first two: comparing types is enough.
 		bool keep = false;
-		if(auto* statement = dynamic_cast<ExpressionStatement*>(n))
-			keep = keep_statement_effects(*statement);
-		else if(auto* var = dynamic_cast<VariableDeclaration*>(n))
-			keep = keep_declaration_effects(*var);
-		else if(auto* init = dynamic_cast<Expression*>(n))
+		if(typeid(*n)==typeid(ExpressionStatement))
+			keep = keep_statement_effects(*static_cast<ExpressionStatement*>(n));
+		else if(typeid(*n)==typeid(VariableDeclaration))
+			keep = keep_declaration_effects(*static_cast<VariableDeclaration*>(n));
+		else
 			// An unread initial value of a variable still in use.
-			keep = effects.has_side_effects(*init);
+			keep = effects.has_side_effects(*static_cast<Expression*>(n));
 		if(keep)
 			unused_nodes.erase(n);
 	}
@@ -117,8 +161,8 @@ bool UnusedVariableRemover::keep_declaration_effects(VariableDeclaration& var)
 {
 	if(!var.init_expression || !effects.has_side_effects(*var.init_expression))
 		return false;
-	auto i = finished_locals.find(&var);
-	Block* block = (i!=finished_locals.end() ? i->second.block : nullptr);
+	const VariableInfo* info = variables.find(&var);
+	Block* block = (info && info->finished ? info->block : nullptr);
 	if(!block)
 		return true;
 	auto j = std::find_if(block->body.begin(), block->body.end(), [&var](const NodePtr<Statement>& st){ return st.get()==&var; });
@@ -138,11 +182,11 @@ bool UnusedVariableRemover::kept_by_other_calls(const Definition& info) const
 {
 	if(!info.function)
 		return false;
-	// Locals are no longer in the map when this is asked.
-	auto i = variables.find(info.target.declaration);
-	if(i==variables.end() || !i->second.user)
+	// Locals are finished when this is asked.
+	const VariableInfo* i = variables.find(info.target.declaration);
+	if(!i || i->finished || !i->user)
 		return false;
-	const VariableInfo& var = i->second;
+	const VariableInfo& var = *i;
 	// Another function may run after this one and read the value.
 	if(var.many_users || var.user!=info.function)
 		return true;

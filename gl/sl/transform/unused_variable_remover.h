@@ -1,7 +1,8 @@
 #ifndef QOR_GL_SL_TRANSFORM_UNUSED_VARIABLE_REMOVER_H
 #define QOR_GL_SL_TRANSFORM_UNUSED_VARIABLE_REMOVER_H
 
-#include <unordered_map>
+#include <cstdint>
+#include <memory>
 #include <vector>
 #include "gl/sl/visitor.h"
 #include "gl/sl/analysis/definition_flow.h"
@@ -40,17 +41,47 @@ private:
 		const Statement* statement = nullptr;
 		/** The block that declares it. */
 		Block* block = nullptr;
+		Statement* declaration = nullptr;
+		/** A local or parameter of a body already visited.  No other body
+		sees it, so the questions about other bodies leave it out. */
+		bool finished = false;
 	};
 
-	using VariableMap = std::unordered_map<Statement*, VariableInfo>;
+	/** The variables met, in one array with an open-addressed index: a
+	heap node per variable on every run cost more than the lookups. */
+	class VariableTable
+	{
+	private:
+		struct Slot
+		{
+			const Statement* declaration = nullptr;
+			std::uint32_t index = 0;
+		};
+
+		std::vector<VariableInfo> infos;
+		std::vector<Slot> slots;
+		unsigned shift = 64;
+
+	public:
+		/** The info of a declaration, added if missing.  Valid until the
+		next one is added. */
+		VariableInfo& operator[](Statement*);
+		VariableInfo* find(const Statement*);
+		const VariableInfo* find(const Statement* d) const { return const_cast<VariableTable*>(this)->find(d); }
+		std::vector<VariableInfo>::const_iterator begin() const { return infos.begin(); }
+		std::vector<VariableInfo>::const_iterator end() const { return infos.end(); }
+
+	private:
+		Slot& find_slot(const Statement*);
+		void grow();
+	};
 
 	Stage* stage = nullptr;
-	VariableMap variables;
-	/** Locals and parameters of the bodies already visited.  No other body
-	sees them, so the walk of each later body leaves them out. */
-	VariableMap finished_locals;
+	VariableTable variables;
 	std::vector<Statement*> function_locals;
-	DefinitionFlow own_flow;
+	/** Made only when no record lends its own: most runs have one, and an
+	unused flow costs its making and release on every run. */
+	std::unique_ptr<DefinitionFlow> own_flow;
 	/** A statement or an initial value that may go, with the write the
 	analysis knows it by. */
 	struct Written
@@ -95,7 +126,7 @@ private:
 	void visit(FunctionDeclaration&) override;
 
 	bool kept_by_other_calls(const Definition&) const;
-	void mark_unused_variables(const VariableMap&);
+	void mark_unused_variables();
 	/** Takes out of the removal set what would lose a side effect, keeping
 	the effect alone where the value goes. */
 	void keep_side_effects();

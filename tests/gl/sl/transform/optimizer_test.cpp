@@ -12,6 +12,8 @@
 #include "gl/sl/stage.h"
 #include "gl/sl/transform/aggregate_dismantler.h"
 #include "gl/sl/transform/body_record.h"
+#include "gl/sl/transform/constant_condition_eliminator.h"
+#include "gl/sl/transform/constant_folder.h"
 #include "gl/sl/transform/expression_inliner.h"
 #include "gl/sl/transform/function_inliner.h"
 #include "gl/sl/transform/inlineable_function_locator.h"
@@ -380,6 +382,50 @@ TEST(UnusedRemoverTest, CallChainsOfRemovedFunctionsGoInOneRun)
 	}
 }
 
+TEST(OptimizerTest, StatementPassesWalkWhatChangedSinceTheyLastFoundNothing)
+{
+	// Every statement of main holds work, so a statement walked shows.
+	after_pass(
+		"void main() { float x = 2.0*3.0; float y = true ? a : b; frag_color = vec4(x, y, 2.0*4.0, 1.0); }\n", [](Stage& s)
+	{
+		FunctionDeclaration& main = find_definition(s, "main");
+		auto& x = static_cast<VariableDeclaration&>(*main.body.body.front());
+		auto& y = static_cast<VariableDeclaration&>(**std::next(main.body.body.begin()));
+		const Statement* last = main.body.body.back().get();
+		auto is_literal = [](const VariableDeclaration& v){ return dynamic_cast<const Literal*>(v.init_expression.get())!=nullptr; };
+		FunctionScope functions;
+		functions.insert(&main);
+		auto change = [&functions](BodyRecord& record, const Statement* st)
+		{
+			StatementSet statements;
+			statements.insert(st);
+			record.changed(functions, statements);
+		};
+
+		BodyRecord record;
+		record.set_clean(BodyRecord::CONDITION_ELIMINATOR, main);
+		change(record, last);
+		ConstantConditionEliminator().apply(s, &record);
+		EXPECT_NE(nullptr, dynamic_cast<const TernaryExpression*>(y.init_expression.get()));
+		change(record, &y);
+		ConstantConditionEliminator().apply(s, &record);
+		EXPECT_NE(nullptr, dynamic_cast<const VariableReference*>(y.init_expression.get()));
+
+		record.set_clean(BodyRecord::CONSTANT_FOLDER, main);
+		change(record, last);
+		ConstantFolder folder;
+		folder.record = &record;
+		s.content.visit(folder);
+		EXPECT_TRUE(folder.r_any_folded);
+		EXPECT_FALSE(is_literal(x));
+		// What the folder changed itself it walks whole next time.
+		ConstantFolder again;
+		again.record = &record;
+		s.content.visit(again);
+		EXPECT_TRUE(is_literal(x));
+	});
+}
+
 TEST(UnusedRemoverTest, KeptUsesOfStatementsForgetOnlyTheChangedOnes)
 {
 	// Each of main's first two statements is the only user of a function.
@@ -600,34 +646,27 @@ TEST(ExpressionInlinerTest, CallsMoveOnlyPastWhatTheyDoNotTouch)
 	});
 }
 
-TEST(UnusedTypeRemoverTest, StructGoesWithTheMemberTypesOnlyItUses)
+TEST(UnusedTypeRemoverTest, OneRunTakesTypesThatOnlyUnusedOnesUse)
 {
-	const std::string types =
+	const char* const types =
 		"struct Inner { float v; };\n"
 		"struct Middle { Inner i; };\n"
-		"struct Outer { Middle m[2]; };\n";
-	const struct { const char* main; std::vector<const char*> kept, gone; } cases[] =
+		"struct Outer { Middle m; };\n";
+	const GoldenCase cases[] =
 	{
-		{ "void main() { frag_color = vec4(a); }\n", { }, { "structInner", "structMiddle", "structOuter" } },
-		{ "void main() { Outer o; o.m[1].i.v = a; frag_color = vec4(o.m[1].i.v); }\n", { "structInner", "structMiddle", "structOuter" }, { } },
-		{ "void main() { Inner x; x.v = a; frag_color = vec4(x.v); }\n", { "structInner" }, { "structMiddle", "structOuter" } }
+		// A chain goes whole, not one link per run.
+		{ "void main() { frag_color = vec4(a); }\n", "", "struct" },
+		// A type that a kept one uses stays.
+		{ "struct Kept { Inner k; };\n"
+			"void main() { Kept k = Kept(Inner(a)); frag_color = vec4(k.k.v); }\n",
+			"structInner{", "structMiddle" },
+		{ "void main() { Inner n = Inner(a); frag_color = vec4(n.v); }\n", "structInner{", "structOuter" },
+		// What a kept type uses stays down the whole chain.
+		{ "void main() { Outer o; frag_color = vec4(a); }\n", "structInner{", "" }
 	};
-	for(const auto& c: cases)
-		for(bool with_record: { true, false })
-		{
-			const std::string glsl = after_pass(types+c.main, [with_record](Stage& s){
-				BodyRecord record;
-				UnusedTypeRemover remover;
-				remover.apply(s, (with_record ? &record : nullptr));
-				record.changed(remover.get_changed_functions());
-				// Nothing is left for a second run.
-				EXPECT_FALSE(UnusedTypeRemover().apply(s, (with_record ? &record : nullptr)));
-			});
-			for(const char* kept: c.kept)
-				EXPECT_NE(std::string::npos, glsl.find(kept)) << c.main << glsl;
-			for(const char* gone: c.gone)
-				EXPECT_EQ(std::string::npos, glsl.find(gone)) << c.main << glsl;
-		}
+	check_cases(std::begin(cases), std::end(cases), [types](const std::string& s){
+		return after_pass(types+s, [](Stage& st){ UnusedTypeRemover().apply(st); });
+	});
 }
 
 TEST(OptimizerTest, WholeCompilesKeepWhatIsRead)
