@@ -29,34 +29,59 @@ public:
 	{
 		/** The declarations under the key, in content order. */
 		std::vector<Stamped> declarations;
-		/** The key's value from each time on; empty when nothing is met yet. */
+		/** The key's value from each time on; empty when nothing is met yet
+		or every declaration was removed. */
 		std::vector<Stamped> values;
+		/** Listed among the stale entries. */
+		bool stale = false;
 
 		FunctionDeclaration* get_at(unsigned time) const;
 		/** Replays the declarations after one of them was removed. */
 		void replay();
 	};
 
-	/** By key, in key order for the overload scan. */
-	std::map<std::string, Entry> entries;
+	/** By key, in key order for the overload scan.  An entry stays until the
+	next full run, so that the sequence and the stale list may point at it. */
+	using EntryMap = std::map<std::string, Entry>;
+
+	/** A declaration met by the last full run. */
+	struct Sequenced
+	{
+		unsigned time = 0;
+		/** Null once removed, until the sequence is compacted. */
+		FunctionDeclaration* declaration = nullptr;
+		EntryMap::iterator entry;
+	};
+
+	EntryMap entries;
 	/** The same entries by hash, for the exact lookup of every call. */
 	std::unordered_map<std::string_view, Entry*> hashed;
-	/** The declarations met by the last full run, in content order, with their times. */
-	std::vector<Stamped> sequence;
-	/** Keys whose entry in the stage's function map is stale after a removal. */
-	std::vector<std::string> stale_keys;
+	/** The declarations met by the last full run, in content order. */
+	std::vector<Sequenced> sequence;
+	/** Entries whose key in the stage's function map is stale after a removal. */
+	std::vector<EntryMap::iterator> stale_entries;
 	/** The last full run settled every declaration; unset when the nodes moved. */
 	bool valid = false;
 
+private:
+	std::size_t n_forgotten = 0;
+	/** Where the next removed declaration is looked for first: a removal
+	goes through the content in order. */
+	std::size_t forget_hint = 0;
+
+public:
 	FunctionIndex() = default;
 	FunctionIndex(const FunctionIndex&) { }
 	FunctionIndex& operator=(const FunctionIndex&) = delete;
 
 	void clear();
-	Entry& get_entry(const std::string& key);
+	EntryMap::iterator get_entry(const std::string& key);
 	Entry* find_entry(std::string_view key) const;
-	/** Drops a declaration removed from the stage's content. */
-	void forget(const FunctionDeclaration&);
+	/** Drops a declaration removed from the stage's content, and erases its
+	key from the function map where the key names it. */
+	void forget(const FunctionDeclaration&, std::map<std::string, FunctionDeclaration*>& functions);
+	/** Closes the gaps the removed declarations left in the sequence. */
+	void compact();
 };
 
 } // namespace SL

@@ -48,6 +48,7 @@ bool FunctionResolver::apply(Stage& s, const FunctionScope* sc, const StatementS
 	next_in_sequence = 0;
 	/* A stage whose declarations are those the last settled run met, in the
 	same order, would be keyed to the same map: only the calls are linked. */
+	index->compact();
 	full = !(index->valid && matches_index());
 	complete = true;
 	declarations_changed = false;
@@ -66,12 +67,16 @@ bool FunctionResolver::apply(Stage& s, const FunctionScope* sc, const StatementS
 
 bool FunctionResolver::matches_index() const
 {
-	const std::vector<FunctionIndex::Stamped>& sequence = index->sequence;
+	const std::vector<FunctionIndex::Sequenced>& sequence = index->sequence;
 	std::size_t k = 0;
 	for(const NodePtr<Statement>& s: stage->content.body)
-		if(typeid(*s)==typeid(FunctionDeclaration))
-			if(k>=sequence.size() || sequence[k++].second!=s.get())
-				return false;
+	{
+		// The next declaration of the sequence spares the type comparison.
+		if(k<sequence.size() && sequence[k].declaration==s.get())
+			++k;
+		else if(typeid(*s)==typeid(FunctionDeclaration))
+			return false;
+	}
 	return k==sequence.size();
 }
 
@@ -79,15 +84,15 @@ void FunctionResolver::update_function_map()
 {
 	if(!full)
 	{
-		for(const std::string& key: index->stale_keys)
+		for(FunctionIndex::EntryMap::iterator entry: index->stale_entries)
 		{
-			FunctionIndex::Entry* entry = index->find_entry(key);
-			if(entry && !entry->values.empty())
-				stage->functions[key] = entry->values.back().second;
+			entry->second.stale = false;
+			if(!entry->second.values.empty())
+				stage->functions[entry->first] = entry->second.values.back().second;
 			else
-				stage->functions.erase(key);
+				stage->functions.erase(entry->first);
 		}
-		index->stale_keys.clear();
+		index->stale_entries.clear();
 		return;
 	}
 
@@ -120,7 +125,7 @@ void FunctionResolver::visit(FunctionDeclaration& func)
 		enter_declaration(func);
 	}
 	else
-		time = index->sequence[next_in_sequence++].first;
+		time = index->sequence[next_in_sequence++].time;
 
 	if(!scope || scope->count(&func))
 	{
@@ -168,11 +173,11 @@ void FunctionResolver::visit(Block& block)
 void FunctionResolver::enter_declaration(FunctionDeclaration& func)
 {
 	time = index->sequence.size()+1;
-	index->sequence.emplace_back(time, &func);
-
 	key_buffer.assign(func.name);
 	key_buffer += func.signature;
-	FunctionIndex::Entry& entry = index->get_entry(key_buffer);
+	FunctionIndex::EntryMap::iterator entry_place = index->get_entry(key_buffer);
+	index->sequence.push_back({ time, &func, entry_place });
+	FunctionIndex::Entry& entry = entry_place->second;
 	FunctionDeclaration* earlier = (entry.values.empty() ? nullptr : entry.values.back().second);
 
 	if(func.definition==&func)
