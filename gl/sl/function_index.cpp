@@ -42,7 +42,8 @@ void FunctionIndex::Entry::replay()
 
 void FunctionIndex::clear()
 {
-	hashed.clear();
+	if(!entries.empty())
+		std::fill(slots.begin(), slots.end(), nullptr);
 	entries.clear();
 	sequence.clear();
 	stale_entries.clear();
@@ -51,18 +52,57 @@ void FunctionIndex::clear()
 	valid = false;
 }
 
-FunctionIndex::EntryMap::iterator FunctionIndex::get_entry(const std::string& key)
+void FunctionIndex::reserve(std::size_t n)
 {
-	auto emplaced = entries.try_emplace(key);
-	if(emplaced.second)
-		hashed.emplace(emplaced.first->first, &emplaced.first->second);
-	return emplaced.first;
+	std::size_t size = (slots.empty() ? 16 : slots.size());
+	while((n+1)*2>size)
+		size *= 2;
+	if(size<=slots.size())
+		return;
+	std::vector<Entry*> old(size, nullptr);
+	old.swap(slots);
+	for(Entry* e: old)
+		if(e)
+			insert_slot(e);
+}
+
+void FunctionIndex::insert_slot(Entry* entry)
+{
+	std::size_t mask = slots.size()-1;
+	std::size_t i = entry->hash&mask;
+	while(slots[i])
+		i = (i+1)&mask;
+	slots[i] = entry;
+}
+
+FunctionIndex::Entry& FunctionIndex::get_entry(const std::string& key)
+{
+	std::size_t hash = std::hash<std::string_view>()(key);
+	if(Entry* found = find_entry(key, hash))
+		return *found;
+	reserve(entries.size()+1);
+	auto i = entries.try_emplace(key).first;
+	Entry* entry = &i->second;
+	entry->key = &i->first;
+	entry->hash = hash;
+	insert_slot(entry);
+	return *entry;
 }
 
 FunctionIndex::Entry* FunctionIndex::find_entry(std::string_view key) const
 {
-	auto i = hashed.find(key);
-	return (i!=hashed.end() ? i->second : nullptr);
+	return find_entry(key, std::hash<std::string_view>()(key));
+}
+
+FunctionIndex::Entry* FunctionIndex::find_entry(std::string_view key, std::size_t hash) const
+{
+	if(entries.empty())
+		return nullptr;
+	std::size_t mask = slots.size()-1;
+	for(std::size_t i=hash&mask; slots[i]; i=(i+1)&mask)
+		if(slots[i]->hash==hash && *slots[i]->key==key)
+			return slots[i];
+	return nullptr;
 }
 
 void FunctionIndex::forget(const FunctionDeclaration& func, std::map<std::string, FunctionDeclaration*>& functions)
@@ -90,20 +130,20 @@ void FunctionIndex::forget(const FunctionDeclaration& func, std::map<std::string
 	}
 
 	// Keys the index made always carry a signature.
-	EntryMap::iterator entry = found->entry;
-	erase_if_names(functions, entry->first, func);
+	Entry* entry = found->entry;
+	erase_if_names(functions, *entry->key, func);
 	found->declaration = nullptr;
 	++n_forgotten;
 	forget_hint = found-sequence.begin()+1;
 
-	auto& decls = entry->second.declarations;
+	auto& decls = entry->declarations;
 	decls.erase(std::remove_if(decls.begin(), decls.end(), [&func](const Stamped& s){ return s.second==&func; }), decls.end());
-	entry->second.replay();
+	entry->replay();
 	/* The key left the map with its last declaration; another declaration
 	of the key takes its place in the map on the next run. */
-	if(!decls.empty() && !entry->second.stale)
+	if(!decls.empty() && !entry->stale)
 	{
-		entry->second.stale = true;
+		entry->stale = true;
 		stale_entries.push_back(entry);
 	}
 }

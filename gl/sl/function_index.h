@@ -4,7 +4,6 @@
 #include <map>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -32,6 +31,9 @@ public:
 		/** The key's value from each time on; empty when nothing is met yet
 		or every declaration was removed. */
 		std::vector<Stamped> values;
+		/** Its key in the map, and the key's hash. */
+		const std::string* key = nullptr;
+		std::size_t hash = 0;
 		/** Listed among the stale entries. */
 		bool stale = false;
 
@@ -50,20 +52,22 @@ public:
 		unsigned time = 0;
 		/** Null once removed, until the sequence is compacted. */
 		FunctionDeclaration* declaration = nullptr;
-		EntryMap::iterator entry;
+		Entry* entry = nullptr;
 	};
 
 	EntryMap entries;
-	/** The same entries by hash, for the exact lookup of every call. */
-	std::unordered_map<std::string_view, Entry*> hashed;
 	/** The declarations met by the last full run, in content order. */
 	std::vector<Sequenced> sequence;
 	/** Entries whose key in the stage's function map is stale after a removal. */
-	std::vector<EntryMap::iterator> stale_entries;
+	std::vector<Entry*> stale_entries;
 	/** The last full run settled every declaration; unset when the nodes moved. */
 	bool valid = false;
 
 private:
+	/** The entries by the hash of their keys, open-addressed in a table of a
+	power of two, for the exact lookup of every call: a full run keys every
+	declaration, and a heap node per key cost more than the lookups. */
+	std::vector<Entry*> slots;
 	std::size_t n_forgotten = 0;
 	/** Where the next removed declaration is looked for first: a removal
 	goes through the content in order. */
@@ -75,13 +79,19 @@ public:
 	FunctionIndex& operator=(const FunctionIndex&) = delete;
 
 	void clear();
-	EntryMap::iterator get_entry(const std::string& key);
+	/** Makes room for n keys, so that adding up to them moves nothing. */
+	void reserve(std::size_t n);
+	Entry& get_entry(const std::string& key);
 	Entry* find_entry(std::string_view key) const;
 	/** Drops a declaration removed from the stage's content, and erases its
 	key from the function map where the key names it. */
 	void forget(const FunctionDeclaration&, std::map<std::string, FunctionDeclaration*>& functions);
 	/** Closes the gaps the removed declarations left in the sequence. */
 	void compact();
+
+private:
+	Entry* find_entry(std::string_view key, std::size_t hash) const;
+	void insert_slot(Entry*);
 };
 
 } // namespace SL

@@ -54,7 +54,11 @@ bool FunctionResolver::apply(Stage& s, const FunctionScope* sc, const StatementS
 	declarations_changed = false;
 	changes = ResolveChanges();
 	if(full)
+	{
 		index->clear();
+		// Every declaration stands at the top level.
+		index->reserve(s.content.body.size());
+	}
 	s.content.visit(*this);
 	update_function_map();
 	/* The keys and links this run gave are those the next would find: only
@@ -84,13 +88,13 @@ void FunctionResolver::update_function_map()
 {
 	if(!full)
 	{
-		for(FunctionIndex::EntryMap::iterator entry: index->stale_entries)
+		for(FunctionIndex::Entry* entry: index->stale_entries)
 		{
-			entry->second.stale = false;
-			if(!entry->second.values.empty())
-				stage->functions[entry->first] = entry->second.values.back().second;
+			entry->stale = false;
+			if(!entry->values.empty())
+				stage->functions[*entry->key] = entry->values.back().second;
 			else
-				stage->functions.erase(entry->first);
+				stage->functions.erase(*entry->key);
 		}
 		index->stale_entries.clear();
 		return;
@@ -143,8 +147,20 @@ void FunctionResolver::visit(Block& block)
 		enter(block);
 		Block* saved = current_block;
 		current_block = &block;
+		// A kept declaration outside the scope has nothing to link.
+		const FunctionScope* skipped = (full ? nullptr : scope);
+		const std::vector<FunctionIndex::Sequenced>& sequence = index->sequence;
 		for(NodePtr<Statement>& s: block.body)
 		{
+			if(skipped && next_in_sequence<sequence.size())
+			{
+				FunctionDeclaration* next = sequence[next_in_sequence].declaration;
+				if(next==s.get() && !skipped->count(next))
+				{
+					++next_in_sequence;
+					continue;
+				}
+			}
 			bool was_changed = changed;
 			bool was_declarations_changed = declarations_changed;
 			changed = false;
@@ -175,9 +191,8 @@ void FunctionResolver::enter_declaration(FunctionDeclaration& func)
 	time = index->sequence.size()+1;
 	key_buffer.assign(func.name);
 	key_buffer += func.signature;
-	FunctionIndex::EntryMap::iterator entry_place = index->get_entry(key_buffer);
-	index->sequence.push_back({ time, &func, entry_place });
-	FunctionIndex::Entry& entry = entry_place->second;
+	FunctionIndex::Entry& entry = index->get_entry(key_buffer);
+	index->sequence.push_back({ time, &func, &entry });
 	FunctionDeclaration* earlier = (entry.values.empty() ? nullptr : entry.values.back().second);
 
 	if(func.definition==&func)
