@@ -20,9 +20,9 @@ void erase_if_names(std::map<std::string, FunctionDeclaration*>& functions, cons
 
 FunctionDeclaration* FunctionIndex::Entry::get_at(unsigned time) const
 {
-	for(auto i=values.rbegin(); i!=values.rend(); ++i)
-		if(i->first<=time)
-			return i->second;
+	for(auto i=declarations.rbegin(); i!=declarations.rend(); ++i)
+		if(i->value && i->time<=time)
+			return i->declaration;
 	return nullptr;
 }
 
@@ -30,14 +30,13 @@ void FunctionIndex::Entry::replay()
 {
 	// A settled stage links every declaration of a key to one definition, so
 	// a removal changes no link, only which declaration the key names.
-	values.clear();
 	FunctionDeclaration* current = nullptr;
-	for(const Stamped& d: declarations)
-		if(!current || d.second->definition==d.second)
-		{
-			current = d.second;
-			values.push_back(d);
-		}
+	for(Stamped& d: declarations)
+	{
+		d.value = (!current || d.declaration->definition==d.declaration);
+		if(d.value)
+			current = d.declaration;
+	}
 }
 
 void FunctionIndex::clear()
@@ -137,7 +136,7 @@ void FunctionIndex::forget(const FunctionDeclaration& func, std::map<std::string
 	forget_hint = found-sequence.begin()+1;
 
 	auto& decls = entry->declarations;
-	decls.erase(std::remove_if(decls.begin(), decls.end(), [&func](const Stamped& s){ return s.second==&func; }), decls.end());
+	decls.erase(std::remove_if(decls.begin(), decls.end(), [&func](const Stamped& s){ return s.declaration==&func; }), decls.end());
 	entry->replay();
 	/* The key left the map with its last declaration; another declaration
 	of the key takes its place in the map on the next run. */

@@ -4,7 +4,6 @@
 #include <map>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace Qor {
@@ -22,15 +21,19 @@ differ. */
 class FunctionIndex
 {
 public:
-	using Stamped = std::pair<unsigned, FunctionDeclaration*>;
+	struct Stamped
+	{
+		unsigned time = 0;
+		/** The key names the declaration from its time on, until the next
+		one so marked. */
+		bool value = false;
+		FunctionDeclaration* declaration = nullptr;
+	};
 
 	struct Entry
 	{
 		/** The declarations under the key, in content order. */
 		std::vector<Stamped> declarations;
-		/** The key's value from each time on; empty when nothing is met yet
-		or every declaration was removed. */
-		std::vector<Stamped> values;
 		/** Its key in the map, and the key's hash. */
 		const std::string* key = nullptr;
 		std::size_t hash = 0;
@@ -38,6 +41,9 @@ public:
 		bool stale = false;
 
 		FunctionDeclaration* get_at(unsigned time) const;
+		/** What the key names after the last declaration; null when every
+		declaration was removed. */
+		FunctionDeclaration* get_value() const { return get_at(~0U); }
 		/** Replays the declarations after one of them was removed. */
 		void replay();
 	};

@@ -91,8 +91,8 @@ void FunctionResolver::update_function_map()
 		for(FunctionIndex::Entry* entry: index->stale_entries)
 		{
 			entry->stale = false;
-			if(!entry->values.empty())
-				stage->functions[*entry->key] = entry->values.back().second;
+			if(FunctionDeclaration* value = entry->get_value())
+				stage->functions[*entry->key] = value;
 			else
 				stage->functions.erase(*entry->key);
 		}
@@ -102,8 +102,8 @@ void FunctionResolver::update_function_map()
 
 	stage->functions.clear();
 	for(const auto& kv: index->entries)
-		if(!kv.second.values.empty())
-			stage->functions.emplace_hint(stage->functions.end(), kv.first, kv.second.values.back().second);
+		if(FunctionDeclaration* value = kv.second.get_value())
+			stage->functions.emplace_hint(stage->functions.end(), kv.first, value);
 }
 
 void FunctionResolver::visit(FunctionDeclaration& func)
@@ -193,7 +193,8 @@ void FunctionResolver::enter_declaration(FunctionDeclaration& func)
 	key_buffer += func.signature;
 	FunctionIndex::Entry& entry = index->get_entry(key_buffer);
 	index->sequence.push_back({ time, &func, &entry });
-	FunctionDeclaration* earlier = (entry.values.empty() ? nullptr : entry.values.back().second);
+	FunctionDeclaration* earlier = entry.get_value();
+	bool value = !earlier;
 
 	if(func.definition==&func)
 	{
@@ -206,35 +207,27 @@ void FunctionResolver::enter_declaration(FunctionDeclaration& func)
 				stage->diagnostics.emplace_back(Diagnostic::WARN, func.source, func.line,
 					format("Overriding function '%s' not declared as virtual is deprecated", key_buffer));
 		}
-		set_value(entry, func);
+		value = true;
 		for(const FunctionIndex::Stamped& other: entry.declarations)
 		{
-			if(other.second->definition!=&func)
+			if(other.declaration->definition!=&func)
 			{
 				changed = true;
 				declarations_changed = true;
 			}
-			other.second->definition = &func;
-			other.second->body.body.clear();
-			other.second->body.variables.clear();
+			other.declaration->definition = &func;
+			other.declaration->body.body.clear();
+			other.declaration->body.variables.clear();
 		}
 	}
-	else if(!earlier)
-		set_value(entry, func);
-	else if(func.definition!=earlier->definition)
+	else if(earlier && func.definition!=earlier->definition)
 	{
 		func.definition = earlier->definition;
 		changed = true;
 		declarations_changed = true;
 	}
 
-	entry.declarations.emplace_back(time, &func);
-}
-
-void FunctionResolver::set_value(FunctionIndex::Entry& entry, FunctionDeclaration& func)
-{
-	if(entry.values.empty() || entry.values.back().second!=&func)
-		entry.values.emplace_back(time, &func);
+	entry.declarations.push_back({ time, value, &func });
 }
 
 FunctionDeclaration* FunctionResolver::find_overload(const FunctionCall& call)
