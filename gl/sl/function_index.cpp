@@ -42,7 +42,10 @@ void FunctionIndex::Entry::replay()
 void FunctionIndex::clear()
 {
 	if(!entries.empty())
+	{
 		std::fill(slots.begin(), slots.end(), nullptr);
+		std::fill(name_slots.begin(), name_slots.end(), nullptr);
+	}
 	entries.clear();
 	sequence.clear();
 	stale_entries.clear();
@@ -58,50 +61,62 @@ void FunctionIndex::reserve(std::size_t n)
 		size *= 2;
 	if(size<=slots.size())
 		return;
-	std::vector<Entry*> old(size, nullptr);
-	old.swap(slots);
-	for(Entry* e: old)
+	slots.assign(size, nullptr);
+	std::vector<Entry*> old_names(size, nullptr);
+	old_names.swap(name_slots);
+	for(Entry& e: entries)
+		find_slot(e.key, e.hash) = &e;
+	for(Entry* e: old_names)
 		if(e)
-			insert_slot(e);
+			find_name_slot(e->get_name(), e->name_hash) = e;
 }
 
-void FunctionIndex::insert_slot(Entry* entry)
+FunctionIndex::Entry*& FunctionIndex::find_slot(std::string_view key, std::size_t hash) const
 {
 	std::size_t mask = slots.size()-1;
-	std::size_t i = entry->hash&mask;
-	while(slots[i])
+	std::size_t i = hash&mask;
+	while(slots[i] && (slots[i]->hash!=hash || slots[i]->key!=key))
 		i = (i+1)&mask;
-	slots[i] = entry;
+	return const_cast<Entry*&>(slots[i]);
+}
+
+FunctionIndex::Entry*& FunctionIndex::find_name_slot(std::string_view name, std::size_t hash) const
+{
+	std::size_t mask = name_slots.size()-1;
+	std::size_t i = hash&mask;
+	while(name_slots[i] && (name_slots[i]->name_hash!=hash || name_slots[i]->get_name()!=name))
+		i = (i+1)&mask;
+	return const_cast<Entry*&>(name_slots[i]);
 }
 
 FunctionIndex::Entry& FunctionIndex::get_entry(const std::string& key)
 {
-	std::size_t hash = std::hash<std::string_view>()(key);
-	if(Entry* found = find_entry(key, hash))
-		return *found;
 	reserve(entries.size()+1);
-	auto i = entries.try_emplace(key).first;
-	Entry* entry = &i->second;
-	entry->key = &i->first;
-	entry->hash = hash;
-	insert_slot(entry);
-	return *entry;
+	std::size_t hash = std::hash<std::string_view>()(key);
+	Entry*& slot = find_slot(key, hash);
+	if(slot)
+		return *slot;
+
+	Entry& entry = entries.emplace_back();
+	entry.key = key;
+	entry.name_length = key.find('(');
+	entry.hash = hash;
+	entry.name_hash = std::hash<std::string_view>()(entry.get_name());
+	slot = &entry;
+	Entry*& first = find_name_slot(entry.get_name(), entry.name_hash);
+	entry.next_overload = first;
+	first = &entry;
+	return entry;
 }
 
 FunctionIndex::Entry* FunctionIndex::find_entry(std::string_view key) const
 {
-	return find_entry(key, std::hash<std::string_view>()(key));
+	return (entries.empty() ? nullptr : find_slot(key, std::hash<std::string_view>()(key)));
 }
 
-FunctionIndex::Entry* FunctionIndex::find_entry(std::string_view key, std::size_t hash) const
+FunctionIndex::Entry* FunctionIndex::find_overloads(std::string_view name) const
 {
-	if(entries.empty())
-		return nullptr;
-	std::size_t mask = slots.size()-1;
-	for(std::size_t i=hash&mask; slots[i]; i=(i+1)&mask)
-		if(slots[i]->hash==hash && *slots[i]->key==key)
-			return slots[i];
-	return nullptr;
+	return (entries.empty() ? nullptr : find_name_slot(name, std::hash<std::string_view>()(name)));
 }
 
 void FunctionIndex::forget(const FunctionDeclaration& func, std::map<std::string, FunctionDeclaration*>& functions)
@@ -130,7 +145,7 @@ void FunctionIndex::forget(const FunctionDeclaration& func, std::map<std::string
 
 	// Keys the index made always carry a signature.
 	Entry* entry = found->entry;
-	erase_if_names(functions, *entry->key, func);
+	erase_if_names(functions, entry->key, func);
 	found->declaration = nullptr;
 	++n_forgotten;
 	forget_hint = found-sequence.begin()+1;

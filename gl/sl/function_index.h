@@ -1,6 +1,7 @@
 #ifndef QOR_GL_SL_FUNCTION_INDEX_H
 #define QOR_GL_SL_FUNCTION_INDEX_H
 
+#include <deque>
 #include <map>
 #include <string>
 #include <string_view>
@@ -32,14 +33,19 @@ public:
 
 	struct Entry
 	{
+		std::string key;
+		/** The length of the function name at the start of the key. */
+		std::size_t name_length = 0;
+		std::size_t hash = 0;
+		std::size_t name_hash = 0;
+		/** Another entry of the same name, for the overload scan. */
+		Entry* next_overload = nullptr;
 		/** The declarations under the key, in content order. */
 		std::vector<Stamped> declarations;
-		/** Its key in the map, and the key's hash. */
-		const std::string* key = nullptr;
-		std::size_t hash = 0;
 		/** Listed among the stale entries. */
 		bool stale = false;
 
+		std::string_view get_name() const { return std::string_view(key).substr(0, name_length); }
 		FunctionDeclaration* get_at(unsigned time) const;
 		/** What the key names after the last declaration; null when every
 		declaration was removed. */
@@ -47,10 +53,6 @@ public:
 		/** Replays the declarations after one of them was removed. */
 		void replay();
 	};
-
-	/** By key, in key order for the overload scan.  An entry stays until the
-	next full run, so that the sequence and the stale list may point at it. */
-	using EntryMap = std::map<std::string, Entry>;
 
 	/** A declaration met by the last full run. */
 	struct Sequenced
@@ -61,7 +63,9 @@ public:
 		Entry* entry = nullptr;
 	};
 
-	EntryMap entries;
+	/** In the order the keys were met.  An entry stays until the next full
+	run, so that the sequence and the stale list may point at it. */
+	std::deque<Entry> entries;
 	/** The declarations met by the last full run, in content order. */
 	std::vector<Sequenced> sequence;
 	/** Entries whose key in the stage's function map is stale after a removal. */
@@ -70,10 +74,12 @@ public:
 	bool valid = false;
 
 private:
-	/** The entries by the hash of their keys, open-addressed in a table of a
-	power of two, for the exact lookup of every call: a full run keys every
-	declaration, and a heap node per key cost more than the lookups. */
+	/* The entries by the hash of their keys, and the first of each name by
+	the hash of the name, open-addressed in tables of a power of two: a full
+	run keys every declaration, and a heap node per key cost more than the
+	lookups of the calls. */
 	std::vector<Entry*> slots;
+	std::vector<Entry*> name_slots;
 	std::size_t n_forgotten = 0;
 	/** Where the next removed declaration is looked for first: a removal
 	goes through the content in order. */
@@ -87,8 +93,11 @@ public:
 	void clear();
 	/** Makes room for n keys, so that adding up to them moves nothing. */
 	void reserve(std::size_t n);
+	/** The entry of a key, which holds a signature; a new one if none. */
 	Entry& get_entry(const std::string& key);
 	Entry* find_entry(std::string_view key) const;
+	/** One of the entries of a function name, the others linked from it. */
+	Entry* find_overloads(std::string_view name) const;
 	/** Drops a declaration removed from the stage's content, and erases its
 	key from the function map where the key names it. */
 	void forget(const FunctionDeclaration&, std::map<std::string, FunctionDeclaration*>& functions);
@@ -96,8 +105,8 @@ public:
 	void compact();
 
 private:
-	Entry* find_entry(std::string_view key, std::size_t hash) const;
-	void insert_slot(Entry*);
+	Entry*& find_slot(std::string_view key, std::size_t hash) const;
+	Entry*& find_name_slot(std::string_view name, std::size_t hash) const;
 };
 
 } // namespace SL

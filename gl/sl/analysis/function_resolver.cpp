@@ -92,18 +92,18 @@ void FunctionResolver::update_function_map()
 		{
 			entry->stale = false;
 			if(FunctionDeclaration* value = entry->get_value())
-				stage->functions[*entry->key] = value;
+				stage->functions[entry->key] = value;
 			else
-				stage->functions.erase(*entry->key);
+				stage->functions.erase(entry->key);
 		}
 		index->stale_entries.clear();
 		return;
 	}
 
 	stage->functions.clear();
-	for(const auto& kv: index->entries)
-		if(FunctionDeclaration* value = kv.second.get_value())
-			stage->functions.emplace_hint(stage->functions.end(), kv.first, value);
+	for(const FunctionIndex::Entry& entry: index->entries)
+		if(FunctionDeclaration* value = entry.get_value())
+			stage->functions.emplace(entry.key, value);
 }
 
 void FunctionResolver::visit(FunctionDeclaration& func)
@@ -251,10 +251,10 @@ FunctionDeclaration* FunctionResolver::find_overload(const FunctionCall& call)
 		if(FunctionDeclaration* func = entry->get_at(time))
 			return func;
 
-	key_buffer.resize(prefix);
+	// An ambiguous call links to nothing, so the order of the overloads does not matter.
 	FunctionDeclaration* found = nullptr;
-	for(auto i=index->entries.lower_bound(key_buffer); (i!=index->entries.end() && !i->first.compare(0, prefix, key_buffer)); ++i)
-		if(FunctionDeclaration* func = i->second.get_at(time))
+	for(const FunctionIndex::Entry* e=index->find_overloads(call.name); e; e=e->next_overload)
+		if(FunctionDeclaration* func = e->get_at(time))
 			if(accepts(*func, call))
 			{
 				if(found)
