@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <typeinfo>
 #include "core/format.h"
 #include "core/string_utils.h"
@@ -15,6 +16,15 @@ const std::string& get_key_type_name(const TypeDeclaration& type)
 {
 	const auto* image = as_image_type(&type);
 	return (image && image->base_image ? image->base_image->name : type.name);
+}
+
+/** A declaration without statements whose parameters hold no expressions
+has no call to link: most of a stage's declarations are prototypes of
+built-in functions, walked on every run. */
+bool holds_no_calls(const FunctionDeclaration& func)
+{
+	return func.body.body.empty() && std::none_of(func.parameters.begin(), func.parameters.end(),
+		[](const NodePtr<VariableDeclaration>& p){ return p->layout || p->init_expression || p->array_size; });
 }
 
 bool accepts(const FunctionDeclaration& func, const FunctionCall& call)
@@ -131,7 +141,7 @@ void FunctionResolver::visit(FunctionDeclaration& func)
 	else
 		time = index->sequence[next_in_sequence++].time;
 
-	if(!scope || scope->count(&func))
+	if((!scope || scope->count(&func)) && !holds_no_calls(func))
 	{
 		current_body = &func.body;
 		TraversingVisitor::visit(func);
