@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <typeinfo>
 #include "core/format.h"
 #include "core/string_utils.h"
 #include "gl/sl/analysis/reflect.h"
@@ -88,7 +87,7 @@ bool FunctionResolver::matches_index() const
 		// The next declaration of the sequence spares the type comparison.
 		if(k<sequence.size() && sequence[k].declaration==s.get())
 			++k;
-		else if(typeid(*s)==typeid(FunctionDeclaration))
+		else if(leaf_cast<FunctionDeclaration>(s.get()))
 			return false;
 	}
 	return k==sequence.size();

@@ -13,8 +13,10 @@ bool UnusedFunctionRemover::apply(Stage& stage, BodyRecord* r)
 	still decides what is drawn: without it, the vertex stage's primitives
 	would be. */
 	keep_empty_main = (stage.type==Stage::TESS_CONTROL || stage.type==Stage::TESS_EVAL || stage.type==Stage::GEOMETRY);
-	// Functions stand at the top level: room for all of them at once.
-	unused_functions.reserve(stage.content.body.size());
+	/* Room for all functions at once, counted by the resolver where it kept
+	them: most of the top level is other declarations. */
+	const FunctionIndex& index = stage.function_index;
+	unused_functions.reserve(index.valid ? index.sequence.size() : stage.content.body.size());
 	stage.content.visit(*this);
 
 	unused_nodes.insert(unused_functions.begin(), unused_functions.end());
