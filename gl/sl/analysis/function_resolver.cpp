@@ -1,6 +1,5 @@
 #include <algorithm>
 #include "core/format.h"
-#include "core/string_utils.h"
 #include "gl/sl/analysis/reflect.h"
 #include "gl/sl/analysis/resolve.h"
 
@@ -15,6 +14,15 @@ const std::string& get_key_type_name(const TypeDeclaration& type)
 {
 	const auto* image = as_image_type(&type);
 	return (image && image->base_image ? image->base_image->name : type.name);
+}
+
+/** Adds a type to a key being built, after the given start, as the
+declarations' signatures list them. */
+void append_key_type(std::string& key, std::size_t start, const std::string& type_name)
+{
+	if(key.size()>start && !type_name.empty())
+		key += ',';
+	key += type_name;
 }
 
 /** A declaration without statements whose parameters hold no expressions
@@ -121,7 +129,8 @@ void FunctionResolver::visit(FunctionDeclaration& func)
 	{
 		if(func.signature.empty())
 		{
-			std::string types;
+			// Built in place, as a call's key is.
+			key_buffer.assign(1, '(');
 			for(const auto& param: func.parameters)
 			{
 				if(!param->type_declaration)
@@ -129,9 +138,10 @@ void FunctionResolver::visit(FunctionDeclaration& func)
 					complete = false;
 					return;
 				}
-				append(types, ",", param->type_declaration->name);
+				append_key_type(key_buffer, 1, param->type_declaration->name);
 			}
-			func.signature = "("+types+")";
+			key_buffer += ')';
+			func.signature = key_buffer;
 			changed = true;
 			declarations_changed = true;
 		}
@@ -249,10 +259,7 @@ FunctionDeclaration* FunctionResolver::find_overload(const FunctionCall& call)
 	{
 		if(!arg->type)
 			return nullptr;
-		const std::string& type_name = get_key_type_name(*arg->type);
-		if(key_buffer.size()>prefix && !type_name.empty())
-			key_buffer += ',';
-		key_buffer += type_name;
+		append_key_type(key_buffer, prefix, get_key_type_name(*arg->type));
 	}
 	key_buffer += ')';
 
