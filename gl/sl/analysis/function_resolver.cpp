@@ -118,9 +118,11 @@ void FunctionResolver::update_function_map()
 	}
 
 	stage->functions.clear();
+	// The overloads of a name mostly stand together and in order.
+	auto hint = stage->functions.end();
 	for(const FunctionIndex::Entry& entry: index->entries)
 		if(FunctionDeclaration* value = entry.get_value())
-			stage->functions.emplace(entry.key, value);
+			hint = std::next(stage->functions.emplace_hint(hint, entry.key, value));
 }
 
 void FunctionResolver::visit(FunctionDeclaration& func)
