@@ -43,8 +43,8 @@ void FunctionIndex::clear()
 {
 	if(!entries.empty())
 	{
-		std::fill(slots.begin(), slots.end(), nullptr);
-		std::fill(name_slots.begin(), name_slots.end(), nullptr);
+		std::fill(slots.begin(), slots.end(), NONE);
+		std::fill(name_slots.begin(), name_slots.end(), NONE);
 	}
 	entries.clear();
 	sequence.clear();
@@ -61,62 +61,62 @@ void FunctionIndex::reserve(std::size_t n)
 		size *= 2;
 	if(size<=slots.size())
 		return;
-	slots.assign(size, nullptr);
-	std::vector<Entry*> old_names(size, nullptr);
+	slots.assign(size, NONE);
+	std::vector<unsigned> old_names(size, NONE);
 	old_names.swap(name_slots);
-	for(Entry& e: entries)
-		find_slot(e.key, e.hash) = &e;
-	for(Entry* e: old_names)
-		if(e)
-			find_name_slot(e->get_name(), e->name_hash) = e;
+	for(unsigned i=0; i<entries.size(); ++i)
+		find_slot(entries[i].key, entries[i].hash) = i;
+	for(unsigned i: old_names)
+		if(i!=NONE)
+			find_name_slot(entries[i].get_name(), entries[i].name_hash) = i;
 }
 
-FunctionIndex::Entry*& FunctionIndex::find_slot(std::string_view key, std::size_t hash) const
+unsigned& FunctionIndex::find_slot(std::string_view key, std::size_t hash) const
 {
 	std::size_t mask = slots.size()-1;
 	std::size_t i = hash&mask;
-	while(slots[i] && (slots[i]->hash!=hash || slots[i]->key!=key))
+	while(slots[i]!=NONE && (entries[slots[i]].hash!=hash || entries[slots[i]].key!=key))
 		i = (i+1)&mask;
-	return const_cast<Entry*&>(slots[i]);
+	return const_cast<unsigned&>(slots[i]);
 }
 
-FunctionIndex::Entry*& FunctionIndex::find_name_slot(std::string_view name, std::size_t hash) const
+unsigned& FunctionIndex::find_name_slot(std::string_view name, std::size_t hash) const
 {
 	std::size_t mask = name_slots.size()-1;
 	std::size_t i = hash&mask;
-	while(name_slots[i] && (name_slots[i]->name_hash!=hash || name_slots[i]->get_name()!=name))
+	while(name_slots[i]!=NONE && (entries[name_slots[i]].name_hash!=hash || entries[name_slots[i]].get_name()!=name))
 		i = (i+1)&mask;
-	return const_cast<Entry*&>(name_slots[i]);
+	return const_cast<unsigned&>(name_slots[i]);
 }
 
-FunctionIndex::Entry& FunctionIndex::get_entry(const std::string& key)
+unsigned FunctionIndex::get_entry(const std::string& key)
 {
 	reserve(entries.size()+1);
 	std::size_t hash = std::hash<std::string_view>()(key);
-	Entry*& slot = find_slot(key, hash);
-	if(slot)
-		return *slot;
+	unsigned& slot = find_slot(key, hash);
+	if(slot!=NONE)
+		return slot;
 
+	slot = entries.size();
 	Entry& entry = entries.emplace_back();
 	entry.key = key;
 	entry.name_length = key.find('(');
 	entry.hash = hash;
 	entry.name_hash = std::hash<std::string_view>()(entry.get_name());
-	slot = &entry;
-	Entry*& first = find_name_slot(entry.get_name(), entry.name_hash);
+	unsigned& first = find_name_slot(entry.get_name(), entry.name_hash);
 	entry.next_overload = first;
-	first = &entry;
-	return entry;
+	first = slot;
+	return slot;
 }
 
-FunctionIndex::Entry* FunctionIndex::find_entry(std::string_view key) const
+const FunctionIndex::Entry* FunctionIndex::find_entry(std::string_view key) const
 {
-	return (entries.empty() ? nullptr : find_slot(key, std::hash<std::string_view>()(key)));
+	return (entries.empty() ? nullptr : get(find_slot(key, std::hash<std::string_view>()(key))));
 }
 
-FunctionIndex::Entry* FunctionIndex::find_overloads(std::string_view name) const
+const FunctionIndex::Entry* FunctionIndex::find_overloads(std::string_view name) const
 {
-	return (entries.empty() ? nullptr : find_name_slot(name, std::hash<std::string_view>()(name)));
+	return (entries.empty() ? nullptr : get(find_name_slot(name, std::hash<std::string_view>()(name))));
 }
 
 void FunctionIndex::forget(const FunctionDeclaration& func, std::map<std::string, FunctionDeclaration*>& functions)
@@ -144,7 +144,8 @@ void FunctionIndex::forget(const FunctionDeclaration& func, std::map<std::string
 	}
 
 	// Keys the index made always carry a signature.
-	Entry* entry = found->entry;
+	unsigned place = found->entry;
+	Entry* entry = &entries[place];
 	erase_if_names(functions, entry->key, func);
 	found->declaration = nullptr;
 	++n_forgotten;
@@ -158,7 +159,7 @@ void FunctionIndex::forget(const FunctionDeclaration& func, std::map<std::string
 	if(!decls.empty() && !entry->stale)
 	{
 		entry->stale = true;
-		stale_entries.push_back(entry);
+		stale_entries.push_back(place);
 	}
 }
 

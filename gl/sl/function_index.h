@@ -1,7 +1,6 @@
 #ifndef QOR_GL_SL_FUNCTION_INDEX_H
 #define QOR_GL_SL_FUNCTION_INDEX_H
 
-#include <deque>
 #include <map>
 #include <string>
 #include <string_view>
@@ -31,6 +30,9 @@ public:
 		FunctionDeclaration* declaration = nullptr;
 	};
 
+	/** No entry, in the places below. */
+	static constexpr unsigned NONE = ~0U;
+
 	struct Entry
 	{
 		std::string key;
@@ -39,7 +41,7 @@ public:
 		std::size_t hash = 0;
 		std::size_t name_hash = 0;
 		/** Another entry of the same name, for the overload scan. */
-		Entry* next_overload = nullptr;
+		unsigned next_overload = NONE;
 		/** The declarations under the key, in content order. */
 		std::vector<Stamped> declarations;
 		/** Listed among the stale entries. */
@@ -60,16 +62,17 @@ public:
 		unsigned time = 0;
 		/** Null once removed, until the sequence is compacted. */
 		FunctionDeclaration* declaration = nullptr;
-		Entry* entry = nullptr;
+		unsigned entry = NONE;
 	};
 
-	/** In the order the keys were met.  An entry stays until the next full
-	run, so that the sequence and the stale list may point at it. */
-	std::deque<Entry> entries;
+	/** In the order the keys were met, named by their places.  An entry
+	stays until the next full run, so that the sequence and the stale list
+	may name it. */
+	std::vector<Entry> entries;
 	/** The declarations met by the last full run, in content order. */
 	std::vector<Sequenced> sequence;
 	/** Entries whose key in the stage's function map is stale after a removal. */
-	std::vector<Entry*> stale_entries;
+	std::vector<unsigned> stale_entries;
 	/** The last full run settled every declaration; unset when the nodes moved. */
 	bool valid = false;
 
@@ -78,8 +81,8 @@ private:
 	the hash of the name, open-addressed in tables of a power of two: a full
 	run keys every declaration, and a heap node per key cost more than the
 	lookups of the calls. */
-	std::vector<Entry*> slots;
-	std::vector<Entry*> name_slots;
+	std::vector<unsigned> slots;
+	std::vector<unsigned> name_slots;
 	std::size_t n_forgotten = 0;
 	/** Where the next removed declaration is looked for first: a removal
 	goes through the content in order. */
@@ -93,11 +96,14 @@ public:
 	void clear();
 	/** Makes room for n keys, so that adding up to them moves nothing. */
 	void reserve(std::size_t n);
-	/** The entry of a key, which holds a signature; a new one if none. */
-	Entry& get_entry(const std::string& key);
-	Entry* find_entry(std::string_view key) const;
-	/** One of the entries of a function name, the others linked from it. */
-	Entry* find_overloads(std::string_view name) const;
+	/** The place of a key's entry, the key holding a signature; a new one
+	if none. */
+	unsigned get_entry(const std::string& key);
+	/** An entry, valid until the next is added; null if none. */
+	const Entry* find_entry(std::string_view key) const;
+	/** One of the entries of a function name; get_next_overload gives the others. */
+	const Entry* find_overloads(std::string_view name) const;
+	const Entry* get_next_overload(const Entry& e) const { return (e.next_overload!=NONE ? &entries[e.next_overload] : nullptr); }
 	/** Drops a declaration removed from the stage's content, and erases its
 	key from the function map where the key names it. */
 	void forget(const FunctionDeclaration&, std::map<std::string, FunctionDeclaration*>& functions);
@@ -105,8 +111,9 @@ public:
 	void compact();
 
 private:
-	Entry*& find_slot(std::string_view key, std::size_t hash) const;
-	Entry*& find_name_slot(std::string_view name, std::size_t hash) const;
+	unsigned& find_slot(std::string_view key, std::size_t hash) const;
+	unsigned& find_name_slot(std::string_view name, std::size_t hash) const;
+	const Entry* get(unsigned place) const { return (place!=NONE ? &entries[place] : nullptr); }
 };
 
 } // namespace SL

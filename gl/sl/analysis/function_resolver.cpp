@@ -105,13 +105,14 @@ void FunctionResolver::update_function_map()
 {
 	if(!full)
 	{
-		for(FunctionIndex::Entry* entry: index->stale_entries)
+		for(unsigned place: index->stale_entries)
 		{
-			entry->stale = false;
-			if(FunctionDeclaration* value = entry->get_value())
-				stage->functions[entry->key] = value;
+			FunctionIndex::Entry& entry = index->entries[place];
+			entry.stale = false;
+			if(FunctionDeclaration* value = entry.get_value())
+				stage->functions[entry.key] = value;
 			else
-				stage->functions.erase(entry->key);
+				stage->functions.erase(entry.key);
 		}
 		index->stale_entries.clear();
 		return;
@@ -212,8 +213,9 @@ void FunctionResolver::enter_declaration(FunctionDeclaration& func)
 	time = index->sequence.size()+1;
 	key_buffer.assign(func.name);
 	key_buffer += func.signature;
-	FunctionIndex::Entry& entry = index->get_entry(key_buffer);
-	index->sequence.push_back({ time, &func, &entry });
+	unsigned place = index->get_entry(key_buffer);
+	index->sequence.push_back({ time, &func, place });
+	FunctionIndex::Entry& entry = index->entries[place];
 	FunctionDeclaration* earlier = entry.get_value();
 	bool value = !earlier;
 
@@ -271,7 +273,7 @@ FunctionDeclaration* FunctionResolver::find_overload(const FunctionCall& call)
 
 	// An ambiguous call links to nothing, so the order of the overloads does not matter.
 	FunctionDeclaration* found = nullptr;
-	for(const FunctionIndex::Entry* e=index->find_overloads(call.name); e; e=e->next_overload)
+	for(const FunctionIndex::Entry* e=index->find_overloads(call.name); e; e=index->get_next_overload(*e))
 		if(FunctionDeclaration* func = e->get_at(time))
 			if(accepts(*func, call))
 			{
