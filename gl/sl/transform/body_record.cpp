@@ -191,8 +191,14 @@ const BodyRecord::Uses& BodyRecord::get_uses(FunctionDeclaration& func)
 	entry.calls.reserve(entry.calls.size()+kept.call_counts.size());
 	for(const auto& c: kept.call_counts)
 		entry.calls.push_back(c.first);
+	// The statements' types are counted once each: only the parameters' may repeat them.
+	std::size_t n_parameter_types = entry.types.size();
 	for(const auto& t: kept.type_counts)
-		collector.add_type(t.first);
+	{
+		auto parameters_end = entry.types.begin()+n_parameter_types;
+		if(std::find(entry.types.begin(), parameters_end, t.first)==parameters_end)
+			entry.types.push_back(t.first);
+	}
 	entry.declares_types |= (kept.n_declaring_types>0);
 	return entry;
 }
