@@ -47,7 +47,24 @@ void NodeRemover::apply(Stage& s, const NodeSet& nodes, const FunctionScope* b)
 		return;
 	}
 	top_level_only = (top_level==nodes.size());
-	s.content.visit(*this);
+	if(!top_level_only)
+	{
+		s.content.visit(*this);
+		return;
+	}
+	// The statements that stay hold nothing to remove: only those that go are visited.
+	current_block = &s.content;
+	for(auto i=s.content.body.begin(); i!=s.content.body.end(); )
+	{
+		if(removing(i->get()))
+		{
+			(*i)->visit(*this);
+			i = s.content.body.erase(i);
+		}
+		else
+			++i;
+	}
+	current_block = nullptr;
 }
 
 void NodeRemover::visit(Block& block)
@@ -132,10 +149,7 @@ void NodeRemover::visit(FunctionDeclaration& func)
 {
 	if(removing(&func))
 	{
-		erase_if_names(stage->functions, func.name, &func);
-		stage->function_index.forget(func);
-		if(!func.signature.empty())
-			erase_if_names(stage->functions, func.name+func.signature, &func);
+		stage->function_index.forget(func, stage->functions);
 	}
 	if(top_level_only || (bodies && !bodies->count(&func)))
 		return;

@@ -1,6 +1,5 @@
-#include <typeinfo>
+#include <algorithm>
 #include "core/format.h"
-#include "core/string_utils.h"
 #include "gl/sl/analysis/reflect.h"
 #include "gl/sl/analysis/resolve.h"
 
@@ -15,6 +14,24 @@ const std::string& get_key_type_name(const TypeDeclaration& type)
 {
 	const auto* image = as_image_type(&type);
 	return (image && image->base_image ? image->base_image->name : type.name);
+}
+
+/** Adds a type to a key being built, after the given start, as the
+declarations' signatures list them. */
+void append_key_type(std::string& key, std::size_t start, const std::string& type_name)
+{
+	if(key.size()>start && !type_name.empty())
+		key += ',';
+	key += type_name;
+}
+
+/** A declaration without statements whose parameters hold no expressions
+has no call to link: most of a stage's declarations are prototypes of
+built-in functions, walked on every run. */
+bool holds_no_calls(const FunctionDeclaration& func)
+{
+	return func.body.body.empty() && std::none_of(func.parameters.begin(), func.parameters.end(),
+		[](const NodePtr<VariableDeclaration>& p){ return p->layout || p->init_expression || p->array_size; });
 }
 
 bool accepts(const FunctionDeclaration& func, const FunctionCall& call)
@@ -48,12 +65,17 @@ bool FunctionResolver::apply(Stage& s, const FunctionScope* sc, const StatementS
 	next_in_sequence = 0;
 	/* A stage whose declarations are those the last settled run met, in the
 	same order, would be keyed to the same map: only the calls are linked. */
+	index->compact();
 	full = !(index->valid && matches_index());
 	complete = true;
 	declarations_changed = false;
 	changes = ResolveChanges();
 	if(full)
+	{
 		index->clear();
+		// Every declaration stands at the top level.
+		index->reserve(s.content.body.size());
+	}
 	s.content.visit(*this);
 	update_function_map();
 	/* The keys and links this run gave are those the next would find: only
@@ -66,12 +88,16 @@ bool FunctionResolver::apply(Stage& s, const FunctionScope* sc, const StatementS
 
 bool FunctionResolver::matches_index() const
 {
-	const std::vector<FunctionIndex::Stamped>& sequence = index->sequence;
+	const std::vector<FunctionIndex::Sequenced>& sequence = index->sequence;
 	std::size_t k = 0;
 	for(const NodePtr<Statement>& s: stage->content.body)
-		if(typeid(*s)==typeid(FunctionDeclaration))
-			if(k>=sequence.size() || sequence[k++].second!=s.get())
-				return false;
+	{
+		// The next declaration of the sequence spares the type comparison.
+		if(k<sequence.size() && sequence[k].declaration==s.get())
+			++k;
+		else if(leaf_cast<FunctionDeclaration>(s.get()))
+			return false;
+	}
 	return k==sequence.size();
 }
 
@@ -79,22 +105,25 @@ void FunctionResolver::update_function_map()
 {
 	if(!full)
 	{
-		for(const std::string& key: index->stale_keys)
+		for(unsigned place: index->stale_entries)
 		{
-			FunctionIndex::Entry* entry = index->find_entry(key);
-			if(entry && !entry->values.empty())
-				stage->functions[key] = entry->values.back().second;
+			FunctionIndex::Entry& entry = index->entries[place];
+			entry.stale = false;
+			if(FunctionDeclaration* value = entry.get_value())
+				stage->functions[entry.key] = value;
 			else
-				stage->functions.erase(key);
+				stage->functions.erase(entry.key);
 		}
-		index->stale_keys.clear();
+		index->stale_entries.clear();
 		return;
 	}
 
 	stage->functions.clear();
-	for(const auto& kv: index->entries)
-		if(!kv.second.values.empty())
-			stage->functions.emplace_hint(stage->functions.end(), kv.first, kv.second.values.back().second);
+	// The overloads of a name mostly stand together and in order.
+	auto hint = stage->functions.end();
+	for(const FunctionIndex::Entry& entry: index->entries)
+		if(FunctionDeclaration* value = entry.get_value())
+			hint = std::next(stage->functions.emplace_hint(hint, entry.key, value));
 }
 
 void FunctionResolver::visit(FunctionDeclaration& func)
@@ -103,7 +132,8 @@ void FunctionResolver::visit(FunctionDeclaration& func)
 	{
 		if(func.signature.empty())
 		{
-			std::string types;
+			// Built in place, as a call's key is.
+			key_buffer.assign(1, '(');
 			for(const auto& param: func.parameters)
 			{
 				if(!param->type_declaration)
@@ -111,18 +141,19 @@ void FunctionResolver::visit(FunctionDeclaration& func)
 					complete = false;
 					return;
 				}
-				append(types, ",", param->type_declaration->name);
+				append_key_type(key_buffer, 1, param->type_declaration->name);
 			}
-			func.signature = "("+types+")";
+			key_buffer += ')';
+			func.signature = key_buffer;
 			changed = true;
 			declarations_changed = true;
 		}
 		enter_declaration(func);
 	}
 	else
-		time = index->sequence[next_in_sequence++].first;
+		time = index->sequence[next_in_sequence++].time;
 
-	if(!scope || scope->count(&func))
+	if((!scope || scope->count(&func)) && !holds_no_calls(func))
 	{
 		current_body = &func.body;
 		TraversingVisitor::visit(func);
@@ -138,8 +169,20 @@ void FunctionResolver::visit(Block& block)
 		enter(block);
 		Block* saved = current_block;
 		current_block = &block;
+		// A kept declaration outside the scope has nothing to link.
+		const FunctionScope* skipped = (full ? nullptr : scope);
+		const std::vector<FunctionIndex::Sequenced>& sequence = index->sequence;
 		for(NodePtr<Statement>& s: block.body)
 		{
+			if(skipped && next_in_sequence<sequence.size())
+			{
+				FunctionDeclaration* next = sequence[next_in_sequence].declaration;
+				if(next==s.get() && !skipped->count(next))
+				{
+					++next_in_sequence;
+					continue;
+				}
+			}
 			bool was_changed = changed;
 			bool was_declarations_changed = declarations_changed;
 			changed = false;
@@ -168,12 +211,13 @@ void FunctionResolver::visit(Block& block)
 void FunctionResolver::enter_declaration(FunctionDeclaration& func)
 {
 	time = index->sequence.size()+1;
-	index->sequence.emplace_back(time, &func);
-
 	key_buffer.assign(func.name);
 	key_buffer += func.signature;
-	FunctionIndex::Entry& entry = index->get_entry(key_buffer);
-	FunctionDeclaration* earlier = (entry.values.empty() ? nullptr : entry.values.back().second);
+	unsigned place = index->get_entry(key_buffer);
+	index->sequence.push_back({ time, &func, place });
+	FunctionIndex::Entry& entry = index->entries[place];
+	FunctionDeclaration* earlier = entry.get_value();
+	bool value = !earlier;
 
 	if(func.definition==&func)
 	{
@@ -186,35 +230,27 @@ void FunctionResolver::enter_declaration(FunctionDeclaration& func)
 				stage->diagnostics.emplace_back(Diagnostic::WARN, func.source, func.line,
 					format("Overriding function '%s' not declared as virtual is deprecated", key_buffer));
 		}
-		set_value(entry, func);
+		value = true;
 		for(const FunctionIndex::Stamped& other: entry.declarations)
 		{
-			if(other.second->definition!=&func)
+			if(other.declaration->definition!=&func)
 			{
 				changed = true;
 				declarations_changed = true;
 			}
-			other.second->definition = &func;
-			other.second->body.body.clear();
-			other.second->body.variables.clear();
+			other.declaration->definition = &func;
+			other.declaration->body.body.clear();
+			other.declaration->body.variables.clear();
 		}
 	}
-	else if(!earlier)
-		set_value(entry, func);
-	else if(func.definition!=earlier->definition)
+	else if(earlier && func.definition!=earlier->definition)
 	{
 		func.definition = earlier->definition;
 		changed = true;
 		declarations_changed = true;
 	}
 
-	entry.declarations.emplace_back(time, &func);
-}
-
-void FunctionResolver::set_value(FunctionIndex::Entry& entry, FunctionDeclaration& func)
-{
-	if(entry.values.empty() || entry.values.back().second!=&func)
-		entry.values.emplace_back(time, &func);
+	entry.declarations.push_back({ time, value, &func });
 }
 
 FunctionDeclaration* FunctionResolver::find_overload(const FunctionCall& call)
@@ -227,10 +263,7 @@ FunctionDeclaration* FunctionResolver::find_overload(const FunctionCall& call)
 	{
 		if(!arg->type)
 			return nullptr;
-		const std::string& type_name = get_key_type_name(*arg->type);
-		if(key_buffer.size()>prefix && !type_name.empty())
-			key_buffer += ',';
-		key_buffer += type_name;
+		append_key_type(key_buffer, prefix, get_key_type_name(*arg->type));
 	}
 	key_buffer += ')';
 
@@ -238,10 +271,10 @@ FunctionDeclaration* FunctionResolver::find_overload(const FunctionCall& call)
 		if(FunctionDeclaration* func = entry->get_at(time))
 			return func;
 
-	key_buffer.resize(prefix);
+	// An ambiguous call links to nothing, so the order of the overloads does not matter.
 	FunctionDeclaration* found = nullptr;
-	for(auto i=index->entries.lower_bound(key_buffer); (i!=index->entries.end() && !i->first.compare(0, prefix, key_buffer)); ++i)
-		if(FunctionDeclaration* func = i->second.get_at(time))
+	for(const FunctionIndex::Entry* e=index->find_overloads(call.name); e; e=index->get_next_overload(*e))
+		if(FunctionDeclaration* func = e->get_at(time))
 			if(accepts(*func, call))
 			{
 				if(found)

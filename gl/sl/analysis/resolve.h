@@ -296,7 +296,6 @@ private:
 	void visit(FunctionCall&) override;
 
 	void enter_declaration(FunctionDeclaration&);
-	void set_value(FunctionIndex::Entry&, FunctionDeclaration&);
 	FunctionDeclaration* find_overload(const FunctionCall&);
 };
 

@@ -101,6 +101,24 @@ void add_count(std::unordered_map<T, unsigned>& counts, const T& key, int step)
 	}
 }
 
+template<typename T>
+void add_count(std::vector<std::pair<T, unsigned>>& counts, T key, int step)
+{
+	auto i = std::find_if(counts.begin(), counts.end(), [key](const std::pair<T, unsigned>& c){ return c.first==key; });
+	if(step>0)
+	{
+		if(i!=counts.end())
+			++i->second;
+		else
+			counts.emplace_back(key, 1);
+	}
+	else if(!--i->second)
+	{
+		*i = counts.back();
+		counts.pop_back();
+	}
+}
+
 /** Brings what is kept for the top statements of a body in line with it: a
 statement without an entry is walked, and the entry of one deleted unreported
 goes.  Count adds an entry to the body's totals, or with -1 takes it out. */
@@ -173,8 +191,14 @@ const BodyRecord::Uses& BodyRecord::get_uses(FunctionDeclaration& func)
 	entry.calls.reserve(entry.calls.size()+kept.call_counts.size());
 	for(const auto& c: kept.call_counts)
 		entry.calls.push_back(c.first);
+	// The statements' types are counted once each: only the parameters' may repeat them.
+	std::size_t n_parameter_types = entry.types.size();
 	for(const auto& t: kept.type_counts)
-		collector.add_type(t.first);
+	{
+		auto parameters_end = entry.types.begin()+n_parameter_types;
+		if(std::find(entry.types.begin(), parameters_end, t.first)==parameters_end)
+			entry.types.push_back(t.first);
+	}
 	entry.declares_types |= (kept.n_declaring_types>0);
 	return entry;
 }

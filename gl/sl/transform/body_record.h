@@ -4,6 +4,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 #include "gl/sl/syntax.h"
 #include "gl/sl/analysis/definition_flow.h"
@@ -124,9 +125,10 @@ private:
 	struct StatementUses
 	{
 		std::unordered_map<const Statement*, Uses> statements;
-		/** How many of the statements kept name each declaration and type. */
-		std::unordered_map<FunctionDeclaration*, unsigned> call_counts;
-		std::unordered_map<Node*, unsigned> type_counts;
+		/** How many of the statements kept name each declaration and type,
+		in short lists: a body names few of them. */
+		std::vector<std::pair<FunctionDeclaration*, unsigned>> call_counts;
+		std::vector<std::pair<Node*, unsigned>> type_counts;
 		unsigned n_declaring_types = 0;
 	};
 	std::unordered_map<const Node*, StatementUses> statement_uses;

@@ -13,9 +13,12 @@ bool UnusedFunctionRemover::apply(Stage& stage, BodyRecord* r)
 	still decides what is drawn: without it, the vertex stage's primitives
 	would be. */
 	keep_empty_main = (stage.type==Stage::TESS_CONTROL || stage.type==Stage::TESS_EVAL || stage.type==Stage::GEOMETRY);
-	// Functions stand at the top level: room for all of them at once.
-	functions.reserve(stage.content.body.size());
-	used.reserve(stage.content.body.size());
+	/* Room for all functions at once, counted by the resolver where it kept
+	them: most of the top level is other declarations. */
+	const FunctionIndex& index = stage.function_index;
+	std::size_t n_functions = (index.valid ? index.sequence.size() : stage.content.body.size());
+	functions.reserve(n_functions);
+	used.reserve(n_functions);
 	stage.content.visit(*this);
 
 	/* What the live functions call is live in turn.  A function that only

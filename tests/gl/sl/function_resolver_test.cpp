@@ -142,16 +142,20 @@ TEST(FunctionResolver, OverridesWarnOnce)
 TEST(FunctionResolver, KeptIndexForgetsRemovedDeclarations)
 {
 	// Each row removes some declarations of f(float) (0: first prototype, 1:
-	// second prototype, 2: the definition); the resolve that follows reads the
-	// kept index and must agree with one that keys every declaration again.
-	struct Row { std::vector<unsigned> removed; int call_target; int map_value; };
+	// second prototype, 2: the definition), in one removal per group with no
+	// resolve between them; the resolve that follows reads the kept index and
+	// must agree with one that keys every declaration again.
+	struct Row { std::vector<std::vector<unsigned>> removed; int call_target; int map_value; };
 	const Row rows[] =
 	{
-		{ { 0 }, 1, 2 },
-		{ { 2 }, 0, 0 },
-		{ { 0, 2 }, 1, 1 },
-		{ { 0, 1 }, -1, 2 },
-		{ { 0, 1, 2 }, -1, -1 }
+		{ { { 0 } }, 1, 2 },
+		{ { { 2 } }, 0, 0 },
+		{ { { 0, 2 } }, 1, 1 },
+		{ { { 0, 1 } }, -1, 2 },
+		{ { { 0, 1, 2 } }, -1, -1 },
+		{ { { 2 }, { 0 } }, 1, 1 },
+		{ { { 0 }, { 1, 2 } }, -1, -1 },
+		{ { { 1 }, { 0 } }, -1, 2 }
 	};
 	for(const Row& row: rows)
 	{
@@ -166,11 +170,16 @@ TEST(FunctionResolver, KeptIndexForgetsRemovedDeclarations)
 				funcs.push_back(f);
 		ASSERT_EQ(3U, funcs.size());
 
-		NodeSet removed;
-		for(unsigned i: row.removed)
-			removed.insert(funcs[i]);
-		NodeRemover().apply(stage, removed);
-		FunctionResolver().apply(stage);
+		for(const std::vector<unsigned>& group: row.removed)
+		{
+			NodeSet removed;
+			for(unsigned i: group)
+				removed.insert(funcs[i]);
+			NodeRemover().apply(stage, removed);
+		}
+		FunctionResolver resolver;
+		resolver.apply(stage);
+		EXPECT_TRUE(resolver.reused_index());
 		EXPECT_TRUE(stage.function_index.valid);
 
 		FunctionCall* call = get_calls(stage, "f").at(0);
