@@ -179,7 +179,8 @@ void FunctionResolver::visit(Block& block)
 				FunctionDeclaration* next = sequence[next_in_sequence].declaration;
 				if(next==s.get() && !skipped->count(next))
 				{
-					++next_in_sequence;
+					// What follows, a global's initialiser too, sees the map as of it.
+					time = sequence[next_in_sequence++].time;
 					continue;
 				}
 			}
