@@ -535,6 +535,10 @@ struct PendingBodies
 {
 	bool all = true;
 	FunctionScope bodies;
+	/* The bodies the function pass may have emptied since the last run.  The
+	variable pass reads nothing else of that pass's work: signatures and
+	definition links are not names. */
+	bool emptied = false;
 
 	const FunctionScope* get_scope(const FunctionScope* whole) const { return (all ? whole : &bodies); }
 
@@ -546,9 +550,16 @@ struct PendingBodies
 		{
 			all = true;
 			bodies.clear();
+			emptied = false;
 		}
 		else
 			bodies.insert(changes.bodies.begin(), changes.bodies.end());
+	}
+
+	void add_function_changes(const ResolveChanges& changes)
+	{
+		if(!all && changes.elsewhere)
+			emptied = true;
 	}
 };
 
@@ -654,9 +665,15 @@ bool Compiler::resolve(Stage& stage, unsigned mask, const FunctionScope* scope, 
 	auto ran = [&pending](ResolverSlot slot, const ResolveChanges* changes) {
 		pending[slot].all = false;
 		pending[slot].bodies.clear();
+		pending[slot].emptied = false;
 		if(changes)
-			for(PendingBodies& p: pending)
-				p.add(*changes);
+			for(unsigned i=0; i<N_SLOTS; ++i)
+			{
+				if(slot==FUNCTIONS_SLOT && i==VARIABLES_SLOT)
+					pending[i].add_function_changes(*changes);
+				else
+					pending[i].add(*changes);
+			}
 	};
 	while(mask)
 	{
@@ -693,6 +710,11 @@ bool Compiler::resolve(Stage& stage, unsigned mask, const FunctionScope* scope, 
 		{
 			mask &= ~VARIABLES;
 			VariableResolver resolver;
+			if(pending[VARIABLES_SLOT].emptied)
+			{
+				resolver.redeclare_emptied = true;
+				resolver.emptied_within = scope;
+			}
 			bool changed = resolver.apply(stage, limit(VARIABLES_SLOT), settled);
 			ran(VARIABLES_SLOT, &resolver.get_changes());
 			if(changed)

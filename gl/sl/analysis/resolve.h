@@ -147,6 +147,13 @@ private:
 	ResolveChanges changes;
 
 public:
+	/** With a scope, walks also the functions outside it whose parameters
+	have no place in their body's map, as the function pass empties the
+	bodies of declarations it links to a later definition.  Only those of
+	emptied_within, if set. */
+	bool redeclare_emptied = false;
+	const FunctionScope* emptied_within = nullptr;
+
 	/** With a scope, the bodies of other functions are not walked; settled
 	statements of the scope's bodies only declare their variables. */
 	bool apply(Stage&, const FunctionScope* = nullptr, const StatementSet* = nullptr);

@@ -367,7 +367,10 @@ void VariableResolver::visit(Iteration& iter)
 
 void VariableResolver::visit(FunctionDeclaration& func)
 {
-	if(!scope || scope->count(&func))
+	bool walk = (!scope || scope->count(&func));
+	if(!walk && redeclare_emptied && func.body.variables.empty() && !func.parameters.empty())
+		walk = (!emptied_within || emptied_within->count(&func));
+	if(walk)
 	{
 		current_body = &func.body;
 		TraversingVisitor::visit(func);
