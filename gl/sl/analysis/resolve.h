@@ -139,7 +139,10 @@ private:
 		VariableDeclaration* instance = nullptr;
 		VariableDeclaration* member = nullptr;
 	};
-	std::unordered_map<std::string, NamelessMember> nameless_members;
+	/* Few, and built again on every run: searched in order rather than
+	hashed into nodes allocated each time. */
+	std::vector<NamelessMember> nameless_members;
+	std::string key_buffer;
 	const FunctionScope* scope = nullptr;
 	const StatementSet* settled_statements = nullptr;
 	Block* current_body = nullptr;
@@ -177,6 +180,9 @@ private:
 	void visit(Iteration&) override;
 
 	void declare(VariableDeclaration&);
+	/** Enters the block under the key unless this run entered one there. */
+	std::pair<std::map<std::string, VariableDeclaration*>::iterator, bool> enter_interface_block(const std::string& key, VariableDeclaration&);
+	NamelessMember* find_nameless_member(const std::string& name);
 	void add_nameless_members(const std::string& key, VariableDeclaration& instance);
 	void redeclare(VariableDeclaration& existing, VariableDeclaration* block, VariableDeclaration& redeclared);
 	void merge_redeclaration(VariableDeclaration& from, VariableDeclaration& into);
