@@ -535,9 +535,9 @@ struct PendingBodies
 {
 	bool all = true;
 	FunctionScope bodies;
-	/* The bodies the function pass may have emptied since the last run.  The
-	variable pass reads nothing else of that pass's work: signatures and
-	definition links are not names. */
+	/* The function pass emptied bodies since the last run.  The variable
+	pass reads nothing else of that pass's work: signatures and definition
+	links are not names. */
 	bool emptied = false;
 
 	const FunctionScope* get_scope(const FunctionScope* whole) const { return (all ? whole : &bodies); }
@@ -550,17 +550,12 @@ struct PendingBodies
 		{
 			all = true;
 			bodies.clear();
-			emptied = false;
 		}
 		else
 			bodies.insert(changes.bodies.begin(), changes.bodies.end());
 	}
 
-	void add_function_changes(const ResolveChanges& changes)
-	{
-		if(!all && changes.elsewhere)
-			emptied = true;
-	}
+	void add_emptied() { emptied = true; }
 };
 
 enum ResolverSlot { HIERARCHY_SLOT, TYPES_SLOT, VARIABLES_SLOT, FUNCTIONS_SLOT, EXPRESSIONS_SLOT, N_SLOTS };
@@ -668,12 +663,8 @@ bool Compiler::resolve(Stage& stage, unsigned mask, const FunctionScope* scope, 
 		pending[slot].emptied = false;
 		if(changes)
 			for(unsigned i=0; i<N_SLOTS; ++i)
-			{
-				if(slot==FUNCTIONS_SLOT && i==VARIABLES_SLOT)
-					pending[i].add_function_changes(*changes);
-				else
+				if(slot!=FUNCTIONS_SLOT || i!=VARIABLES_SLOT)
 					pending[i].add(*changes);
-			}
 	};
 	while(mask)
 	{
@@ -711,10 +702,7 @@ bool Compiler::resolve(Stage& stage, unsigned mask, const FunctionScope* scope, 
 			mask &= ~VARIABLES;
 			VariableResolver resolver;
 			if(pending[VARIABLES_SLOT].emptied)
-			{
-				resolver.redeclare_emptied = true;
-				resolver.emptied_within = scope;
-			}
+				resolver.walk_emptied(scope);
 			bool changed = resolver.apply(stage, limit(VARIABLES_SLOT), settled);
 			ran(VARIABLES_SLOT, &resolver.get_changes());
 			if(changed)
@@ -733,6 +721,8 @@ bool Compiler::resolve(Stage& stage, unsigned mask, const FunctionScope* scope, 
 			if(resolver.reused_index())
 				++shortcut_counts.function_index_reuses;
 			ran(FUNCTIONS_SLOT, &resolver.get_changes());
+			if(resolver.emptied_bodies())
+				pending[VARIABLES_SLOT].add_emptied();
 			if(changed)
 			{
 				functions_settled = !resolver.changed_declarations();
@@ -750,7 +740,13 @@ bool Compiler::resolve(Stage& stage, unsigned mask, const FunctionScope* scope, 
 			if(changed)
 			{
 				bool links = resolver.changed_links();
-				if(links || !variables_settled)
+				/* The variable pass reads nothing of the conversions and
+				constructors this pass wraps around linked nodes: after those
+				alone it would only declare again the parameters that the
+				function pass emptied. */
+				bool names = resolver.changed_names();
+				bool redeclare = (links && !names && pending[VARIABLES_SLOT].emptied);
+				if(names || !variables_settled)
 					mask |= VARIABLES;
 				if(links || !functions_settled)
 					mask |= FUNCTIONS;
@@ -764,6 +760,11 @@ bool Compiler::resolve(Stage& stage, unsigned mask, const FunctionScope* scope, 
 				{
 					--expression_repeats;
 					mask |= EXPRESSIONS;
+				}
+				if(redeclare && !(mask&VARIABLES))
+				{
+					VariableResolver().redeclare_emptied(stage, scope);
+					ran(VARIABLES_SLOT, nullptr);
 				}
 			}
 		}

@@ -47,6 +47,7 @@ bool ExpressionResolver::apply(Stage& s, const FunctionScope* sc, const Statemen
 	settled_statements = (sc ? settled : nullptr);
 	changed = false;
 	links_changed = false;
+	names_changed = false;
 	changes = ResolveChanges();
 	s.content.visit(*this);
 	return changed;
@@ -194,7 +195,7 @@ void ExpressionResolver::visit(MemberAccess& access)
 	TypeDeclaration* left_type = access.left->type;
 	TraversingVisitor::visit(access);
 	if(access.left->type!=left_type)
-		links_changed = true;
+		links_changed = names_changed = true;
 	if(access.declaration)
 		set_result(access, access.declaration->type_declaration, access.left->lvalue);
 }
@@ -254,10 +255,19 @@ void ExpressionResolver::visit(BinaryExpression& binary)
 
 void ExpressionResolver::visit(Assignment& assign)
 {
-	TraversingVisitor::visit(assign);
+	// The variable pass builds the target from what the left side holds.
+	bool outer_links = links_changed;
+	links_changed = false;
+	visit(assign.left);
+	names_changed |= links_changed;
+	links_changed |= outer_links;
+	visit(assign.right);
 	if(assign.oper && std::strcmp(assign.oper->token, "="))
 	{
+		const Expression* target = assign.left.get();
 		resolve_binary(assign, true);
+		if(assign.left.get()!=target)
+			names_changed = true;
 		return;
 	}
 

@@ -51,6 +51,7 @@ bool FunctionResolver::apply(Stage& s, const FunctionScope* sc, const StatementS
 	full = !(index->valid && matches_index());
 	complete = true;
 	declarations_changed = false;
+	emptied = false;
 	changes = ResolveChanges();
 	if(full)
 		index->clear();
@@ -195,6 +196,7 @@ void FunctionResolver::enter_declaration(FunctionDeclaration& func)
 				declarations_changed = true;
 			}
 			other.second->definition = &func;
+			emptied |= !other.second->body.variables.empty();
 			other.second->body.body.clear();
 			other.second->body.variables.clear();
 		}

@@ -149,13 +149,18 @@ private:
 	bool replaced = false;
 	ResolveChanges changes;
 
-public:
-	/** With a scope, walks also the functions outside it whose parameters
-	have no place in their body's map, as the function pass empties the
-	bodies of declarations it links to a later definition.  Only those of
-	emptied_within, if set. */
-	bool redeclare_emptied = false;
+	bool emptied = false;
 	const FunctionScope* emptied_within = nullptr;
+
+public:
+	/** Makes a run with a scope walk also the functions outside it whose
+	parameters have no place in their body's map, as the function pass
+	empties the bodies of declarations it links to a later definition.  Only
+	those of within, if set. */
+	void walk_emptied(const FunctionScope* within) { emptied = true; emptied_within = within; }
+	/** Declares the parameters of those functions again: what a run does when
+	nothing else it reads changed since the last. */
+	void redeclare_emptied(Stage&, const FunctionScope* within);
 
 	/** With a scope, the bodies of other functions are not walked; settled
 	statements of the scope's bodies only declare their variables. */
@@ -179,6 +184,7 @@ private:
 	void visit(FunctionDeclaration&) override;
 	void visit(Iteration&) override;
 
+	bool is_emptied(const FunctionDeclaration&) const;
 	void declare(VariableDeclaration&);
 	/** Enters the block under the key unless this run entered one there. */
 	std::pair<std::map<std::string, VariableDeclaration*>::iterator, bool> enter_interface_block(const std::string& key, VariableDeclaration&);
@@ -207,6 +213,7 @@ private:
 	bool in_constant = false;
 	bool changed = false;
 	bool links_changed = false;
+	bool names_changed = false;
 	/** Argument types of the calls being visited, to see whether any changed. */
 	std::vector<TypeDeclaration*> argument_types;
 	const FunctionScope* scope = nullptr;
@@ -220,6 +227,11 @@ public:
 	/** Whether the last pass changed what the variable and function passes
 	read: nodes, the type left of a member access or a call's argument types. */
 	bool changed_links() const { return links_changed; }
+	/** Whether the last pass changed what the variable pass reads: the type
+	left of a member access, the target of an assignment or references it
+	made.  Conversions and constructors it wrapped around linked nodes are
+	read by the function pass alone. */
+	bool changed_names() const { return names_changed; }
 	const ResolveChanges& get_changes() const { return changes; }
 
 private:
@@ -277,6 +289,7 @@ private:
 	/** Every declaration went into the index in this full run. */
 	bool complete = true;
 	bool declarations_changed = false;
+	bool emptied = false;
 	/** The time of the last declaration met; calls see the map as it stood then. */
 	unsigned time = 0;
 	std::size_t next_in_sequence = 0;
@@ -297,6 +310,9 @@ public:
 	/** Whether the last run took the declarations from the stage's index
 	rather than keying them again. */
 	bool reused_index() const { return !full; }
+	/** Whether the last run emptied the variables of a declaration it linked
+	to a later definition. */
+	bool emptied_bodies() const { return emptied; }
 	const ResolveChanges& get_changes() const { return changes; }
 
 private:

@@ -402,15 +402,37 @@ void VariableResolver::visit(Iteration& iter)
 
 void VariableResolver::visit(FunctionDeclaration& func)
 {
-	bool walk = (!scope || scope->count(&func));
-	if(!walk && redeclare_emptied && func.body.variables.empty() && !func.parameters.empty())
-		walk = (!emptied_within || emptied_within->count(&func));
-	if(walk)
+	if(!scope || scope->count(&func) || is_emptied(func))
 	{
 		current_body = &func.body;
 		TraversingVisitor::visit(func);
 		current_body = nullptr;
 	}
+}
+
+bool VariableResolver::is_emptied(const FunctionDeclaration& func) const
+{
+	return emptied && func.body.variables.empty() && !func.parameters.empty() &&
+		(!emptied_within || emptied_within->count(&func));
+}
+
+void VariableResolver::redeclare_emptied(Stage& s, const FunctionScope* within)
+{
+	stage = &s;
+	walk_emptied(within);
+	for(const NodePtr<Statement>& st: s.content.body)
+		if(typeid(*st)==typeid(FunctionDeclaration))
+		{
+			auto& func = static_cast<FunctionDeclaration&>(*st);
+			if(is_emptied(func))
+			{
+				// As the walk of a body that holds nothing.
+				current_block = &func.body;
+				for(const NodePtr<VariableDeclaration>& p: func.parameters)
+					declare(*p);
+			}
+		}
+	current_block = nullptr;
 }
 
 void VariableResolver::add_nameless_members(const std::string& key, VariableDeclaration& instance)
