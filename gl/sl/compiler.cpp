@@ -555,6 +555,12 @@ struct PendingBodies
 			bodies.insert(changes.bodies.begin(), changes.bodies.end());
 	}
 
+	void add(const std::vector<const FunctionDeclaration*>& changed)
+	{
+		if(!all)
+			bodies.insert(changed.begin(), changed.end());
+	}
+
 	void add_emptied() { emptied = true; }
 };
 
@@ -657,13 +663,14 @@ bool Compiler::resolve(Stage& stage, unsigned mask, const FunctionScope* scope, 
 		}
 		return limited;
 	};
-	auto ran = [&pending](ResolverSlot slot, const ResolveChanges* changes) {
+	// Slots left out get none of the run's changes, as they read none of them.
+	auto ran = [&pending](ResolverSlot slot, const ResolveChanges* changes, unsigned left_out = 0) {
 		pending[slot].all = false;
 		pending[slot].bodies.clear();
 		pending[slot].emptied = false;
 		if(changes)
 			for(unsigned i=0; i<N_SLOTS; ++i)
-				if(slot!=FUNCTIONS_SLOT || i!=VARIABLES_SLOT)
+				if(!(left_out&(1<<i)))
 					pending[i].add(*changes);
 	};
 	while(mask)
@@ -720,7 +727,8 @@ bool Compiler::resolve(Stage& stage, unsigned mask, const FunctionScope* scope, 
 			bool changed = resolver.apply(stage, limit(FUNCTIONS_SLOT), settled);
 			if(resolver.reused_index())
 				++shortcut_counts.function_index_reuses;
-			ran(FUNCTIONS_SLOT, &resolver.get_changes());
+			// Signatures and definition links are no names.
+			ran(FUNCTIONS_SLOT, &resolver.get_changes(), 1<<VARIABLES_SLOT);
 			if(resolver.emptied_bodies())
 				pending[VARIABLES_SLOT].add_emptied();
 			if(changed)
@@ -736,7 +744,9 @@ bool Compiler::resolve(Stage& stage, unsigned mask, const FunctionScope* scope, 
 			mask &= ~EXPRESSIONS;
 			ExpressionResolver resolver;
 			bool changed = resolver.apply(stage, limit(EXPRESSIONS_SLOT), settled);
-			ran(EXPRESSIONS_SLOT, &resolver.get_changes());
+			ran(EXPRESSIONS_SLOT, &resolver.get_changes(), (1<<VARIABLES_SLOT)|(1<<FUNCTIONS_SLOT));
+			pending[FUNCTIONS_SLOT].add(resolver.get_link_bodies());
+			pending[VARIABLES_SLOT].add(resolver.get_name_bodies());
 			if(changed)
 			{
 				bool links = resolver.changed_links();

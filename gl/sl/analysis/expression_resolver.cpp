@@ -1,4 +1,5 @@
 #include <cstring>
+#include <typeinfo>
 #include "gl/sl/analysis/detail/basic_type.h"
 #include "gl/sl/analysis/detail/scoped_value.h"
 #include "gl/sl/analysis/reflect.h"
@@ -49,6 +50,8 @@ bool ExpressionResolver::apply(Stage& s, const FunctionScope* sc, const Statemen
 	links_changed = false;
 	names_changed = false;
 	changes = ResolveChanges();
+	link_bodies.clear();
+	name_bodies.clear();
 	s.content.visit(*this);
 	return changed;
 }
@@ -114,16 +117,27 @@ void ExpressionResolver::visit(Block& block)
 		current_statement = i;
 		bool was_changed = changed;
 		bool was_links_changed = links_changed;
+		bool was_names_changed = names_changed;
 		if(top_level)
-			changed = links_changed = false;
+			changed = links_changed = names_changed = false;
 		(*i)->visit(*this);
 		if(top_level)
 		{
 			// Which statement each change was made in.
 			if(changed || links_changed)
+			{
 				changes.add(**i, false);
+				if(links_changed && typeid(**i)==typeid(FunctionDeclaration))
+				{
+					auto* func = static_cast<const FunctionDeclaration*>(i->get());
+					link_bodies.push_back(func);
+					if(names_changed)
+						name_bodies.push_back(func);
+				}
+			}
 			changed |= was_changed;
 			links_changed |= was_links_changed;
+			names_changed |= was_names_changed;
 		}
 	});
 

@@ -219,6 +219,8 @@ private:
 	const FunctionScope* scope = nullptr;
 	const StatementSet* settled_statements = nullptr;
 	ResolveChanges changes;
+	std::vector<const FunctionDeclaration*> link_bodies;
+	std::vector<const FunctionDeclaration*> name_bodies;
 
 public:
 	/** With a scope, the bodies of other functions are not walked, nor the
@@ -233,6 +235,12 @@ public:
 	read by the function pass alone. */
 	bool changed_names() const { return names_changed; }
 	const ResolveChanges& get_changes() const { return changes; }
+	/** The bodies of get_changes where the last pass changed what the
+	function pass reads, each once.  The pass changes nothing that every body
+	reads. */
+	const std::vector<const FunctionDeclaration*>& get_link_bodies() const { return link_bodies; }
+	/** Those where it changed what the variable pass reads. */
+	const std::vector<const FunctionDeclaration*>& get_name_bodies() const { return name_bodies; }
 
 private:
 	BasicTypeDeclaration* find_type(BasicTypeDeclaration::Kind, unsigned size, bool sign) const;
