@@ -711,7 +711,10 @@ bool Compiler::resolve(Stage& stage, unsigned mask, const FunctionScope* scope, 
 			if(pending[VARIABLES_SLOT].emptied)
 				resolver.walk_emptied(scope);
 			bool changed = resolver.apply(stage, limit(VARIABLES_SLOT), settled);
-			ran(VARIABLES_SLOT, &resolver.get_changes());
+			// A body where the pass only linked would be linked alike again.
+			const ResolveChanges& changes = resolver.get_changes();
+			ran(VARIABLES_SLOT, &changes, (changes.elsewhere ? 0 : 1<<VARIABLES_SLOT));
+			pending[VARIABLES_SLOT].add(resolver.get_replaced_bodies());
 			if(changed)
 			{
 				variables_settled = !resolver.changed_nodes();

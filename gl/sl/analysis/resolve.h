@@ -148,6 +148,8 @@ private:
 	Block* current_body = nullptr;
 	bool replaced = false;
 	ResolveChanges changes;
+	std::vector<const FunctionDeclaration*> replaced_bodies;
+	const FunctionDeclaration* current_function = nullptr;
 
 	bool emptied = false;
 	const FunctionScope* emptied_within = nullptr;
@@ -170,6 +172,10 @@ public:
 	expression pass changed what it reads. */
 	bool changed_nodes() const { return replaced; }
 	const ResolveChanges& get_changes() const { return changes; }
+	/** The bodies of get_changes where the last run put nodes in place of
+	others, each once: in the others it only linked, and another run would
+	link them alike. */
+	const std::vector<const FunctionDeclaration*>& get_replaced_bodies() const { return replaced_bodies; }
 
 private:
 	void enter(Block&) override;

@@ -71,6 +71,7 @@ bool VariableResolver::apply(Stage& s, const FunctionScope* sc, const StatementS
 	changed = false;
 	replaced = false;
 	changes = ResolveChanges();
+	replaced_bodies.clear();
 	s.content.visit(*this);
 	for(auto i=s.interface_blocks.begin(); i!=s.interface_blocks.end(); )
 	{
@@ -152,6 +153,8 @@ void VariableResolver::visit(NodePtr<Expression>& expr)
 		target.declaration = nullptr;
 		changed = true;
 		replaced = true;
+		if(current_function && (replaced_bodies.empty() || replaced_bodies.back()!=current_function))
+			replaced_bodies.push_back(current_function);
 	}
 }
 
@@ -404,9 +407,11 @@ void VariableResolver::visit(FunctionDeclaration& func)
 {
 	if(!scope || scope->count(&func) || is_emptied(func))
 	{
+		current_function = &func;
 		current_body = &func.body;
 		TraversingVisitor::visit(func);
 		current_body = nullptr;
+		current_function = nullptr;
 	}
 }
 
