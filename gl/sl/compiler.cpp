@@ -678,6 +678,9 @@ bool Compiler::resolve(Stage& stage, unsigned mask, const FunctionScope* scope, 
 		if(mask&BLOCK_HIERARCHY)
 		{
 			mask &= ~BLOCK_HIERARCHY;
+			// No block moved since the last run.
+			if(!pending[HIERARCHY_SLOT].all && pending[HIERARCHY_SLOT].bodies.empty())
+				continue;
 			BlockHierarchyResolver resolver;
 			resolver.scope = limit(HIERARCHY_SLOT);
 			resolver.settled_statements = (resolver.scope ? settled : nullptr);
@@ -689,7 +692,8 @@ bool Compiler::resolve(Stage& stage, unsigned mask, const FunctionScope* scope, 
 			mask &= ~TYPES;
 			TypeResolver resolver;
 			bool changed = resolver.apply(stage, limit(TYPES_SLOT), settled);
-			ran(TYPES_SLOT, &resolver.get_changes());
+			// The types a run adds hold no blocks.
+			ran(TYPES_SLOT, &resolver.get_changes(), 1<<HIERARCHY_SLOT);
 			if(changed)
 			{
 				// What other bodies or statements read may have changed.
