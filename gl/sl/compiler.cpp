@@ -734,8 +734,12 @@ bool Compiler::resolve(Stage& stage, unsigned mask, const FunctionScope* scope, 
 			bool changed = resolver.apply(stage, limit(FUNCTIONS_SLOT), settled);
 			if(resolver.reused_index())
 				++shortcut_counts.function_index_reuses;
-			// Signatures and definition links are no names.
-			ran(FUNCTIONS_SLOT, &resolver.get_changes(), 1<<VARIABLES_SLOT);
+			/* Signatures and definition links are no names.  A run that left
+			the index valid gave the links that the next would find again. */
+			unsigned left_out = 1<<VARIABLES_SLOT;
+			if(stage.function_index.valid)
+				left_out |= 1<<FUNCTIONS_SLOT;
+			ran(FUNCTIONS_SLOT, &resolver.get_changes(), left_out);
 			if(resolver.emptied_bodies())
 				pending[VARIABLES_SLOT].add_emptied();
 			if(changed)
