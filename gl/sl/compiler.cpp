@@ -755,8 +755,11 @@ bool Compiler::resolve(Stage& stage, unsigned mask, const FunctionScope* scope, 
 			mask &= ~EXPRESSIONS;
 			ExpressionResolver resolver;
 			bool changed = resolver.apply(stage, limit(EXPRESSIONS_SLOT), settled);
-			ran(EXPRESSIONS_SLOT, &resolver.get_changes(), (1<<VARIABLES_SLOT)|(1<<FUNCTIONS_SLOT));
+			/* A body where the pass changed types alone gets the same types
+			from another pass: the operands they follow from are as they were. */
+			ran(EXPRESSIONS_SLOT, &resolver.get_changes(), (1<<VARIABLES_SLOT)|(1<<FUNCTIONS_SLOT)|(1<<EXPRESSIONS_SLOT));
 			pending[FUNCTIONS_SLOT].add(resolver.get_link_bodies());
+			pending[EXPRESSIONS_SLOT].add(resolver.get_link_bodies());
 			pending[VARIABLES_SLOT].add(resolver.get_name_bodies());
 			if(changed)
 			{
