@@ -185,15 +185,16 @@ void ExpressionResolver::visit(Iteration& iter)
 
 void ExpressionResolver::visit(Literal& literal)
 {
+	// The likeliest first: a check that fails compares type names.
 	BasicTypeDeclaration* type = nullptr;
-	if(literal.value.check_type<bool>())
-		type = find_type(BasicTypeDeclaration::BOOL, 1, true);
+	if(literal.value.check_type<float>())
+		type = find_type(BasicTypeDeclaration::FLOAT, 32, true);
 	else if(literal.value.check_type<int>())
 		type = find_type(BasicTypeDeclaration::INT, 32, true);
 	else if(literal.value.check_type<unsigned>())
 		type = find_type(BasicTypeDeclaration::INT, 32, false);
-	else if(literal.value.check_type<float>())
-		type = find_type(BasicTypeDeclaration::FLOAT, 32, true);
+	else if(literal.value.check_type<bool>())
+		type = find_type(BasicTypeDeclaration::BOOL, 1, true);
 	set_result(literal, type, false);
 }
 
