@@ -787,8 +787,14 @@ bool Compiler::resolve(Stage& stage, unsigned mask, const FunctionScope* scope, 
 				}
 				if(redeclare && !(mask&VARIABLES))
 				{
-					VariableResolver().redeclare_emptied(stage, scope);
-					ran(VARIABLES_SLOT, nullptr);
+					const PendingBodies& variables = pending[VARIABLES_SLOT];
+					if(variables.all || variables.bodies.empty())
+					{
+						VariableResolver().redeclare_emptied(stage, scope);
+						ran(VARIABLES_SLOT, nullptr);
+					}
+					else
+						mask |= VARIABLES;
 				}
 			}
 		}
