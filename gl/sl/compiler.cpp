@@ -538,6 +538,10 @@ struct PendingBodies
 {
 	bool all = true;
 	FunctionScope bodies;
+	/* The function pass emptied bodies since the last run.  The variable
+	pass reads nothing else of that pass's work: signatures and definition
+	links are not names. */
+	bool emptied = false;
 
 	const FunctionScope* get_scope(const FunctionScope* whole) const { return (all ? whole : &bodies); }
 
@@ -553,6 +557,14 @@ struct PendingBodies
 		else
 			bodies.insert(changes.bodies.begin(), changes.bodies.end());
 	}
+
+	void add(const std::vector<const FunctionDeclaration*>& changed)
+	{
+		if(!all)
+			bodies.insert(changed.begin(), changed.end());
+	}
+
+	void add_emptied() { emptied = true; }
 };
 
 enum ResolverSlot { HIERARCHY_SLOT, TYPES_SLOT, VARIABLES_SLOT, FUNCTIONS_SLOT, EXPRESSIONS_SLOT, N_SLOTS };
@@ -654,18 +666,24 @@ bool Compiler::resolve(Stage& stage, unsigned mask, const FunctionScope* scope, 
 		}
 		return limited;
 	};
-	auto ran = [&pending](ResolverSlot slot, const ResolveChanges* changes) {
+	// Slots left out get none of the run's changes, as they read none of them.
+	auto ran = [&pending](ResolverSlot slot, const ResolveChanges* changes, unsigned left_out = 0) {
 		pending[slot].all = false;
 		pending[slot].bodies.clear();
+		pending[slot].emptied = false;
 		if(changes)
-			for(PendingBodies& p: pending)
-				p.add(*changes);
+			for(unsigned i=0; i<N_SLOTS; ++i)
+				if(!(left_out&(1<<i)))
+					pending[i].add(*changes);
 	};
 	while(mask)
 	{
 		if(mask&BLOCK_HIERARCHY)
 		{
 			mask &= ~BLOCK_HIERARCHY;
+			// No block moved since the last run.
+			if(!pending[HIERARCHY_SLOT].all && pending[HIERARCHY_SLOT].bodies.empty())
+				continue;
 			BlockHierarchyResolver resolver;
 			resolver.scope = limit(HIERARCHY_SLOT);
 			resolver.settled_statements = (resolver.scope ? settled : nullptr);
@@ -677,7 +695,8 @@ bool Compiler::resolve(Stage& stage, unsigned mask, const FunctionScope* scope, 
 			mask &= ~TYPES;
 			TypeResolver resolver;
 			bool changed = resolver.apply(stage, limit(TYPES_SLOT), settled);
-			ran(TYPES_SLOT, &resolver.get_changes());
+			// The types a run adds hold no blocks.
+			ran(TYPES_SLOT, &resolver.get_changes(), 1<<HIERARCHY_SLOT);
 			if(changed)
 			{
 				// What other bodies or statements read may have changed.
@@ -696,8 +715,13 @@ bool Compiler::resolve(Stage& stage, unsigned mask, const FunctionScope* scope, 
 		{
 			mask &= ~VARIABLES;
 			VariableResolver resolver;
+			if(pending[VARIABLES_SLOT].emptied)
+				resolver.walk_emptied(scope);
 			bool changed = resolver.apply(stage, limit(VARIABLES_SLOT), settled);
-			ran(VARIABLES_SLOT, &resolver.get_changes());
+			// A body where the pass only linked would be linked alike again.
+			const ResolveChanges& changes = resolver.get_changes();
+			ran(VARIABLES_SLOT, &changes, (changes.elsewhere ? 0 : 1<<VARIABLES_SLOT));
+			pending[VARIABLES_SLOT].add(resolver.get_replaced_bodies());
 			if(changed)
 			{
 				variables_settled = !resolver.changed_nodes();
@@ -713,7 +737,14 @@ bool Compiler::resolve(Stage& stage, unsigned mask, const FunctionScope* scope, 
 			bool changed = resolver.apply(stage, limit(FUNCTIONS_SLOT), settled);
 			if(resolver.reused_index())
 				++shortcut_counts.function_index_reuses;
-			ran(FUNCTIONS_SLOT, &resolver.get_changes());
+			/* Signatures and definition links are no names.  A run that left
+			the index valid gave the links that the next would find again. */
+			unsigned left_out = 1<<VARIABLES_SLOT;
+			if(stage.function_index.valid)
+				left_out |= 1<<FUNCTIONS_SLOT;
+			ran(FUNCTIONS_SLOT, &resolver.get_changes(), left_out);
+			if(resolver.emptied_bodies())
+				pending[VARIABLES_SLOT].add_emptied();
 			if(changed)
 			{
 				functions_settled = !resolver.changed_declarations();
@@ -727,11 +758,22 @@ bool Compiler::resolve(Stage& stage, unsigned mask, const FunctionScope* scope, 
 			mask &= ~EXPRESSIONS;
 			ExpressionResolver resolver;
 			bool changed = resolver.apply(stage, limit(EXPRESSIONS_SLOT), settled);
-			ran(EXPRESSIONS_SLOT, &resolver.get_changes());
+			/* A body where the pass changed types alone gets the same types
+			from another pass: the operands they follow from are as they were. */
+			ran(EXPRESSIONS_SLOT, &resolver.get_changes(), (1<<VARIABLES_SLOT)|(1<<FUNCTIONS_SLOT)|(1<<EXPRESSIONS_SLOT));
+			pending[FUNCTIONS_SLOT].add(resolver.get_link_bodies());
+			pending[EXPRESSIONS_SLOT].add(resolver.get_link_bodies());
+			pending[VARIABLES_SLOT].add(resolver.get_name_bodies());
 			if(changed)
 			{
 				bool links = resolver.changed_links();
-				if(links || !variables_settled)
+				/* The variable pass reads nothing of the conversions and
+				constructors this pass wraps around linked nodes: after those
+				alone it would only declare again the parameters that the
+				function pass emptied. */
+				bool names = resolver.changed_names();
+				bool redeclare = (links && !names && pending[VARIABLES_SLOT].emptied);
+				if(names || !variables_settled)
 					mask |= VARIABLES;
 				if(links || !functions_settled)
 					mask |= FUNCTIONS;
@@ -745,6 +787,17 @@ bool Compiler::resolve(Stage& stage, unsigned mask, const FunctionScope* scope, 
 				{
 					--expression_repeats;
 					mask |= EXPRESSIONS;
+				}
+				if(redeclare && !(mask&VARIABLES))
+				{
+					const PendingBodies& variables = pending[VARIABLES_SLOT];
+					if(variables.all || variables.bodies.empty())
+					{
+						VariableResolver().redeclare_emptied(stage, scope);
+						ran(VARIABLES_SLOT, nullptr);
+					}
+					else
+						mask |= VARIABLES;
 				}
 			}
 		}

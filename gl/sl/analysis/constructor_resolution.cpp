@@ -260,6 +260,7 @@ void ExpressionResolver::read_matrix_columns(FunctionCall& call, BasicTypeDeclar
 	call.arguments = std::move(columns);
 	changed = true;
 	links_changed = true;
+	names_changed = true;
 }
 
 bool ExpressionResolver::regroup_columns(FunctionCall& call, BasicTypeDeclaration& type)

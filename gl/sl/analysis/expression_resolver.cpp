@@ -1,4 +1,5 @@
 #include <cstring>
+#include <typeinfo>
 #include "gl/sl/analysis/detail/basic_type.h"
 #include "gl/sl/analysis/detail/scoped_value.h"
 #include "gl/sl/analysis/reflect.h"
@@ -47,7 +48,10 @@ bool ExpressionResolver::apply(Stage& s, const FunctionScope* sc, const Statemen
 	settled_statements = (sc ? settled : nullptr);
 	changed = false;
 	links_changed = false;
+	names_changed = false;
 	changes = ResolveChanges();
+	link_bodies.clear();
+	name_bodies.clear();
 	s.content.visit(*this);
 	return changed;
 }
@@ -113,16 +117,27 @@ void ExpressionResolver::visit(Block& block)
 		current_statement = i;
 		bool was_changed = changed;
 		bool was_links_changed = links_changed;
+		bool was_names_changed = names_changed;
 		if(top_level)
-			changed = links_changed = false;
+			changed = links_changed = names_changed = false;
 		(*i)->visit(*this);
 		if(top_level)
 		{
 			// Which statement each change was made in.
 			if(changed || links_changed)
+			{
 				changes.add(**i, false);
+				if(links_changed && typeid(**i)==typeid(FunctionDeclaration))
+				{
+					auto* func = static_cast<const FunctionDeclaration*>(i->get());
+					link_bodies.push_back(func);
+					if(names_changed)
+						name_bodies.push_back(func);
+				}
+			}
 			changed |= was_changed;
 			links_changed |= was_links_changed;
+			names_changed |= was_names_changed;
 		}
 	});
 
@@ -170,15 +185,16 @@ void ExpressionResolver::visit(Iteration& iter)
 
 void ExpressionResolver::visit(Literal& literal)
 {
+	// The likeliest first: a check that fails compares type names.
 	BasicTypeDeclaration* type = nullptr;
-	if(literal.value.check_type<bool>())
-		type = find_type(BasicTypeDeclaration::BOOL, 1, true);
+	if(literal.value.check_type<float>())
+		type = find_type(BasicTypeDeclaration::FLOAT, 32, true);
 	else if(literal.value.check_type<int>())
 		type = find_type(BasicTypeDeclaration::INT, 32, true);
 	else if(literal.value.check_type<unsigned>())
 		type = find_type(BasicTypeDeclaration::INT, 32, false);
-	else if(literal.value.check_type<float>())
-		type = find_type(BasicTypeDeclaration::FLOAT, 32, true);
+	else if(literal.value.check_type<bool>())
+		type = find_type(BasicTypeDeclaration::BOOL, 1, true);
 	set_result(literal, type, false);
 }
 
@@ -194,7 +210,7 @@ void ExpressionResolver::visit(MemberAccess& access)
 	TypeDeclaration* left_type = access.left->type;
 	TraversingVisitor::visit(access);
 	if(access.left->type!=left_type)
-		links_changed = true;
+		links_changed = names_changed = true;
 	if(access.declaration)
 		set_result(access, access.declaration->type_declaration, access.left->lvalue);
 }
@@ -254,10 +270,19 @@ void ExpressionResolver::visit(BinaryExpression& binary)
 
 void ExpressionResolver::visit(Assignment& assign)
 {
-	TraversingVisitor::visit(assign);
+	// The variable pass builds the target from what the left side holds.
+	bool outer_links = links_changed;
+	links_changed = false;
+	visit(assign.left);
+	names_changed |= links_changed;
+	links_changed |= outer_links;
+	visit(assign.right);
 	if(assign.oper && std::strcmp(assign.oper->token, "="))
 	{
+		const Expression* target = assign.left.get();
 		resolve_binary(assign, true);
+		if(assign.left.get()!=target)
+			names_changed = true;
 		return;
 	}
 

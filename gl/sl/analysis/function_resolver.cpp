@@ -69,6 +69,7 @@ bool FunctionResolver::apply(Stage& s, const FunctionScope* sc, const StatementS
 	full = !(index->valid && matches_index());
 	complete = true;
 	declarations_changed = false;
+	emptied = false;
 	changes = ResolveChanges();
 	if(full)
 	{
@@ -240,6 +241,7 @@ void FunctionResolver::enter_declaration(FunctionDeclaration& func)
 				declarations_changed = true;
 			}
 			other.declaration->definition = &func;
+			emptied |= !other.declaration->body.variables.empty();
 			other.declaration->body.body.clear();
 			other.declaration->body.variables.clear();
 		}

@@ -139,14 +139,31 @@ private:
 		VariableDeclaration* instance = nullptr;
 		VariableDeclaration* member = nullptr;
 	};
-	std::unordered_map<std::string, NamelessMember> nameless_members;
+	/* Few, and built again on every run: searched in order rather than
+	hashed into nodes allocated each time. */
+	std::vector<NamelessMember> nameless_members;
+	std::string key_buffer;
 	const FunctionScope* scope = nullptr;
 	const StatementSet* settled_statements = nullptr;
 	Block* current_body = nullptr;
 	bool replaced = false;
 	ResolveChanges changes;
+	std::vector<const FunctionDeclaration*> replaced_bodies;
+	const FunctionDeclaration* current_function = nullptr;
+
+	bool emptied = false;
+	const FunctionScope* emptied_within = nullptr;
 
 public:
+	/** Makes a run with a scope walk also the functions outside it whose
+	parameters have no place in their body's map, as the function pass
+	empties the bodies of declarations it links to a later definition.  Only
+	those of within, if set. */
+	void walk_emptied(const FunctionScope* within) { emptied = true; emptied_within = within; }
+	/** Declares the parameters of those functions again: what a run does when
+	nothing else it reads changed since the last. */
+	void redeclare_emptied(Stage&, const FunctionScope* within);
+
 	/** With a scope, the bodies of other functions are not walked; settled
 	statements of the scope's bodies only declare their variables. */
 	bool apply(Stage&, const FunctionScope* = nullptr, const StatementSet* = nullptr);
@@ -155,6 +172,10 @@ public:
 	expression pass changed what it reads. */
 	bool changed_nodes() const { return replaced; }
 	const ResolveChanges& get_changes() const { return changes; }
+	/** The bodies of get_changes where the last run put nodes in place of
+	others, each once: in the others it only linked, and another run would
+	link them alike. */
+	const std::vector<const FunctionDeclaration*>& get_replaced_bodies() const { return replaced_bodies; }
 
 private:
 	void enter(Block&) override;
@@ -169,7 +190,11 @@ private:
 	void visit(FunctionDeclaration&) override;
 	void visit(Iteration&) override;
 
+	bool is_emptied(const FunctionDeclaration&) const;
 	void declare(VariableDeclaration&);
+	/** Enters the block under the key unless this run entered one there. */
+	std::pair<std::map<std::string, VariableDeclaration*>::iterator, bool> enter_interface_block(const std::string& key, VariableDeclaration&);
+	NamelessMember* find_nameless_member(const std::string& name);
 	void add_nameless_members(const std::string& key, VariableDeclaration& instance);
 	void redeclare(VariableDeclaration& existing, VariableDeclaration* block, VariableDeclaration& redeclared);
 	void merge_redeclaration(VariableDeclaration& from, VariableDeclaration& into);
@@ -194,11 +219,14 @@ private:
 	bool in_constant = false;
 	bool changed = false;
 	bool links_changed = false;
+	bool names_changed = false;
 	/** Argument types of the calls being visited, to see whether any changed. */
 	std::vector<TypeDeclaration*> argument_types;
 	const FunctionScope* scope = nullptr;
 	const StatementSet* settled_statements = nullptr;
 	ResolveChanges changes;
+	std::vector<const FunctionDeclaration*> link_bodies;
+	std::vector<const FunctionDeclaration*> name_bodies;
 
 public:
 	/** With a scope, the bodies of other functions are not walked, nor the
@@ -207,7 +235,18 @@ public:
 	/** Whether the last pass changed what the variable and function passes
 	read: nodes, the type left of a member access or a call's argument types. */
 	bool changed_links() const { return links_changed; }
+	/** Whether the last pass changed what the variable pass reads: the type
+	left of a member access, the target of an assignment or references it
+	made.  Conversions and constructors it wrapped around linked nodes are
+	read by the function pass alone. */
+	bool changed_names() const { return names_changed; }
 	const ResolveChanges& get_changes() const { return changes; }
+	/** The bodies of get_changes where the last pass changed what the
+	function pass reads, each once.  The pass changes nothing that every body
+	reads. */
+	const std::vector<const FunctionDeclaration*>& get_link_bodies() const { return link_bodies; }
+	/** Those where it changed what the variable pass reads. */
+	const std::vector<const FunctionDeclaration*>& get_name_bodies() const { return name_bodies; }
 
 private:
 	BasicTypeDeclaration* find_type(BasicTypeDeclaration::Kind, unsigned size, bool sign) const;
@@ -264,6 +303,7 @@ private:
 	/** Every declaration went into the index in this full run. */
 	bool complete = true;
 	bool declarations_changed = false;
+	bool emptied = false;
 	/** The time of the last declaration met; calls see the map as it stood then. */
 	unsigned time = 0;
 	std::size_t next_in_sequence = 0;
@@ -284,6 +324,9 @@ public:
 	/** Whether the last run took the declarations from the stage's index
 	rather than keying them again. */
 	bool reused_index() const { return !full; }
+	/** Whether the last run emptied the variables of a declaration it linked
+	to a later definition. */
+	bool emptied_bodies() const { return emptied; }
 	const ResolveChanges& get_changes() const { return changes; }
 
 private:

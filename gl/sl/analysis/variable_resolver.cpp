@@ -64,11 +64,22 @@ bool VariableResolver::apply(Stage& s, const FunctionScope* sc, const StatementS
 	stage = &s;
 	scope = sc;
 	settled_statements = (sc ? settled : nullptr);
-	s.interface_blocks.clear();
+	/* The map is rebuilt in place, as the block maps are: most keys come
+	back on every run. */
+	for(auto& kv: s.interface_blocks)
+		kv.second = nullptr;
 	changed = false;
 	replaced = false;
 	changes = ResolveChanges();
+	replaced_bodies.clear();
 	s.content.visit(*this);
+	for(auto i=s.interface_blocks.begin(); i!=s.interface_blocks.end(); )
+	{
+		if(i->second)
+			++i;
+		else
+			i = s.interface_blocks.erase(i);
+	}
 	for(VariableDeclaration* var: redeclared_builtins)
 		var->source = 0;
 	if(!nodes_to_remove.empty())
@@ -142,6 +153,8 @@ void VariableResolver::visit(NodePtr<Expression>& expr)
 		target.declaration = nullptr;
 		changed = true;
 		replaced = true;
+		if(current_function && (replaced_bodies.empty() || replaced_bodies.back()!=current_function))
+			replaced_bodies.push_back(current_function);
 	}
 }
 
@@ -159,14 +172,13 @@ void VariableResolver::visit(VariableReference& ref)
 
 	if(!decl && !nameless_members.empty())
 	{
-		auto i = nameless_members.find(ref.name);
-		if(i!=nameless_members.end())
+		if(const NamelessMember* nameless = find_nameless_member(ref.name))
 		{
 			auto* block_ref = new VariableReference;
 			block_ref->source = ref.source;
 			block_ref->line = ref.line;
-			block_ref->name = *i->second.key;
-			block_ref->declaration = i->second.instance;
+			block_ref->name = *nameless->key;
+			block_ref->declaration = nameless->instance;
 
 			auto* access = new MemberAccess;
 			access->source = ref.source;
@@ -319,11 +331,10 @@ void VariableResolver::declare(VariableDeclaration& var)
 		existing = i->second;
 	else if(current_block==&stage->content)
 	{
-		auto j = nameless_members.find(var.name);
-		if(j!=nameless_members.end())
+		if(const NamelessMember* nameless = find_nameless_member(var.name))
 		{
-			existing = j->second.member;
-			block = j->second.instance;
+			existing = nameless->member;
+			block = nameless->instance;
 		}
 	}
 
@@ -340,12 +351,39 @@ void VariableResolver::declare(VariableDeclaration& var)
 		current_block->variables.emplace(var.name, &var);
 	if(var.block_declaration)
 	{
-		auto emplaced = stage->interface_blocks.emplace(get_interface_block_key(var.interface, var.block_declaration->block_name), &var);
+		// The key of get_interface_block_key, built in place.
+		key_buffer.assign(var.interface);
+		key_buffer += ' ';
+		key_buffer += var.block_declaration->block_name;
+		auto emplaced = enter_interface_block(key_buffer, var);
 		if(!is_nameless_block(var))
-			stage->interface_blocks.emplace(var.name, &var);
+			enter_interface_block(var.name, var);
 		else if(emplaced.second)
 			add_nameless_members(emplaced.first->first, var);
 	}
+}
+
+std::pair<std::map<std::string, VariableDeclaration*>::iterator, bool> VariableResolver::enter_interface_block(
+	const std::string& key, VariableDeclaration& var)
+{
+	auto& blocks = stage->interface_blocks;
+	auto i = blocks.lower_bound(key);
+	if(i!=blocks.end() && i->first==key)
+	{
+		if(i->second)
+			return std::make_pair(i, false);
+		i->second = &var;
+		return std::make_pair(i, true);
+	}
+	return std::make_pair(blocks.emplace_hint(i, key, &var), true);
+}
+
+VariableResolver::NamelessMember* VariableResolver::find_nameless_member(const std::string& name)
+{
+	for(NamelessMember& m: nameless_members)
+		if(m.member->name==name)
+			return &m;
+	return nullptr;
 }
 
 void VariableResolver::visit(Iteration& iter)
@@ -367,12 +405,39 @@ void VariableResolver::visit(Iteration& iter)
 
 void VariableResolver::visit(FunctionDeclaration& func)
 {
-	if(!scope || scope->count(&func))
+	if(!scope || scope->count(&func) || is_emptied(func))
 	{
+		current_function = &func;
 		current_body = &func.body;
 		TraversingVisitor::visit(func);
 		current_body = nullptr;
+		current_function = nullptr;
 	}
+}
+
+bool VariableResolver::is_emptied(const FunctionDeclaration& func) const
+{
+	return emptied && func.body.variables.empty() && !func.parameters.empty() &&
+		(!emptied_within || emptied_within->count(&func));
+}
+
+void VariableResolver::redeclare_emptied(Stage& s, const FunctionScope* within)
+{
+	stage = &s;
+	walk_emptied(within);
+	for(const NodePtr<Statement>& st: s.content.body)
+		if(typeid(*st)==typeid(FunctionDeclaration))
+		{
+			auto& func = static_cast<FunctionDeclaration&>(*st);
+			if(is_emptied(func))
+			{
+				// As the walk of a body that holds nothing.
+				current_block = &func.body;
+				for(const NodePtr<VariableDeclaration>& p: func.parameters)
+					declare(*p);
+			}
+		}
+	current_block = nullptr;
 }
 
 void VariableResolver::add_nameless_members(const std::string& key, VariableDeclaration& instance)
@@ -381,9 +446,13 @@ void VariableResolver::add_nameless_members(const std::string& key, VariableDecl
 	for(const auto& s: instance.block_declaration->members.body)
 		if(auto* member = leaf_cast<VariableDeclaration>(s.get()))
 		{
-			NamelessMember& entry = nameless_members[member->name];
-			if(!entry.instance || key<*entry.key)
-				entry = { &key, &instance, member };
+			if(NamelessMember* entry = find_nameless_member(member->name))
+			{
+				if(key<*entry->key)
+					*entry = { &key, &instance, member };
+			}
+			else
+				nameless_members.push_back({ &key, &instance, member });
 		}
 }
 

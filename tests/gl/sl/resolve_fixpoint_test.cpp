@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include "gl/sl/analysis/resolve.h"
 #include "gl/sl/stage.h"
+#include "gl/sl/syntax_utils.h"
 #include "tests/gl/sl/resolved_source.h"
 
 using namespace Qor::GL::SL;
@@ -195,5 +196,51 @@ TEST(ResolveFixpoint, ChangesAreReportedByTheBodyTheyAreIn)
 		{
 			EXPECT_EQ((c.report==BODY ? FunctionScope{ &f } : FunctionScope()), changes.bodies);
 		}
+	}
+}
+
+namespace {
+
+/** Each function's variable map, by the position of the declaration among
+the parameters (or -1 for a local), in stage order. */
+std::vector<std::string> describe_function_variables(Stage& stage)
+{
+	std::vector<std::string> out;
+	for(const NodePtr<Statement>& st: stage.content.body)
+		if(auto* func = dynamic_cast<FunctionDeclaration*>(st.get()))
+			for(const auto* kv: get_sorted_variables(func->body))
+			{
+				int index = -1;
+				for(std::size_t i=0; i<func->parameters.size(); ++i)
+					if(func->parameters[i].get()==kv->second)
+						index = i;
+				out.push_back(func->name+": "+kv->first+" "+std::to_string(index));
+			}
+	return out;
+}
+
+}
+
+TEST(ResolveFixpoint, EmptiedBodiesDeclareTheirParametersAgain)
+{
+	/* The function pass empties the bodies of declarations it links to a
+	later definition, after the variable pass declared their parameters:
+	the next variable pass declares them again, though it walks only the
+	bodies that changed. */
+	struct Case { const char* text; std::vector<std::string> variables; };
+	const Case cases[] = {
+		{ "vec3 g(vec3 x, float k);\nvec3 h(vec3 x) { return g(x, 1.0).zyx; }\nvec3 g(vec3 x, float k) { return x*k; }\n"
+			"#pragma QOR stage(fragment)\nout vec4 c;\nvoid main() { c = vec4(h(vec3(1.0)), 1.0); }\n",
+			{ "g: k 1", "g: x 0", "h: x 0", "g: k 1", "g: x 0" } },
+		// The overridden definition loses its local.
+		{ "virtual float f(float a) { float b = a*2.0; return b; }\nfloat f(float a) override { return a; }\n"
+			"#pragma QOR stage(fragment)\nout vec4 c;\nvoid main() { c = vec4(f(1.0)); }\n",
+			{ "f: a 0", "f: a 0" } },
+	};
+	for(const Case& c: cases)
+	{
+		SCOPED_TRACE(c.text);
+		ResolvedSource src(c.text);
+		EXPECT_EQ(c.variables, describe_function_variables(src.get_stage(Stage::FRAGMENT)));
 	}
 }

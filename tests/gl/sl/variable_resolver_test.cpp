@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "core/format.h"
+#include "gl/sl/analysis/resolve.h"
 #include "tests/gl/sl/resolved_source.h"
 
 using namespace Qor;
@@ -161,4 +162,27 @@ TEST(VariableResolver, RedeclaredBuiltinBlock)
 	ASSERT_TRUE(access);
 	EXPECT_EQ(block, static_cast<VariableReference&>(*access->left).declaration);
 	EXPECT_TRUE(src.is_fixpoint());
+}
+
+TEST(VariableResolver, EachRunRebuildsTheInterfaceBlockMap)
+{
+	/* The map keeps its entries from run to run: what the stage no longer
+	declares must still go, and a member shared by two nameless blocks
+	belongs to the one with the lowest key on every run. */
+	ResolvedSource src(format("%suniform Extra { float power; };\nuniform Named { vec2 u; } named;\n"
+		"void main() { float x = power; }\n", declarations));
+	Stage& stage = src.get_stage();
+	std::map<std::string, VariableDeclaration*> expected = stage.interface_blocks;
+	EXPECT_EQ(4U, expected.size());
+	EXPECT_EQ(&src.get_variable("named"), expected.at("named"));
+	stage.interface_blocks["out Gone"] = &src.get_variable("named");
+	stage.interface_blocks["uniform Extra"] = nullptr;
+	for(unsigned i=0; i<2; ++i)
+	{
+		VariableResolver().apply(stage);
+		EXPECT_EQ(expected, stage.interface_blocks);
+		auto* init = dynamic_cast<MemberAccess*>(find_nodes<VariableDeclaration>(stage.content).back()->init_expression.get());
+		ASSERT_TRUE(init);
+		EXPECT_EQ("uniform Extra", dynamic_cast<VariableReference&>(*init->left).name);
+	}
 }
