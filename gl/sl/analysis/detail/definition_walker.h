@@ -14,7 +14,7 @@ namespace Qor {
 namespace GL {
 namespace SL {
 
-class Stage;
+struct Stage;
 
 namespace Detail {
 
