@@ -124,25 +124,25 @@ void DefinitionFlow::apply(Stage& s)
 	std::swap(exiting_functions, body_exits);
 	/* A caller is walked again where what its calls do changed.  Callees
 	mostly stand before their callers, so one round over the functions
-	mostly does. */
+	mostly does; a round that changed something is followed by one that
+	looks at the callers before.  Only a body walked before the last change
+	can have a callee that changed since. */
+	std::uint64_t last_change = n_walks;
 	for(bool again=true; again; )
 	{
 		again = false;
 		for(FunctionDeclaration* func: functions)
 		{
 			Body& b = bodies.find(func)->second;
-			if(!b.pending)
+			if(!b.pending && (b.walked>=last_change || !calls_changed_since_walk(b)))
 				continue;
+			b.walked = ++n_walks;
 			walk_body(*func, b);
 			if(!update_calls(*func, b))
 				continue;
 			changed_calls.insert(func);
-			for(auto& c: bodies)
-				if(!c.second.pending && std::any_of(c.second.callees.begin(), c.second.callees.end(), [func](const std::pair<const Node*, unsigned>& e){ return e.first==func; }))
-				{
-					c.second.pending = true;
-					again = true;
-				}
+			b.calls_changed_at = last_change = n_walks;
+			again = true;
 		}
 	}
 	std::swap(exiting_functions, body_exits);

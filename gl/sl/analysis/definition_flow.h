@@ -77,6 +77,10 @@ private:
 		std::vector<Statement*> handed;
 		/** Something changed since its last walk. */
 		bool pending = true;
+		/** The flow's count of walks at its last walk, and at the last one
+		that changed what its calls do. */
+		std::uint64_t walked = 0;
+		std::uint64_t calls_changed_at = 0;
 		/** Marks it among the stage's bodies on the apply under way. */
 		unsigned listed = 0;
 		/** What a call of it did to its caller's walk when it was last
@@ -146,6 +150,7 @@ private:
 	std::unordered_map<const FunctionDeclaration*, bool> body_exits;
 	/** The bodies whose calls do otherwise since the last apply. */
 	PointerSet<const Node*> changed_calls;
+	std::uint64_t n_walks = 0;
 	unsigned list_stamp = 0;
 
 	/** The stage's variables as the kept walks started from them. */
@@ -242,6 +247,7 @@ private:
 	bool replay(const Unit&, bool handed_changed);
 	bool calls_changed(const Unit&) const;
 	bool calls_changed(const Body&) const;
+	bool calls_changed_since_walk(const Body&) const;
 	static void add_callees(Body&, const Unit&);
 	static void remove_callees(Body&, const Unit&);
 	/** Adds or takes back what a unit's reads and exits saw. */

@@ -131,6 +131,16 @@ bool DefinitionFlow::calls_changed(const Body& b) const
 	return std::any_of(b.callees.begin(), b.callees.end(), [this](const std::pair<const Node*, unsigned>& c){ return changed_calls.count(c.first); });
 }
 
+bool DefinitionFlow::calls_changed_since_walk(const Body& b) const
+{
+	return std::any_of(b.callees.begin(), b.callees.end(), [this, &b](const std::pair<const Node*, unsigned>& c){
+		if(!changed_calls.count(c.first))
+			return false;
+		auto i = bodies.find(c.first);
+		return i!=bodies.end() && i->second.calls_changed_at>b.walked;
+	});
+}
+
 void DefinitionFlow::add_callees(Body& b, const Unit& u)
 {
 	for(const Node* f: u.callees)
