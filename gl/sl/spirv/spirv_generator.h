@@ -124,7 +124,7 @@ private:
 	std::pmr::map<std::string, Id> instruction_set_ids{ &arena };
 	/** Id and type id of every declaration; a type id of 0 marks a type or
 	an id handed out before its declaration was generated. */
-	std::pmr::map<Node*, std::pair<Id, Id>> declared_ids{ &arena };
+	std::pmr::unordered_map<Node*, std::pair<Id, Id>> declared_ids{ &arena };
 	/** The declared types by address, the order in which an equivalent
 	type is looked for. */
 	std::pmr::map<TypeDeclaration*, Id> type_ids{ &arena };
