@@ -30,11 +30,13 @@ public:
 	}
 };
 
-Stage& compile_fragment(Compiler& compiler, const std::string& body)
+/** main with the given body, after get or, declared first, before it. */
+Stage& compile_fragment(Compiler& compiler, const std::string& body, bool callee_after = false)
 {
+	const std::string get = "void get(out float x) { x = b; }\n";
 	compiler.set_source("#pragma QOR stage(fragment)\nuniform float a;\nuniform float b;\nout vec4 frag_color;\n"
-		"void get(out float x) { x = b; }\n"
-		"void main()\n{\n"+body+"}\n", "walk.glsl");
+		+(callee_after ? "void get(out float x);\n" : get)
+		+"void main()\n{\n"+body+"}\n"+(callee_after ? get : std::string()), "walk.glsl");
 	CompilerTestPeer::set_run_optimizer(compiler, false);
 	compiler.compile(Compiler::MODULE);
 	for(Stage& s: CompilerTestPeer::get_module(compiler).stages)
@@ -144,26 +146,33 @@ TEST(DefinitionFlowTest, CallerIsWalkedAgainWhereOnlyWhatItsCalleeWritesChanged)
 {
 	/* Only the callee changed, and it still neither discards nor exits:
 	its argument is no longer written, so the read after the call sees the
-	value before it again. */
-	Compiler compiler(Features::latest(OPENGL));
-	Stage& stage = compile_fragment(compiler, "float v = a;\nget(v);\nfrag_color.x = v;\n");
-	FunctionDeclaration& main_func = find_main(stage);
-	FunctionDeclaration& get_func = find_function(stage, "get");
+	value before it again.  A caller before the callee's body is walked
+	once the callee has been. */
+	for(bool callee_after: { false, true })
+	{
+		SCOPED_TRACE(callee_after ? "callee after its caller" : "callee before its caller");
+		Compiler compiler(Features::latest(OPENGL));
+		Stage& stage = compile_fragment(compiler, "float v = a;\nget(v);\nfrag_color.x = v;\n", callee_after);
+		FunctionDeclaration& main_func = find_main(stage);
+		FunctionDeclaration& get_func = find_function(stage, "get");
 
-	DefinitionFlow kept;
-	kept.apply(stage);
-	get_func.parameters.front()->interface = "in";
-	kept.forget(&get_func);
-	unsigned disagreements = 0;
-	kept.disagreements = &disagreements;
-	kept.apply(stage);
-	EXPECT_EQ(0U, disagreements);
+		DefinitionFlow kept;
+		kept.apply(stage);
+		for(NodePtr<Statement>& st: stage.content.body)
+			if(auto* func = dynamic_cast<FunctionDeclaration*>(st.get()); func && func->name=="get")
+				func->parameters.front()->interface = "in";
+		kept.forget(&get_func);
+		unsigned disagreements = 0;
+		kept.disagreements = &disagreements;
+		kept.apply(stage);
+		EXPECT_EQ(0U, disagreements);
 
-	const DefinitionFlow::Definition* initial = kept.get_definition(main_func.body.body.front().get());
-	ASSERT_TRUE(initial);
-	std::vector<const VariableReference*> reads = find_last_reads(main_func, "v");
-	ASSERT_EQ(1U, reads.size());
-	const DefinitionFlow::Read* read = kept.get_read(reads.front());
-	ASSERT_TRUE(read);
-	EXPECT_TRUE(read->reached_only_by(initial));
+		const DefinitionFlow::Definition* initial = kept.get_definition(main_func.body.body.front().get());
+		ASSERT_TRUE(initial);
+		std::vector<const VariableReference*> reads = find_last_reads(main_func, "v");
+		ASSERT_EQ(1U, reads.size());
+		const DefinitionFlow::Read* read = kept.get_read(reads.front());
+		ASSERT_TRUE(read);
+		EXPECT_TRUE(read->reached_only_by(initial));
+	}
 }
