@@ -189,7 +189,9 @@ void StructuralFeatureConverter::visit(VariableDeclaration& var)
 	if(var.block_declaration && !split)
 	{
 		bool push_constant = has_layout_qualifier(var.layout.get(), "push_constant") && features.target_api!=VULKAN;
-		if(push_constant || !supports_interface_blocks(var.interface))
+		if(var.interface=="buffer")
+			check_storage_block(var);
+		else if(push_constant || !supports_interface_blocks(var.interface))
 			convert_interface_block(var);
 	}
 
@@ -248,6 +250,19 @@ bool StructuralFeatureConverter::check_per_vertex_redeclaration(const VariableDe
 				if(member->name=="gl_ClipDistance")
 					report(member->name, "gl_ClipDistance is not supported by GLSL ES");
 	return false;
+}
+
+void StructuralFeatureConverter::check_storage_block(VariableDeclaration& var)
+{
+	/* Loose buffer variables, as a uniform block's members become, are not
+	GLSL: without storage blocks the target has no place for them. */
+	if(supports_interface_blocks(var.interface))
+		return;
+	Version version = (is_es() ? Version(3, 10) : Version(4, 30));
+	stage->diagnostics.push_back(Diagnostic(Diagnostic::ERR, var.source, var.line,
+		format("Storage block '%s' requires GLSL %d.%02d", var.block_declaration->block_name, version.major, version.minor)));
+	// Its layout would only be refused again, by a target without the layout syntax.
+	var.layout = nullptr;
 }
 
 void StructuralFeatureConverter::convert_interface_block(VariableDeclaration& var)

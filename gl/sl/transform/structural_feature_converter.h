@@ -51,6 +51,9 @@ private:
 	/** A nameless output block without qualifiers says nothing that loose
 	redeclarations of its members can't. */
 	bool can_split_per_vertex_output(const VariableDeclaration&) const;
+	/** A storage block on a target without them is refused where it is
+	declared. */
+	void check_storage_block(VariableDeclaration&);
 	void convert_interface_block(VariableDeclaration&);
 	void check_builtin_call(FunctionCall&);
 	bool check_function_version(const FunctionCall&);

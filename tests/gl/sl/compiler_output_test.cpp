@@ -34,6 +34,12 @@ const char program_text[] =
 	"  frag_color = texture(tex, vec2(0.5))*color;\n"
 	"}\n";
 
+const char storage_block_text[] =
+	"#pragma QOR stage(fragment)\n"
+	"layout(std430, binding=0) buffer Data { int ia[8]; int r[32]; };\n"
+	"out vec4 c;\n"
+	"void main() { r[int(gl_FragCoord.x)] = ia[1]; c = vec4(1.0); }\n";
+
 std::string what_of(const std::function<void()>& call)
 {
 	try
@@ -243,7 +249,15 @@ TEST(CompilerOutput, ConverterErrorsFailTheCompile)
 		{ OPENGL_ES, Version(3, 0), "#pragma QOR stage(vertex)\nout Varyings { vec2 uv; } v_out;\nvoid main() { v_out.uv = vec2(0.0); gl_Position = vec4(0.0); }\n"
 			"#pragma QOR stage(fragment)\nin Varyings { vec2 uv; } v_out;\nout vec4 c;\nvoid main() { c = vec4(v_out.uv, 0.0, 1.0); }\n",
 			"<string>:2: Interface block 'Varyings': GLSL ES 3.00 has no interface blocks between stages\n"
-			"<string>:5: Interface block 'Varyings': GLSL ES 3.00 has no interface blocks between stages" }
+			"<string>:5: Interface block 'Varyings': GLSL ES 3.00 has no interface blocks between stages" },
+		// Nor storage blocks: their members are no loose variables, as a uniform block's are.
+		{ OPENGL, Version(3, 3), storage_block_text, "<string>:2: Storage block 'Data' requires GLSL 4.30" },
+		{ OPENGL, Version(2, 1), storage_block_text, "<string>:2: Storage block 'Data' requires GLSL 4.30" },
+		{ OPENGL_ES, Version(3, 0), storage_block_text, "<string>:2: Storage block 'Data' requires GLSL 3.10" },
+		{ OPENGL_ES, Version(2, 0), storage_block_text, "<string>:2: Storage block 'Data' requires GLSL 3.10" },
+		{ OPENGL, Version(3, 3), "layout(std430, binding=0) buffer Data { int ia[8]; } d;\n#pragma QOR stage(vertex)\n"
+			"void main() { gl_Position = vec4(float(d.ia[0])); }\n",
+			"<string>:1: Storage block 'Data' requires GLSL 4.30" }
 	};
 	for(const Row& row: rows)
 	{
@@ -258,6 +272,47 @@ TEST(CompilerOutput, ConverterErrorsFailTheCompile)
 		module.set_source(row.text, "<string>");
 		EXPECT_NO_THROW(module.compile(Compiler::MODULE));
 	}
+}
+
+TEST(CompilerOutput, StorageBlocksWhereTheTargetHasThem)
+{
+	const struct
+	{
+		GraphicsApi api;
+		Version api_version;
+		const char* header;
+	} rows[] =
+	{
+		{ OPENGL, Version(4, 2), "#version 420\n#extension GL_ARB_shader_storage_buffer_object: require\n" },
+		{ OPENGL, Version(4, 3), "#version 430\n" },
+		{ OPENGL, Version(4, 6), "#version 430\n" },
+		{ OPENGL_ES, Version(3, 1), "#version 310 es\n" },
+		{ OPENGL_ES, Version(3, 2), "#version 310 es\n" }
+	};
+	for(const auto& row: rows)
+	{
+		SCOPED_TRACE(format("%s %d.%d", (row.api==OPENGL_ES ? "ES" : "GL"), row.api_version.major, row.api_version.minor));
+		Compiler compiler(Features::from_api_version(row.api, row.api_version));
+		compiler.set_source(storage_block_text, "<string>");
+		compiler.compile(Compiler::PROGRAM);
+		std::string glsl = compiler.get_stage_glsl(Stage::FRAGMENT);
+		EXPECT_EQ(0U, glsl.find(row.header)) << glsl;
+		EXPECT_NE(std::string::npos, glsl.find("buffer Data")) << glsl;
+		GlslangResult result = run_glslang({ { ".frag", glsl }, get_glslang_limits() });
+		EXPECT_EQ(0, result.status) << result.log << glsl;
+	}
+	Compiler spirv(Features::latest(OPENGL));
+	spirv.set_source(storage_block_text, "<string>");
+	EXPECT_NO_THROW(spirv.compile(Compiler::SPIRV));
+
+	// A stage that leaves the block unused needs none; the uniform block stays loose uniforms.
+	Compiler unused(Features::from_api_version(OPENGL, Version(3, 0)));
+	unused.set_source("layout(std430, binding=0) buffer Data { int ia[8]; };\nuniform U { vec4 k; };\n"
+		"#pragma QOR stage(vertex)\nvoid main() { gl_Position = k; }\n", "<string>");
+	unused.compile(Compiler::PROGRAM);
+	std::string glsl = unused.get_stage_glsl(Stage::VERTEX);
+	EXPECT_EQ(std::string::npos, glsl.find("buffer")) << glsl;
+	EXPECT_NE(std::string::npos, glsl.find("uniform vec4 k;")) << glsl;
 }
 
 TEST(CompilerOutput, DepthConversionOnlyForPrograms)
