@@ -83,6 +83,18 @@ void ReferenceValidator::visit(FunctionCall& call)
 			error(call, format("Call to undeclared function '%s'", call.name));
 	}
 
+	/* The resolvers find a function by its name alone, but a variable in
+	scope hides every function of its name. */
+	VariableDeclaration* hiding = nullptr;
+	if((call.declaration || exists) && !call.constructor)
+		hiding = find_local(call.name);
+	if(hiding)
+	{
+		error(call, format("Call to function '%s' which a variable hides", call.name));
+		add_info(*hiding, "Variable declared here");
+		exists = false;
+	}
+
 	if(!call.constructor && call.declaration && call.declaration->source!=-1)
 		calls[current_function].push_back(&call);
 
@@ -122,6 +134,9 @@ void ReferenceValidator::visit(VariableDeclaration& var)
 	if(!var.type_declaration)
 		error(var, format("Use of undeclared type '%s'", var.type));
 	TraversingVisitor::visit(var);
+	// Its scope begins after its initialiser.
+	if(current_function)
+		locals.push_back(&var);
 }
 
 void ReferenceValidator::visit(FunctionDeclaration& func)
@@ -130,6 +145,31 @@ void ReferenceValidator::visit(FunctionDeclaration& func)
 		error(func, format("Use of undeclared type '%s'", func.return_type));
 	Detail::ScopedValue<FunctionDeclaration*> set_function(current_function, &func);
 	TraversingVisitor::visit(func);
+	locals.clear();
+}
+
+void ReferenceValidator::visit(Block& block)
+{
+	std::size_t outer = locals.size();
+	TraversingVisitor::visit(block);
+	locals.resize(outer);
+}
+
+void ReferenceValidator::visit(Iteration& iter)
+{
+	/* The body is a scope inside the loop's own: its locals hide nothing in
+	the increment, which is visited after it. */
+	std::size_t outer = locals.size();
+	TraversingVisitor::visit(iter);
+	locals.resize(outer);
+}
+
+VariableDeclaration* ReferenceValidator::find_local(const std::string& name) const
+{
+	for(auto i=locals.rbegin(); i!=locals.rend(); ++i)
+		if((*i)->name==name)
+			return *i;
+	return nullptr;
 }
 
 } // namespace SL

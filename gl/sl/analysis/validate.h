@@ -159,10 +159,16 @@ private:
 	void visit(ImageTypeDeclaration&) override;
 	void visit(VariableDeclaration&) override;
 	void visit(FunctionDeclaration&) override;
+	void visit(Block&) override;
+	void visit(Iteration&) override;
 	bool is_stage_input(const VariableDeclaration&) const;
+	/** The innermost parameter or local of the name declared so far. */
+	VariableDeclaration* find_local(const std::string& name) const;
 	void check_reachable_definitions();
 
 	FunctionDeclaration* current_function = nullptr;
+	/** The parameters and locals in scope, in the order of their declarations. */
+	std::vector<VariableDeclaration*> locals;
 	/** The calls of user functions in each function, and those outside any. */
 	std::map<FunctionDeclaration*, std::vector<FunctionCall*>> calls;
 };

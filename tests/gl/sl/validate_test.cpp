@@ -282,6 +282,34 @@ TEST(ReferenceValidator, UnlinkedNames)
 	});
 }
 
+// A parameter or local hides every function of its name from where it is declared.
+TEST(ReferenceValidator, CallsOfHiddenFunctions)
+{
+#define X "int x(int a) { return a+1; }\n"
+	check_rows({
+		{ VS X "int f(int x)\n{\n\treturn x(x)*2;\n}\n" MAIN,
+			"main.glsl:5: Call to function 'x' which a variable hides\nmain.glsl:3: Variable declared here" },
+		{ VS X "int f(int b)\n{\n\tint x = b;\n\tif(b>0)\n\t\treturn x(b);\n\treturn x;\n}\n" MAIN,
+			"main.glsl:7: Call to function 'x' which a variable hides\nmain.glsl:5: Variable declared here" },
+		{ VS X "int f(int b)\n{\n\tfor(int x = 0; x<2; ++x)\n\t\tb += x(b);\n\treturn b;\n}\n" MAIN,
+			"main.glsl:6: Call to function 'x' which a variable hides\nmain.glsl:5: Variable declared here" },
+		{ VS "struct P { int a; };\n" X "int f(P x)\n{\n\treturn x(x.a);\n}\n" MAIN,
+			"main.glsl:6: Call to function 'x' which a variable hides\nmain.glsl:4: Variable declared here" },
+		// Also with arguments that match no overload, and a built-in function.
+		{ VS X "int f(vec2 x)\n{\n\treturn x(x);\n}\n" MAIN,
+			"main.glsl:5: Call to function 'x' which a variable hides\nmain.glsl:3: Variable declared here" },
+		{ VS "float f(vec3 min)\n{\n\treturn min(min, 1.0).x;\n}\n" MAIN,
+			"main.glsl:4: Call to function 'min' which a variable hides\nmain.glsl:2: Variable declared here" },
+		// A constructor is no function; a local hides nothing before its own scope.
+		{ VS X "int f(int x)\n{\n\treturn int(x)+x;\n}\n" MAIN, "" },
+		{ VS X "int f(int b)\n{\n\tint r = x(b);\n\tint x = r;\n\treturn x*2;\n}\n" MAIN, "" },
+		{ VS X "int f(int b)\n{\n\tint x = x(b);\n\treturn x;\n}\n" MAIN, "" },
+		{ VS X "int f(int b)\n{\n\tif(b>0)\n\t{\n\t\tint x = 1;\n\t\tb += x;\n\t}\n\treturn x(b);\n}\n" MAIN, "" },
+		{ VS X "int f(int b)\n{\n\tfor(int i = 0; i<2; b = x(b))\n\t{\n\t\tint x = i;\n\t\tb += x;\n\t\ti++;\n\t}\n\treturn b;\n}\n" MAIN, "" },
+	});
+#undef X
+}
+
 // The program would bind these by names that belong to the built-ins.
 TEST(DeclarationValidator, BoundNamesWithTheBuiltinPrefix)
 {
@@ -805,6 +833,7 @@ void check_twins(const std::vector<Twin>& twins)
 // Rules of the language that GLSL shares: glslangValidator rejects the same text.
 TEST(Validators, AgreeWithGlslangOnNamesAndTypes)
 {
+#define HIDES "int x(int a) { return a+1; }\n"
 #define SIZES "struct K { int p; };\nconst K KS = K(4);\nconst ivec2 KV = ivec2(4, 1);\nstruct S { int m[3]; };\n" \
 	"void main()\n{\n\tint b[3];\n"
 	check_twins({
@@ -828,8 +857,18 @@ TEST(Validators, AgreeWithGlslangOnNamesAndTypes)
 		{ SIZES "\tint a[KS.p];\n\tint u = (true ? a : b)[0];\n}\n", nullptr, true },
 		{ SIZES "\tint c[KV.x];\n\tS s = S(c);\n}\n", nullptr, true },
 		{ SIZES "\tint a[KV.y+2];\n\ta = b;\n\tint c[max(2, 3)] = a;\n\tS s = S(c);\n}\n", nullptr, false },
+		// A variable in scope hides every function of its name.
+		{ HIDES "int f(int x)\n{\n\treturn x(x)*2;\n}\n" MAIN, nullptr, true },
+		{ HIDES "int f(int b)\n{\n\tint x = b;\n\treturn x(x);\n}\n" MAIN, nullptr, true },
+		{ HIDES "struct P { int a; };\nint f(P x)\n{\n\treturn x(x.a);\n}\n" MAIN, nullptr, true },
+		{ "float f(vec3 min)\n{\n\treturn min(min, 1.0).x;\n}\n" MAIN, nullptr, true },
+		{ HIDES "int f(int b)\n{\n\treturn x(b);\n}\nuniform int x;\n" MAIN, nullptr, true },
+		{ HIDES "int f(int x)\n{\n\treturn int(x)+x;\n}\n"
+			"int g(int b)\n{\n\tint r = x(b);\n\tfor(int i = 0; i<2; r = x(r)) { int x = i; r += x; i++; }\n\tint x = r+x(b);\n\treturn x*r;\n}\n"
+			MAIN, nullptr, false },
 	});
 #undef SIZES
+#undef HIDES
 }
 
 TEST(Validators, AgreeWithGlslangOnStatementsAndInterfaces)
