@@ -192,6 +192,8 @@ public:
 	/** What reaches the variable's read there, whole or through an access;
 	null if it is not read. */
 	const Read* get_read(const VariableReference*) const;
+	/** The walks of bodies over every apply so far; for the tests. */
+	std::uint64_t get_n_walks() const { return n_walks; }
 
 private:
 	/** Units let go, kept with their storage for the next ones on the

@@ -1,5 +1,6 @@
 // The walks of definitions kept per top statement of a body: after a change,
 // what they answer is what a fresh walk of the stage answers.
+#include <cstdint>
 #include <iterator>
 #include <stdexcept>
 #include <string>
@@ -65,6 +66,19 @@ std::vector<const VariableReference*> find_last_reads(FunctionDeclaration& main_
 	finder.name = name;
 	main_func.body.body.back()->visit(finder);
 	return finder.found;
+}
+
+/** The read of v in the last statement of main sees the first statement's
+value alone. */
+void expect_v_from_first_statement(const DefinitionFlow& flow, FunctionDeclaration& main_func)
+{
+	const DefinitionFlow::Definition* initial = flow.get_definition(main_func.body.body.front().get());
+	ASSERT_TRUE(initial);
+	std::vector<const VariableReference*> reads = find_last_reads(main_func, "v");
+	ASSERT_EQ(1U, reads.size());
+	const DefinitionFlow::Read* read = flow.get_read(reads.front());
+	ASSERT_TRUE(read);
+	EXPECT_TRUE(read->reached_only_by(initial));
 }
 
 } // namespace
@@ -166,13 +180,70 @@ TEST(DefinitionFlowTest, CallerIsWalkedAgainWhereOnlyWhatItsCalleeWritesChanged)
 		kept.disagreements = &disagreements;
 		kept.apply(stage);
 		EXPECT_EQ(0U, disagreements);
+		expect_v_from_first_statement(kept, main_func);
+	}
+}
 
-		const DefinitionFlow::Definition* initial = kept.get_definition(main_func.body.body.front().get());
-		ASSERT_TRUE(initial);
-		std::vector<const VariableReference*> reads = find_last_reads(main_func, "v");
-		ASSERT_EQ(1U, reads.size());
-		const DefinitionFlow::Read* read = kept.get_read(reads.front());
-		ASSERT_TRUE(read);
-		EXPECT_TRUE(read->reached_only_by(initial));
+TEST(DefinitionFlowTest, BodyThatChangesLengthCountsOnlyTheCallsItStillMakes)
+{
+	/* A body of fewer than 32 top statements is walked whole, a longer one
+	per statement.  Once main has grown past the short ones or shrunk below
+	them, a change of what get's calls do walks main again only where main
+	still calls get, and then the read after the call learns it.  A count
+	left from the whole walk would walk main for a call it no longer makes:
+	its answers stay right, so the walks are counted. */
+	struct LengthCase
+	{
+		const char* name;
+		bool long_first;
+		bool keeps_call;
+	};
+	const LengthCase length_cases[] =
+	{
+		{ "grows, no longer calling", false, false },
+		{ "grows, still calling", false, true },
+		{ "shrinks, no longer calling", true, false }
+	};
+	std::string filler;
+	for(unsigned i=0; i<40; ++i)
+		filler += "frag_color.y = b*"+std::to_string(i)+".0;\n";
+	for(const LengthCase& c: length_cases)
+	{
+		SCOPED_TRACE(c.name);
+		// A short main holds the filler in a branch and grows by taking its statements.
+		std::string body = (c.long_first ? filler : "if(a>0.0)\n{\n"+filler+"}\n");
+		Compiler compiler(Features::latest(OPENGL));
+		Stage& stage = compile_fragment(compiler, "float v = a;\nget(v);\n"+body+"frag_color.x = v;\n");
+		FunctionDeclaration& main_func = find_main(stage);
+		FunctionDeclaration& get_func = find_function(stage, "get");
+
+		DefinitionFlow kept;
+		unsigned disagreements = 0;
+		kept.disagreements = &disagreements;
+		kept.apply(stage);
+		NodeList<Statement>& top = main_func.body.body;
+		auto call = std::next(top.begin());
+		if(c.long_first)
+			top.erase(std::next(call), std::prev(top.end()));
+		else
+		{
+			auto branch = std::next(call);
+			top.splice(branch, static_cast<Conditional&>(**branch).body.body);
+			top.erase(branch);
+		}
+		if(!c.keeps_call)
+			top.erase(call);
+		ASSERT_EQ(c.long_first, top.size()<32);
+		kept.forget(&main_func);
+		kept.apply(stage);
+
+		std::uint64_t walks = kept.get_n_walks();
+		get_func.parameters.front()->interface = "in";
+		kept.forget(&get_func);
+		kept.apply(stage);
+		EXPECT_EQ(0U, disagreements);
+		// get's body, and main's where it calls get.
+		EXPECT_EQ(c.keeps_call ? 2U : 1U, kept.get_n_walks()-walks);
+		expect_v_from_first_statement(kept, main_func);
 	}
 }

@@ -24,6 +24,23 @@ const char header[] =
 	"// The centre of pixel i; a depth inside the range whether or not the stage maps 0..1 to -1..1.\n"
 	"vec4 pixel(int i) { return vec4((float(i)+0.5)/8.0-1.0, 0.0, 0.5, 1.0); }\n";
 
+/** The vertex stage of the cases of values of every shape: a triangle
+covering the row, and at each vertex an int, an ivec2, a vec3 and a mat2 that
+no layout places, with a digit of what they tell for each value. */
+#define EVERY_SHAPE_VERTEX \
+	"int digits(int k, ivec2 q, vec3 d, mat2 w)\n" \
+	"{ return k+10*q.x+100*q.y+1000*int(d.x)+10000*int(d.z)+100000*int(w[0][0])+1000000*int(w[1][1]); }\n" \
+	"#pragma QOR stage(vertex)\n" \
+	"void main()\n" \
+	"{\n" \
+	"  int i = gl_VertexID;\n" \
+	"  gl_Position = vec4(i==1 ? 3.0 : -1.0, i==2 ? 3.0 : -1.0, 0.5, 1.0);\n" \
+	"  out int n = i+1;\n" \
+	"  out ivec2 p = ivec2(i+2, 9-i);\n" \
+	"  out vec3 c = vec3(float(i+3), 5.0, float(7-i));\n" \
+	"  out mat2 m = mat2(float(i+1), 2.0, 3.0, float(4+i));\n" \
+	"}\n"
+
 struct StageCase
 {
 	const char* name;
@@ -418,6 +435,72 @@ void main()
 layout(location=0) flat in int tag;
 void main() { results[int(gl_FragCoord.x)] = uint(tag); }
 )", GL_PATCHES, 3, std::vector<std::uint32_t>(16, 321+300), true },
+
+	/* Per-vertex inputs and a tessellation control stage's per-vertex
+	outputs that nothing places: each takes the locations of one vertex, a
+	matrix one per column.  The inputs take their places from the outputs
+	they read; the control stage's outputs are placed by their counts, and
+	counted whole, 16 vertices each, they would pass the 32 locations a stage
+	writes.  The reading stages name each type. */
+	{ "UnplacedGeometryInputsOfEveryShape", EVERY_SHAPE_VERTEX R"(
+#pragma QOR stage(geometry)
+layout(triangles) in;
+layout(points, max_vertices=3) out;
+void main()
+{
+	out int tag = 0;
+	for(int i=0; i<3; ++i)
+	{
+		int k = n[i];
+		ivec2 q = p[i];
+		vec3 d = c[i];
+		mat2 w = m[i];
+		gl_Position = pixel(i*2+1);
+		tag = digits(k, q, d, w);
+		EmitVertex();
+	}
+}
+#pragma QOR stage(fragment)
+void main() { results[int(gl_FragCoord.x)] = uint(tag); }
+)", GL_TRIANGLES, 3, { X, 4173921, X, 5264832, X, 6355743 }, false },
+
+	{ "UnplacedTessellationInputsAndOutputsOfEveryShape", EVERY_SHAPE_VERTEX R"(
+#pragma QOR stage(tess_control)
+layout(vertices=16) out;
+flat out int tn[];
+flat out ivec2 tp[];
+out vec3 tc[];
+out mat2 tm[];
+void main()
+{
+	int v = gl_InvocationID;
+	int from = v%3;
+	int k = n[from];
+	ivec2 q = p[from];
+	vec3 d = c[from];
+	mat2 w = m[from];
+	gl_out[v].gl_Position = gl_in[from].gl_Position;
+	tn[v] = k; tp[v] = q; tc[v] = d; tm[v] = w;
+	for(int j=0; j<3; ++j)
+		gl_TessLevelOuter[j] = 1.0;
+	gl_TessLevelInner[0] = 1.0;
+}
+#pragma QOR stage(tess_eval)
+layout(triangles, equal_spacing) in;
+flat in int tn[];
+flat in ivec2 tp[];
+in vec3 tc[];
+in mat2 tm[];
+void main()
+{
+	gl_Position = gl_TessCoord.x*gl_in[0].gl_Position+gl_TessCoord.y*gl_in[1].gl_Position+gl_TessCoord.z*gl_in[2].gl_Position;
+	out int tag = 0;
+	for(int i=0; i<3; ++i)
+		tag += (i+1)*digits(tn[i], tp[i], tc[i], tm[i]);
+}
+#pragma QOR stage(fragment)
+void main() { results[int(gl_FragCoord.x)] = uint(tag); }
+)", GL_PATCHES, 3, std::vector<std::uint32_t>(16, 33770814), false },
 
 	{ "VertexOutputFromHelper", R"(
 #pragma QOR stage(vertex)
