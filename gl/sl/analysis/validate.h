@@ -161,10 +161,16 @@ private:
 	void visit(FunctionDeclaration&) override;
 	bool is_stage_input(const VariableDeclaration&) const;
 	void check_reachable_definitions();
+	void check_untyped(VariableDeclaration&);
+	void report_untyped_input(Node&, const VariableDeclaration&);
 
 	FunctionDeclaration* current_function = nullptr;
 	/** The calls of user functions in each function, and those outside any. */
 	std::map<FunctionDeclaration*, std::vector<FunctionCall*>> calls;
+	/** Inputs that interface generation made with a type this stage lacks,
+	still to report where the user reads them. */
+	std::vector<VariableDeclaration*> untyped_inputs;
+	std::vector<VariableDeclaration*> untyped_outputs;
 };
 
 /** Operand and result types, lvalues, constant expressions, array sizes,
