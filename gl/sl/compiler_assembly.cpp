@@ -341,14 +341,25 @@ public:
 	}
 
 	/** Interface generation copies variables, with the names of their types,
-	from one stage into the next. */
-	void add_interface_types(const std::list<Stage>& stages)
+	from one stage into the next: those at the top of any stage, and the
+	outputs that the stage before declares in its bodies or passes on from
+	the stages before it, which its collected interfaces already hold. */
+	void add_interface_types(const std::list<Stage>& stages, const Stage& stage)
 	{
 		TypeNameCollector spelled;
 		for(const Stage& s: stages)
 			for(const auto& st: s.content.body)
 				if(st->source!=-1)
 					st->visit(spelled);
+		if(stage.previous)
+			for(const auto& kv: stage.previous->potential_interfaces)
+				for(const PotentialInterface* p=&kv.second; p; p=p->previous)
+					if(p->declaration)
+					{
+						p->declaration->visit(spelled);
+						if(p->declaration->block_declaration)
+							p->declaration->block_declaration->visit(spelled);
+					}
 		for(std::string_view name: spelled.names)
 			if(int e = reach.find(name); e>=0)
 				take_type(e);
@@ -527,12 +538,12 @@ void Compiler::generate(Stage& stage)
 	const ReachIndex& reach = get_reach_index(builtins);
 	ReachableNameCollector collector(reach);
 	collector.apply(stage.content);
-	collector.add_interface_types(module->stages);
+	collector.add_interface_types(module->stages, stage);
 	if(check_walks)
 	{
 		ReachableNameCollector plain(reach, true);
 		plain.apply(stage.content);
-		plain.add_interface_types(module->stages);
+		plain.add_interface_types(module->stages, stage);
 		if(plain.wanted!=collector.wanted || plain.wanted_types!=collector.wanted_types)
 			++shortcut_counts.walk_disagreements;
 	}

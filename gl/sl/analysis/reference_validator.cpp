@@ -1,7 +1,9 @@
+#include <algorithm>
 #include "core/format.h"
 #include "core/string_utils.h"
 #include "gl/sl/analysis/detail/scoped_value.h"
 #include "gl/sl/analysis/validate.h"
+#include "gl/sl/builtins.h"
 #include "gl/sl/syntax_utils.h"
 
 namespace Qor {
@@ -12,6 +14,14 @@ void ReferenceValidator::apply(Stage& s)
 {
 	stage = &s;
 	s.content.visit(*this);
+	// Inputs that only the compiler's own statements read, and outputs
+	// without the input they copy to report.
+	bool reported = !untyped_inputs.empty() || std::any_of(s.diagnostics.begin(), s.diagnostics.end(),
+		[](const Diagnostic& d){ return d.severity==Diagnostic::ERR; });
+	if(!reported)
+		untyped_inputs.insert(untyped_inputs.end(), untyped_outputs.begin(), untyped_outputs.end());
+	for(VariableDeclaration* var: untyped_inputs)
+		error(*var, format("Use of undeclared type '%s'", var->type));
 	check_reachable_definitions();
 }
 
@@ -57,6 +67,15 @@ void ReferenceValidator::visit(VariableReference& ref)
 	else if(stage->type!=Stage::VERTEX && is_stage_input(*decl) && ref.name.compare(0, 3, "gl_") &&
 		!decl->linked_declaration)
 		error(ref, format("Use of unlinked input %s '%s'", (decl->block_declaration ? "block" : "variable"), ref.name));
+	if(decl && ref.source>0 && !untyped_inputs.empty())
+	{
+		auto i = std::find(untyped_inputs.begin(), untyped_inputs.end(), decl);
+		if(i!=untyped_inputs.end())
+		{
+			untyped_inputs.erase(i);
+			report_untyped_input(ref, *decl);
+		}
+	}
 }
 
 bool ReferenceValidator::is_stage_input(const VariableDeclaration& decl) const
@@ -132,11 +151,42 @@ void ReferenceValidator::visit(ImageTypeDeclaration& type)
 void ReferenceValidator::visit(VariableDeclaration& var)
 {
 	if(!var.type_declaration)
-		error(var, format("Use of undeclared type '%s'", var.type));
+		check_untyped(var);
 	TraversingVisitor::visit(var);
 	// Its scope begins after its initialiser.
 	if(current_function)
 		locals.push_back(&var);
+}
+
+void ReferenceValidator::check_untyped(VariableDeclaration& var)
+{
+	if(var.source!=0 || var.interface.empty() || !stage->previous)
+		error(var, format("Use of undeclared type '%s'", var.type));
+	/* Interface generation made it, at no line of the user's: an input is
+	reported at the output it copies or where the user reads it, and an
+	output copies an input of this stage, which is reported. */
+	else if(var.interface=="in" && var.linked_declaration && var.linked_declaration->source>0)
+		report_untyped_input(*var.linked_declaration, var);
+	else if(var.interface=="in")
+		untyped_inputs.push_back(&var);
+	else
+		untyped_outputs.push_back(&var);
+}
+
+void ReferenceValidator::report_untyped_input(Node& node, const VariableDeclaration& var)
+{
+	const char* name = Stage::get_stage_name(stage->type);
+	const char* previous = Stage::get_stage_name(stage->previous->type);
+	bool builtin = false;
+	for(Stage::Type t: { stage->type, Stage::SHARED })
+		if(const Stage* b = get_builtins(t))
+			builtin |= b->types.count(var.type)>0;
+	if(builtin)
+		error(node, format("Internal error: the %s stage lacks the built-in type '%s' of this variable from the %s stage",
+			name, var.type, previous));
+	else
+		error(node, format("Type '%s' is not declared in the %s stage, which takes this variable from the %s stage",
+			var.type, name, previous));
 }
 
 void ReferenceValidator::visit(FunctionDeclaration& func)

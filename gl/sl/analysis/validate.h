@@ -165,12 +165,18 @@ private:
 	/** The innermost parameter or local of the name declared so far. */
 	VariableDeclaration* find_local(const std::string& name) const;
 	void check_reachable_definitions();
+	void check_untyped(VariableDeclaration&);
+	void report_untyped_input(Node&, const VariableDeclaration&);
 
 	FunctionDeclaration* current_function = nullptr;
 	/** The parameters and locals in scope, in the order of their declarations. */
 	std::vector<VariableDeclaration*> locals;
 	/** The calls of user functions in each function, and those outside any. */
 	std::map<FunctionDeclaration*, std::vector<FunctionCall*>> calls;
+	/** Inputs that interface generation made with a type this stage lacks,
+	still to report where the user reads them. */
+	std::vector<VariableDeclaration*> untyped_inputs;
+	std::vector<VariableDeclaration*> untyped_outputs;
 };
 
 /** Operand and result types, lvalues, constant expressions, array sizes,

@@ -250,3 +250,32 @@ TEST(Compiler, StagesOfAnEsProgramShareOneVersion)
 			EXPECT_NE(vertex.substr(0, vertex.find('\n')), fragment.substr(0, fragment.find('\n')));
 	}
 }
+
+/* Interface generation gives a later stage inputs, and a geometry stage
+outputs, of types its own text never names; their built-in declarations come
+along on every road.  Stages that only read members and columns. */
+TEST(Compiler, InterfaceTypesALaterStageNeverNames)
+{
+	const char* vertex = "#pragma QOR stage(vertex)\nvoid main()\n{\n\tgl_Position = vec4(1.0);\n"
+		"\tflat out ivec2 i1 = ivec2(gl_VertexID);\n\tflat out uvec3 u1 = uvec3(2u);\n\tout mat2 m = mat2(3.0);\n"
+		"\tflat out ivec4 a[2];\n\ta[0] = ivec4(4);\n\ta[1] = ivec4(5);\n}\n";
+	const char* fragment = "#pragma QOR stage(fragment)\nlayout(location=0) out vec4 c;\n"
+		"void main() { c = vec4(float(i1.x)+float(u1.z)+m[1].y+float(a[1].w)); }\n";
+	const char* geometry = "#pragma QOR stage(geometry)\nlayout(points) in;\nlayout(points, max_vertices=1) out;\n"
+		"void main()\n{\n\tgl_Position = gl_in[0].gl_Position;\n\tflat out int t = i1[0].y+int(u1[0].x);\n"
+		"\tpassthrough[0];\n\tEmitVertex();\n}\n";
+	const std::string texts[] =
+	{
+		std::string(vertex)+fragment,
+		std::string(vertex)+geometry+"#pragma QOR stage(fragment)\nlayout(location=0) out vec4 c;\n"
+			"void main() { c = vec4(float(t)+m[1].y); }\n"
+	};
+	for(const std::string& text: texts)
+		for(Compiler::Mode mode: { Compiler::MODULE, Compiler::PROGRAM, Compiler::SPIRV })
+		{
+			SCOPED_TRACE(text+" "+std::to_string(mode));
+			Compiler compiler(Features::latest(OPENGL));
+			compiler.set_source(text, "main.glsl");
+			EXPECT_NO_THROW(compiler.compile(mode));
+		}
+}

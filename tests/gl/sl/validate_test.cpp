@@ -781,6 +781,56 @@ TEST(ReferenceValidator, TypesLeftUnresolved)
 		"4: Use of undeclared type 'baz'" }), messages);
 }
 
+/* Inputs that interface generation made have no line of their own: a type
+they lack is reported at the output they copy, else where the user reads them. */
+TEST(ReferenceValidator, GeneratedInputsOfUndeclaredTypes)
+{
+	check_rows({
+		{ VS "struct S { ivec2 a; };\nvoid main()\n{\n\tgl_Position = vec4(1.0);\n\tflat out S s = S(ivec2(1));\n}\n"
+			FS "out vec4 c;\nvoid main()\n{\n\tc = vec4(float(s.a.x));\n}\n",
+			"main.glsl:6: Type 'S' is not declared in the fragment stage, which takes this variable from the vertex stage" },
+		{ VS "struct S { ivec2 a; };\nvoid main()\n{\n\tgl_Position = vec4(1.0);\n\tflat out S s = S(ivec2(1));\n}\n"
+			"#pragma QOR stage(geometry)\nlayout(points) in;\nlayout(points, max_vertices=1) out;\nstruct S { ivec2 a; };\n"
+			"void main() { passthrough[0]; EmitVertex(); }\n"
+			FS "out vec4 c;\nvoid main()\n{\n\tc = vec4(float(s.a.x));\n}\n",
+			"main.glsl:17: Type 'S' is not declared in the fragment stage, which takes this variable from the geometry stage" },
+	});
+
+	/* A built-in type is the compiler's to bring; an input read nowhere stays
+	where it is; an output passed on copies an input reported, and stands
+	alone only where nothing else is. */
+	Tree::Types types;
+	Stage vertex(Stage::VERTEX);
+	VariableDeclaration* out = Tree::append(vertex.content, Tree::variable(types.vec2, "i1", "out", 1, 5));
+	auto untyped = [](NodePtr<VariableDeclaration> var, const char* type)
+	{
+		var->type = type;
+		var->type_declaration = nullptr;
+		return var;
+	};
+	auto report = [](Stage& stage)
+	{
+		ReferenceValidator().apply(stage);
+		std::vector<std::string> messages;
+		for(const Diagnostic& d: stage.diagnostics)
+			messages.push_back(std::to_string(d.source)+":"+std::to_string(d.line)+": "+d.message);
+		return messages;
+	};
+	Stage geometry(Stage::GEOMETRY);
+	geometry.previous = &vertex;
+	Tree::append(geometry.content, untyped(Tree::variable(types.vec2, "i1", "in"), "ivec2"))->linked_declaration = out;
+	Tree::append(geometry.content, untyped(Tree::variable(types.vec2, "t", "in"), "T"));
+	Tree::append(geometry.content, untyped(Tree::variable(types.vec2, "_gs_out_i1", "out"), "ivec2"));
+	EXPECT_EQ((std::vector<std::string>{
+		"1:5: Internal error: the geometry stage lacks the built-in type 'ivec2' of this variable from the vertex stage",
+		"0:1: Use of undeclared type 'T'" }), report(geometry));
+
+	Stage lone(Stage::GEOMETRY);
+	lone.previous = &vertex;
+	Tree::append(lone.content, untyped(Tree::variable(types.vec2, "_gs_out_i1", "out"), "ivec2"));
+	EXPECT_EQ((std::vector<std::string>{ "0:1: Use of undeclared type 'ivec2'" }), report(lone));
+}
+
 namespace {
 
 /** One module of a vertex and an optional fragment section, written so that

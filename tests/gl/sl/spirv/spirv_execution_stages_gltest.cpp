@@ -509,6 +509,48 @@ void main() { gl_Position = pixel(gl_VertexID); out float w = weight(gl_VertexID
 #pragma QOR stage(fragment)
 void main() { results[int(gl_FragCoord.x)] = uint(w); }
 )", GL_POINTS, 4, { 1, 2, 5, 10 }, false },
+
+	/* The stages after the vertex stage never name the types of the inputs
+	that interface generation gives them, nor the geometry stage that of the
+	matrix it passes on; the built-in declarations come along all the same. */
+	{ "UnnamedIntAndMatrixInputTypes", R"(
+#pragma QOR stage(vertex)
+void main()
+{
+	gl_Position = pixel(gl_VertexID);
+	flat out ivec2 i1 = ivec2(gl_VertexID+1, 2);
+	flat out uvec2 u1 = uvec2(3, gl_VertexID*4);
+	out mat2 m = mat2(1.0, 2.0, float(gl_VertexID), 5.0);
+}
+#pragma QOR stage(fragment)
+void main() { results[int(gl_FragCoord.x)] = uint(i1.x*i1.y)+u1.x*10u+u1.y*100u+uint(m[1].x+m[1].y)*1000u; }
+)", GL_POINTS, 3, { 5032, 6434, 7836 }, false },
+
+	{ "UnnamedIntAndMatrixInputTypesThroughGeometry", R"(
+#pragma QOR stage(vertex)
+void main()
+{
+	gl_Position = pixel(gl_VertexID*2+1);
+	flat out ivec2 i1 = ivec2(gl_VertexID+1, 2);
+	flat out uvec2 u1 = uvec2(3, gl_VertexID*4);
+	out mat2 m = mat2(1.0, 2.0, float(gl_VertexID), 5.0);
+}
+#pragma QOR stage(geometry)
+layout(triangles) in;
+layout(points, max_vertices=3) out;
+void main()
+{
+	for(int k=0; k<3; ++k)
+	{
+		gl_Position = gl_in[k].gl_Position;
+		flat out int tag = i1[k].x+i1[k].y*10+int(u1[k].x*100u+u1[k].y*1000u);
+		passthrough[k];
+		EmitVertex();
+	}
+}
+#pragma QOR stage(fragment)
+void main() { results[int(gl_FragCoord.x)] = uint(tag)+uint(m[1].x+m[1].y)*10000u; }
+)", GL_TRIANGLES, 3, { X, 50321, X, 64322, X, 78323 }, false },
 };
 
 std::string word_text(std::uint32_t w)
