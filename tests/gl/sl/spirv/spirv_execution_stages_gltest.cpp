@@ -41,6 +41,18 @@ no layout places, with a digit of what they tell for each value. */
 	"  out mat2 m = mat2(float(i+1), 2.0, 3.0, float(4+i));\n" \
 	"}\n"
 
+/** The start of the main of a tessellation control stage of those cases:
+control point v reads the values of vertex v%3 into k, q, d and w and takes
+its place. */
+#define EVERY_SHAPE_CONTROL_READS \
+	"  int v = gl_InvocationID;\n" \
+	"  int from = v%3;\n" \
+	"  int k = n[from];\n" \
+	"  ivec2 q = p[from];\n" \
+	"  vec3 d = c[from];\n" \
+	"  mat2 w = m[from];\n" \
+	"  gl_out[v].gl_Position = gl_in[from].gl_Position;\n"
+
 struct StageCase
 {
 	const char* name;
@@ -473,14 +485,7 @@ out vec3 tc[];
 out mat2 tm[];
 void main()
 {
-	int v = gl_InvocationID;
-	int from = v%3;
-	int k = n[from];
-	ivec2 q = p[from];
-	vec3 d = c[from];
-	mat2 w = m[from];
-	gl_out[v].gl_Position = gl_in[from].gl_Position;
-	tn[v] = k; tp[v] = q; tc[v] = d; tm[v] = w;
+)" EVERY_SHAPE_CONTROL_READS R"(	tn[v] = k; tp[v] = q; tc[v] = d; tm[v] = w;
 	for(int j=0; j<3; ++j)
 		gl_TessLevelOuter[j] = 1.0;
 	gl_TessLevelInner[0] = 1.0;
