@@ -289,21 +289,28 @@ VariableDeclaration* InterfaceGenerator::generate_interface(VariableDeclaration&
 
 void InterfaceGenerator::set_array(VariableDeclaration& decl, const VariableDeclaration& var, const std::string& interface) const
 {
+	bool per_vertex = false;
 	switch(stage->type)
 	{
 	case Stage::TESS_CONTROL:
 		decl.array = (var.array || var.interface!="in");
+		per_vertex = (var.sampling!="patch");
 		break;
 	case Stage::TESS_EVAL:
 		decl.array = (var.array && interface=="in");
+		per_vertex = (var.sampling!="patch");
 		break;
 	case Stage::GEOMETRY:
 		decl.array = ((var.array && var.interface!="in") || interface=="in");
+		per_vertex = (interface=="in");
 		break;
 	default:
 		decl.array = var.array;
 	}
-	if(decl.array)
+	/* A per-vertex array made from the other side of an interface is left
+	for the array sizer to size for its own stage: an evaluation stage reads
+	gl_MaxPatchVertices inputs from a control stage's patch of 3. */
+	if(decl.array && (!per_vertex || var.interface==interface))
 		decl.array_size = var.array_size;
 }
 

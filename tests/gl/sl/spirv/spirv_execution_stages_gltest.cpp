@@ -41,6 +41,18 @@ no layout places, with a digit of what they tell for each value. */
 	"  out mat2 m = mat2(float(i+1), 2.0, 3.0, float(4+i));\n" \
 	"}\n"
 
+/** The start of the main of a tessellation control stage of those cases:
+control point v reads the values of vertex v%3 into k, q, d and w and takes
+its place. */
+#define EVERY_SHAPE_CONTROL_READS \
+	"  int v = gl_InvocationID;\n" \
+	"  int from = v%3;\n" \
+	"  int k = n[from];\n" \
+	"  ivec2 q = p[from];\n" \
+	"  vec3 d = c[from];\n" \
+	"  mat2 w = m[from];\n" \
+	"  gl_out[v].gl_Position = gl_in[from].gl_Position;\n"
+
 struct StageCase
 {
 	const char* name;
@@ -473,14 +485,7 @@ out vec3 tc[];
 out mat2 tm[];
 void main()
 {
-	int v = gl_InvocationID;
-	int from = v%3;
-	int k = n[from];
-	ivec2 q = p[from];
-	vec3 d = c[from];
-	mat2 w = m[from];
-	gl_out[v].gl_Position = gl_in[from].gl_Position;
-	tn[v] = k; tp[v] = q; tc[v] = d; tm[v] = w;
+)" EVERY_SHAPE_CONTROL_READS R"(	tn[v] = k; tp[v] = q; tc[v] = d; tm[v] = w;
 	for(int j=0; j<3; ++j)
 		gl_TessLevelOuter[j] = 1.0;
 	gl_TessLevelInner[0] = 1.0;
@@ -501,6 +506,46 @@ void main()
 #pragma QOR stage(fragment)
 void main() { results[int(gl_FragCoord.x)] = uint(tag); }
 )", GL_PATCHES, 3, std::vector<std::uint32_t>(16, 33770814), false },
+
+	/* An evaluation stage that reads a control stage's per-vertex outputs
+	without declaring them: its inputs take gl_MaxPatchVertices, as GLSL
+	wants, not the control stage's 4 vertices, while a patch array keeps its
+	own size.  The control stage's inputs are read undeclared too. */
+	{ "UndeclaredTessellationEvaluationInputsOfEveryShape", EVERY_SHAPE_VERTEX R"(
+#pragma QOR stage(tess_control)
+layout(vertices=4) out;
+flat out int tn[];
+flat out ivec2 tp[];
+out vec3 tc[];
+out mat2 tm[];
+patch out float tw[2];
+void main()
+{
+)" EVERY_SHAPE_CONTROL_READS R"(	tn[v] = k+v; tp[v] = q; tc[v] = d; tm[v] = w;
+	tw[0] = 7.0;
+	tw[1] = 1.0;
+	for(int j=0; j<3; ++j)
+		gl_TessLevelOuter[j] = 1.0;
+	gl_TessLevelInner[0] = 1.0;
+}
+#pragma QOR stage(tess_eval)
+layout(triangles, equal_spacing) in;
+void main()
+{
+	gl_Position = gl_TessCoord.x*gl_in[0].gl_Position+gl_TessCoord.y*gl_in[1].gl_Position+gl_TessCoord.z*gl_in[2].gl_Position;
+	out int tag = int(tw[0])*100000000;
+	for(int i=0; i<4; ++i)
+	{
+		int k = tn[i];
+		ivec2 q = tp[i];
+		vec3 d = tc[i];
+		mat2 w = tm[i];
+		tag += (i+1)*digits(k, q, d, w);
+	}
+}
+#pragma QOR stage(fragment)
+void main() { results[int(gl_FragCoord.x)] = uint(tag); }
+)", GL_PATCHES, 3, std::vector<std::uint32_t>(16, 750466518), false },
 
 	{ "VertexOutputFromHelper", R"(
 #pragma QOR stage(vertex)

@@ -63,6 +63,14 @@ const InterfaceCase interface_cases[] =
 		"[geometry]\nlayout(triangles) in;\nlayout(triangle_strip,max_vertices=3) out;\n"
 		"void main() {for(int i = 0; (i < 3); (++i)) {((out gl_PerVertex.gl_Position) = ((gl_in[i]).gl_Position)); EmitVertex();}}\n"
 		"[fragment]\nout vec4 color;\nvoid main() {(color = vec4(n, 1.0));}\n" },
+	{ "tessellation evaluation inputs take gl_MaxPatchVertices, not the control stage's vertices; patch arrays keep their size",
+		"#pragma QOR stage(tess_control)\nlayout(vertices=3) out;\nout float t[];\npatch out float pa[2];\nout B { float x; } b[];\n"
+		"void main() { t[gl_InvocationID] = 1.0; pa[0] = 1.0; b[gl_InvocationID].x = 1.0; }\n"
+		"#pragma QOR stage(tess_eval)\nlayout(triangles) in;\nout float e;\nvoid main() { e = t[0]+pa[0]+b[2].x; }\n",
+		"[tess_control]\nlayout(vertices=3) out;\nout float t[3];\nout patch float pa[2];\nstruct _out_B(B) {float x;};\nout _out_B b[3];\n"
+		"void main() {((t[gl_InvocationID]) = 1.0); ((pa[0]) = 1.0); (((b[gl_InvocationID]).x) = 1.0);}\n"
+		"[tess_eval]\nlayout(triangles,ccw,equal_spacing) in;\nout float e;\nin float t[32];\nin patch float pa[2];\nstruct _in_B(B) {float x;};\nin _in_B b[32];\n"
+		"void main() {(e = (((t[0]) + (pa[0])) + ((b[2]).x)));}\n" },
 };
 
 }
