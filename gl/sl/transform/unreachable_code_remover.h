@@ -11,13 +11,20 @@ namespace SL {
 /** Deletes the statements that follow a return, discard, break or continue
 in the same block, but for the first return after a discard, break or
 continue in a function that returns a value and has no other return, which
-GLSL requires. */
+GLSL requires.  That return never runs: where its value reads a variable
+declared among the deleted statements, it returns a constant of its type
+instead, or where the type has none (a struct holding an array), the
+variables stay without their values. */
 class UnreachableCodeRemover: private TraversingVisitor
 {
 private:
 	bool reachable = true;
 	// Until the function being visited keeps a return.
 	bool needs_return = false;
+	FunctionDeclaration* current_function = nullptr;
+	// A kept return or the declarations it reads changed.
+	bool kept_changed = false;
+	bool any_kept_changed = false;
 	NodeSet nodes_to_remove;
 	BodyRecord* record = nullptr;
 
@@ -34,6 +41,7 @@ private:
 	void visit(FunctionDeclaration&) override;
 	void visit(Return&) override;
 	void visit(Jump&) override;
+	void keep_return(Return&);
 	// Expressions hold no statements.
 	void visit(NodePtr<Expression>&) override { }
 };

@@ -273,6 +273,60 @@ int give(out int p, int x)
 void main() { int x = int(gl_FragCoord.x); int q; give(q, x); give(q, x + 1); results[x] = 6u; }
 )", GL_POINTS, 1, { X, 3, X }, true },
 
+	/* Each helper's discard folds to always, so what follows goes but for
+	the return GLSL needs, whose value was a local declared after the
+	discard.  Pixels 1 to 3 call one helper each, twice so that it stays a
+	function of its own, and are discarded; the others store. */
+	{ "HelpersWhoseDiscardFoldsToAlwaysReturnLocals", R"(
+#pragma QOR stage(vertex)
+void main() { gl_Position = pixel(gl_VertexID); }
+#pragma QOR stage(fragment)
+struct Pair { int k; vec2 v; };
+const bool always = true;
+int tail(int x)
+{
+	if(1 < 2)
+		discard;
+	int y = x * 2;
+	for(int j = 0; j < 4; ++j)
+		y += int(results[j]);
+	results[x] = 5u;
+	return y;
+}
+int in_loop(int x)
+{
+	for(int i = 0; i < x; ++i)
+	{
+		if(always)
+			discard;
+		int y = x * 3;
+		results[x] = 6u;
+		return y;
+	}
+	return 0;
+}
+Pair pair(int x)
+{
+	if(always)
+		discard;
+	Pair p = Pair(x, vec2(results[x]));
+	results[x] = 7u;
+	return p;
+}
+void main()
+{
+	int x = int(gl_FragCoord.x);
+	uint w = uint(x + 10);
+	if(x == 1)
+		w = uint(tail(x) + tail(x + 1));
+	else if(x == 2)
+		w = uint(in_loop(x) + in_loop(x + 1));
+	else if(x == 3)
+		w = uint(pair(x).k + pair(x + 1).k);
+	results[x] = w;
+}
+)", GL_POINTS, 5, { 10, X, X, X, 14 }, true },
+
 	/* Pixel 1 is discarded in round 1, after round 1's store.  A bound
 	Mesa cannot see keeps the loop rolled: unrolled, Mesa drops the rounds'
 	stores itself, as above. */

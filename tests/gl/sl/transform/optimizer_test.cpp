@@ -22,6 +22,7 @@
 #include "gl/sl/transform/unused_variable_remover.h"
 #include "tests/gl/sl/compiler_test_peer.h"
 #include "tests/gl/sl/glslang.h"
+#include "tests/gl/sl/spirv/spirv_tools.h"
 #include "tests/gl/sl/transform/program_glsl.h"
 
 using namespace Qor::GL;
@@ -814,3 +815,82 @@ TEST(OptimizerTest, DeepAssignmentTargetsKeepEarlierWrites)
 	}
 }
 
+/* A helper whose discard folds to always keeps the return GLSL needs, which
+never runs: what it read among the deleted statements must not be read by it.
+Each helper is called twice, so that it stays a function of its own. */
+TEST(UnreachableCodeRemoverTest, AReturnKeptAfterAFoldedDiscardReadsNothingDeleted)
+{
+	const struct
+	{
+		const char* helper;
+		const char* call;
+		// The kept return as the GL 4.5 program has it.
+		const char* kept;
+	} rows[] =
+	{
+		{ "int f(int x) { if(1<2) discard; int y = x*2; for(int j=0; j<4; j++) y += r[j]; r[x] = 5; return y; }\n",
+			"f(x)+f(x+1)", "discard;return0;}" },
+		// Called once, the helper is copied into main: the copy read the deleted declaration.
+		{ "int f(int x) { if(1<2) discard; int y = x*2; for(int j=0; j<4; j++) y += r[j]; r[x] = 5; return y; }\n",
+			"f(x)", "if(x>2)discard;else" },
+		{ "int f(int x)\n{\n  for(int i=0; i<x; i++)\n  {\n    if(always) discard;\n"
+			"    int y = x*2;\n    for(int j=0; j<4; j++) y += r[j];\n    r[x] = 5;\n    return y;\n  }\n  return 3;\n}\n",
+			"f(x)+f(x+1)", "discard;return0;}return3;" },
+		// An out parameter written from a deleted local, and a deleted const read by the return.
+		{ "uint f(out int p, int x) { p = x; if(always) discard; const uint k = 3u; int y = x*2; p = y; return uint(y)*k; }\n",
+			"int(f(q, x)+f(q, x+1))+q", "discard;return0u;}" },
+		{ "vec4 f(int x) { if(always) discard; vec4 t = vec4(float(r[2])); r[x] = 5; return t*2.0; }\n",
+			"int(f(x).x+f(x+1).y)", "discard;returnvec4(0.0);}" },
+		{ "S f(int x) { if(always) discard; S s = S(x, vec2(r[1]), mat2(float(x)), x>1, uint(x)); r[x] = 5; return s; }\n",
+			"f(x).k+f(x+1).k", "discard;returnS(0,vec2(0.0),mat2(0.0),false,0u);}" },
+		// No constant of a struct that holds an array: its variables stay, without their values.
+		{ "A make(int k) { A t; t.a[0] = float(k); t.a[1] = 1.0; t.k = k; return t; }\n"
+			"A combine(A t, vec2 w) { t.a[1] += w.y; return t; }\n"
+			"A f(int x) { if(always) discard; const vec2 w = vec2(1.0, 2.0); A t = make(r[x]); t.a[0] = w.x; return (x>2 ? combine(t, w) : combine(t, -w)); }\n",
+			"f(x).k+f(x+1).k", "discard;vec2w;At;returnx>2?combine(t,w):combine(t,-w);}" }
+	};
+	const char* const storage = "layout(std430, binding=0) buffer Results { int r[8]; };\n";
+	// GLSL ES 3.00 has no storage blocks.
+	const char* const plain = "int r[8];\n";
+	auto make_module = [](const char* prologue, const char* helper, const char* call){
+		return std::string("#pragma QOR stage(fragment)\n")+prologue+
+			"uniform int x;\n"
+			"layout(location=0) out vec4 frag_color;\n"
+			"const bool always = true;\n"
+			"struct S { int k; vec2 v; mat2 m; bool b; uint u; };\n"
+			"struct A { float a[2]; int k; };\n"
+			+helper+
+			"void main() { int q = 0; if(x>2) frag_color = vec4(float("+call+")); else frag_color = vec4(1.0); }\n";
+	};
+	auto check_glsl = [](const std::string& glsl){
+		GlslangResult result = run_glslang({ { ".frag", glsl } });
+		EXPECT_EQ(0, result.status) << result.log << glsl;
+	};
+	for(const auto& row: rows)
+	{
+		SCOPED_TRACE(row.helper);
+		const std::string module = make_module(storage, row.helper, row.call);
+		for(const auto& target: { std::make_pair(OPENGL, Version(4, 5)), std::make_pair(OPENGL_ES, Version(3, 0)) })
+		{
+			Compiler compiler(Features::from_api_version(target.first, target.second));
+			compiler.set_source(target.first==OPENGL_ES ? make_module(plain, row.helper, row.call) : module, "program.glsl");
+			compiler.compile(Compiler::PROGRAM);
+			const std::string glsl = compiler.get_stage_glsl(Stage::FRAGMENT);
+			check_glsl(glsl);
+			EXPECT_NE(std::string::npos, flatten(glsl).find(row.kept)) << glsl;
+		}
+
+		Compiler stored(Features::latest(OPENGL));
+		stored.set_source(module, "program.glsl");
+		stored.compile(Compiler::MODULE);
+		// A module is read as GLSL 4.50 whatever its version line says.
+		std::string text = stored.get_stage_glsl(Stage::FRAGMENT);
+		check_glsl("#version 450\n"+text.substr(text.find('\n')+1));
+
+		Compiler spirv(Features::latest(OPENGL));
+		spirv.set_source(module, "program.glsl");
+		spirv.compile(Compiler::SPIRV);
+		ToolResult val = run_spirv_val(spirv.get_combined_spirv(), "spv1.5");
+		EXPECT_EQ(0, val.status) << val.output;
+	}
+}
