@@ -193,17 +193,22 @@ void StructuralFeatureConverter::visit(VariableDeclaration& var)
 			convert_interface_block(var);
 	}
 
-	if(var.interface=="in" || var.interface=="out")
+	// A function's parameters say in and out too, but only globals are the stage's interface.
+	bool global = (insert_point->get()==&var);
+	if(global && (var.interface=="in" || var.interface=="out"))
 	{
 		// A built-in output such as gl_FragDepth is not the colour output.
 		bool colour_output = (stage->type==Stage::FRAGMENT && var.interface=="out" && !in_builtin);
 		if(!supports_unified_interface_syntax() && colour_output)
 		{
+			// Only one output can be gl_FragColor; the others would be left undeclared.
+			if(frag_out)
+				require("more than one fragment output", Version(3, 0), Version(1, 30), nullptr, &var);
 			frag_out = &var;
 			nodes_to_remove.insert(&var);
 			// gl_FragColor is a vec4; another type can't be assigned to it.
 			if(var.type_declaration && var.type_declaration->name!="vec4")
-				require("fragment output of type "+var.type_declaration->name, Version(3, 0), Version(1, 30));
+				require("fragment output of type "+var.type_declaration->name, Version(3, 0), Version(1, 30), nullptr, &var);
 		}
 		// Arrays of attributes came with GLSL 1.50 and never to GLSL ES.
 		if(stage->type==Stage::VERTEX && var.interface=="in" && var.array && !in_builtin)
@@ -459,7 +464,7 @@ void StructuralFeatureConverter::check_image_type(const ImageTypeDeclaration& im
 		require(name, Version(3, 0), Version(1, cube ? 30 : 10));
 }
 
-bool StructuralFeatureConverter::require(const std::string& what, const Version& es, const Version& other, bool Features::*fallback)
+bool StructuralFeatureConverter::require(const std::string& what, const Version& es, const Version& other, bool Features::*fallback, const Node* where)
 {
 	if(check_version(es, other))
 		return true;
@@ -467,15 +472,19 @@ bool StructuralFeatureConverter::require(const std::string& what, const Version&
 		return true;
 	const Version& version = (is_es() ? es : other);
 	if(version==NEVER)
-		report(what, format("%s is not supported by GLSL%s", what, (is_es() ? " ES" : "")));
+		report(what, format("%s is not supported by GLSL%s", what, (is_es() ? " ES" : "")), where);
 	else
-		report(what, format("%s requires GLSL %d.%02d", what, version.major, version.minor));
+		report(what, format("%s requires GLSL %d.%02d", what, version.major, version.minor), where);
 	return false;
 }
 
-void StructuralFeatureConverter::report(const std::string& what, const std::string& message)
+void StructuralFeatureConverter::report(const std::string& what, const std::string& message, const Node* where)
 {
-	if(reported.insert(what).second)
+	if(!reported.insert(what).second)
+		return;
+	if(where)
+		stage->diagnostics.push_back(Diagnostic(Diagnostic::ERR, where->source, where->line, message));
+	else
 		add_error(message);
 }
 

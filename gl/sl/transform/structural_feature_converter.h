@@ -60,8 +60,11 @@ private:
 	array needs a version with array initialisers. */
 	void check_whole_copy(const std::string& what, TypeDeclaration*);
 	void check_image_type(const ImageTypeDeclaration&);
-	bool require(const std::string& what, const Version& es, const Version& other, bool Features::*fallback = nullptr);
-	void report(const std::string& what, const std::string& message);
+	/** Reports at the node where one is given: a declaration of the user's
+	that the target cannot take, rather than a limit of the target alone. */
+	bool require(const std::string& what, const Version& es, const Version& other, bool Features::*fallback = nullptr,
+		const Node* where = nullptr);
+	void report(const std::string& what, const std::string& message, const Node* where = nullptr);
 };
 
 } // namespace SL

@@ -243,7 +243,12 @@ TEST(CompilerOutput, ConverterErrorsFailTheCompile)
 		{ OPENGL_ES, Version(3, 0), "#pragma QOR stage(vertex)\nout Varyings { vec2 uv; } v_out;\nvoid main() { v_out.uv = vec2(0.0); gl_Position = vec4(0.0); }\n"
 			"#pragma QOR stage(fragment)\nin Varyings { vec2 uv; } v_out;\nout vec4 c;\nvoid main() { c = vec4(v_out.uv, 0.0, 1.0); }\n",
 			"<string>:2: Interface block 'Varyings': GLSL ES 3.00 has no interface blocks between stages\n"
-			"<string>:5: Interface block 'Varyings': GLSL ES 3.00 has no interface blocks between stages" }
+			"<string>:5: Interface block 'Varyings': GLSL ES 3.00 has no interface blocks between stages" },
+		// What the user declared is refused at its line; a parameter is no output.
+		{ OPENGL, Version(2, 1), "#pragma QOR stage(fragment)\nvoid f(out float a) { a = 0.5; }\nvoid main()\n{\n\tfloat x;\n\tf(x);\n\tout float c = x;\n}\n",
+			"<string>:7: fragment output of type float requires GLSL 1.30" },
+		{ OPENGL, Version(2, 1), "#pragma QOR stage(fragment)\nout vec4 c;\nout vec4 d;\nvoid main() { c = vec4(1.0); d = vec4(0.5); }\n",
+			"<string>:3: more than one fragment output requires GLSL 1.30" }
 	};
 	for(const Row& row: rows)
 	{
