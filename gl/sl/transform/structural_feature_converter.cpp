@@ -213,12 +213,40 @@ void StructuralFeatureConverter::visit(VariableDeclaration& var)
 		// Arrays of attributes came with GLSL 1.50 and never to GLSL ES.
 		if(stage->type==Stage::VERTEX && var.interface=="in" && var.array && !in_builtin)
 			require("vertex input array "+var.name, NEVER, Version(1, 50));
+		if(!colour_output && !in_builtin && !var.block_declaration)
+			check_interface_type(var);
 	}
 
 	if(var.init_expression)
 		check_whole_copy("copy of ", var.type_declaration);
 
 	TraversingVisitor::visit(var);
+}
+
+void StructuralFeatureConverter::check_interface_type(const VariableDeclaration& var)
+{
+	TypeDeclaration* type = get_ultimate_base_type(var.type_declaration);
+	if(!type)
+		return;
+	std::string what = format("%s %s of type %s", (var.interface=="in" ? "input" : "output"), var.name, var.type_declaration->name);
+	/* An input made for the output of the stage before is refused there, at
+	the user's line; it still raises the version of its own stage. */
+	bool generated = (!var.source && var.linked_declaration);
+	auto need = [&](const std::string& w, const Version& es, const Version& other)
+	{
+		if(generated)
+			check_version(es, other);
+		else
+			require(w, es, other, nullptr, &var);
+	};
+	bool integer = holds_integer(type);
+	if(as_struct_type(type))
+		need(what, Version(3, 0), Version(1, 50));
+	else if(integer)
+		need(what, Version(3, 0), Version(1, 30));
+	// Integers are flat whatever the source says; their type tells the version.
+	if(!var.interpolation.empty() && !integer)
+		need(var.interpolation+" "+what, (var.interpolation=="noperspective" ? NEVER : Version(3, 0)), Version(1, 30));
 }
 
 bool StructuralFeatureConverter::can_split_per_vertex_output(const VariableDeclaration& var) const

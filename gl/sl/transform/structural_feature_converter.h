@@ -52,6 +52,9 @@ private:
 	redeclarations of its members can't. */
 	bool can_split_per_vertex_output(const VariableDeclaration&) const;
 	void convert_interface_block(VariableDeclaration&);
+	/** An input or output of a type or interpolation the target cannot pass
+	on is refused where it is declared. */
+	void check_interface_type(const VariableDeclaration&);
 	void check_builtin_call(FunctionCall&);
 	bool check_function_version(const FunctionCall&);
 	void rename_texture_function(FunctionCall&, const ImageTypeDeclaration&);
