@@ -93,6 +93,17 @@ TypeDeclaration* get_ultimate_base_type(TypeDeclaration* type)
 	return type;
 }
 
+bool holds_integer(TypeDeclaration* type)
+{
+	StructDeclaration* strct = as_struct_type(get_ultimate_base_type(type));
+	if(!strct)
+		return is_integer_based(type);
+	for(const NodePtr<Statement>& s: strct->members.body)
+		if(auto* member = dynamic_cast<VariableDeclaration*>(s.get()); member && holds_integer(member->type_declaration))
+			return true;
+	return false;
+}
+
 bool can_regroup(const Expression& outer, const Expression& inner)
 {
 	/* Float addition and multiplication round at each step, and an integer

@@ -29,6 +29,10 @@ std::vector<const std::pair<const std::string, VariableDeclaration*>*> get_sorte
 type, or to the last basic type of the chain. */
 TypeDeclaration* get_ultimate_base_type(TypeDeclaration*);
 
+/** An integer type, an array of one or a struct with an integer member at
+any depth: what passes between stages only flat. */
+bool holds_integer(TypeDeclaration*);
+
 /** Whether outer, a op (b op c) with an associative operator, equals
 (a op b) op c.  Unresolved types count as not integer. */
 bool can_regroup(const Expression& outer, const Expression& inner);

@@ -1,7 +1,6 @@
 #include "gl/sl/transform/interface_generator.h"
 #include <algorithm>
 #include "core/format.h"
-#include "gl/sl/analysis/reflect.h"
 #include "gl/sl/operator.h"
 #include "gl/sl/stage.h"
 #include "gl/sl/syntax_utils.h"
@@ -11,15 +10,6 @@ namespace GL {
 namespace SL {
 
 namespace {
-
-bool is_integer_type(TypeDeclaration* type)
-{
-	auto* basic = as_basic_type(type);
-	if(!basic)
-		return false;
-	BasicTypeDeclaration* elem = get_element_type(*basic);
-	return elem && elem->kind==BasicTypeDeclaration::INT;
-}
 
 NodePtr<Expression> make_name_reference(const std::string& name)
 {
@@ -261,8 +251,8 @@ VariableDeclaration* InterfaceGenerator::generate_interface(VariableDeclaration&
 
 	NodePtr<VariableDeclaration> decl(new VariableDeclaration);
 	decl->sampling = var.sampling;
-	if(is_integer_type(var.type_declaration))
-		decl->interpolation = "flat";
+	// A block's members carry their own qualifiers.
+	decl->interpolation = (!var.block_declaration && holds_integer(var.type_declaration) ? "flat" : var.interpolation);
 	decl->interface = interface;
 	decl->type = var.type;
 	decl->name = name;

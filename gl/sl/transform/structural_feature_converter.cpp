@@ -195,27 +195,60 @@ void StructuralFeatureConverter::visit(VariableDeclaration& var)
 			convert_interface_block(var);
 	}
 
-	if(var.interface=="in" || var.interface=="out")
+	// A function's parameters say in and out too, but only globals are the stage's interface.
+	bool global = (insert_point->get()==&var);
+	if(global && (var.interface=="in" || var.interface=="out"))
 	{
 		// A built-in output such as gl_FragDepth is not the colour output.
 		bool colour_output = (stage->type==Stage::FRAGMENT && var.interface=="out" && !in_builtin);
 		if(!supports_unified_interface_syntax() && colour_output)
 		{
+			// Only one output can be gl_FragColor; the others would be left undeclared.
+			if(frag_out)
+				require("more than one fragment output", Version(3, 0), Version(1, 30), nullptr, &var);
 			frag_out = &var;
 			nodes_to_remove.insert(&var);
 			// gl_FragColor is a vec4; another type can't be assigned to it.
 			if(var.type_declaration && var.type_declaration->name!="vec4")
-				require("fragment output of type "+var.type_declaration->name, Version(3, 0), Version(1, 30));
+				require("fragment output of type "+var.type_declaration->name, Version(3, 0), Version(1, 30), nullptr, &var);
 		}
 		// Arrays of attributes came with GLSL 1.50 and never to GLSL ES.
 		if(stage->type==Stage::VERTEX && var.interface=="in" && var.array && !in_builtin)
 			require("vertex input array "+var.name, NEVER, Version(1, 50));
+		if(!colour_output && !in_builtin && !var.block_declaration)
+			check_interface_type(var);
 	}
 
 	if(var.init_expression)
 		check_whole_copy("copy of ", var.type_declaration);
 
 	TraversingVisitor::visit(var);
+}
+
+void StructuralFeatureConverter::check_interface_type(const VariableDeclaration& var)
+{
+	TypeDeclaration* type = get_ultimate_base_type(var.type_declaration);
+	if(!type)
+		return;
+	std::string what = format("%s %s of type %s", (var.interface=="in" ? "input" : "output"), var.name, var.type_declaration->name);
+	/* An input made for the output of the stage before is refused there, at
+	the user's line; it still raises the version of its own stage. */
+	bool generated = (!var.source && var.linked_declaration);
+	auto need = [&](const std::string& w, const Version& es, const Version& other)
+	{
+		if(generated)
+			check_version(es, other);
+		else
+			require(w, es, other, nullptr, &var);
+	};
+	bool integer = holds_integer(type);
+	if(as_struct_type(type))
+		need(what, Version(3, 0), Version(1, 50));
+	else if(integer)
+		need(what, Version(3, 0), Version(1, 30));
+	// Integers are flat whatever the source says; their type tells the version.
+	if(!var.interpolation.empty() && !integer)
+		need(var.interpolation+" "+what, (var.interpolation=="noperspective" ? NEVER : Version(3, 0)), Version(1, 30));
 }
 
 bool StructuralFeatureConverter::can_split_per_vertex_output(const VariableDeclaration& var) const
@@ -474,7 +507,7 @@ void StructuralFeatureConverter::check_image_type(const ImageTypeDeclaration& im
 		require(name, Version(3, 0), Version(1, cube ? 30 : 10));
 }
 
-bool StructuralFeatureConverter::require(const std::string& what, const Version& es, const Version& other, bool Features::*fallback)
+bool StructuralFeatureConverter::require(const std::string& what, const Version& es, const Version& other, bool Features::*fallback, const Node* where)
 {
 	if(check_version(es, other))
 		return true;
@@ -482,15 +515,19 @@ bool StructuralFeatureConverter::require(const std::string& what, const Version&
 		return true;
 	const Version& version = (is_es() ? es : other);
 	if(version==NEVER)
-		report(what, format("%s is not supported by GLSL%s", what, (is_es() ? " ES" : "")));
+		report(what, format("%s is not supported by GLSL%s", what, (is_es() ? " ES" : "")), where);
 	else
-		report(what, format("%s requires GLSL %d.%02d", what, version.major, version.minor));
+		report(what, format("%s requires GLSL %d.%02d", what, version.major, version.minor), where);
 	return false;
 }
 
-void StructuralFeatureConverter::report(const std::string& what, const std::string& message)
+void StructuralFeatureConverter::report(const std::string& what, const std::string& message, const Node* where)
 {
-	if(reported.insert(what).second)
+	if(!reported.insert(what).second)
+		return;
+	if(where)
+		stage->diagnostics.push_back(Diagnostic(Diagnostic::ERR, where->source, where->line, message));
+	else
 		add_error(message);
 }
 

@@ -55,6 +55,9 @@ private:
 	declared. */
 	void check_storage_block(VariableDeclaration&);
 	void convert_interface_block(VariableDeclaration&);
+	/** An input or output of a type or interpolation the target cannot pass
+	on is refused where it is declared. */
+	void check_interface_type(const VariableDeclaration&);
 	void check_builtin_call(FunctionCall&);
 	bool check_function_version(const FunctionCall&);
 	void rename_texture_function(FunctionCall&, const ImageTypeDeclaration&);
@@ -63,8 +66,11 @@ private:
 	array needs a version with array initialisers. */
 	void check_whole_copy(const std::string& what, TypeDeclaration*);
 	void check_image_type(const ImageTypeDeclaration&);
-	bool require(const std::string& what, const Version& es, const Version& other, bool Features::*fallback = nullptr);
-	void report(const std::string& what, const std::string& message);
+	/** Reports at the node where one is given: a declaration of the user's
+	that the target cannot take, rather than a limit of the target alone. */
+	bool require(const std::string& what, const Version& es, const Version& other, bool Features::*fallback = nullptr,
+		const Node* where = nullptr);
+	void report(const std::string& what, const std::string& message, const Node* where = nullptr);
 };
 
 } // namespace SL

@@ -257,7 +257,22 @@ TEST(CompilerOutput, ConverterErrorsFailTheCompile)
 		{ OPENGL_ES, Version(2, 0), storage_block_text, "<string>:2: Storage block 'Data' requires GLSL 3.10" },
 		{ OPENGL, Version(3, 3), "layout(std430, binding=0) buffer Data { int ia[8]; } d;\n#pragma QOR stage(vertex)\n"
 			"void main() { gl_Position = vec4(float(d.ia[0])); }\n",
-			"<string>:1: Storage block 'Data' requires GLSL 4.30" }
+			"<string>:1: Storage block 'Data' requires GLSL 4.30" },
+		// What the user declared is refused at its line; a parameter is no output.
+		{ OPENGL, Version(2, 1), "#pragma QOR stage(fragment)\nvoid f(out float a) { a = 0.5; }\nvoid main()\n{\n\tfloat x;\n\tf(x);\n\tout float c = x;\n}\n",
+			"<string>:7: fragment output of type float requires GLSL 1.30" },
+		{ OPENGL, Version(2, 1), "#pragma QOR stage(fragment)\nout vec4 c;\nout vec4 d;\nvoid main() { c = vec4(1.0); d = vec4(0.5); }\n",
+			"<string>:3: more than one fragment output requires GLSL 1.30" },
+		// The input made for the output is refused with it.
+		{ OPENGL_ES, Version(2, 0), "#pragma QOR stage(vertex)\nvoid main()\n{\n\tgl_Position = vec4(0.0);\n\tout ivec2 n = ivec2(1, 2);\n}\n"
+			"#pragma QOR stage(fragment)\nout vec4 c;\nvoid main() { ivec2 m = n; c = vec4(m, 0.0, 1.0); }\n",
+			"<string>:5: output n of type ivec2 requires GLSL 3.00" },
+		{ OPENGL, Version(3, 0), "struct Pair { vec2 a; float b; };\n#pragma QOR stage(vertex)\nout Pair p;\nvoid main() { gl_Position = vec4(0.0); p = Pair(vec2(1.0), 0.5); }\n"
+			"#pragma QOR stage(fragment)\nout vec4 c;\nvoid main() { Pair q = p; c = vec4(q.a, q.b, 1.0); }\n",
+			"<string>:3: output p of type Pair requires GLSL 1.50" },
+		{ OPENGL_ES, Version(3, 0), "#pragma QOR stage(vertex)\nnoperspective out float f;\nvoid main() { gl_Position = vec4(0.0); f = 0.5; }\n"
+			"#pragma QOR stage(fragment)\nout vec4 c;\nvoid main() { c = vec4(f); }\n",
+			"<string>:2: noperspective output f of type float is not supported by GLSL ES" }
 	};
 	for(const Row& row: rows)
 	{

@@ -4,6 +4,7 @@
 // target has a process of its own: the driver reads its version overrides
 // once per process.
 #include <cstdlib>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -59,7 +60,26 @@ const Target targets[] =
 	{ "spirv", OPENGL, Version(4, 6), ProgramContext::CORE, nullptr, nullptr, "4.5 ", true, true, true }
 };
 
+/** GLSL 1.30 and GLSL ES 3.00 brought integer values between stages. */
+bool has_integer_values(const Target& t)
+{
+	return t.version.major>=3;
+}
+
+/** GLSL 1.50 and GLSL ES 3.00 brought structs between stages. */
+bool has_struct_values(const Target& t)
+{
+	return t.api==OPENGL_ES ? t.version.major>=3 : t.version>=Version(3, 2);
+}
+
 typedef unsigned char Pixel[4];
+
+/** A text of the module and what stands in its place for a target. */
+struct Substitution
+{
+	const char* text;
+	const char* replacement;
+};
 
 struct ModuleCase
 {
@@ -73,6 +93,11 @@ struct ModuleCase
 	/** The pixels of the left and of the right half, on both rows. */
 	Pixel left;
 	Pixel right;
+	/** Hands integer values between stages, which no form can do without. */
+	bool integer_values = false;
+	/** For a target without structs between stages, the struct built
+	inside the stage instead. */
+	std::vector<Substitution> without_struct_values = { };
 };
 
 // Two quads: the left half of the pbuffer, then the right.
@@ -91,6 +116,14 @@ std::vector<float> concatenate(std::vector<float> a, const std::vector<float>& b
 {
 	a.insert(a.end(), b.begin(), b.end());
 	return a;
+}
+
+/** The colour on the last corner of both triangles of a half, where a flat
+value is taken from, and others on the rest. */
+std::vector<float> last_corners(const std::vector<float>& colour)
+{
+	const std::vector<float> others = concatenate({ 0.0f, 0.0f, 0.0f, 0.0f }, { 1.0f, 1.0f, 1.0f, 1.0f });
+	return repeat(concatenate(others, colour), 2);
 }
 
 const float gain = 0.8f;
@@ -210,8 +243,209 @@ in vec4 shade;
 layout(location=0) out vec4 frag_color;
 void main() { frag_color = shade; }
 )", false, true, halves, concatenate(repeat({ 0.2f, 0.6f, 1.0f, 1.0f }, 6), repeat({ 1.0f, 0.2f, 0.6f, 1.0f }, 6)),
-		{ 51, 153, 255, 255 }, { 255, 51, 153, 255 } }
+		{ 51, 153, 255, 255 }, { 255, 51, 153, 255 } },
+
+	/* Helpers' out and inout parameters, on every target: an old target's
+	colour output is the stage's own global alone. */
+	{ "HelperOutParameters", R"(
+#pragma QOR stage(vertex)
+layout(location=0) in vec2 position;
+layout(location=1) in vec4 colour;
+void place(vec2 p, out vec4 pos, inout vec4 c) { pos = vec4(p, 0.0, 1.0); c = c.gbra; }
+void main() { vec4 c = colour; vec4 pos; place(position, pos, c); gl_Position = pos; out vec4 t = c; }
+#pragma QOR stage(fragment)
+layout(location=0) out vec4 frag_color;
+void shade(vec4 v, out vec4 c) { c = v/16.0; }
+void part(vec4 v, out float a) { a = v.y*0.25; }
+void fade(inout vec4 c, float k) { c *= k; }
+void main()
+{
+	vec4 s;
+	shade(t, s);
+	float a;
+	part(t, a);
+	vec4 u = t.wzyx;
+	fade(u, 0.5);
+	frag_color = u+s+vec4(a, 0.0, 0.0, 0.0);
+}
+)", false, false, halves, concatenate(repeat({ 0.4f, 0.2f, 0.8f, 1.0f }, 6), repeat({ 0.6f, 1.0f, 0.2f, 0.5f }, 6)),
+		{ 182, 64, 108, 41 }, { 92, 80, 35, 135 } },
+
+	/* Flat values from a vertex helper's out and inout parameters, and a
+	struct with an integer member, so flat too.  Each triangle's last corner
+	has the colour the pixels come from: any value interpolated shows. */
+	{ "FlatIntegerAndStructValues", R"(
+struct Pair { vec2 a; int b; };
+#pragma QOR stage(vertex)
+layout(location=0) in vec2 position;
+layout(location=1) in vec4 colour;
+void count(vec4 c, out int n, inout ivec2 s) { n = int(c.r*8.0+0.5); s += ivec2(c.gb*8.0+0.5); }
+void main()
+{
+	gl_Position = vec4(position, 0.0, 1.0);
+	int n;
+	ivec2 s = ivec2(1, 0);
+	count(colour, n, s);
+	flat out int i1 = n;
+	flat out ivec2 i2 = s;
+	out Pair p = Pair(colour.ab, n+1);
+	flat out float w = colour.a;
+}
+#pragma QOR stage(fragment)
+layout(location=0) out vec4 frag_color;
+void main()
+{
+	ivec2 v = i2;
+	int k = i1;
+	Pair q = p;
+	frag_color = vec4(float(k)/14.0, vec2(v)/14.0, q.a.y*w*float(q.b)/8.0);
+}
+)", false, false, halves, concatenate(last_corners({ 0.25f, 0.5f, 1.0f, 0.8f }), last_corners({ 1.0f, 0.125f, 0.375f, 0.4f })),
+		{ 36, 91, 146, 77 }, { 146, 36, 55, 43 }, true,
+		{ { "out Pair p = Pair(colour.ab, n+1);", "flat out vec2 pa = colour.ab;" }, { "Pair q = p;", "Pair q = Pair(pa, k+1);" } } },
+
+	/* Integer values into a geometry stage, whose helpers fill a struct
+	output through out and inout parameters. */
+	{ "GeometryHelpersAndStructOutput", R"(
+struct Tone { vec3 rgb; float a; };
+#pragma QOR stage(vertex)
+layout(location=0) in vec2 position;
+layout(location=1) in vec4 colour;
+flat out int band;
+flat out ivec2 steps;
+void quantise(vec4 c, out int b, out ivec2 s) { b = int(c.a*4.0+0.5); s = ivec2(c.rg*8.0+0.5); }
+void main() { gl_Position = vec4(position, 0.0, 1.0); quantise(colour, band, steps); }
+#pragma QOR stage(geometry)
+layout(triangles) in;
+layout(triangle_strip, max_vertices=3) out;
+flat in int band[];
+flat in ivec2 steps[];
+out Tone tone;
+void paint(int b, ivec2 s, out Tone t) { t.rgb = vec3(vec2(s)/8.0, 0.25); t.a = float(b)/4.0; }
+void lift(inout Tone t, float k) { t.rgb += vec3(k); }
+void main()
+{
+	for(int i=0; i<3; ++i)
+	{
+		gl_Position = gl_in[i].gl_Position;
+		ivec2 s = steps[i];
+		Tone t;
+		paint(band[i], s, t);
+		lift(t, 0.125);
+		tone = t;
+		EmitVertex();
+	}
+	EndPrimitive();
+}
+#pragma QOR stage(fragment)
+layout(location=0) out vec4 frag_color;
+void main() { Tone t = tone; frag_color = vec4(t.rgb, t.a); }
+)", true, false, halves, concatenate(repeat({ 0.25f, 0.5f, 1.0f, 0.75f }, 6), repeat({ 0.625f, 0.125f, 0.0f, 0.25f }, 6)),
+		{ 96, 159, 96, 191 }, { 191, 64, 96, 64 }, true },
+
+	// Helpers with out and inout parameters in every stage, integer values through all of them.
+	{ "HelpersInEveryStage", R"(
+#pragma QOR stage(vertex)
+layout(location=0) in vec2 position;
+layout(location=1) in vec4 colour;
+out vec4 tint;
+flat out int level;
+void split(vec4 c, out vec4 t, out int l) { t = c; l = int(c.a*4.0+0.5); }
+void main() { gl_Position = vec4(position, 0.0, 1.0); split(colour, tint, level); }
+#pragma QOR stage(tess_control)
+layout(vertices=3) out;
+in vec4 tint[];
+flat in int level[];
+out vec4 corner[];
+flat out ivec2 marks[];
+void mark(int l, out ivec2 m, inout vec4 c) { m = ivec2(l, l+1); c.b *= 0.5; }
+void levels(out float a, out float b, out float c, out float inner) { a = 1.0; b = a; c = b; inner = c; }
+void main()
+{
+	gl_out[gl_InvocationID].gl_Position = gl_in[gl_InvocationID].gl_Position;
+	vec4 c = tint[gl_InvocationID];
+	ivec2 m;
+	mark(level[gl_InvocationID], m, c);
+	corner[gl_InvocationID] = c;
+	marks[gl_InvocationID] = m;
+	levels(gl_TessLevelOuter[0], gl_TessLevelOuter[1], gl_TessLevelOuter[2], gl_TessLevelInner[0]);
+}
+#pragma QOR stage(tess_eval)
+layout(triangles) in;
+in vec4 corner[];
+flat in ivec2 marks[];
+out vec4 shade;
+flat out int count;
+void blend(vec3 w, out vec4 p, inout int n) { p = w.x*gl_in[0].gl_Position+w.y*gl_in[1].gl_Position+w.z*gl_in[2].gl_Position; n += marks[1].y; }
+void main()
+{
+	vec4 p;
+	ivec2 m = marks[0];
+	int n = m.x;
+	blend(gl_TessCoord, p, n);
+	gl_Position = p;
+	shade = corner[1];
+	count = n;
+}
+#pragma QOR stage(geometry)
+layout(triangles) in;
+layout(triangle_strip, max_vertices=3) out;
+in vec4 shade[];
+flat in int count[];
+out vec4 hue;
+void emit(int i, inout vec4 c, out float k)
+{
+	k = float(count[i])/16.0;
+	c.a = k;
+	gl_Position = gl_in[i].gl_Position;
+	hue = c*(1.0-k*0.5);
+	EmitVertex();
+}
+void main()
+{
+	float k;
+	vec4 c = shade[0];
+	emit(0, c, k);
+	c = shade[1];
+	emit(1, c, k);
+	c = shade[2];
+	emit(2, c, k);
+}
+#pragma QOR stage(fragment)
+layout(location=0) out vec4 frag_color;
+void turn(vec4 c, out vec4 o) { o = c.bgra; }
+void main() { vec4 o; turn(hue, o); frag_color = o; }
+)", true, true, halves, concatenate(repeat({ 0.2f, 0.6f, 1.0f, 0.5f }, 6), repeat({ 1.0f, 0.4f, 0.6f, 1.0f }, 6)),
+		{ 108, 129, 43, 67 }, { 55, 73, 183, 103 }, true }
 };
+
+/** Why the target draws no form of the module; null when it draws one. */
+const char* get_missing(const Target& target, const ModuleCase& m)
+{
+	if(m.geometry && !target.geometry)
+		return "no geometry stage";
+	if(m.tessellation && !target.tessellation)
+		return "no tessellation stages";
+	if(m.integer_values && !has_integer_values(target))
+		return "no integer values between stages";
+	return nullptr;
+}
+
+/** The module's text in the form the target takes. */
+std::string get_source(const Target& target, const ModuleCase& m)
+{
+	std::string source = m.source;
+	if(!has_struct_values(target))
+		for(const Substitution& s: m.without_struct_values)
+		{
+			std::string::size_type i = source.find(s.text);
+			if(i==std::string::npos)
+				ADD_FAILURE() << m.name << " has no " << s.text;
+			else
+				source.replace(i, std::string(s.text).size(), s.replacement);
+		}
+	return source;
+}
 
 GLenum get_shader_type(Stage::Type type)
 {
@@ -227,7 +461,7 @@ GLenum get_shader_type(Stage::Type type)
 }
 
 /** The program as the engine's program code gets it from the compiler. */
-ProgramSource compile_program(const Target& target, const char* module)
+ProgramSource compile_program(const Target& target, const std::string& module)
 {
 	Compiler compiler(target.spirv ? Features::latest(OPENGL) : Features::from_api_version(target.api, target.version));
 	compiler.set_source(module, "program.glsl");
@@ -296,13 +530,16 @@ TEST_P(ProgramTargetTest, ModulesLinkAndDrawTheirPixels)
 
 	for(const ModuleCase& m: modules)
 	{
-		if((m.geometry && !target.geometry) || (m.tessellation && !target.tessellation))
+		if(const char* missing = get_missing(target, m))
+		{
+			std::cout << m.name << " skipped: " << target.name << " has " << missing << '\n';
 			continue;
+		}
 		SCOPED_TRACE(m.name);
 		ProgramSource program;
 		try
 		{
-			program = compile_program(target, m.source);
+			program = compile_program(target, get_source(target, m));
 		}
 		catch(const std::exception& e)
 		{
