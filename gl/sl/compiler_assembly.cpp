@@ -502,6 +502,11 @@ void Compiler::append_stage(const Stage& source, Stage* own)
 	}
 
 	raise_required_version(*target, source);
+	if(source.pragma_source>0)
+	{
+		target->pragma_source = source.pragma_source;
+		target->pragma_line = source.pragma_line;
+	}
 
 	if(own)
 	{

@@ -179,6 +179,8 @@ void Parser::stage_change(Stage::Type type)
 	if(current_stage!=&module->shared)
 		stage.previous = current_stage;
 	current_stage = &stage;
+	stage.pragma_source = current_source;
+	stage.pragma_line = tokenizer.get_location().line;
 
 	stage_types.clear();
 	block_name_counters.clear();

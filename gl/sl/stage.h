@@ -72,6 +72,10 @@ struct Stage
 	message when the target lacks it. */
 	int version_source = 0;
 	int version_line = 0;
+	/** Where the stage pragma began the stage, for the message when the
+	target lacks the stage. */
+	int pragma_source = 0;
+	int pragma_line = 0;
 	std::vector<Diagnostic> diagnostics;
 
 	explicit Stage(Type);

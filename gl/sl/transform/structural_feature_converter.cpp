@@ -130,7 +130,8 @@ void StructuralFeatureConverter::apply()
 {
 	if(!supports_stage(stage->type))
 	{
-		add_error(format("Stage %s is not supported", Stage::get_stage_name(stage->type)));
+		stage->diagnostics.push_back(Diagnostic(Diagnostic::ERR, stage->pragma_source, stage->pragma_line,
+			format("Stage %s is not supported", Stage::get_stage_name(stage->type))));
 		return;
 	}
 
@@ -157,7 +158,13 @@ void StructuralFeatureConverter::visit(NodePtr<Expression>& expr)
 	replacement = nullptr;
 	take_first_component = false;
 	if(!in_builtin)
+	{
+		const Node* outer = user_place;
+		if(expr->source>0)
+			user_place = expr.get();
 		check_type(expr->type);
+		user_place = outer;
+	}
 	expr->visit(*this);
 	if(replacement)
 		expr = std::move(replacement);
@@ -180,7 +187,13 @@ void StructuralFeatureConverter::visit(NodePtr<Expression>& expr)
 void StructuralFeatureConverter::visit(VariableDeclaration& var)
 {
 	if(!in_builtin)
+	{
+		const Node* outer = user_place;
+		if(var.source>0)
+			user_place = &var;
 		check_type(var.type_declaration);
+		user_place = outer;
+	}
 
 	bool split = false;
 	if(var.block_declaration && var.block_declaration->block_name=="gl_PerVertex" && !in_builtin)
@@ -365,7 +378,11 @@ void StructuralFeatureConverter::visit(FunctionCall& call)
 	bool shadow_result = false;
 	if(call.declaration && call.declaration->source==-1 && !in_builtin)
 	{
+		const Node* outer = user_place;
+		if(call.source>0)
+			user_place = &call;
 		check_builtin_call(call);
+		user_place = outer;
 		shadow_result = take_first_component;
 	}
 	TraversingVisitor::visit(call);
@@ -525,6 +542,8 @@ void StructuralFeatureConverter::report(const std::string& what, const std::stri
 {
 	if(!reported.insert(what).second)
 		return;
+	if(!where)
+		where = user_place;
 	if(where)
 		stage->diagnostics.push_back(Diagnostic(Diagnostic::ERR, where->source, where->line, message));
 	else

@@ -26,6 +26,9 @@ private:
 	bool take_first_component = false;
 	/** The top-level statement being visited is built-in code. */
 	bool in_builtin = false;
+	/** The user's node being checked, where a refusal without a place of its
+	own is reported. */
+	const Node* user_place = nullptr;
 	/** Names already reported, so that each is reported once. */
 	std::set<std::string> reported;
 

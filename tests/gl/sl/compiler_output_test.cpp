@@ -240,11 +240,11 @@ TEST(CompilerOutput, ConverterErrorsFailTheCompile)
 	const Row rows[] =
 	{
 		{ OPENGL, Version(3, 2), "#pragma QOR stage(compute)\nlayout(local_size_x=1) in;\nbuffer B { uint n; };\nvoid main() { n = 1u; }\n",
-			"<generated>:0: Stage compute is not supported" },
+			"<string>:1: Stage compute is not supported" },
 		{ OPENGL, Version(2, 0), "#pragma QOR stage(fragment)\nuniform sampler2D t;\nout vec4 c;\nvoid main() { c = vec4(textureSize(t, 0), 0.0, 1.0); }\n",
-			"<generated>:0: textureSize requires GLSL 1.30" },
+			"<string>:4: textureSize requires GLSL 1.30" },
 		{ OPENGL, Version(2, 0), "#pragma QOR stage(fragment)\nuniform uint n;\nout vec4 c;\nvoid main() { c = vec4(float(n)); }\n",
-			"<generated>:0: uint requires GLSL 1.30" },
+			"<string>:2: uint requires GLSL 1.30" },
 		// No extension gives ES 3.0 blocks between stages: the block and its place are named.
 		{ OPENGL_ES, Version(3, 0), "#pragma QOR stage(vertex)\nout Varyings { vec2 uv; } v_out;\nvoid main() { v_out.uv = vec2(0.0); gl_Position = vec4(0.0); }\n"
 			"#pragma QOR stage(fragment)\nin Varyings { vec2 uv; } v_out;\nout vec4 c;\nvoid main() { c = vec4(v_out.uv, 0.0, 1.0); }\n",
