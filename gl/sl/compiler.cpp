@@ -146,7 +146,7 @@ void Compiler::compile(Mode mode)
 		}
 	}
 
-	LocationAllocator().apply(*module, features, true);
+	LocationAllocator().apply(*module, features, true, mode!=MODULE);
 
 	if(mode!=MODULE)
 	{

@@ -46,10 +46,11 @@ void mark_used(std::set<unsigned>& used, int first, int count)
 
 } // namespace
 
-void LocationAllocator::apply(Module& module, const Features& f, bool fin)
+void LocationAllocator::apply(Module& module, const Features& f, bool fin, bool blocks)
 {
 	features = f;
 	final = fin;
+	block_locations = blocks;
 	source_map = &module.source_map;
 
 	for(Stage& stage: module.stages)
@@ -107,6 +108,14 @@ void LocationAllocator::visit(VariableDeclaration& var)
 
 	if(var.block_declaration)
 	{
+		/* Stages meet by location alone on SPIR-V, so a block between them
+		takes its locations as a loose variable does. */
+		if(var.interface=="in" || var.interface=="out")
+		{
+			if(block_locations && var.block_declaration->block_name.compare(0, 3, "gl_"))
+				collect_variable(var);
+			return;
+		}
 		if(var.interface!="uniform" && var.interface!="buffer")
 			return;
 		if(has_layout_qualifier(var.layout.get(), "push_constant"))

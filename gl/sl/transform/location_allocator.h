@@ -36,6 +36,7 @@ private:
 	Features features;
 	const SourceMap* source_map = nullptr;
 	bool final = false;
+	bool block_locations = false;
 	const Stage* stage = nullptr;
 	std::map<std::string, std::set<unsigned>> used_locations;
 	std::map<std::string, UniformInfo> uniforms;
@@ -46,8 +47,11 @@ private:
 	std::set<unsigned> vertex_inputs;
 
 public:
-	/** invalid_shader_source when a binding range has no free value left. */
-	void apply(Module&, const Features&, bool final);
+	/** invalid_shader_source when a binding range has no free value left.
+	With block_locations, interface blocks between stages take locations
+	too; a stored module goes without, as its language takes none on such a
+	block and the compile for a target places them. */
+	void apply(Module&, const Features&, bool final, bool block_locations = false);
 
 private:
 	using TraversingVisitor::visit;

@@ -59,8 +59,16 @@ void QualifierConverter::convert_layout(VariableDeclaration& var)
 
 bool QualifierConverter::convert_location(VariableDeclaration& var, const Layout::Qualifier& q)
 {
+	/* A block's location places its members as loose inputs and outputs are
+	placed.  One the target cannot take asks nothing of it. */
 	if(var.block_declaration)
-		return supports_block_locations();
+	{
+		Features required = stage->required_features;
+		if(supports_block_locations() && supports_varying_locations())
+			return true;
+		stage->required_features = required;
+		return false;
+	}
 
 	bool vertex_input = (var.interface=="in" && stage->type==Stage::VERTEX);
 	bool fragment_output = (var.interface=="out" && stage->type==Stage::FRAGMENT);

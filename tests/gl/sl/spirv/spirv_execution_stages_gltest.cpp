@@ -456,6 +456,82 @@ layout(location=0) flat in int tag;
 void main() { results[int(gl_FragCoord.x)] = uint(tag); }
 )", GL_TRIANGLES, 3, { X, 1, X, 112, X, 223 }, true },
 
+	/* Interface blocks between stages beside loose flat outputs: on SPIR-V,
+	where stages meet by location alone, a block and a loose output must
+	not share one, and the reading stage must find the block where the
+	writing stage put it.  A per-vertex array of blocks takes the locations
+	of one vertex. */
+	{ "InterfaceBlocksToFragment", R"(
+#pragma QOR stage(vertex)
+flat out int tag;
+out VS { vec4 c; float k; } vs;
+void main()
+{
+	gl_Position = pixel(gl_VertexID*2);
+	tag = gl_VertexID+7;
+	vs.c = vec4(float(gl_VertexID+1), 2.0, 3.0, 4.0);
+	vs.k = 6.0;
+}
+#pragma QOR stage(fragment)
+in VS { vec4 c; float k; } vs;
+void main() { results[int(gl_FragCoord.x)] = uint(vs.c.x+vs.c.y*10.0+vs.c.z*100.0+vs.c.w*1000.0+vs.k*10000.0)+uint(tag)*100000u; }
+)", GL_POINTS, 3, { 764321, X, 864322, X, 964323 }, false },
+
+	{ "InterfaceBlocksThroughGeometry", R"(
+#pragma QOR stage(vertex)
+out VS { vec4 c; float k; } vs;
+flat out int tag;
+void main()
+{
+	gl_Position = pixel(gl_VertexID*2+1);
+	vs.c = vec4(float(gl_VertexID+1), 2.0, 3.0, 4.0);
+	vs.k = 6.0;
+	tag = gl_VertexID+7;
+}
+#pragma QOR stage(geometry)
+layout(triangles) in;
+layout(points, max_vertices=3) out;
+in VS { vec4 c; float k; } vs[];
+flat in int tag[];
+flat out int id;
+out GS { vec2 w; float v; } gs;
+void main()
+{
+	for(int i=0; i<3; ++i)
+	{
+		gl_Position = gl_in[i].gl_Position;
+		id = tag[i];
+		gs.w = vs[i].c.xw;
+		gs.v = vs[i].k;
+		EmitVertex();
+	}
+}
+#pragma QOR stage(fragment)
+in GS { vec2 w; float v; } gs;
+void main() { results[int(gl_FragCoord.x)] = uint(gs.w.x+gs.w.y*10.0+gs.v*100.0)+uint(id)*1000u; }
+)", GL_TRIANGLES, 3, { X, 7641, X, 8642, X, 9643 }, false },
+
+	// Blocks go around a loose output's own location, a block without an instance name too.
+	{ "InterfaceBlocksAroundExplicitLocation", R"(
+#pragma QOR stage(vertex)
+layout(location=1) flat out int tag;
+out VS { vec4 c; float k; } vs;
+out Extra { vec2 e; };
+void main()
+{
+	gl_Position = pixel(gl_VertexID*2);
+	tag = gl_VertexID+7;
+	vs.c = vec4(float(gl_VertexID+1), 2.0, 3.0, 4.0);
+	vs.k = 6.0;
+	e = vec2(5.0, 8.0);
+}
+#pragma QOR stage(fragment)
+layout(location=1) flat in int tag;
+in VS { vec4 c; float k; } vs;
+in Extra { vec2 e; };
+void main() { results[int(gl_FragCoord.x)] = uint(vs.c.x+vs.c.w*10.0+vs.k*100.0+e.x*1000.0+e.y*10000.0)+uint(tag)*100000u; }
+)", GL_POINTS, 3, { 785641, X, 885642, X, 985643 }, false },
+
 	/* Tessellation's per-vertex inputs and the control stage's per-vertex
 	outputs at locations one apart.  A patch tessellated at level 1 is the
 	triangle itself, covering the row, with one tag for all of it.  The

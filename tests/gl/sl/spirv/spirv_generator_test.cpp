@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <regex>
@@ -242,6 +243,42 @@ void main()
 }
 )";
 
+// Interface blocks and loose variables through every stage that hands them
+// on, per-vertex arrays of blocks and a block without an instance name among
+// them.
+const char interface_blocks_source[] = R"(#pragma QOR stage(vertex)
+layout(location=0) in vec4 position;
+flat out int tag;
+out VS { vec4 c; float k; } vs;
+void main() { gl_Position = position; vs.c = position; vs.k = 1.0; tag = int(position.w); }
+#pragma QOR stage(tess_control)
+layout(vertices=3) out;
+in VS { vec4 c; float k; } vs[];
+out TC { vec4 c; mat2 m; } tc[];
+patch out vec3 centre;
+flat out int id[];
+void main()
+{
+  gl_out[gl_InvocationID].gl_Position = gl_in[gl_InvocationID].gl_Position;
+  tc[gl_InvocationID].c = vs[gl_InvocationID].c;
+  tc[gl_InvocationID].m = mat2(vs[gl_InvocationID].k);
+  id[gl_InvocationID] = tag[gl_InvocationID];
+  centre = vec3(1.0);
+  gl_TessLevelOuter[0] = 1.0;
+}
+#pragma QOR stage(tess_eval)
+layout(triangles) in;
+in TC { vec4 c; mat2 m; } tc[];
+patch in vec3 centre;
+flat in int id[];
+out TE { vec4 colour; };
+void main() { gl_Position = gl_in[0].gl_Position; colour = tc[1].c*tc[2].m[1].x+vec4(centre, float(id[0])); }
+#pragma QOR stage(fragment)
+in TE { vec4 colour; };
+layout(location=0) out vec4 color;
+void main() { color = colour; }
+)";
+
 struct ModuleCase
 {
 	const char* name;
@@ -256,7 +293,8 @@ const ModuleCase modules[] =
 	{ "images", images_source },
 	{ "compute", compute_source },
 	{ "points", points_source },
-	{ "after terminators", after_terminators_source }
+	{ "after terminators", after_terminators_source },
+	{ "interface blocks", interface_blocks_source }
 };
 
 /** A straight-line body for a vertex stage with a few variables around it. */
@@ -383,6 +421,127 @@ TEST(SpirVGeneratorTest, StagesShareUniformsAndConstants)
 	std::string vulkan = run_spirv_dis(generate(interfaces_source, VULKAN));
 	EXPECT_EQ(1U, count_lines(vulkan, "%\\d+ = OpVariable %\\d+ PushConstant"));
 	EXPECT_EQ(1U, count_lines(vulkan, "OpExecutionMode %\\d+ DepthReplacing"));
+}
+
+namespace {
+
+/** An Input or Output variable of an entry point. */
+struct InterfaceVariable
+{
+	/** Its own name, or a nameless block's block name. */
+	std::string name;
+	bool output = false;
+	int location = -1;
+	bool builtin = false;
+};
+
+/** The Input and Output variables of each entry point, in the module's order. */
+std::vector<std::vector<InterfaceVariable>> get_interfaces(const std::string& dis)
+{
+	std::map<std::string, std::string> names, pointees, elements, variable_types, storage;
+	std::map<std::string, int> locations;
+	std::set<std::string> builtins;
+	std::vector<std::vector<std::string>> entries;
+	std::regex name_re("OpName %(\\d+) \"(.*)\""), location_re("OpDecorate %(\\d+) Location (\\d+)");
+	std::regex builtin_re("Op(Member)?Decorate %(\\d+) .*BuiltIn .*"), pointer_re("%(\\d+) = OpTypePointer (Input|Output) %(\\d+)");
+	std::regex array_re("%(\\d+) = OpTypeArray %(\\d+) %\\d+"), variable_re("%(\\d+) = OpVariable %(\\d+) (Input|Output)");
+	std::regex id_re("%(\\d+)");
+	std::istringstream in(dis);
+	for(std::string line; std::getline(in, line); )
+	{
+		std::smatch m;
+		if(std::regex_match(line, m, name_re))
+			names[m[1]] = m[2];
+		else if(std::regex_match(line, m, location_re))
+			locations[m[1]] = std::stoi(m[2]);
+		else if(std::regex_match(line, m, builtin_re))
+			builtins.insert(m[2]);
+		else if(std::regex_match(line, m, pointer_re))
+			pointees[m[1]] = m[3];
+		else if(std::regex_match(line, m, array_re))
+			elements[m[1]] = m[2];
+		else if(std::regex_match(line, m, variable_re))
+		{
+			variable_types[m[1]] = m[2];
+			storage[m[1]] = m[3];
+		}
+		else if(!line.compare(0, 13, "OpEntryPoint "))
+		{
+			entries.emplace_back();
+			// The function's id comes first.
+			for(auto i=std::sregex_iterator(line.begin(), line.end(), id_re); i!=std::sregex_iterator(); ++i)
+				entries.back().push_back((*i)[1]);
+			entries.back().erase(entries.back().begin());
+		}
+	}
+
+	std::vector<std::vector<InterfaceVariable>> interfaces;
+	for(const std::vector<std::string>& ids: entries)
+	{
+		interfaces.emplace_back();
+		for(const std::string& id: ids)
+		{
+			if(!storage.count(id))
+				continue;
+			std::string type = pointees[variable_types[id]];
+			while(elements.count(type))
+				type = elements[type];
+			InterfaceVariable var;
+			var.name = (names.count(id) ? names[id] : names[type]);
+			var.output = (storage[id]=="Output");
+			var.location = (locations.count(id) ? locations[id] : -1);
+			var.builtin = (builtins.count(id) || builtins.count(type));
+			interfaces.back().push_back(var);
+		}
+	}
+	return interfaces;
+}
+
+}
+
+TEST(SpirVGeneratorTest, InterfaceBlocksTakeLocationsTheNextStageShares)
+{
+	// What each declaration takes, for one vertex.
+	const std::map<std::string, int> counts = { { "position", 1 }, { "tag", 1 }, { "vs", 2 }, { "tc", 3 },
+		{ "centre", 1 }, { "id", 1 }, { "TE", 1 }, { "color", 1 } };
+	// The engine compiles the stored module, which must read back.
+	Compiler stored(Features::latest(OPENGL));
+	stored.set_source(interface_blocks_source, "test.glsl");
+	stored.compile(Compiler::MODULE);
+	const std::pair<const char*, std::string> sources[] = { { "module", interface_blocks_source },
+		{ "stored module", stored.get_combined_glsl() } };
+	for(const auto& source: sources)
+	{
+		SCOPED_TRACE(source.first);
+		Words code = generate(source.second);
+		ToolResult val = run_spirv_val(code, "spv1.5");
+		EXPECT_EQ(0, val.status) << val.output;
+		std::string dis = run_spirv_dis(code);
+		std::vector<std::vector<InterfaceVariable>> stages = get_interfaces(dis);
+		ASSERT_EQ(4U, stages.size()) << dis;
+
+		for(unsigned i=0; i<stages.size(); ++i)
+		{
+			SCOPED_TRACE("stage "+std::to_string(i));
+			std::set<int> taken[2];
+			for(const InterfaceVariable& var: stages[i])
+			{
+				if(var.builtin)
+					continue;
+				ASSERT_TRUE(counts.count(var.name)) << var.name;
+				ASSERT_LE(0, var.location) << var.name << " has no location";
+				for(int l=var.location; l<var.location+counts.at(var.name); ++l)
+					EXPECT_TRUE(taken[var.output].insert(l).second) << var.name << " overlaps at " << l;
+				if(var.output || !i)
+					continue;
+				// The previous stage writes every input here, at the same location.
+				auto written = std::find_if(stages[i-1].begin(), stages[i-1].end(),
+					[&var](const InterfaceVariable& w){ return w.output && w.name==var.name; });
+				ASSERT_NE(stages[i-1].end(), written) << var.name;
+				EXPECT_EQ(written->location, var.location) << var.name;
+			}
+		}
+	}
 }
 
 TEST(SpirVGeneratorTest, EntryPointsCarryTheirExecutionModes)

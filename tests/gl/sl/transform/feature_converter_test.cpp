@@ -349,6 +349,49 @@ TEST(QualifierConverterTest, QualifiersFitTheTarget)
 	}
 }
 
+TEST(QualifierConverterTest, BlockLocationsNeedVaryingLocations)
+{
+	struct Row
+	{
+		GraphicsApi api;
+		Version target_version;
+		bool enhanced_layouts;
+		bool separate_shader_objects;
+		bool kept;
+		Version required;
+	};
+	const Row rows[] =
+	{
+		{ OPENGL, Version(3, 30), true, false, false, Version(1, 10) },
+		{ OPENGL, Version(3, 30), true, true, true, Version(1, 40) },
+		{ OPENGL, Version(4, 10), false, false, false, Version(1, 10) },
+		{ OPENGL, Version(4, 10), true, false, true, Version(4, 10) },
+		{ OPENGL, Version(4, 40), false, false, true, Version(4, 40) },
+		{ OPENGL_ES, Version(3, 10), false, false, false, Version(1, 0) },
+		{ OPENGL_ES, Version(3, 20), false, false, true, Version(3, 20) }
+	};
+	for(const Row& row: rows)
+	{
+		BlockStage block("params");
+		block.instance->interface = "out";
+		block.instance->layout = layout("location", 1);
+		block.stage.required_features.target_api = row.api;
+		Features features = target(row.api, row.target_version);
+		features.arb_enhanced_layouts = row.enhanced_layouts;
+		features.arb_separate_shader_objects = row.separate_shader_objects;
+		QualifierConverter().apply(block.stage, features);
+
+		std::string what = (row.api==OPENGL_ES ? "ES " : "")+std::to_string(row.target_version.major)+"."+std::to_string(row.target_version.minor)+
+			(row.enhanced_layouts ? " enhanced layouts" : "")+(row.separate_shader_objects ? " separate shader objects" : "");
+		EXPECT_EQ(row.kept, block.instance->layout!=nullptr) << what;
+		EXPECT_EQ(error_text(block.stage), "") << what;
+		EXPECT_TRUE(block.stage.required_features.glsl_version==row.required) << what;
+		// Only a location that stays asks for the extension.
+		bool extension = row.kept && row.target_version<Version(4, 40) && row.api==OPENGL;
+		EXPECT_EQ(extension, block.stage.required_features.arb_enhanced_layouts) << what;
+	}
+}
+
 TEST(QualifierConverterTest, BlockBindingsSamplingAndClipDistances)
 {
 	BlockStage block("params");

@@ -1,12 +1,12 @@
 #pragma QOR source(1, "interface_block_between_stages.glsl")
 #pragma QOR stage(vertex)
-#version 330
+#version 440
 
 #line 3 1
 layout(location=0) in vec4 vertex;
 
 #line 4 1
-out VertexOut
+layout(location=0) out VertexOut
 {
 #line 4 1
   vec2 uv;
@@ -25,12 +25,12 @@ void main()
   gl_Position.z = gl_Position.z*2.0-gl_Position.w;
 }
 #pragma QOR stage(fragment)
-#version 330
+#version 440
 
 #line 7 1
 
 #line 7 1
-in VertexOut
+layout(location=0) in VertexOut
 {
 #line 7 1
   vec2 uv;
