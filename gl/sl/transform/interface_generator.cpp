@@ -141,7 +141,11 @@ void InterfaceGenerator::visit(VariableReference& ref)
 	if(!entry.declaration || entry.declaration->interface!="out")
 		return;
 
-	generate_interface(*entry.declaration, "in", entry.interface_name);
+	VariableDeclaration* input = generate_interface(*entry.declaration, "in", entry.interface_name);
+	// A passthrough later in the stage hands on this input rather than making another.
+	auto own = stage->potential_interfaces.find(ref.name);
+	if(input && own!=stage->potential_interfaces.end() && !own->second.declaration)
+		own->second.declaration = input;
 	if(!entry.in_block)
 		ref.name = entry.interface_name;
 	function_changed();

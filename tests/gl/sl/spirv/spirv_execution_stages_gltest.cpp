@@ -551,6 +551,31 @@ void main()
 #pragma QOR stage(fragment)
 void main() { results[int(gl_FragCoord.x)] = uint(tag)+uint(m[1].x+m[1].y)*10000u; }
 )", GL_TRIANGLES, 3, { X, 50321, X, 64322, X, 78323 }, false },
+
+	// A geometry stage hands on what passthrough names whether or not it reads it too.
+	{ "GeometryPassesOnTheInputsItReads", R"(
+#pragma QOR stage(vertex)
+void main()
+{
+	gl_Position = pixel(gl_VertexID*2+1);
+	out vec2 w = vec2(float(gl_VertexID+1), 3.0);
+	out float s = 5.0;
+}
+#pragma QOR stage(geometry)
+layout(triangles) in;
+layout(points, max_vertices=3) out;
+void main()
+{
+	for(int k=0; k<3; ++k)
+	{
+		out float t = w[k].x*2.0;
+		passthrough[k];
+		EmitVertex();
+	}
+}
+#pragma QOR stage(fragment)
+void main() { results[int(gl_FragCoord.x)] = uint(w.x)+uint(w.y)*10u+uint(t)*100u+uint(s)*1000u; }
+)", GL_TRIANGLES, 3, { X, 5231, X, 5432, X, 5633 }, false },
 };
 
 std::string word_text(std::uint32_t w)
