@@ -265,6 +265,10 @@ VariableDeclaration* InterfaceGenerator::generate_interface(VariableDeclaration&
 
 	NodePtr<VariableDeclaration> decl(new VariableDeclaration);
 	decl->sampling = var.sampling;
+	/* The user's qualifier stays.  A generated input's type is bound only
+	later, so the output that passes it on takes flat from the input, which
+	had it from the integer output it reads. */
+	decl->interpolation = var.interpolation;
 	if(is_integer_type(var.type_declaration))
 		decl->interpolation = "flat";
 	decl->interface = interface;
