@@ -131,7 +131,11 @@ void InterfaceGenerator::visit(VariableReference& ref)
 	if(!entry.declaration || entry.declaration->interface!="out")
 		return;
 
-	generate_interface(*entry.declaration, "in", entry.interface_name);
+	VariableDeclaration* input = generate_interface(*entry.declaration, "in", entry.interface_name);
+	// A passthrough later in the stage hands on this input rather than making another.
+	auto own = stage->potential_interfaces.find(ref.name);
+	if(input && own!=stage->potential_interfaces.end() && !own->second.declaration)
+		own->second.declaration = input;
 	if(!entry.in_block)
 		ref.name = entry.interface_name;
 	function_changed();
@@ -251,7 +255,9 @@ VariableDeclaration* InterfaceGenerator::generate_interface(VariableDeclaration&
 
 	NodePtr<VariableDeclaration> decl(new VariableDeclaration);
 	decl->sampling = var.sampling;
-	// A block's members carry their own qualifiers.
+	/* The user's qualifier stays; a block's members carry their own.  A
+	generated input's type is bound only later, so the output that passes it
+	on takes flat from the input, which had it from the integer output it reads. */
 	decl->interpolation = (!var.block_declaration && holds_integer(var.type_declaration) ? "flat" : var.interpolation);
 	decl->interface = interface;
 	decl->type = var.type;

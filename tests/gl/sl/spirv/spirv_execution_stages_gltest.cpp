@@ -726,6 +726,70 @@ void main()
 #pragma QOR stage(fragment)
 void main() { results[int(gl_FragCoord.x)] = uint(tag)+uint(m[1].x+m[1].y)*10000u; }
 )", GL_TRIANGLES, 3, { X, 50321, X, 64322, X, 78323 }, false },
+
+	/* A geometry stage hands on what passthrough names whether or not it
+	reads it too.  An integer it hands on stays flat, as the fragment stage
+	reads it; a float declared flat, in a body or at the top of a stage,
+	stays flat, and one that is not is interpolated across the triangle (f is
+	i+0.5 at pixel i). */
+	{ "GeometryPassesOnTheInputsItReads", R"(
+#pragma QOR stage(vertex)
+void main()
+{
+	gl_Position = pixel(gl_VertexID*2+1);
+	out vec2 w = vec2(float(gl_VertexID+1), 3.0);
+	out float s = 5.0;
+}
+#pragma QOR stage(geometry)
+layout(triangles) in;
+layout(points, max_vertices=3) out;
+void main()
+{
+	for(int k=0; k<3; ++k)
+	{
+		out float t = w[k].x*2.0;
+		passthrough[k];
+		EmitVertex();
+	}
+}
+#pragma QOR stage(fragment)
+void main() { results[int(gl_FragCoord.x)] = uint(w.x)+uint(w.y)*10u+uint(t)*100u+uint(s)*1000u; }
+)", GL_TRIANGLES, 3, { X, 5231, X, 5432, X, 5633 }, false },
+
+	{ "GeometryKeepsTheInterpolationOfWhatItPassesOn", R"(
+#pragma QOR stage(vertex)
+flat out float h;
+void main()
+{
+	int v = gl_VertexID;
+	gl_Position = vec4(v==1 ? 3.0 : -1.0, v==2 ? 3.0 : -1.0, 0.5, 1.0);
+	out int n = v+1;
+	out ivec2 q = ivec2(v+4, v*2);
+	out uvec2 u = uvec2(uint(v)+1u, 7u);
+	out float f = (v==1 ? 32.0 : 0.0);
+	flat out float g = float(v*v);
+	h = float(v*3);
+}
+#pragma QOR stage(geometry)
+layout(triangles) in;
+layout(triangle_strip, max_vertices=3) out;
+flat in float h[];
+void main()
+{
+	for(int k=0; k<3; ++k)
+		if(n[k]>0)
+		{
+			passthrough[k];
+			EmitVertex();
+		}
+}
+#pragma QOR stage(fragment)
+void main()
+{
+	results[int(gl_FragCoord.x)] = uint(f)+uint(n)*100u+uint(q.x)*1000u+uint(q.y)*10000u+u.x*100000u+u.y*1000000u+uint(g)*10000000u+uint(h)*100000000u;
+}
+)", GL_TRIANGLES, 3, { 647346300, 647346301, 647346302, 647346303, 647346304, 647346305, 647346306, 647346307,
+	647346308, 647346309, 647346310, 647346311, 647346312, 647346313, 647346314, 647346315 }, false },
 };
 
 std::string word_text(std::uint32_t w)
