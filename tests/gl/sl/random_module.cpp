@@ -1627,6 +1627,8 @@ void Generator::constant_shapes()
 std::string Generator::generate()
 {
 	choose_kind();
+	if(kind!=COMPUTE)
+		choose_interfaces();
 	if(kind==COMPUTE)
 		out = "#pragma QOR stage(compute)\n"
 			"layout(local_size_x=1) in;\n"
@@ -1720,7 +1722,11 @@ const RandomModuleOption random_module_option_names[random_module_option_count] 
 	{ "spec_constant_vectors", &RandomModuleOptions::spec_constant_vectors },
 	{ "constant_structs", &RandomModuleOptions::constant_structs },
 	{ "fragment_stage", &RandomModuleOptions::fragment_stage },
-	{ "geometry_stage", &RandomModuleOptions::geometry_stage } };
+	{ "geometry_stage", &RandomModuleOptions::geometry_stage },
+	{ "interface_vectors", &RandomModuleOptions::interface_vectors },
+	{ "interface_matrices", &RandomModuleOptions::interface_matrices },
+	{ "interface_blocks", &RandomModuleOptions::interface_blocks },
+	{ "partly_read_interfaces", &RandomModuleOptions::partly_read_interfaces } };
 
 RandomModuleOptions every_shape()
 {
@@ -1735,12 +1741,34 @@ RandomModuleOptions every_compute_shape()
 	RandomModuleOptions options = every_shape();
 	options.fragment_stage = false;
 	options.geometry_stage = false;
+	options.interface_vectors = false;
+	options.interface_matrices = false;
+	options.interface_blocks = false;
+	options.partly_read_interfaces = false;
 	return options;
 }
 
 std::string make_random_module(std::uint32_t seed, const RandomModuleOptions& options)
 {
 	return Generation::Generator(seed, options).generate();
+}
+
+std::string get_random_module_glslang_text(const std::string& module)
+{
+	const std::string mark = Generation::glslang_mark;
+	std::string text;
+	for(std::string::size_type at=0; at<module.size(); )
+	{
+		std::string::size_type end = module.find('\n', at);
+		end = (end==std::string::npos ? module.size() : end+1);
+		std::string::size_type own = module.find(mark, at);
+		if(own<end)
+			text += module.substr(own+mark.size(), end-own-mark.size());
+		else
+			text += module.substr(at, end-at);
+		at = end;
+	}
+	return text;
 }
 
 void fill_random_module_buffer(std::uint32_t* words)

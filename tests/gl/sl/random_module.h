@@ -74,12 +74,25 @@ struct RandomModuleOptions
 	assigned between the vertices; a fragment stage writes each point's
 	outputs to its pixel's words. */
 	bool geometry_stage = false;
+	/** Flat ivec and uvec values handed from stage to stage, placed or not,
+	some declared where first assigned; in some modules the reading stage
+	reads them without declaring them. */
+	bool interface_vectors = false;
+	/** The same with matrices of small integers, mat2 to mat4 and mat2x3
+	and the like. */
+	bool interface_matrices = false;
+	/** Blocks from stage to stage (out VS { ... } vs; in VS { ... } vs; or
+	vs[] in a geometry stage), some read without a declaration. */
+	bool interface_blocks = false;
+	/** The reading stage leaves components, columns and members of what
+	the interface shapes hand it unread. */
+	bool partly_read_interfaces = false;
 };
 
 /** A shape of the generator by the name QOR_SL_RANDOM_OPTIONS gives it. */
 using RandomModuleOption = std::pair<const char*, bool RandomModuleOptions::*>;
 
-const unsigned random_module_option_count = 22;
+const unsigned random_module_option_count = 26;
 
 extern const RandomModuleOption random_module_option_names[random_module_option_count];
 
@@ -104,6 +117,12 @@ the same module on every machine.  A module of the stage shapes is drawn
 instead: its first line says what, "// draw: points N" or "// draw:
 triangles 3", into a row of random_module_width pixels. */
 std::string make_random_module(std::uint32_t seed, const RandomModuleOptions& = RandomModuleOptions());
+
+/** The module's text as glslang reads it on the source road: a line that
+holds "// glslang: TEXT" is TEXT there.  Such lines declare what a module of
+the stage shapes leaves to our compiler: the inputs a stage reads without
+declaring them, and where its unplaced values go. */
+std::string get_random_module_glslang_text(const std::string& module);
 
 /** The buffer's contents before a run. */
 void fill_random_module_buffer(std::uint32_t* words);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 #include "tests/gl/sl/random_module.h"
 
@@ -114,6 +115,45 @@ struct Emitter
 	unsigned emits = 0;
 };
 
+/** What starts a line's text for glslang on the source road. */
+const char glslang_mark[] = "// glslang: ";
+
+/** A value one stage hands the next through the interface shapes: a
+variable, or a member of a block. */
+struct Linked
+{
+	std::string name;
+	/** 'i', 'u' or 'f'. */
+	char base = 'i';
+	/** Columns of a matrix; 1 for a vector or a scalar. */
+	unsigned columns = 1;
+	/** Components of a vector or of a matrix's column. */
+	unsigned rows = 1;
+	bool flat = true;
+	/** glslang's text always places it; the module only when placed. */
+	unsigned location = 0;
+	bool placed = false;
+	/** The writing stage declares it where it first assigns it. */
+	bool declared_at_assignment = false;
+	/** The reading stage declares it, or reads it as the writer declared it. */
+	bool declared = true;
+	/** Some of its components are never read. */
+	bool partial = false;
+};
+
+/** What the interface shapes hand from one stage to the next: values and
+maybe a block. */
+struct Interface
+{
+	std::vector<Linked> values;
+	/** The block's name, its instance's and its members; no block when empty. */
+	std::string block;
+	std::string instance;
+	std::vector<Linked> members;
+	unsigned block_location = 0;
+	bool block_declared = true;
+};
+
 class Generator
 {
 private:
@@ -146,6 +186,15 @@ private:
 	bool in_main = false;
 	/** The roots written by the code generated since the last reset. */
 	std::set<std::string> writes;
+	/** Draws for the interface shapes, so that a seed writes the rest of
+its module as before them; swapped in while they are written. */
+	Random linked;
+	/** From the vertex stage to the next, and from a geometry stage to the
+	fragment stage. */
+	Interface from_vertex;
+	Interface to_fragment;
+	/** The values declared where assigned whose declaration is written. */
+	std::set<std::string> linked_declared;
 	/** Draws for the stage shapes, so that a seed's compute module stays
 	what it was; swapped in while they are written. */
 	Random staged;
@@ -195,10 +244,22 @@ private:
 		~StagedDraws();
 	};
 
+	/** Swaps the interface draws in for its lifetime; never nested. */
+	class LinkedDraws
+	{
+	private:
+		Generator& generator;
+
+	public:
+		explicit LinkedDraws(Generator& g): generator(g) { std::swap(generator.random, generator.linked); }
+		~LinkedDraws() { std::swap(generator.random, generator.linked); }
+	};
+
 public:
 	Generator(std::uint32_t seed, const RandomModuleOptions& o):
 		random(seed*0x100000001B3ull+seed), extra(Random(seed^0x5BD1E995ull).next()), options(o),
-		staged(Random(seed^0x27D4EB2Full).next()), paired(Random(seed^0x165667B1ull).next()) { }
+		linked(Random(seed^0x85EBCA77ull).next()), staged(Random(seed^0x27D4EB2Full).next()),
+		paired(Random(seed^0x165667B1ull).next()) { }
 
 	std::string generate();
 
@@ -279,6 +340,29 @@ private:
 	unsigned emitting_loop(unsigned budget);
 	void emitting_helper(unsigned budget);
 	void constant_shapes();
+	void choose_interfaces();
+	/** Values and a block at locations from first_location; in local
+	modules each declared where assigned, with names_none read undeclared. */
+	void choose_interface(Interface&, unsigned first_location, unsigned max_columns, const std::string& prefix,
+		const std::string& block, bool local, bool names_none);
+	/** The declarations of a stage that writes the interface ("out") or
+	reads it ("in", per vertex when arrayed). */
+	std::string interface_declarations(const Interface&, bool reader, bool arrayed) const;
+	/** Assignments of everything the interface holds, a line each. */
+	std::vector<std::string> linked_assignments(const Interface&, bool vertex);
+	/** The vertex stage's assignments of its values, a line each. */
+	std::string vertex_assignments();
+	/** What the geometry stage gives the fragment stage for a vertex. */
+	void assign_linked();
+	std::string linked_component(char base, bool vertex);
+	std::string linked_value(const Linked&, bool vertex);
+	void assign_linked_value(const std::string& name, const Linked&, bool vertex, std::vector<std::string>& lines);
+	/** Statements that add what the reading stage reads of the interface
+	to words of ia, or of its pixel's words of st; per vertex of inputs
+	vertices when not 0. */
+	std::vector<std::string> interface_reads(const Interface&, unsigned inputs, bool to_pixel);
+	std::string part_read(const std::string& name, const Linked&, unsigned part);
+	std::string whole_read(const std::string& name, const Linked&);
 };
 
 } // namespace Generation

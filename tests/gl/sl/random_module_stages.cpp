@@ -112,18 +112,20 @@ void Generator::stage_header()
 	out += "#pragma QOR stage(vertex)\n"
 		"layout(location=0) flat out int vk;\n"
 		+std::string(second_input ? "layout(location=1) flat out int vj;\n" : "")
+		+interface_declarations(from_vertex, false, false)
 		+"void main()\n"
 		"{\n"
 		"  gl_Position = pixel(gl_VertexID);\n"
 		"  vk = gl_VertexID * "+std::to_string(3+staged.below(5))+" + "+(fragment ? "ib[" : "ia[")+std::to_string(staged.below(8))+"];\n";
 	if(second_input)
 		out += "  vj = gl_VertexID * "+std::to_string(2+paired.below(7))+" - "+(fragment ? "ib[" : "ia[")+std::to_string(paired.below(8))+"];\n";
-	out += "}\n";
+	out += vertex_assignments()+"}\n";
 	if(fragment)
 	{
 		out += "#pragma QOR stage(fragment)\n"
 			"layout(location=0) flat in int vk;\n"
 			+std::string(second_input ? "layout(location=1) flat in int vj;\n" : "")
+			+interface_declarations(from_vertex, true, false)
 			+"int ia[8];\n"
 			"float fa[4];\n"
 			"uint ua[4];\n"
@@ -138,8 +140,10 @@ void Generator::stage_header()
 		"layout(location=0) flat in int vk[];\n";
 	if(second_input)
 		out += "layout(location=1) flat in int vj[];\n";
+	out += interface_declarations(from_vertex, true, true);
 	for(unsigned i=0; i<outputs.size(); ++i)
 		out += "layout(location="+std::to_string(i)+") flat out "+type_names[outputs[i].type]+" "+outputs[i].name+";\n";
+	out += interface_declarations(to_fragment, false, false);
 	out += "int nv;\n";
 }
 
@@ -168,6 +172,8 @@ void Generator::stage_prologue()
 	{
 		line("nv = 0;");
 		assigned_outputs = 0;
+		for(const std::string& l: interface_reads(from_vertex, n_inputs, false))
+			line(l);
 	}
 	if(kind!=FRAGMENT)
 		return;
@@ -183,6 +189,8 @@ void Generator::stage_prologue()
 	line("    ua[k] = ub[k];");
 	line("  }");
 	line("}");
+	for(const std::string& l: interface_reads(from_vertex, 0, false))
+		line(l);
 }
 
 void Generator::main_statements(unsigned count, unsigned depth)
@@ -270,6 +278,7 @@ void Generator::stage_end()
 	out += "#pragma QOR stage(fragment)\n";
 	for(unsigned i=0; i<outputs.size(); ++i)
 		out += "layout(location="+std::to_string(i)+") flat in "+type_names[outputs[i].type]+" "+outputs[i].name+";\n";
+	out += interface_declarations(to_fragment, true, false);
 	out += "void main()\n"
 		"{\n"
 		"  int p = int(gl_FragCoord.x) * "+std::to_string(words_per_point)+";\n";
@@ -286,6 +295,8 @@ void Generator::stage_end()
 		}
 		else
 			put(o.name);
+	for(const std::string& l: interface_reads(to_fragment, 0, true))
+		out += "  "+l+"\n";
 	out += "}\n";
 }
 
@@ -497,6 +508,7 @@ void Generator::assign_missing(unsigned needed)
 void Generator::emit_vertex()
 {
 	assign_missing((1u<<outputs.size())-1);
+	assign_linked();
 	if(random.chance(50))
 		line("gl_Position = pixel(nv++);");
 	else

@@ -72,8 +72,9 @@ the source leaves, else everything needed to reproduce it alone. */
 std::string check_module(const std::string& source, const std::string& where, bool verbose = false)
 {
 	RoadRun runs[QorTest::N_ROADS];
-	QorTest::run_roads(source, initial_buffer(), { QorTest::SOURCE, QorTest::OUR_GLSL, QorTest::OUR_SPIRV,
-		QorTest::GLSLANG_SPIRV, QorTest::UNOPTIMISED_SPIRV }, runs, get_draw(source));
+	QorTest::run_roads(QorTest::get_random_module_glslang_text(source), initial_buffer(), { QorTest::SOURCE }, runs, get_draw(source));
+	QorTest::run_roads(source, initial_buffer(), { QorTest::OUR_GLSL, QorTest::OUR_SPIRV, QorTest::GLSLANG_SPIRV,
+		QorTest::UNOPTIMISED_SPIRV }, runs, get_draw(source));
 	bool agree = true;
 	for(const RoadRun& run: runs)
 		agree = agree && run.error.empty() && run.buffer==runs[QorTest::SOURCE].buffer;
