@@ -126,6 +126,19 @@ void InterfaceGenerator::function_changed()
 		changed_functions.insert(current_function);
 }
 
+void InterfaceGenerator::visit(NodePtr<Expression>& expr)
+{
+	VariableReference* ref = (vertex_outputs.empty() ? nullptr : leaf_cast<VariableReference>(expr.get()));
+	if(ref && vertex_outputs.count(ref->declaration))
+	{
+		// The resolvers bind it to the global output.
+		ref->declaration = nullptr;
+		expr = make_subscript(std::move(expr), make_name_reference("gl_InvocationID"));
+		function_changed();
+	}
+	TraversingVisitor::visit(expr);
+}
+
 void InterfaceGenerator::visit(VariableReference& ref)
 {
 	if(ref.declaration || !stage->previous)
@@ -151,6 +164,8 @@ void InterfaceGenerator::visit(VariableDeclaration& var)
 {
 	if(var.interface=="out" && function_scope)
 	{
+		// A control stage's invocation writes its own vertex of each output.
+		bool per_vertex = (stage->type==Stage::TESS_CONTROL && var.sampling!="patch");
 		if(VariableDeclaration* out = generate_interface(var, "out", var.name))
 		{
 			out->source = var.source;
@@ -164,7 +179,10 @@ void InterfaceGenerator::visit(VariableDeclaration& var)
 			{
 				/* The user wrote the assignment as the declaration, so what is
 				wrong with it is reported there, not at a generated place. */
-				ExpressionStatement& assign = insert_assignment(var.name, var.init_expression);
+				NodePtr<Expression> target = make_name_reference(var.name);
+				if(per_vertex)
+					target = make_subscript(std::move(target), make_name_reference("gl_InvocationID"));
+				ExpressionStatement& assign = insert_assignment(std::move(target), var.init_expression);
 				auto& expr = static_cast<Assignment&>(*assign.expression);
 				Node* written[] = { &assign, &expr, expr.left.get() };
 				for(Node* node: written)
@@ -173,6 +191,9 @@ void InterfaceGenerator::visit(VariableDeclaration& var)
 					node->line = var.line;
 				}
 			}
+			// The references that follow are the invocation's element too.
+			if(per_vertex)
+				vertex_outputs.insert(&var);
 			return;
 		}
 	}
@@ -293,8 +314,9 @@ void InterfaceGenerator::set_array(VariableDeclaration& decl, const VariableDecl
 	switch(stage->type)
 	{
 	case Stage::TESS_CONTROL:
-		decl.array = (var.array || var.interface!="in");
 		per_vertex = (var.sampling!="patch");
+		// A patch output is one for the patch, an array only as declared.
+		decl.array = (var.array || per_vertex);
 		break;
 	case Stage::TESS_EVAL:
 		decl.array = (var.array && interface=="in");
@@ -339,10 +361,14 @@ ExpressionStatement& InterfaceGenerator::insert_assignment(const std::string& ta
 		left = make_member_access(std::move(left), target.substr(dot+1, (next==std::string::npos ? next : next-dot-1)));
 		dot = next;
 	}
+	return insert_assignment(std::move(left), std::move(value));
+}
 
+ExpressionStatement& InterfaceGenerator::insert_assignment(NodePtr<Expression> target, NodePtr<Expression> value)
+{
 	auto* assign = new Assignment;
 	assign->oper = &Operator::get_operator("=", Operator::BINARY);
-	assign->left = std::move(left);
+	assign->left = std::move(target);
 	assign->right = std::move(value);
 
 	auto* statement = new ExpressionStatement;

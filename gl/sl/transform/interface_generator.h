@@ -2,6 +2,7 @@
 #define QOR_GL_SL_TRANSFORM_INTERFACE_GENERATOR_H
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 #include "gl/sl/visitor.h"
 
@@ -30,6 +31,9 @@ private:
 	FunctionDeclaration* current_function = nullptr;
 	FunctionScope changed_functions;
 	bool declared_global = false;
+	/** The locals of a control stage's function that became the invocation's
+	element of a per-vertex output. */
+	std::unordered_set<const VariableDeclaration*> vertex_outputs;
 
 public:
 	void apply(Stage&);
@@ -44,6 +48,7 @@ public:
 	/** Assigns the value to the target ("name" or "name.member...") before
 	the statement being visited. */
 	ExpressionStatement& insert_assignment(const std::string& target, NodePtr<Expression> value);
+	ExpressionStatement& insert_assignment(NodePtr<Expression> target, NodePtr<Expression> value);
 
 private:
 	using TraversingVisitor::visit;
@@ -52,6 +57,7 @@ private:
 	void visit(VariableDeclaration&) override;
 	void visit(FunctionDeclaration&) override;
 	void visit(Passthrough&) override;
+	void visit(NodePtr<Expression>&) override;
 
 	void function_changed();
 	void link_to_previous(VariableDeclaration&);
