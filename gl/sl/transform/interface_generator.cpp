@@ -238,6 +238,16 @@ void InterfaceGenerator::visit(Passthrough& pass)
 		NodePtr<Expression> vertex = make_subscript(make_name_reference("gl_in"), pass.subscript);
 		insert_assignment("out gl_PerVertex.gl_Position", make_member_access(std::move(vertex), "gl_Position"));
 	}
+	/* A control stage's invocation may write only its own vertex, and
+	hands on the input vertex of the same place in the patch. */
+	NodePtr<Expression> own_vertex;
+	if(stage->type==Stage::TESS_CONTROL)
+	{
+		own_vertex = make_name_reference("gl_InvocationID");
+		insert_assignment(make_member_access(make_subscript(make_name_reference("gl_out"), own_vertex), "gl_Position"),
+			make_member_access(make_subscript(make_name_reference("gl_in"), own_vertex), "gl_Position"));
+	}
+	const NodePtr<Expression>& vertex = (own_vertex ? own_vertex : pass.subscript);
 
 	for(auto& kv: stage->potential_interfaces)
 	{
@@ -263,9 +273,12 @@ void InterfaceGenerator::visit(Passthrough& pass)
 		if(std::find(declared_inputs.begin(), declared_inputs.end(), input)!=declared_inputs.end())
 		{
 			NodePtr<Expression> value = make_name_reference(input);
-			if(pass.subscript)
-				value = make_subscript(std::move(value), pass.subscript);
-			insert_assignment(entry.interface_name, std::move(value));
+			if(vertex)
+				value = make_subscript(std::move(value), vertex);
+			NodePtr<Expression> target = make_name_reference(entry.interface_name);
+			if(own_vertex)
+				target = make_subscript(std::move(target), own_vertex);
+			insert_assignment(std::move(target), std::move(value));
 		}
 	}
 
@@ -282,6 +295,10 @@ VariableDeclaration* InterfaceGenerator::generate_interface(VariableDeclaration&
 
 	NodePtr<VariableDeclaration> decl(new VariableDeclaration);
 	decl->sampling = var.sampling;
+	/* The user's qualifier stays.  A generated input's type is bound only
+	later, so the output that passes it on takes flat from the input, which
+	had it from the integer output it reads. */
+	decl->interpolation = var.interpolation;
 	if(is_integer_type(var.type_declaration))
 		decl->interpolation = "flat";
 	decl->interface = interface;

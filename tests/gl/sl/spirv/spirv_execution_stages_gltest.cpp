@@ -640,6 +640,22 @@ void main()
 #pragma QOR stage(fragment)
 void main() { results[int(gl_FragCoord.x)] = uint(tag); }
 )", GL_PATCHES, 3, std::vector<std::uint32_t>(16, 950567518), false },
+
+	/* A control stage's passthrough hands on each control point's own
+	vertex, its position and its values, ints still flat. */
+	{ "ControlStagePassthrough", EVERY_SHAPE_VERTEX R"(
+#pragma QOR stage(tess_control)
+layout(vertices=3) out;
+void main()
+{
+	passthrough;
+)" EVERY_SHAPE_CONTROL_LEVELS EVERY_SHAPE_EVALUATION_START R"(	out int tag = 0;
+	for(int i=0; i<3; ++i)
+		tag += (i+1)*digits(n[i], p[i], c[i], m[i]);
+}
+#pragma QOR stage(fragment)
+void main() { results[int(gl_FragCoord.x)] = uint(tag); }
+)", GL_PATCHES, 3, std::vector<std::uint32_t>(16, 33770814), false },
 };
 
 std::string word_text(std::uint32_t w)
