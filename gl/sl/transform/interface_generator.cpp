@@ -126,6 +126,11 @@ void InterfaceGenerator::function_changed()
 		changed_functions.insert(current_function);
 }
 
+void InterfaceGenerator::error(const Node& node, const std::string& message)
+{
+	stage->diagnostics.push_back(Diagnostic(Diagnostic::ERR, node.source, node.line, message));
+}
+
 void InterfaceGenerator::visit(NodePtr<Expression>& expr)
 {
 	VariableReference* ref = (vertex_outputs.empty() ? nullptr : leaf_cast<VariableReference>(expr.get()));
@@ -153,6 +158,8 @@ void InterfaceGenerator::visit(VariableReference& ref)
 	const PotentialInterface& entry = i->second;
 	if(!entry.declaration || entry.declaration->interface!="out")
 		return;
+	// Refused at the first read, if at all.
+	check_per_vertex_read(*entry.declaration, entry.interface_name, ref);
 
 	generate_interface(*entry.declaration, "in", entry.interface_name);
 	if(!entry.in_block)
@@ -164,8 +171,15 @@ void InterfaceGenerator::visit(VariableDeclaration& var)
 {
 	if(var.interface=="out" && function_scope)
 	{
-		// A control stage's invocation writes its own vertex of each output.
+		/* A control stage's invocation writes its own vertex of each output,
+		which the language has no second array level to give an array. */
 		bool per_vertex = (stage->type==Stage::TESS_CONTROL && var.sampling!="patch");
+		if(per_vertex && var.array)
+		{
+			error(var, format("Array output '%s' cannot be written per vertex by the %s stage", var.name,
+				Stage::get_stage_name(stage->type)));
+			return;
+		}
 		if(VariableDeclaration* out = generate_interface(var, "out", var.name))
 		{
 			out->source = var.source;
@@ -286,9 +300,28 @@ void InterfaceGenerator::visit(Passthrough& pass)
 	function_changed();
 }
 
+bool InterfaceGenerator::check_per_vertex_read(const VariableDeclaration& var, const std::string& name, const Node& where)
+{
+	/* The stage before writes no vertex arrays: the outer level of an input
+	read per vertex would be its vertices, and the language has no array of
+	arrays to keep the output's own level. */
+	bool per_vertex = (stage->type==Stage::TESS_CONTROL || stage->type==Stage::GEOMETRY);
+	if(!per_vertex || var.interface!="out" || !var.array)
+		return true;
+	if(std::find(refused_inputs.begin(), refused_inputs.end(), name)==refused_inputs.end())
+	{
+		refused_inputs.push_back(name);
+		error(where, format("Array output '%s' cannot be read per vertex by the %s stage", var.name,
+			Stage::get_stage_name(stage->type)));
+	}
+	return false;
+}
+
 VariableDeclaration* InterfaceGenerator::generate_interface(VariableDeclaration& var, const std::string& interface, const std::string& name)
 {
 	if(target_block->variables.count(name))
+		return nullptr;
+	if(interface=="in" && !check_per_vertex_read(var, name, var))
 		return nullptr;
 	if(stage->type==Stage::GEOMETRY && var.interface=="out" && var.array)
 		return nullptr;
