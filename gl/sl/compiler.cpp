@@ -95,6 +95,8 @@ void Compiler::compile(Mode mode)
 		clear();
 
 	generate_interfaces();
+	// An interface refused there is left out, which the validators would only report again.
+	check_all_errors();
 
 	for(Stage& stage: module->stages)
 		validate(stage);

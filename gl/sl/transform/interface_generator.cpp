@@ -116,6 +116,24 @@ void InterfaceGenerator::function_changed()
 		changed_functions.insert(current_function);
 }
 
+void InterfaceGenerator::error(const Node& node, const std::string& message)
+{
+	stage->diagnostics.push_back(Diagnostic(Diagnostic::ERR, node.source, node.line, message));
+}
+
+void InterfaceGenerator::visit(NodePtr<Expression>& expr)
+{
+	VariableReference* ref = (vertex_outputs.empty() ? nullptr : leaf_cast<VariableReference>(expr.get()));
+	if(ref && vertex_outputs.count(ref->declaration))
+	{
+		// The resolvers bind it to the global output.
+		ref->declaration = nullptr;
+		expr = make_subscript(std::move(expr), make_name_reference("gl_InvocationID"));
+		function_changed();
+	}
+	TraversingVisitor::visit(expr);
+}
+
 void InterfaceGenerator::visit(VariableReference& ref)
 {
 	if(ref.declaration || !stage->previous)
@@ -130,6 +148,8 @@ void InterfaceGenerator::visit(VariableReference& ref)
 	const PotentialInterface& entry = i->second;
 	if(!entry.declaration || entry.declaration->interface!="out")
 		return;
+	// Refused at the first read, if at all.
+	check_per_vertex_read(*entry.declaration, entry.interface_name, ref);
 
 	VariableDeclaration* input = generate_interface(*entry.declaration, "in", entry.interface_name);
 	// A passthrough later in the stage hands on this input rather than making another.
@@ -145,6 +165,15 @@ void InterfaceGenerator::visit(VariableDeclaration& var)
 {
 	if(var.interface=="out" && function_scope)
 	{
+		/* A control stage's invocation writes its own vertex of each output,
+		which the language has no second array level to give an array. */
+		bool per_vertex = (stage->type==Stage::TESS_CONTROL && var.sampling!="patch");
+		if(per_vertex && var.array)
+		{
+			error(var, format("Array output '%s' cannot be written per vertex by the %s stage", var.name,
+				Stage::get_stage_name(stage->type)));
+			return;
+		}
 		if(VariableDeclaration* out = generate_interface(var, "out", var.name))
 		{
 			out->source = var.source;
@@ -158,7 +187,10 @@ void InterfaceGenerator::visit(VariableDeclaration& var)
 			{
 				/* The user wrote the assignment as the declaration, so what is
 				wrong with it is reported there, not at a generated place. */
-				ExpressionStatement& assign = insert_assignment(var.name, var.init_expression);
+				NodePtr<Expression> target = make_name_reference(var.name);
+				if(per_vertex)
+					target = make_subscript(std::move(target), make_name_reference("gl_InvocationID"));
+				ExpressionStatement& assign = insert_assignment(std::move(target), var.init_expression);
 				auto& expr = static_cast<Assignment&>(*assign.expression);
 				Node* written[] = { &assign, &expr, expr.left.get() };
 				for(Node* node: written)
@@ -167,6 +199,9 @@ void InterfaceGenerator::visit(VariableDeclaration& var)
 					node->line = var.line;
 				}
 			}
+			// The references that follow are the invocation's element too.
+			if(per_vertex)
+				vertex_outputs.insert(&var);
 			return;
 		}
 	}
@@ -211,6 +246,16 @@ void InterfaceGenerator::visit(Passthrough& pass)
 		NodePtr<Expression> vertex = make_subscript(make_name_reference("gl_in"), pass.subscript);
 		insert_assignment("out gl_PerVertex.gl_Position", make_member_access(std::move(vertex), "gl_Position"));
 	}
+	/* A control stage's invocation may write only its own vertex, and
+	hands on the input vertex of the same place in the patch. */
+	NodePtr<Expression> own_vertex;
+	if(stage->type==Stage::TESS_CONTROL)
+	{
+		own_vertex = make_name_reference("gl_InvocationID");
+		insert_assignment(make_member_access(make_subscript(make_name_reference("gl_out"), own_vertex), "gl_Position"),
+			make_member_access(make_subscript(make_name_reference("gl_in"), own_vertex), "gl_Position"));
+	}
+	const NodePtr<Expression>& vertex = (own_vertex ? own_vertex : pass.subscript);
 
 	for(auto& kv: stage->potential_interfaces)
 	{
@@ -236,9 +281,12 @@ void InterfaceGenerator::visit(Passthrough& pass)
 		if(std::find(declared_inputs.begin(), declared_inputs.end(), input)!=declared_inputs.end())
 		{
 			NodePtr<Expression> value = make_name_reference(input);
-			if(pass.subscript)
-				value = make_subscript(std::move(value), pass.subscript);
-			insert_assignment(entry.interface_name, std::move(value));
+			if(vertex)
+				value = make_subscript(std::move(value), vertex);
+			NodePtr<Expression> target = make_name_reference(entry.interface_name);
+			if(own_vertex)
+				target = make_subscript(std::move(target), own_vertex);
+			insert_assignment(std::move(target), std::move(value));
 		}
 	}
 
@@ -246,9 +294,28 @@ void InterfaceGenerator::visit(Passthrough& pass)
 	function_changed();
 }
 
+bool InterfaceGenerator::check_per_vertex_read(const VariableDeclaration& var, const std::string& name, const Node& where)
+{
+	/* The stage before writes no vertex arrays: the outer level of an input
+	read per vertex would be its vertices, and the language has no array of
+	arrays to keep the output's own level. */
+	bool per_vertex = (stage->type==Stage::TESS_CONTROL || stage->type==Stage::GEOMETRY);
+	if(!per_vertex || var.interface!="out" || !var.array)
+		return true;
+	if(std::find(refused_inputs.begin(), refused_inputs.end(), name)==refused_inputs.end())
+	{
+		refused_inputs.push_back(name);
+		error(where, format("Array output '%s' cannot be read per vertex by the %s stage", var.name,
+			Stage::get_stage_name(stage->type)));
+	}
+	return false;
+}
+
 VariableDeclaration* InterfaceGenerator::generate_interface(VariableDeclaration& var, const std::string& interface, const std::string& name)
 {
 	if(target_block->variables.count(name))
+		return nullptr;
+	if(interface=="in" && !check_per_vertex_read(var, name, var))
 		return nullptr;
 	if(stage->type==Stage::GEOMETRY && var.interface=="out" && var.array)
 		return nullptr;
@@ -289,8 +356,9 @@ void InterfaceGenerator::set_array(VariableDeclaration& decl, const VariableDecl
 	switch(stage->type)
 	{
 	case Stage::TESS_CONTROL:
-		decl.array = (var.array || var.interface!="in");
 		per_vertex = (var.sampling!="patch");
+		// A patch output is one for the patch, an array only as declared.
+		decl.array = (var.array || per_vertex);
 		break;
 	case Stage::TESS_EVAL:
 		decl.array = (var.array && interface=="in");
@@ -335,10 +403,14 @@ ExpressionStatement& InterfaceGenerator::insert_assignment(const std::string& ta
 		left = make_member_access(std::move(left), target.substr(dot+1, (next==std::string::npos ? next : next-dot-1)));
 		dot = next;
 	}
+	return insert_assignment(std::move(left), std::move(value));
+}
 
+ExpressionStatement& InterfaceGenerator::insert_assignment(NodePtr<Expression> target, NodePtr<Expression> value)
+{
 	auto* assign = new Assignment;
 	assign->oper = &Operator::get_operator("=", Operator::BINARY);
-	assign->left = std::move(left);
+	assign->left = std::move(target);
 	assign->right = std::move(value);
 
 	auto* statement = new ExpressionStatement;

@@ -2,6 +2,7 @@
 #define QOR_GL_SL_TRANSFORM_INTERFACE_GENERATOR_H
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 #include "gl/sl/visitor.h"
 
@@ -30,6 +31,11 @@ private:
 	FunctionDeclaration* current_function = nullptr;
 	FunctionScope changed_functions;
 	bool declared_global = false;
+	/** The locals of a control stage's function that became the invocation's
+	element of a per-vertex output. */
+	std::unordered_set<const VariableDeclaration*> vertex_outputs;
+	/** The names of inputs already refused, reported once. */
+	std::vector<std::string> refused_inputs;
 
 public:
 	void apply(Stage&);
@@ -39,11 +45,13 @@ public:
 
 	/** Declares a variable like the source one under the interface and
 	name, before the top-level statement being visited; null when the name
-	is taken or a geometry stage would get an output array. */
+	is taken, a geometry stage would get an output array or an input would
+	read an array output per vertex. */
 	VariableDeclaration* generate_interface(VariableDeclaration&, const std::string& interface, const std::string& name);
 	/** Assigns the value to the target ("name" or "name.member...") before
 	the statement being visited. */
 	ExpressionStatement& insert_assignment(const std::string& target, NodePtr<Expression> value);
+	ExpressionStatement& insert_assignment(NodePtr<Expression> target, NodePtr<Expression> value);
 
 private:
 	using TraversingVisitor::visit;
@@ -52,8 +60,14 @@ private:
 	void visit(VariableDeclaration&) override;
 	void visit(FunctionDeclaration&) override;
 	void visit(Passthrough&) override;
+	void visit(NodePtr<Expression>&) override;
 
 	void function_changed();
+	void error(const Node&, const std::string& message);
+	/** False, and reported at the node for the first of that name, when
+	this stage would read the output per vertex, which an array output
+	cannot be. */
+	bool check_per_vertex_read(const VariableDeclaration& output, const std::string& name, const Node&);
 	void link_to_previous(VariableDeclaration&);
 	void set_array(VariableDeclaration& decl, const VariableDeclaration& source, const std::string& interface) const;
 	void generate_block_type(VariableDeclaration& decl, const VariableDeclaration& source, const std::string& interface, const std::string& name);

@@ -18,6 +18,8 @@ const char* PotentialInterfaceCollector::get_output_prefix(int stage_type)
 {
 	if(stage_type==Stage::VERTEX)
 		return "_vs_out_";
+	if(stage_type==Stage::TESS_CONTROL)
+		return "_tcs_out_";
 	if(stage_type==Stage::GEOMETRY)
 		return "_gs_out_";
 	return "";

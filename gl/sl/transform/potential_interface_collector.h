@@ -24,7 +24,7 @@ private:
 public:
 	void apply(Stage&);
 
-	/** "_vs_out_", "_gs_out_" or nothing. */
+	/** "_vs_out_", "_tcs_out_", "_gs_out_" or nothing. */
 	static const char* get_output_prefix(int stage_type);
 
 private:

@@ -831,6 +831,46 @@ TEST(ReferenceValidator, GeneratedInputsOfUndeclaredTypes)
 	EXPECT_EQ((std::vector<std::string>{ "0:1: Use of undeclared type 'ivec2'" }), report(lone));
 }
 
+/* A stage that reads its inputs per vertex reads the outer level of each as
+the vertices, so an array output of the stage before would need an array of
+arrays, and so would a control stage's output declared as an array in a
+function, which is the invocation's vertex of a per-vertex output.  Each is
+reported once, at the first read or where the user declared it. */
+TEST(InterfaceGenerator, ArraysThatWouldBePerVertexArrays)
+{
+#define GS "#pragma QOR stage(geometry)\n"
+#define TCS "#pragma QOR stage(tess_control)\nlayout(vertices=3) out;\n"
+#define TES "#pragma QOR stage(tess_eval)\nlayout(triangles) in;\n"
+#define VA "out float va[2];\nvoid main() { va[0] = 1.0; va[1] = 2.0; gl_Position = vec4(1.0); }\n"
+	check_rows({
+		{ VS "void main()\n{\n\tgl_Position = vec4(1.0);\n\tout float va[2];\n\tva[0] = 1.0;\n\tva[1] = 2.0;\n}\n"
+			GS "layout(points) in;\nlayout(points, max_vertices=1) out;\n"
+			"void main()\n{\n\tgl_Position = gl_in[0].gl_Position;\n\tout float g = va[0][1];\n\tg += va[0][0];\n\tEmitVertex();\n}\n",
+			"main.glsl:15: Array output 'va' cannot be read per vertex by the geometry stage" },
+		{ VS VA TCS "void main()\n{\n\tpatch out float q = va[gl_InvocationID][1];\n}\n",
+			"main.glsl:8: Array output 'va' cannot be read per vertex by the tess_control stage" },
+		{ TES "out float e[2];\nvoid main() { e[0] = 1.0; e[1] = 2.0; gl_Position = vec4(1.0); }\n"
+			GS "layout(triangles) in;\nlayout(points, max_vertices=1) out;\nvoid main()\n{\n\tout float g = e[2][1];\n\tEmitVertex();\n}\n",
+			"main.glsl:10: Array output 'e' cannot be read per vertex by the geometry stage" },
+		// Handed on, it is reported at the output.
+		{ VS VA GS "layout(points) in;\nlayout(points, max_vertices=1) out;\nvoid main() { passthrough[0]; EmitVertex(); }\n"
+			FS "out vec4 c;\nvoid main() { c = vec4(va[1]); }\n",
+			"main.glsl:2: Array output 'va' cannot be read per vertex by the geometry stage" },
+		{ VS VA TCS "void main() { passthrough; }\n" TES "void main() { gl_Position = vec4(va[0][1]); }\n",
+			"main.glsl:2: Array output 'va' cannot be read per vertex by the tess_control stage" },
+		{ TCS "void main()\n{\n\tout float w[2];\n\tw[0] = 1.0;\n}\n",
+			"main.glsl:5: Array output 'w' cannot be written per vertex by the tess_control stage" },
+		// A patch output is one for the patch, and the fragment stage reads no vertices.
+		{ TCS "void main()\n{\n\tpatch out float pa[2];\n\tpa[0] = 1.0;\n\tpa[1] = 2.0;\n\tpatch out float q = 3.0;\n}\n"
+			TES "void main() { gl_Position = vec4(pa[1]+q); }\n", "" },
+		{ VS VA FS "out vec4 c;\nvoid main() { c = vec4(va[1]); }\n", "" },
+	});
+#undef GS
+#undef TCS
+#undef TES
+#undef VA
+}
+
 namespace {
 
 /** One module of a vertex and an optional fragment section, written so that

@@ -53,6 +53,22 @@ its place. */
 	"  mat2 w = m[from];\n" \
 	"  gl_out[v].gl_Position = gl_in[from].gl_Position;\n"
 
+/** The end of the main of such a control stage: at level 1 the patch is
+the triangle itself. */
+#define EVERY_SHAPE_CONTROL_LEVELS \
+	"  for(int j=0; j<3; ++j)\n" \
+	"    gl_TessLevelOuter[j] = 1.0;\n" \
+	"  gl_TessLevelInner[0] = 1.0;\n" \
+	"}\n"
+
+/** The start of the main of an evaluation stage that places the triangle. */
+#define EVERY_SHAPE_EVALUATION_START \
+	"#pragma QOR stage(tess_eval)\n" \
+	"layout(triangles, equal_spacing) in;\n" \
+	"void main()\n" \
+	"{\n" \
+	"  gl_Position = gl_TessCoord.x*gl_in[0].gl_Position+gl_TessCoord.y*gl_in[1].gl_Position+gl_TessCoord.z*gl_in[2].gl_Position;\n"
+
 struct StageCase
 {
 	const char* name;
@@ -790,6 +806,50 @@ void main()
 }
 )", GL_TRIANGLES, 3, { 647346300, 647346301, 647346302, 647346303, 647346304, 647346305, 647346306, 647346307,
 	647346308, 647346309, 647346310, 647346311, 647346312, 647346313, 647346314, 647346315 }, false },
+
+	/* A control stage's output declared in a function is the invocation's
+	vertex of a per-vertex output, also where later statements and a helper
+	name it, while a patch output stays one for the patch, or the array it
+	was declared. */
+	{ "ControlOutputsDeclaredInFunctions", EVERY_SHAPE_VERTEX R"(
+#pragma QOR stage(tess_control)
+layout(vertices=4) out;
+void put(vec3 d) { out vec3 td = d; td.z += 1.0; }
+void main()
+{
+)" EVERY_SHAPE_CONTROL_READS R"(	out int tk = k+v;
+	out ivec2 tq;
+	tq = q;
+	tq.y += 1;
+	put(d);
+	out mat2 tw = w;
+	patch out float pw = 7.0;
+	patch out float pa[2];
+	pa[0] = 1.0;
+	pa[1] = 3.0;
+)" EVERY_SHAPE_CONTROL_LEVELS EVERY_SHAPE_EVALUATION_START R"(	out int tag = int(pw+pa[1]-pa[0])*100000000;
+	for(int i=0; i<4; ++i)
+		tag += (i+1)*digits(tk[i], tq[i], td[i], tw[i]);
+}
+#pragma QOR stage(fragment)
+void main() { results[int(gl_FragCoord.x)] = uint(tag); }
+)", GL_PATCHES, 3, std::vector<std::uint32_t>(16, 950567518), false },
+
+	/* A control stage's passthrough hands on each control point's own
+	vertex, its position and its values, ints still flat. */
+	{ "ControlStagePassthrough", EVERY_SHAPE_VERTEX R"(
+#pragma QOR stage(tess_control)
+layout(vertices=3) out;
+void main()
+{
+	passthrough;
+)" EVERY_SHAPE_CONTROL_LEVELS EVERY_SHAPE_EVALUATION_START R"(	out int tag = 0;
+	for(int i=0; i<3; ++i)
+		tag += (i+1)*digits(n[i], p[i], c[i], m[i]);
+}
+#pragma QOR stage(fragment)
+void main() { results[int(gl_FragCoord.x)] = uint(tag); }
+)", GL_PATCHES, 3, std::vector<std::uint32_t>(16, 33770814), false },
 };
 
 std::string word_text(std::uint32_t w)
