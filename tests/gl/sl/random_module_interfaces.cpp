@@ -113,9 +113,6 @@ void Generator::choose_interface(Interface& face, unsigned location, unsigned ma
 		v.placed = !local && random.chance(50);
 		v.declared = !names_none && random.chance(65);
 		v.declared_at_assignment = local || (!v.placed && random.chance(30));
-		/* Our compiler drops flat from a float declared in a function, and
-		declares a float input without flat, which differs from the output. */
-		v.flat = (v.flat && (v.base!='f' || (v.declared && !v.declared_at_assignment)));
 		v.partial = options.partly_read_interfaces && random.chance(50);
 		if(!place(v.columns, v.location))
 			break;
