@@ -118,6 +118,11 @@ void FeatureConverter::add_error(const std::string& message)
 	stage->diagnostics.push_back(Diagnostic(Diagnostic::ERR, 0, 0, message));
 }
 
+void FeatureConverter::add_error(const Node& node, const std::string& message)
+{
+	stage->diagnostics.push_back(Diagnostic(Diagnostic::ERR, node.source, node.line, message));
+}
+
 } // namespace SL
 } // namespace GL
 } // namespace Qor

@@ -48,6 +48,8 @@ protected:
 
 	/** An error without source position, as the target's limits have none. */
 	void add_error(const std::string& message);
+	/** At the node's line. */
+	void add_error(const Node&, const std::string& message);
 };
 
 } // namespace SL

@@ -54,7 +54,7 @@ void QualifierConverter::convert_layout(VariableDeclaration& var)
 	/* The layout syntax came with GLSL 1.40 and GLSL ES 3.00; an ES target
 	must not be given a desktop version number. */
 	else if(!check_version(Version(3, 0), Version(1, 40)))
-		add_error("Layout qualifiers require GLSL 1.40");
+		add_error(var, "Layout qualifiers require GLSL 1.40");
 }
 
 bool QualifierConverter::convert_location(VariableDeclaration& var, const Layout::Qualifier& q)
@@ -89,7 +89,7 @@ bool QualifierConverter::convert_location(VariableDeclaration& var, const Layout
 		if((!is_es() && check_version(Version(1, 30))) || check_extension(&Features::ext_gpu_shader4))
 			stage->locations[var.name] = q.value;
 		else if(q.value!=0)
-			add_error("EXT_gpu_shader4 required for multiple fragment shader outputs");
+			add_error(var, "EXT_gpu_shader4 required for multiple fragment shader outputs");
 		return false;
 	}
 	if(var.interface=="in" || var.interface=="out")

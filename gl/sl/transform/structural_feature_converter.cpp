@@ -124,6 +124,21 @@ const char* dimension_name(ImageTypeDeclaration::Dimensions d)
 	}
 }
 
+/** For its scope, the user's node that a refusal without a place of its own
+is reported at; generated nodes keep the outer one. */
+class UserPlace
+{
+private:
+	const Node*& place;
+	const Node* outer;
+
+public:
+	UserPlace(const Node*& p, const Node& node): place(p), outer(p) { if(node.source>0) place = &node; }
+	~UserPlace() { place = outer; }
+	UserPlace(const UserPlace&) = delete;
+	UserPlace& operator=(const UserPlace&) = delete;
+};
+
 } // namespace
 
 void StructuralFeatureConverter::apply()
@@ -159,11 +174,9 @@ void StructuralFeatureConverter::visit(NodePtr<Expression>& expr)
 	take_first_component = false;
 	if(!in_builtin)
 	{
-		const Node* outer = user_place;
-		if(expr->source>0)
-			user_place = expr.get();
+		// Only around the check: the expression may be replaced below.
+		UserPlace place(user_place, *expr);
 		check_type(expr->type);
-		user_place = outer;
 	}
 	expr->visit(*this);
 	if(replacement)
@@ -186,14 +199,9 @@ void StructuralFeatureConverter::visit(NodePtr<Expression>& expr)
 
 void StructuralFeatureConverter::visit(VariableDeclaration& var)
 {
+	UserPlace place(user_place, var);
 	if(!in_builtin)
-	{
-		const Node* outer = user_place;
-		if(var.source>0)
-			user_place = &var;
 		check_type(var.type_declaration);
-		user_place = outer;
-	}
 
 	bool split = false;
 	if(var.block_declaration && var.block_declaration->block_name=="gl_PerVertex" && !in_builtin)
@@ -325,7 +333,7 @@ void StructuralFeatureConverter::convert_interface_block(VariableDeclaration& va
 					var.block_declaration->block_name, (is_es() ? " ES" : ""), v.major, v.minor)));
 		}
 		else
-			add_error("ARB_uniform_buffer_object required for interface block instances");
+			report(var.name, "ARB_uniform_buffer_object required for interface block instances", &var);
 		return;
 	}
 
@@ -365,6 +373,7 @@ void StructuralFeatureConverter::visit(MemberAccess& access)
 
 void StructuralFeatureConverter::visit(Assignment& assign)
 {
+	UserPlace place(user_place, assign);
 	if(Detail::is_token(assign.oper, "="))
 		check_whole_copy("copy of ", assign.left->type);
 	visit(assign.left);
@@ -378,11 +387,8 @@ void StructuralFeatureConverter::visit(FunctionCall& call)
 	bool shadow_result = false;
 	if(call.declaration && call.declaration->source==-1 && !in_builtin)
 	{
-		const Node* outer = user_place;
-		if(call.source>0)
-			user_place = &call;
+		UserPlace place(user_place, call);
 		check_builtin_call(call);
-		user_place = outer;
 		shadow_result = take_first_component;
 	}
 	TraversingVisitor::visit(call);
@@ -391,6 +397,7 @@ void StructuralFeatureConverter::visit(FunctionCall& call)
 
 void StructuralFeatureConverter::visit(FunctionDeclaration& func)
 {
+	UserPlace place(user_place, func);
 	check_whole_copy("return type ", func.return_type_declaration);
 	TraversingVisitor::visit(func);
 }

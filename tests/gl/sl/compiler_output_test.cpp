@@ -272,7 +272,12 @@ TEST(CompilerOutput, ConverterErrorsFailTheCompile)
 			"<string>:3: output p of type Pair requires GLSL 1.50" },
 		{ OPENGL_ES, Version(3, 0), "#pragma QOR stage(vertex)\nnoperspective out float f;\nvoid main() { gl_Position = vec4(0.0); f = 0.5; }\n"
 			"#pragma QOR stage(fragment)\nout vec4 c;\nvoid main() { c = vec4(f); }\n",
-			"<string>:2: noperspective output f of type float is not supported by GLSL ES" }
+			"<string>:2: noperspective output f of type float is not supported by GLSL ES" },
+		// What the target lacks is refused at the user's line that brings it in.
+		{ OPENGL_ES, Version(3, 0), "#pragma QOR stage(vertex)\nlayout(location=0) in vec4 a[2];\nvoid main() { gl_Position = a[1]; }\n",
+			"<string>:2: vertex input array a is not supported by GLSL ES" },
+		{ OPENGL, Version(3, 0), "layout(binding=1) uniform Params { vec4 tint; } params;\n#pragma QOR stage(vertex)\nvoid main() { gl_Position = params.tint; }\n",
+			"<string>:1: ARB_uniform_buffer_object required for interface block instances\n<string>:1: Layout qualifiers require GLSL 1.40" }
 	};
 	for(const Row& row: rows)
 	{
