@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include "core/exceptions.h"
@@ -17,6 +18,51 @@ namespace {
 std::uint32_t round_up_to(std::uint32_t n, std::uint32_t alignment)
 {
 	return alignment ? (n+alignment-1)/alignment*alignment : n;
+}
+
+bool same_qualifiers(const Layout* a, const Layout* b)
+{
+	static const std::vector<Layout::Qualifier> none;
+	const std::vector<Layout::Qualifier>& qa = (a ? a->qualifiers : none);
+	const std::vector<Layout::Qualifier>& qb = (b ? b->qualifiers : none);
+	return std::equal(qa.begin(), qa.end(), qb.begin(), qb.end(), [](const Layout::Qualifier& x, const Layout::Qualifier& y){
+		return x.name==y.name && x.has_value==y.has_value && x.value==y.value; });
+}
+
+/** An in or out block, whose members are no memory but the stage's interface. */
+bool is_stage_interface_block(const StructDeclaration& strct)
+{
+	const VariableDeclaration* var = strct.block_declaration;
+	return var && (var->interface=="in" || var->interface=="out");
+}
+
+MemoryRequirementsCalculator::Rule get_struct_rule(const StructDeclaration& strct)
+{
+	return (strct.block_declaration ? MemoryRequirementsCalculator::get_block_rule(*strct.block_declaration)
+		: MemoryRequirementsCalculator::BY_FLAGS);
+}
+
+/* Structs of one shape share a type only where their decorations agree: a
+block's layout, and how an in or out block's members are interpolated. */
+bool same_decorations(TypeDeclaration& a, TypeDeclaration& b)
+{
+	StructDeclaration* sa = a.as_struct();
+	StructDeclaration* sb = b.as_struct();
+	if(!sa || !sb)
+		return true;
+	if(sa->block_name.empty()!=sb->block_name.empty() || get_struct_rule(*sa)!=get_struct_rule(*sb))
+		return false;
+	for(auto i=sa->members.body.begin(), j=sb->members.body.begin(); (i!=sa->members.body.end() && j!=sb->members.body.end()); ++i, ++j)
+	{
+		const VariableDeclaration* ma = leaf_cast<VariableDeclaration>(i->get());
+		const VariableDeclaration* mb = leaf_cast<VariableDeclaration>(j->get());
+		if(!ma || !mb)
+			continue;
+		if(ma->interpolation!=mb->interpolation || ma->sampling!=mb->sampling
+			|| !same_qualifiers(ma->layout.get(), mb->layout.get()))
+			return false;
+	}
+	return true;
 }
 
 }
@@ -121,7 +167,7 @@ const std::pair<SpirVGenerator::Id, SpirVGenerator::Id>& SpirVGenerator::lookup(
 bool SpirVGenerator::find_equivalent_type(TypeDeclaration& type)
 {
 	for(const auto& entry: type_ids)
-		if(entry.first!=&type && TypeComparer().apply(*entry.first, type))
+		if(entry.first!=&type && TypeComparer().apply(*entry.first, type) && same_decorations(*entry.first, type))
 		{
 			register_type(type, entry.second);
 			return true;
@@ -430,16 +476,15 @@ void SpirVGenerator::visit(StructDeclaration& strct)
 	if(!strct.block_name.empty())
 		writer.write_op_decorate(id, DecorationBlock);
 
-	MemoryRequirementsCalculator::Rule rule = MemoryRequirementsCalculator::BY_FLAGS;
-	if(strct.block_declaration)
-		rule = MemoryRequirementsCalculator::get_block_rule(*strct.block_declaration);
-	write_struct_type(strct, id, rule);
+	write_struct_type(strct, id, get_struct_rule(strct));
 }
 
 void SpirVGenerator::write_struct_type(StructDeclaration& strct, Id id, int rule_value)
 {
 	auto rule = static_cast<MemoryRequirementsCalculator::Rule>(rule_value);
 	bool builtin = !strct.block_name.compare(0, 3, "gl_");
+	// An in or out block has no memory layout; its members say how they are interpolated.
+	bool stage_interface = is_stage_interface_block(strct);
 	// The offsets a plain struct carries are those of its own flags; another rule places its members anew.
 	bool own_offsets = (!strct.block_name.empty() || rule==MemoryRequirementsCalculator::BY_FLAGS);
 	std::uint32_t end = 0;
@@ -462,6 +507,11 @@ void SpirVGenerator::write_struct_type(StructDeclaration& strct, Id id, int rule
 			std::uint32_t semantic = get_builtin_semantic(member->name);
 			write_builtin_capability(semantic);
 			writer.write_op_member_decorate(id, index, DecorationBuiltIn, semantic);
+			continue;
+		}
+		if(stage_interface)
+		{
+			write_interpolation(id, index, *member, false);
 			continue;
 		}
 

@@ -243,6 +243,10 @@ private:
 	/** The capability that a built-in needs in the current stage, or -1. */
 	std::int32_t get_builtin_capability(std::uint32_t semantic) const;
 	void write_builtin_capability(std::uint32_t semantic);
+	/** The interpolation and sampling decorations of a variable, or of the
+	member of a block type where member is not negative; flat whatever the
+	qualifier says where flat is set. */
+	void write_interpolation(Id id, int member, const VariableDeclaration&, bool flat);
 	void write_entry_point(FunctionDeclaration&, Id function_id);
 	void declare_constant(VariableDeclaration&);
 	/** The value of a constant that only instructions compute, where it is read. */

@@ -98,6 +98,33 @@ void SpirVGenerator::write_builtin_capability(std::uint32_t semantic)
 		add_capability(capability);
 }
 
+void SpirVGenerator::write_interpolation(Id id, int member, const VariableDeclaration& var, bool flat)
+{
+	std::uint32_t decorations[2];
+	unsigned count = 0;
+	if(flat || var.interpolation=="flat")
+		decorations[count++] = DecorationFlat;
+	else if(var.interpolation=="noperspective")
+		decorations[count++] = DecorationNoPerspective;
+	if(var.sampling=="centroid")
+		decorations[count++] = DecorationCentroid;
+	else if(var.sampling=="sample")
+	{
+		add_capability(CapabilitySampleRateShading);
+		decorations[count++] = DecorationSample;
+	}
+	else if(var.sampling=="patch")
+		decorations[count++] = DecorationPatch;
+
+	for(unsigned i=0; i<count; ++i)
+	{
+		if(member<0)
+			writer.write_op_decorate(id, decorations[i]);
+		else
+			writer.write_op_member_decorate(id, member, decorations[i]);
+	}
+}
+
 void SpirVGenerator::visit(InterfaceLayout& layout)
 {
 	interface_layouts.push_back(&layout);
@@ -276,12 +303,7 @@ void SpirVGenerator::visit(VariableDeclaration& var)
 			BasicTypeDeclaration* element = get_element_type(*basic);
 			flat = (element && element->kind==BasicTypeDeclaration::INT);
 		}
-	if(flat)
-		writer.write_op_decorate(id, DecorationFlat);
-	if(var.sampling=="centroid")
-		writer.write_op_decorate(id, DecorationCentroid);
-	else if(var.sampling=="patch")
-		writer.write_op_decorate(id, DecorationPatch);
+	write_interpolation(id, -1, var, flat);
 
 	if(current_function && init_id)
 	{

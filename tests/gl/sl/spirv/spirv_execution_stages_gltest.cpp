@@ -850,6 +850,36 @@ void main()
 #pragma QOR stage(fragment)
 void main() { results[int(gl_FragCoord.x)] = uint(tag); }
 )", GL_PATCHES, 3, std::vector<std::uint32_t>(16, 33770814), false },
+
+	/* A block's members keep their own interpolation across a triangle whose
+	middle vertex lies four times as deep: the flat ones hold the last
+	vertex's values, the noperspective one, and a loose one, go straight
+	across the row (odd numbers up and down), and the plain one bends
+	(s: 1 3 5 7 9 12 15 18 22 27 32 39 47 57 70 88). */
+	{ "BlockMembersKeepTheirInterpolation", R"(
+#pragma QOR stage(vertex)
+out VS { flat int i; flat float f; float s; noperspective float n; } vs;
+noperspective out float l;
+void main()
+{
+	int v = gl_VertexID;
+	float w = (v==1 ? 4.0 : 1.0);
+	gl_Position = vec4(v==1 ? 1.0 : -1.0, float(v-1)*float(v!=1), 0.5, 1.0)*w;
+	vs.i = v+5;
+	vs.f = float(v*v*10+2);
+	vs.s = (v==0 ? 1.0 : v==1 ? 99.0 : 0.0);
+	vs.n = (v==1 ? 32.0 : 0.0);
+	l = (v==0 ? 64.0 : 0.0);
+}
+#pragma QOR stage(fragment)
+in VS { flat int i; flat float f; float s; noperspective float n; } vs;
+noperspective in float l;
+void main()
+{
+	results[int(gl_FragCoord.x)] = uint(vs.i)+uint(vs.f)*10u+uint(vs.n+0.5)*1000u+uint(vs.s+0.5)*100000u+uint(l+0.5)*10000000u;
+}
+)", GL_TRIANGLES, 3, { 310101427, 290303427, 270505427, 250707427, 230909427, 211211427, 191513427, 171815427,
+	152217427, 132719427, 113221427, 93923427, 74725427, 55727427, 37029427, 18831427 }, false },
 };
 
 std::string word_text(std::uint32_t w)

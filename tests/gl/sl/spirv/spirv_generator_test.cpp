@@ -279,6 +279,41 @@ layout(location=0) out vec4 color;
 void main() { color = colour; }
 )";
 
+// Interpolation and sampling qualifiers on block members and on loose
+// variables, and an out block of the same members as a uniform block and as
+// a struct.
+const char interpolation_source[] = R"(layout(binding=0) uniform Tint { vec4 c; float k; } tint;
+#pragma QOR stage(vertex)
+struct Pair { vec4 c; float k; };
+layout(location=0) in vec4 position;
+out VS { flat int i; flat float f; noperspective vec2 n; centroid vec4 c; sample float s; mat2 m; } vs;
+out Pass { vec4 c; float k; } pass;
+noperspective out float l;
+sample out float q;
+void main()
+{
+  gl_Position = position;
+  vs.i = int(position.w);
+  vs.f = position.x;
+  vs.n = position.xy;
+  vs.c = tint.c;
+  vs.s = tint.k;
+  vs.m = mat2(position.x);
+  Pair p = Pair(tint.c, tint.k);
+  pass.c = p.c;
+  pass.k = p.k;
+  l = position.y;
+  q = position.z;
+}
+#pragma QOR stage(fragment)
+in VS { flat int i; flat float f; noperspective vec2 n; centroid vec4 c; sample float s; mat2 m; } vs;
+in Pass { vec4 c; float k; } pass;
+noperspective in float l;
+sample in float q;
+layout(location=0) out vec4 color;
+void main() { color = vs.c*float(vs.i)+vec4(vs.f, vs.n, vs.s+vs.m[1][1])+pass.c*pass.k+vec4(l, q, 0.0, 0.0); }
+)";
+
 struct ModuleCase
 {
 	const char* name;
@@ -294,7 +329,8 @@ const ModuleCase modules[] =
 	{ "compute", compute_source },
 	{ "points", points_source },
 	{ "after terminators", after_terminators_source },
-	{ "interface blocks", interface_blocks_source }
+	{ "interface blocks", interface_blocks_source },
+	{ "interpolation", interpolation_source }
 };
 
 /** A straight-line body for a vertex stage with a few variables around it. */
@@ -542,6 +578,79 @@ TEST(SpirVGeneratorTest, InterfaceBlocksTakeLocationsTheNextStageShares)
 			}
 		}
 	}
+}
+
+TEST(SpirVGeneratorTest, InterfaceBlockMembersCarryTheirInterpolation)
+{
+	std::string dis = run_spirv_dis(generate(interpolation_source));
+	// The blocks of both stages are one type.
+	EXPECT_EQ(1U, count_lines(dis, "OpName %\\d+ \"VS\""));
+	std::string vs = capture(dis, "OpName %(\\d+) \"VS\"");
+	std::string pass = capture(dis, "OpName %(\\d+) \"Pass\"");
+	std::string tint = capture(dis, "OpName %(\\d+) \"Tint\"");
+	ASSERT_FALSE(vs.empty() || pass.empty() || tint.empty()) << dis;
+	// An in or out block is no memory: no offsets, no matrix layout, unlike
+	// the uniform block and the struct of its shape.
+	EXPECT_EQ((std::vector<std::string>{ "OpMemberDecorate %"+vs+" 0 Flat", "OpMemberDecorate %"+vs+" 1 Flat",
+		"OpMemberDecorate %"+vs+" 2 NoPerspective", "OpMemberDecorate %"+vs+" 3 Centroid", "OpMemberDecorate %"+vs+" 4 Sample" }),
+		find_lines(dis, "OpMemberDecorate %"+vs+" .*"));
+	EXPECT_EQ(0U, count_lines(dis, "OpMemberDecorate %"+pass+" .*"));
+	EXPECT_EQ(1U, count_lines(dis, "OpDecorate %"+pass+" Block"));
+	EXPECT_EQ(2U, count_lines(dis, "OpMemberDecorate %"+tint+" \\d Offset \\d+"));
+	std::string pair = capture(dis, "OpName %(\\d+) \"Pair\"");
+	ASSERT_FALSE(pair.empty()) << dis;
+	EXPECT_EQ(0U, count_lines(dis, "OpDecorate %"+pair+" Block"));
+
+	// The loose variables of both stages.
+	EXPECT_EQ(2U, count_lines(dis, "OpDecorate %\\d+ NoPerspective"));
+	EXPECT_EQ(2U, count_lines(dis, "OpDecorate %\\d+ Sample"));
+	EXPECT_EQ(1U, count_lines(dis, "OpCapability SampleRateShading"));
+}
+
+TEST(SpirVGeneratorTest, StructsOfOneShapeShareATypeOnlyWithTheirDecorations)
+{
+	// Each stage reads its block as its own members are qualified.
+	std::string dis = run_spirv_dis(generate(R"(#pragma QOR stage(vertex)
+out VS { flat float f; float g; } vs;
+void main() { gl_Position = vec4(0.0); vs.f = 1.0; vs.g = 2.0; }
+#pragma QOR stage(fragment)
+in VS { float f; flat float g; } vs;
+layout(location=0) out vec4 color;
+void main() { color = vec4(vs.f, vs.g, 0.0, 1.0); }
+)"));
+	std::vector<std::string> names = find_lines(dis, "OpName %\\d+ \"VS\"");
+	ASSERT_EQ(2U, names.size()) << dis;
+	for(const std::string& name: names)
+	{
+		std::string id = name.substr(8, name.find(' ', 8)-8);
+		bool input = (count_lines(dis, "%\\d+ = OpTypePointer Input %"+id)==1);
+		SCOPED_TRACE(input ? "in" : "out");
+		EXPECT_EQ(std::vector<std::string>{ "OpMemberDecorate %"+id+(input ? " 1 Flat" : " 0 Flat") },
+			find_lines(dis, "OpMemberDecorate %"+id+" .*"));
+	}
+
+	// A std430 buffer of a std140 block's members is laid out by its own
+	// rule, and a matrix by its own qualifier.
+	dis = run_spirv_dis(generate(R"(layout(std140, binding=1) uniform U { float a[2]; vec3 v; float k; } u;
+layout(std430, binding=2) buffer B { float a[2]; vec3 v; float k; } b;
+layout(binding=3) uniform R { layout(row_major) mat2 m; } r;
+layout(binding=4) uniform C { mat2 m; } c;
+#pragma QOR stage(compute)
+layout(local_size_x=1) in;
+void main() { b.k = u.a[1]+u.k+r.m[0][1]+c.m[0][1]; b.a[0] = u.v.x; }
+)"));
+	std::string uniform = capture(dis, "OpName %(\\d+) \"U\"");
+	std::string buffer = capture(dis, "OpName %(\\d+) \"B\"");
+	ASSERT_FALSE(uniform.empty() || buffer.empty()) << dis;
+	EXPECT_EQ(1U, count_lines(dis, "OpMemberDecorate %"+uniform+" 1 Offset 32"));
+	EXPECT_EQ(1U, count_lines(dis, "OpMemberDecorate %"+buffer+" 1 Offset 16"));
+	std::string array = capture(dis, "%"+buffer+" = OpTypeStruct %(\\d+) .*");
+	EXPECT_EQ(1U, count_lines(dis, "OpDecorate %"+array+" ArrayStride 4"));
+	std::string row = capture(dis, "OpName %(\\d+) \"R\"");
+	std::string column = capture(dis, "OpName %(\\d+) \"C\"");
+	ASSERT_FALSE(row.empty() || column.empty()) << dis;
+	EXPECT_EQ(1U, count_lines(dis, "OpMemberDecorate %"+row+" 0 RowMajor"));
+	EXPECT_EQ(1U, count_lines(dis, "OpMemberDecorate %"+column+" 0 ColMajor"));
 }
 
 TEST(SpirVGeneratorTest, EntryPointsCarryTheirExecutionModes)
