@@ -241,6 +241,13 @@ void InterfaceGenerator::link_to_previous(VariableDeclaration& var)
 
 void InterfaceGenerator::visit(Passthrough& pass)
 {
+	/* An evaluation stage makes one vertex of a patch, and neither a
+	fragment nor a compute stage has a next stage to hand inputs on to. */
+	if(stage->type==Stage::TESS_EVAL || stage->type==Stage::FRAGMENT || stage->type==Stage::COMPUTE)
+	{
+		error(pass, format("Passthrough not allowed in the %s stage", Stage::get_stage_name(stage->type)));
+		return;
+	}
 	if(stage->type==Stage::GEOMETRY && pass.subscript)
 	{
 		NodePtr<Expression> vertex = make_subscript(make_name_reference("gl_in"), pass.subscript);
