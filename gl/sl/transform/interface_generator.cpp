@@ -324,8 +324,6 @@ VariableDeclaration* InterfaceGenerator::generate_interface(VariableDeclaration&
 		return nullptr;
 	if(interface=="in" && !check_per_vertex_read(var, name, var))
 		return nullptr;
-	if(stage->type==Stage::GEOMETRY && var.interface=="out" && var.array)
-		return nullptr;
 
 	NodePtr<VariableDeclaration> decl(new VariableDeclaration);
 	decl->sampling = var.sampling;
@@ -368,8 +366,10 @@ void InterfaceGenerator::set_array(VariableDeclaration& decl, const VariableDecl
 		decl.array = (var.array || per_vertex);
 		break;
 	case Stage::TESS_EVAL:
-		decl.array = (var.array && interface=="in");
-		per_vertex = (var.sampling!="patch");
+		/* An input is the array the control stage wrote, and the stage writes
+		one vertex, so an output is an array only as declared. */
+		decl.array = (var.array && var.interface=="out");
+		per_vertex = (interface=="in" && var.sampling!="patch");
 		break;
 	case Stage::GEOMETRY:
 		decl.array = ((var.array && var.interface!="in") || interface=="in");
