@@ -241,6 +241,13 @@ void InterfaceGenerator::link_to_previous(VariableDeclaration& var)
 
 void InterfaceGenerator::visit(Passthrough& pass)
 {
+	/* An evaluation stage makes one vertex of a patch, and neither a
+	fragment nor a compute stage has a next stage to hand inputs on to. */
+	if(stage->type==Stage::TESS_EVAL || stage->type==Stage::FRAGMENT || stage->type==Stage::COMPUTE)
+	{
+		error(pass, format("Passthrough not allowed in the %s stage", Stage::get_stage_name(stage->type)));
+		return;
+	}
 	if(stage->type==Stage::GEOMETRY && pass.subscript)
 	{
 		NodePtr<Expression> vertex = make_subscript(make_name_reference("gl_in"), pass.subscript);
@@ -317,8 +324,6 @@ VariableDeclaration* InterfaceGenerator::generate_interface(VariableDeclaration&
 		return nullptr;
 	if(interface=="in" && !check_per_vertex_read(var, name, var))
 		return nullptr;
-	if(stage->type==Stage::GEOMETRY && var.interface=="out" && var.array)
-		return nullptr;
 
 	NodePtr<VariableDeclaration> decl(new VariableDeclaration);
 	decl->sampling = var.sampling;
@@ -361,8 +366,10 @@ void InterfaceGenerator::set_array(VariableDeclaration& decl, const VariableDecl
 		decl.array = (var.array || per_vertex);
 		break;
 	case Stage::TESS_EVAL:
-		decl.array = (var.array && interface=="in");
-		per_vertex = (var.sampling!="patch");
+		/* An input is the array the control stage wrote, and the stage writes
+		one vertex, so an output is an array only as declared. */
+		decl.array = (var.array && var.interface=="out");
+		per_vertex = (interface=="in" && var.sampling!="patch");
 		break;
 	case Stage::GEOMETRY:
 		decl.array = ((var.array && var.interface!="in") || interface=="in");

@@ -45,8 +45,7 @@ public:
 
 	/** Declares a variable like the source one under the interface and
 	name, before the top-level statement being visited; null when the name
-	is taken, a geometry stage would get an output array or an input would
-	read an array output per vertex. */
+	is taken or an input would read an array output per vertex. */
 	VariableDeclaration* generate_interface(VariableDeclaration&, const std::string& interface, const std::string& name);
 	/** Assigns the value to the target ("name" or "name.member...") before
 	the statement being visited. */

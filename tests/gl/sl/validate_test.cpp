@@ -871,6 +871,25 @@ TEST(InterfaceGenerator, ArraysThatWouldBePerVertexArrays)
 #undef VA
 }
 
+/* passthrough hands a stage's inputs on to the next stage as the vertex it
+writes; an evaluation stage makes its one vertex from a whole patch, and a
+fragment or compute stage has no next stage. */
+TEST(InterfaceGenerator, PassthroughWithNoVertexToHandOn)
+{
+#define VT "void main() { gl_Position = vec4(1.0); out float t = 2.0; }\n"
+	check_rows({
+		{ VS VT "#pragma QOR stage(tess_control)\nlayout(vertices=3) out;\nvoid main() { passthrough; }\n"
+			"#pragma QOR stage(tess_eval)\nlayout(triangles) in;\nvoid main()\n{\n\tgl_Position = gl_in[0].gl_Position;\n\tpassthrough;\n}\n"
+			FS "out vec4 c;\nvoid main() { c = vec4(t); }\n",
+			"main.glsl:11: Passthrough not allowed in the tess_eval stage" },
+		{ VS VT FS "out vec4 c;\nvoid main()\n{\n\tc = vec4(t);\n\tpassthrough;\n}\n",
+			"main.glsl:8: Passthrough not allowed in the fragment stage" },
+		{ "#pragma QOR stage(compute)\nlayout(local_size_x=1) in;\nvoid main() { passthrough; }\n",
+			"main.glsl:3: Passthrough not allowed in the compute stage" },
+	});
+#undef VT
+}
+
 namespace {
 
 /** One module of a vertex and an optional fragment section, written so that

@@ -880,6 +880,57 @@ void main()
 }
 )", GL_TRIANGLES, 3, { 310101427, 290303427, 270505427, 250707427, 230909427, 211211427, 191513427, 171815427,
 	152217427, 132719427, 113221427, 93923427, 74725427, 55727427, 37029427, 18831427 }, false },
+
+	/* An array output declared in a function of a stage that writes no
+	per-vertex outputs is the plain array it was declared, which the
+	fragment stage reads element by element. */
+	{ "VertexArrayOutputDeclaredInAFunction", R"(
+#pragma QOR stage(vertex)
+void main()
+{
+	gl_Position = pixel(gl_VertexID);
+	out float w[2];
+	w[0] = float(gl_VertexID+1);
+	w[1] = 3.0;
+}
+#pragma QOR stage(fragment)
+void main() { results[int(gl_FragCoord.x)] = uint(w[0])+uint(w[1])*10u; }
+)", GL_POINTS, 4, { 31, 32, 33, 34 }, false },
+
+	{ "EvaluationArrayOutputDeclaredInAFunction", EVERY_SHAPE_VERTEX R"(
+#pragma QOR stage(tess_control)
+layout(vertices=3) out;
+void main()
+{
+	passthrough;
+)" EVERY_SHAPE_CONTROL_LEVELS EVERY_SHAPE_EVALUATION_START R"(	out int e[2];
+	e[0] = 7;
+	e[1] = 0;
+	for(int i=0; i<3; ++i)
+		e[1] += (i+1)*digits(n[i], p[i], c[i], m[i]);
+}
+#pragma QOR stage(fragment)
+void main() { results[int(gl_FragCoord.x)] = uint(e[1])+uint(e[0])*100000000u; }
+)", GL_PATCHES, 3, std::vector<std::uint32_t>(16, 733770814), false },
+
+	{ "GeometryArrayOutputDeclaredInAFunction", EVERY_SHAPE_VERTEX R"(
+#pragma QOR stage(geometry)
+layout(triangles) in;
+layout(points, max_vertices=3) out;
+void main()
+{
+	out float g[2];
+	for(int i=0; i<3; ++i)
+	{
+		gl_Position = pixel(i*2+1);
+		g[0] = float(digits(n[i], p[i], c[i], m[i]));
+		g[1] = float(i+1);
+		EmitVertex();
+	}
+}
+#pragma QOR stage(fragment)
+void main() { results[int(gl_FragCoord.x)] = uint(g[0])+uint(g[1])*10000000u; }
+)", GL_TRIANGLES, 3, { X, 14173921, X, 25264832, X, 36355743 }, false },
 };
 
 std::string word_text(std::uint32_t w)
