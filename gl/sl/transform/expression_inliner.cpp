@@ -19,12 +19,14 @@ class NameMeaningCheck: private TraversingVisitor
 {
 private:
 	const Block* scope = nullptr;
+	const Iteration* header = nullptr;
 	bool same = true;
 
 public:
-	bool apply(Expression& expr, const Block* s)
+	bool apply(Expression& expr, const Block* s, const Iteration* h)
 	{
 		scope = s;
+		header = h;
 		same = true;
 		expr.visit(*this);
 		return same;
@@ -37,18 +39,28 @@ private:
 		for(const Block* b=scope; b; b=b->parent)
 		{
 			auto i = b->variables.find(ref.name);
-			if(i!=b->variables.end())
+			if(i==b->variables.end())
+				continue;
+			/* A loop's condition and increment share the body's block with
+			its locals, but see only what the initializer declares. */
+			if(header && b==&header->body && i->second!=header->init_statement.get())
 			{
-				same &= (i->second==ref.declaration);
-				return;
+				if(i->second==ref.declaration)
+				{
+					same = false;
+					return;
+				}
+				continue;
 			}
+			same &= (i->second==ref.declaration);
+			return;
 		}
 	}
 };
 
-bool keeps_meaning(Expression& expr, const Block* scope)
+bool keeps_meaning(Expression& expr, const Block* scope, const Iteration* header)
 {
-	return NameMeaningCheck().apply(expr, scope);
+	return NameMeaningCheck().apply(expr, scope, header);
 }
 
 bool is_inside(const Block* scope, const Block* block)
@@ -108,7 +120,7 @@ bool ExpressionInliner::apply(Stage& stage, BodyRecord* r)
 		for(ExpressionUse* u=info.first_use; u; u=u->next)
 		{
 			ExpressionUse& use = *u;
-			if(use.blocked || !reached_only_by(use, info) || !keeps_meaning(*info.expression, use.ref_scope))
+			if(use.blocked || !reached_only_by(use, info) || !keeps_meaning(*info.expression, use.ref_scope, use.header))
 				continue;
 			*use.reference = NodePtr<Expression>(static_cast<Expression*>(info.expression->clone()));
 			if(use.function)
@@ -205,7 +217,7 @@ bool ExpressionInliner::move_value(ExpressionInfo& info)
 		return false;
 	if(!reached_only_by(use, info))
 		return false;
-	if(!keeps_meaning(*info.expression, use.ref_scope))
+	if(!keeps_meaning(*info.expression, use.ref_scope, use.header))
 		return false;
 	*use.reference = std::move(var->init_expression);
 	info.expression = nullptr;
@@ -398,7 +410,11 @@ void ExpressionInliner::visit(Block& block)
 		or a continue: it ends with the body.  What reaches its reads, past a
 		continue too, is the analysis' answer. */
 		if(&block==iteration_body && loop_increment)
+		{
+			in_loop_header = true;
 			visit(*loop_increment);
+			in_loop_header = false;
+		}
 	}
 }
 
@@ -780,16 +796,23 @@ void ExpressionInliner::visit(Iteration& iter)
 	iteration_init = false;
 
 	NodePtr<Expression>* saved_increment = loop_increment;
+	const Iteration* saved_loop = loop;
 	iteration_body = &iter.body;
 	loop_increment = (iter.loop_expression ? &iter.loop_expression : nullptr);
+	loop = &iter;
 	loop_bodies.push_back(&iter.body);
 	if(iter.condition)
+	{
+		in_loop_header = true;
 		visit(iter.condition);
+		in_loop_header = false;
+	}
 	iter.body.visit(*this);
 
 	loop_bodies.pop_back();
 	iteration_body = saved_body;
 	loop_increment = saved_increment;
+	loop = saved_loop;
 	current_block = saved_block;
 }
 
@@ -814,6 +837,7 @@ void ExpressionInliner::record_use(NodePtr<Expression>& expr, ExpressionInfo& in
 	use.order = n_recorded++;
 	use.reference = &expr;
 	use.ref_scope = current_block;
+	use.header = (in_loop_header ? loop : nullptr);
 	use.function = current_function;
 	use.statement = current_statement;
 	use.containing = r_ref_info;

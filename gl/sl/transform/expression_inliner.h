@@ -31,6 +31,8 @@ private:
 	{
 		NodePtr<Expression>* reference = nullptr;
 		Block* ref_scope = nullptr;
+		/** The loop whose condition or increment holds the use. */
+		const Iteration* header = nullptr;
 		/** Null outside function bodies. */
 		const FunctionDeclaration* function = nullptr;
 		/** The statement of the function's body that holds the use. */
@@ -162,6 +164,8 @@ private:
 	Block* iteration_body = nullptr;
 	/** The increment of the innermost loop, visited at the end of its body. */
 	NodePtr<Expression>* loop_increment = nullptr;
+	const Iteration* loop = nullptr;
+	bool in_loop_header = false;
 	/** The bodies of the loops around the current statement, innermost last.
 	A write anywhere in the outermost reaches every read of it on the next round. */
 	std::vector<const Block*> loop_bodies;

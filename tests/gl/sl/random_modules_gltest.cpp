@@ -147,7 +147,8 @@ TEST(RandomModuleSeedsTest, SeedsThatFoundFaults)
 		GTEST_SKIP() << ComputeRunner::get_error();
 	// 300113: a caller's local renamed beside an inlined copy took a name the copy declares.
 	// 7002580: Mesa lost a compound assignment's store whose element was read before a call.
-	for(std::uint32_t s: { 300113u, 7002580u })
+	// 13002557: a local of a loop's body copied into its increment, which does not see it.
+	for(std::uint32_t s: { 300113u, 7002580u, 13002557u })
 		check_seeds(s, 1, QorTest::every_compute_shape());
 }
 

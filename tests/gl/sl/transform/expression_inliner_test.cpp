@@ -73,6 +73,9 @@ TEST(ExpressionInlinerTest, CopiesOnlyWhatCannotChange)
 		{ "float x = a;\nfor(int i=0; i<n; x = b) { i++; }\nfloat y = x;\n", "frag_color=vec4(x);", true },
 		{ "float x = a;\nfor(int i=0; i<n; x = float(i)) { i++; }\nfloat y = x;\n", "frag_color=vec4(x);", true },
 		{ "float x = a+b;\nfloat z = x;\nfor(int i=0; i<n; ++i) { x = 2.0; }\nfloat y = x+z;\n", "x=a+b;", true },
+		// The increment sees the loop's counter but not the body's locals.
+		{ "float x = a;\nfor(int i=0; i<n; i += int(x)) { float t = a+b; g = t; x = t; }\nfloat y = g;\n", "i+=int(x)", true },
+		{ "int k = n;\nfor(int i=0; i<n; i += k) { k = i; }\nfloat y = float(k);\n", "i+=i", true },
 		{ "float y = a;\n", "frag_color=vec4(a);", true },
 		{ "float before = g;\nbump_g(a);\nfloat y = g-before;\n", "frag_color=vec4(g-before);", true },
 		{ "float before = g;\nbump_g_twice();\nfloat y = g-before;\n", "frag_color=vec4(g-before);", true }
