@@ -191,7 +191,8 @@ void DeclarationValidator::check_qualifier(Layout& node, const Layout::Qualifier
 	else if(name=="column_major" || name=="row_major")
 	{
 		rule.value = -1;
-		if(variable && scope==INTERFACE_BLOCK)
+		// Values between stages have no memory layout.
+		if(variable && scope==INTERFACE_BLOCK && block_iface!="in" && block_iface!="out")
 		{
 			rule.allowed = is_matrix(variable->type_declaration);
 			rule.description = "non-matrix variable";
@@ -402,6 +403,10 @@ void DeclarationValidator::check_interpolation(VariableDeclaration& var)
 		error(var, "Interpolation qualifier not allowed on vertex input");
 	else if(interface=="out" && stage->type==Stage::FRAGMENT)
 		error(var, "Interpolation qualifier not allowed on fragment output");
+	// An integer reaches a fragment as one vertex gave it, never blended.
+	else if(interface=="in" && stage->type==Stage::FRAGMENT && !var.interpolation.empty() && var.interpolation!="flat" &&
+		holds_integer(var.type_declaration))
+		error(var, format("Interpolation qualifier '%s' not allowed on fragment input holding an integer", var.interpolation));
 	else
 		rejected = false;
 

@@ -81,9 +81,11 @@ void StageInterfaceValidator::check_link(VariableDeclaration& var, VariableDecla
 		}
 	}
 
-	// A generated input is flat because its type is an integer; the source
-	// never asked for it, so the output need not say so.
-	if(var.interpolation!=linked.interpolation && var.source!=0)
+	/* A generated input is flat because its type is an integer; the source
+	never asked for it, so the output need not say so.  An integer fragment
+	input that is not flat is refused at its declaration. */
+	bool refused = (stage->type==Stage::FRAGMENT && var.interpolation!="flat" && holds_integer(var.type_declaration));
+	if(var.interpolation!=linked.interpolation && var.source!=0 && !refused)
 	{
 		error(var, format("Mismatched interpolation qualifier '%s' for 'in %s'", var.interpolation, var.name));
 		add_info(linked, format("Linked to 'out %s' qualified as '%s'", linked.name, linked.interpolation));

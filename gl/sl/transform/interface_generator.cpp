@@ -71,6 +71,7 @@ void InterfaceGenerator::apply(Stage& s)
 {
 	stage = &s;
 	target_block = &s.content;
+	make_integers_flat();
 	s.content.visit(*this);
 
 	NodeRemover().apply(s, nodes_to_remove);
@@ -79,6 +80,39 @@ void InterfaceGenerator::apply(Stage& s)
 	function that declared it and in a stage with no previous one too. */
 	if(declared_global)
 		UnlinkedReaderCollector(changed_functions).apply(s.content);
+}
+
+void InterfaceGenerator::make_integers_flat()
+{
+	for(const NodePtr<Statement>& s: stage->content.body)
+	{
+		auto* var = leaf_cast<VariableDeclaration>(s.get());
+		if(!var || var->source<0 || !var->name.compare(0, 3, "gl_") || var->sampling=="patch")
+			continue;
+		bool interpolated = ((var->interface=="in" && stage->type!=Stage::VERTEX) ||
+			(var->interface=="out" && stage->type!=Stage::FRAGMENT));
+		if(!interpolated || stage->type==Stage::COMPUTE)
+			continue;
+		if(StructDeclaration* block = var->block_declaration)
+		{
+			if(!block->block_name.compare(0, 3, "gl_"))
+				continue;
+			for(const NodePtr<Statement>& m: block->members.body)
+				if(auto* member = leaf_cast<VariableDeclaration>(m.get()))
+					make_flat(*member);
+		}
+		else
+			make_flat(*var);
+	}
+}
+
+void InterfaceGenerator::make_flat(VariableDeclaration& var)
+{
+	/* An integer is never interpolated, and a fragment stage must say so:
+	the user's integers between stages are flat as generated ones are,
+	whether one side, both or neither wrote it. */
+	if(var.interpolation.empty() && holds_integer(var.type_declaration))
+		var.interpolation = "flat";
 }
 
 void InterfaceGenerator::visit(Block& block)

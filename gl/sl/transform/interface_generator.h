@@ -61,6 +61,10 @@ private:
 	void visit(Passthrough&) override;
 	void visit(NodePtr<Expression>&) override;
 
+	/** Makes the stage's own integer inputs and outputs, and the integer
+	members of its blocks, flat where no interpolation qualifier is written. */
+	void make_integers_flat();
+	void make_flat(VariableDeclaration&);
 	void function_changed();
 	void error(const Node&, const std::string& message);
 	/** False, and reported at the node for the first of that name, when

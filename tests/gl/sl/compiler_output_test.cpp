@@ -267,6 +267,10 @@ TEST(CompilerOutput, ConverterErrorsFailTheCompile)
 		{ OPENGL_ES, Version(2, 0), "#pragma QOR stage(vertex)\nvoid main()\n{\n\tgl_Position = vec4(0.0);\n\tout ivec2 n = ivec2(1, 2);\n}\n"
 			"#pragma QOR stage(fragment)\nout vec4 c;\nvoid main() { ivec2 m = n; c = vec4(m, 0.0, 1.0); }\n",
 			"<string>:5: output n of type ivec2 requires GLSL 3.00" },
+		// Integers pass flat, which only their type tells a target without flat.
+		{ OPENGL, Version(2, 1), "#pragma QOR stage(vertex)\nout int k;\nvoid main() { gl_Position = vec4(0.0); k = 1; }\n"
+			"#pragma QOR stage(fragment)\nin int k;\nout vec4 c;\nvoid main() { c = vec4(float(k)); }\n",
+			"<string>:2: output k of type int requires GLSL 1.30\n<string>:5: input k of type int requires GLSL 1.30" },
 		{ OPENGL, Version(3, 0), "struct Pair { vec2 a; float b; };\n#pragma QOR stage(vertex)\nout Pair p;\nvoid main() { gl_Position = vec4(0.0); p = Pair(vec2(1.0), 0.5); }\n"
 			"#pragma QOR stage(fragment)\nout vec4 c;\nvoid main() { Pair q = p; c = vec4(q.a, q.b, 1.0); }\n",
 			"<string>:3: output p of type Pair requires GLSL 1.50" },

@@ -90,6 +90,13 @@ TEST(DeclarationValidator, LayoutQualifiers)
 		{ VS "uniform B { layout(row_major) mat4 m; layout(offset=64) vec4 v; } b;\n" MAIN, "" },
 		{ VS "uniform B { layout(row_major) vec4 v; } b;\n" MAIN,
 			"main.glsl:2: Layout qualifier 'row_major' not allowed on non-matrix variable" },
+		{ VS "buffer S { layout(row_major) mat4 m; } s;\n" MAIN, "" },
+		// Values between stages have no memory layout.
+		{ VS "out B { layout(row_major) mat4 m; } b;\n" MAIN,
+			"main.glsl:2: Layout qualifier 'row_major' not allowed on interface block member" },
+		{ FS "in B {\n\tlayout(column_major) mat2 m;\n\tlayout(offset=16) vec4 v;\n} b;\n" MAIN,
+			"main.glsl:3: Layout qualifier 'column_major' not allowed on interface block member\n"
+			"main.glsl:4: Layout qualifier 'offset' not allowed on interface block member" },
 		{ VS "layout(rgba8) uniform image2D i;\n" MAIN, "" },
 		{ VS "layout(rgba8) uniform sampler2D s;\n" MAIN,
 			"main.glsl:2: Layout qualifier 'rgba8' not allowed on sampled image" },
@@ -125,6 +132,13 @@ TEST(DeclarationValidator, QualifiersTypesAndInitializers)
 		{ VS "flat uniform vec4 c;\n" MAIN,
 			"main.glsl:2: Interpolation qualifier not allowed on non-interpolated variable" },
 		{ VS "out B { flat int i; centroid vec4 v; } b;\n" MAIN, "" },
+		// Only a fragment stage's integer inputs must be flat.
+		{ VS "smooth out int k;\nnoperspective out ivec2 q;\n" MAIN, "" },
+		{ FS "smooth in int k;\nflat in ivec2 q;\ncentroid in uint u;\n" MAIN,
+			"main.glsl:2: Interpolation qualifier 'smooth' not allowed on fragment input holding an integer" },
+		{ FS "struct P { vec2 v; uint u; };\nnoperspective in P p;\nin B {\n\tsmooth ivec2 q;\n\tsmooth vec2 f;\n} b;\n" MAIN,
+			"main.glsl:3: Interpolation qualifier 'noperspective' not allowed on fragment input holding an integer\n"
+			"main.glsl:5: Interpolation qualifier 'smooth' not allowed on fragment input holding an integer" },
 		{ VS "patch out vec4 p;\n" MAIN,
 			"main.glsl:2: Per-patch variables only allowed on tessellation control output or tessellation evaluation input" },
 		{ "#pragma QOR stage(tess_control)\nlayout(vertices=3) out;\npatch flat out vec4 p;\n" MAIN,
@@ -646,6 +660,17 @@ TEST(StageInterfaceValidator, LinksAndOverlaps)
 			"main.glsl:5: Mismatched type 'vec3' for 'in a'\nmain.glsl:2: Linked to 'out a' with type 'vec4'" },
 		{ VS "out vec4 a;\n" MAIN FS "flat in vec4 a;\nout vec4 c;\nvoid main()\n{\n\tc = a;\n}\n",
 			"main.glsl:5: Mismatched interpolation qualifier 'flat' for 'in a'\nmain.glsl:2: Linked to 'out a' qualified as ''" },
+		// Integers are flat whether one side says so, both or neither, and in a block.
+		{ VS "out int k;\nflat out ivec2 q;\nout uvec2 u;\nout VB { int i; uvec2 w; } vb;\n" MAIN
+			FS "in int k;\nin ivec2 q;\nflat in uvec2 u;\nin VB { flat int i; uvec2 w; } vb;\nout vec4 c;\n"
+			"void main()\n{\n\tc = vec4(float(k+q.x+vb.i), vec2(u+vb.w), 1.0);\n}\n", "" },
+		// An integer fragment input that is not flat is refused once, at its line.
+		{ VS "smooth out int k;\n" MAIN FS "smooth in int k;\nout vec4 c;\nvoid main()\n{\n\tc = vec4(float(k));\n}\n",
+			"main.glsl:5: Interpolation qualifier 'smooth' not allowed on fragment input holding an integer" },
+		{ VS "out int k;\n" MAIN FS "noperspective in int k;\nout vec4 c;\nvoid main()\n{\n\tc = vec4(float(k));\n}\n",
+			"main.glsl:5: Interpolation qualifier 'noperspective' not allowed on fragment input holding an integer" },
+		{ VS "noperspective out int k;\n" MAIN FS "in int k;\nout vec4 c;\nvoid main()\n{\n\tc = vec4(float(k));\n}\n",
+			"main.glsl:5: Mismatched interpolation qualifier 'flat' for 'in k'\nmain.glsl:2: Linked to 'out k' qualified as 'noperspective'" },
 		// Generated integer inputs are flat whatever the output says.
 		{ VS "out ivec2 k;\nvoid main()\n{\n\tk = ivec2(1);\n}\n" FS "out vec4 c;\nvoid main()\n{\n\tc = vec4(float(k[0]));\n}\n", "" },
 		{ VS "out vec4 a;\n" MAIN FS "centroid in vec4 a;\nout vec4 c;\nvoid main()\n{\n\tc = a;\n}\n",
@@ -995,6 +1020,9 @@ TEST(Validators, AgreeWithGlslangOnStatementsAndInterfaces)
 		{ "void main()\n{\n\tfloat u;\n\t(u+1.0) = 1.0;\n}\n", nullptr, true },
 		{ "uniform float u;\nconst float c = u;\nvoid main() { }\n", nullptr, true },
 		{ "flat in vec4 p;\nvoid main() { }\n", nullptr, true },
+		{ "out VB { layout(row_major) mat4 m; } vb;\nvoid main()\n{\n\tvb.m = mat4(1.0);\n}\n", nullptr, true },
+		{ "smooth out int k;\nvoid main()\n{\n\tk = 1;\n}\n",
+			"smooth in int k;\nlayout(location=0) out vec4 c;\nvoid main()\n{\n\tc = vec4(float(k));\n}\n", true },
 		{ "out bool b;\nvoid main() { }\n", nullptr, true },
 		{ "layout(location=0) out vec4 a;\nlayout(location=0) out vec4 b;\nvoid main() { }\n", nullptr, true },
 		{ "out vec4 a;\nvoid main()\n{\n\ta = vec4(1.0);\n}\n",

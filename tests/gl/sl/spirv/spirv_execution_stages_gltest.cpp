@@ -931,6 +931,56 @@ void main()
 #pragma QOR stage(fragment)
 void main() { results[int(gl_FragCoord.x)] = uint(g[0])+uint(g[1])*10000000u; }
 )", GL_TRIANGLES, 3, { X, 14173921, X, 25264832, X, 36355743 }, false },
+
+	/* Integers the user declares between stages pass flat whether neither
+	side, one or both say so, loose, in a struct and as a block's members:
+	every pixel of the triangle holds its last vertex's values. */
+	{ "UserIntegersPassFlatWithoutTheQualifier", R"(
+struct Pair { int k; vec2 v; };
+#pragma QOR stage(vertex)
+out int n;
+out ivec2 q;
+flat out uvec2 u;
+out Pair pr;
+void main()
+{
+	int v = gl_VertexID;
+	gl_Position = vec4(v==1 ? 3.0 : -1.0, v==2 ? 3.0 : -1.0, 0.5, 1.0);
+	n = v+1;
+	q = ivec2(v+4, v*2);
+	u = uvec2(uint(v)+1u, 7u-uint(v));
+	pr = Pair(v+1, vec2(0.0));
+}
+#pragma QOR stage(fragment)
+in int n;
+flat in ivec2 q;
+in uvec2 u;
+in Pair pr;
+void main()
+{
+	results[int(gl_FragCoord.x)] = uint(n)+uint(q.x)*10u+uint(q.y)*100u+u.x*1000u+u.y*10000u+uint(pr.k)*100000u;
+}
+)", GL_TRIANGLES, 3, std::vector<std::uint32_t>(16, 353463), false },
+
+	{ "UserBlockIntegerMembersPassFlatWithoutTheQualifier", R"(
+#pragma QOR stage(vertex)
+out VS { int i; flat ivec2 p; uvec2 w; float s; } vs;
+void main()
+{
+	int v = gl_VertexID;
+	gl_Position = vec4(v==1 ? 3.0 : -1.0, v==2 ? 3.0 : -1.0, 0.5, 1.0);
+	vs.i = v+5;
+	vs.p = ivec2(v*3, 1+v);
+	vs.w = uvec2(uint(v)+2u, 9u-uint(v));
+	vs.s = 2.0;
+}
+#pragma QOR stage(fragment)
+in VS { int i; ivec2 p; flat uvec2 w; float s; } vs;
+void main()
+{
+	results[int(gl_FragCoord.x)] = uint(vs.i)+uint(vs.p.x)*10u+uint(vs.p.y)*100u+vs.w.x*1000u+vs.w.y*10000u+uint(vs.s+0.5)*100000u;
+}
+)", GL_TRIANGLES, 3, std::vector<std::uint32_t>(16, 274367), false },
 };
 
 std::string word_text(std::uint32_t w)

@@ -314,6 +314,34 @@ layout(location=0) out vec4 color;
 void main() { color = vs.c*float(vs.i)+vec4(vs.f, vs.n, vs.s+vs.m[1][1])+pass.c*pass.k+vec4(l, q, 0.0, 0.0); }
 )";
 
+// Integers between stages that neither side qualifies, loose, in a struct and
+// in a block: a fragment stage's integer inputs must be flat.
+const char user_integers_source[] = R"(struct Pair { int k; vec2 v; };
+#pragma QOR stage(vertex)
+layout(location=0) in vec4 position;
+out int n;
+out uvec2 u;
+out Pair pr;
+out VS { int i; uvec2 w; float s; } vs;
+void main()
+{
+  gl_Position = position;
+  n = 1;
+  u = uvec2(3u);
+  pr = Pair(4, position.xy);
+  vs.i = 5;
+  vs.w = uvec2(6u);
+  vs.s = position.z;
+}
+#pragma QOR stage(fragment)
+in int n;
+in uvec2 u;
+in Pair pr;
+in VS { int i; uvec2 w; float s; } vs;
+layout(location=0) out vec4 color;
+void main() { color = vec4(float(n+pr.k+vs.i), vec2(u+vs.w), vs.s+pr.v.x); }
+)";
+
 struct ModuleCase
 {
 	const char* name;
@@ -330,7 +358,8 @@ const ModuleCase modules[] =
 	{ "points", points_source },
 	{ "after terminators", after_terminators_source },
 	{ "interface blocks", interface_blocks_source },
-	{ "interpolation", interpolation_source }
+	{ "interpolation", interpolation_source },
+	{ "user integers", user_integers_source }
 };
 
 /** A straight-line body for a vertex stage with a few variables around it. */

@@ -18,11 +18,11 @@ struct InterfaceCase
 
 const InterfaceCase interface_cases[] =
 {
-	{ "a used output becomes a linked input with its layout; integers arrive flat",
+	{ "a used output becomes a linked input with its layout; integers leave and arrive flat",
 		"#pragma QOR stage(vertex)\nlayout(location=2) out vec3 n;\nout ivec2 k;\nout float unused;\n"
 		"void main() { n = vec3(1.0); k = ivec2(1); unused = 0.0; }\n"
 		"#pragma QOR stage(fragment)\nout vec4 color;\nvoid main() { color = vec4(n, float(k[0])); }\n",
-		"[vertex]\nlayout(location=2) out vec3 n;\nout ivec2 k;\nout float unused;\n"
+		"[vertex]\nlayout(location=2) out vec3 n;\nout flat ivec2 k;\nout float unused;\n"
 		"void main() {(n = vec3(1.0)); (k = ivec2(1)); (unused = 0.0);}\n"
 		"[fragment]\nout vec4 color;\nlayout(location=2) in vec3 n;\nin flat ivec2 k;\n"
 		"void main() {(color = vec4(n, float((k[0]))));}\n" },
