@@ -243,8 +243,9 @@ std::string Generator::linked_value(const Linked& v, bool vertex)
 	if(n_parts(v)==1)
 		return linked_component(v.base, vertex);
 	std::string type = linked_type(v);
-	// A vector of one value, or a matrix of it on its diagonal.
-	if(random.chance(15))
+	/* A vector of one value, or a matrix of it on its diagonal; not a mat4x2,
+	whose element [3][0] Mesa's GLSL front end fills too when it is constant. */
+	if(random.chance(15) && !(v.columns==4 && v.rows==2))
 		return type+"("+linked_component(v.base, vertex)+")";
 	std::string text = type+"(";
 	for(unsigned i=0; i<n_parts(v); ++i)
