@@ -102,14 +102,14 @@ void ReferenceValidator::visit(FunctionCall& call)
 			error(call, format("Call to undeclared function '%s'", call.name));
 	}
 
-	/* The resolvers find a function by its name alone, but a variable in
-	scope hides every function of its name. */
+	/* The resolvers find a function or a struct by its name alone, but a
+	variable in scope hides every function and type of its name. */
 	VariableDeclaration* hiding = nullptr;
-	if((call.declaration || exists) && !call.constructor)
+	if(call.declaration || exists || call.constructor)
 		hiding = find_local(call.name);
 	if(hiding)
 	{
-		error(call, format("Call to function '%s' which a variable hides", call.name));
+		error(call, format("Call to %s '%s' which a variable hides", (call.constructor ? "constructor" : "function"), call.name));
 		add_info(*hiding, "Variable declared here");
 		exists = false;
 	}

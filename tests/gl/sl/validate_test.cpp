@@ -314,8 +314,14 @@ TEST(ReferenceValidator, CallsOfHiddenFunctions)
 			"main.glsl:5: Call to function 'x' which a variable hides\nmain.glsl:3: Variable declared here" },
 		{ VS "float f(vec3 min)\n{\n\treturn min(min, 1.0).x;\n}\n" MAIN,
 			"main.glsl:4: Call to function 'min' which a variable hides\nmain.glsl:2: Variable declared here" },
-		// A constructor is no function; a local hides nothing before its own scope.
+		// A variable hides a struct's constructor too.
+		{ VS "struct P { int a; };\nint f(int P)\n{\n\treturn P(P).a;\n}\n" MAIN,
+			"main.glsl:5: Call to constructor 'P' which a variable hides\nmain.glsl:3: Variable declared here" },
+		{ VS "struct P { int a; };\nint f(int b)\n{\n\tfloat P = 1.0;\n\treturn P(b).a+int(P);\n}\n" MAIN,
+			"main.glsl:6: Call to constructor 'P' which a variable hides\nmain.glsl:5: Variable declared here" },
+		// A basic type's constructor is no function; a local hides nothing before its own scope.
 		{ VS X "int f(int x)\n{\n\treturn int(x)+x;\n}\n" MAIN, "" },
+		{ VS "struct P { int a; };\nint f(int b)\n{\n\tP q = P(b);\n\tint P = q.a;\n\treturn P;\n}\n" MAIN, "" },
 		{ VS X "int f(int b)\n{\n\tint r = x(b);\n\tint x = r;\n\treturn x*2;\n}\n" MAIN, "" },
 		{ VS X "int f(int b)\n{\n\tint x = x(b);\n\treturn x;\n}\n" MAIN, "" },
 		{ VS X "int f(int b)\n{\n\tif(b>0)\n\t{\n\t\tint x = 1;\n\t\tb += x;\n\t}\n\treturn x(b);\n}\n" MAIN, "" },
@@ -996,6 +1002,8 @@ TEST(Validators, AgreeWithGlslangOnNamesAndTypes)
 		{ HIDES "int f(int b)\n{\n\tint x = b;\n\treturn x(x);\n}\n" MAIN, nullptr, true },
 		{ HIDES "struct P { int a; };\nint f(P x)\n{\n\treturn x(x.a);\n}\n" MAIN, nullptr, true },
 		{ "float f(vec3 min)\n{\n\treturn min(min, 1.0).x;\n}\n" MAIN, nullptr, true },
+		{ "struct P { int a; };\nint f(int P)\n{\n\treturn P(P).a;\n}\n" MAIN, nullptr, true },
+		{ "struct P { int a; };\nint f(int b)\n{\n\tP q = P(b);\n\tint P = q.a;\n\treturn P;\n}\n" MAIN, nullptr, false },
 		{ HIDES "int f(int b)\n{\n\treturn x(b);\n}\nuniform int x;\n" MAIN, nullptr, true },
 		{ HIDES "int f(int x)\n{\n\treturn int(x)+x;\n}\n"
 			"int g(int b)\n{\n\tint r = x(b);\n\tfor(int i = 0; i<2; r = x(r)) { int x = i; r += x; i++; }\n\tint x = r+x(b);\n\treturn x*r;\n}\n"
