@@ -321,19 +321,27 @@ void StructuralFeatureConverter::check_storage_block(VariableDeclaration& var)
 
 void StructuralFeatureConverter::convert_interface_block(VariableDeclaration& var)
 {
-	if(var.name.find(' ')==std::string::npos)
+	/* Blocks between stages have no extension to fall back on, and loose
+	members would escape the checks and the locations of loose values: say
+	which block is refused and where, with or without an instance name.  An
+	input made for the stage before's block is refused there. */
+	bool between_stages = (var.interface=="in" || var.interface=="out");
+	bool named = (var.name.find(' ')==std::string::npos);
+	const std::string& block_name = var.block_declaration->block_name;
+	if(between_stages && (named || (!in_builtin && block_name!="gl_PerVertex")))
 	{
-		/* Blocks between stages have no extension to fall back on; say which
-		block is refused and where, since the target itself lacks them. */
-		if(var.interface=="in" || var.interface=="out")
+		if(var.source || !var.linked_declaration)
 		{
 			const Version& v = features.glsl_version;
 			stage->diagnostics.push_back(Diagnostic(Diagnostic::ERR, var.source, var.line,
 				format("Interface block '%s': GLSL%s %d.%02d has no interface blocks between stages",
-					var.block_declaration->block_name, (is_es() ? " ES" : ""), v.major, v.minor)));
+					block_name, (is_es() ? " ES" : ""), v.major, v.minor)));
 		}
-		else
-			report(var.name, "ARB_uniform_buffer_object required for interface block instances", &var);
+		return;
+	}
+	if(named)
+	{
+		report(var.name, "ARB_uniform_buffer_object required for interface block instances", &var);
 		return;
 	}
 
