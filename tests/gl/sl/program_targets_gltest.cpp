@@ -617,8 +617,8 @@ void main()
 }
 )" BLOCK_FRAGMENT "void main() { frag_color = shade; }\n",
 		false, true, halves, block_colours, { 17, 51, 85, 85 }, { 85, 34, 51, 85 }, true },
-	/* Last: Mesa's GLSL ES front end crashes on the assignment of a whole
-	block, were passthrough written as one. */
+	/* Last: Mesa's compiler crashes on the assignment of a whole block, were
+	passthrough written as one, and takes the target's process with it. */
 	{ "GeometryPassesBlocksOn", BLOCK_VERTEX "out VS { vec4 tint; float k; } vs;\n" VS_WRITTEN R"(
 #pragma QOR stage(geometry)
 layout(triangles) in;
