@@ -12,7 +12,7 @@ void PrecisionConverter::apply(Stage& s)
 	if(is_es() && stage->type==Stage::FRAGMENT)
 		collect_earlier_uniforms();
 	if(is_es())
-		qualify_block_structs();
+		qualify_block_members();
 	stage->content.visit(*this);
 	NodeRemover().apply(*stage, nodes_to_remove);
 }
@@ -26,17 +26,16 @@ void PrecisionConverter::collect_earlier_uniforms()
 					earlier_uniforms.insert(var->name);
 }
 
-void PrecisionConverter::qualify_block_structs()
+void PrecisionConverter::qualify_block_members()
 {
 	for(const NodePtr<Statement>& st: stage->content.body)
 		if(const VariableDeclaration* var = dynamic_cast<const VariableDeclaration*>(st.get()))
-			if(var->block_declaration && (var->interface=="in" || var->interface=="out"))
-				for(const NodePtr<Statement>& m: var->block_declaration->members.body)
-					if(const VariableDeclaration* member = dynamic_cast<const VariableDeclaration*>(m.get()))
-						qualify_struct_members(member->type_declaration);
+			if(var->block_declaration && (var->interface=="in" || var->interface=="out") &&
+				var->block_declaration->block_name.compare(0, 3, "gl_"))
+				qualify_members(var->block_declaration);
 }
 
-void PrecisionConverter::qualify_struct_members(TypeDeclaration* type)
+void PrecisionConverter::qualify_members(TypeDeclaration* type)
 {
 	StructDeclaration* strct = as_struct_type(get_ultimate_base_type(type));
 	if(!strct)
@@ -48,7 +47,7 @@ void PrecisionConverter::qualify_struct_members(TypeDeclaration* type)
 			bool numeric = (basic && (basic->kind==BasicTypeDeclaration::INT || basic->kind==BasicTypeDeclaration::FLOAT));
 			if(numeric && member->precision.empty())
 				member->precision = "highp";
-			qualify_struct_members(member->type_declaration);
+			qualify_members(member->type_declaration);
 		}
 }
 
