@@ -339,14 +339,14 @@ void StructuralFeatureConverter::convert_interface_block(VariableDeclaration& va
 {
 	/* Blocks between stages have no extension to fall back on, and loose
 	members would escape the checks and the locations of loose values: say
-	which block is refused and where, with or without an instance name.  An
-	input made for the stage before's block is refused there. */
+	which block is refused and where, with or without an instance name.  A
+	block the compiler made copies one of the user's, refused at its line. */
 	bool between_stages = (var.interface=="in" || var.interface=="out");
 	bool named = (var.name.find(' ')==std::string::npos);
 	const std::string& block_name = var.block_declaration->block_name;
 	if(between_stages && (named || (!in_builtin && block_name!="gl_PerVertex")))
 	{
-		if(var.source || !var.linked_declaration)
+		if(var.source)
 		{
 			const Version& v = features.glsl_version;
 			stage->diagnostics.push_back(Diagnostic(Diagnostic::ERR, var.source, var.line,
