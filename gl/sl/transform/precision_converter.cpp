@@ -1,5 +1,6 @@
 #include "gl/sl/transform/precision_converter.h"
 #include "gl/sl/stage.h"
+#include "gl/sl/syntax_utils.h"
 
 namespace Qor {
 namespace GL {
@@ -10,6 +11,8 @@ void PrecisionConverter::apply(Stage& s)
 	stage = &s;
 	if(is_es() && stage->type==Stage::FRAGMENT)
 		collect_earlier_uniforms();
+	if(is_es())
+		qualify_block_members();
 	stage->content.visit(*this);
 	NodeRemover().apply(*stage, nodes_to_remove);
 }
@@ -21,6 +24,31 @@ void PrecisionConverter::collect_earlier_uniforms()
 			if(const VariableDeclaration* var = dynamic_cast<const VariableDeclaration*>(st.get()))
 				if(var->interface=="uniform" && var->source>=0)
 					earlier_uniforms.insert(var->name);
+}
+
+void PrecisionConverter::qualify_block_members()
+{
+	for(const NodePtr<Statement>& st: stage->content.body)
+		if(const VariableDeclaration* var = dynamic_cast<const VariableDeclaration*>(st.get()))
+			if(var->block_declaration && (var->interface=="in" || var->interface=="out") &&
+				var->block_declaration->block_name.compare(0, 3, "gl_"))
+				qualify_members(var->block_declaration);
+}
+
+void PrecisionConverter::qualify_members(TypeDeclaration* type)
+{
+	StructDeclaration* strct = as_struct_type(get_ultimate_base_type(type));
+	if(!strct)
+		return;
+	for(const NodePtr<Statement>& s: strct->members.body)
+		if(VariableDeclaration* member = dynamic_cast<VariableDeclaration*>(s.get()))
+		{
+			const BasicTypeDeclaration* basic = as_basic_type(get_ultimate_base_type(member->type_declaration));
+			bool numeric = (basic && (basic->kind==BasicTypeDeclaration::INT || basic->kind==BasicTypeDeclaration::FLOAT));
+			if(numeric && member->precision.empty())
+				member->precision = "highp";
+			qualify_members(member->type_declaration);
+		}
 }
 
 bool PrecisionConverter::is_es() const

@@ -27,6 +27,12 @@ public:
 private:
 	using TraversingVisitor::visit;
 	void collect_earlier_uniforms();
+	/** Stages link a block only where its members agree in precision, and
+	those of the structs it holds, but the stages' default precisions differ:
+	what a block between stages holds is highp in every stage. */
+	void qualify_block_members();
+	/** The members of a struct or block, and of the structs they hold. */
+	void qualify_members(TypeDeclaration*);
 	bool is_es() const;
 
 	void visit(Block&) override;

@@ -214,6 +214,8 @@ void StructuralFeatureConverter::visit(VariableDeclaration& var)
 			check_storage_block(var);
 		else if(push_constant || !supports_interface_blocks(var.interface))
 			convert_interface_block(var);
+		else if(var.interface=="in" || var.interface=="out")
+			check_block_members(var);
 	}
 
 	// A function's parameters say in and out too, but only globals are the stage's interface.
@@ -246,25 +248,39 @@ void StructuralFeatureConverter::visit(VariableDeclaration& var)
 	TraversingVisitor::visit(var);
 }
 
-void StructuralFeatureConverter::check_interface_type(const VariableDeclaration& var)
+void StructuralFeatureConverter::check_block_members(const VariableDeclaration& var)
 {
+	// A generated block copies one of the user's, which is checked where it is declared.
+	if(in_builtin || !var.source)
+		return;
+	for(const NodePtr<Statement>& s: var.block_declaration->members.body)
+		if(const VariableDeclaration* member = dynamic_cast<const VariableDeclaration*>(s.get()))
+			check_interface_type(*member, &var);
+}
+
+void StructuralFeatureConverter::check_interface_type(const VariableDeclaration& var, const VariableDeclaration* block)
+{
+	const std::string& interface = (block ? block : &var)->interface;
 	TypeDeclaration* type = get_ultimate_base_type(var.type_declaration);
 	if(!type)
 		return;
-	std::string what = format("%s %s of type %s", (var.interface=="in" ? "input" : "output"), var.name, var.type_declaration->name);
+	std::string what = format("%s %s of type %s", (interface=="in" ? "input" : "output"), var.name, var.type_declaration->name);
 	/* An input made for the output of the stage before is refused there, at
 	the user's line; it still raises the version of its own stage. */
 	bool generated = (!var.source && var.linked_declaration);
 	auto need = [&](const std::string& w, const Version& es, const Version& other)
 	{
 		if(generated)
-			check_version(es, other);
-		else
-			require(w, es, other, nullptr, &var);
+			return check_version(es, other);
+		return require(w, es, other, nullptr, &var);
 	};
 	bool integer = holds_integer(type);
 	if(as_struct_type(type))
-		need(what, Version(3, 0), Version(1, 50));
+	{
+		// GLSL ES passes no loose struct holding an array between stages; a block member may be one.
+		if(need(what, Version(3, 0), Version(1, 50)) && is_es() && !block && Detail::holds_array(type))
+			need(what+" holding an array", NEVER, NEVER);
+	}
 	else if(integer)
 		need(what, Version(3, 0), Version(1, 30));
 	// Integers are flat whatever the source says; their type tells the version.
@@ -321,19 +337,27 @@ void StructuralFeatureConverter::check_storage_block(VariableDeclaration& var)
 
 void StructuralFeatureConverter::convert_interface_block(VariableDeclaration& var)
 {
-	if(var.name.find(' ')==std::string::npos)
+	/* Blocks between stages have no extension to fall back on, and loose
+	members would escape the checks and the locations of loose values: say
+	which block is refused and where, with or without an instance name.  A
+	block the compiler made copies one of the user's, refused at its line. */
+	bool between_stages = (var.interface=="in" || var.interface=="out");
+	bool named = (var.name.find(' ')==std::string::npos);
+	const std::string& block_name = var.block_declaration->block_name;
+	if(between_stages && (named || (!in_builtin && block_name!="gl_PerVertex")))
 	{
-		/* Blocks between stages have no extension to fall back on; say which
-		block is refused and where, since the target itself lacks them. */
-		if(var.interface=="in" || var.interface=="out")
+		if(var.source)
 		{
 			const Version& v = features.glsl_version;
 			stage->diagnostics.push_back(Diagnostic(Diagnostic::ERR, var.source, var.line,
 				format("Interface block '%s': GLSL%s %d.%02d has no interface blocks between stages",
-					var.block_declaration->block_name, (is_es() ? " ES" : ""), v.major, v.minor)));
+					block_name, (is_es() ? " ES" : ""), v.major, v.minor)));
 		}
-		else
-			report(var.name, "ARB_uniform_buffer_object required for interface block instances", &var);
+		return;
+	}
+	if(named)
+	{
+		report(var.name, "ARB_uniform_buffer_object required for interface block instances", &var);
 		return;
 	}
 

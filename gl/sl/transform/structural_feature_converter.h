@@ -58,9 +58,11 @@ private:
 	declared. */
 	void check_storage_block(VariableDeclaration&);
 	void convert_interface_block(VariableDeclaration&);
+	/** The members of a block between stages, checked as loose values are. */
+	void check_block_members(const VariableDeclaration&);
 	/** An input or output of a type or interpolation the target cannot pass
-	on is refused where it is declared. */
-	void check_interface_type(const VariableDeclaration&);
+	on, loose or a member of the block given, is refused where it is declared. */
+	void check_interface_type(const VariableDeclaration&, const VariableDeclaration* block = nullptr);
 	void check_builtin_call(FunctionCall&);
 	bool check_function_version(const FunctionCall&);
 	void rename_texture_function(FunctionCall&, const ImageTypeDeclaration&);

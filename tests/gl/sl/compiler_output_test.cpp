@@ -255,6 +255,28 @@ TEST(CompilerOutput, ConverterErrorsFailTheCompile)
 			"#pragma QOR stage(fragment)\nin Varyings { vec2 uv; } v_out;\nout vec4 c;\nvoid main() { c = vec4(v_out.uv, 0.0, 1.0); }\n",
 			"<string>:2: Interface block 'Varyings': GLSL ES 3.00 has no interface blocks between stages\n"
 			"<string>:5: Interface block 'Varyings': GLSL ES 3.00 has no interface blocks between stages" },
+		// Nor without an instance name, where the members would escape what loose values are checked for.
+		{ OPENGL, Version(2, 1), "#pragma QOR stage(vertex)\nout VS { flat float k; };\nvoid main() { gl_Position = vec4(0.0); k = 0.5; }\n"
+			"#pragma QOR stage(fragment)\nin VS { flat float k; };\nout vec4 c;\nvoid main() { c = vec4(k); }\n",
+			"<string>:2: Interface block 'VS': GLSL 1.20 has no interface blocks between stages\n"
+			"<string>:5: Interface block 'VS': GLSL 1.20 has no interface blocks between stages" },
+		// An input block made for the output is refused with it.
+		{ OPENGL, Version(3, 0), "struct Pair { vec2 a; float b; };\n#pragma QOR stage(vertex)\nout VS { Pair p; };\n"
+			"void main() { gl_Position = vec4(0.0); p = Pair(vec2(1.0), 0.5); }\n#pragma QOR stage(fragment)\nout vec4 c;\nvoid main() { c = vec4(p.a, p.b, 1.0); }\n",
+			"<string>:3: Interface block 'VS': GLSL 1.30 has no interface blocks between stages" },
+		{ OPENGL_ES, Version(3, 1), "#pragma QOR stage(vertex)\nout VS { vec4 c; } vs;\nvoid main() { gl_Position = vec4(0.0); vs.c = vec4(1.0); }\n"
+			"#pragma QOR stage(fragment)\nout vec4 c;\nvoid main() { c = vs.c; }\n",
+			"<string>:2: Interface block 'VS': GLSL ES 3.10 has no interface blocks between stages" },
+		// A block member is refused at its own line as a loose value is.
+		{ OPENGL_ES, Version(3, 2), "#pragma QOR stage(vertex)\nout VS\n{\n\tvec4 a;\n\tnoperspective vec4 b;\n} vs;\n"
+			"void main() { gl_Position = vec4(0.0); vs.a = vec4(1.0); vs.b = vec4(0.5); }\n"
+			"#pragma QOR stage(fragment)\nout vec4 c;\nvoid main() { c = vs.a+vs.b; }\n",
+			"<string>:5: noperspective output b of type vec4 is not supported by GLSL ES" },
+		{ OPENGL_ES, Version(3, 0), "struct R { vec2 s[2]; float t; };\n#pragma QOR stage(vertex)\nout R r;\n"
+			"void main() { gl_Position = vec4(0.0); r.s[0] = vec2(1.0); r.s[1] = vec2(0.0); r.t = 0.5; }\n"
+			"#pragma QOR stage(fragment)\nin R r;\nout vec4 c;\nvoid main() { c = vec4(r.s[1], r.t, 1.0); }\n",
+			"<string>:3: output r of type R holding an array is not supported by GLSL ES\n"
+			"<string>:6: input r of type R holding an array is not supported by GLSL ES" },
 		// Nor storage blocks: their members are no loose variables, as a uniform block's are.
 		{ OPENGL, Version(3, 3), storage_block_text, "<string>:2: Storage block 'Data' requires GLSL 4.30" },
 		{ OPENGL, Version(2, 1), storage_block_text, "<string>:2: Storage block 'Data' requires GLSL 4.30" },

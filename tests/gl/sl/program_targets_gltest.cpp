@@ -3,6 +3,7 @@
 // passes alone may still not link with the others of its program.  Each
 // target has a process of its own: the driver reads its version overrides
 // once per process.
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <gtest/gtest.h>
+#include "core/format.h"
 #include "gl/sl/compiler.h"
 #include "tests/gl/own_process.h"
 #include "tests/gl/sl/program_context.h"
@@ -72,6 +74,50 @@ bool has_struct_values(const Target& t)
 	return t.api==OPENGL_ES ? t.version.major>=3 : t.version>=Version(3, 2);
 }
 
+/** GLSL 1.50 and GLSL ES 3.20 brought interface blocks between stages. */
+bool has_block_values(const Target& t)
+{
+	return t.version>=Version(3, 2);
+}
+
+bool lacks_block_values(const Target& t)
+{
+	return !has_block_values(t);
+}
+
+bool es_with_block_values(const Target& t)
+{
+	return t.api==OPENGL_ES && has_block_values(t);
+}
+
+bool gl_without_struct_values(const Target& t)
+{
+	return t.api!=OPENGL_ES && !has_struct_values(t);
+}
+
+bool es_without_struct_values(const Target& t)
+{
+	return t.api==OPENGL_ES && !has_struct_values(t);
+}
+
+bool es_with_struct_values(const Target& t)
+{
+	return t.api==OPENGL_ES && has_struct_values(t);
+}
+
+/** What the compiler refuses of a module for some targets, at a line of
+the user's. */
+struct Refusal
+{
+	bool (*refuses)(const Target&);
+	/** The text that begins the line the message names. */
+	const char* line;
+	/** The message after the place; %v stands for the target's GLSL version. */
+	const char* message;
+};
+
+const char block_refusal[] = "Interface block 'VS': %v has no interface blocks between stages";
+
 typedef unsigned char Pixel[4];
 
 /** A text of the module and what stands in its place for a target. */
@@ -98,6 +144,8 @@ struct ModuleCase
 	/** For a target without structs between stages, the struct built
 	inside the stage instead. */
 	std::vector<Substitution> without_struct_values = { };
+	/** What the module has that targets lack, refused in their place. */
+	std::vector<Refusal> refusals = { };
 };
 
 // Two quads: the left half of the pbuffer, then the right.
@@ -128,6 +176,23 @@ std::vector<float> last_corners(const std::vector<float>& colour)
 
 const float gain = 0.8f;
 const unsigned texture_unit = 1;
+
+const std::vector<float> block_colours = concatenate(repeat({ 0.2f, 0.6f, 1.0f, 1.0f }, 6), repeat({ 1.0f, 0.4f, 0.6f, 1.0f }, 6));
+
+#define BLOCK_VERTEX "\n#pragma QOR stage(vertex)\nlayout(location=0) in vec2 position;\nlayout(location=1) in vec4 colour;\n"
+#define BLOCK_FRAGMENT "#pragma QOR stage(fragment)\nlayout(location=0) out vec4 frag_color;\n"
+
+// The vertex stage's block of most cases, written by the stage, and the colour the fragment stage makes of it.
+#define VS_WRITTEN "void main() { gl_Position = vec4(position, 0.0, 1.0); vs.tint = colour; vs.k = colour.g*0.55; }\n"
+#define VS_READ "void main() { frag_color = vec4(vs.tint.bgr, vs.k); }\n"
+
+// Tessellation at level 1 hands on each triangle, its corners where they were.
+#define TESS_LEVELS_TO_EVALUATION "\tgl_TessLevelOuter[0] = 1.0;\n\tgl_TessLevelOuter[1] = 1.0;\n\tgl_TessLevelOuter[2] = 1.0;\n" \
+	"\tgl_TessLevelInner[0] = 1.0;\n}\n#pragma QOR stage(tess_eval)\nlayout(triangles) in;\n"
+#define TESS_POSITION "\tgl_Position = gl_TessCoord.x*gl_in[0].gl_Position+gl_TessCoord.y*gl_in[1].gl_Position+gl_TessCoord.z*gl_in[2].gl_Position;\n"
+
+const Refusal blocks_refused[] = { { lacks_block_values, "out VS", block_refusal }, { lacks_block_values, "in VS", block_refusal } };
+const std::vector<Refusal> both_blocks_refused(std::begin(blocks_refused), std::end(blocks_refused));
 
 /* The colours and the texel are chosen so that no channel falls near a tie
 between two bytes. */
@@ -452,7 +517,157 @@ layout(location=0) out vec4 frag_color;
 void turn(vec4 c, out vec4 o) { o = c.bgra; }
 void main() { vec4 o; turn(hue, o); frag_color = o; }
 )", true, true, halves, concatenate(repeat({ 0.2f, 0.6f, 1.0f, 0.5f }, 6), repeat({ 1.0f, 0.4f, 0.6f, 1.0f }, 6)),
-		{ 108, 129, 43, 67 }, { 55, 73, 183, 103 }, true }
+		{ 108, 129, 43, 67 }, { 55, 73, 183, 103 }, true },
+
+	// Interface blocks in each form of instance names, into the stage that declares them or reads them undeclared.
+	{ "BlockNamedOnBothSides", BLOCK_VERTEX "out VS { vec4 tint; float k; } vs;\n" VS_WRITTEN
+		BLOCK_FRAGMENT "in VS { vec4 tint; float k; } vs;\n" VS_READ,
+		false, false, halves, block_colours, { 255, 153, 51, 84 }, { 153, 102, 255, 56 }, false, { }, both_blocks_refused },
+	{ "BlockNamedWhereWritten", BLOCK_VERTEX "out VS { vec4 tint; float k; } vs;\n" VS_WRITTEN
+		BLOCK_FRAGMENT "in VS { vec4 tint; float k; };\nvoid main() { frag_color = vec4(tint.bgr, k); }\n",
+		false, false, halves, block_colours, { 255, 153, 51, 84 }, { 153, 102, 255, 56 }, false, { }, both_blocks_refused },
+	{ "BlockNamedWhereRead", BLOCK_VERTEX "out VS { vec4 tint; float k; };\nvoid main() { gl_Position = vec4(position, 0.0, 1.0); tint = colour; k = colour.g*0.55; }\n"
+		BLOCK_FRAGMENT "in VS { vec4 tint; float k; } vs;\n" VS_READ,
+		false, false, halves, block_colours, { 255, 153, 51, 84 }, { 153, 102, 255, 56 }, false, { }, both_blocks_refused },
+	{ "BlockWithoutInstanceNames", BLOCK_VERTEX "out VS { vec4 tint; float k; };\nvoid main() { gl_Position = vec4(position, 0.0, 1.0); tint = colour; k = colour.g*0.55; }\n"
+		BLOCK_FRAGMENT "in VS { vec4 tint; float k; };\nvoid main() { frag_color = vec4(tint.bgr, k); }\n",
+		false, false, halves, block_colours, { 255, 153, 51, 84 }, { 153, 102, 255, 56 }, false, { }, both_blocks_refused },
+	// Only the user's blocks are refused, not the inputs made for them.
+	{ "BlocksReadUndeclared", BLOCK_VERTEX R"(out VS { vec4 tint; float k; } vs;
+out WS { vec2 w; };
+void main() { gl_Position = vec4(position, 0.0, 1.0); vs.tint = colour; vs.k = colour.g*0.55; w = colour.ra*0.5; }
+)" BLOCK_FRAGMENT "void main() { frag_color = vec4(vs.tint.bgr*vs.k*2.0, w.x+w.y); }\n",
+		false, false, halves, block_colours, { 168, 101, 34, 153 }, { 67, 45, 112, 255 }, false, { },
+		{ { lacks_block_values, "out VS", block_refusal },
+			{ lacks_block_values, "out WS", "Interface block 'WS': %v has no interface blocks between stages" } } },
+	{ "BlockArrays", BLOCK_VERTEX R"(out VS { vec4 tint; } vs[2];
+void main() { gl_Position = vec4(position, 0.0, 1.0); vs[0].tint = colour; vs[1].tint = colour.gbra*0.25; }
+)" BLOCK_FRAGMENT "in VS { vec4 tint; } vs[2];\nvoid main() { frag_color = vs[0].tint*0.5+vs[1].tint; }\n",
+		false, false, halves, block_colours, { 64, 140, 140, 191 }, { 153, 89, 140, 191 }, false, { }, both_blocks_refused },
+	// The struct of a member is declared in both stages, which GLSL ES gives different default precisions.
+	{ "BlockStructAndArrayMembers", R"(
+struct Tone { vec3 rgb; float a; };
+)" BLOCK_VERTEX R"(out VS { Tone tone; float w[2]; } vs;
+void main() { gl_Position = vec4(position, 0.0, 1.0); vs.tone = Tone(colour.rgb, colour.g); vs.w[0] = 0.65; vs.w[1] = colour.r; }
+)" BLOCK_FRAGMENT R"(in VS { Tone tone; float w[2]; } vs;
+void main() { frag_color = vec4(vs.tone.rgb*vs.w[0], vs.tone.a*vs.w[1]); }
+)", false, false, halves, block_colours, { 33, 99, 166, 31 }, { 166, 66, 99, 102 }, false, { }, both_blocks_refused },
+	{ "BlockStructHoldingAnArray", R"(
+struct Ramp { float steps[2]; };
+)" BLOCK_VERTEX R"(out VS { Ramp ramp; vec4 tint; } vs;
+void main() { gl_Position = vec4(position, 0.0, 1.0); vs.ramp.steps[0] = 0.65; vs.ramp.steps[1] = colour.g; vs.tint = colour; }
+)" BLOCK_FRAGMENT R"(in VS { Ramp ramp; vec4 tint; } vs;
+void main() { frag_color = vec4(vs.tint.rgb*vs.ramp.steps[0], vs.ramp.steps[1]); }
+)", false, false, halves, block_colours, { 33, 99, 166, 153 }, { 166, 66, 99, 102 }, false, { }, both_blocks_refused },
+	// Nothing in the drawing tells noperspective from smooth: it is drawn where the target takes it.
+	{ "BlockNoperspectiveMember", BLOCK_VERTEX R"(out VS
+{
+	noperspective vec4 tint;
+	float k;
+} vs;
+)" VS_WRITTEN BLOCK_FRAGMENT R"(in VS
+{
+	noperspective vec4 tint;
+	float k;
+} vs;
+)" VS_READ,
+		false, false, halves, block_colours, { 255, 153, 51, 84 }, { 153, 102, 255, 56 }, false, { },
+		{ { lacks_block_values, "out VS", block_refusal },
+			{ es_with_block_values, "\tnoperspective", "noperspective output tint of type vec4 is not supported by GLSL ES" },
+			{ lacks_block_values, "in VS", block_refusal },
+			{ es_with_block_values, "\tnoperspective", "noperspective input tint of type vec4 is not supported by GLSL ES" } } },
+	{ "StructHoldingAnArray", R"(
+struct Ramp { vec2 steps[2]; float a; };
+)" BLOCK_VERTEX R"(out Ramp ramp;
+void main() { gl_Position = vec4(position, 0.0, 1.0); ramp.steps[0] = colour.rg; ramp.steps[1] = colour.ba; ramp.a = 0.65; }
+)" BLOCK_FRAGMENT "void main() { frag_color = vec4(ramp.steps[1], ramp.steps[0])*ramp.a; }\n",
+		false, false, halves, block_colours, { 166, 166, 33, 99 }, { 99, 166, 166, 66 }, false, { },
+		{ { gl_without_struct_values, "out Ramp", "output ramp of type Ramp requires GLSL 1.50" },
+			{ es_without_struct_values, "out Ramp", "output ramp of type Ramp requires GLSL 3.00" },
+			{ es_with_struct_values, "out Ramp", "output ramp of type Ramp holding an array is not supported by GLSL ES" } } },
+
+	// Blocks into a geometry stage and out of it, declared and passed on.
+	{ "GeometryBlocksInAndOut", BLOCK_VERTEX R"(out VS { vec4 tint; } vs;
+void main() { gl_Position = vec4(position, 0.0, 1.0); vs.tint = colour; }
+#pragma QOR stage(geometry)
+layout(triangles) in;
+layout(triangle_strip, max_vertices=3) out;
+in VS { vec4 tint; } vs[];
+out GS { vec4 shade; float k; } gs;
+void main()
+{
+	for(int i=0; i<3; ++i)
+	{
+		gl_Position = gl_in[i].gl_Position;
+		gs.shade = vs[i].tint.gbra;
+		gs.k = 0.65;
+		EmitVertex();
+	}
+	EndPrimitive();
+}
+)" BLOCK_FRAGMENT "in GS { vec4 shade; float k; } gs;\nvoid main() { frag_color = gs.shade*gs.k; }\n",
+		true, false, halves, block_colours, { 99, 166, 33, 166 }, { 66, 99, 166, 166 } },
+	// Blocks through the tessellation stages, declared and passed on.
+	{ "TessellationBlocks", BLOCK_VERTEX R"(out VS { vec4 tint; } vs;
+void main() { gl_Position = vec4(position, 0.0, 1.0); vs.tint = colour; }
+#pragma QOR stage(tess_control)
+layout(vertices=3) out;
+in VS { vec4 tint; } vs[];
+out TC { vec4 corner; } tc[];
+void main()
+{
+	gl_out[gl_InvocationID].gl_Position = gl_in[gl_InvocationID].gl_Position;
+	tc[gl_InvocationID].corner = vs[gl_InvocationID].tint;
+)" TESS_LEVELS_TO_EVALUATION R"(in TC { vec4 corner; } tc[];
+out TE { vec4 shade; } te;
+void main()
+{
+)" TESS_POSITION R"(	te.shade = tc[1].corner;
+}
+)" BLOCK_FRAGMENT "in TE { vec4 shade; } te;\nvoid main() { frag_color = te.shade.bgra; }\n",
+		false, true, halves, block_colours, { 255, 153, 51, 255 }, { 153, 102, 255, 255 } },
+	{ "ControlStagePassesBlocksOn", BLOCK_VERTEX "out VS { vec4 tint; float k; } vs;\n" VS_WRITTEN R"(
+#pragma QOR stage(tess_control)
+layout(vertices=3) out;
+void main()
+{
+	passthrough;
+)" TESS_LEVELS_TO_EVALUATION R"(void main()
+{
+)" TESS_POSITION R"(	out vec4 shade = vec4(vs[1].tint.bgr, vs[1].k);
+}
+)" BLOCK_FRAGMENT "void main() { frag_color = shade; }\n",
+		false, true, halves, block_colours, { 255, 153, 51, 84 }, { 153, 102, 255, 56 } },
+	// An integer patch output declared in the control stage's main.
+	{ "ControlStageIntegerPatchOutput", BLOCK_VERTEX R"(void main() { gl_Position = vec4(position, 0.0, 1.0); out vec4 tint = colour; }
+#pragma QOR stage(tess_control)
+layout(vertices=3) out;
+void main()
+{
+	gl_out[gl_InvocationID].gl_Position = gl_in[gl_InvocationID].gl_Position;
+	out vec4 corner = tint[gl_InvocationID];
+	patch out int level = 3;
+)" TESS_LEVELS_TO_EVALUATION R"(void main()
+{
+)" TESS_POSITION R"(	out vec4 shade = corner[1]/float(level);
+}
+)" BLOCK_FRAGMENT "void main() { frag_color = shade; }\n",
+		false, true, halves, block_colours, { 17, 51, 85, 85 }, { 85, 34, 51, 85 }, true },
+	/* Last: Mesa's compiler crashes on the assignment of a whole block, were
+	passthrough written as one, and takes the target's process with it. */
+	{ "GeometryPassesBlocksOn", BLOCK_VERTEX "out VS { vec4 tint; float k; } vs;\n" VS_WRITTEN R"(
+#pragma QOR stage(geometry)
+layout(triangles) in;
+layout(triangle_strip, max_vertices=3) out;
+void main() { for(int i=0; i<3; ++i) { passthrough[i]; EmitVertex(); } EndPrimitive(); }
+)" BLOCK_FRAGMENT VS_READ, true, false, halves, block_colours, { 255, 153, 51, 84 }, { 153, 102, 255, 56 } },
+	{ "GeometryPassesBlocksOnToDeclaredInputs", BLOCK_VERTEX "out VS { vec4 tint; float k; } vs;\n" VS_WRITTEN R"(
+#pragma QOR stage(geometry)
+layout(triangles) in;
+layout(triangle_strip, max_vertices=3) out;
+void main() { for(int i=0; i<3; ++i) { passthrough[i]; EmitVertex(); } EndPrimitive(); }
+)" BLOCK_FRAGMENT "in VS { vec4 tint; float k; } vs;\n" VS_READ,
+		true, false, halves, block_colours, { 255, 153, 51, 84 }, { 153, 102, 255, 56 } }
 };
 
 /** Why the target draws no form of the module; null when it draws one. */
@@ -481,6 +696,40 @@ std::string get_source(const Target& target, const ModuleCase& m)
 				source.replace(i, std::string(s.text).size(), s.replacement);
 		}
 	return source;
+}
+
+std::string get_glsl_version_text(const Target& target)
+{
+	Version v = Features::from_api_version(target.api, target.version).glsl_version;
+	return Qor::format("GLSL%s %d.%02d", (target.api==OPENGL_ES ? " ES" : ""), v.major, v.minor);
+}
+
+/** The compiler's message for what the target lacks of the module, each
+refusal at the first line after the one before that begins with its text;
+empty where the target takes the module. */
+std::string get_refusal(const Target& target, const ModuleCase& m, const std::string& source)
+{
+	std::string report;
+	std::string::size_type from = 0;
+	for(const Refusal& r: m.refusals)
+	{
+		if(!r.refuses(target))
+			continue;
+		std::string::size_type at = source.find('\n'+std::string(r.line), from);
+		if(at==std::string::npos)
+		{
+			ADD_FAILURE() << m.name << " has no line " << r.line;
+			continue;
+		}
+		from = at+1;
+		std::string message = r.message;
+		std::string::size_type version = message.find("%v");
+		if(version!=std::string::npos)
+			message.replace(version, 2, get_glsl_version_text(target));
+		auto line = std::count(source.begin(), source.begin()+from, '\n')+1;
+		report += Qor::format("%sprogram.glsl:%d: %s", (report.empty() ? "" : "\n"), line, message);
+	}
+	return report;
 }
 
 GLenum get_shader_type(Stage::Type type)
@@ -572,14 +821,24 @@ TEST_P(ProgramTargetTest, ModulesLinkAndDrawTheirPixels)
 			continue;
 		}
 		SCOPED_TRACE(m.name);
+		std::string source = get_source(target, m);
+		std::string refusal = get_refusal(target, m, source);
 		ProgramSource program;
 		try
 		{
-			program = compile_program(target, get_source(target, m));
+			program = compile_program(target, source);
 		}
 		catch(const std::exception& e)
 		{
-			ADD_FAILURE() << "our compiler refused it: " << e.what();
+			if(refusal.empty())
+				ADD_FAILURE() << "our compiler refused it: " << e.what();
+			else
+				EXPECT_EQ(refusal, e.what());
+			continue;
+		}
+		if(!refusal.empty())
+		{
+			ADD_FAILURE() << "our compiler took what it should refuse: " << refusal << "\n" << get_listing(program);
 			continue;
 		}
 
