@@ -281,7 +281,9 @@ TEST(CompilerOutput, ConverterErrorsFailTheCompile)
 		{ OPENGL_ES, Version(3, 0), "#pragma QOR stage(vertex)\nlayout(location=0) in vec4 a[2];\nvoid main() { gl_Position = a[1]; }\n",
 			"<string>:2: vertex input array a is not supported by GLSL ES" },
 		{ OPENGL, Version(3, 0), "layout(binding=1) uniform Params { vec4 tint; } params;\n#pragma QOR stage(vertex)\nvoid main() { gl_Position = params.tint; }\n",
-			"<string>:1: ARB_uniform_buffer_object required for interface block instances\n<string>:1: Layout qualifiers require GLSL 1.40" }
+			"<string>:1: ARB_uniform_buffer_object required for interface block instances\n<string>:1: Layout qualifiers require GLSL 1.40" },
+		{ OPENGL_ES, Version(2, 0), "layout(binding=1) uniform Params { vec4 tint; } params;\n#pragma QOR stage(vertex)\nvoid main() { gl_Position = params.tint; }\n",
+			"<string>:1: ARB_uniform_buffer_object required for interface block instances\n<string>:1: Layout qualifiers require GLSL 3.00" }
 	};
 	for(const Row& row: rows)
 	{
