@@ -326,6 +326,10 @@ TEST(ReferenceValidator, CallsOfHiddenFunctions)
 		{ VS X "int f(int b)\n{\n\tint x = x(b);\n\treturn x;\n}\n" MAIN, "" },
 		{ VS X "int f(int b)\n{\n\tif(b>0)\n\t{\n\t\tint x = 1;\n\t\tb += x;\n\t}\n\treturn x(b);\n}\n" MAIN, "" },
 		{ VS X "int f(int b)\n{\n\tfor(int i = 0; i<2; b = x(b))\n\t{\n\t\tint x = i;\n\t\tb += x;\n\t\ti++;\n\t}\n\treturn b;\n}\n" MAIN, "" },
+		// Every stage sees the shared section; its fault is reported once.
+		{ X "int f(int x)\n{\n\treturn x(x)*2;\n}\n" VS "void main() { gl_Position = vec4(float(f(1))); }\n"
+			FS "out vec4 c;\nvoid main() { c = vec4(float(f(2))); }\n",
+			"main.glsl:4: Call to function 'x' which a variable hides\nmain.glsl:2: Variable declared here" },
 	});
 #undef X
 }
