@@ -108,6 +108,7 @@ VariableDeclaration::VariableDeclaration(const VariableDeclaration& other):
 	Statement(other),
 	layout(other.layout),
 	constant(other.constant),
+	implicit_flat(other.implicit_flat),
 	type(other.type),
 	name(other.name),
 	array(other.array),

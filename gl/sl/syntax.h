@@ -477,6 +477,8 @@ struct VariableDeclaration: Statement
 	bool constant = false;
 	std::string sampling;
 	std::string interpolation;
+	/** The compiler made it flat, as it holds an integer; the user wrote no interpolation. */
+	bool implicit_flat = false;
 	std::string interface;
 	std::string precision;
 	std::string type;

@@ -17,6 +17,11 @@ TypeDeclaration* get_vertex_type(TypeDeclaration& type)
 	return (basic && basic->kind==BasicTypeDeclaration::ARRAY && basic->base_type ? basic->base_type : &type);
 }
 
+std::string get_written_interpolation(const VariableDeclaration& var)
+{
+	return (var.implicit_flat ? std::string() : var.interpolation);
+}
+
 } // namespace
 
 void StageInterfaceValidator::apply(Stage& s)
@@ -87,8 +92,9 @@ void StageInterfaceValidator::check_link(VariableDeclaration& var, VariableDecla
 	bool refused = (stage->type==Stage::FRAGMENT && var.interpolation!="flat" && holds_integer(var.type_declaration));
 	if(var.interpolation!=linked.interpolation && var.source!=0 && !refused)
 	{
-		error(var, format("Mismatched interpolation qualifier '%s' for 'in %s'", var.interpolation, var.name));
-		add_info(linked, format("Linked to 'out %s' qualified as '%s'", linked.name, linked.interpolation));
+		// The messages name what the user wrote, not the flat the compiler added.
+		error(var, format("Mismatched interpolation qualifier '%s' for 'in %s'", get_written_interpolation(var), var.name));
+		add_info(linked, format("Linked to 'out %s' qualified as '%s'", linked.name, get_written_interpolation(linked)));
 	}
 	if(var.sampling!=linked.sampling)
 	{

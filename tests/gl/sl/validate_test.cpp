@@ -679,8 +679,15 @@ TEST(StageInterfaceValidator, LinksAndOverlaps)
 			"main.glsl:5: Interpolation qualifier 'smooth' not allowed on fragment input holding an integer" },
 		{ VS "out int k;\n" MAIN FS "noperspective in int k;\nout vec4 c;\nvoid main()\n{\n\tc = vec4(float(k));\n}\n",
 			"main.glsl:5: Interpolation qualifier 'noperspective' not allowed on fragment input holding an integer" },
+		// The messages name what the user wrote, not the flat an integer takes.
 		{ VS "noperspective out int k;\n" MAIN FS "in int k;\nout vec4 c;\nvoid main()\n{\n\tc = vec4(float(k));\n}\n",
-			"main.glsl:5: Mismatched interpolation qualifier 'flat' for 'in k'\nmain.glsl:2: Linked to 'out k' qualified as 'noperspective'" },
+			"main.glsl:5: Mismatched interpolation qualifier '' for 'in k'\nmain.glsl:2: Linked to 'out k' qualified as 'noperspective'" },
+		{ VS "out int k;\n" MAIN "#pragma QOR stage(geometry)\nlayout(points) in;\nlayout(points, max_vertices=1) out;\n"
+			"smooth in int k[];\n" MAIN,
+			"main.glsl:7: Mismatched interpolation qualifier 'smooth' for 'in k'\nmain.glsl:2: Linked to 'out k' qualified as ''" },
+		{ VS "flat out int k;\n" MAIN "#pragma QOR stage(geometry)\nlayout(points) in;\nlayout(points, max_vertices=1) out;\n"
+			"smooth in int k[];\n" MAIN,
+			"main.glsl:7: Mismatched interpolation qualifier 'smooth' for 'in k'\nmain.glsl:2: Linked to 'out k' qualified as 'flat'" },
 		// Generated integer inputs are flat whatever the output says.
 		{ VS "out ivec2 k;\nvoid main()\n{\n\tk = ivec2(1);\n}\n" FS "out vec4 c;\nvoid main()\n{\n\tc = vec4(float(k[0]));\n}\n", "" },
 		{ VS "out vec4 a;\n" MAIN FS "centroid in vec4 a;\nout vec4 c;\nvoid main()\n{\n\tc = a;\n}\n",
