@@ -113,7 +113,9 @@ VariableDeclaration::VariableDeclaration(const VariableDeclaration& other):
 	name(other.name),
 	array(other.array),
 	array_size(other.array_size),
-	init_expression(other.init_expression)
+	init_expression(other.init_expression),
+	redeclared_source(other.redeclared_source),
+	redeclared_line(other.redeclared_line)
 {
 	// Qualifiers are mostly absent, and an empty string's copy still calls the library.
 	for(auto member: { &VariableDeclaration::sampling, &VariableDeclaration::interpolation,
