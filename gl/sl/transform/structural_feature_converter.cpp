@@ -281,7 +281,7 @@ bool StructuralFeatureConverter::check_interface_type(const VariableDeclaration&
 	/* What the compiler made copies a declaration of the user's, which is
 	refused at its line: an input the output of the stage before, an output
 	the input it passes on.  It still raises the version of its own stage. */
-	bool generated = !var.source;
+	bool generated = (!var.source && !var.redeclared_source);
 	bool ok = true;
 	auto need = [&](const std::string& w, const Version& es, const Version& other)
 	{
@@ -324,7 +324,8 @@ bool StructuralFeatureConverter::check_per_vertex_redeclaration(const VariableDe
 	{
 		for(const NodePtr<Statement>& s: block.members.body)
 			if(const VariableDeclaration* member = dynamic_cast<const VariableDeclaration*>(s.get()))
-				if(member->name=="gl_ClipDistance" && member->redeclared_source && member->array_size && !check_version(Version(1, 30)))
+				if(member->name=="gl_ClipDistance" && member->redeclared_source && member->array_size &&
+					!check_version(Version(1, 30)))
 					report_at(member->name, get_requirement(member->name, NEVER, Version(1, 30)),
 						member->redeclared_source, member->redeclared_line);
 		return true;
