@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <set>
 #include "core/format.h"
 #include "core/io/seekable.h"
+#include "core/string_utils.h"
 #include "datafile/builtin_source.h"
 #include "gl/error.h"
 #include "gl/resources/resources.h"
@@ -866,16 +868,29 @@ bool Compiler::check_errors(Stage& stage)
 
 std::string Compiler::format_diagnostics() const
 {
+	/* Every stage validates its own copy of the shared section: a message
+	and its notes that an earlier stage gave already are shown once. */
+	std::set<std::string> shown;
 	std::string text;
 	for(const Stage& stage: module->stages)
+	{
+		std::string group;
+		auto flush = [&]
+		{
+			if(!group.empty() && shown.insert(group).second)
+				append(text, "\n", group);
+			group.clear();
+		};
 		for(const Diagnostic& d: stage.diagnostics)
 		{
 			if(d.source==-2)
 				continue;
-			if(!text.empty())
-				text += '\n';
-			text += format("%s:%d: %s", module->source_map.get_name(d.source), d.line, d.message);
+			if(d.severity!=Diagnostic::INFO)
+				flush();
+			append(group, "\n", format("%s:%d: %s", module->source_map.get_name(d.source), d.line, d.message));
 		}
+		flush();
+	}
 	return text;
 }
 

@@ -338,6 +338,9 @@ void Parser::skip_after_error()
 {
 	if(tokenizer.get_last_token()==";"sv && tokenizer.get_progress())
 		return;
+	// A directive refused before the item began spoils nothing past its line.
+	if(tokenizer.get_directive_failed() && !tokenizer.get_progress())
+		return;
 
 	unsigned depth = 0;
 	while(1)

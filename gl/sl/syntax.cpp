@@ -108,11 +108,14 @@ VariableDeclaration::VariableDeclaration(const VariableDeclaration& other):
 	Statement(other),
 	layout(other.layout),
 	constant(other.constant),
+	implicit_flat(other.implicit_flat),
 	type(other.type),
 	name(other.name),
 	array(other.array),
 	array_size(other.array_size),
-	init_expression(other.init_expression)
+	init_expression(other.init_expression),
+	redeclared_source(other.redeclared_source),
+	redeclared_line(other.redeclared_line)
 {
 	// Qualifiers are mostly absent, and an empty string's copy still calls the library.
 	for(auto member: { &VariableDeclaration::sampling, &VariableDeclaration::interpolation,

@@ -477,6 +477,8 @@ struct VariableDeclaration: Statement
 	bool constant = false;
 	std::string sampling;
 	std::string interpolation;
+	/** The compiler made it flat, as it holds an integer; the user wrote no interpolation. */
+	bool implicit_flat = false;
 	std::string interface;
 	std::string precision;
 	std::string type;
@@ -488,6 +490,10 @@ struct VariableDeclaration: Statement
 	StructDeclaration* block_declaration = nullptr;
 	/** The matching interface variable of the neighbouring stage, linking back. */
 	VariableDeclaration* linked_declaration = nullptr;
+	/** Where the user redeclared the built-in this is, whose declaration
+	then stands for both; source 0 where no one did. */
+	int redeclared_source = 0;
+	int redeclared_line = 0;
 
 	VariableDeclaration() = default;
 	VariableDeclaration(const VariableDeclaration&);

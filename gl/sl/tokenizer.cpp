@@ -284,6 +284,7 @@ void Tokenizer::preprocess()
 	while(line_end!=text_end && *line_end!='\n')
 		++line_end;
 	source_end = line_end;
+	bool saved_progress = progress;
 
 	try
 	{
@@ -291,6 +292,11 @@ void Tokenizer::preprocess()
 	}
 	catch(...)
 	{
+		// What follows the failed directive is read from the next line on,
+		// and its tokens were none of the text's.
+		iter = line_end;
+		progress = saved_progress;
+		directive_failed = true;
 		source_end = text_end;
 		restore_queue(saved_queue, saved_start, saved_count);
 		throw;

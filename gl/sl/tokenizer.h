@@ -28,6 +28,8 @@ private:
 	const char* text_end;
 	Location location;
 	bool progress = false;
+	/** A directive failed since progress was cleared; the rest of its line was passed over. */
+	bool directive_failed = false;
 	bool allow_preprocess = true;
 	bool suppress_line_advance = false;
 	std::string last_token;
@@ -56,7 +58,8 @@ public:
 	const Location& get_location() const { return location; }
 	const std::string& get_last_token() const { return last_token; }
 	bool get_progress() const { return progress; }
-	void clear_progress() { progress = false; }
+	bool get_directive_failed() const { return directive_failed; }
+	void clear_progress() { progress = false; directive_failed = false; }
 	/** The readable text after the read position (past any peeked tokens): while a
 	directive is handled, the rest of its line. */
 	std::string_view get_unread_text() const { return std::string_view(iter, source_end-iter); }

@@ -41,6 +41,14 @@ void ReferenceValidator::check_reachable_definitions()
 		pending.pop_back();
 		if(!reached.insert(func).second)
 			continue;
+		// Only a fragment has anything to discard; a shared helper is refused in the stage that calls it.
+		if(stage->type!=Stage::FRAGMENT)
+		{
+			auto d = discards.find(func);
+			if(d!=discards.end())
+				for(Jump* jump: d->second)
+					error(*jump, format("Discard not allowed in the %s stage", Stage::get_stage_name(stage->type)));
+		}
 		auto j = calls.find(func);
 		if(j==calls.end())
 			continue;
@@ -212,6 +220,12 @@ void ReferenceValidator::visit(Iteration& iter)
 	std::size_t outer = locals.size();
 	TraversingVisitor::visit(iter);
 	locals.resize(outer);
+}
+
+void ReferenceValidator::visit(Jump& jump)
+{
+	if(jump.keyword=="discard")
+		discards[current_function].push_back(&jump);
 }
 
 VariableDeclaration* ReferenceValidator::find_local(const std::string& name) const

@@ -198,6 +198,8 @@ private:
 	void add_nameless_members(const std::string& key, VariableDeclaration& instance);
 	void redeclare(VariableDeclaration& existing, VariableDeclaration* block, VariableDeclaration& redeclared);
 	void merge_redeclaration(VariableDeclaration& from, VariableDeclaration& into);
+	/** Keeps where the user redeclared a built-in. */
+	static void note_redeclaration(const VariableDeclaration& from, VariableDeclaration& into);
 };
 
 /** Gives every expression its type and lvalue flag, inserts implicit

@@ -26,6 +26,11 @@ const PotentialInterface* find_handed_on(const Stage& stage, const VariableDecla
 	return nullptr;
 }
 
+std::string get_written_interpolation(const VariableDeclaration& var)
+{
+	return (var.implicit_flat ? std::string() : var.interpolation);
+}
+
 } // namespace
 
 void StageInterfaceValidator::apply(Stage& s)
@@ -110,8 +115,9 @@ void StageInterfaceValidator::check_link(VariableDeclaration& var, VariableDecla
 	bool refused = (stage->type==Stage::FRAGMENT && var.interpolation!="flat" && holds_integer(var.type_declaration));
 	if(var.interpolation!=linked.interpolation && var.source!=0 && !refused)
 	{
-		error(var, format("Mismatched interpolation qualifier '%s' for 'in %s'", var.interpolation, name));
-		add_info(*origin, format("Linked to 'out %s' qualified as '%s'", origin->name, linked.interpolation));
+		// The messages name what the user wrote, not the flat the compiler added.
+		error(var, format("Mismatched interpolation qualifier '%s' for 'in %s'", get_written_interpolation(var), name));
+		add_info(*origin, format("Linked to 'out %s' qualified as '%s'", origin->name, get_written_interpolation(*origin)));
 	}
 	if(var.sampling!=linked.sampling)
 	{

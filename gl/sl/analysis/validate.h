@@ -161,9 +161,12 @@ private:
 	void visit(FunctionDeclaration&) override;
 	void visit(Block&) override;
 	void visit(Iteration&) override;
+	void visit(Jump&) override;
 	bool is_stage_input(const VariableDeclaration&) const;
 	/** The innermost parameter or local of the name declared so far. */
 	VariableDeclaration* find_local(const std::string& name) const;
+	/** What the functions that can run need: the bodies they call, and a
+	fragment stage for their discards. */
 	void check_reachable_definitions();
 	void check_untyped(VariableDeclaration&);
 	void report_untyped_input(Node&, const VariableDeclaration&);
@@ -173,6 +176,9 @@ private:
 	std::vector<VariableDeclaration*> locals;
 	/** The calls of user functions in each function, and those outside any. */
 	std::map<FunctionDeclaration*, std::vector<FunctionCall*>> calls;
+	/** The discard statements of each function, refused where one can run
+	outside a fragment stage. */
+	std::map<FunctionDeclaration*, std::vector<Jump*>> discards;
 	/** Inputs that interface generation made with a type this stage lacks,
 	still to report where the user reads them. */
 	std::vector<VariableDeclaration*> untyped_inputs;

@@ -503,8 +503,19 @@ void VariableResolver::redeclare(VariableDeclaration& existing, VariableDeclarat
 			return;
 		merge_redeclaration(*kv->second, *member);
 	}
+	note_redeclaration(var, existing);
 	redeclared_builtins.push_back(&existing);
 	nodes_to_remove.insert(&var);
+}
+
+void VariableResolver::note_redeclaration(const VariableDeclaration& from, VariableDeclaration& into)
+{
+	// What the target cannot take of it is refused at the user's line.
+	if(from.source>0)
+	{
+		into.redeclared_source = from.source;
+		into.redeclared_line = from.line;
+	}
 }
 
 void VariableResolver::merge_redeclaration(VariableDeclaration& from, VariableDeclaration& into)
@@ -529,6 +540,7 @@ void VariableResolver::merge_redeclaration(VariableDeclaration& from, VariableDe
 	}
 	if(from.array_size)
 		into.array_size = from.array_size;
+	note_redeclaration(from, into);
 	redeclared_builtins.push_back(&into);
 }
 

@@ -444,8 +444,9 @@ bool Formatter::write_split_per_vertex_output(const VariableDeclaration& var)
 	bool first = true;
 	for(const NodePtr<Statement>& s: var.block_declaration->members.body)
 	{
+		// Only what the user redeclared: a built-in array is sized whether or not anything writes it.
 		auto* member = dynamic_cast<VariableDeclaration*>(s.get());
-		if(!member || !member->array || !member->array_size)
+		if(!member || !member->redeclared_source || !member->array || !member->array_size)
 			continue;
 		if(!first)
 			append("\n");

@@ -148,7 +148,10 @@ void InterfaceGenerator::make_flat(VariableDeclaration& var)
 	the user's integers between stages are flat as generated ones are,
 	whether one side, both or neither wrote it. */
 	if(var.interpolation.empty() && holds_integer(var.type_declaration))
+	{
 		var.interpolation = "flat";
+		var.implicit_flat = true;
+	}
 }
 
 void InterfaceGenerator::visit(Block& block)

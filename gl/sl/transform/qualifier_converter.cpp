@@ -54,7 +54,7 @@ void QualifierConverter::convert_layout(VariableDeclaration& var)
 	/* The layout syntax came with GLSL 1.40 and GLSL ES 3.00; an ES target
 	must not be given a desktop version number. */
 	else if(!check_version(Version(3, 0), Version(1, 40)))
-		add_error(var, "Layout qualifiers require GLSL 1.40");
+		add_error(var, is_es() ? "Layout qualifiers require GLSL 3.00" : "Layout qualifiers require GLSL 1.40");
 }
 
 bool QualifierConverter::convert_location(VariableDeclaration& var, const Layout::Qualifier& q)

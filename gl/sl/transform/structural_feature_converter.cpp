@@ -87,6 +87,23 @@ const FunctionVersion function_versions[] =
 	{ "fwidthCoarse", false, NEVER, Version(4, 50), ANY_ARGUMENTS }
 };
 
+struct VariableVersion
+{
+	const char* name;
+	Version es;
+	Version other;
+};
+
+const VariableVersion variable_versions[] =
+{
+	{ "gl_VertexID", Version(3, 0), Version(1, 30) },
+	{ "gl_InstanceID", Version(3, 0), Version(1, 40) },
+	{ "gl_ClipDistance", NEVER, Version(1, 30) }
+};
+
+/** The operators of integers alone, which came with their integer types. */
+const char* const integer_operators[] = { "%", "&", "|", "^", "<<", ">>", "~", "%=", "&=", "|=", "^=", "<<=", ">>=" };
+
 BasicTypeDeclaration::Kind get_scalar_kind(const Expression& expr)
 {
 	TypeDeclaration* type = get_ultimate_base_type(expr.type);
@@ -200,9 +217,6 @@ void StructuralFeatureConverter::visit(NodePtr<Expression>& expr)
 void StructuralFeatureConverter::visit(VariableDeclaration& var)
 {
 	UserPlace place(user_place, var);
-	if(!in_builtin)
-		check_type(var.type_declaration);
-
 	bool split = false;
 	if(var.block_declaration && var.block_declaration->block_name=="gl_PerVertex" && !in_builtin)
 		split = check_per_vertex_redeclaration(var);
@@ -220,6 +234,7 @@ void StructuralFeatureConverter::visit(VariableDeclaration& var)
 
 	// A function's parameters say in and out too, but only globals are the stage's interface.
 	bool global = (insert_point->get()==&var);
+	bool type_refused = false;
 	if(global && (var.interface=="in" || var.interface=="out"))
 	{
 		// A built-in output such as gl_FragDepth is not the colour output.
@@ -233,14 +248,25 @@ void StructuralFeatureConverter::visit(VariableDeclaration& var)
 			nodes_to_remove.insert(&var);
 			// gl_FragColor is a vec4; another type can't be assigned to it.
 			if(var.type_declaration && var.type_declaration->name!="vec4")
-				require("fragment output of type "+var.type_declaration->name, Version(3, 0), Version(1, 30), nullptr, &var);
+				type_refused = !require("fragment output of type "+var.type_declaration->name, Version(3, 0), Version(1, 30),
+					nullptr, &var);
 		}
 		// Arrays of attributes came with GLSL 1.50 and never to GLSL ES.
 		if(stage->type==Stage::VERTEX && var.interface=="in" && var.array && !in_builtin)
 			require("vertex input array "+var.name, NEVER, Version(1, 50));
 		if(!colour_output && !in_builtin && !var.block_declaration)
-			check_interface_type(var);
+			type_refused = !check_interface_type(var);
 	}
+
+	if(type_refused)
+	{
+		// Refused with the declaration: its type is not refused again, here or where it is read.
+		quiet = true;
+		check_type(var.type_declaration);
+		quiet = false;
+	}
+	else if(!in_builtin)
+		check_type(var.type_declaration);
 
 	if(var.init_expression)
 		check_whole_copy("copy of ", var.type_declaration);
@@ -258,21 +284,23 @@ void StructuralFeatureConverter::check_block_members(const VariableDeclaration& 
 			check_interface_type(*member, &var);
 }
 
-void StructuralFeatureConverter::check_interface_type(const VariableDeclaration& var, const VariableDeclaration* block)
+bool StructuralFeatureConverter::check_interface_type(const VariableDeclaration& var, const VariableDeclaration* block)
 {
 	const std::string& interface = (block ? block : &var)->interface;
 	TypeDeclaration* type = get_ultimate_base_type(var.type_declaration);
 	if(!type)
-		return;
+		return true;
 	std::string what = format("%s %s of type %s", (interface=="in" ? "input" : "output"), var.name, var.type_declaration->name);
-	/* An input made for the output of the stage before is refused there, at
-	the user's line; it still raises the version of its own stage. */
-	bool generated = (!var.source && var.linked_declaration);
+	/* What the compiler made copies a declaration of the user's, which is
+	refused at its line: an input the output of the stage before, an output
+	the input it passes on.  It still raises the version of its own stage. */
+	bool generated = (!var.source && !var.redeclared_source);
+	bool ok = true;
 	auto need = [&](const std::string& w, const Version& es, const Version& other)
 	{
-		if(generated)
-			return check_version(es, other);
-		return require(w, es, other, nullptr, &var);
+		bool met = (generated ? check_version(es, other) : require(w, es, other, nullptr, &var));
+		ok &= met;
+		return met;
 	};
 	bool integer = holds_integer(type);
 	if(as_struct_type(type))
@@ -286,6 +314,7 @@ void StructuralFeatureConverter::check_interface_type(const VariableDeclaration&
 	// Integers are flat whatever the source says; their type tells the version.
 	if(!var.interpolation.empty() && !integer)
 		need(var.interpolation+" "+what, (var.interpolation=="noperspective" ? NEVER : Version(3, 0)), Version(1, 30));
+	return ok;
 }
 
 bool StructuralFeatureConverter::can_split_per_vertex_output(const VariableDeclaration& var) const
@@ -306,19 +335,38 @@ bool StructuralFeatureConverter::check_per_vertex_redeclaration(const VariableDe
 	/* Older desktop targets can't redeclare the output block, but the only
 	thing a plain redeclaration of it says, the sizes of its arrays, can be
 	said by redeclaring gl_ClipDistance on its own, as the formatter writes it. */
+	const StructDeclaration& block = *var.block_declaration;
 	if(!is_es() && !check_version(Version(4, 10)) && can_split_per_vertex_output(var))
 	{
-		require("gl_ClipDistance", NEVER, Version(1, 30));
+		for(const NodePtr<Statement>& s: block.members.body)
+			if(const VariableDeclaration* member = dynamic_cast<const VariableDeclaration*>(s.get()))
+				if(member->name=="gl_ClipDistance" && member->redeclared_source && member->array_size &&
+					!check_version(Version(1, 30)))
+					report_at(member->name, get_requirement(member->name, NEVER, Version(1, 30)),
+						member->redeclared_source, member->redeclared_line);
 		return true;
 	}
 
-	const StructDeclaration& block = *var.block_declaration;
-	require("gl_PerVertex", Version(3, 20), Version(4, 10));
-	if(is_es())
-		for(const NodePtr<Statement>& s: block.members.body)
-			if(const VariableDeclaration* member = dynamic_cast<const VariableDeclaration*>(s.get()))
+	// The block and its members stand for the user's redeclarations, whose lines they keep.
+	const VariableDeclaration* place = (var.redeclared_source ? &var : nullptr);
+	const VariableDeclaration* clip_distance = nullptr;
+	for(const NodePtr<Statement>& s: block.members.body)
+		if(const VariableDeclaration* member = dynamic_cast<const VariableDeclaration*>(s.get()))
+			if(member->redeclared_source)
+			{
+				if(!place)
+					place = member;
 				if(member->name=="gl_ClipDistance")
-					report(member->name, "gl_ClipDistance is not supported by GLSL ES");
+					clip_distance = member;
+			}
+	if(is_es() && clip_distance)
+		report_at("gl_ClipDistance", "gl_ClipDistance is not supported by GLSL ES", clip_distance->redeclared_source,
+			clip_distance->redeclared_line);
+	// A member redeclared on its own asks for the block only where the target could take the member.
+	bool member_refused = (clip_distance && is_es() && place!=&var);
+	if(!check_version(Version(3, 20), Version(4, 10)) && !member_refused)
+		report_at("gl_PerVertex", get_requirement("gl_PerVertex", Version(3, 20), Version(4, 10)),
+			(place ? place->redeclared_source : 0), (place ? place->redeclared_line : 0));
 	return false;
 }
 
@@ -373,6 +421,8 @@ void StructuralFeatureConverter::convert_interface_block(VariableDeclaration& va
 
 void StructuralFeatureConverter::visit(VariableReference& var)
 {
+	if(var.declaration && var.declaration->source<=0)
+		check_builtin_variable(var.name, var);
 	if(frag_out && var.declaration==frag_out && !supports_unified_interface_syntax())
 	{
 		var.name = "gl_FragColor";
@@ -383,6 +433,9 @@ void StructuralFeatureConverter::visit(VariableReference& var)
 
 void StructuralFeatureConverter::visit(MemberAccess& access)
 {
+	// Members of the nameless built-in blocks are read as accesses.
+	if(access.declaration && access.declaration->source<=0)
+		check_builtin_variable(access.member, access);
 	refers_to_removed = false;
 	visit(access.left);
 	if(refers_to_removed)
@@ -395,11 +448,25 @@ void StructuralFeatureConverter::visit(MemberAccess& access)
 	}
 }
 
+void StructuralFeatureConverter::visit(UnaryExpression& unary)
+{
+	check_operator(unary);
+	TraversingVisitor::visit(unary);
+}
+
+void StructuralFeatureConverter::visit(BinaryExpression& binary)
+{
+	check_operator(binary);
+	TraversingVisitor::visit(binary);
+}
+
 void StructuralFeatureConverter::visit(Assignment& assign)
 {
 	UserPlace place(user_place, assign);
 	if(Detail::is_token(assign.oper, "="))
 		check_whole_copy("copy of ", assign.left->type);
+	else
+		check_operator(assign);
 	visit(assign.left);
 	visit(assign.right);
 	if(frag_out && assign.target.declaration==frag_out && !supports_unified_interface_syntax())
@@ -522,6 +589,24 @@ void StructuralFeatureConverter::rename_texture_function(FunctionCall& call, con
 	take_first_component = image.shadow;
 }
 
+void StructuralFeatureConverter::check_builtin_variable(const std::string& name, const Node& node)
+{
+	if(in_builtin)
+		return;
+	for(const VariableVersion& v: variable_versions)
+		if(name==v.name)
+			require(name, v.es, v.other, nullptr, (node.source>0 ? &node : nullptr));
+}
+
+void StructuralFeatureConverter::check_operator(const Expression& expr)
+{
+	if(in_builtin || !expr.oper)
+		return;
+	for(const char* token: integer_operators)
+		if(Detail::is_token(expr.oper, token))
+			require(format("Operator '%s'", token), Version(3, 0), Version(1, 30), nullptr, (expr.source>0 ? &expr : nullptr));
+}
+
 void StructuralFeatureConverter::check_type(TypeDeclaration* type)
 {
 	for(BasicTypeDeclaration* basic = as_basic_type(type); basic; basic = as_basic_type(basic->base_type))
@@ -561,24 +646,32 @@ bool StructuralFeatureConverter::require(const std::string& what, const Version&
 		return true;
 	if(fallback && !is_es() && check_extension(fallback))
 		return true;
+	report(what, get_requirement(what, es, other), where);
+	return false;
+}
+
+std::string StructuralFeatureConverter::get_requirement(const std::string& what, const Version& es, const Version& other) const
+{
 	const Version& version = (is_es() ? es : other);
 	if(version==NEVER)
-		report(what, format("%s is not supported by GLSL%s", what, (is_es() ? " ES" : "")), where);
-	else
-		report(what, format("%s requires GLSL %d.%02d", what, version.major, version.minor), where);
-	return false;
+		return format("%s is not supported by GLSL%s", what, (is_es() ? " ES" : ""));
+	return format("%s requires GLSL %d.%02d", what, version.major, version.minor);
 }
 
 void StructuralFeatureConverter::report(const std::string& what, const std::string& message, const Node* where)
 {
-	if(!reported.insert(what).second)
-		return;
 	if(!where)
 		where = user_place;
 	if(where)
-		stage->diagnostics.push_back(Diagnostic(Diagnostic::ERR, where->source, where->line, message));
+		report_at(what, message, where->source, where->line);
 	else
-		add_error(message);
+		report_at(what, message, 0, 0);
+}
+
+void StructuralFeatureConverter::report_at(const std::string& what, const std::string& message, int source, int line)
+{
+	if(reported.insert(what).second && !quiet)
+		stage->diagnostics.push_back(Diagnostic(Diagnostic::ERR, source, line, message));
 }
 
 } // namespace SL

@@ -31,6 +31,8 @@ private:
 	const Node* user_place = nullptr;
 	/** Names already reported, so that each is reported once. */
 	std::set<std::string> reported;
+	/** Refusals are only noted as reported, as a message of their own was given. */
+	bool quiet = false;
 
 public:
 	using FeatureConverter::apply;
@@ -44,6 +46,8 @@ private:
 	void visit(VariableDeclaration&) override;
 	void visit(VariableReference&) override;
 	void visit(MemberAccess&) override;
+	void visit(UnaryExpression&) override;
+	void visit(BinaryExpression&) override;
 	void visit(Assignment&) override;
 	void visit(FunctionCall&) override;
 	void visit(FunctionDeclaration&) override;
@@ -61,8 +65,13 @@ private:
 	/** The members of a block between stages, checked as loose values are. */
 	void check_block_members(const VariableDeclaration&);
 	/** An input or output of a type or interpolation the target cannot pass
-	on, loose or a member of the block given, is refused where it is declared. */
-	void check_interface_type(const VariableDeclaration&, const VariableDeclaration* block = nullptr);
+	on, loose or a member of the block given, is refused where it is declared;
+	false when refused, here or where the declaration it copies is. */
+	bool check_interface_type(const VariableDeclaration&, const VariableDeclaration* block = nullptr);
+	/** A built-in variable that only later versions declare. */
+	void check_builtin_variable(const std::string& name, const Node&);
+	/** An operator of integers alone, which older versions lack. */
+	void check_operator(const Expression&);
 	void check_builtin_call(FunctionCall&);
 	bool check_function_version(const FunctionCall&);
 	void rename_texture_function(FunctionCall&, const ImageTypeDeclaration&);
@@ -75,7 +84,10 @@ private:
 	that the target cannot take, rather than a limit of the target alone. */
 	bool require(const std::string& what, const Version& es, const Version& other, bool Features::*fallback = nullptr,
 		const Node* where = nullptr);
+	std::string get_requirement(const std::string& what, const Version& es, const Version& other) const;
 	void report(const std::string& what, const std::string& message, const Node* where = nullptr);
+	/** Each thing once per stage, at the first place it is met. */
+	void report_at(const std::string& what, const std::string& message, int source, int line);
 };
 
 } // namespace SL

@@ -1,4 +1,5 @@
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include "core/exceptions.h"
 #include "core/format.h"
@@ -39,6 +40,14 @@ const char storage_block_text[] =
 	"layout(std430, binding=0) buffer Data { int ia[8]; int r[32]; };\n"
 	"out vec4 c;\n"
 	"void main() { r[int(gl_FragCoord.x)] = ia[1]; c = vec4(1.0); }\n";
+
+/** A target and the version line its GLSL starts with. */
+struct TargetHeader
+{
+	GraphicsApi api;
+	Version api_version;
+	const char* header;
+};
 
 std::string what_of(const std::function<void()>& call)
 {
@@ -194,6 +203,20 @@ TEST(CompilerOutput, SizedClipDistancesOnOlderTargets)
 		GlslangResult result = run_glslang({ { ".vert", glsl } });
 		EXPECT_EQ(0, result.status) << result.log << glsl;
 	}
+
+	// A redeclaration that leaves gl_ClipDistance out sizes nothing, whatever size the built-in array takes.
+	for(const Version& api_version: { Version(2, 1), Version(3, 0) })
+		for(const char* declaration: { "out gl_PerVertex\n{\n\tvec4 gl_Position;\n};\n", "out vec4 gl_Position;\n" })
+		{
+			SCOPED_TRACE(declaration);
+			Compiler compiler(Features::from_api_version(OPENGL, api_version));
+			compiler.set_source(std::string("#pragma QOR stage(vertex)\n")+declaration+"void main() { gl_Position = vec4(1.0); }\n", "<string>");
+			compiler.compile(Compiler::PROGRAM);
+			std::string glsl = compiler.get_stage_glsl(Stage::VERTEX);
+			EXPECT_EQ(std::string::npos, glsl.find("gl_ClipDistance")) << glsl;
+			GlslangResult result = run_glslang({ { ".vert", glsl } });
+			EXPECT_EQ(0, result.status) << result.log << glsl;
+		}
 }
 
 TEST(CompilerOutput, TargetMapsAndTheBindingMerge)
@@ -230,6 +253,8 @@ TEST(CompilerOutput, TargetMapsAndTheBindingMerge)
 
 TEST(CompilerOutput, ConverterErrorsFailTheCompile)
 {
+	const char per_vertex_text[] = "#pragma QOR stage(vertex)\nout gl_PerVertex\n{\n\tvec4 gl_Position;\n\tfloat gl_ClipDistance[2];\n};\n"
+		"void main()\n{\n\tgl_Position = vec4(0.0);\n\tgl_ClipDistance[0] = 1.0;\n}\n";
 	struct Row
 	{
 		GraphicsApi api;
@@ -301,6 +326,28 @@ TEST(CompilerOutput, ConverterErrorsFailTheCompile)
 		{ OPENGL, Version(3, 0), "struct Pair { vec2 a; float b; };\n#pragma QOR stage(vertex)\nout Pair p;\nvoid main() { gl_Position = vec4(0.0); p = Pair(vec2(1.0), 0.5); }\n"
 			"#pragma QOR stage(fragment)\nout vec4 c;\nvoid main() { Pair q = p; c = vec4(q.a, q.b, 1.0); }\n",
 			"<string>:3: output p of type Pair requires GLSL 1.50" },
+		// One refusal, one message: the type is not refused again, nor the input or output made from it.
+		{ OPENGL, Version(2, 1), "#pragma QOR stage(vertex)\nout uint k;\nvoid main() { gl_Position = vec4(0.0); k = 1u; }\n"
+			"#pragma QOR stage(fragment)\nin uint k;\nout vec4 c;\nvoid main() { c = vec4(float(k)); }\n",
+			"<string>:2: output k of type uint requires GLSL 1.30\n<string>:5: input k of type uint requires GLSL 1.30" },
+		{ OPENGL_ES, Version(2, 0), "#pragma QOR stage(vertex)\nvoid main()\n{\n\tgl_Position = vec4(0.0);\n\tout uvec2 n = uvec2(3u);\n}\n"
+			"#pragma QOR stage(fragment)\nout vec4 c;\nvoid main() { c = vec4(vec2(n), 0.0, 1.0); }\n",
+			"<string>:5: output n of type uvec2 requires GLSL 3.00" },
+		{ OPENGL, Version(2, 1), "#pragma QOR stage(vertex)\nlayout(location=0) in uvec2 a;\nvoid main()\n{\n\tgl_Position = vec4(0.0);\n\tpassthrough;\n}\n"
+			"#pragma QOR stage(fragment)\nout vec4 c;\nvoid main() { c = vec4(vec2(a), 0.0, 1.0); }\n",
+			"<string>:2: input a of type uvec2 requires GLSL 1.30" },
+		{ OPENGL_ES, Version(3, 0), "#pragma QOR stage(vertex)\nout Varyings { vec2 uv; } v_out;\nvoid main() { v_out.uv = vec2(0.0); gl_Position = vec4(0.0); }\n"
+			"#pragma QOR stage(fragment)\nout vec4 c;\nvoid main() { c = vec4(v_out.uv, 0.0, 1.0); }\n",
+			"<string>:2: Interface block 'Varyings': GLSL ES 3.00 has no interface blocks between stages" },
+		// A redeclared built-in block is refused at the user's lines.
+		{ OPENGL_ES, Version(3, 0), per_vertex_text,
+			"<string>:2: gl_PerVertex requires GLSL 3.20\n<string>:5: gl_ClipDistance is not supported by GLSL ES" },
+		{ OPENGL_ES, Version(3, 2), per_vertex_text, "<string>:5: gl_ClipDistance is not supported by GLSL ES" },
+		{ OPENGL_ES, Version(3, 0), "#pragma QOR stage(vertex)\nout float gl_ClipDistance[2];\nvoid main() { gl_Position = vec4(0.0); gl_ClipDistance[0] = 1.0; }\n",
+			"<string>:2: gl_ClipDistance is not supported by GLSL ES" },
+		{ OPENGL, Version(2, 1), per_vertex_text, "<string>:5: gl_ClipDistance requires GLSL 1.30" },
+		{ OPENGL_ES, Version(3, 0), "#pragma QOR stage(vertex)\nout gl_PerVertex\n{\n\tvec4 gl_Position;\n};\nvoid main() { gl_Position = vec4(0.0); }\n",
+			"<string>:2: gl_PerVertex requires GLSL 3.20" },
 		{ OPENGL_ES, Version(3, 0), "#pragma QOR stage(vertex)\nnoperspective out float f;\nvoid main() { gl_Position = vec4(0.0); f = 0.5; }\n"
 			"#pragma QOR stage(fragment)\nout vec4 c;\nvoid main() { c = vec4(f); }\n",
 			"<string>:2: noperspective output f of type float is not supported by GLSL ES" },
@@ -308,7 +355,9 @@ TEST(CompilerOutput, ConverterErrorsFailTheCompile)
 		{ OPENGL_ES, Version(3, 0), "#pragma QOR stage(vertex)\nlayout(location=0) in vec4 a[2];\nvoid main() { gl_Position = a[1]; }\n",
 			"<string>:2: vertex input array a is not supported by GLSL ES" },
 		{ OPENGL, Version(3, 0), "layout(binding=1) uniform Params { vec4 tint; } params;\n#pragma QOR stage(vertex)\nvoid main() { gl_Position = params.tint; }\n",
-			"<string>:1: ARB_uniform_buffer_object required for interface block instances\n<string>:1: Layout qualifiers require GLSL 1.40" }
+			"<string>:1: ARB_uniform_buffer_object required for interface block instances\n<string>:1: Layout qualifiers require GLSL 1.40" },
+		{ OPENGL_ES, Version(2, 0), "layout(binding=1) uniform Params { vec4 tint; } params;\n#pragma QOR stage(vertex)\nvoid main() { gl_Position = params.tint; }\n",
+			"<string>:1: ARB_uniform_buffer_object required for interface block instances\n<string>:1: Layout qualifiers require GLSL 3.00" }
 	};
 	for(const Row& row: rows)
 	{
@@ -325,14 +374,79 @@ TEST(CompilerOutput, ConverterErrorsFailTheCompile)
 	}
 }
 
-TEST(CompilerOutput, StorageBlocksWhereTheTargetHasThem)
+// Operators of integers and the vertex and instance numbers came with later versions.
+TEST(CompilerOutput, IntegerOperatorsAndVertexNumbersAgreeWithGlslang)
 {
 	const struct
 	{
-		GraphicsApi api;
-		Version api_version;
-		const char* header;
+		const char* statement;
+		const char* what;
+		const char* es;
+		const char* other;
 	} rows[] =
+	{
+		{ "i = i%u;", "Operator '%'", "3.00", "1.30" },
+		{ "i %= u;", "Operator '%='", "3.00", "1.30" },
+		{ "i = i&u;", "Operator '&'", "3.00", "1.30" },
+		{ "i |= u;", "Operator '|='", "3.00", "1.30" },
+		{ "i = i^u;", "Operator '^'", "3.00", "1.30" },
+		{ "i = i<<u;", "Operator '<<'", "3.00", "1.30" },
+		{ "i >>= u;", "Operator '>>='", "3.00", "1.30" },
+		{ "i = ~i;", "Operator '~'", "3.00", "1.30" },
+		{ "i += gl_VertexID;", "gl_VertexID", "3.00", "1.30" },
+		{ "i += gl_InstanceID;", "gl_InstanceID", "3.00", "1.40" },
+		{ "gl_ClipDistance[0] = float(i);", "gl_ClipDistance", nullptr, "1.30" }
+	};
+	const TargetHeader targets[] =
+	{
+		{ OPENGL, Version(2, 1), "#version 120\n" },
+		{ OPENGL, Version(3, 0), "#version 130\n" },
+		{ OPENGL, Version(3, 1), "#version 140\n" },
+		{ OPENGL_ES, Version(2, 0), "#version 100\n" },
+		{ OPENGL_ES, Version(3, 0), "#version 300 es\n" }
+	};
+	const std::string body = "uniform int u;\nvoid main()\n{\n\tint i = u;\n\t%s\n\tgl_Position = vec4(float(i));\n}\n";
+
+	// glslangValidator is slow to start: the module's own text for every target at once.
+	std::vector<std::future<GlslangResult>> own_runs;
+	for(const auto& row: rows)
+		for(const auto& target: targets)
+		{
+			std::string text = target.header+format(body, row.statement);
+			own_runs.push_back(std::async(std::launch::async, [text]{ return run_glslang({ { ".vert", text } }); }));
+		}
+
+	std::size_t run = 0;
+	for(const auto& row: rows)
+		for(const auto& target: targets)
+		{
+			SCOPED_TRACE(format("%s on %s %d.%d", row.statement, (target.api==OPENGL_ES ? "ES" : "GL"), target.api_version.major,
+				target.api_version.minor));
+			GlslangResult own = own_runs[run++].get();
+			Compiler compiler(Features::from_api_version(target.api, target.api_version));
+			compiler.set_source("#pragma QOR stage(vertex)\n"+format(body, row.statement), "<string>");
+			std::string report = what_of([&] { compiler.compile(Compiler::PROGRAM); });
+			if(own.status==0)
+			{
+				EXPECT_EQ("(no exception)", report);
+				if(report!="(no exception)")
+					continue;
+				std::string glsl = compiler.get_stage_glsl(Stage::VERTEX);
+				GlslangResult result = run_glslang({ { ".vert", glsl } });
+				EXPECT_EQ(0, result.status) << result.log << glsl;
+			}
+			else
+			{
+				const char* version = (target.api==OPENGL_ES ? row.es : row.other);
+				EXPECT_EQ(version ? format("<string>:6: %s requires GLSL %s", row.what, version) :
+					format("<string>:6: %s is not supported by GLSL ES", row.what), report) << own.log;
+			}
+		}
+}
+
+TEST(CompilerOutput, StorageBlocksWhereTheTargetHasThem)
+{
+	const TargetHeader rows[] =
 	{
 		{ OPENGL, Version(4, 2), "#version 420\n#extension GL_ARB_shader_storage_buffer_object: require\n" },
 		{ OPENGL, Version(4, 3), "#version 430\n" },

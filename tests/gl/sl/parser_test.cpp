@@ -214,13 +214,18 @@ TEST(ParserTest, VersionSourceAndLineDirectives)
 		{ "#line 7\n@", "!m:7: Syntax error near '@': Invalid character in source" },
 		{ "#line 7\n\n\n@", "!m:9: Syntax error near '@': Invalid character in source" },
 		{ "#line 7 0\n// a\n/* b\n*/\n\n@", "!<0>:11: Syntax error near '@': Invalid character in source" },
-		{ "#pragma QOR source(0, \"a\")\nfloat x;", "!m:1: Invalid source reference" },
-		{ "#pragma QOR source(65537, \"a\")\nfloat x;", "!m:1: Invalid source reference" },
-		{ "float y;\n#line 1 65537\nfloat x;", "float y;!m:2: Invalid source reference" },
-		{ "#line 2147483640\nfloat x;", "!m:1: Line number out of range" },
-		{ "#version 3.30\nfloat x;\nfloat y;", "float y;!m:1: conversion of '3.30' to integer (base-10)" },
-		{ "#define A\nfloat x;\n#if A\nfloat y;", "!m:1: Unsupported preprocessor directive 'define'\n"
+		{ "#pragma QOR source(0, \"a\")\nfloat x;", "float x;!m:1: Invalid source reference" },
+		{ "#pragma QOR source(65537, \"a\")\nfloat x;", "float x;!m:1: Invalid source reference" },
+		{ "float y;\n#line 1 65537\nfloat x;", "float y; float x;!m:2: Invalid source reference" },
+		{ "#line 2147483640\nfloat x;", "float x;!m:1: Line number out of range" },
+		{ "#version 3.30\nfloat x;\nfloat y;", "float x; float y;!m:1: conversion of '3.30' to integer (base-10)" },
+		// A refused directive costs its own line alone: the declaration after it is read whole.
+		{ "#define A\nfloat x;\n#if A\nfloat y;", "float x; float y;!m:1: Unsupported preprocessor directive 'define'\n"
 		  "m:3: Unsupported preprocessor directive 'if'" },
+		{ "import a;\n#define N 3\nuniform P\n{\n\tvec4 t;\n};", "import a; struct _uniform_P(P) {vec4 t;}; uniform _uniform_P uniform P;!m:2: Unsupported preprocessor directive 'define'" },
+		{ "#undef N\nstruct S\n{\n\tfloat a;\n};\nvoid f()\n{\n#ifdef N\n\tf();\n}",
+		  "struct S {float a;}; void f() {f();}!m:1: Unsupported preprocessor directive 'undef'\n"
+		  "m:8: Unsupported preprocessor directive 'ifdef'" },
 	};
 	check_cases(std::begin(cases), std::end(cases));
 }
@@ -231,7 +236,7 @@ TEST(ParserTest, LineCounterCannotOverflow)
 	std::string text = format("#line %d\nfloat x;\n", INT_MAX-10);
 	EXPECT_EQ("float x;", parse_text(text));
 	text = format("#line %d\nfloat x;\n", INT_MAX-9);
-	EXPECT_EQ("!m:1: Line number out of range", parse_text(text));
+	EXPECT_EQ("float x;!m:1: Line number out of range", parse_text(text));
 }
 
 TEST(ParserTest, NodesAreStamped)

@@ -519,6 +519,35 @@ void main() { vec4 o; turn(hue, o); frag_color = o; }
 )", true, true, halves, concatenate(repeat({ 0.2f, 0.6f, 1.0f, 0.5f }, 6), repeat({ 1.0f, 0.4f, 0.6f, 1.0f }, 6)),
 		{ 108, 129, 43, 67 }, { 55, 73, 183, 103 }, true },
 
+	/* The operators of integers and the vertex number, which came with
+	integer values between stages; a triangle's last vertex, 2 or 5 on the
+	left and 8 or 11 on the right, gives its flat value. */
+	{ "IntegerOperatorsAndVertexNumbers", R"(
+#pragma QOR stage(vertex)
+layout(location=0) in vec2 position;
+void main()
+{
+	gl_Position = vec4(position, 0.0, 1.0);
+	int id = gl_VertexID;
+	int bits = (((id*11)>>6)<<2)|3;
+	int z = bits;
+	z %= 5;
+	z <<= 1;
+	z |= id%3;
+	flat out ivec4 v = ivec4(bits^5, ~bits&7, z, id%3);
+}
+#pragma QOR stage(fragment)
+layout(location=0) out vec4 frag_color;
+void main()
+{
+	ivec4 w = v;
+	w.x &= 7;
+	w.y ^= 1;
+	w.z >>= 1;
+	frag_color = vec4(vec3(w.xyz)/8.0, float(w.w)/5.0);
+}
+)", false, false, halves, repeat({ 1.0f, 1.0f, 1.0f, 1.0f }, 12), { 191, 159, 96, 102 }, { 64, 32, 96, 102 }, true },
+
 	// Interface blocks in each form of instance names, into the stage that declares them or reads them undeclared.
 	{ "BlockNamedOnBothSides", BLOCK_VERTEX "out VS { vec4 tint; float k; } vs;\n" VS_WRITTEN
 		BLOCK_FRAGMENT "in VS { vec4 tint; float k; } vs;\n" VS_READ,

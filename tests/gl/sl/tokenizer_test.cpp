@@ -161,7 +161,7 @@ TEST(TokenizerTest, LineDirectiveNumbersTheNextLine)
 	EXPECT_EQ("other", tok.get_location().name);
 }
 
-// An error inside a directive leaves the rest of the text readable and the look-ahead intact.
+// An error inside a directive passes over the rest of its line and leaves the look-ahead intact.
 TEST(TokenizerTest, DirectiveErrorRestoresTheText)
 {
 	Tokenizer tok;
@@ -174,7 +174,6 @@ TEST(TokenizerTest, DirectiveErrorRestoresTheText)
 	EXPECT_EQ("a", tok.peek_token(0));
 	EXPECT_THROW(tok.peek_token(1), invalid_shader_source);
 	EXPECT_EQ("a", tok.parse_token());
-	EXPECT_EQ("y", tok.parse_token());
 	EXPECT_EQ("b", tok.parse_token());
 	EXPECT_EQ("", tok.parse_token());
 }

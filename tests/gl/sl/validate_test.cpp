@@ -335,8 +335,33 @@ TEST(ReferenceValidator, CallsOfHiddenFunctions)
 		{ VS X "int f(int b)\n{\n\tint x = x(b);\n\treturn x;\n}\n" MAIN, "" },
 		{ VS X "int f(int b)\n{\n\tif(b>0)\n\t{\n\t\tint x = 1;\n\t\tb += x;\n\t}\n\treturn x(b);\n}\n" MAIN, "" },
 		{ VS X "int f(int b)\n{\n\tfor(int i = 0; i<2; b = x(b))\n\t{\n\t\tint x = i;\n\t\tb += x;\n\t\ti++;\n\t}\n\treturn b;\n}\n" MAIN, "" },
+		// Every stage sees the shared section; its fault is reported once.
+		{ X "int f(int x)\n{\n\treturn x(x)*2;\n}\n" VS "void main() { gl_Position = vec4(float(f(1))); }\n"
+			FS "out vec4 c;\nvoid main() { c = vec4(float(f(2))); }\n",
+			"main.glsl:4: Call to function 'x' which a variable hides\nmain.glsl:2: Variable declared here" },
 	});
 #undef X
+}
+
+// Only a fragment has anything to discard; a helper is refused in each stage that can run it.
+TEST(ReferenceValidator, DiscardOutsideAFragmentStage)
+{
+#define H "uniform float u;\nvoid h()\n{\n\tif(u>0.5)\n\t\tdiscard;\n}\n"
+#define GS "#pragma QOR stage(geometry)\nlayout(points) in;\nlayout(points, max_vertices=1) out;\n"
+	check_rows({
+		{ VS "uniform float u;\nvoid main()\n{\n\tif(u>0.5)\n\t\tdiscard;\n\tgl_Position = vec4(u);\n}\n",
+			"main.glsl:6: Discard not allowed in the vertex stage" },
+		{ "#pragma QOR stage(compute)\nlayout(local_size_x=1) in;\nbuffer B { int n; };\nvoid main()\n{\n\tif(n>1)\n\t\tdiscard;\n\tn = 2;\n}\n",
+			"main.glsl:7: Discard not allowed in the compute stage" },
+		{ H VS "void main()\n{\n\th();\n\tgl_Position = vec4(u);\n}\n" FS "out vec4 c;\nvoid main()\n{\n\th();\n\tc = vec4(u);\n}\n",
+			"main.glsl:5: Discard not allowed in the vertex stage" },
+		{ H VS "void main()\n{\n\th();\n}\n" GS "void main()\n{\n\th();\n\tEmitVertex();\n}\n",
+			"main.glsl:5: Discard not allowed in the vertex stage\nmain.glsl:5: Discard not allowed in the geometry stage" },
+		// A function that never runs discards nothing.
+		{ H VS MAIN FS "out vec4 c;\nvoid main()\n{\n\th();\n\tc = vec4(u);\n}\n", "" },
+	});
+#undef GS
+#undef H
 }
 
 // The program would bind these by names that belong to the built-ins.
@@ -684,8 +709,15 @@ TEST(StageInterfaceValidator, LinksAndOverlaps)
 			"main.glsl:5: Interpolation qualifier 'smooth' not allowed on fragment input holding an integer" },
 		{ VS "out int k;\n" MAIN FS "noperspective in int k;\nout vec4 c;\nvoid main()\n{\n\tc = vec4(float(k));\n}\n",
 			"main.glsl:5: Interpolation qualifier 'noperspective' not allowed on fragment input holding an integer" },
+		// The messages name what the user wrote, not the flat an integer takes.
 		{ VS "noperspective out int k;\n" MAIN FS "in int k;\nout vec4 c;\nvoid main()\n{\n\tc = vec4(float(k));\n}\n",
-			"main.glsl:5: Mismatched interpolation qualifier 'flat' for 'in k'\nmain.glsl:2: Linked to 'out k' qualified as 'noperspective'" },
+			"main.glsl:5: Mismatched interpolation qualifier '' for 'in k'\nmain.glsl:2: Linked to 'out k' qualified as 'noperspective'" },
+		{ VS "out int k;\n" MAIN "#pragma QOR stage(geometry)\nlayout(points) in;\nlayout(points, max_vertices=1) out;\n"
+			"smooth in int k[];\n" MAIN,
+			"main.glsl:7: Mismatched interpolation qualifier 'smooth' for 'in k'\nmain.glsl:2: Linked to 'out k' qualified as ''" },
+		{ VS "flat out int k;\n" MAIN "#pragma QOR stage(geometry)\nlayout(points) in;\nlayout(points, max_vertices=1) out;\n"
+			"smooth in int k[];\n" MAIN,
+			"main.glsl:7: Mismatched interpolation qualifier 'smooth' for 'in k'\nmain.glsl:2: Linked to 'out k' qualified as 'flat'" },
 		// Generated integer inputs are flat whatever the output says.
 		{ VS "out ivec2 k;\nvoid main()\n{\n\tk = ivec2(1);\n}\n" FS "out vec4 c;\nvoid main()\n{\n\tc = vec4(float(k[0]));\n}\n", "" },
 		{ VS "out vec4 a;\n" MAIN FS "centroid in vec4 a;\nout vec4 c;\nvoid main()\n{\n\tc = a;\n}\n",
@@ -1047,6 +1079,8 @@ TEST(Validators, AgreeWithGlslangOnStatementsAndInterfaces)
 		{ "smooth out int k;\nvoid main()\n{\n\tk = 1;\n}\n",
 			"smooth in int k;\nlayout(location=0) out vec4 c;\nvoid main()\n{\n\tc = vec4(float(k));\n}\n", true },
 		{ "out bool b;\nvoid main() { }\n", nullptr, true },
+		{ "uniform float u;\nvoid main()\n{\n\tif(u>0.5)\n\t\tdiscard;\n\tgl_Position = vec4(u);\n}\n", nullptr, true },
+		{ "uniform float u;\nvoid h()\n{\n\tif(u>0.5)\n\t\tdiscard;\n}\nvoid main()\n{\n\th();\n\tgl_Position = vec4(u);\n}\n", nullptr, true },
 		{ "layout(location=0) out vec4 a;\nlayout(location=0) out vec4 b;\nvoid main() { }\n", nullptr, true },
 		{ "out vec4 a;\nvoid main()\n{\n\ta = vec4(1.0);\n}\n",
 			"in vec3 a;\nlayout(location=0) out vec4 c;\nvoid main()\n{\n\tc = vec4(a, 1.0);\n}\n", true },
@@ -1061,6 +1095,8 @@ TEST(Validators, AgreeWithGlslangOnStatementsAndInterfaces)
 			"void main()\n{\n\tfrag = color*texture(tex, color.xy);\n}\n", false },
 		{ "float f(bool b)\n{\n\tif(b)\n\t\treturn 1.0;\n\telse\n\t\treturn 2.0;\n}\n"
 			"void main()\n{\n\tfor(int i=0; i<4; ++i)\n\t\tgl_Position += vec4(f(i>1));\n}\n", nullptr, false },
+		{ "void main()\n{\n\tgl_Position = vec4(1.0);\n}\n", "uniform float u;\nlayout(location=0) out vec4 c;\n"
+			"void h()\n{\n\tif(u>0.5)\n\t\tdiscard;\n}\nvoid main()\n{\n\th();\n\tc = vec4(u);\n}\n", false },
 		// A function that never runs may call one without a body.
 		{ "vec2 flip();\nvec2 unused() { return flip(); }\nvoid main()\n{\n\tgl_Position = vec4(1.0);\n}\n",
 			"layout(location=0) out vec4 c;\nvoid main()\n{\n\tc = vec4(1.0);\n}\n", false },

@@ -316,7 +316,7 @@ TEST(QualifierConverterTest, QualifiersFitTheTarget)
 		{ OPENGL, Version(1, 30), false, Stage::FRAGMENT, "uniform", "vec4", "std140", -1, "layout(std140)", "Layout qualifiers require GLSL 1.40\n", Version(1, 10), "" },
 		// GLSL ES has no version 1.40: its layouts came with 3.00.
 		{ OPENGL_ES, Version(3, 0), false, Stage::FRAGMENT, "uniform", "vec4", "std140", -1, "layout(std140)", "", Version(3, 0), "" },
-		{ OPENGL_ES, Version(1, 0), false, Stage::FRAGMENT, "uniform", "vec4", "std140", -1, "layout(std140)", "Layout qualifiers require GLSL 1.40\n", Version(1, 0), "" }
+		{ OPENGL_ES, Version(1, 0), false, Stage::FRAGMENT, "uniform", "vec4", "std140", -1, "layout(std140)", "Layout qualifiers require GLSL 3.00\n", Version(1, 0), "" }
 	};
 	for(const Row& row: rows)
 	{
