@@ -99,9 +99,10 @@ private:
 
 } // namespace
 
-void InterfaceGenerator::apply(Stage& s)
+void InterfaceGenerator::apply(Stage& s, const std::unordered_set<std::string>& names)
 {
 	stage = &s;
+	user_names = &names;
 	target_block = &s.content;
 	make_integers_flat();
 	s.content.visit(*this);
@@ -509,7 +510,12 @@ void InterfaceGenerator::generate_block_type(VariableDeclaration& decl, const Va
 {
 	const std::string& block_name = var.block_declaration->block_name;
 	NodePtr<StructDeclaration> strct(var.block_declaration->clone());
-	strct->name = format("_%s_%s", interface, block_name);
+	// A type of the user's name would be declared twice.
+	const std::string base = format("_%s_%s", interface, block_name);
+	strct->name = base;
+	for(unsigned n=1; user_names->count(strct->name) || stage->types.count(strct->name) || made_types.count(strct->name); ++n)
+		strct->name = format("%s_%d", base, n);
+	made_types.insert(strct->name);
 	decl.type = strct->name;
 	if(name.empty())
 		decl.name = get_interface_block_key(interface, block_name);

@@ -38,9 +38,12 @@ private:
 	const Node* generated_at = nullptr;
 	/** The names of inputs already refused, reported once. */
 	std::vector<std::string> refused_inputs;
+	/** The names the user wrote in the stage and the shared section. */
+	const std::unordered_set<std::string>* user_names = nullptr;
+	std::unordered_set<std::string> made_types;
 
 public:
-	void apply(Stage&);
+	void apply(Stage&, const std::unordered_set<std::string>& user_names);
 	/** The bodies the last run changed, and those with a reference still
 	unlinked when it added a global. */
 	const FunctionScope& get_changed_functions() const { return changed_functions; }

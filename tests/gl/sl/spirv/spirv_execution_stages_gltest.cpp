@@ -1000,9 +1000,12 @@ void main()
 )", GL_TRIANGLES, 3, { X, 23116061, X, 43216172, X, 63316283 }, false },
 
 	/* The next stage may declare what passthrough hands on, loose or as a
-	block, whether the geometry stage declares it too (c, VS) or not (d, WS). */
+	block, whether the geometry stage declares it too (c, VS) or not (d, WS),
+	and links to it under a name other than its uniforms', as h travels
+	through both passthroughs. */
 	{ "NextStageDeclaresWhatGeometryPassesOn", R"(
 #pragma QOR stage(vertex)
+in vec4 h;
 out vec4 c;
 out float d;
 out VS { vec2 w; int n; } vs;
@@ -1016,6 +1019,7 @@ void main()
 	vs.w = vec2(5.0, float(v));
 	vs.n = v+7;
 	ws.e = 8.0;
+	passthrough;
 }
 #pragma QOR stage(geometry)
 layout(triangles) in;
@@ -1035,12 +1039,31 @@ in vec4 c;
 in float d;
 in VS { vec2 w; int n; } vs;
 in WS { float e; } ws;
+uniform vec4 _gs_out_c;
+uniform vec4 _gs_out_h;
 void main()
 {
-	results[int(gl_FragCoord.x)] = uint(c.x)+uint(c.w)*10u+uint(vs.w.x)*100u+uint(vs.w.y)*1000u+uint(vs.n)*10000u+
-		uint(d)*100000u+uint(ws.e)*1000000u;
+	results[int(gl_FragCoord.x)] = uint(c.x+_gs_out_c.x+_gs_out_h.x)+uint(c.w)*10u+uint(vs.w.x)*100u+uint(vs.w.y)*1000u+
+		uint(vs.n)*10000u+uint(d)*100000u+uint(ws.e)*1000000u+uint(h.w)*10000000u;
 }
-)", GL_TRIANGLES, 3, { X, 8670541, X, 8681542, X, 8692543 }, false },
+)", GL_TRIANGLES, 3, { X, 18670541, X, 18681542, X, 18692543 }, false },
+
+	/* What passthrough hands on takes a name no stage wrote: _vs_out_v is
+	the user's own output, and the name made for v is not made again for v_1. */
+	{ "PassthroughNamesMeetNoUserName", R"(
+#pragma QOR stage(vertex)
+in vec4 v;
+in vec4 v_1;
+out vec4 _vs_out_v;
+void main()
+{
+	gl_Position = pixel(gl_VertexID*2);
+	_vs_out_v = vec4(float(gl_VertexID+2));
+	passthrough;
+}
+#pragma QOR stage(fragment)
+void main() { results[int(gl_FragCoord.x)] = uint(_vs_out_v.x)+uint(v.w)*10u+uint(v_1.w)*100u; }
+)", GL_POINTS, 3, { 112, X, 113, X, 114 }, false },
 
 	/* A control stage's output declared in a function is the invocation's
 	vertex of a per-vertex output, also where later statements and a helper
