@@ -961,7 +961,8 @@ void main()
 
 	/* GLSL assigns no whole block: passthrough copies a block member by
 	member, arrays and structs whole, whether the geometry stage declares the
-	block (VS) or takes it undeclared (WS). */
+	block (VS) or takes it undeclared (WS).  The block types made for them
+	take names the user's types do not have. */
 	{ "GeometryPassesOnBlocks", R"(
 struct Pair { float x; vec2 y; };
 #pragma QOR stage(vertex)
@@ -982,11 +983,12 @@ void main()
 layout(triangles) in;
 layout(points, max_vertices=3) out;
 in VS { vec4 c; float a[2]; Pair p; } vs[];
+struct _out_VS { float x; };
 void main()
 {
 	for(int k=0; k<3; ++k)
 	{
-		out float t = vs[k].c.x*2.0;
+		out float t = vs[k].c.x*2.0+_out_VS(0.0).x;
 		passthrough[k];
 		EmitVertex();
 	}
