@@ -1004,7 +1004,7 @@ void main()
 	/* The next stage may declare what passthrough hands on, loose or as a
 	block, whether the geometry stage declares it too (c, VS) or not (d, WS),
 	and links to it under a name other than its uniforms', as h travels
-	through both passthroughs. */
+	through both passthroughs; the copy of c reads the input, not the local. */
 	{ "NextStageDeclaresWhatGeometryPassesOn", R"(
 #pragma QOR stage(vertex)
 in vec4 h;
@@ -1032,6 +1032,7 @@ void main()
 {
 	for(int k=0; k<3; ++k)
 	{
+		float c = 7.0;
 		passthrough[k];
 		EmitVertex();
 	}
@@ -1051,7 +1052,8 @@ void main()
 )", GL_TRIANGLES, 3, { X, 18670541, X, 18681542, X, 18692543 }, false },
 
 	/* What passthrough hands on takes a name no stage wrote: _vs_out_v is
-	the user's own output, and the name made for v is not made again for v_1. */
+	the user's own output, and the name made for v is not made again for v_1.
+	Its copy of v reads the input, not the local that the user named so. */
 	{ "PassthroughNamesMeetNoUserName", R"(
 #pragma QOR stage(vertex)
 in vec4 v;
@@ -1059,8 +1061,9 @@ in vec4 v_1;
 out vec4 _vs_out_v;
 void main()
 {
-	gl_Position = pixel(gl_VertexID*2);
-	_vs_out_v = vec4(float(gl_VertexID+2));
+	int v = gl_VertexID;
+	gl_Position = pixel(v*2);
+	_vs_out_v = vec4(float(v+2));
 	passthrough;
 }
 #pragma QOR stage(fragment)
