@@ -1052,9 +1052,12 @@ void main()
 )", GL_TRIANGLES, 3, { X, 18670541, X, 18681542, X, 18692543 }, false },
 
 	/* What passthrough hands on takes a name no stage wrote: _vs_out_v is
-	the user's own output, and the name made for v is not made again for v_1.
-	Its copy of v reads the input, not the local that the user named so. */
+	the user's own output, the shared section's constant takes the next
+	name, and the name made for v is not made again for v_1.  Its copy of v
+	reads the input, not the local that the user named so. */
 	{ "PassthroughNamesMeetNoUserName", R"(
+const float _vs_out_v_1 = 3.0;
+float three() { return _vs_out_v_1; }
 #pragma QOR stage(vertex)
 in vec4 v;
 in vec4 v_1;
@@ -1067,8 +1070,8 @@ void main()
 	passthrough;
 }
 #pragma QOR stage(fragment)
-void main() { results[int(gl_FragCoord.x)] = uint(_vs_out_v.x)+uint(v.w)*10u+uint(v_1.w)*100u; }
-)", GL_POINTS, 3, { 112, X, 113, X, 114 }, false },
+void main() { results[int(gl_FragCoord.x)] = uint(_vs_out_v.x)+uint(v.w)*10u+uint(v_1.w)*100u+uint(three())*1000u; }
+)", GL_POINTS, 3, { 3112, X, 3113, X, 3114 }, false },
 
 	/* A control stage's output declared in a function is the invocation's
 	vertex of a per-vertex output, also where later statements and a helper
