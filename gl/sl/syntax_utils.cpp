@@ -48,6 +48,44 @@ bool is_integer_based(TypeDeclaration* type)
 	return scalar && scalar->kind==BasicTypeDeclaration::INT;
 }
 
+class NameGatherer: private TraversingVisitor
+{
+private:
+	std::unordered_set<std::string>& names;
+
+public:
+	explicit NameGatherer(std::unordered_set<std::string>& n): names(n) { }
+
+	void apply(Block& block) { block.visit(*this); }
+
+private:
+	using TraversingVisitor::visit;
+
+	void visit(VariableReference& ref) override { names.insert(ref.name); }
+	void visit(BasicTypeDeclaration& type) override { names.insert(type.name); }
+	void visit(ImageTypeDeclaration& type) override { names.insert(type.name); }
+
+	void visit(StructDeclaration& strct) override
+	{
+		names.insert(strct.name);
+		if(!strct.block_name.empty())
+			names.insert(strct.block_name);
+		TraversingVisitor::visit(strct);
+	}
+
+	void visit(VariableDeclaration& var) override
+	{
+		names.insert(var.name);
+		TraversingVisitor::visit(var);
+	}
+
+	void visit(FunctionDeclaration& func) override
+	{
+		names.insert(func.name);
+		TraversingVisitor::visit(func);
+	}
+};
+
 } // namespace
 
 std::string get_interface_block_key(const std::string& interface, const std::string& block_name)
@@ -69,6 +107,11 @@ std::vector<const std::pair<const std::string, VariableDeclaration*>*> get_sorte
 		entries.push_back(&kv);
 	std::sort(entries.begin(), entries.end(), [](const auto* a, const auto* b){ return a->first<b->first; });
 	return entries;
+}
+
+void gather_names(Block& block, std::unordered_set<std::string>& names)
+{
+	NameGatherer(names).apply(block);
 }
 
 std::string get_unused_variable_name(const Block& block, const std::string& base,

@@ -14,6 +14,9 @@ namespace SL {
 /** A name that neither the block nor any block up its parent chain declares,
 nor taken holds: the base, else the base with "_1", "_2" and so on; a base
 starting with gl_ gets a leading underscore first. */
+/** Adds every name the block declares or refers to, and its block names. */
+void gather_names(Block&, std::unordered_set<std::string>&);
+
 std::string get_unused_variable_name(const Block&, const std::string& base,
 	const std::unordered_set<std::string>* taken = nullptr);
 
