@@ -286,6 +286,43 @@ void main()
 )",
 		// f gives 1450 + 121.
 		{ 1567, 1003 }, SHADOWED_NAMES },
+	// A branch whose condition folds goes into the enclosing block, where
+	// its locals would hide the functions called after it.
+	{ "locals of a folded branch named like functions and built-ins", R"(
+int h(int x) { if(x > 5) return x*3; return x; }
+int h0(int x) { if(x > 0) return x; return x - 4; }
+void main()
+{
+  if(36 != 29)
+  {
+    int h = ia[1];
+    int clamp = ia[0];
+    int abs = ia[2];
+    int min = 1;
+    int h0 = 0;
+    for(int i = 0; i < ia[2]; ++i)
+    {
+      h += i;
+      clamp += h;
+      abs -= 1;
+      min *= -1;
+      h0 += min*i;
+    }
+    results[0] = uint(h);
+    results[1] = uint(clamp);
+    results[2] = uint(abs);
+    results[3] = uint(min);
+    results[4] = uint(h0);
+  }
+  results[5] = uint(h(ia[2]));
+  results[6] = uint(clamp(ia[0], 0, 2));
+  results[7] = uint(abs(ia[1]));
+  results[8] = uint(min(ia[0], ia[2]));
+  results[9] = uint(h0(ia[3]));
+}
+)",
+		// h is -7 + 0 + ... + 11; clamp adds each h to 3; h0 is 1 - 2 + 3 - ... + 11.
+		{ 59, 205, 0, 1, 6, 36, 2, 7, 3, u(-4) }, SHADOWED_NAMES },
 };
 
 const CaseTable table(cases);
