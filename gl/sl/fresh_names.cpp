@@ -1,6 +1,7 @@
 #include "gl/sl/fresh_names.h"
 #include "core/format.h"
 #include "gl/sl/stage.h"
+#include "gl/sl/syntax_utils.h"
 #include "gl/sl/visitor.h"
 
 namespace Qor {
@@ -34,7 +35,9 @@ public:
 	void visit(FunctionDeclaration& func) override
 	{
 		names.insert(func.name);
-		TraversingVisitor::visit(func);
+		// A prototype's parameters have no scope that anything could share.
+		if(!is_bare_prototype(func))
+			TraversingVisitor::visit(func);
 	}
 };
 
