@@ -39,19 +39,28 @@ bool is_integer_based(TypeDeclaration* type)
 	return scalar && scalar->kind==BasicTypeDeclaration::INT;
 }
 
+/** Every name the declarations below a node hold, and with references the
+names expressions refer to as well. */
 class NameGatherer: private TraversingVisitor
 {
 private:
 	std::unordered_set<std::string>& names;
+	bool references;
 
 public:
-	explicit NameGatherer(std::unordered_set<std::string>& n): names(n) { }
+	NameGatherer(std::unordered_set<std::string>& n, bool r): names(n), references(r) { }
 
 	void apply(Block& block) { block.visit(*this); }
 
 private:
 	using TraversingVisitor::visit;
 
+	void visit(NodePtr<Expression>& expr) override
+	{
+		// Expressions declare nothing.
+		if(references)
+			TraversingVisitor::visit(expr);
+	}
 	void visit(VariableReference& ref) override { names.insert(ref.name); }
 	void visit(BasicTypeDeclaration& type) override { names.insert(type.name); }
 	void visit(ImageTypeDeclaration& type) override { names.insert(type.name); }
@@ -67,13 +76,16 @@ private:
 	void visit(VariableDeclaration& var) override
 	{
 		names.insert(var.name);
-		TraversingVisitor::visit(var);
+		if(references)
+			TraversingVisitor::visit(var);
 	}
 
 	void visit(FunctionDeclaration& func) override
 	{
 		names.insert(func.name);
-		TraversingVisitor::visit(func);
+		// A prototype's parameters have no scope that anything could share.
+		if(references || !is_bare_prototype(func))
+			TraversingVisitor::visit(func);
 	}
 };
 
@@ -102,7 +114,12 @@ std::vector<const std::pair<const std::string, VariableDeclaration*>*> get_sorte
 
 void gather_names(Block& block, std::unordered_set<std::string>& names)
 {
-	NameGatherer(names).apply(block);
+	NameGatherer(names, true).apply(block);
+}
+
+void gather_declared_names(Block& block, std::unordered_set<std::string>& names)
+{
+	NameGatherer(names, false).apply(block);
 }
 
 TypeDeclaration* get_ultimate_base_type(TypeDeclaration* type)
