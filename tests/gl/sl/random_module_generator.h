@@ -231,17 +231,34 @@ its module as before them; swapped in while they are written. */
 	bool no_returns = false;
 	/** The helpers that discard under a condition on their parameter. */
 	std::vector<Function> discarders;
+	/** Draws for the scoping names, so that a seed writes the rest of its
+	module as before them; swapped in while they are written. */
+	Random named;
+	/** The module has int ga[2] and P gq, read and written with constant
+	subscripts only, so that the optimiser splits them. */
+	bool split_globals = false;
+	/** Set while the scoping names are written: their draws are in random. */
+	bool in_named = false;
 
-	/** Swaps the stage draws in for its lifetime, unless they are in already. */
-	class StagedDraws
+	/** Swaps a stream of draws in for its lifetime, unless the flag says it
+	is in already. */
+	class SwappedDraws
 	{
 	private:
 		Generator& generator;
+		Random Generator::*stream;
+		bool Generator::*in;
 		bool swapped;
 
 	public:
-		explicit StagedDraws(Generator&);
-		~StagedDraws();
+		SwappedDraws(Generator&, Random Generator::*, bool Generator::*);
+		~SwappedDraws();
+	};
+
+	/** The stage draws. */
+	struct StagedDraws: SwappedDraws
+	{
+		explicit StagedDraws(Generator& g): SwappedDraws(g, &Generator::staged, &Generator::in_staged) { }
 	};
 
 	/** Swaps the interface draws in for its lifetime; never nested. */
@@ -255,11 +272,17 @@ its module as before them; swapped in while they are written. */
 		~LinkedDraws() { std::swap(generator.random, generator.linked); }
 	};
 
+	/** The scoping names' draws. */
+	struct NamedDraws: SwappedDraws
+	{
+		explicit NamedDraws(Generator& g): SwappedDraws(g, &Generator::named, &Generator::in_named) { }
+	};
+
 public:
 	Generator(std::uint32_t seed, const RandomModuleOptions& o):
 		random(seed*0x100000001B3ull+seed), extra(Random(seed^0x5BD1E995ull).next()), options(o),
 		linked(Random(seed^0x85EBCA77ull).next()), staged(Random(seed^0x27D4EB2Full).next()),
-		paired(Random(seed^0x165667B1ull).next()) { }
+		paired(Random(seed^0x165667B1ull).next()), named(Random(seed^0x9E3779B1ull).next()) { }
 
 	std::string generate();
 
@@ -340,6 +363,20 @@ private:
 	unsigned emitting_loop(unsigned budget);
 	void emitting_helper(unsigned budget);
 	void constant_shapes();
+	/** Whether a local or parameter of the name is in scope. */
+	bool hidden(const std::string& name) const;
+	Random& name_draws() { return in_named ? random : named; }
+	bool names_scopes() const { return options.scoping_names && kind==COMPUTE; }
+	/** A name for a local or parameter that hides a helper, a built-in
+	function, a global or a part the optimiser would make; empty when none
+	fits. */
+	std::string scoping_name(bool parameter);
+	/** Statements around such names: a local named like a struct, the parts
+	of the split globals, a constant-true if hiding a helper called after it. */
+	bool scoping_statement(unsigned depth);
+	void struct_named_local();
+	bool split_part_statements();
+	bool constant_true_if(unsigned depth);
 	void choose_interfaces();
 	/** Values and a block at locations from first_location; in local
 	modules each declared where assigned, with names_none read undeclared. */

@@ -27,23 +27,25 @@ const unsigned words_per_point = 4;
 
 }
 
-Generator::StagedDraws::StagedDraws(Generator& g):
+Generator::SwappedDraws::SwappedDraws(Generator& g, Random Generator::*s, bool Generator::*i):
 	generator(g),
-	swapped(!g.in_staged)
+	stream(s),
+	in(i),
+	swapped(!(g.*i))
 {
 	if(swapped)
 	{
-		std::swap(generator.random, generator.staged);
-		generator.in_staged = true;
+		std::swap(generator.random, generator.*stream);
+		generator.*in = true;
 	}
 }
 
-Generator::StagedDraws::~StagedDraws()
+Generator::SwappedDraws::~SwappedDraws()
 {
 	if(swapped)
 	{
-		std::swap(generator.random, generator.staged);
-		generator.in_staged = false;
+		std::swap(generator.random, generator.*stream);
+		generator.*in = false;
 	}
 }
 

@@ -148,8 +148,11 @@ TEST(RandomModuleSeedsTest, SeedsThatFoundFaults)
 	// 300113: a caller's local renamed beside an inlined copy took a name the copy declares.
 	// 7002580: Mesa lost a compound assignment's store whose element was read before a call.
 	// 13002557: a local of a loop's body copied into its increment, which does not see it.
+	// Without the shapes that came after them, which would write other modules.
+	QorTest::RandomModuleOptions options = QorTest::every_compute_shape();
+	options.scoping_names = false;
 	for(std::uint32_t s: { 300113u, 7002580u, 13002557u })
-		check_seeds(s, 1, QorTest::every_compute_shape());
+		check_seeds(s, 1, options);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomModulesTest, testing::Range<std::uint32_t>(0, 12),
