@@ -1768,7 +1768,8 @@ const RandomModuleOption random_module_option_names[random_module_option_count] 
 	{ "interface_matrices", &RandomModuleOptions::interface_matrices },
 	{ "interface_blocks", &RandomModuleOptions::interface_blocks },
 	{ "partly_read_interfaces", &RandomModuleOptions::partly_read_interfaces },
-	{ "scoping_names", &RandomModuleOptions::scoping_names } };
+	{ "scoping_names", &RandomModuleOptions::scoping_names },
+	{ "block_forms", &RandomModuleOptions::block_forms } };
 
 RandomModuleOptions every_shape()
 {
@@ -1787,6 +1788,7 @@ RandomModuleOptions every_compute_shape()
 	options.interface_matrices = false;
 	options.interface_blocks = false;
 	options.partly_read_interfaces = false;
+	options.block_forms = false;
 	return options;
 }
 

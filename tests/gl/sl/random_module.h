@@ -94,12 +94,17 @@ struct RandomModuleOptions
 	body of an if whose condition is constant and true, a local is named
 	like a helper called after the if. */
 	bool scoping_names = false;
+	/** Blocks of the interface shapes in every form: an instance name on
+	one side only or on neither, arrays of blocks, struct and array members,
+	and a geometry stage that hands the vertex stage's block on with
+	passthrough[k], read by the fragment stage, declared there or not. */
+	bool block_forms = false;
 };
 
 /** A shape of the generator by the name QOR_SL_RANDOM_OPTIONS gives it. */
 using RandomModuleOption = std::pair<const char*, bool RandomModuleOptions::*>;
 
-const unsigned random_module_option_count = 27;
+const unsigned random_module_option_count = 28;
 
 extern const RandomModuleOption random_module_option_names[random_module_option_count];
 

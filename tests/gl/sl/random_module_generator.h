@@ -139,6 +139,9 @@ struct Linked
 	bool declared = true;
 	/** Some of its components are never read. */
 	bool partial = false;
+	/** A block's member may be an array of this many, or a struct LB. */
+	unsigned elements = 1;
+	bool structure = false;
 };
 
 /** What the interface shapes hand from one stage to the next: values and
@@ -152,6 +155,11 @@ struct Interface
 	std::vector<Linked> members;
 	unsigned block_location = 0;
 	bool block_declared = true;
+	/** Whether the writing and the reading stage name the instance. */
+	bool writer_named = true;
+	bool reader_named = true;
+	/** An array of blocks of this many when not 0. */
+	unsigned array = 0;
 };
 
 class Generator
@@ -193,6 +201,13 @@ its module as before them; swapped in while they are written. */
 	fragment stage. */
 	Interface from_vertex;
 	Interface to_fragment;
+	/** Draws for the block forms, so that a seed writes the rest of its
+	module as before them. */
+	Random formed;
+	/** The vertex stage's block that a geometry stage hands on with
+	passthrough to the fragment stage, as the fragment stage reads it; no
+	block when empty. */
+	Interface handed;
 	/** The values declared where assigned whose declaration is written. */
 	std::set<std::string> linked_declared;
 	/** Draws for the stage shapes, so that a seed's compute module stays
@@ -281,7 +296,8 @@ its module as before them; swapped in while they are written. */
 public:
 	Generator(std::uint32_t seed, const RandomModuleOptions& o):
 		random(seed*0x100000001B3ull+seed), extra(Random(seed^0x5BD1E995ull).next()), options(o),
-		linked(Random(seed^0x85EBCA77ull).next()), staged(Random(seed^0x27D4EB2Full).next()),
+		linked(Random(seed^0x85EBCA77ull).next()), formed(Random(seed^0x7FEB352Dull).next()),
+		staged(Random(seed^0x27D4EB2Full).next()),
 		paired(Random(seed^0x165667B1ull).next()), named(Random(seed^0x9E3779B1ull).next()) { }
 
 	std::string generate();
@@ -382,6 +398,17 @@ private:
 	modules each declared where assigned, with names_none read undeclared. */
 	void choose_interface(Interface&, unsigned first_location, unsigned max_columns, const std::string& prefix,
 		const std::string& block, bool local, bool names_none);
+	/** The block's form: instance names, an array; per_vertex when a
+	geometry stage reads it. */
+	void choose_block_form(Interface&, bool per_vertex);
+	/** Maybe a geometry stage's passthrough of the vertex stage's block. */
+	void choose_handed_block();
+	std::string handed_output() const;
+	/** passthrough[k]; before a vertex, glslang's copies in its place. */
+	void hand_on();
+	/** Where the members of the block stand, from a stage that writes or
+	reads it: the instance (with its element) and a dot, or nothing. */
+	std::string member_access(const Interface&, bool reader, const std::string& element) const;
 	/** The declarations of a stage that writes the interface ("out") or
 	reads it ("in", per vertex when arrayed). */
 	std::string interface_declarations(const Interface&, bool reader, bool arrayed) const;
@@ -394,6 +421,8 @@ private:
 	std::string linked_component(char base, bool vertex);
 	std::string linked_value(const Linked&, bool vertex);
 	void assign_linked_value(const std::string& name, const Linked&, bool vertex, std::vector<std::string>& lines);
+	/** A block's member, which may be an array or a struct LB. */
+	void assign_member(const std::string& name, const Linked&, bool vertex, std::vector<std::string>& lines);
 	/** Statements that add what the reading stage reads of the interface
 	to words of ia, or of its pixel's words of st; per vertex of inputs
 	vertices when not 0. */
