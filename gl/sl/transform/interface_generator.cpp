@@ -361,10 +361,12 @@ VariableDeclaration* InterfaceGenerator::generate_interface(VariableDeclaration&
 
 	NodePtr<VariableDeclaration> decl(new VariableDeclaration);
 	decl->sampling = var.sampling;
-	/* The user's qualifier stays; a block's members carry their own.  A
-	generated input's type is bound only later, so the output that passes it
-	on takes flat from the input, which had it from the integer output it reads. */
-	decl->interpolation = (!var.block_declaration && holds_integer(var.type_declaration) ? "flat" : var.interpolation);
+	/* The user's qualifier stays; a block's members carry their own, and a
+	patch value is not interpolated at all.  A generated input's type is bound
+	only later, so the output that passes it on takes flat from the input,
+	which had it from the integer output it reads. */
+	bool flat = (!var.block_declaration && var.sampling!="patch" && holds_integer(var.type_declaration));
+	decl->interpolation = (flat ? "flat" : var.interpolation);
 	decl->interface = interface;
 	decl->type = var.type;
 	decl->name = name;

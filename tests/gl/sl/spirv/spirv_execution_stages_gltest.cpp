@@ -835,6 +835,21 @@ void main()
 void main() { results[int(gl_FragCoord.x)] = uint(tag); }
 )", GL_PATCHES, 3, std::vector<std::uint32_t>(16, 950567518), false },
 
+	// Integer patch outputs declared in the control stage's main.
+	{ "IntegerPatchOutputsDeclaredInMain", EVERY_SHAPE_VERTEX R"(
+#pragma QOR stage(tess_control)
+layout(vertices=3) out;
+void main()
+{
+)" EVERY_SHAPE_CONTROL_READS R"(	patch out ivec2 pq = ivec2(4, 5);
+	patch out int total = 6;
+	out int tk = k;
+)" EVERY_SHAPE_CONTROL_LEVELS EVERY_SHAPE_EVALUATION_START R"(	out int tag = pq.x+pq.y*10+total*100+(tk[0]+tk[1]*10+tk[2]*100)*1000;
+}
+#pragma QOR stage(fragment)
+void main() { results[int(gl_FragCoord.x)] = uint(tag); }
+)", GL_PATCHES, 3, std::vector<std::uint32_t>(16, 321654), false },
+
 	/* A control stage's passthrough hands on each control point's own
 	vertex, its position and its values, ints still flat. */
 	{ "ControlStagePassthrough", EVERY_SHAPE_VERTEX R"(
