@@ -160,6 +160,37 @@ public:
 	}
 };
 
+/** Names the in and out blocks without instance name whose partner in the
+stage before or after has one: a driver may match a block to its partner by
+its name only when both or neither have an instance name, and locations make
+it look for the form of the other side.  A name the stage declares nowhere
+leaves every reference as it was. */
+std::vector<VariableDeclaration*> name_blocks_after_partners(Stage& stage)
+{
+	std::set<std::string> names;
+	NameCollector collector(names);
+	stage.content.visit(collector);
+
+	std::vector<VariableDeclaration*> named;
+	for(const NodePtr<Statement>& s: stage.content.body)
+	{
+		auto* var = leaf_cast<VariableDeclaration>(s.get());
+		if(!var || !var->block_declaration || (var->interface!="in" && var->interface!="out"))
+			continue;
+		const VariableDeclaration* partner = var->linked_declaration;
+		if(var->name.find(' ')==std::string::npos || !partner || partner->name.find(' ')!=std::string::npos ||
+			!var->block_declaration->block_name.compare(0, 3, "gl_"))
+			continue;
+		std::string name = partner->name;
+		for(unsigned n=1; names.count(name); ++n)
+			name = partner->name+"_"+std::to_string(n);
+		names.insert(name);
+		var->name = name;
+		named.push_back(var);
+	}
+	return named;
+}
+
 /** Gives the declarations that may be renamed their new names. */
 class DeclarationRenamer: public TraversingVisitor
 {
@@ -389,9 +420,12 @@ void ReservedNameRenamer::rename(Stage& stage)
 					check(*member, "Struct member");
 	}
 
+	std::vector<VariableDeclaration*> named_blocks = name_blocks_after_partners(stage);
 	DeclarationRenamer declarations(bound, [this](const std::string& name) -> const std::string*
 		{ return (needs_new_name(name) ? &get_new_name(name) : nullptr); });
 	stage.content.visit(declarations);
+	for(VariableDeclaration* block: named_blocks)
+		declarations.renamed.insert(block);
 	ReferenceRenamer references(declarations, new_names);
 	stage.content.visit(references);
 }

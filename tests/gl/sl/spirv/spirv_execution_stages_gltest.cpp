@@ -548,6 +548,101 @@ in Extra { vec2 e; };
 void main() { results[int(gl_FragCoord.x)] = uint(vs.c.x+vs.c.w*10.0+vs.k*100.0+e.x*1000.0+e.y*10000.0)+uint(tag)*100000u; }
 )", GL_POINTS, 3, { 785641, X, 885642, X, 985643 }, false },
 
+	/* A block links by its name whether either side gives it an instance
+	name or not; the reader's own vs (zero, as no one sets it) stays its own. */
+	{ "BlockNamedByTheWriterAlone", R"(
+#pragma QOR stage(vertex)
+out VS { vec4 c; float k; } vs;
+void main()
+{
+	gl_Position = pixel(gl_VertexID*2);
+	vs.c = vec4(float(gl_VertexID+1), 2.0, 3.0, 4.0);
+	vs.k = 6.0;
+}
+#pragma QOR stage(fragment)
+in VS { vec4 c; float k; };
+uniform float vs;
+void main() { results[int(gl_FragCoord.x)] = uint(c.x+c.y*10.0+c.z*100.0+c.w*1000.0+k*10000.0+vs); }
+)", GL_POINTS, 3, { 64321, X, 64322, X, 64323 }, false },
+
+	{ "BlockNamedByTheReaderAlone", R"(
+#pragma QOR stage(vertex)
+out VS { vec4 c; float k; };
+void main()
+{
+	gl_Position = pixel(gl_VertexID*2);
+	c = vec4(float(gl_VertexID+1), 2.0, 3.0, 4.0);
+	k = 6.0;
+}
+#pragma QOR stage(fragment)
+in VS { vec4 c; float k; } vs;
+void main() { results[int(gl_FragCoord.x)] = uint(vs.c.x+vs.c.y*10.0+vs.c.z*100.0+vs.c.w*1000.0+vs.k*10000.0); }
+)", GL_POINTS, 3, { 64321, X, 64322, X, 64323 }, false },
+
+	{ "UnnamedBlockReadPerVertexByGeometry", R"(
+#pragma QOR stage(vertex)
+out VS { vec4 c; float k; };
+void main()
+{
+	gl_Position = pixel(gl_VertexID*2+1);
+	c = vec4(float(gl_VertexID+1), 2.0, 3.0, 4.0);
+	k = 6.0;
+}
+#pragma QOR stage(geometry)
+layout(triangles) in;
+layout(points, max_vertices=3) out;
+in VS { vec4 c; float k; } vs[];
+layout(location=0) flat out int tag;
+void main()
+{
+	for(int i=0; i<3; ++i)
+	{
+		gl_Position = gl_in[i].gl_Position;
+		tag = int(vs[i].c.x+vs[i].c.w*10.0+vs[i].k*100.0);
+		EmitVertex();
+	}
+}
+#pragma QOR stage(fragment)
+layout(location=0) flat in int tag;
+void main() { results[int(gl_FragCoord.x)] = uint(tag); }
+)", GL_TRIANGLES, 3, { X, 641, X, 642, X, 643 }, false },
+
+	{ "UnnamedBlockReadPerVertexByTessellationControl", R"(
+#pragma QOR stage(vertex)
+out VS { vec4 c; float k; };
+void main()
+{
+	gl_Position = vec4(gl_VertexID==1 ? 3.0 : -1.0, gl_VertexID==2 ? 3.0 : -1.0, 0.5, 1.0);
+	c = vec4(float(gl_VertexID+1), 2.0, 3.0, 4.0);
+	k = 6.0;
+}
+#pragma QOR stage(tess_control)
+layout(vertices=3) out;
+in VS { vec4 c; float k; } vs[];
+layout(location=0) flat out int b[];
+void main()
+{
+	gl_out[gl_InvocationID].gl_Position = gl_in[gl_InvocationID].gl_Position;
+	b[gl_InvocationID] = int(vs[gl_InvocationID].c.x+vs[gl_InvocationID].c.w*10.0+vs[gl_InvocationID].k*100.0);
+	gl_TessLevelOuter[0] = 1.0;
+	gl_TessLevelOuter[1] = 1.0;
+	gl_TessLevelOuter[2] = 1.0;
+	gl_TessLevelInner[0] = 1.0;
+}
+#pragma QOR stage(tess_eval)
+layout(triangles, equal_spacing) in;
+layout(location=0) flat in int b[];
+layout(location=0) flat out int tag;
+void main()
+{
+	gl_Position = gl_TessCoord.x*gl_in[0].gl_Position+gl_TessCoord.y*gl_in[1].gl_Position+gl_TessCoord.z*gl_in[2].gl_Position;
+	tag = b[0]+b[1]*1000+b[2]*1000000;
+}
+#pragma QOR stage(fragment)
+layout(location=0) flat in int tag;
+void main() { results[int(gl_FragCoord.x)] = uint(tag); }
+)", GL_PATCHES, 3, std::vector<std::uint32_t>(16, 643642641), false },
+
 	/* Tessellation's per-vertex inputs and the control stage's per-vertex
 	outputs at locations one apart.  A patch tessellated at level 1 is the
 	triangle itself, covering the row, with one tag for all of it.  The
