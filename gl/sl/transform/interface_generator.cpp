@@ -315,6 +315,12 @@ void InterfaceGenerator::visit(Passthrough& pass)
 				continue;
 		}
 
+		/* A generated input is bound only later; the block it was made from
+		lists the same members. */
+		const StructDeclaration* block = entry.declaration->block_declaration;
+		if(!block && entry.previous && entry.previous->declaration)
+			block = entry.previous->declaration->block_declaration;
+
 		if(entry.declaration->interface!="out")
 			entry.declaration = generate_interface(*entry.declaration, "out", entry.interface_name);
 
@@ -327,12 +333,23 @@ void InterfaceGenerator::visit(Passthrough& pass)
 			NodePtr<Expression> target = make_name_reference(entry.interface_name);
 			if(own_vertex)
 				target = make_subscript(std::move(target), own_vertex);
-			insert_assignment(std::move(target), std::move(value));
+			if(block)
+				assign_members(*block, target, value);
+			else
+				insert_assignment(std::move(target), std::move(value));
 		}
 	}
 
 	nodes_to_remove.insert(&pass);
 	function_changed();
+}
+
+void InterfaceGenerator::assign_members(const StructDeclaration& block, const NodePtr<Expression>& target, const NodePtr<Expression>& value)
+{
+	// GLSL assigns no whole block, but a member of any type, array or struct.
+	for(const NodePtr<Statement>& s: block.members.body)
+		if(auto* member = leaf_cast<VariableDeclaration>(s.get()))
+			insert_assignment(make_member_access(target, member->name), make_member_access(value, member->name));
 }
 
 bool InterfaceGenerator::check_per_vertex_read(const VariableDeclaration& var, const std::string& name, const Node& where)

@@ -72,6 +72,8 @@ private:
 	cannot be. */
 	bool check_per_vertex_read(const VariableDeclaration& output, const std::string& name, const Node&);
 	void link_to_previous(VariableDeclaration&);
+	/** Assigns each member of the block value to that of the block target. */
+	void assign_members(const StructDeclaration&, const NodePtr<Expression>& target, const NodePtr<Expression>& value);
 	void set_array(VariableDeclaration& decl, const VariableDeclaration& source, const std::string& interface) const;
 	void generate_block_type(VariableDeclaration& decl, const VariableDeclaration& source, const std::string& interface, const std::string& name);
 };

@@ -902,6 +902,46 @@ void main()
 )", GL_TRIANGLES, 3, { 647346300, 647346301, 647346302, 647346303, 647346304, 647346305, 647346306, 647346307,
 	647346308, 647346309, 647346310, 647346311, 647346312, 647346313, 647346314, 647346315 }, false },
 
+	/* GLSL assigns no whole block: passthrough copies a block member by
+	member, arrays and structs whole, whether the geometry stage declares the
+	block (VS) or takes it undeclared (WS). */
+	{ "GeometryPassesOnBlocks", R"(
+struct Pair { float x; vec2 y; };
+#pragma QOR stage(vertex)
+out VS { vec4 c; float a[2]; Pair p; } vs;
+out WS { int n; vec2 w; } ws;
+void main()
+{
+	int v = gl_VertexID;
+	gl_Position = pixel(v*2+1);
+	vs.c = vec4(float(v+1), 2.0, 3.0, 4.0);
+	vs.a[0] = 5.0;
+	vs.a[1] = float(v+6);
+	vs.p = Pair(7.0, vec2(8.0, float(v)));
+	ws.n = v+1;
+	ws.w = vec2(3.0, 1.0);
+}
+#pragma QOR stage(geometry)
+layout(triangles) in;
+layout(points, max_vertices=3) out;
+in VS { vec4 c; float a[2]; Pair p; } vs[];
+void main()
+{
+	for(int k=0; k<3; ++k)
+	{
+		out float t = vs[k].c.x*2.0;
+		passthrough[k];
+		EmitVertex();
+	}
+}
+#pragma QOR stage(fragment)
+void main()
+{
+	results[int(gl_FragCoord.x)] = uint(vs.c.x)+uint(vs.a[1])*10u+uint(vs.p.y.y)*100u+uint(vs.c.w+vs.a[0]+vs.p.x)*1000u+
+		uint(ws.n)*100000u+uint(ws.w.x)*1000000u+uint(t)*10000000u;
+}
+)", GL_TRIANGLES, 3, { X, 23116061, X, 43216172, X, 63316283 }, false },
+
 	/* A control stage's output declared in a function is the invocation's
 	vertex of a per-vertex output, also where later statements and a helper
 	name it, while a patch output stays one for the patch, or the array it
@@ -960,6 +1000,45 @@ void main()
 #pragma QOR stage(fragment)
 void main() { results[int(gl_FragCoord.x)] = uint(tag); }
 )", GL_PATCHES, 3, std::vector<std::uint32_t>(16, 33770814), false },
+
+	/* A control stage's passthrough copies a block member by member into
+	the invocation's vertex, an array and a struct member whole. */
+	{ "ControlStagePassesOnBlocks", R"(
+struct Pair { float x; vec2 y; };
+#pragma QOR stage(vertex)
+out VS { vec4 c; float a[2]; Pair p; } vs;
+out WS { float e; } ws;
+out float f;
+void main()
+{
+	int v = gl_VertexID;
+	gl_Position = vec4(v==1 ? 3.0 : -1.0, v==2 ? 3.0 : -1.0, 0.5, 1.0);
+	vs.c = vec4(float(v+1), 2.0, 3.0, 4.0);
+	vs.a[0] = 5.0;
+	vs.a[1] = float(v+6);
+	vs.p = Pair(7.0, vec2(8.0, float(v)));
+	ws.e = 1.0;
+	f = 2.0;
+}
+#pragma QOR stage(tess_control)
+layout(vertices=3) out;
+void main()
+{
+	passthrough;
+)" EVERY_SHAPE_CONTROL_LEVELS R"(
+#pragma QOR stage(tess_eval)
+layout(triangles, equal_spacing) in;
+void main()
+{
+	gl_Position = gl_TessCoord.x*gl_in[0].gl_Position+gl_TessCoord.y*gl_in[1].gl_Position+gl_TessCoord.z*gl_in[2].gl_Position;
+	out int tag = 0;
+	for(int i=0; i<3; ++i)
+		tag += (i+1)*int(vs[i].c.x+vs[i].a[1]*10.0+vs[i].p.y.y*100.0)+int(vs[i].c.w+vs[i].a[0]+vs[i].p.x+ws[i].e)*1000+
+			int(f[i])*100000;
+}
+#pragma QOR stage(fragment)
+void main() { results[int(gl_FragCoord.x)] = uint(tag); }
+)", GL_PATCHES, 3, std::vector<std::uint32_t>(16, 652254), false },
 
 	/* A block's members keep their own interpolation across a triangle whose
 	middle vertex lies four times as deep: the flat ones hold the last
