@@ -1,6 +1,7 @@
 #include "gl/sl/glsl/formatter.h"
 #include <climits>
 #include "core/format.h"
+#include "gl/sl/analysis/reflect.h"
 #include "gl/sl/operator.h"
 #include "gl/sl/stage.h"
 #include "gl/sl/syntax_utils.h"
@@ -456,15 +457,33 @@ bool Formatter::write_split_per_vertex_output(const VariableDeclaration& var)
 	return true;
 }
 
+/* Mesa refuses a location on an array of blocks between stages, and SPIR-V
+made from the text needs one.  Only such a compiler reads it: a driver
+reading the text matches the block by its name. */
+void Formatter::write_layout(const VariableDeclaration& var)
+{
+	bool block_array = (var.block_declaration && var.array && (var.interface=="in" || var.interface=="out") &&
+		!LocationCounter::is_per_vertex(*stage, var));
+	if(!block_array || module_text)
+	{
+		var.layout->visit(*this);
+		append(" ");
+		return;
+	}
+	if(!formatted.empty() && formatted.back()!='\n')
+		append("\n");
+	append("#ifdef GL_SPIRV\n");
+	var.layout->visit(*this);
+	append("\n#endif\n");
+	set_source(var.source, var.line);
+}
+
 void Formatter::visit(VariableDeclaration& var)
 {
 	if(write_split_per_vertex_output(var))
 		return;
 	if(var.layout)
-	{
-		var.layout->visit(*this);
-		append(" ");
-	}
+		write_layout(var);
 	if(var.constant)
 		append("const ");
 	if(!var.interpolation.empty())

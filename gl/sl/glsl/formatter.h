@@ -45,6 +45,7 @@ private:
 	std::string get_interface(const VariableDeclaration&) const;
 	static std::string get_type_name(const VariableDeclaration&);
 	bool write_split_per_vertex_output(const VariableDeclaration&);
+	void write_layout(const VariableDeclaration&);
 
 	void visit(Block&) override;
 	void visit(Literal&) override;

@@ -643,6 +643,63 @@ layout(location=0) flat in int tag;
 void main() { results[int(gl_FragCoord.x)] = uint(tag); }
 )", GL_PATCHES, 3, std::vector<std::uint32_t>(16, 643642641), false },
 
+	/* Arrays of blocks beside loose outputs: each element takes the block's
+	locations in turn, the same on both sides. */
+	{ "BlockArrayToFragment", R"(
+#pragma QOR stage(vertex)
+out VS { vec4 c; float k; } vs[2];
+flat out int tag;
+void main()
+{
+	gl_Position = pixel(gl_VertexID*2);
+	vs[0].c = vec4(float(gl_VertexID+1), 2.0, 3.0, 4.0);
+	vs[0].k = 5.0;
+	vs[1].c = vec4(6.0, 7.0, 8.0, 9.0);
+	vs[1].k = 1.0;
+	tag = gl_VertexID+2;
+}
+#pragma QOR stage(fragment)
+in VS { vec4 c; float k; } vs[2];
+void main()
+{
+	results[int(gl_FragCoord.x)] = uint(vs[0].c.x+vs[0].c.w*10.0+vs[0].k*100.0+vs[1].c.x*1000.0+vs[1].c.w*10000.0+vs[1].k*100000.0)+uint(tag)*1000000u;
+}
+)", GL_POINTS, 3, { 2196541, X, 3196542, X, 4196543 }, false },
+
+	{ "BlockArrayThroughGeometry", R"(
+#pragma QOR stage(vertex)
+out VS { vec4 c; float k; } vs;
+void main()
+{
+	gl_Position = pixel(gl_VertexID*2+1);
+	vs.c = vec4(float(gl_VertexID+1), 2.0, 3.0, 4.0);
+	vs.k = 6.0;
+}
+#pragma QOR stage(geometry)
+layout(triangles) in;
+layout(points, max_vertices=3) out;
+in VS { vec4 c; float k; } vs[];
+layout(location=0) flat out int tag;
+out GS { vec2 w; float v; } gs[2];
+void main()
+{
+	for(int i=0; i<3; ++i)
+	{
+		gl_Position = gl_in[i].gl_Position;
+		tag = i+1;
+		gs[0].w = vs[i].c.xw;
+		gs[0].v = vs[i].k;
+		gs[1].w = vec2(float(i+7), 8.0);
+		gs[1].v = 9.0;
+		EmitVertex();
+	}
+}
+#pragma QOR stage(fragment)
+in GS { vec2 w; float v; } gs[2];
+layout(location=0) flat in int tag;
+void main() { results[int(gl_FragCoord.x)] = uint(gs[0].w.x+gs[0].w.y*10.0+gs[0].v*100.0+gs[1].w.x*1000.0+gs[1].w.y*10000.0+gs[1].v*100000.0)+uint(tag)*1000000u; }
+)", GL_TRIANGLES, 3, { X, 1987641, X, 2988642, X, 3989643 }, false },
+
 	/* Tessellation's per-vertex inputs and the control stage's per-vertex
 	outputs at locations one apart.  A patch tessellated at level 1 is the
 	triangle itself, covering the row, with one tag for all of it.  The
