@@ -95,7 +95,7 @@ struct RandomModuleOptions
 	like a helper called after the if. */
 	bool scoping_names = false;
 	/** Blocks of the interface shapes in every form: an instance name on
-	one side only or on neither, arrays of blocks, struct and array members,
+	one side only or on neither, struct and array members,
 	and a geometry stage that hands the vertex stage's block on with
 	passthrough[k], read by the fragment stage, declared there or not. */
 	bool block_forms = false;

@@ -158,8 +158,6 @@ struct Interface
 	/** Whether the writing and the reading stage name the instance. */
 	bool writer_named = true;
 	bool reader_named = true;
-	/** An array of blocks of this many when not 0. */
-	unsigned array = 0;
 };
 
 class Generator
@@ -406,9 +404,6 @@ private:
 	std::string handed_output() const;
 	/** passthrough[k]; before a vertex, glslang's copies in its place. */
 	void hand_on();
-	/** Where the members of the block stand, from a stage that writes or
-	reads it: the instance (with its element) and a dot, or nothing. */
-	std::string member_access(const Interface&, bool reader, const std::string& element) const;
 	/** The declarations of a stage that writes the interface ("out") or
 	reads it ("in", per vertex when arrayed). */
 	std::string interface_declarations(const Interface&, bool reader, bool arrayed) const;

@@ -30,7 +30,7 @@ unsigned block_locations(const Interface& face)
 	unsigned n = 0;
 	for(const Linked& m: face.members)
 		n += n_locations(m);
-	return n*(face.array ? face.array : 1);
+	return n;
 }
 
 /** Members of a block whose instance a side leaves unnamed are named after
@@ -201,9 +201,9 @@ void Generator::choose_block_form(Interface& face, bool per_vertex)
 		face.reader_named = !formed.chance(30);
 	else
 		face.reader_named = face.writer_named;
-	if(!per_vertex && face.writer_named && face.reader_named && formed.chance(30)
-		&& face.block_location+2*block_locations(face)<=last_location)
-		face.array = 2;
+	/* No array of blocks (out VS { ... } vs[2]): Mesa 22.3 reads zeros from
+	one on its SPIR-V road, from glslang's module and ours alike, so the
+	source road cannot judge it. */
 	if(!face.writer_named || !face.reader_named)
 		name_members_after_block(face);
 }
@@ -212,7 +212,7 @@ void Generator::choose_block_form(Interface& face, bool per_vertex)
 after its own outputs, mostly undeclared. */
 void Generator::choose_handed_block()
 {
-	if(from_vertex.block.empty() || from_vertex.array || !formed.chance(50))
+	if(from_vertex.block.empty() || !formed.chance(50))
 		return;
 	unsigned at = outputs.size();
 	for(const Linked& v: to_fragment.values)
@@ -252,13 +252,6 @@ void Generator::hand_on()
 	line("passthrough["+k+"]; "+glslang_mark+copies);
 }
 
-std::string Generator::member_access(const Interface& face, bool reader, const std::string& element) const
-{
-	if(!(reader ? face.reader_named : face.writer_named))
-		return std::string();
-	return face.instance+element+".";
-}
-
 /** Each with its location in glslang's text; the module places some. */
 std::string Generator::interface_declarations(const Interface& face, bool reader, bool arrayed) const
 {
@@ -281,7 +274,7 @@ std::string Generator::interface_declarations(const Interface& face, bool reader
 		body += " "+member_text(m)+";";
 	body += " }";
 	if(reader ? face.reader_named : face.writer_named)
-		body += " "+face.instance+(arrayed ? "[]" : face.array ? "["+std::to_string(face.array)+"]" : "");
+		body += " "+face.instance+(arrayed ? "[]" : "");
 	body += ";";
 	std::string placed = "layout(location="+std::to_string(face.block_location)+") "+body;
 	if(reader && !face.block_declared)
@@ -297,9 +290,10 @@ std::vector<std::string> Generator::linked_assignments(const Interface& face, bo
 	LinkedDraws draws(*this);
 	for(const Linked& v: face.values)
 		assign_linked_value(v.name, v, vertex, lines);
-	for(unsigned e=0; e<std::max(1u, face.array); ++e)
-		for(const Linked& m: face.members)
-			assign_member(member_access(face, false, face.array ? "["+std::to_string(e)+"]" : std::string())+m.name, m, vertex, lines);
+	// A member of a block without instance name is named alone.
+	std::string access = (face.writer_named ? face.instance+"." : std::string());
+	for(const Linked& m: face.members)
+		assign_member(access+m.name, m, vertex, lines);
 	return lines;
 }
 
@@ -445,12 +439,7 @@ std::vector<std::string> Generator::interface_reads(const Interface& face, unsig
 	LinkedDraws draws(*this);
 	auto vertex = [&](){ return inputs ? "["+std::to_string(random.below(inputs))+"]" : std::string(); };
 	std::vector<std::string> terms;
-	auto access = [&](){
-		if(!face.reader_named)
-			return std::string();
-		std::string at = vertex();
-		return face.instance+at+(face.array ? "["+std::to_string(random.below(face.array))+"]" : std::string())+".";
-	};
+	auto access = [&](){ return face.reader_named ? face.instance+vertex()+"." : std::string(); };
 	auto read = [&](const Linked& v, bool member, const std::string& element){
 		auto name = [&](){ return member ? access()+v.name+element : v.name+vertex(); };
 		if(v.structure)
