@@ -17,6 +17,15 @@ TypeDeclaration* get_vertex_type(TypeDeclaration& type)
 	return (basic && basic->kind==BasicTypeDeclaration::ARRAY && basic->base_type ? basic->base_type : &type);
 }
 
+/** The candidate of the stage that a passthrough there hands on as the output. */
+const PotentialInterface* find_handed_on(const Stage& stage, const VariableDeclaration& output)
+{
+	for(const auto& kv: stage.potential_interfaces)
+		if(kv.second.declaration==&output && kv.second.is_input)
+			return &kv.second;
+	return nullptr;
+}
+
 } // namespace
 
 void StageInterfaceValidator::apply(Stage& s)
@@ -58,11 +67,25 @@ void StageInterfaceValidator::visit(VariableDeclaration& var)
 
 void StageInterfaceValidator::check_link(VariableDeclaration& var, VariableDeclaration& linked, int location)
 {
+	/* What a passthrough hands on has a declaration and a name of the
+	compiler's; the user knows it by the output of a stage before it copies. */
+	std::string name = var.name;
+	VariableDeclaration* origin = &linked;
+	const PotentialInterface* handed_on = (linked.source==0 && stage->previous ? find_handed_on(*stage->previous, linked) : nullptr);
+	for(const PotentialInterface* p=(handed_on ? handed_on->previous : nullptr); p; p=p->previous)
+		if(p->declaration && p->declaration->source>0 && p->declaration->interface=="out")
+		{
+			origin = p->declaration;
+			if(!var.block_declaration)
+				name = handed_on->name;
+			break;
+		}
+
 	int linked_location = get_layout_value(linked.layout.get(), "location", -1);
 	if(linked_location!=location)
 	{
-		error(var, format("Mismatched location %d for 'in %s'", location, var.name));
-		add_info(linked, format("Linked to 'out %s' with location %d", linked.name, linked_location));
+		error(var, format("Mismatched location %d for 'in %s'", location, name));
+		add_info(*origin, format("Linked to 'out %s' with location %d", origin->name, linked_location));
 	}
 
 	TypeDeclaration* type = var.type_declaration;
@@ -76,8 +99,8 @@ void StageInterfaceValidator::check_link(VariableDeclaration& var, VariableDecla
 			linked_type = get_vertex_type(*linked_type);
 		if(!TypeComparer().apply(*type, *linked_type))
 		{
-			error(var, format("Mismatched type '%s' for 'in %s'", type->name, var.name));
-			add_info(linked, format("Linked to 'out %s' with type '%s'", linked.name, linked_type->name));
+			error(var, format("Mismatched type '%s' for 'in %s'", type->name, name));
+			add_info(*origin, format("Linked to 'out %s' with type '%s'", origin->name, linked_type->name));
 		}
 	}
 
@@ -87,13 +110,13 @@ void StageInterfaceValidator::check_link(VariableDeclaration& var, VariableDecla
 	bool refused = (stage->type==Stage::FRAGMENT && var.interpolation!="flat" && holds_integer(var.type_declaration));
 	if(var.interpolation!=linked.interpolation && var.source!=0 && !refused)
 	{
-		error(var, format("Mismatched interpolation qualifier '%s' for 'in %s'", var.interpolation, var.name));
-		add_info(linked, format("Linked to 'out %s' qualified as '%s'", linked.name, linked.interpolation));
+		error(var, format("Mismatched interpolation qualifier '%s' for 'in %s'", var.interpolation, name));
+		add_info(*origin, format("Linked to 'out %s' qualified as '%s'", origin->name, linked.interpolation));
 	}
 	if(var.sampling!=linked.sampling)
 	{
-		error(var, format("Mismatched sampling qualifier '%s' for 'in %s'", var.sampling, var.name));
-		add_info(linked, format("Linked to 'out %s' qualified as '%s'", linked.name, linked.sampling));
+		error(var, format("Mismatched sampling qualifier '%s' for 'in %s'", var.sampling, name));
+		add_info(*origin, format("Linked to 'out %s' qualified as '%s'", origin->name, linked.sampling));
 	}
 }
 

@@ -1,5 +1,6 @@
 #include "gl/sl/transform/interface_generator.h"
 #include <algorithm>
+#include <functional>
 #include "core/format.h"
 #include "gl/sl/operator.h"
 #include "gl/sl/stage.h"
@@ -36,15 +37,19 @@ NodePtr<Expression> make_member_access(NodePtr<Expression> left, const std::stri
 	return NodePtr<Expression>(access);
 }
 
-/** Finds the functions with a variable reference not yet linked. */
-class UnlinkedReaderCollector: private TraversingVisitor
+/** Hands every variable reference of a stage to a function, with the
+function declaration it is in (null outside one). */
+class ReferenceWalker: private TraversingVisitor
 {
+public:
+	using Callback = std::function<void(VariableReference&, const FunctionDeclaration*)>;
+
 private:
 	const FunctionDeclaration* current_function = nullptr;
-	FunctionScope& functions;
+	Callback callback;
 
 public:
-	explicit UnlinkedReaderCollector(FunctionScope& f): functions(f) { }
+	explicit ReferenceWalker(Callback c): callback(std::move(c)) { }
 
 	void apply(Block& content) { content.visit(*this); }
 
@@ -58,10 +63,37 @@ private:
 		current_function = nullptr;
 	}
 
-	void visit(VariableReference& ref) override
+	void visit(VariableReference& ref) override { callback(ref, current_function); }
+};
+
+/** Puts a statement and its expressions at the user's node they stand for. */
+class PositionStamper: private TraversingVisitor
+{
+private:
+	const Node& place;
+
+public:
+	explicit PositionStamper(const Node& p): place(p) { }
+
+	void apply(ExpressionStatement& statement)
 	{
-		if(!ref.declaration && current_function)
-			functions.insert(current_function);
+		stamp(statement);
+		statement.visit(*this);
+	}
+
+private:
+	using TraversingVisitor::visit;
+
+	void stamp(Node& node) const
+	{
+		node.source = place.source;
+		node.line = place.line;
+	}
+
+	void visit(NodePtr<Expression>& expr) override
+	{
+		stamp(*expr);
+		TraversingVisitor::visit(expr);
 	}
 };
 
@@ -79,7 +111,11 @@ void InterfaceGenerator::apply(Stage& s)
 	/* A new global may be what any body failed to find, before or after the
 	function that declared it and in a stage with no previous one too. */
 	if(declared_global)
-		UnlinkedReaderCollector(changed_functions).apply(s.content);
+		ReferenceWalker([this](VariableReference& ref, const FunctionDeclaration* func)
+			{
+				if(!ref.declaration && func)
+					changed_functions.insert(func);
+			}).apply(s.content);
 }
 
 void InterfaceGenerator::make_integers_flat()
@@ -264,6 +300,16 @@ void InterfaceGenerator::link_to_previous(VariableDeclaration& var)
 		auto i = stage->previous->content.variables.find(var.name);
 		if(i!=stage->previous->content.variables.end())
 			partner = i->second;
+		if(!partner || partner->interface!="out")
+		{
+			/* A passthrough hands the value on under a name of its own, which
+			the input takes to link to it by name. */
+			auto j = stage->previous->potential_interfaces.find(var.name);
+			if(j!=stage->previous->potential_interfaces.end() && j->second.is_input && !j->second.in_block)
+				partner = j->second.declaration;
+			if(partner && partner->interface=="out")
+				rename_input(var, partner->name);
+		}
 	}
 
 	if(partner && partner->interface=="out")
@@ -271,6 +317,23 @@ void InterfaceGenerator::link_to_previous(VariableDeclaration& var)
 		var.linked_declaration = partner;
 		partner->linked_declaration = &var;
 	}
+}
+
+void InterfaceGenerator::rename_input(VariableDeclaration& var, const std::string& name)
+{
+	if(stage->content.variables.count(name))
+		return;
+	stage->content.variables.erase(var.name);
+	stage->content.variables[name] = &var;
+	var.name = name;
+	ReferenceWalker([this, &var](VariableReference& ref, const FunctionDeclaration* func)
+		{
+			if(ref.declaration!=&var)
+				return;
+			ref.name = var.name;
+			if(func)
+				changed_functions.insert(func);
+		}).apply(stage->content);
 }
 
 void InterfaceGenerator::visit(Passthrough& pass)
@@ -282,6 +345,8 @@ void InterfaceGenerator::visit(Passthrough& pass)
 		error(pass, format("Passthrough not allowed in the %s stage", Stage::get_stage_name(stage->type)));
 		return;
 	}
+	// What the copies refuse is reported at the passthrough.
+	generated_at = &pass;
 	if(stage->type==Stage::GEOMETRY && pass.subscript)
 	{
 		NodePtr<Expression> vertex = make_subscript(make_name_reference("gl_in"), pass.subscript);
@@ -315,14 +380,15 @@ void InterfaceGenerator::visit(Passthrough& pass)
 				continue;
 		}
 
-		/* A generated input is bound only later; the block it was made from
-		lists the same members. */
-		const StructDeclaration* block = entry.declaration->block_declaration;
-		if(!block && entry.previous && entry.previous->declaration)
-			block = entry.previous->declaration->block_declaration;
+		/* An input this run made is bound only later; the output is made like
+		the one the input copies, a block of its own members. */
+		VariableDeclaration* source = entry.declaration;
+		if(!source->type_declaration && entry.previous && entry.previous->declaration)
+			source = entry.previous->declaration;
+		const StructDeclaration* block = source->block_declaration;
 
 		if(entry.declaration->interface!="out")
-			entry.declaration = generate_interface(*entry.declaration, "out", entry.interface_name);
+			entry.declaration = generate_interface(*source, "out", entry.interface_name);
 
 		const std::string& input = (entry.previous ? entry.previous->interface_name : entry.name);
 		if(std::find(declared_inputs.begin(), declared_inputs.end(), input)!=declared_inputs.end())
@@ -340,6 +406,7 @@ void InterfaceGenerator::visit(Passthrough& pass)
 		}
 	}
 
+	generated_at = nullptr;
 	nodes_to_remove.insert(&pass);
 	function_changed();
 }
@@ -476,6 +543,8 @@ ExpressionStatement& InterfaceGenerator::insert_assignment(NodePtr<Expression> t
 	auto* statement = new ExpressionStatement;
 	statement->expression = NodePtr<Expression>(assign);
 	statement_block->body.insert(statement_position, NodePtr<Statement>(statement));
+	if(generated_at)
+		PositionStamper(*generated_at).apply(*statement);
 	function_changed();
 	statement->visit(*this);
 	return *statement;

@@ -34,6 +34,8 @@ private:
 	/** The locals of a control stage's function that became the invocation's
 	element of a per-vertex output. */
 	std::unordered_set<const VariableDeclaration*> vertex_outputs;
+	/** The user's statement that the assignments being inserted stand for. */
+	const Node* generated_at = nullptr;
 	/** The names of inputs already refused, reported once. */
 	std::vector<std::string> refused_inputs;
 
@@ -72,6 +74,9 @@ private:
 	cannot be. */
 	bool check_per_vertex_read(const VariableDeclaration& output, const std::string& name, const Node&);
 	void link_to_previous(VariableDeclaration&);
+	/** Gives the input and its references the name, unless another
+	variable of the stage has it. */
+	void rename_input(VariableDeclaration&, const std::string& name);
 	/** Assigns each member of the block value to that of the block target. */
 	void assign_members(const StructDeclaration&, const NodePtr<Expression>& target, const NodePtr<Expression>& value);
 	void set_array(VariableDeclaration& decl, const VariableDeclaration& source, const std::string& interface) const;

@@ -1,5 +1,6 @@
 #include "gl/sl/transform/potential_interface_collector.h"
 #include "gl/sl/stage.h"
+#include "gl/sl/syntax_utils.h"
 
 namespace Qor {
 namespace GL {
@@ -88,8 +89,46 @@ bool PotentialInterfaceCollector::is_candidate(const VariableDeclaration& var, c
 	return true;
 }
 
+PotentialInterface* PotentialInterfaceCollector::find_handed_on(const VariableDeclaration& input) const
+{
+	std::map<std::string, PotentialInterface>& previous = stage->previous->potential_interfaces;
+	if(!input.block_declaration)
+	{
+		auto j = stage->previous->content.variables.find(input.name);
+		if(j!=stage->previous->content.variables.end() && j->second->interface=="out")
+			return nullptr;
+		auto i = previous.find(input.name);
+		return (i!=previous.end() && i->second.is_input && !i->second.in_block ? &i->second : nullptr);
+	}
+
+	// Blocks link by their block name, whatever their instances are called.
+	const std::string& block_name = input.block_declaration->block_name;
+	if(stage->previous->interface_blocks.count(get_interface_block_key("out", block_name)))
+		return nullptr;
+	for(auto& kv: previous)
+	{
+		if(!kv.second.is_input || kv.second.in_block)
+			continue;
+		for(const PotentialInterface* p=&kv.second; p; p=p->previous)
+			if(p->declaration)
+			{
+				const StructDeclaration* block = p->declaration->block_declaration;
+				if(block && block->block_name==block_name)
+					return &kv.second;
+				break;
+			}
+	}
+	return nullptr;
+}
+
 void PotentialInterfaceCollector::visit(VariableDeclaration& var)
 {
+	/* An input the stage declares may be what a passthrough of the stage
+	before hands on, under another name. */
+	if(var.interface=="in" && stage->previous && !iface_block && !starts_with_gl(var.name))
+		if(PotentialInterface* handed_on = find_handed_on(var))
+			mark_referenced(*handed_on);
+
 	VariableDeclaration& holder = (iface_block ? *iface_block : var);
 	if(is_candidate(var, holder))
 	{
@@ -111,9 +150,13 @@ void PotentialInterfaceCollector::visit(VariableReference& ref)
 	if(ref.declaration || !stage->previous)
 		return;
 	auto i = stage->previous->potential_interfaces.find(ref.name);
-	if(i==stage->previous->potential_interfaces.end())
-		return;
-	for(PotentialInterface* p=&i->second; p; p=p->previous)
+	if(i!=stage->previous->potential_interfaces.end())
+		mark_referenced(i->second);
+}
+
+void PotentialInterfaceCollector::mark_referenced(PotentialInterface& entry)
+{
+	for(PotentialInterface* p=&entry; p; p=p->previous)
 		p->referenced = true;
 }
 

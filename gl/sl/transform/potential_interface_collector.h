@@ -36,6 +36,10 @@ private:
 
 	bool is_candidate(const VariableDeclaration&, const VariableDeclaration& holder) const;
 	void forward(PotentialInterface&);
+	/** The previous stage's candidate that a passthrough there hands on to
+	this stage's input, where no output of its name or block links to it. */
+	PotentialInterface* find_handed_on(const VariableDeclaration& input) const;
+	static void mark_referenced(PotentialInterface&);
 };
 
 } // namespace SL

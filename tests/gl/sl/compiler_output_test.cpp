@@ -241,6 +241,11 @@ TEST(CompilerOutput, ConverterErrorsFailTheCompile)
 	{
 		{ OPENGL, Version(3, 2), "#pragma QOR stage(compute)\nlayout(local_size_x=1) in;\nbuffer B { uint n; };\nvoid main() { n = 1u; }\n",
 			"<string>:1: Stage compute is not supported" },
+		// What a passthrough hands on links, so only the stage is refused.
+		{ OPENGL, Version(3, 1), "#pragma QOR stage(vertex)\nout vec4 c;\nvoid main() { gl_Position = vec4(0.0); c = vec4(1.0); }\n"
+			"#pragma QOR stage(geometry)\nlayout(points) in;\nlayout(points, max_vertices=1) out;\nin vec4 c[];\n"
+			"void main() { passthrough[0]; EmitVertex(); }\n#pragma QOR stage(fragment)\nin vec4 c;\nout vec4 o;\nvoid main() { o = c; }\n",
+			"<string>:4: Stage geometry is not supported" },
 		{ OPENGL, Version(2, 0), "#pragma QOR stage(fragment)\nuniform sampler2D t;\nout vec4 c;\nvoid main() { c = vec4(textureSize(t, 0), 0.0, 1.0); }\n",
 			"<string>:4: textureSize requires GLSL 1.30" },
 		{ OPENGL, Version(2, 0), "#pragma QOR stage(fragment)\nuniform uint n;\nout vec4 c;\nvoid main() { c = vec4(float(n)); }\n",

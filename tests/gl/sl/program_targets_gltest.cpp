@@ -191,6 +191,42 @@ layout(location=0) out vec4 frag_color;
 void main() { frag_color = shade; }
 )", true, false, left_half, repeat({ 1.0f, 0.6f, 0.2f, 1.0f }, 6), { 255, 153, 51, 255 }, { 64, 38, 13, 64 } },
 
+	/* The fragment stage declares what the geometry stage's passthrough
+	hands on, which links to it by name where no location places it. */
+	{ "FragmentDeclaresWhatGeometryPassesOn", R"(
+#pragma QOR stage(vertex)
+layout(location=0) in vec2 position;
+layout(location=1) in vec4 colour;
+out vec4 tint;
+out VS { vec4 c; float a[2]; } vs;
+void main()
+{
+	gl_Position = vec4(position, 0.0, 1.0);
+	tint = colour;
+	vs.c = colour.bgra;
+	vs.a[0] = 0.5;
+	vs.a[1] = colour.a;
+}
+#pragma QOR stage(geometry)
+layout(triangles) in;
+layout(triangle_strip, max_vertices=3) out;
+in vec4 tint[];
+void main()
+{
+	for(int i=0; i<3; ++i)
+	{
+		passthrough[i];
+		EmitVertex();
+	}
+}
+#pragma QOR stage(fragment)
+in vec4 tint;
+in VS { vec4 c; float a[2]; } vs;
+layout(location=0) out vec4 frag_color;
+void main() { frag_color = vec4(tint.rg, vs.c.r, vs.a[0]+vs.a[1]*0.25); }
+)", true, false, halves, concatenate(repeat({ 0.2f, 0.6f, 1.0f, 1.0f }, 6), repeat({ 1.0f, 0.2f, 0.6f, 1.0f }, 6)),
+		{ 51, 153, 255, 191 }, { 255, 51, 153, 191 } },
+
 	// A geometry stage that emits nothing draws nothing.
 	{ "GeometryEmitsNothing", R"(
 #pragma QOR stage(vertex)

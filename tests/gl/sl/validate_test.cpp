@@ -271,6 +271,15 @@ TEST(ReferenceValidator, UnlinkedNames)
 			"main.glsl:6: Use of undeclared member 'g'" },
 		{ FS "in vec4 color;\nout vec4 frag;\nvoid main()\n{\n\tfrag = color;\n}\n",
 			"main.glsl:6: Use of unlinked input variable 'color'" },
+		// What passthrough hands on of an input nothing writes is reported at the passthrough.
+		{ VS "void main() { gl_Position = vec4(1.0); }\n#pragma QOR stage(geometry)\nlayout(points) in;\n"
+			"layout(points, max_vertices=1) out;\nin VS { vec4 c; } vs[];\nin float t[];\nvoid main()\n{\n\tpassthrough[0];\n\tEmitVertex();\n}\n"
+			FS "in VS { vec4 c; } vs;\nout vec4 frag;\nvoid main() { frag = vs.c+vec4(t); }\n",
+			"main.glsl:10: Use of unlinked input variable 't'\nmain.glsl:10: Use of unlinked input block 'vs'" },
+		{ VS "void main() { gl_Position = vec4(1.0); }\n#pragma QOR stage(tess_control)\nlayout(vertices=3) out;\n"
+			"in VS { vec4 c; } vs[];\nvoid main()\n{\n\tpassthrough;\n}\n"
+			"#pragma QOR stage(tess_eval)\nlayout(triangles) in;\nvoid main() { gl_Position = vs[0].c; }\n",
+			"main.glsl:8: Use of unlinked input block 'vs'" },
 		{ FS "out vec4 frag;\nvoid main()\n{\n\tfrag = gl_FragCoord;\n}\n", "" },
 		{ VS "in vec4 pos;\nvoid main()\n{\n\tgl_Position = pos;\n}\n", "" },
 		// A parameter's direction is no stage interface, in any stage.
@@ -686,6 +695,12 @@ TEST(StageInterfaceValidator, LinksAndOverlaps)
 		{ VS "out vec4 a;\n" MAIN "#pragma QOR stage(geometry)\nlayout(points) in;\nlayout(points, max_vertices=1) out;\n"
 			"in float a[];\n" MAIN,
 			"main.glsl:7: Mismatched type 'float' for 'in a'\nmain.glsl:2: Linked to 'out a' with type 'vec4'" },
+		// Behind a passthrough, at the output it copies, under the user's names.
+		{ VS "out vec4 a;\nout VS { vec4 b; } vs;\n" MAIN "#pragma QOR stage(geometry)\nlayout(points) in;\n"
+			"layout(points, max_vertices=1) out;\nin vec4 a[];\nvoid main() { passthrough[0]; EmitVertex(); }\n"
+			FS "flat in vec4 a;\nin VS { vec3 b; } vs;\nout vec4 c;\nvoid main()\n{\n\tc = a+vec4(vs.b, 1.0);\n}\n",
+			"main.glsl:11: Mismatched interpolation qualifier 'flat' for 'in a'\nmain.glsl:2: Linked to 'out a' qualified as ''\n"
+			"main.glsl:12: Mismatched type '_in_VS' for 'in vs'\nmain.glsl:3: Linked to 'out vs' with type '_out_VS'" },
 	});
 }
 

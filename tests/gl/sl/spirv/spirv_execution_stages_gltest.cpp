@@ -999,6 +999,49 @@ void main()
 }
 )", GL_TRIANGLES, 3, { X, 23116061, X, 43216172, X, 63316283 }, false },
 
+	/* The next stage may declare what passthrough hands on, loose or as a
+	block, whether the geometry stage declares it too (c, VS) or not (d, WS). */
+	{ "NextStageDeclaresWhatGeometryPassesOn", R"(
+#pragma QOR stage(vertex)
+out vec4 c;
+out float d;
+out VS { vec2 w; int n; } vs;
+out WS { float e; } ws;
+void main()
+{
+	int v = gl_VertexID;
+	gl_Position = pixel(v*2+1);
+	c = vec4(float(v+1), 2.0, 3.0, 4.0);
+	d = 6.0;
+	vs.w = vec2(5.0, float(v));
+	vs.n = v+7;
+	ws.e = 8.0;
+}
+#pragma QOR stage(geometry)
+layout(triangles) in;
+layout(points, max_vertices=3) out;
+in vec4 c[];
+in VS { vec2 w; int n; } vs[];
+void main()
+{
+	for(int k=0; k<3; ++k)
+	{
+		passthrough[k];
+		EmitVertex();
+	}
+}
+#pragma QOR stage(fragment)
+in vec4 c;
+in float d;
+in VS { vec2 w; int n; } vs;
+in WS { float e; } ws;
+void main()
+{
+	results[int(gl_FragCoord.x)] = uint(c.x)+uint(c.w)*10u+uint(vs.w.x)*100u+uint(vs.w.y)*1000u+uint(vs.n)*10000u+
+		uint(d)*100000u+uint(ws.e)*1000000u;
+}
+)", GL_TRIANGLES, 3, { X, 8670541, X, 8681542, X, 8692543 }, false },
+
 	/* A control stage's output declared in a function is the invocation's
 	vertex of a per-vertex output, also where later statements and a helper
 	name it, while a patch output stays one for the patch, or the array it
@@ -1059,7 +1102,9 @@ void main() { results[int(gl_FragCoord.x)] = uint(tag); }
 )", GL_PATCHES, 3, std::vector<std::uint32_t>(16, 33770814), false },
 
 	/* A control stage's passthrough copies a block member by member into
-	the invocation's vertex, an array and a struct member whole. */
+	the invocation's vertex, an array and a struct member whole; the
+	evaluation stage takes the block undeclared, or declares what it takes
+	(WS, f). */
 	{ "ControlStagePassesOnBlocks", R"(
 struct Pair { float x; vec2 y; };
 #pragma QOR stage(vertex)
@@ -1085,6 +1130,8 @@ void main()
 )" EVERY_SHAPE_CONTROL_LEVELS R"(
 #pragma QOR stage(tess_eval)
 layout(triangles, equal_spacing) in;
+in WS { float e; } ws[];
+in float f[];
 void main()
 {
 	gl_Position = gl_TessCoord.x*gl_in[0].gl_Position+gl_TessCoord.y*gl_in[1].gl_Position+gl_TessCoord.z*gl_in[2].gl_Position;

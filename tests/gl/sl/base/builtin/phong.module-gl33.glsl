@@ -83,6 +83,7 @@ layout(location=6) out vec4 _vs_out_texcoord;
 void main()
 {
   standard_transform();
+
   _vs_out_texcoord = texcoord;
 }
 #pragma QOR stage(fragment)

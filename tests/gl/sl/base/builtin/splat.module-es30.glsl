@@ -87,8 +87,11 @@ layout(location=9) out vec4 _vs_out_weight;
 void main()
 {
   standard_transform();
+
   _vs_out_group = group;
+#line 69 2
   _vs_out_texcoord = texcoord;
+#line 69 2
   _vs_out_weight = weight;
 }
 #pragma QOR stage(fragment)

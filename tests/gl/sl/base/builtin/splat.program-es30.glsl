@@ -52,8 +52,11 @@ void main()
   world_normal = normalize(world_obj_normal_matrix*normal);
 #line 57 2
   world_look_dir = normalize(world_vertex.xyz-world_eye_matrix[3].xyz);
+#line 69 2
   _vs_out_group = group;
+#line 69 2
   _vs_out_texcoord = texcoord;
+#line 69 2
   _vs_out_weight = weight;
   gl_Position.z = gl_Position.z*2.0-gl_Position.w;
 }

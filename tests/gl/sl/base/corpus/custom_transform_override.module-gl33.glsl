@@ -66,7 +66,9 @@ void main()
   gl_Position = clip_eye_matrix*eye_vertex;
 #line 58 4
   fog_coord = eye_vertex.z;
+#line 69 4
   _vs_out_color = color;
+#line 69 4
   _vs_out_texcoord = texcoord;
 }
 #pragma QOR stage(fragment)

@@ -24,9 +24,10 @@ void main()
 {
   for(int i = 0; i<3; ++i)
   {
+
     gl_Position = gl_in[i].gl_Position;
+#line 13 1
     _gs_out_tint = tint[i];
-#line 14 1
     EmitVertex();
   }
 }

@@ -26,7 +26,9 @@ void main()
 {
   for(int i = 0; i<3; ++i)
   {
+
     gl_Position = gl_in[i].gl_Position;
+#line 13 1
     _gs_out_tint = tint[i];
     gl_Position.z = gl_Position.z*2.0-gl_Position.w;
 #line 14 1

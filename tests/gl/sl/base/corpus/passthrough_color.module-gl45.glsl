@@ -34,6 +34,7 @@ void main()
 {
   gl_Position = clip_eye_matrix*(eye_world_matrix*(world_obj_matrix*vertex));
   _vs_out_color = color;
+#line 7 1
   _vs_out_texcoord = texcoord;
 }
 #pragma QOR stage(fragment)

@@ -29,6 +29,7 @@ void main()
 {
   gl_Position = clip_eye_matrix*(eye_world_matrix*(world_obj_matrix*vertex));
   _vs_out_color = color;
+#line 7 1
   _vs_out_texcoord = texcoord;
   gl_Position.z = gl_Position.z*2.0-gl_Position.w;
 }

@@ -35,6 +35,7 @@ void main()
   world_vertex = world_obj_matrix*vertex;
 
   gl_Position = clip_eye_matrix*(eye_world_matrix*world_vertex);
+#line 69 4
   _vs_out_texcoord = texcoord;
   gl_Position.z = gl_Position.z*2.0-gl_Position.w;
 }

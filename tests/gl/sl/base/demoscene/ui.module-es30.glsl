@@ -51,6 +51,7 @@ void main()
   world_vertex = get_vertex_transform()*vertex;
 
   gl_Position = clip_eye_matrix*(eye_world_matrix*world_vertex);
+#line 69 3
   _vs_out_texcoord = texcoord;
 }
 #pragma QOR stage(fragment)
