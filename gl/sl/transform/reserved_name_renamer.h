@@ -17,7 +17,8 @@ parameters, functions, types, members of structs that no interface uses) is
 renamed, the same way in every stage, when any version or driver reserves
 it; what it binds by name (inputs, outputs, uniforms, buffers, blocks and
 their members) is refused with an error at its declaration when the output's
-version reserves it. */
+version reserves it.  An in or out block without instance name whose partner
+in the stage before or after has one is given one too. */
 class ReservedNameRenamer
 {
 private:
