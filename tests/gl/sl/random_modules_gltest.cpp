@@ -153,6 +153,14 @@ TEST(RandomModuleSeedsTest, SeedsThatFoundFaults)
 	options.scoping_names = false;
 	for(std::uint32_t s: { 300113u, 7002580u, 13002557u })
 		check_seeds(s, 1, options);
+	// With every shape, as scripts/sl-random-modules writes them:
+	// 14000005: a helper's local named like a part of a split global took its place.
+	// 14000273: a constant-true if's local, hiding a helper, hoisted beside a call of it.
+	// 14000006, 14000133: a block named in one stage only, read per vertex or not.
+	// 14000182: a block handed on by passthrough as one assignment, which GLSL has not.
+	// 14000087: a fragment stage declaring the block a passthrough hands on.
+	for(std::uint32_t s: { 14000005u, 14000273u, 14000006u, 14000133u, 14000182u, 14000087u })
+		check_seeds(s, 1, QorTest::every_shape());
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomModulesTest, testing::Range<std::uint32_t>(0, 12),
