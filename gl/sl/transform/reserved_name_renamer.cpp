@@ -163,8 +163,8 @@ public:
 /** Names the in and out blocks without instance name whose partner in the
 stage before or after has one: a driver may match a block to its partner by
 its name only when both or neither have an instance name, and locations make
-it look for the form of the other side.  A name the stage declares nowhere
-leaves every reference as it was. */
+it look for the form of the other side.  The name is one the stage declares
+nowhere, so that no reference comes to mean another variable. */
 std::vector<VariableDeclaration*> name_blocks_after_partners(Stage& stage)
 {
 	std::set<std::string> names;
@@ -421,6 +421,8 @@ void ReservedNameRenamer::rename(Stage& stage)
 	}
 
 	std::vector<VariableDeclaration*> named_blocks = name_blocks_after_partners(stage);
+	for(const VariableDeclaration* block: named_blocks)
+		taken.insert(block->name);
 	DeclarationRenamer declarations(bound, [this](const std::string& name) -> const std::string*
 		{ return (needs_new_name(name) ? &get_new_name(name) : nullptr); });
 	stage.content.visit(declarations);
