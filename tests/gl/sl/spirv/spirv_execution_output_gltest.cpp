@@ -286,6 +286,26 @@ void main()
 )",
 		// f gives 1450 + 121.
 		{ 1567, 1003 }, SHADOWED_NAMES },
+	// The temporaries that hold a target's index and a matrix's columns do
+	// not hide functions of their names called after them.
+	{ "temporaries beside functions of their names", R"(
+int k;
+int g() { k += 1; return k; }
+int _eval(int v) { if(v > 0) return v*2; return v; }
+int _temp(int v) { if(v > 0) return v*3; return v; }
+void main()
+{
+  k = ia[3];
+  results[g()] = uint(g()*10);
+  mat3 m3 = mat3(float(ia[0]));
+  m3[0][1] = fa[0];
+  mat2 m = mat2(m3*2.0);
+  results[4] = uint(m[0][0]*10.0 + m[0][1]);
+  results[5] = uint(_eval(ia[0]));
+  results[6] = uint(_temp(ia[2]));
+}
+)",
+		{ X, 20, X, X, 63, 6, 36 }, SHADOWED_NAMES },
 	// A branch whose condition folds goes into the enclosing block, where
 	// its locals would hide the functions called after it.
 	{ "locals of a folded branch named like functions and built-ins", R"(

@@ -266,10 +266,10 @@ vec3 cooktorrance_environment(vec3 normal, vec3 look, vec3 base_color, float met
   vec3 k_diff = (1.0-k_spec)*(1.0-metalness);
   if(use_image_based_lighting)
   {
+    mat4 _temp_2 = env_world_matrix;
     mat4 _temp = env_world_matrix;
-    mat4 _temp_1 = env_world_matrix;
 #line 68 6
-    return texture(irradiance_map, mat3(_temp[0].xyz, _temp[1].xyz, _temp[2].xyz)*normal).rgb*base_color*k_diff+textureLod(environment_map, mat3(_temp_1[0].xyz, _temp_1[1].xyz, _temp_1[2].xyz)*reflect(look, normal), (2.0-roughness)*roughness*float(textureQueryLevels(environment_map)-1)).rgb*k_spec;
+    return texture(irradiance_map, mat3(_temp_2[0].xyz, _temp_2[1].xyz, _temp_2[2].xyz)*normal).rgb*base_color*k_diff+textureLod(environment_map, mat3(_temp[0].xyz, _temp[1].xyz, _temp[2].xyz)*reflect(look, normal), (2.0-roughness)*roughness*float(textureQueryLevels(environment_map)-1)).rgb*k_spec;
   }
   else
     return (k_diff*base_color+k_spec)*ambient_color.rgb;
