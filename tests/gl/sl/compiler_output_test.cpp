@@ -517,6 +517,25 @@ TEST(CompilerOutput, FragmentVariablesAgreeWithGlslang)
 		"\tc = vec4(x);\n", rows, targets);
 }
 
+// GLSL for OpenGL has no specialisation constants: unspecialised, they are the constants they are declared as.
+TEST(CompilerOutput, UnspecialisedConstantsAreGlslConstants)
+{
+	const char text[] = "#pragma QOR stage(vertex)\nlayout(constant_id=3) const int K = 2;\nlayout(constant_id=auto) const bool B = true;\n"
+		"uniform int u;\nvoid main()\n{\n\tfloat w[K];\n\tw[0] = float(u);\n\tw[1] = float(u*K);\n"
+		"\tgl_Position = vec4(float(K), B ? 1.0 : 0.0, w[1], 1.0);\n}\n";
+	for(GraphicsApi api: { OPENGL, OPENGL_ES })
+	{
+		SCOPED_TRACE(api==OPENGL_ES ? "ES" : "GL");
+		Compiler compiler(Features::from_api_version(api, Version(3, api==OPENGL ? 3 : 0)));
+		compiler.set_source(text, "<string>");
+		compiler.compile(Compiler::PROGRAM);
+		std::string glsl = compiler.get_stage_glsl(Stage::VERTEX);
+		EXPECT_EQ(std::string::npos, glsl.find("constant_id")) << glsl;
+		GlslangResult result = run_glslang({ { ".vert", glsl } });
+		EXPECT_EQ(0, result.status) << result.log << glsl;
+	}
+}
+
 TEST(CompilerOutput, StorageBlocksWhereTheTargetHasThem)
 {
 	const TargetHeader rows[] =
