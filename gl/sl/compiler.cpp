@@ -135,6 +135,13 @@ void Compiler::compile(Mode mode)
 
 	remove_empty_stages();
 
+	/* GLSL for OpenGL has no specialisation constants: without values they
+	keep their initialisers, and only lose their ids once optimised as in the
+	module, so that a program is the same built from the module's text. */
+	if(mode==PROGRAM && !specialized)
+		for(Stage& stage: module->stages)
+			ConstantSpecializer().apply(stage, spec_values);
+
 	// GLSL without array initialisers gets the source's copies in pieces, once
 	// the optimiser has made its own.
 	if(mode==PROGRAM)

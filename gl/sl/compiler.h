@@ -35,7 +35,8 @@ public:
 	{
 		/** Resolved, validated and optimised, still target-neutral. */
 		MODULE = 0,
-		/** GLSL for one OpenGL program; the only mode after specialize. */
+		/** GLSL for one OpenGL program, whose specialization constants are
+		plain constants; the only mode after specialize. */
 		PROGRAM = 1,
 		SPIRV = 2
 	};

@@ -90,15 +90,28 @@ const FunctionVersion function_versions[] =
 struct VariableVersion
 {
 	const char* name;
+	/** The stage whose variable of the name it is; SHARED for every stage. */
+	Stage::Type stage;
 	Version es;
 	Version other;
 };
 
+/* Variables of a stage that needs a later version itself, such as those of
+tessellation, come with the stage. */
 const VariableVersion variable_versions[] =
 {
-	{ "gl_VertexID", Version(3, 0), Version(1, 30) },
-	{ "gl_InstanceID", Version(3, 0), Version(1, 40) },
-	{ "gl_ClipDistance", NEVER, Version(1, 30) }
+	{ "gl_VertexID", Stage::SHARED, Version(3, 0), Version(1, 30) },
+	{ "gl_InstanceID", Stage::SHARED, Version(3, 0), Version(1, 40) },
+	{ "gl_ClipDistance", Stage::SHARED, NEVER, Version(1, 30) },
+	// Geometry instancing came after geometry stages.
+	{ "gl_InvocationID", Stage::GEOMETRY, Version(3, 20), Version(4, 0) },
+	{ "gl_PointCoord", Stage::FRAGMENT, Version(1, 0), Version(1, 20) },
+	{ "gl_PrimitiveID", Stage::FRAGMENT, Version(3, 20), Version(1, 50) },
+	{ "gl_SampleID", Stage::FRAGMENT, Version(3, 20), Version(4, 0) },
+	{ "gl_SamplePosition", Stage::FRAGMENT, Version(3, 20), Version(4, 0) },
+	{ "gl_Layer", Stage::FRAGMENT, Version(3, 20), Version(4, 30) },
+	// OpenGL ES 2.0 writes depth only with an extension.
+	{ "gl_FragDepth", Stage::FRAGMENT, Version(3, 0), Version(1, 10) }
 };
 
 /** The operators of integers alone, which came with their integer types. */
@@ -123,6 +136,21 @@ bool matches(ArgumentFilter filter, const FunctionCall& call)
 		return false;
 	bool float_values = (get_scalar_kind(*call.arguments.front())==BasicTypeDeclaration::FLOAT);
 	return float_values==(filter==FLOAT_BOOL_SELECT);
+}
+
+bool holds_struct(const StructDeclaration& strct)
+{
+	for(const NodePtr<Statement>& s: strct.members.body)
+		if(const auto* member = dynamic_cast<const VariableDeclaration*>(s.get()))
+			if(as_struct_type(get_ultimate_base_type(member->type_declaration)))
+				return true;
+	return false;
+}
+
+bool is_array(TypeDeclaration* type)
+{
+	const BasicTypeDeclaration* basic = as_basic_type(type);
+	return basic && basic->kind==BasicTypeDeclaration::ARRAY;
 }
 
 bool begins_with(const std::string& text, const std::string& prefix)
@@ -303,11 +331,22 @@ bool StructuralFeatureConverter::check_interface_type(const VariableDeclaration&
 		return met;
 	};
 	bool integer = holds_integer(type);
-	if(as_struct_type(type))
+	if(const StructDeclaration* strct = as_struct_type(type))
 	{
-		// GLSL ES passes no loose struct holding an array between stages; a block member may be one.
-		if(need(what, Version(3, 0), Version(1, 50)) && is_es() && !block && Detail::holds_array(type))
-			need(what+" holding an array", NEVER, NEVER);
+		/* GLSL ES passes no loose struct holding an array between stages, nor
+		one holding a struct into a stage or out of a vertex stage, nor arrays of
+		structs between vertex and fragment stages, where no array is implied
+		per vertex; a block member may be any of them. */
+		if(need(what, Version(3, 0), Version(1, 50)) && is_es() && !block)
+		{
+			bool vertex_fragment = (interface=="in" ? stage->type==Stage::FRAGMENT : stage->type==Stage::VERTEX);
+			if(Detail::holds_array(type))
+				need(what+" holding an array", NEVER, NEVER);
+			else if(holds_struct(*strct) && (interface=="in" || stage->type==Stage::VERTEX))
+				need(what+" holding a struct", NEVER, NEVER);
+			else if(vertex_fragment && is_array(var.type_declaration))
+				need(format("%s array %s of type %s", (interface=="in" ? "input" : "output"), var.name, strct->name), NEVER, NEVER);
+		}
 	}
 	else if(integer)
 		need(what, Version(3, 0), Version(1, 30));
@@ -405,7 +444,8 @@ void StructuralFeatureConverter::convert_interface_block(VariableDeclaration& va
 	}
 	if(named)
 	{
-		report(var.name, "ARB_uniform_buffer_object required for interface block instances", &var);
+		report(var.name, (is_es() ? "Interface block instances require GLSL 3.00" :
+			"ARB_uniform_buffer_object required for interface block instances"), &var);
 		return;
 	}
 
@@ -594,7 +634,7 @@ void StructuralFeatureConverter::check_builtin_variable(const std::string& name,
 	if(in_builtin)
 		return;
 	for(const VariableVersion& v: variable_versions)
-		if(name==v.name)
+		if(name==v.name && (v.stage==Stage::SHARED || v.stage==stage->type))
 			require(name, v.es, v.other, nullptr, (node.source>0 ? &node : nullptr));
 }
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <functional>
 #include <future>
 #include <gtest/gtest.h>
@@ -78,6 +79,66 @@ std::string strip_lines(const std::string& text)
 		start = end+1;
 	}
 	return result;
+}
+
+/** A statement, what it uses and the versions that have it on ES and on
+desktop GL (null for none). */
+struct VersionRow
+{
+	const char* statement;
+	const char* what;
+	const char* es;
+	const char* other;
+};
+
+/** Each statement on each target: where glslangValidator takes it in a
+shader of that target's own version, the compiler's output of the module
+takes it too; elsewhere the compiler refuses it at its line, naming the
+version.  The body holds the statement and then what only the module's
+stage adds. */
+template<std::size_t N, std::size_t M>
+void check_versions_with_glslang(Stage::Type stage, const std::string& module_head, const std::string& body,
+	const std::string& module_tail, const VersionRow (&rows)[N], const TargetHeader (&targets)[M])
+{
+	const char* suffix = (stage==Stage::VERTEX ? ".vert" : ".frag");
+	// glslangValidator is slow to start: the module's own text for every target at once.
+	std::vector<std::future<GlslangResult>> own_runs;
+	for(const auto& row: rows)
+		for(const auto& target: targets)
+		{
+			std::string text = target.header+format(body, row.statement, "");
+			own_runs.push_back(std::async(std::launch::async, [text, suffix]{ return run_glslang({ { suffix, text } }); }));
+		}
+
+	std::size_t run = 0;
+	for(const auto& row: rows)
+		for(const auto& target: targets)
+		{
+			SCOPED_TRACE(format("%s on %s %d.%d", row.statement, (target.api==OPENGL_ES ? "ES" : "GL"), target.api_version.major,
+				target.api_version.minor));
+			GlslangResult own = own_runs[run++].get();
+			Compiler compiler(Features::from_api_version(target.api, target.api_version));
+			std::string head = format("#pragma QOR stage(%s)\n", Stage::get_stage_name(stage))+module_head;
+			compiler.set_source(head+format(body, row.statement, module_tail), "<string>");
+			std::string report = what_of([&] { compiler.compile(Compiler::PROGRAM); });
+			if(own.status==0)
+			{
+				EXPECT_EQ("(no exception)", report);
+				if(report!="(no exception)")
+					continue;
+				std::string glsl = compiler.get_stage_glsl(stage);
+				GlslangResult result = run_glslang({ { suffix, glsl } });
+				EXPECT_EQ(0, result.status) << result.log << glsl;
+			}
+			else
+			{
+				auto statement = body.begin()+static_cast<std::ptrdiff_t>(body.find("%s"));
+				auto line = 1+std::count(head.begin(), head.end(), '\n')+std::count(body.begin(), statement, '\n');
+				const char* version = (target.api==OPENGL_ES ? row.es : row.other);
+				EXPECT_EQ(version ? format("<string>:%d: %s requires GLSL %s", line, row.what, version) :
+					format("<string>:%d: %s is not supported by GLSL ES", line, row.what), report) << own.log;
+			}
+		}
 }
 
 } // namespace
@@ -302,6 +363,24 @@ TEST(CompilerOutput, ConverterErrorsFailTheCompile)
 			"#pragma QOR stage(fragment)\nin R r;\nout vec4 c;\nvoid main() { c = vec4(r.s[1], r.t, 1.0); }\n",
 			"<string>:3: output r of type R holding an array is not supported by GLSL ES\n"
 			"<string>:6: input r of type R holding an array is not supported by GLSL ES" },
+		// Nor a struct holding a struct out of a vertex stage or into any, nor arrays of structs between vertex and fragment.
+		{ OPENGL_ES, Version(3, 2), "struct T { float a; };\nstruct S { T t; float b; };\n#pragma QOR stage(vertex)\nout S s;\n"
+			"void main() { gl_Position = vec4(0.0); s.t.a = 1.0; s.b = 0.5; }\n"
+			"#pragma QOR stage(fragment)\nin S s;\nout vec4 c;\nvoid main() { c = vec4(s.t.a, s.b, 0.0, 1.0); }\n",
+			"<string>:4: output s of type S holding a struct is not supported by GLSL ES\n"
+			"<string>:7: input s of type S holding a struct is not supported by GLSL ES" },
+		{ OPENGL_ES, Version(3, 0), "struct S { vec2 a; float b; };\n#pragma QOR stage(vertex)\nout S s[2];\n"
+			"void main() { gl_Position = vec4(0.0); s[0] = S(vec2(1.0), 0.5); s[1] = S(vec2(0.0), 1.0); }\n"
+			"#pragma QOR stage(fragment)\nout vec4 c;\nvoid main() { c = vec4(s[1].a, s[0].b, 1.0); }\n",
+			"<string>:3: output array s of type S is not supported by GLSL ES" },
+		// Between later stages only the input is refused.
+		{ OPENGL_ES, Version(3, 2), "struct T { float a; };\nstruct S { T t; float b; };\n#pragma QOR stage(vertex)\n"
+			"void main() { gl_Position = vec4(0.0); }\n#pragma QOR stage(tess_control)\nlayout(vertices=1) out;\nout S s[];\n"
+			"void main() { gl_out[gl_InvocationID].gl_Position = gl_in[gl_InvocationID].gl_Position; s[gl_InvocationID].t.a = 1.0; "
+			"s[gl_InvocationID].b = 0.5; gl_TessLevelOuter[0] = 1.0; gl_TessLevelOuter[1] = 1.0; gl_TessLevelOuter[2] = 1.0; "
+			"gl_TessLevelInner[0] = 1.0; }\n#pragma QOR stage(tess_eval)\nlayout(triangles) in;\nin S s[];\n"
+			"void main() { gl_Position = vec4(s[0].t.a, s[1].b, 0.0, 1.0); }\n",
+			"<string>:11: input s of type S[] holding a struct is not supported by GLSL ES" },
 		// Nor storage blocks: their members are no loose variables, as a uniform block's are.
 		{ OPENGL, Version(3, 3), storage_block_text, "<string>:2: Storage block 'Data' requires GLSL 4.30" },
 		{ OPENGL, Version(2, 1), storage_block_text, "<string>:2: Storage block 'Data' requires GLSL 4.30" },
@@ -357,7 +436,10 @@ TEST(CompilerOutput, ConverterErrorsFailTheCompile)
 		{ OPENGL, Version(3, 0), "layout(binding=1) uniform Params { vec4 tint; } params;\n#pragma QOR stage(vertex)\nvoid main() { gl_Position = params.tint; }\n",
 			"<string>:1: ARB_uniform_buffer_object required for interface block instances\n<string>:1: Layout qualifiers require GLSL 1.40" },
 		{ OPENGL_ES, Version(2, 0), "layout(binding=1) uniform Params { vec4 tint; } params;\n#pragma QOR stage(vertex)\nvoid main() { gl_Position = params.tint; }\n",
-			"<string>:1: ARB_uniform_buffer_object required for interface block instances\n<string>:1: Layout qualifiers require GLSL 3.00" }
+			"<string>:1: Interface block instances require GLSL 3.00\n<string>:1: Layout qualifiers require GLSL 3.00" },
+		{ OPENGL, Version(3, 3), "#pragma QOR stage(vertex)\nvoid main() { gl_Position = vec4(0.0); }\n#pragma QOR stage(geometry)\n"
+			"layout(points) in;\nlayout(points, max_vertices=1) out;\nvoid main()\n{\n\tgl_Position = vec4(float(gl_InvocationID));\n\tEmitVertex();\n}\n",
+			"<string>:8: gl_InvocationID requires GLSL 4.00" }
 	};
 	for(const Row& row: rows)
 	{
@@ -377,13 +459,7 @@ TEST(CompilerOutput, ConverterErrorsFailTheCompile)
 // Operators of integers and the vertex and instance numbers came with later versions.
 TEST(CompilerOutput, IntegerOperatorsAndVertexNumbersAgreeWithGlslang)
 {
-	const struct
-	{
-		const char* statement;
-		const char* what;
-		const char* es;
-		const char* other;
-	} rows[] =
+	const VersionRow rows[] =
 	{
 		{ "i = i%u;", "Operator '%'", "3.00", "1.30" },
 		{ "i %= u;", "Operator '%='", "3.00", "1.30" },
@@ -405,43 +481,59 @@ TEST(CompilerOutput, IntegerOperatorsAndVertexNumbersAgreeWithGlslang)
 		{ OPENGL_ES, Version(2, 0), "#version 100\n" },
 		{ OPENGL_ES, Version(3, 0), "#version 300 es\n" }
 	};
-	const std::string body = "uniform int u;\nvoid main()\n{\n\tint i = u;\n\t%s\n\tgl_Position = vec4(float(i));\n}\n";
+	check_versions_with_glslang(Stage::VERTEX, "",
+		"uniform int u;\nvoid main()\n{\n\tint i = u;\n\t%s\n\tgl_Position = vec4(float(i));\n%s}\n", "", rows, targets);
+}
 
-	// glslangValidator is slow to start: the module's own text for every target at once.
-	std::vector<std::future<GlslangResult>> own_runs;
-	for(const auto& row: rows)
-		for(const auto& target: targets)
-		{
-			std::string text = target.header+format(body, row.statement);
-			own_runs.push_back(std::async(std::launch::async, [text]{ return run_glslang({ { ".vert", text } }); }));
-		}
+// A fragment stage's built-in variables came with later versions than the stage.
+TEST(CompilerOutput, FragmentVariablesAgreeWithGlslang)
+{
+	const VersionRow rows[] =
+	{
+		{ "x = gl_PointCoord.x;", "gl_PointCoord", "1.00", "1.20" },
+		{ "x = float(gl_PrimitiveID);", "gl_PrimitiveID", "3.20", "1.50" },
+		{ "x = float(gl_SampleID);", "gl_SampleID", "3.20", "4.00" },
+		{ "x = gl_SamplePosition.y;", "gl_SamplePosition", "3.20", "4.00" },
+		{ "x = float(gl_Layer);", "gl_Layer", "3.20", "4.30" },
+		{ "gl_FragDepth = x;", "gl_FragDepth", "3.00", "1.10" }
+	};
+	const TargetHeader targets[] =
+	{
+		{ OPENGL, Version(2, 0), "#version 110\n" },
+		{ OPENGL, Version(2, 1), "#version 120\n" },
+		{ OPENGL, Version(3, 1), "#version 140\n" },
+		{ OPENGL, Version(3, 2), "#version 150\n" },
+		{ OPENGL, Version(3, 3), "#version 330\n" },
+		{ OPENGL, Version(4, 0), "#version 400\n" },
+		{ OPENGL, Version(4, 2), "#version 420\n" },
+		{ OPENGL, Version(4, 3), "#version 430\n" },
+		{ OPENGL_ES, Version(2, 0), "#version 100\nprecision mediump float;\n" },
+		{ OPENGL_ES, Version(3, 0), "#version 300 es\nprecision mediump float;\n" },
+		{ OPENGL_ES, Version(3, 1), "#version 310 es\nprecision mediump float;\n" },
+		{ OPENGL_ES, Version(3, 2), "#version 320 es\nprecision mediump float;\n" }
+	};
+	// The module's stage writes its colour, so that the statement stays.
+	check_versions_with_glslang(Stage::FRAGMENT, "out vec4 c;\n", "void main()\n{\n\tfloat x = 0.5;\n\t%s\n%s}\n",
+		"\tc = vec4(x);\n", rows, targets);
+}
 
-	std::size_t run = 0;
-	for(const auto& row: rows)
-		for(const auto& target: targets)
-		{
-			SCOPED_TRACE(format("%s on %s %d.%d", row.statement, (target.api==OPENGL_ES ? "ES" : "GL"), target.api_version.major,
-				target.api_version.minor));
-			GlslangResult own = own_runs[run++].get();
-			Compiler compiler(Features::from_api_version(target.api, target.api_version));
-			compiler.set_source("#pragma QOR stage(vertex)\n"+format(body, row.statement), "<string>");
-			std::string report = what_of([&] { compiler.compile(Compiler::PROGRAM); });
-			if(own.status==0)
-			{
-				EXPECT_EQ("(no exception)", report);
-				if(report!="(no exception)")
-					continue;
-				std::string glsl = compiler.get_stage_glsl(Stage::VERTEX);
-				GlslangResult result = run_glslang({ { ".vert", glsl } });
-				EXPECT_EQ(0, result.status) << result.log << glsl;
-			}
-			else
-			{
-				const char* version = (target.api==OPENGL_ES ? row.es : row.other);
-				EXPECT_EQ(version ? format("<string>:6: %s requires GLSL %s", row.what, version) :
-					format("<string>:6: %s is not supported by GLSL ES", row.what), report) << own.log;
-			}
-		}
+// GLSL for OpenGL has no specialisation constants: unspecialised, they are the constants they are declared as.
+TEST(CompilerOutput, UnspecialisedConstantsAreGlslConstants)
+{
+	const char text[] = "#pragma QOR stage(vertex)\nlayout(constant_id=3) const int K = 2;\nlayout(constant_id=auto) const bool B = true;\n"
+		"uniform int u;\nvoid main()\n{\n\tfloat w[K];\n\tw[0] = float(u);\n\tw[1] = float(u*K);\n"
+		"\tgl_Position = vec4(float(K), B ? 1.0 : 0.0, w[1], 1.0);\n}\n";
+	for(GraphicsApi api: { OPENGL, OPENGL_ES })
+	{
+		SCOPED_TRACE(api==OPENGL_ES ? "ES" : "GL");
+		Compiler compiler(Features::from_api_version(api, Version(3, api==OPENGL ? 3 : 0)));
+		compiler.set_source(text, "<string>");
+		compiler.compile(Compiler::PROGRAM);
+		std::string glsl = compiler.get_stage_glsl(Stage::VERTEX);
+		EXPECT_EQ(std::string::npos, glsl.find("constant_id")) << glsl;
+		GlslangResult result = run_glslang({ { ".vert", glsl } });
+		EXPECT_EQ(0, result.status) << result.log << glsl;
+	}
 }
 
 TEST(CompilerOutput, StorageBlocksWhereTheTargetHasThem)
