@@ -389,6 +389,10 @@ void InterfaceGenerator::visit(Passthrough& pass)
 		if(!source->type_declaration && entry.previous && entry.previous->declaration)
 			source = entry.previous->declaration;
 		const StructDeclaration* block = source->block_declaration;
+		// An output an earlier passthrough made is not bound yet either.
+		auto copied = copied_blocks.find(source);
+		if(!block && copied!=copied_blocks.end())
+			block = copied->second;
 
 		if(entry.declaration->interface!="out")
 			entry.declaration = generate_interface(*source, "out", entry.interface_name);
@@ -511,6 +515,7 @@ void InterfaceGenerator::set_array(VariableDeclaration& decl, const VariableDecl
 void InterfaceGenerator::generate_block_type(VariableDeclaration& decl, const VariableDeclaration& var, const std::string& interface, const std::string& name)
 {
 	const std::string& block_name = var.block_declaration->block_name;
+	copied_blocks[&decl] = var.block_declaration;
 	NodePtr<StructDeclaration> strct(var.block_declaration->clone());
 	strct->name = format("_%s_%s", interface, block_name);
 	decl.type = strct->name;

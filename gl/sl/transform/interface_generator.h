@@ -1,6 +1,7 @@
 #ifndef QOR_GL_SL_TRANSFORM_INTERFACE_GENERATOR_H
 #define QOR_GL_SL_TRANSFORM_INTERFACE_GENERATOR_H
 
+#include <map>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -38,6 +39,9 @@ private:
 	const Node* generated_at = nullptr;
 	/** The names of inputs already refused, reported once. */
 	std::vector<std::string> refused_inputs;
+	/** The user's block each block declaration of this run copies, which
+	is bound only later. */
+	std::map<const VariableDeclaration*, const StructDeclaration*> copied_blocks;
 
 public:
 	void apply(Stage&);

@@ -1042,6 +1042,29 @@ void main()
 }
 )", GL_TRIANGLES, 3, { X, 8670541, X, 8681542, X, 8692543 }, false },
 
+	/* A block the vertex stage writes without instance name, which the
+	geometry stage reads per vertex: passthrough in a helper and again in main
+	copies it member by member each time. */
+	{ "GeometryPassesOnUnnamedBlockFromSeveralFunctions", R"(
+#pragma QOR stage(vertex)
+out VS { flat int va; };
+void main() { gl_Position = pixel(gl_VertexID*2+1); va = gl_VertexID+1; }
+#pragma QOR stage(geometry)
+layout(triangles) in;
+layout(points, max_vertices=3) out;
+in VS { flat int va; } vs[];
+void e(int k) { passthrough[k]; EmitVertex(); }
+void main()
+{
+	passthrough[0];
+	EmitVertex();
+	e(1);
+	e(2);
+}
+#pragma QOR stage(fragment)
+void main() { results[int(gl_FragCoord.x)] = uint(vs.va); }
+)", GL_TRIANGLES, 3, { X, 1, X, 2, X, 3 }, false },
+
 	/* A control stage's output declared in a function is the invocation's
 	vertex of a per-vertex output, also where later statements and a helper
 	name it, while a patch output stays one for the patch, or the array it
