@@ -105,9 +105,12 @@ PotentialInterface* PotentialInterfaceCollector::find_handed_on(const VariableDe
 	const std::string& block_name = input.block_declaration->block_name;
 	if(stage->previous->interface_blocks.count(get_interface_block_key("out", block_name)))
 		return nullptr;
+	/* Where the stage before declares the block itself, its passthrough hands
+	on that input, not the entry forwarded under the writer's instance name. */
+	bool declared = stage->previous->interface_blocks.count(get_interface_block_key("in", block_name));
 	for(auto& kv: previous)
 	{
-		if(!kv.second.is_input || kv.second.in_block)
+		if(!kv.second.is_input || kv.second.in_block || (declared && !kv.second.declaration))
 			continue;
 		for(const PotentialInterface* p=&kv.second; p; p=p->previous)
 			if(p->declaration)

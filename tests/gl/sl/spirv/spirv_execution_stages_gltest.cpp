@@ -1044,7 +1044,8 @@ void main()
 
 	/* A block the vertex stage writes without instance name, which the
 	geometry stage reads per vertex: passthrough in a helper and again in main
-	copies it member by member each time. */
+	copies it member by member each time, and the next stage may take it
+	undeclared, declare it without instance name (VS) or under another (WS). */
 	{ "GeometryPassesOnUnnamedBlockFromSeveralFunctions", R"(
 #pragma QOR stage(vertex)
 out VS { flat int va; };
@@ -1064,6 +1065,30 @@ void main()
 #pragma QOR stage(fragment)
 void main() { results[int(gl_FragCoord.x)] = uint(vs.va); }
 )", GL_TRIANGLES, 3, { X, 1, X, 2, X, 3 }, false },
+
+	{ "NextStageDeclaresUnnamedBlockGeometryPassesOn", R"(
+#pragma QOR stage(vertex)
+out VS { flat int va; };
+out WS { float wb; };
+void main() { gl_Position = pixel(gl_VertexID*2+1); va = gl_VertexID+1; wb = float(gl_VertexID+4); }
+#pragma QOR stage(geometry)
+layout(triangles) in;
+layout(points, max_vertices=3) out;
+in VS { flat int va; } vs[];
+in WS { float wb; } ws[];
+void main()
+{
+	for(int k=0; k<3; ++k)
+	{
+		passthrough[k];
+		EmitVertex();
+	}
+}
+#pragma QOR stage(fragment)
+in VS { flat int va; };
+in WS { float wb; } w;
+void main() { results[int(gl_FragCoord.x)] = uint(va)+uint(w.wb)*10u; }
+)", GL_TRIANGLES, 3, { X, 41, X, 52, X, 63 }, false },
 
 	/* A control stage's output declared in a function is the invocation's
 	vertex of a per-vertex output, also where later statements and a helper
