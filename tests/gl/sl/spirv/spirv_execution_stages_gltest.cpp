@@ -1090,6 +1090,39 @@ in WS { float wb; } w;
 void main() { results[int(gl_FragCoord.x)] = uint(va)+uint(w.wb)*10u; }
 )", GL_TRIANGLES, 3, { X, 41, X, 52, X, 63 }, false },
 
+	/* Likewise into a control invocation's vertex, which the evaluation
+	stage may declare (VS) or take undeclared (WS). */
+	{ "ControlPassesOnUnnamedBlocks", R"(
+#pragma QOR stage(vertex)
+out VS { flat int va; };
+out WS { float wb; };
+void main()
+{
+	gl_Position = vec4(gl_VertexID==1 ? 3.0 : -1.0, gl_VertexID==2 ? 3.0 : -1.0, 0.5, 1.0);
+	va = gl_VertexID+1;
+	wb = float(gl_VertexID+4);
+}
+#pragma QOR stage(tess_control)
+layout(vertices=3) out;
+in VS { flat int va; } vs[];
+in WS { float wb; } ws[];
+void main()
+{
+	passthrough;
+)" EVERY_SHAPE_CONTROL_LEVELS R"(
+#pragma QOR stage(tess_eval)
+layout(triangles, equal_spacing) in;
+in VS { flat int va; } vs[];
+void main()
+{
+	gl_Position = gl_TessCoord.x*gl_in[0].gl_Position+gl_TessCoord.y*gl_in[1].gl_Position+gl_TessCoord.z*gl_in[2].gl_Position;
+	out int tag = vs[0].va+vs[1].va*10+vs[2].va*100+int(ws[0].wb)*1000+int(ws[1].wb)*10000+int(ws[2].wb)*100000;
+}
+#pragma QOR stage(fragment)
+layout(location=0) flat in int tag;
+void main() { results[int(gl_FragCoord.x)] = uint(tag); }
+)", GL_PATCHES, 3, std::vector<std::uint32_t>(16, 654321), false },
+
 	/* A control stage's output declared in a function is the invocation's
 	vertex of a per-vertex output, also where later statements and a helper
 	name it, while a patch output stays one for the patch, or the array it
