@@ -11,6 +11,8 @@ namespace Qor {
 namespace GL {
 namespace SL {
 
+struct PotentialInterface;
+
 /** Declares the inputs a stage uses without declaring them, turns outputs
 declared in functions into global ones, expands passthrough into
 assignments and links inputs to the previous stage's outputs.  Generated
@@ -83,6 +85,11 @@ private:
 	void rename_input(VariableDeclaration&, const std::string& name);
 	/** Assigns each member of the block value to that of the block target. */
 	void assign_members(const StructDeclaration&, const NodePtr<Expression>& target, const NodePtr<Expression>& value);
+	/** Makes the output of a block without instance name what the next
+	stage finds for each of its members. */
+	void hand_on_members(const StructDeclaration&, VariableDeclaration& output);
+	/** The name of the input that a passthrough copies the entry from. */
+	std::string get_input_name(const PotentialInterface&) const;
 	void set_array(VariableDeclaration& decl, const VariableDeclaration& source, const std::string& interface) const;
 	void generate_block_type(VariableDeclaration& decl, const VariableDeclaration& source, const std::string& interface, const std::string& name);
 };

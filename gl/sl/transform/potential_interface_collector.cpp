@@ -26,6 +26,11 @@ const char* PotentialInterfaceCollector::get_output_prefix(int stage_type)
 	return "";
 }
 
+bool PotentialInterfaceCollector::is_nameless(const std::string& name)
+{
+	return name.find(' ')!=std::string::npos;
+}
+
 void PotentialInterfaceCollector::apply(Stage& s)
 {
 	stage = &s;
@@ -41,8 +46,17 @@ void PotentialInterfaceCollector::forward(PotentialInterface& prev)
 {
 	PotentialInterface& entry = stage->potential_interfaces[prev.name];
 	entry.name = prev.name;
+	/* A block without instance name is handed on without one, but for the
+	per-vertex output of a control stage. */
 	if(!prev.in_block)
-		entry.interface_name = prefix+prev.name;
+	{
+		if(!is_nameless(prev.name))
+			entry.interface_name = prefix+prev.name;
+		else if(stage->type==Stage::TESS_CONTROL)
+			entry.interface_name = prefix+prev.name.substr(prev.name.find(' ')+1);
+		else
+			entry.interface_name = prev.name;
+	}
 	entry.in_block = prev.in_block;
 	entry.is_input = true;
 	entry.referenced = false;
@@ -84,7 +98,7 @@ bool PotentialInterfaceCollector::is_candidate(const VariableDeclaration& var, c
 	if(var.block_declaration && starts_with_gl(var.block_declaration->block_name))
 		return false;
 	// Members of a block with an instance name are reached through it.
-	if(iface_block && iface_block->name.find(' ')==std::string::npos)
+	if(iface_block && !is_nameless(iface_block->name))
 		return false;
 	return true;
 }
@@ -152,9 +166,21 @@ void PotentialInterfaceCollector::visit(VariableReference& ref)
 {
 	if(ref.declaration || !stage->previous)
 		return;
-	auto i = stage->previous->potential_interfaces.find(ref.name);
-	if(i!=stage->previous->potential_interfaces.end())
-		mark_referenced(i->second);
+	std::map<std::string, PotentialInterface>& previous = stage->previous->potential_interfaces;
+	auto i = previous.find(ref.name);
+	if(i==previous.end())
+		return;
+	mark_referenced(i->second);
+	// A member of a block without instance name is handed on with its block.
+	if(i->second.in_block)
+		for(const PotentialInterface* p=&i->second; p; p=p->previous)
+			if(p->declaration)
+			{
+				auto j = previous.find(p->declaration->name);
+				if(j!=previous.end() && j!=i)
+					mark_referenced(j->second);
+				break;
+			}
 }
 
 void PotentialInterfaceCollector::mark_referenced(PotentialInterface& entry)

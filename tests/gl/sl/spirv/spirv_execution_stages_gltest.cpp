@@ -69,6 +69,14 @@ the triangle itself. */
 	"{\n" \
 	"  gl_Position = gl_TessCoord.x*gl_in[0].gl_Position+gl_TessCoord.y*gl_in[1].gl_Position+gl_TessCoord.z*gl_in[2].gl_Position;\n"
 
+/** The start of the vertex stage of the cases of blocks without instance
+name handed on. */
+#define UNNAMED_BLOCKS_VERTEX \
+	"#pragma QOR stage(vertex)\n" \
+	"out VS { flat int va; };\n" \
+	"out WS { float wb; };\n" \
+	"out US { float uc; };\n"
+
 struct StageCase
 {
 	const char* name;
@@ -1090,17 +1098,44 @@ in WS { float wb; } w;
 void main() { results[int(gl_FragCoord.x)] = uint(va)+uint(w.wb)*10u; }
 )", GL_TRIANGLES, 3, { X, 41, X, 52, X, 63 }, false },
 
-	/* Likewise into a control invocation's vertex, which the evaluation
-	stage may declare (VS) or take undeclared (WS). */
-	{ "ControlPassesOnUnnamedBlocks", R"(
-#pragma QOR stage(vertex)
-out VS { flat int va; };
-out WS { float wb; };
+	/* The geometry stage need not declare such blocks: it reads them under
+	names of its own and hands them on without instance name, which the next
+	stage may take undeclared (VS), declare so (WS) or give one (US). */
+	{ "GeometryPassesOnUnnamedBlocksItDoesNotDeclare", UNNAMED_BLOCKS_VERTEX R"(
+void main()
+{
+	gl_Position = pixel(gl_VertexID*2+1);
+	va = gl_VertexID+1;
+	wb = float(gl_VertexID+4);
+	uc = 7.0;
+}
+#pragma QOR stage(geometry)
+layout(triangles) in;
+layout(points, max_vertices=3) out;
+void e(int k) { passthrough[k]; EmitVertex(); }
+void main()
+{
+	for(int k=0; k<2; ++k)
+		e(k);
+	passthrough[2];
+	EmitVertex();
+}
+#pragma QOR stage(fragment)
+in WS { float wb; };
+in US { float uc; } u;
+void main() { results[int(gl_FragCoord.x)] = uint(va)+uint(wb)*10u+uint(u.uc)*100u; }
+)", GL_TRIANGLES, 3, { X, 741, X, 752, X, 763 }, false },
+
+	/* Likewise into a control invocation's vertex, from blocks the control
+	stage declares (VS, WS) or not (US), which the evaluation stage may
+	declare (VS, US) or take undeclared (WS). */
+	{ "ControlPassesOnUnnamedBlocks", UNNAMED_BLOCKS_VERTEX R"(
 void main()
 {
 	gl_Position = vec4(gl_VertexID==1 ? 3.0 : -1.0, gl_VertexID==2 ? 3.0 : -1.0, 0.5, 1.0);
 	va = gl_VertexID+1;
 	wb = float(gl_VertexID+4);
+	uc = float(gl_VertexID+7);
 }
 #pragma QOR stage(tess_control)
 layout(vertices=3) out;
@@ -1113,15 +1148,17 @@ void main()
 #pragma QOR stage(tess_eval)
 layout(triangles, equal_spacing) in;
 in VS { flat int va; } vs[];
+in US { float uc; } us[];
 void main()
 {
 	gl_Position = gl_TessCoord.x*gl_in[0].gl_Position+gl_TessCoord.y*gl_in[1].gl_Position+gl_TessCoord.z*gl_in[2].gl_Position;
-	out int tag = vs[0].va+vs[1].va*10+vs[2].va*100+int(ws[0].wb)*1000+int(ws[1].wb)*10000+int(ws[2].wb)*100000;
+	out int tag = vs[0].va+vs[1].va*10+vs[2].va*100+int(ws[0].wb)*1000+int(ws[1].wb)*10000+int(ws[2].wb)*100000+
+		int(us[0].uc)*1000000+int(us[1].uc)*10000000+int(us[2].uc)*100000000;
 }
 #pragma QOR stage(fragment)
 layout(location=0) flat in int tag;
 void main() { results[int(gl_FragCoord.x)] = uint(tag); }
-)", GL_PATCHES, 3, std::vector<std::uint32_t>(16, 654321), false },
+)", GL_PATCHES, 3, std::vector<std::uint32_t>(16, 987654321), false },
 
 	/* A control stage's output declared in a function is the invocation's
 	vertex of a per-vertex output, also where later statements and a helper
