@@ -5,6 +5,7 @@
 #include "gl/sl/operator.h"
 #include "gl/sl/stage.h"
 #include "gl/sl/syntax_utils.h"
+#include "gl/sl/transform/potential_interface_collector.h"
 
 namespace Qor {
 namespace GL {
@@ -215,6 +216,11 @@ void InterfaceGenerator::visit(VariableReference& ref)
 	// Declared by this run; apply() marks the readers.
 	if(stage->content.variables.count(ref.name))
 		return;
+	// A member of a block without instance name that a passthrough hands on.
+	auto own = stage->potential_interfaces.find(ref.name);
+	if(own!=stage->potential_interfaces.end() && own->second.in_block && own->second.declaration &&
+		own->second.declaration->interface=="out")
+		return;
 
 	auto i = stage->previous->potential_interfaces.find(ref.name);
 	if(i==stage->previous->potential_interfaces.end())
@@ -227,7 +233,6 @@ void InterfaceGenerator::visit(VariableReference& ref)
 
 	VariableDeclaration* input = generate_interface(*entry.declaration, "in", entry.interface_name);
 	// A passthrough later in the stage hands on this input rather than making another.
-	auto own = stage->potential_interfaces.find(ref.name);
 	if(input && own!=stage->potential_interfaces.end() && !own->second.declaration)
 		own->second.declaration = input;
 	if(!entry.in_block)
@@ -370,16 +375,16 @@ void InterfaceGenerator::visit(Passthrough& pass)
 	for(auto& kv: stage->potential_interfaces)
 	{
 		PotentialInterface& entry = kv.second;
-		/* A member of a block without instance name has no name of its own
-		to forward under, and an arrayed input block needs one. */
+		// A member of a block without instance name goes with its block.
 		if(!entry.referenced || !entry.is_input || entry.in_block)
 			continue;
 
+		const std::string input = get_input_name(entry);
 		if(!entry.declaration)
 		{
 			if(!entry.previous || !entry.previous->declaration)
 				continue;
-			entry.declaration = generate_interface(*entry.previous->declaration, "in", entry.previous->interface_name);
+			entry.declaration = generate_interface(*entry.previous->declaration, "in", input);
 			if(!entry.declaration)
 				continue;
 		}
@@ -390,11 +395,19 @@ void InterfaceGenerator::visit(Passthrough& pass)
 		if(!source->type_declaration && entry.previous && entry.previous->declaration)
 			source = entry.previous->declaration;
 		const StructDeclaration* block = source->block_declaration;
+		// An output an earlier passthrough made is not bound yet either.
+		auto copied = copied_blocks.find(source);
+		if(!block && copied!=copied_blocks.end())
+			block = copied->second;
 
+		bool nameless = PotentialInterfaceCollector::is_nameless(entry.interface_name);
 		if(entry.declaration->interface!="out")
+		{
 			entry.declaration = generate_interface(*source, "out", entry.interface_name);
+			if(nameless && block && entry.declaration)
+				hand_on_members(*block, *entry.declaration);
+		}
 
-		const std::string& input = (entry.previous ? entry.previous->interface_name : entry.name);
 		if(std::find(declared_inputs.begin(), declared_inputs.end(), input)!=declared_inputs.end())
 		{
 			unshadow(input);
@@ -402,7 +415,7 @@ void InterfaceGenerator::visit(Passthrough& pass)
 			NodePtr<Expression> value = make_name_reference(input);
 			if(vertex)
 				value = make_subscript(std::move(value), vertex);
-			NodePtr<Expression> target = make_name_reference(entry.interface_name);
+			NodePtr<Expression> target = (nameless ? nullptr : make_name_reference(entry.interface_name));
 			if(own_vertex)
 				target = make_subscript(std::move(target), own_vertex);
 			if(block)
@@ -458,10 +471,34 @@ void InterfaceGenerator::unshadow(const std::string& name)
 
 void InterfaceGenerator::assign_members(const StructDeclaration& block, const NodePtr<Expression>& target, const NodePtr<Expression>& value)
 {
-	// GLSL assigns no whole block, but a member of any type, array or struct.
+	/* GLSL assigns no whole block, but a member of any type, array or struct;
+	those of a block without instance name by their own names. */
 	for(const NodePtr<Statement>& s: block.members.body)
 		if(auto* member = leaf_cast<VariableDeclaration>(s.get()))
-			insert_assignment(make_member_access(target, member->name), make_member_access(value, member->name));
+			insert_assignment((target ? make_member_access(target, member->name) : make_name_reference(member->name)),
+				make_member_access(value, member->name));
+}
+
+void InterfaceGenerator::hand_on_members(const StructDeclaration& block, VariableDeclaration& output)
+{
+	for(const NodePtr<Statement>& s: block.members.body)
+		if(auto* member = leaf_cast<VariableDeclaration>(s.get()))
+		{
+			auto i = stage->potential_interfaces.find(member->name);
+			if(i!=stage->potential_interfaces.end() && i->second.in_block && !i->second.declaration)
+				i->second.declaration = &output;
+		}
+}
+
+std::string InterfaceGenerator::get_input_name(const PotentialInterface& entry) const
+{
+	if(!entry.previous)
+		return entry.name;
+	const std::string& name = entry.previous->interface_name;
+	if(!PotentialInterfaceCollector::is_nameless(name))
+		return name;
+	// Read per vertex, a block needs an instance name.
+	return PotentialInterfaceCollector::get_output_prefix(stage->previous->type)+name.substr(name.find(' ')+1);
 }
 
 bool InterfaceGenerator::check_per_vertex_read(const VariableDeclaration& var, const std::string& name, const Node& where)
@@ -553,6 +590,7 @@ void InterfaceGenerator::set_array(VariableDeclaration& decl, const VariableDecl
 void InterfaceGenerator::generate_block_type(VariableDeclaration& decl, const VariableDeclaration& var, const std::string& interface, const std::string& name)
 {
 	const std::string& block_name = var.block_declaration->block_name;
+	copied_blocks[&decl] = var.block_declaration;
 	NodePtr<StructDeclaration> strct(var.block_declaration->clone());
 	// A type of the user's name would be declared twice.
 	const std::string base = format("_%s_%s", interface, block_name);

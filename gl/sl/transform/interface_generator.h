@@ -1,6 +1,7 @@
 #ifndef QOR_GL_SL_TRANSFORM_INTERFACE_GENERATOR_H
 #define QOR_GL_SL_TRANSFORM_INTERFACE_GENERATOR_H
 
+#include <map>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -9,6 +10,8 @@
 namespace Qor {
 namespace GL {
 namespace SL {
+
+struct PotentialInterface;
 
 /** Declares the inputs a stage uses without declaring them, turns outputs
 declared in functions into global ones, expands passthrough into
@@ -42,6 +45,9 @@ private:
 	const std::unordered_set<std::string>* user_names = nullptr;
 	std::unordered_set<std::string> made_types;
 	std::unordered_set<std::string> made_locals;
+	/** The user's block each block declaration of this run copies, which
+	is bound only later. */
+	std::map<const VariableDeclaration*, const StructDeclaration*> copied_blocks;
 
 public:
 	void apply(Stage&, const std::unordered_set<std::string>& user_names);
@@ -88,6 +94,11 @@ private:
 	bool is_previous_interface_name(const std::string&) const;
 	/** Assigns each member of the block value to that of the block target. */
 	void assign_members(const StructDeclaration&, const NodePtr<Expression>& target, const NodePtr<Expression>& value);
+	/** Makes the output of a block without instance name what the next
+	stage finds for each of its members. */
+	void hand_on_members(const StructDeclaration&, VariableDeclaration& output);
+	/** The name of the input that a passthrough copies the entry from. */
+	std::string get_input_name(const PotentialInterface&) const;
 	void set_array(VariableDeclaration& decl, const VariableDeclaration& source, const std::string& interface) const;
 	void generate_block_type(VariableDeclaration& decl, const VariableDeclaration& source, const std::string& interface, const std::string& name);
 };

@@ -27,6 +27,11 @@ const char* PotentialInterfaceCollector::get_output_prefix(int stage_type)
 	return "";
 }
 
+bool PotentialInterfaceCollector::is_nameless(const std::string& name)
+{
+	return name.find(' ')!=std::string::npos;
+}
+
 void PotentialInterfaceCollector::apply(Stage& s, const std::unordered_set<std::string>& own, const std::unordered_set<std::string>* next)
 {
 	stage = &s;
@@ -44,8 +49,17 @@ void PotentialInterfaceCollector::forward(PotentialInterface& prev)
 {
 	PotentialInterface& entry = stage->potential_interfaces[prev.name];
 	entry.name = prev.name;
+	/* A block without instance name is handed on without one, but for the
+	per-vertex output of a control stage. */
 	if(!prev.in_block)
-		entry.interface_name = make_interface_name(prev.name);
+	{
+		if(!is_nameless(prev.name))
+			entry.interface_name = make_interface_name(prev.name);
+		else if(stage->type==Stage::TESS_CONTROL)
+			entry.interface_name = make_interface_name(prev.name.substr(prev.name.find(' ')+1));
+		else
+			entry.interface_name = prev.name;
+	}
 	entry.in_block = prev.in_block;
 	entry.is_input = true;
 	entry.referenced = false;
@@ -103,7 +117,7 @@ bool PotentialInterfaceCollector::is_candidate(const VariableDeclaration& var, c
 	if(var.block_declaration && starts_with_gl(var.block_declaration->block_name))
 		return false;
 	// Members of a block with an instance name are reached through it.
-	if(iface_block && iface_block->name.find(' ')==std::string::npos)
+	if(iface_block && !is_nameless(iface_block->name))
 		return false;
 	return true;
 }
@@ -124,9 +138,12 @@ PotentialInterface* PotentialInterfaceCollector::find_handed_on(const VariableDe
 	const std::string& block_name = input.block_declaration->block_name;
 	if(stage->previous->interface_blocks.count(get_interface_block_key("out", block_name)))
 		return nullptr;
+	/* Where the stage before declares the block itself, its passthrough hands
+	on that input, not the entry forwarded under the writer's instance name. */
+	bool declared = stage->previous->interface_blocks.count(get_interface_block_key("in", block_name));
 	for(auto& kv: previous)
 	{
-		if(!kv.second.is_input || kv.second.in_block)
+		if(!kv.second.is_input || kv.second.in_block || (declared && !kv.second.declaration))
 			continue;
 		for(const PotentialInterface* p=&kv.second; p; p=p->previous)
 			if(p->declaration)
@@ -168,9 +185,21 @@ void PotentialInterfaceCollector::visit(VariableReference& ref)
 {
 	if(ref.declaration || !stage->previous)
 		return;
-	auto i = stage->previous->potential_interfaces.find(ref.name);
-	if(i!=stage->previous->potential_interfaces.end())
-		mark_referenced(i->second);
+	std::map<std::string, PotentialInterface>& previous = stage->previous->potential_interfaces;
+	auto i = previous.find(ref.name);
+	if(i==previous.end())
+		return;
+	mark_referenced(i->second);
+	// A member of a block without instance name is handed on with its block.
+	if(i->second.in_block)
+		for(const PotentialInterface* p=&i->second; p; p=p->previous)
+			if(p->declaration)
+			{
+				auto j = previous.find(p->declaration->name);
+				if(j!=previous.end() && j!=i)
+					mark_referenced(j->second);
+				break;
+			}
 }
 
 void PotentialInterfaceCollector::mark_referenced(PotentialInterface& entry)

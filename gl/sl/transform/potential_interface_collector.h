@@ -35,6 +35,9 @@ public:
 
 	/** "_vs_out_", "_tcs_out_", "_gs_out_" or nothing. */
 	static const char* get_output_prefix(int stage_type);
+	/** Whether the name is that of the instance of a block without instance
+	name, which is named by its key. */
+	static bool is_nameless(const std::string&);
 
 private:
 	using TraversingVisitor::visit;

@@ -69,6 +69,14 @@ the triangle itself. */
 	"{\n" \
 	"  gl_Position = gl_TessCoord.x*gl_in[0].gl_Position+gl_TessCoord.y*gl_in[1].gl_Position+gl_TessCoord.z*gl_in[2].gl_Position;\n"
 
+/** The start of the vertex stage of the cases of blocks without instance
+name handed on. */
+#define UNNAMED_BLOCKS_VERTEX \
+	"#pragma QOR stage(vertex)\n" \
+	"out VS { flat int va; };\n" \
+	"out WS { float wb; };\n" \
+	"out US { float uc; };\n"
+
 struct StageCase
 {
 	const char* name;
@@ -1072,6 +1080,116 @@ void main()
 #pragma QOR stage(fragment)
 void main() { results[int(gl_FragCoord.x)] = uint(_vs_out_v.x)+uint(v.w)*10u+uint(v_1.w)*100u+uint(three())*1000u; }
 )", GL_POINTS, 3, { 3112, X, 3113, X, 3114 }, false },
+
+	/* A block the vertex stage writes without instance name, which the
+	geometry stage reads per vertex: passthrough in a helper and again in main
+	copies it member by member each time, and the next stage may take it
+	undeclared, declare it without instance name (VS) or under another (WS). */
+	{ "GeometryPassesOnUnnamedBlockFromSeveralFunctions", R"(
+#pragma QOR stage(vertex)
+out VS { flat int va; };
+void main() { gl_Position = pixel(gl_VertexID*2+1); va = gl_VertexID+1; }
+#pragma QOR stage(geometry)
+layout(triangles) in;
+layout(points, max_vertices=3) out;
+in VS { flat int va; } vs[];
+void e(int k) { passthrough[k]; EmitVertex(); }
+void main()
+{
+	passthrough[0];
+	EmitVertex();
+	e(1);
+	e(2);
+}
+#pragma QOR stage(fragment)
+void main() { results[int(gl_FragCoord.x)] = uint(vs.va); }
+)", GL_TRIANGLES, 3, { X, 1, X, 2, X, 3 }, false },
+
+	{ "NextStageDeclaresUnnamedBlockGeometryPassesOn", R"(
+#pragma QOR stage(vertex)
+out VS { flat int va; };
+out WS { float wb; };
+void main() { gl_Position = pixel(gl_VertexID*2+1); va = gl_VertexID+1; wb = float(gl_VertexID+4); }
+#pragma QOR stage(geometry)
+layout(triangles) in;
+layout(points, max_vertices=3) out;
+in VS { flat int va; } vs[];
+in WS { float wb; } ws[];
+void main()
+{
+	for(int k=0; k<3; ++k)
+	{
+		passthrough[k];
+		EmitVertex();
+	}
+}
+#pragma QOR stage(fragment)
+in VS { flat int va; };
+in WS { float wb; } w;
+void main() { results[int(gl_FragCoord.x)] = uint(va)+uint(w.wb)*10u; }
+)", GL_TRIANGLES, 3, { X, 41, X, 52, X, 63 }, false },
+
+	/* The geometry stage need not declare such blocks: it reads them under
+	names of its own and hands them on without instance name, which the next
+	stage may take undeclared (VS), declare so (WS) or give one (US). */
+	{ "GeometryPassesOnUnnamedBlocksItDoesNotDeclare", UNNAMED_BLOCKS_VERTEX R"(
+void main()
+{
+	gl_Position = pixel(gl_VertexID*2+1);
+	va = gl_VertexID+1;
+	wb = float(gl_VertexID+4);
+	uc = 7.0;
+}
+#pragma QOR stage(geometry)
+layout(triangles) in;
+layout(points, max_vertices=3) out;
+void e(int k) { passthrough[k]; EmitVertex(); }
+void main()
+{
+	for(int k=0; k<2; ++k)
+		e(k);
+	passthrough[2];
+	EmitVertex();
+}
+#pragma QOR stage(fragment)
+in WS { float wb; };
+in US { float uc; } u;
+void main() { results[int(gl_FragCoord.x)] = uint(va)+uint(wb)*10u+uint(u.uc)*100u; }
+)", GL_TRIANGLES, 3, { X, 741, X, 752, X, 763 }, false },
+
+	/* Likewise into a control invocation's vertex, from blocks the control
+	stage declares (VS, WS) or not (US), which the evaluation stage may
+	declare (VS, US) or take undeclared (WS). */
+	{ "ControlPassesOnUnnamedBlocks", UNNAMED_BLOCKS_VERTEX R"(
+void main()
+{
+	gl_Position = vec4(gl_VertexID==1 ? 3.0 : -1.0, gl_VertexID==2 ? 3.0 : -1.0, 0.5, 1.0);
+	va = gl_VertexID+1;
+	wb = float(gl_VertexID+4);
+	uc = float(gl_VertexID+7);
+}
+#pragma QOR stage(tess_control)
+layout(vertices=3) out;
+in VS { flat int va; } vs[];
+in WS { float wb; } ws[];
+void main()
+{
+	passthrough;
+)" EVERY_SHAPE_CONTROL_LEVELS R"(
+#pragma QOR stage(tess_eval)
+layout(triangles, equal_spacing) in;
+in VS { flat int va; } vs[];
+in US { float uc; } us[];
+void main()
+{
+	gl_Position = gl_TessCoord.x*gl_in[0].gl_Position+gl_TessCoord.y*gl_in[1].gl_Position+gl_TessCoord.z*gl_in[2].gl_Position;
+	out int tag = vs[0].va+vs[1].va*10+vs[2].va*100+int(ws[0].wb)*1000+int(ws[1].wb)*10000+int(ws[2].wb)*100000+
+		int(us[0].uc)*1000000+int(us[1].uc)*10000000+int(us[2].uc)*100000000;
+}
+#pragma QOR stage(fragment)
+layout(location=0) flat in int tag;
+void main() { results[int(gl_FragCoord.x)] = uint(tag); }
+)", GL_PATCHES, 3, std::vector<std::uint32_t>(16, 987654321), false },
 
 	/* A control stage's output declared in a function is the invocation's
 	vertex of a per-vertex output, also where later statements and a helper

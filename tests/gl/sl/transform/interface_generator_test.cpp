@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include "gl/sl/errors.h"
 #include "gl/sl/stage.h"
 #include "tests/gl/sl/transform/compiled_module.h"
 
@@ -53,7 +52,7 @@ const InterfaceCase interface_cases[] =
 		"[vertex]\nin vec4 position;\nuniform mat4 m;\nout vec4 world_vertex;\n"
 		"void main() {(world_vertex = (m * position)); ((out gl_PerVertex.gl_Position) = world_vertex);}\n"
 		"[fragment]\nout vec4 color;\nin vec4 world_vertex;\nvoid main() {(color = world_vertex);}\n" },
-	{ "passthrough forwards no member of a block without instance name",
+	{ "passthrough reads a block without instance name under a name of its own and hands it on without one",
 		"#pragma QOR stage(vertex)\nin vec3 position;\nout VertexOut { vec3 n; };\nvoid main() { n = position; gl_Position = vec4(position, 1.0); }\n"
 		"#pragma QOR stage(geometry)\nlayout(triangles) in;\nlayout(triangle_strip, max_vertices=3) out;\n"
 		"void main() { for(int i=0; i<3; ++i) { passthrough[i]; EmitVertex(); } }\n"
@@ -61,8 +60,12 @@ const InterfaceCase interface_cases[] =
 		"[vertex]\nin vec3 position;\nstruct _out_VertexOut(VertexOut) {vec3 n;};\nout _out_VertexOut out VertexOut;\n"
 		"void main() {((out VertexOut.n) = position); ((out gl_PerVertex.gl_Position) = vec4(position, 1.0));}\n"
 		"[geometry]\nlayout(triangles) in;\nlayout(triangle_strip,max_vertices=3) out;\n"
-		"void main() {for(int i = 0; (i < 3); (++i)) {((out gl_PerVertex.gl_Position) = ((gl_in[i]).gl_Position)); EmitVertex();}}\n"
-		"[fragment]\nout vec4 color;\nvoid main() {(color = vec4(n, 1.0));}\n" },
+		"struct _in_VertexOut(VertexOut) {vec3 n;};\nin _in_VertexOut _vs_out_VertexOut[3];\n"
+		"struct _out_VertexOut(VertexOut) {vec3 n;};\nout _out_VertexOut out VertexOut;\n"
+		"void main() {for(int i = 0; (i < 3); (++i)) {((out gl_PerVertex.gl_Position) = ((gl_in[i]).gl_Position)); "
+		"((out VertexOut.n) = ((_vs_out_VertexOut[i]).n)); EmitVertex();}}\n"
+		"[fragment]\nout vec4 color;\nstruct _in_VertexOut(VertexOut) {vec3 n;};\nin _in_VertexOut in VertexOut;\n"
+		"void main() {(color = vec4((in VertexOut.n), 1.0));}\n" },
 	{ "tessellation evaluation inputs take gl_MaxPatchVertices, not the control stage's vertices; patch arrays keep their size",
 		"#pragma QOR stage(tess_control)\nlayout(vertices=3) out;\nout float t[];\npatch out float pa[2];\nout B { float x; } b[];\n"
 		"void main() { t[gl_InvocationID] = 1.0; pa[0] = 1.0; b[gl_InvocationID].x = 1.0; }\n"
@@ -110,20 +113,3 @@ TEST(InterfaceGenerator, LinksBothSidesAndKeepsPositions)
 	EXPECT_EQ(&vertex.potential_interfaces.at("position"), fragment.potential_interfaces.at("position").previous);
 }
 
-/* Arrayed input blocks need an instance name, and the members of a block
-without one have no name to forward under: the compile reports the member
-that the later stage can't find instead of assigning to an empty name. */
-TEST(InterfaceGenerator, PassthroughOfANamelessBlockIsReported)
-{
-	Compiler compiler(Features::latest(OPENGL));
-	compiler.set_source(interface_cases[5].source, "main.glsl");
-	try
-	{
-		compiler.compile(Compiler::PROGRAM);
-		ADD_FAILURE() << compiler.get_stage_glsl(Stage::GEOMETRY);
-	}
-	catch(const invalid_shader_source& e)
-	{
-		EXPECT_STREQ("main.glsl:11: Use of undeclared variable 'n'", e.what());
-	}
-}
