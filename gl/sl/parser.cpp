@@ -183,6 +183,7 @@ void Parser::stage_change(Stage::Type type)
 	stage.pragma_line = tokenizer.get_location().line;
 
 	stage_types.clear();
+	stage_structs.clear();
 	block_name_counters.clear();
 	builtin_stage = get_builtins(type);
 	for(const Module* m: imported_modules)
@@ -220,18 +221,22 @@ void Parser::add_stage_types(const Stage* stage)
 {
 	if(!stage)
 		return;
-	std::unordered_set<std::string>& target = (stage->type==Stage::SHARED ? global_types : stage_types);
 	for(const auto& kvp: stage->types)
-		target.insert(kvp.first);
+		add_type_name(kvp.first, *kvp.second, stage->type==Stage::SHARED);
 }
 
 void Parser::declare_type(TypeDeclaration* type)
 {
 	current_stage->types[type->name] = type;
-	if(current_stage==&module->shared)
-		global_types.insert(type->name);
-	else
-		stage_types.insert(type->name);
+	add_type_name(type->name, *type, current_stage==&module->shared);
+}
+
+void Parser::add_type_name(const std::string& name, const TypeDeclaration& type, bool shared)
+{
+	(shared ? global_types : stage_types).insert(name);
+	auto* strct = dynamic_cast<const StructDeclaration*>(&type);
+	if(strct && strct->block_name.empty())
+		(shared ? global_structs : stage_structs).insert(name);
 }
 
 void Parser::enter_nesting()
@@ -318,6 +323,23 @@ bool Parser::is_type(const std::string& token) const
 {
 	return global_types.count(token) || stage_types.count(token) ||
 		(builtin_globals && builtin_globals->types.count(token)) || (builtin_stage && builtin_stage->types.count(token));
+}
+
+bool Parser::starts_declaration(const std::string& token) const
+{
+	if(!is_type(token))
+		return false;
+	for(const std::string* name: struct_named_variables)
+		if(*name==token)
+			return false;
+	return true;
+}
+
+void Parser::declare_variable(const std::string& name)
+{
+	// A basic type's name stays the type where a local takes it (renamed in the output).
+	if(global_structs.count(name) || stage_structs.count(name))
+		struct_named_variables.push_back(&name);
 }
 
 NodePtr<Statement> Parser::parse_with_recovery(NodePtr<Statement> (Parser::*parse_item)())
@@ -713,6 +735,7 @@ NodePtr<Statement> Parser::parse_variable_declaration()
 NodePtr<Statement> Parser::parse_function_declaration()
 {
 	NodePtr<FunctionDeclaration> func = create_node<FunctionDeclaration>();
+	VariableScope scope(struct_named_variables);
 
 	func->is_virtual = check("virtual");
 	func->return_type = expect_type();
@@ -729,6 +752,7 @@ NodePtr<Statement> Parser::parse_function_declaration()
 			param->interface = tokenizer.parse_token();
 		param->type = expect_type();
 		param->name = expect_identifier();
+		declare_variable(param->name);
 		func->parameters.push_back(std::move(param));
 	}
 	tokenizer.expect(")");
@@ -750,6 +774,7 @@ NodePtr<Statement> Parser::parse_function_declaration()
 
 void Parser::parse_block(Block& block, bool require_braces, NodePtr<Statement> (Parser::*parse_item)())
 {
+	VariableScope scope(struct_named_variables);
 	if(!require_braces && tokenizer.peek_token()!="{"sv)
 	{
 		block.body.push_back((this->*parse_item)());

@@ -29,6 +29,18 @@ that lists them all. */
 class Parser
 {
 private:
+	/** Forgets the variables declared in a scope when it ends, also by an error. */
+	class VariableScope
+	{
+	private:
+		std::vector<const std::string*>& names;
+		std::size_t mark;
+
+	public:
+		explicit VariableScope(std::vector<const std::string*>& n): names(n), mark(n.size()) { }
+		~VariableScope() { names.resize(mark); }
+	};
+
 	ModuleCache* cache;
 	/** A text read from a stream; a string is parsed where it is. */
 	std::string source_text;
@@ -44,6 +56,9 @@ private:
 	Stage* current_stage = nullptr;
 	std::unordered_set<std::string> global_types;
 	std::unordered_set<std::string> stage_types;
+	/** The struct types among them, which a variable may hide. */
+	std::unordered_set<std::string> global_structs;
+	std::unordered_set<std::string> stage_structs;
 	/** The built-in types are looked up where they are, not copied for each parse. */
 	const Stage* builtin_globals = nullptr;
 	const Stage* builtin_stage = nullptr;
@@ -55,6 +70,10 @@ private:
 	/** Levels of expressions and statements being read; bounded so that
 	the passes that recurse over the tree stay within the stack. */
 	unsigned nesting = 0;
+	/** The parameters and locals in scope that are named like a struct: a
+	statement starting with such a name uses the variable.  Most functions
+	have none, so declarations cost nothing to look up. */
+	std::vector<const std::string*> struct_named_variables;
 
 public:
 	explicit Parser(ModuleCache*);
@@ -83,6 +102,9 @@ private:
 	static bool is_precision_qualifier(std::string_view);
 	static bool is_qualifier(std::string_view);
 	bool is_type(const std::string&) const;
+	/** A type name that no variable in scope hides. */
+	bool starts_declaration(const std::string&) const;
+	void declare_variable(const std::string&);
 	static bool is_identifier(const std::string&);
 
 	/** A node stamped with the current source and line. */
@@ -103,6 +125,7 @@ private:
 
 	void add_stage_types(const Stage*);
 	void declare_type(TypeDeclaration*);
+	void add_type_name(const std::string&, const TypeDeclaration&, bool shared);
 
 	NodePtr<Statement> parse_global_declaration();
 	NodePtr<Statement> parse_import();

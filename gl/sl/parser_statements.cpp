@@ -74,8 +74,12 @@ NodePtr<Statement> Parser::parse_statement()
 		return parse_return();
 	else if(token=="break"sv || token=="continue"sv || token=="discard"sv)
 		return parse_jump();
-	else if(is_qualifier(token) || is_type(token))
-		return parse_variable_declaration();
+	else if(is_qualifier(token) || starts_declaration(token))
+	{
+		NodePtr<Statement> var = parse_variable_declaration();
+		declare_variable(static_cast<VariableDeclaration&>(*var).name);
+		return var;
+	}
 	else if(token==";"sv)
 	{
 		tokenizer.parse_token();
@@ -115,8 +119,10 @@ NodePtr<Statement> Parser::parse_for()
 {
 	tokenizer.expect("for");
 	NodePtr<Iteration> loop = create_node<Iteration>();
+	// The init statement's variable lives until the loop ends.
+	VariableScope scope(struct_named_variables);
 	tokenizer.expect("(");
-	if(is_type(tokenizer.peek_token()))
+	if(starts_declaration(tokenizer.peek_token()))
 		loop->init_statement = NodePtr<Node>(parse_statement());
 	else
 	{

@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
-#include "core/format.h"
 #include "gl/sl/operator.h"
 #include "gl/sl/visitor.h"
 
@@ -14,14 +13,6 @@ namespace {
 
 const unsigned ANY_INDEX = 63;
 const std::uint8_t KIND_MASK = 0xC0;
-
-bool declared_up_from(const Block* block, const std::string& name)
-{
-	for(; block; block=block->parent)
-		if(block->variables.count(name))
-			return true;
-	return false;
-}
 
 bool steps_overlap(std::uint8_t a, std::uint8_t b)
 {
@@ -69,17 +60,6 @@ std::vector<const std::pair<const std::string, VariableDeclaration*>*> get_sorte
 		entries.push_back(&kv);
 	std::sort(entries.begin(), entries.end(), [](const auto* a, const auto* b){ return a->first<b->first; });
 	return entries;
-}
-
-std::string get_unused_variable_name(const Block& block, const std::string& base,
-	const std::unordered_set<std::string>* taken)
-{
-	// The gl_ prefix belongs to built-ins; a made name never takes it.
-	const std::string stem = (base.compare(0, 3, "gl_") ? base : "_"+base);
-	std::string candidate = stem;
-	for(unsigned counter=1; declared_up_from(&block, candidate) || (taken && taken->count(candidate)); ++counter)
-		candidate = stem+format("_%d", counter);
-	return candidate;
 }
 
 TypeDeclaration* get_ultimate_base_type(TypeDeclaration* type)

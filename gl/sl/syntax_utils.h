@@ -2,7 +2,6 @@
 #define QOR_GL_SL_SYNTAX_UTILS_H
 
 #include <string>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 #include "gl/sl/syntax.h"
@@ -10,12 +9,6 @@
 namespace Qor {
 namespace GL {
 namespace SL {
-
-/** A name that neither the block nor any block up its parent chain declares,
-nor taken holds: the base, else the base with "_1", "_2" and so on; a base
-starting with gl_ gets a leading underscore first. */
-std::string get_unused_variable_name(const Block&, const std::string& base,
-	const std::unordered_set<std::string>* taken = nullptr);
 
 /** The key of an interface block in the stage's map: the interface and the
 block name, as "uniform Lights". */

@@ -228,7 +228,9 @@ void ExpressionResolver::read_matrix_columns(FunctionCall& call, BasicTypeDeclar
 		// Linked at once: the resolve loop does not run the type pass again
 		// after an expression pass.
 		temp->type_declaration = matrix;
-		temp->name = get_unused_variable_name(*statement_block, "_temp");
+		if(!names)
+			names = std::make_unique<FreshNames>(*stage);
+		temp->name = names->get("_temp");
 		// A global's initializer is a constant expression whatever it initializes.
 		temp->constant = (in_constant || !current_function);
 		temp->init_expression = std::move(arg);

@@ -52,6 +52,7 @@ bool ExpressionResolver::apply(Stage& s, const FunctionScope* sc, const Statemen
 	changes = ResolveChanges();
 	link_bodies.clear();
 	name_bodies.clear();
+	names.reset();
 	s.content.visit(*this);
 	return changed;
 }

@@ -2,10 +2,12 @@
 #define QOR_GL_SL_ANALYSIS_RESOLVE_H
 
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
+#include "gl/sl/fresh_names.h"
 #include "gl/sl/stage.h"
 #include "gl/sl/visitor.h"
 
@@ -229,6 +231,8 @@ private:
 	ResolveChanges changes;
 	std::vector<const FunctionDeclaration*> link_bodies;
 	std::vector<const FunctionDeclaration*> name_bodies;
+	/** The temporaries' names, made at the first temporary of a pass. */
+	std::unique_ptr<FreshNames> names;
 
 public:
 	/** With a scope, the bodies of other functions are not walked, nor the

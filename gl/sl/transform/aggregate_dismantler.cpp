@@ -2,9 +2,9 @@
 #include <cstring>
 #include <typeinfo>
 #include "core/format.h"
+#include "gl/sl/fresh_names.h"
 #include "gl/sl/operator.h"
 #include "gl/sl/stage.h"
-#include "gl/sl/syntax_utils.h"
 
 namespace Qor {
 namespace GL {
@@ -58,6 +58,8 @@ bool AggregateDismantler::apply(Stage& stage)
 {
 	stage.content.visit(*this);
 
+	// A part's name must not capture a local or parameter anywhere else.
+	FreshNames names(stage);
 	bool any = false;
 	for(AggregateInfo* i: order)
 	{
@@ -68,9 +70,8 @@ bool AggregateDismantler::apply(Stage& stage)
 		VariableDeclaration& aggregate = *info.declaration;
 		for(AggregateMember& member: info.members)
 		{
-			std::string name = (member.declaration ? format("%s_%s", aggregate.name, member.declaration->name) :
+			std::string name = names.get(member.declaration ? format("%s_%s", aggregate.name, member.declaration->name) :
 				format("%s_%d", aggregate.name, member.index));
-			name = get_unused_variable_name(*info.decl_scope, name);
 
 			auto* var = new VariableDeclaration;
 			var->source = aggregate.source;

@@ -1,4 +1,5 @@
 #include "gl/sl/transform/constant_condition_eliminator.h"
+#include "gl/sl/fresh_names.h"
 #include "gl/sl/operator.h"
 #include "gl/sl/stage.h"
 #include "gl/sl/syntax_utils.h"
@@ -48,13 +49,34 @@ NodeList<Statement>::iterator find_last_return(Block& block)
 	return std::prev(block.body.end());
 }
 
+/** Points the references to renamed variables at their new names. */
+class RenamedReferenceUpdater: public TraversingVisitor
+{
+private:
+	const NodeSet& renamed;
+
+public:
+	explicit RenamedReferenceUpdater(const NodeSet& r): renamed(r) { }
+
+	using TraversingVisitor::visit;
+	void visit(VariableReference& ref) override
+	{
+		if(ref.declaration && renamed.count(ref.declaration))
+			ref.name = ref.declaration->name;
+	}
+};
+
 } // namespace
 
-bool ConstantConditionEliminator::apply(Stage& stage, BodyRecord* r)
+bool ConstantConditionEliminator::apply(Stage& s, BodyRecord* r)
 {
 	record = r;
-	stage.content.visit(*this);
-	NodeRemover().apply(stage, nodes_to_remove);
+	stage = &s;
+	FreshNames fresh(s);
+	names = &fresh;
+	s.content.visit(*this);
+	names = nullptr;
+	NodeRemover().apply(s, nodes_to_remove);
 	return !nodes_to_remove.empty();
 }
 
@@ -100,14 +122,12 @@ void ConstantConditionEliminator::visit(FunctionDeclaration& func)
 	std::size_t removed_before = nodes_to_remove.size();
 	returns_value = (func.return_type!="void");
 	r_replaced = false;
-	r_blocked = false;
 	enter(func.body);
 	Block* saved_block = current_block;
 	current_block = &func.body;
 	for(NodePtr<VariableDeclaration>& p: func.parameters)
 		p->visit(*this);
-	/* What a statement holds decides alone what goes from it, but for a
-	branch kept for a name in the way, which leaves the body unfinished. */
+	// What a statement holds decides alone what goes from it.
 	const StatementSet* changed = (record ? record->find_changed_since_clean(BodyRecord::CONDITION_ELIMINATOR, func) : nullptr);
 	if(changed)
 		record->count_reuse();
@@ -122,9 +142,6 @@ void ConstantConditionEliminator::visit(FunctionDeclaration& func)
 		return;
 	if(r_replaced || nodes_to_remove.size()!=removed_before)
 		record->changed(&func);
-	else if(r_blocked)
-		// The name in the way may be a global that a removal takes away.
-		return;
 	else
 		record->set_clean(BodyRecord::CONDITION_ELIMINATOR, func);
 }
@@ -134,32 +151,67 @@ void ConstantConditionEliminator::visit(Conditional& cond)
 	if(const bool* value = get_bool_literal(cond.condition))
 	{
 		Block& taken = (*value ? cond.body : cond.else_body);
-		// A declaration moved out of the branch would clash with, or hide
-		// from later statements, a variable of the same name.
-		bool clash = false;
-		for(const NodePtr<Statement>& s: taken.body)
-			if(auto* var = dynamic_cast<const VariableDeclaration*>(s.get()))
-				clash = clash || get_unused_variable_name(*current_block, var->name)!=var->name;
-		if(!clash)
-		{
-			/* GLSL refuses a function that returns a value without a return:
-			where the dropped branch holds the function's return, it stays
-			behind the discard, where it never runs. */
-			Block& dropped = (*value ? cond.else_body : cond.body);
-			auto ret = (returns_value && ends_in_discard(taken) ? find_last_return(dropped) : dropped.body.end());
-			if(ret!=dropped.body.end())
-				taken.body.splice(taken.body.end(), dropped.body, ret);
-			current_block->body.splice(insert_point, taken.body);
-			nodes_to_remove.insert(&cond);
-			return;
-		}
-		// The branches stay, but what is constant in them still goes.
-		r_blocked = true;
+		rename_moved_locals(taken);
+		/* GLSL refuses a function that returns a value without a return:
+		where the dropped branch holds the function's return, it stays
+		behind the discard, where it never runs. */
+		Block& dropped = (*value ? cond.else_body : cond.body);
+		auto ret = (returns_value && ends_in_discard(taken) ? find_last_return(dropped) : dropped.body.end());
+		if(ret!=dropped.body.end())
+			taken.body.splice(taken.body.end(), dropped.body, ret);
+		current_block->body.splice(insert_point, taken.body);
+		nodes_to_remove.insert(&cond);
+		return;
 	}
 
 	TraversingVisitor::visit(cond);
 	if(cond.body.body.empty() && cond.else_body.body.empty() && !changes_outside(cond.condition.get(), nullptr))
 		nodes_to_remove.insert(&cond);
+}
+
+void ConstantConditionEliminator::rename_moved_locals(Block& taken)
+{
+	NodeSet renamed;
+	for(const NodePtr<Statement>& s: taken.body)
+		if(auto* var = leaf_cast<VariableDeclaration>(s.get()))
+		{
+			if(is_in_the_way(var->name))
+			{
+				var->name = names->get(var->name);
+				renamed.insert(var);
+			}
+			// Another branch moved here later must see it.
+			current_block->variables[var->name] = var;
+		}
+	if(!renamed.empty())
+	{
+		RenamedReferenceUpdater updater(renamed);
+		taken.visit(updater);
+	}
+}
+
+bool ConstantConditionEliminator::is_in_the_way(const std::string& name)
+{
+	for(const Block* b=current_block; b; b=b->parent)
+		if(b->variables.count(name))
+			return true;
+	// No variable map holds these, yet a call, a constructor or a member may name them.
+	if(!hideable_gathered)
+	{
+		hideable_gathered = true;
+		for(const auto& kv: stage->functions)
+			hideable_names.insert(kv.first.substr(0, kv.first.find('(')));
+		for(const auto& kv: stage->types)
+			hideable_names.insert(kv.first);
+		for(const auto& kv: stage->interface_blocks)
+		{
+			const VariableDeclaration* instance = kv.second;
+			if(instance->name.find(' ')!=std::string::npos && instance->block_declaration)
+				for(const auto& member: instance->block_declaration->members.variables)
+					hideable_names.insert(member.first);
+		}
+	}
+	return hideable_names.count(name);
 }
 
 void ConstantConditionEliminator::visit(Iteration& iter)

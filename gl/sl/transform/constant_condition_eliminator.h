@@ -1,6 +1,8 @@
 #ifndef QOR_GL_SL_TRANSFORM_CONSTANT_CONDITION_ELIMINATOR_H
 #define QOR_GL_SL_TRANSFORM_CONSTANT_CONDITION_ELIMINATOR_H
 
+#include <string>
+#include <unordered_set>
 #include "gl/sl/visitor.h"
 #include "gl/sl/transform/body_record.h"
 #include "gl/sl/transform/function_effects.h"
@@ -8,6 +10,8 @@
 namespace Qor {
 namespace GL {
 namespace SL {
+
+class FreshNames;
 
 /** Keeps the taken branch of conditionals and ternaries with a literal
 condition, drops loops that never run but for their initializers, and drops
@@ -19,9 +23,14 @@ private:
 	NodeSet nodes_to_remove;
 	NodePtr<Expression>* r_ternary_result = nullptr;
 	bool r_replaced = false;
-	/** A branch was kept for a name its declarations would clash with. */
-	bool r_blocked = false;
 	bool returns_value = false;
+	Stage* stage = nullptr;
+	/** What a local moved out of a branch is renamed to. */
+	FreshNames* names = nullptr;
+	/** The functions, types and members of nameless blocks, which such a
+	local would hide where it goes; gathered at the first move. */
+	std::unordered_set<std::string> hideable_names;
+	bool hideable_gathered = false;
 	BodyRecord* record = nullptr;
 	FunctionEffects effects;
 
@@ -39,6 +48,10 @@ private:
 	void visit(Iteration&) override;
 	void visit(NodePtr<Expression>&) override;
 
+	/** Renames the locals of a branch whose body goes into the enclosing
+	block where they would clash with, or hide, a name there. */
+	void rename_moved_locals(Block& taken);
+	bool is_in_the_way(const std::string&);
 	/** Puts what the loop's initializer evaluates before the loop. */
 	void keep_initializer(Iteration&);
 	/** Whether evaluating the expression writes anything but the variable

@@ -16,6 +16,8 @@ namespace SL {
 bool FunctionInliner::apply(Stage& s, const Features& features, BodyRecord* record)
 {
 	stage = &s;
+	FreshNames fresh(s);
+	names = &fresh;
 	array_copies.set_target(s, features);
 	effects = std::make_unique<FunctionEffects>();
 	InlineableFunctionLocator found;
@@ -39,6 +41,7 @@ bool FunctionInliner::apply(Stage& s, const Features& features, BodyRecord* reco
 			}
 		locator = nullptr;
 	}
+	names = nullptr;
 	if(record)
 		settled_statements = &record->inliner_settled;
 	find_settled_statements();
@@ -197,7 +200,7 @@ void FunctionInliner::visit(FunctionCall& call)
 	bool at_top = (current_block==&current_function->body);
 	bool at_begin = (insert_point==current_block->body.begin());
 	auto before = (at_begin ? insert_point : std::prev(insert_point));
-	std::string result = InlineContentInjector().apply(*stage, array_copies, *current_function, *current_block, insert_point, call, locator->record);
+	std::string result = InlineContentInjector().apply(*stage, *names, array_copies, *current_function, *current_block, insert_point, call, locator->record);
 	touched_statements.insert(top_statement->get());
 	if(at_top)
 		for(auto j=(at_begin ? current_block->body.begin() : std::next(before)); j!=insert_point; ++j)

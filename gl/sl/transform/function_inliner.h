@@ -4,6 +4,7 @@
 #include <memory>
 #include <unordered_set>
 #include <vector>
+#include "gl/sl/fresh_names.h"
 #include "gl/sl/visitor.h"
 #include "gl/sl/transform/body_record.h"
 #include "gl/sl/transform/detail/statement_splitter.h"
@@ -24,6 +25,8 @@ class FunctionInliner: private TraversingVisitor
 {
 private:
 	Stage* stage = nullptr;
+	/** The names the copies may take, gathered once per run. */
+	FreshNames* names = nullptr;
 	Detail::ArrayCopies array_copies;
 	/** Asked only about results copied piece by piece. */
 	std::unique_ptr<FunctionEffects> effects;

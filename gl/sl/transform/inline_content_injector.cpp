@@ -2,8 +2,8 @@
 #include <iterator>
 #include <vector>
 #include "gl/sl/analysis/reflect.h"
+#include "gl/sl/fresh_names.h"
 #include "gl/sl/stage.h"
-#include "gl/sl/syntax_utils.h"
 #include "gl/sl/transform/detail/statement_splitter.h"
 
 namespace Qor {
@@ -16,10 +16,11 @@ const std::string return_base = "_return";
 
 } // namespace
 
-std::string InlineContentInjector::apply(Stage& stage, Detail::ArrayCopies& copies, FunctionDeclaration& caller, Block& block, NodeList<Statement>::iterator position, FunctionCall& call, BodyRecord* record)
+std::string InlineContentInjector::apply(Stage& stage, FreshNames& fresh, Detail::ArrayCopies& copies, FunctionDeclaration& caller, Block& block, NodeList<Statement>::iterator position, FunctionCall& call, BodyRecord* record)
 {
 	source_func = call.declaration->definition;
 	r_result = nullptr;
+	names = &fresh;
 
 	// A long body changes a few statements at a time between the copies.
 	caller_names = (record && &block==&caller.body ? &record->get_names(caller) : nullptr);
@@ -234,15 +235,10 @@ void InlineContentInjector::visit(VariableDeclaration& var)
 		r_clash |= clash;
 	else if(clash)
 	{
-		std::string new_name = get_unused_variable_name(staging_block, var.name, (renaming_caller ? &copied_names : nullptr));
-		if(new_name!=var.name)
-		{
-			bind(new_name, var);
-			var.name = new_name;
-		}
+		std::string new_name = names->get(var.name);
+		bind(new_name, var);
+		var.name = new_name;
 	}
-	if(pass==RENAME && !renaming_caller)
-		copied_names.insert(var.name);
 }
 
 bool InlineContentInjector::is_referenced(const std::string& name) const
@@ -265,7 +261,7 @@ void InlineContentInjector::visit(Return& ret)
 	decl->source = (ret.source==-1 ? 0 : ret.source);
 	decl->line = ret.line;
 	decl->type = source_func->return_type;
-	decl->name = get_unused_variable_name(staging_block, return_base);
+	decl->name = names->get(return_base);
 	decl->init_expression = ret.expression;
 	r_inlined_statement = NodePtr<Statement>(decl);
 	r_result = decl;

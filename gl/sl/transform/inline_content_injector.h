@@ -12,6 +12,7 @@
 namespace Qor {
 namespace GL {
 namespace SL {
+class FreshNames;
 namespace Detail {
 class ArrayCopies;
 }
@@ -60,9 +61,9 @@ instead of walking the body. */
 	bool r_clash = false;
 	/** Set while the caller's own names change. */
 	bool renaming_caller = false;
-	/** The names of the copied code, which a renamed variable of the caller
-	must not take: both end up in one block. */
-	std::unordered_set<std::string> copied_names;
+	/** What a renamed variable or the result is named: a name that no
+	variable of the copy or the caller, nor anything else, holds. */
+	FreshNames* names = nullptr;
 	/** Names bound while renaming, with what each hid, so leaving a scope
 	unbinds them and a later reference keeps the outer variable. */
 	std::vector<std::pair<std::string, VariableDeclaration*>> bound_names;
@@ -72,7 +73,7 @@ public:
 	function returns nothing.  Arguments and results holding arrays are
 	copied as the copies say.  With a record, what the caller's body names
 	is read from it. */
-	std::string apply(Stage&, Detail::ArrayCopies&, FunctionDeclaration& caller, Block&, NodeList<Statement>::iterator, FunctionCall&, BodyRecord* = nullptr);
+	std::string apply(Stage&, FreshNames&, Detail::ArrayCopies&, FunctionDeclaration& caller, Block&, NodeList<Statement>::iterator, FunctionCall&, BodyRecord* = nullptr);
 
 private:
 	using TraversingVisitor::visit;

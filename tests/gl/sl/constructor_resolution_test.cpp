@@ -135,8 +135,9 @@ TEST(ConstructorResolution, TemporariesStayInTheirOwnBlockAndOutOfLoopConditions
 	ASSERT_EQ(1U, calls.size());
 	EXPECT_EQ(nullptr, calls[0]->type);
 
-	// A loop initializer runs once, so its temporary goes before the loop.
-	EXPECT_EQ("_temp", static_cast<VariableDeclaration&>(**++body).name);
+	// A loop initializer runs once, so its temporary goes before the loop,
+	// named apart from the branch's.
+	EXPECT_EQ("_temp_1", static_cast<VariableDeclaration&>(**++body).name);
 	EXPECT_TRUE(dynamic_cast<Iteration*>((++body)->get()));
 	EXPECT_TRUE(src.is_fixpoint());
 }

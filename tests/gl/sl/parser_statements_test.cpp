@@ -88,6 +88,35 @@ TEST(ParserStatementsTest, Statements)
 	EXPECT_EQ("passthrough[0];", parse_body("passthrough[0];", "#pragma QOR stage(geometry)\n"));
 }
 
+// A variable named like a struct hides the type: a statement starting with
+// the name uses the variable, until the variable's scope ends.
+TEST(ParserStatementsTest, VariablesHidingTypes)
+{
+	const StatementCase cases[] = {
+		{ "int f(int P) { P = P * 2; return P; }", "int f(int P) {(P = (P * 2)); return P;}" },
+		{ "int f(P P) { P.b = 5; P.b++; return P.b; }", "int f(P P) {((P.b) = 5); ((P.b)++); return (P.b);}" },
+		{ "void f() { int P = 1; P += 2; P++; }", "void f() {int P = 1; (P += 2); (P++);}" },
+		{ "void f() { int P[2]; P[0] = 1; }", "void f() {int P[2]; ((P[0]) = 1);}" },
+		{ "void f() { for(int P = 0; P < 2; ++P) P += 1; }", "void f() {for(int P = 0; (P < 2); (++P)) (P += 1);}" },
+		{ "void f() { int P; for(P = 0; ; ) break; }", "void f() {int P; for((P = 0); ; ) break;}" },
+		{ "void f() { if(c) { int P = 1; P++; } P p; }", "void f() {if(c) {int P = 1; (P++);} P p;}" },
+		{ "int f(int P) { return P; } void g() { P p; }", "int f(int P) {return P;} void g() {P p;}" },
+	};
+	for(const StatementCase& c: cases)
+		EXPECT_EQ(std::string("struct P {int b;}; ")+c.result, parse_text(std::string("struct P { int b; };\n")+c.body)) << c.body;
+
+	// As in GLSL, the hidden name is no type; past the scope it is one again.
+	const StatementCase errors[] = {
+		{ "void f() { int P = 1; P p; }", "m:2: Parse error at 'p': expected an operator" },
+		{ "void f() { for(int P = 0; ; ) break; P = 1; }", "m:2: Parse error at '=': expected an identifier" },
+	};
+	for(const StatementCase& c: errors)
+	{
+		std::string result = parse_text(std::string("struct P { int b; };\n")+c.body);
+		EXPECT_EQ(c.result, result.substr(result.find('!')+1)) << c.body;
+	}
+}
+
 TEST(ParserStatementsTest, Errors)
 {
 	const StatementCase cases[] = {

@@ -271,10 +271,14 @@ std::string Generator::int_expression(unsigned depth)
 		return vector_expression(t, depth-1)+"."+components[random.below(vector_size(t))];
 	}
 	case 12:
+		if(hidden("P"))
+			break;
 		return struct_expression(P_STRUCT, depth-1)+(random.chance(50) ? ".x" : ".y");
 	case 13:
 		return "ia["+index(8, depth)+"]";
 	case 14:
+		if(hidden("min") || hidden("max"))
+			break;
 		return std::string(random.chance(50) ? "min(" : "max(")+int_expression(depth-1)+", "+int_expression(depth-1)+")";
 	default:
 	{
@@ -444,7 +448,8 @@ bool Generator::call(unsigned depth, std::string& text, const std::vector<Functi
 {
 	std::vector<const Function*> affordable;
 	for(const Function& f: from ? *from : functions)
-		if(f.cost<=calls_left && (writing.empty() || f.writes.count(writing)))
+		// GLSL refuses a call of a function that a variable in scope hides.
+		if(f.cost<=calls_left && (writing.empty() || f.writes.count(writing)) && !hidden(f.name))
 			affordable.push_back(&f);
 	if(affordable.empty())
 		return false;
@@ -593,6 +598,13 @@ void Generator::declaration(unsigned depth)
 				break;
 			}
 	}
+	if(names_scopes() && name_draws().chance(20))
+	{
+		NamedDraws draws(*this);
+		std::string hiding = scoping_name(false);
+		if(!hiding.empty())
+			name = hiding;
+	}
 	// The name is declared in its own initialiser: a stand-in that nothing
 	// reads hides the global of that name until the variable is written.
 	scopes.back().push_back({ name, BOOL, false });
@@ -647,6 +659,12 @@ void Generator::statement(unsigned depth)
 {
 	if(kind==FRAGMENT)
 		fragment_statement(depth);
+	if(names_scopes() && !in_named && named.chance(8))
+	{
+		NamedDraws draws(*this);
+		if(scoping_statement(depth))
+			return;
+	}
 	if((options.integer_matrices || options.struct_arrays || options.void_conditionals || options.call_for_initialisers
 		|| options.skipped_assignments || options.constant_loop_conditions || options.for_increment_assignments)
 		&& random.chance(20) && extra_statement(depth))
@@ -889,7 +907,7 @@ void Generator::matrix_statements(unsigned depth)
 	// Indices in range for 2 and 3 alike.
 	auto at = [&]()
 	{
-		if(random.chance(50))
+		if(random.chance(50) || hidden("min"))
 			return std::to_string(random.below(n));
 		return "min(("+int_expression(depth-1)+") & 3, "+std::to_string(n-1)+")";
 	};
@@ -1290,6 +1308,14 @@ void Generator::function(bool is_void)
 			p.kind = VALUE;
 		static const char* const qualifiers[] = { "", "in ", "out ", "inout " };
 		std::string name = new_name("p");
+		// Not an out parameter, which the body names only after assigning it.
+		if(names_scopes() && p.kind!=OUT && name_draws().chance(15))
+		{
+			NamedDraws draws(*this);
+			std::string hiding = scoping_name(true);
+			if(!hiding.empty() && std::none_of(params.begin(), params.end(), [&](const Variable& v){ return v.name==hiding; }))
+				name = hiding;
+		}
 		signature += std::string(i ? ", " : "")+qualifiers[p.kind]+declarator(p.type, name);
 		params.push_back({ name, p.type, true });
 		f.params.push_back(p);
@@ -1390,6 +1416,8 @@ void Generator::checksums()
 			break;
 		}
 	}
+	if(split_globals)
+		leaves.insert(leaves.end(), { "ga[0]", "ga[1]", "gq.x", "gq.y" });
 	for(unsigned i=0; i<leaves.size(); ++i)
 	{
 		std::string slot = "r["+std::to_string(i%32)+"]";
@@ -1645,6 +1673,12 @@ std::string Generator::generate()
 		globals.push_back({ name, t, true });
 	}
 	stage_variables();
+	if(names_scopes() && named.chance(60))
+	{
+		split_globals = true;
+		line("int ga[2];");
+		line("P gq;");
+	}
 	if(options.spec_constant_array_sizes || options.spec_constant_vectors || options.constant_structs)
 	{
 		std::swap(random, extra);
@@ -1684,6 +1718,13 @@ std::string Generator::generate()
 		if(g.writable)
 			initialise(g.name, g.type, 1);
 		globals.push_back(g);
+	}
+	if(split_globals)
+	{
+		NamedDraws draws(*this);
+		line("ga[0] = "+int_expression(1)+";");
+		line("ga[1] = "+int_expression(1)+";");
+		line("gq = P("+int_expression(1)+", "+int_expression(1)+");");
 	}
 	calls_left = 16;
 	main_statements(4+random.below(6), 3);
@@ -1726,7 +1767,9 @@ const RandomModuleOption random_module_option_names[random_module_option_count] 
 	{ "interface_vectors", &RandomModuleOptions::interface_vectors },
 	{ "interface_matrices", &RandomModuleOptions::interface_matrices },
 	{ "interface_blocks", &RandomModuleOptions::interface_blocks },
-	{ "partly_read_interfaces", &RandomModuleOptions::partly_read_interfaces } };
+	{ "partly_read_interfaces", &RandomModuleOptions::partly_read_interfaces },
+	{ "scoping_names", &RandomModuleOptions::scoping_names },
+	{ "block_forms", &RandomModuleOptions::block_forms } };
 
 RandomModuleOptions every_shape()
 {
@@ -1745,6 +1788,7 @@ RandomModuleOptions every_compute_shape()
 	options.interface_matrices = false;
 	options.interface_blocks = false;
 	options.partly_read_interfaces = false;
+	options.block_forms = false;
 	return options;
 }
 

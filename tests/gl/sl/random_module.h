@@ -87,12 +87,24 @@ struct RandomModuleOptions
 	/** The reading stage leaves components, columns and members of what
 	the interface shapes hand it unread. */
 	bool partly_read_interfaces = false;
+	/** Compute modules name locals and parameters like helpers (not called
+	in their scope), built-in functions, the structs (int P; then P += 2;)
+	and the parts the optimiser splits a global array or struct into (ga_1
+	beside int ga[2], gq_x beside P gq), and hide globals in helpers; in the
+	body of an if whose condition is constant and true, a local is named
+	like a helper called after the if. */
+	bool scoping_names = false;
+	/** Blocks of the interface shapes in every form: an instance name on
+	one side only or on neither, struct and array members,
+	and a geometry stage that hands the vertex stage's block on with
+	passthrough[k], read by the fragment stage, declared there or not. */
+	bool block_forms = false;
 };
 
 /** A shape of the generator by the name QOR_SL_RANDOM_OPTIONS gives it. */
 using RandomModuleOption = std::pair<const char*, bool RandomModuleOptions::*>;
 
-const unsigned random_module_option_count = 26;
+const unsigned random_module_option_count = 28;
 
 extern const RandomModuleOption random_module_option_names[random_module_option_count];
 

@@ -139,6 +139,9 @@ struct Linked
 	bool declared = true;
 	/** Some of its components are never read. */
 	bool partial = false;
+	/** A block's member may be an array of this many, or a struct LB. */
+	unsigned elements = 1;
+	bool structure = false;
 };
 
 /** What the interface shapes hand from one stage to the next: values and
@@ -152,6 +155,9 @@ struct Interface
 	std::vector<Linked> members;
 	unsigned block_location = 0;
 	bool block_declared = true;
+	/** Whether the writing and the reading stage name the instance. */
+	bool writer_named = true;
+	bool reader_named = true;
 };
 
 class Generator
@@ -193,6 +199,13 @@ its module as before them; swapped in while they are written. */
 	fragment stage. */
 	Interface from_vertex;
 	Interface to_fragment;
+	/** Draws for the block forms, so that a seed writes the rest of its
+	module as before them. */
+	Random formed;
+	/** The vertex stage's block that a geometry stage hands on with
+	passthrough to the fragment stage, as the fragment stage reads it; no
+	block when empty. */
+	Interface handed;
 	/** The values declared where assigned whose declaration is written. */
 	std::set<std::string> linked_declared;
 	/** Draws for the stage shapes, so that a seed's compute module stays
@@ -231,17 +244,34 @@ its module as before them; swapped in while they are written. */
 	bool no_returns = false;
 	/** The helpers that discard under a condition on their parameter. */
 	std::vector<Function> discarders;
+	/** Draws for the scoping names, so that a seed writes the rest of its
+	module as before them; swapped in while they are written. */
+	Random named;
+	/** The module has int ga[2] and P gq, read and written with constant
+	subscripts only, so that the optimiser splits them. */
+	bool split_globals = false;
+	/** Set while the scoping names are written: their draws are in random. */
+	bool in_named = false;
 
-	/** Swaps the stage draws in for its lifetime, unless they are in already. */
-	class StagedDraws
+	/** Swaps a stream of draws in for its lifetime, unless the flag says it
+	is in already. */
+	class SwappedDraws
 	{
 	private:
 		Generator& generator;
+		Random Generator::*stream;
+		bool Generator::*in;
 		bool swapped;
 
 	public:
-		explicit StagedDraws(Generator&);
-		~StagedDraws();
+		SwappedDraws(Generator&, Random Generator::*, bool Generator::*);
+		~SwappedDraws();
+	};
+
+	/** The stage draws. */
+	struct StagedDraws: SwappedDraws
+	{
+		explicit StagedDraws(Generator& g): SwappedDraws(g, &Generator::staged, &Generator::in_staged) { }
 	};
 
 	/** Swaps the interface draws in for its lifetime; never nested. */
@@ -255,11 +285,18 @@ its module as before them; swapped in while they are written. */
 		~LinkedDraws() { std::swap(generator.random, generator.linked); }
 	};
 
+	/** The scoping names' draws. */
+	struct NamedDraws: SwappedDraws
+	{
+		explicit NamedDraws(Generator& g): SwappedDraws(g, &Generator::named, &Generator::in_named) { }
+	};
+
 public:
 	Generator(std::uint32_t seed, const RandomModuleOptions& o):
 		random(seed*0x100000001B3ull+seed), extra(Random(seed^0x5BD1E995ull).next()), options(o),
-		linked(Random(seed^0x85EBCA77ull).next()), staged(Random(seed^0x27D4EB2Full).next()),
-		paired(Random(seed^0x165667B1ull).next()) { }
+		linked(Random(seed^0x85EBCA77ull).next()), formed(Random(seed^0x7FEB352Dull).next()),
+		staged(Random(seed^0x27D4EB2Full).next()),
+		paired(Random(seed^0x165667B1ull).next()), named(Random(seed^0x9E3779B1ull).next()) { }
 
 	std::string generate();
 
@@ -340,11 +377,33 @@ private:
 	unsigned emitting_loop(unsigned budget);
 	void emitting_helper(unsigned budget);
 	void constant_shapes();
+	/** Whether a local or parameter of the name is in scope. */
+	bool hidden(const std::string& name) const;
+	Random& name_draws() { return in_named ? random : named; }
+	bool names_scopes() const { return options.scoping_names && kind==COMPUTE; }
+	/** A name for a local or parameter that hides a helper, a built-in
+	function, a global or a part the optimiser would make; empty when none
+	fits. */
+	std::string scoping_name(bool parameter);
+	/** Statements around such names: a local named like a struct, the parts
+	of the split globals, a constant-true if hiding a helper called after it. */
+	bool scoping_statement(unsigned depth);
+	void struct_named_local();
+	bool split_part_statements();
+	bool constant_true_if(unsigned depth);
 	void choose_interfaces();
 	/** Values and a block at locations from first_location; in local
 	modules each declared where assigned, with names_none read undeclared. */
 	void choose_interface(Interface&, unsigned first_location, unsigned max_columns, const std::string& prefix,
 		const std::string& block, bool local, bool names_none);
+	/** The block's form: instance names, an array; per_vertex when a
+	geometry stage reads it. */
+	void choose_block_form(Interface&, bool per_vertex);
+	/** Maybe a geometry stage's passthrough of the vertex stage's block. */
+	void choose_handed_block();
+	std::string handed_output() const;
+	/** passthrough[k]; before a vertex, glslang's copies in its place. */
+	void hand_on();
 	/** The declarations of a stage that writes the interface ("out") or
 	reads it ("in", per vertex when arrayed). */
 	std::string interface_declarations(const Interface&, bool reader, bool arrayed) const;
@@ -357,6 +416,8 @@ private:
 	std::string linked_component(char base, bool vertex);
 	std::string linked_value(const Linked&, bool vertex);
 	void assign_linked_value(const std::string& name, const Linked&, bool vertex, std::vector<std::string>& lines);
+	/** A block's member, which may be an array or a struct LB. */
+	void assign_member(const std::string& name, const Linked&, bool vertex, std::vector<std::string>& lines);
 	/** Statements that add what the reading stage reads of the interface
 	to words of ia, or of its pixel's words of st; per vertex of inputs
 	vertices when not 0. */

@@ -1,6 +1,7 @@
 // The interface shapes of the random modules: ivec, uvec and matrix values
 // and blocks that one stage hands the next, placed or not, which the reading
 // stage may read without declaring them, and may read only in part.
+#include <algorithm>
 #include "tests/gl/sl/random_module_generator.h"
 
 namespace QorTest {
@@ -19,8 +20,32 @@ unsigned n_parts(const Linked& v)
 	return v.columns*v.rows;
 }
 
+unsigned n_locations(const Linked& v)
+{
+	return v.elements*(v.structure ? 2 : v.columns);
+}
+
+unsigned block_locations(const Interface& face)
+{
+	unsigned n = 0;
+	for(const Linked& m: face.members)
+		n += n_locations(m);
+	return n;
+}
+
+/** Members of a block whose instance a side leaves unnamed are named after
+the block, apart from those of the other block a stage sees. */
+void name_members_after_block(Interface& face)
+{
+	for(Linked& m: face.members)
+		if(m.name.size()==1)
+			m.name.insert(0, 1, static_cast<char>(face.block[0]-'A'+'a'));
+}
+
 std::string linked_type(const Linked& v)
 {
+	if(v.structure)
+		return "LB";
 	std::string rows = std::to_string(v.rows);
 	if(v.columns>1)
 		return "mat"+std::to_string(v.columns)+(v.columns==v.rows ? std::string() : "x"+rows);
@@ -33,7 +58,7 @@ std::string linked_type(const Linked& v)
 
 std::string member_text(const Linked& v)
 {
-	return std::string(v.flat ? "flat " : "")+linked_type(v)+" "+v.name;
+	return std::string(v.flat ? "flat " : "")+linked_type(v)+" "+v.name+(v.elements>1 ? "["+std::to_string(v.elements)+"]" : "");
 }
 
 std::string qualified(const Linked& v, const char* direction)
@@ -70,6 +95,8 @@ void Generator::choose_interfaces()
 	// Eight vertices of these and of the outputs stay within what a geometry stage may emit.
 	if(kind==GEOMETRY)
 		choose_interface(to_fragment, outputs.size(), 3, "lg", "GS", local, names_none);
+	if(kind==GEOMETRY && options.block_forms)
+		choose_handed_block();
 }
 
 void Generator::choose_interface(Interface& face, unsigned location, unsigned max_columns, const std::string& prefix,
@@ -133,9 +160,21 @@ void Generator::choose_interface(Interface& face, unsigned location, unsigned ma
 		case 3: case 4: m = vector(); break;
 		default: m = matrix(3); break;
 		}
+		// Not where the vertex stage declares its values where assigned: LB names a vector type.
+		if(options.block_forms && !local)
+		{
+			unsigned form = formed.below(10);
+			if(form<2)
+			{
+				m = Linked();
+				m.structure = true;
+			}
+			else if(form<4 && m.columns==1)
+				m.elements = 2;
+		}
 		m.name = std::string(1, static_cast<char>('a'+i));
 		m.partial = options.partly_read_interfaces && random.chance(50);
-		columns += m.columns;
+		columns += n_locations(m);
 		members.push_back(m);
 	}
 	if(!place(columns, face.block_location))
@@ -144,6 +183,73 @@ void Generator::choose_interface(Interface& face, unsigned location, unsigned ma
 	face.instance = (block=="VS" ? "vs" : "gs");
 	face.members = members;
 	face.block_declared = !names_none && random.chance(75);
+	if(options.block_forms)
+		choose_block_form(face, block=="VS" && kind==GEOMETRY);
+}
+
+void Generator::choose_block_form(Interface& face, bool per_vertex)
+{
+	face.writer_named = !formed.chance(30);
+	// A per-vertex input is an array, which needs an instance name.
+	if(per_vertex)
+	{
+		face.reader_named = true;
+		if(!face.writer_named)
+			face.block_declared = true;
+	}
+	else if(face.block_declared)
+		face.reader_named = !formed.chance(30);
+	else
+		face.reader_named = face.writer_named;
+	/* No array of blocks (out VS { ... } vs[2]): Mesa 22.3 reads zeros from
+	one on its SPIR-V road, from glslang's module and ours alike, so the
+	source road cannot judge it. */
+	if(!face.writer_named || !face.reader_named)
+		name_members_after_block(face);
+}
+
+/** The fragment stage reads the block that the geometry stage hands on
+after its own outputs, mostly undeclared. */
+void Generator::choose_handed_block()
+{
+	if(from_vertex.block.empty() || !formed.chance(50))
+		return;
+	unsigned at = outputs.size();
+	for(const Linked& v: to_fragment.values)
+		at = std::max(at, v.location+v.columns);
+	if(!to_fragment.block.empty())
+		at = std::max(at, to_fragment.block_location+block_locations(to_fragment));
+	if(at+block_locations(from_vertex)>last_location)
+		return;
+	bool declared = formed.chance(35);
+	bool named = !declared || !formed.chance(30);
+	if(!named)
+		name_members_after_block(from_vertex);
+	handed = from_vertex;
+	handed.values.clear();
+	handed.block_location = at;
+	handed.block_declared = declared;
+	handed.reader_named = named;
+}
+
+/** The geometry stage's output of what passthrough hands on, for glslang. */
+std::string Generator::handed_output() const
+{
+	if(handed.members.empty())
+		return std::string();
+	std::string text = std::string(glslang_mark)+"layout(location="+std::to_string(handed.block_location)+") out VS {";
+	for(const Linked& m: handed.members)
+		text += " "+member_text(m)+";";
+	return text+" } vso;\n";
+}
+
+void Generator::hand_on()
+{
+	std::string k = std::to_string(formed.below(n_inputs));
+	std::string copies = "gl_Position = gl_in["+k+"].gl_Position;";
+	for(const Linked& m: handed.members)
+		copies += " vso."+m.name+" = vs["+k+"]."+m.name+";";
+	line("passthrough["+k+"]; "+glslang_mark+copies);
 }
 
 /** Each with its location in glslang's text; the module places some. */
@@ -166,7 +272,10 @@ std::string Generator::interface_declarations(const Interface& face, bool reader
 	std::string body = std::string(direction)+" "+face.block+" {";
 	for(const Linked& m: face.members)
 		body += " "+member_text(m)+";";
-	body += " } "+face.instance+(arrayed ? "[]" : "")+";";
+	body += " }";
+	if(reader ? face.reader_named : face.writer_named)
+		body += " "+face.instance+(arrayed ? "[]" : "");
+	body += ";";
 	std::string placed = "layout(location="+std::to_string(face.block_location)+") "+body;
 	if(reader && !face.block_declared)
 		return text+glslang_mark+placed+"\n";
@@ -181,9 +290,38 @@ std::vector<std::string> Generator::linked_assignments(const Interface& face, bo
 	LinkedDraws draws(*this);
 	for(const Linked& v: face.values)
 		assign_linked_value(v.name, v, vertex, lines);
+	// A member of a block without instance name is named alone.
+	std::string access = (face.writer_named ? face.instance+"." : std::string());
 	for(const Linked& m: face.members)
-		assign_linked_value(face.instance+"."+m.name, m, vertex, lines);
+		assign_member(access+m.name, m, vertex, lines);
 	return lines;
+}
+
+void Generator::assign_member(const std::string& name, const Linked& m, bool vertex, std::vector<std::string>& lines)
+{
+	if(m.elements>1)
+	{
+		Linked element = m;
+		element.elements = 1;
+		for(unsigned e=0; e<m.elements; ++e)
+			assign_member(name+"["+std::to_string(e)+"]", element, vertex, lines);
+		return;
+	}
+	if(!m.structure)
+	{
+		assign_linked_value(name, m, vertex, lines);
+		return;
+	}
+	auto c = [&](){ return linked_component('i', vertex); };
+	if(random.chance(40))
+	{
+		lines.push_back(name+".x = "+c()+";");
+		lines.push_back(name+".y = ivec2("+c()+", "+c()+");");
+		return;
+	}
+	lines.push_back(name+" = LB("+c()+", ivec2("+c()+", "+c()+"));");
+	if(random.chance(30))
+		lines.push_back(name+(random.chance(50) ? ".y.y = " : ".y[0] = ")+c()+";");
 }
 
 std::string Generator::vertex_assignments()
@@ -301,8 +439,17 @@ std::vector<std::string> Generator::interface_reads(const Interface& face, unsig
 	LinkedDraws draws(*this);
 	auto vertex = [&](){ return inputs ? "["+std::to_string(random.below(inputs))+"]" : std::string(); };
 	std::vector<std::string> terms;
-	auto read = [&](const Linked& v, bool member){
-		auto name = [&](){ return member ? face.instance+vertex()+"."+v.name : v.name+vertex(); };
+	auto access = [&](){ return face.reader_named ? face.instance+vertex()+"." : std::string(); };
+	auto read = [&](const Linked& v, bool member, const std::string& element){
+		auto name = [&](){ return member ? access()+v.name+element : v.name+vertex(); };
+		if(v.structure)
+		{
+			static const char* const parts[] = { ".x", ".y.x", ".y[1]" };
+			for(const char* part: parts)
+				if(!v.partial || random.chance(50))
+					terms.push_back(name()+part);
+			return;
+		}
 		unsigned n = n_parts(v);
 		for(unsigned p=0; p<n; ++p)
 			if(!v.partial || random.chance(n==1 ? 50 : 35))
@@ -312,9 +459,14 @@ std::vector<std::string> Generator::interface_reads(const Interface& face, unsig
 			terms.push_back(whole_read(name(), v));
 	};
 	for(const Linked& v: face.values)
-		read(v, false);
+		read(v, false, std::string());
 	for(const Linked& m: face.members)
-		read(m, true);
+	{
+		Linked element = m;
+		element.elements = 1;
+		for(unsigned e=0; e<m.elements; ++e)
+			read(element, true, m.elements>1 ? "["+std::to_string(e)+"]" : std::string());
+	}
 	for(unsigned i=terms.size(); i>1; --i)
 		std::swap(terms[i-1], terms[random.below(i)]);
 	for(unsigned i=0; i<terms.size(); )

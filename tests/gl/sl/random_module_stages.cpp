@@ -1,6 +1,7 @@
 // The stage shapes of the random modules: a fragment stage that discards
 // between buffer stores, and a geometry stage that emits points from helpers
 // and loops with outputs assigned between them.
+#include <algorithm>
 #include <utility>
 #include "tests/gl/sl/random_module_generator.h"
 
@@ -27,23 +28,25 @@ const unsigned words_per_point = 4;
 
 }
 
-Generator::StagedDraws::StagedDraws(Generator& g):
+Generator::SwappedDraws::SwappedDraws(Generator& g, Random Generator::*s, bool Generator::*i):
 	generator(g),
-	swapped(!g.in_staged)
+	stream(s),
+	in(i),
+	swapped(!(g.*i))
 {
 	if(swapped)
 	{
-		std::swap(generator.random, generator.staged);
-		generator.in_staged = true;
+		std::swap(generator.random, generator.*stream);
+		generator.*in = true;
 	}
 }
 
-Generator::StagedDraws::~StagedDraws()
+Generator::SwappedDraws::~SwappedDraws()
 {
 	if(swapped)
 	{
-		std::swap(generator.random, generator.staged);
-		generator.in_staged = false;
+		std::swap(generator.random, generator.*stream);
+		generator.*in = false;
 	}
 }
 
@@ -109,6 +112,12 @@ void Generator::stage_header()
 	else
 		out += " int st["+std::to_string(stage_words)+"]; };\n";
 	out += "vec4 pixel(int i) { return vec4((float(i)+0.5)/"+std::to_string(random_module_width/2)+".0-1.0, 0.0, 0.5, 1.0); }\n";
+	for(const Interface* face: { &from_vertex, &to_fragment })
+		if(std::any_of(face->members.begin(), face->members.end(), [](const Linked& m){ return m.structure; }))
+		{
+			out += "struct LB { int x; ivec2 y; };\n";
+			break;
+		}
 	out += "#pragma QOR stage(vertex)\n"
 		"layout(location=0) flat out int vk;\n"
 		+std::string(second_input ? "layout(location=1) flat out int vj;\n" : "")
@@ -144,6 +153,7 @@ void Generator::stage_header()
 	for(unsigned i=0; i<outputs.size(); ++i)
 		out += "layout(location="+std::to_string(i)+") flat out "+type_names[outputs[i].type]+" "+outputs[i].name+";\n";
 	out += interface_declarations(to_fragment, false, false);
+	out += handed_output();
 	out += "int nv;\n";
 }
 
@@ -279,6 +289,7 @@ void Generator::stage_end()
 	for(unsigned i=0; i<outputs.size(); ++i)
 		out += "layout(location="+std::to_string(i)+") flat in "+type_names[outputs[i].type]+" "+outputs[i].name+";\n";
 	out += interface_declarations(to_fragment, true, false);
+	out += interface_declarations(handed, true, false);
 	out += "void main()\n"
 		"{\n"
 		"  int p = int(gl_FragCoord.x) * "+std::to_string(words_per_point)+";\n";
@@ -295,8 +306,9 @@ void Generator::stage_end()
 		}
 		else
 			put(o.name);
-	for(const std::string& l: interface_reads(to_fragment, 0, true))
-		out += "  "+l+"\n";
+	for(const Interface* face: { &to_fragment, &handed })
+		for(const std::string& l: interface_reads(*face, 0, true))
+			out += "  "+l+"\n";
 	out += "}\n";
 }
 
@@ -509,6 +521,8 @@ void Generator::emit_vertex()
 {
 	assign_missing((1u<<outputs.size())-1);
 	assign_linked();
+	if(!handed.members.empty())
+		hand_on();
 	if(random.chance(50))
 		line("gl_Position = pixel(nv++);");
 	else

@@ -148,8 +148,19 @@ TEST(RandomModuleSeedsTest, SeedsThatFoundFaults)
 	// 300113: a caller's local renamed beside an inlined copy took a name the copy declares.
 	// 7002580: Mesa lost a compound assignment's store whose element was read before a call.
 	// 13002557: a local of a loop's body copied into its increment, which does not see it.
+	// Without the shapes that came after them, which would write other modules.
+	QorTest::RandomModuleOptions options = QorTest::every_compute_shape();
+	options.scoping_names = false;
 	for(std::uint32_t s: { 300113u, 7002580u, 13002557u })
-		check_seeds(s, 1, QorTest::every_compute_shape());
+		check_seeds(s, 1, options);
+	// With every shape, as scripts/sl-random-modules writes them:
+	// 14000005: a helper's local named like a part of a split global took its place.
+	// 14000273: a constant-true if's local, hiding a helper, hoisted beside a call of it.
+	// 14000006, 14000133: a block named in one stage only, read per vertex or not.
+	// 14000182: a block handed on by passthrough as one assignment, which GLSL has not.
+	// 14000087: a fragment stage declaring the block a passthrough hands on.
+	for(std::uint32_t s: { 14000005u, 14000273u, 14000006u, 14000133u, 14000182u, 14000087u })
+		check_seeds(s, 1, QorTest::every_shape());
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomModulesTest, testing::Range<std::uint32_t>(0, 12),

@@ -1,24 +1,29 @@
 #include <gtest/gtest.h>
+#include "gl/sl/fresh_names.h"
 #include "gl/sl/operator.h"
 #include "gl/sl/syntax_utils.h"
+#include "tests/gl/sl/parse_text.h"
 
 using namespace Qor::GL::SL;
 using Target = Assignment::Target;
 
-TEST(SyntaxUtilsTest, UnusedVariableName)
+// A fresh name is free in every scope of the stage, so it can go anywhere.
+TEST(SyntaxUtilsTest, FreshNames)
 {
-	VariableDeclaration decl;
-	Block parent;
-	Block block;
-	Block sibling;
-	block.parent = &parent;
-	sibling.parent = &parent;
-	block.variables["tmp"] = &decl;
-	parent.variables["tmp_1"] = &decl;
-	EXPECT_EQ("tmp_2", get_unused_variable_name(block, "tmp"));
-	EXPECT_EQ("tmp_1_1", get_unused_variable_name(sibling, "tmp_1"));
-	EXPECT_EQ("tmp", get_unused_variable_name(sibling, "tmp"));
-	EXPECT_EQ("color", get_unused_variable_name(block, "color"));
+	Module module;
+	ASSERT_EQ(std::string::npos, parse_text("struct S { int m; };\nint g;\nlayout(std430) buffer B { int member; };\n"
+		"int f(int p) { int l = p; if(p > 0) { int inner = l; l = inner; } return l; }\n", &module).find('!'));
+	FreshNames names(module.shared);
+	for(const char* taken: { "S", "m", "g", "B", "member", "f", "p", "l", "inner" })
+		EXPECT_EQ(std::string(taken)+"_1", names.get(taken));
+	// A name once given is held, made ones as well.
+	EXPECT_EQ("free", names.get("free"));
+	EXPECT_EQ("free_1", names.get("free"));
+	EXPECT_EQ("l_2", names.get("l"));
+	EXPECT_EQ("l_1_1", names.get("l_1"));
+	EXPECT_EQ("_gl_x", names.get("gl_x"));
+	EXPECT_TRUE(names.is_taken("inner_1"));
+	EXPECT_FALSE(names.is_taken("inner_2"));
 }
 
 TEST(SyntaxUtilsTest, UltimateBaseType)

@@ -369,6 +369,7 @@ void StatementSplitter::set_target(Stage& stage, const Features& features)
 	defaults.float_rank = get_precision_rank(fragment ? "" : "highp");
 	PrecisionStatementCollector(defaults).apply(stage.content);
 	array_copies.set_target(stage, features);
+	names = std::make_unique<FreshNames>(stage);
 }
 
 void StatementSplitter::split(NodePtr<Expression>& slot, bool root, NodeList<Statement>& list, Block& b)
@@ -828,7 +829,7 @@ VariableDeclaration* StatementSplitter::add_temporary(TypeDeclaration* type, Nod
 	}
 	else if(type)
 		var->type = strip_aliases(type)->name;
-	var->name = get_unused_variable_name(*scope, temporary_base);
+	var->name = names->get(temporary_base);
 	scope->variables[var->name] = var;
 	locals.insert(var);
 	pre->push_back(NodePtr<Statement>(var));

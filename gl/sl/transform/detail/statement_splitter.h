@@ -3,8 +3,10 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 #include "gl/version.h"
+#include "gl/sl/fresh_names.h"
 #include "gl/sl/transform/detail/evaluation_conflict_finder.h"
 
 namespace Qor {
@@ -104,6 +106,8 @@ private:
 	std::map<const Assignment*, VariableDeclaration*> held_compounds;
 	ArrayCopies array_copies;
 	DefaultPrecisions defaults;
+	/** The temporaries' names, fresh in the stage. */
+	std::unique_ptr<FreshNames> names;
 
 public:
 	StatementSplitter(FunctionEffects&, VariableSet& locals);

@@ -969,6 +969,37 @@ void main()
 )",
 		// NA is 3 + 4 + 3 + 8; NB is 3 - 1 - 1 - 2 + 10 (the highest 0 of -9 is bit 3); NC is 1 + 0 + 4 + 7.
 		{ 18, 9, 12 }, LANGUAGE_READING, true },
+	// A statement may start with a variable that hides a struct's name.
+	{ "statements starting with a variable named like a struct", R"(
+struct P { int a; int b; };
+int f(int P) { P = P * 2; P += 1; return P; }
+int g(P P) { P.b = 5; P.a++; return P.a*10 + P.b; }
+int k() { P p = P(ia[2], 0); return g(p); }
+int m() { int P[2]; P[0] = ia[0]; P[1] = P[0]*4; P[0]--; return P[0] + P[1]; }
+int n()
+{
+  int s = 0;
+  for(int P = 0; P < ia[0]; ++P)
+  {
+    P++;
+    s += P;
+  }
+  return s;
+}
+void main()
+{
+  int P = ia[0];
+  P += 2;
+  P++;
+  results[0] = uint(P);
+  results[1] = uint(f(ia[1]));
+  results[2] = uint(k());
+  results[3] = uint(m());
+  results[4] = uint(n());
+}
+)",
+		// P runs 0, 1 (added), 2, 3 (added), 4.
+		{ 6, u(-13), 135, 14, 4 }, LANGUAGE_READING },
 };
 
 const CaseTable table(cases);

@@ -210,6 +210,139 @@ void main()
 }
 )",
 		{ u(-13), 3 }, SHADOWED_NAMES },
+	// The parts of a split global take names that no local or parameter holds.
+	{ "global array and struct split beside locals and parameters of the parts' names", R"(
+struct Q { int a; int b; };
+int ga[2];
+Q gq;
+int f(int ga_1) { return ga_1*2 + ga[1]; }
+int g(int gq_a) { if(gq_a > 5) return gq_a*100 + gq.a; return gq.a; }
+void main()
+{
+  ga[0] = ia[0];
+  ga[1] = ia[1];
+  gq.a = ia[2];
+  gq.b = ia[3] + 4;
+  int ga_1 = ia[2];
+  int gq_b = 100;
+  results[0] = uint(ga_1 + ga[1]*3);
+  results[1] = uint(gq_b + gq.b);
+  results[2] = uint(f(ia[0]));
+  results[3] = uint(g(ia[2]));
+  results[4] = uint(ga[0] + gq.a);
+}
+)",
+		{ u(-9), 104, u(-1), 1212, 15 }, SHADOWED_NAMES },
+	// The copy's local ga hides the global array, so it is renamed before the array is split.
+	{ "global array split beside a copied local the inliner renamed", R"(
+int ga[2];
+int f(int x) { int ga = x*2; return ga + 1; }
+void main()
+{
+  ga[0] = ia[0];
+  ga[1] = ia[1];
+  int r = f(ia[2]);
+  results[0] = uint(r + ga[1]);
+  results[1] = uint(ga[0]);
+}
+)",
+		{ 18, 3 }, SHADOWED_NAMES },
+	{ "local array split beside an inner local of a part's name", R"(
+int twice(int la_0) { for(int i = 0; i < 1; ++i) la_0 *= 2; return la_0; }
+void main()
+{
+  int la[2];
+  la[0] = ia[0];
+  la[1] = ia[1];
+  if(ia[0] > 0)
+  {
+    int la_1 = ia[2];
+    results[0] = uint(la[1] + la_1*10);
+  }
+  results[1] = uint(twice(la[0]) + la[1]);
+}
+)",
+		{ 113, u(-1) }, SHADOWED_NAMES },
+	// The copy's x and y clash with the caller's; y's new name is not that
+	// of a function the caller calls after the copy.
+	{ "copied local renamed past a function of the next name", R"(
+int y_1(int v) { if(v > 0) return v + 1000; return v; }
+int f(int p)
+{
+  int x = p*2;
+  int y = p - 1;
+  y *= y;
+  x += y;
+  return x*10 + y;
+}
+void main()
+{
+  int x = ia[0];
+  int y = ia[1];
+  int r = f(ia[2]) + x + y;
+  results[0] = uint(r);
+  results[1] = uint(y_1(x));
+}
+)",
+		// f gives 1450 + 121.
+		{ 1567, 1003 }, SHADOWED_NAMES },
+	// The temporaries that hold a target's index and a matrix's columns do
+	// not hide functions of their names called after them.
+	{ "temporaries beside functions of their names", R"(
+int k;
+int g() { k += 1; return k; }
+int _eval(int v) { if(v > 0) return v*2; return v; }
+int _temp(int v) { if(v > 0) return v*3; return v; }
+void main()
+{
+  k = ia[3];
+  results[g()] = uint(g()*10);
+  mat3 m3 = mat3(float(ia[0]));
+  m3[0][1] = fa[0];
+  mat2 m = mat2(m3*2.0);
+  results[4] = uint(m[0][0]*10.0 + m[0][1]);
+  results[5] = uint(_eval(ia[0]));
+  results[6] = uint(_temp(ia[2]));
+}
+)",
+		{ X, 20, X, X, 63, 6, 36 }, SHADOWED_NAMES },
+	// A branch whose condition folds goes into the enclosing block, where
+	// its locals would hide the functions called after it.
+	{ "locals of a folded branch named like functions and built-ins", R"(
+int h(int x) { if(x > 5) return x*3; return x; }
+int h0(int x) { if(x > 0) return x; return x - 4; }
+void main()
+{
+  if(36 != 29)
+  {
+    int h = ia[1];
+    int clamp = ia[0];
+    int abs = ia[2];
+    int min = 1;
+    int h0 = 0;
+    for(int i = 0; i < ia[2]; ++i)
+    {
+      h += i;
+      clamp += h;
+      abs -= 1;
+      min *= -1;
+      h0 += min*i;
+    }
+    results[0] = uint(h);
+    results[1] = uint(clamp);
+    results[2] = uint(abs);
+    results[3] = uint(min);
+    results[4] = uint(h0);
+  }
+  results[5] = uint(h(ia[2]));
+  results[6] = uint(clamp(ia[0], 0, 2));
+  results[7] = uint(abs(ia[1]));
+  results[8] = uint(min(ia[0], ia[2]));
+  results[9] = uint(h0(ia[3]));
+}
+)",
+		// h is -7 + 0 + ... + 11; clamp adds each h to 3; h0 is 1 - 2 + 3 - ... + 11.
+		{ 59, 205, 0, 1, 6, 36, 2, 7, 3, u(-4) }, SHADOWED_NAMES },
 };
 
 const CaseTable table(cases);

@@ -108,7 +108,7 @@ TEST(EvaluationOrderNormalizerTest, SplitsOnlyStatementsWhoseOrderMatters)
 		// but the first, so that continue still reaches both.
 		{ "int s = 0; for(int k=0; y[x]+once()<9; x += once()) { if(x==1) continue; s += 1; } frag_color = vec4(float(s));",
 			"voidmain(){ints=0;bool_eval=true;for(intk=0;true;){if(_eval)_eval=false;else{int_eval_1=x;int_eval_2=once();x=_eval_1+_eval_2;}"
-			"int_eval_1=y[x];int_eval_2=once();if(!(_eval_1+_eval_2<9))break;if(x==1)continue;s+=1;}frag_color=vec4(float(s));}" },
+			"int_eval_3=y[x];int_eval_4=once();if(!(_eval_3+_eval_4<9))break;if(x==1)continue;s+=1;}frag_color=vec4(float(s));}" },
 		// The right side of && runs only when the left leaves the result open.
 		{ "x = n; if(x>0 && once()>1) x = 2; frag_color = vec4(float(x));",
 			"voidmain(){x=n;bool_eval=x>0;if(_eval){int_eval_1=once();_eval=_eval_1>1;}if(_eval)x=2;frag_color=vec4(float(x));}" },

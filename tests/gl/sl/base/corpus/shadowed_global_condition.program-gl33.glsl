@@ -10,11 +10,11 @@ layout(location=0) out vec4 c;
 void main()
 {
 #line 6 1
-  float x = u;
+  float x_1 = u;
 #line 6 1
   for(int i = 0; i<n; ++i)
 #line 6 1
-    x *= u;
+    x_1 *= u;
 #line 6 1
-  c = vec4(x);
+  c = vec4(x_1);
 }

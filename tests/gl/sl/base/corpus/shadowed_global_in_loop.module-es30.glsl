@@ -9,11 +9,11 @@ layout(location=0) out vec4 c;
 void main()
 {
 #line 8 1
-  float x = u*2.0;
+  float x_1 = u*2.0;
 #line 8 1
   for(int i = 0; i<3; ++i)
 #line 8 1
-    x += u;
+    x_1 += u;
 #line 8 1
-  c = vec4(x);
+  c = vec4(x_1);
 }

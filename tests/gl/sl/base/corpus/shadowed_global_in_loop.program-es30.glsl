@@ -12,11 +12,11 @@ precision mediump int;
 void main()
 {
 #line 8 1
-  float x = u*2.0;
+  float x_1 = u*2.0;
 #line 8 1
   for(int i = 0; i<3; ++i)
 #line 8 1
-    x += u;
+    x_1 += u;
 #line 8 1
-  c = vec4(x);
+  c = vec4(x_1);
 }
