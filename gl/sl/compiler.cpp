@@ -10,6 +10,7 @@
 #include "gl/sl/analysis/resolve.h"
 #include "gl/sl/analysis/validate.h"
 #include "gl/sl/compiler.h"
+#include "gl/sl/syntax_utils.h"
 #include "gl/sl/transform/aggregate_dismantler.h"
 #include "gl/sl/transform/array_sizer.h"
 #include "gl/sl/transform/body_record.h"
@@ -182,18 +183,32 @@ void Compiler::compile(Mode mode)
 
 void Compiler::generate_interfaces()
 {
+	/* Gathered before the last stage takes the shared statements: what the
+	generator makes must meet none of these. */
+	std::unordered_set<std::string> shared_names;
+	gather_names(module->shared.content, shared_names);
+	std::vector<std::unordered_set<std::string>> names;
+	for(Stage& stage: module->stages)
+	{
+		names.push_back(shared_names);
+		gather_names(stage.content, names.back());
+	}
+
+	std::size_t index = 0;
 	for(Stage& stage: module->stages)
 	{
 		generate(stage);
 		resolve(stage, RESOLVE_ALL);
-		PotentialInterfaceCollector().apply(stage);
+		++index;
+		PotentialInterfaceCollector().apply(stage, names[index-1], (index<names.size() ? &names[index] : nullptr));
 	}
 
 	// Every stage's candidates are known before any interface is made.
+	index = 0;
 	for(Stage& stage: module->stages)
 	{
 		InterfaceGenerator generator;
-		generator.apply(stage);
+		generator.apply(stage, names[index++]);
 		resolve(stage, BLOCK_HIERARCHY|TYPES|VARIABLES, &generator.get_changed_functions());
 		LayoutDefaulter().apply(stage);
 		ArraySizer().apply(stage);

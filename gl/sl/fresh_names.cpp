@@ -1,44 +1,11 @@
 #include "gl/sl/fresh_names.h"
 #include "core/format.h"
 #include "gl/sl/stage.h"
-#include "gl/sl/visitor.h"
+#include "gl/sl/syntax_utils.h"
 
 namespace Qor {
 namespace GL {
 namespace SL {
-
-namespace {
-
-/** Every name the declarations below a node hold.  Expressions declare
-nothing, so they are not walked. */
-class DeclaredNameCollector: public TraversingVisitor
-{
-private:
-	std::unordered_set<std::string>& names;
-
-public:
-	explicit DeclaredNameCollector(std::unordered_set<std::string>& n): names(n) { }
-
-	using TraversingVisitor::visit;
-	void visit(NodePtr<Expression>&) override { }
-	void visit(BasicTypeDeclaration& type) override { names.insert(type.name); }
-	void visit(ImageTypeDeclaration& type) override { names.insert(type.name); }
-	void visit(StructDeclaration& strct) override
-	{
-		names.insert(strct.name);
-		if(!strct.block_name.empty())
-			names.insert(strct.block_name);
-		TraversingVisitor::visit(strct);
-	}
-	void visit(VariableDeclaration& var) override { names.insert(var.name); }
-	void visit(FunctionDeclaration& func) override
-	{
-		names.insert(func.name);
-		TraversingVisitor::visit(func);
-	}
-};
-
-} // namespace
 
 std::string FreshNames::get(const std::string& base)
 {
@@ -64,8 +31,7 @@ void FreshNames::gather()
 	// Types the stage reaches from the built-in module are not in its content.
 	for(const auto& kv: stage.types)
 		taken.insert(kv.first);
-	DeclaredNameCollector collector(taken);
-	stage.content.visit(collector);
+	gather_declared_names(stage.content, taken);
 }
 
 } // namespace SL

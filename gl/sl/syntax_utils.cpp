@@ -39,6 +39,56 @@ bool is_integer_based(TypeDeclaration* type)
 	return scalar && scalar->kind==BasicTypeDeclaration::INT;
 }
 
+/** Every name the declarations below a node hold, and with references the
+names expressions refer to as well. */
+class NameGatherer: private TraversingVisitor
+{
+private:
+	std::unordered_set<std::string>& names;
+	bool references;
+
+public:
+	NameGatherer(std::unordered_set<std::string>& n, bool r): names(n), references(r) { }
+
+	void apply(Block& block) { block.visit(*this); }
+
+private:
+	using TraversingVisitor::visit;
+
+	void visit(NodePtr<Expression>& expr) override
+	{
+		// Expressions declare nothing.
+		if(references)
+			TraversingVisitor::visit(expr);
+	}
+	void visit(VariableReference& ref) override { names.insert(ref.name); }
+	void visit(BasicTypeDeclaration& type) override { names.insert(type.name); }
+	void visit(ImageTypeDeclaration& type) override { names.insert(type.name); }
+
+	void visit(StructDeclaration& strct) override
+	{
+		names.insert(strct.name);
+		if(!strct.block_name.empty())
+			names.insert(strct.block_name);
+		TraversingVisitor::visit(strct);
+	}
+
+	void visit(VariableDeclaration& var) override
+	{
+		names.insert(var.name);
+		if(references)
+			TraversingVisitor::visit(var);
+	}
+
+	void visit(FunctionDeclaration& func) override
+	{
+		names.insert(func.name);
+		// A prototype's parameters have no scope that anything could share.
+		if(references || !is_bare_prototype(func))
+			TraversingVisitor::visit(func);
+	}
+};
+
 } // namespace
 
 std::string get_interface_block_key(const std::string& interface, const std::string& block_name)
@@ -60,6 +110,16 @@ std::vector<const std::pair<const std::string, VariableDeclaration*>*> get_sorte
 		entries.push_back(&kv);
 	std::sort(entries.begin(), entries.end(), [](const auto* a, const auto* b){ return a->first<b->first; });
 	return entries;
+}
+
+void gather_names(Block& block, std::unordered_set<std::string>& names)
+{
+	NameGatherer(names, true).apply(block);
+}
+
+void gather_declared_names(Block& block, std::unordered_set<std::string>& names)
+{
+	NameGatherer(names, false).apply(block);
 }
 
 TypeDeclaration* get_ultimate_base_type(TypeDeclaration* type)

@@ -10,6 +10,11 @@ namespace Qor {
 namespace GL {
 namespace SL {
 
+/** Adds every name the block declares or refers to, and its block names. */
+void gather_names(Block&, std::unordered_set<std::string>&);
+/** Adds every name the declarations in the block hold, its block names too. */
+void gather_declared_names(Block&, std::unordered_set<std::string>&);
+
 /** The key of an interface block in the stage's map: the interface and the
 block name, as "uniform Lights". */
 std::string get_interface_block_key(const std::string& interface, const std::string& block_name);

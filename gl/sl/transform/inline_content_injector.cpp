@@ -261,7 +261,9 @@ void InlineContentInjector::visit(Return& ret)
 	decl->source = (ret.source==-1 ? 0 : ret.source);
 	decl->line = ret.line;
 	decl->type = source_func->return_type;
-	decl->name = names->get(return_base);
+	// Renamed like any copied variable where the name is in the way, which
+	// spares gathering the stage's names for most copies.
+	decl->name = return_base;
 	decl->init_expression = ret.expression;
 	r_inlined_statement = NodePtr<Statement>(decl);
 	r_result = decl;

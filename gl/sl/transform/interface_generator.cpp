@@ -99,9 +99,10 @@ private:
 
 } // namespace
 
-void InterfaceGenerator::apply(Stage& s)
+void InterfaceGenerator::apply(Stage& s, const std::unordered_set<std::string>& names)
 {
 	stage = &s;
+	user_names = &names;
 	target_block = &s.content;
 	make_integers_flat();
 	s.content.visit(*this);
@@ -396,6 +397,8 @@ void InterfaceGenerator::visit(Passthrough& pass)
 		const std::string& input = (entry.previous ? entry.previous->interface_name : entry.name);
 		if(std::find(declared_inputs.begin(), declared_inputs.end(), input)!=declared_inputs.end())
 		{
+			unshadow(input);
+			unshadow(entry.interface_name);
 			NodePtr<Expression> value = make_name_reference(input);
 			if(vertex)
 				value = make_subscript(std::move(value), vertex);
@@ -412,6 +415,45 @@ void InterfaceGenerator::visit(Passthrough& pass)
 	generated_at = nullptr;
 	nodes_to_remove.insert(&pass);
 	function_changed();
+}
+
+bool InterfaceGenerator::is_previous_interface_name(const std::string& name) const
+{
+	if(!stage->previous)
+		return false;
+	for(const auto& kv: stage->previous->potential_interfaces)
+		if(kv.first==name || kv.second.interface_name==name)
+			return true;
+	return false;
+}
+
+void InterfaceGenerator::unshadow(const std::string& name)
+{
+	/* The copies name the stage's globals; a local of that name around the
+	passthrough would take them, in the tree and in GLSL alike, and a local
+	is the user's to rename. */
+	for(Block* b=statement_block; (b && b!=&stage->content); b=b->parent)
+	{
+		auto i = b->variables.find(name);
+		if(i==b->variables.end())
+			continue;
+		VariableDeclaration& local = *i->second;
+		// Every name of the stage is the user's or made here.
+		std::string fresh = name;
+		for(unsigned n=1; user_names->count(fresh) || made_locals.count(fresh) || stage->content.variables.count(fresh) ||
+			is_previous_interface_name(fresh); ++n)
+			fresh = format("%s_%d", name, n);
+		made_locals.insert(fresh);
+		b->variables.erase(i);
+		b->variables[fresh] = &local;
+		local.name = fresh;
+		ReferenceWalker([this, &local](VariableReference& ref, const FunctionDeclaration*)
+			{
+				if(ref.declaration==&local)
+					ref.name = local.name;
+			}).apply(*b);
+		function_changed();
+	}
 }
 
 void InterfaceGenerator::assign_members(const StructDeclaration& block, const NodePtr<Expression>& target, const NodePtr<Expression>& value)
@@ -512,7 +554,12 @@ void InterfaceGenerator::generate_block_type(VariableDeclaration& decl, const Va
 {
 	const std::string& block_name = var.block_declaration->block_name;
 	NodePtr<StructDeclaration> strct(var.block_declaration->clone());
-	strct->name = format("_%s_%s", interface, block_name);
+	// A type of the user's name would be declared twice.
+	const std::string base = format("_%s_%s", interface, block_name);
+	strct->name = base;
+	for(unsigned n=1; user_names->count(strct->name) || stage->types.count(strct->name) || made_types.count(strct->name); ++n)
+		strct->name = format("%s_%d", base, n);
+	made_types.insert(strct->name);
 	decl.type = strct->name;
 	if(name.empty())
 		decl.name = get_interface_block_key(interface, block_name);

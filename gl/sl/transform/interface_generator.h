@@ -38,9 +38,13 @@ private:
 	const Node* generated_at = nullptr;
 	/** The names of inputs already refused, reported once. */
 	std::vector<std::string> refused_inputs;
+	/** The names the user wrote in the stage and the shared section. */
+	const std::unordered_set<std::string>* user_names = nullptr;
+	std::unordered_set<std::string> made_types;
+	std::unordered_set<std::string> made_locals;
 
 public:
-	void apply(Stage&);
+	void apply(Stage&, const std::unordered_set<std::string>& user_names);
 	/** The bodies the last run changed, and those with a reference still
 	unlinked when it added a global. */
 	const FunctionScope& get_changed_functions() const { return changed_functions; }
@@ -77,6 +81,11 @@ private:
 	/** Gives the input and its references the name, unless another
 	variable of the stage has it. */
 	void rename_input(VariableDeclaration&, const std::string& name);
+	/** Renames the locals around the passthrough that have the name, which
+	its copies give a global. */
+	void unshadow(const std::string& name);
+	/** Whether an input this run may make could take the name. */
+	bool is_previous_interface_name(const std::string&) const;
 	/** Assigns each member of the block value to that of the block target. */
 	void assign_members(const StructDeclaration&, const NodePtr<Expression>& target, const NodePtr<Expression>& value);
 	void set_array(VariableDeclaration& decl, const VariableDeclaration& source, const std::string& interface) const;

@@ -1,4 +1,5 @@
 #include "gl/sl/transform/potential_interface_collector.h"
+#include "core/format.h"
 #include "gl/sl/stage.h"
 #include "gl/sl/syntax_utils.h"
 
@@ -26,10 +27,12 @@ const char* PotentialInterfaceCollector::get_output_prefix(int stage_type)
 	return "";
 }
 
-void PotentialInterfaceCollector::apply(Stage& s)
+void PotentialInterfaceCollector::apply(Stage& s, const std::unordered_set<std::string>& own, const std::unordered_set<std::string>* next)
 {
 	stage = &s;
 	prefix = get_output_prefix(s.type);
+	own_names = &own;
+	next_names = next;
 	s.content.visit(*this);
 
 	if(s.previous)
@@ -42,12 +45,28 @@ void PotentialInterfaceCollector::forward(PotentialInterface& prev)
 	PotentialInterface& entry = stage->potential_interfaces[prev.name];
 	entry.name = prev.name;
 	if(!prev.in_block)
-		entry.interface_name = prefix+prev.name;
+		entry.interface_name = make_interface_name(prev.name);
 	entry.in_block = prev.in_block;
 	entry.is_input = true;
 	entry.referenced = false;
 	// Map entries keep their addresses while the module lives.
 	entry.previous = &prev;
+}
+
+const std::string& PotentialInterfaceCollector::make_interface_name(const std::string& name)
+{
+	auto i = made_names.find(name);
+	if(i!=made_names.end())
+		return i->second;
+	/* The value is declared under this name in both stages, so a name the
+	user wrote in either would be declared twice or link the wrong value. */
+	std::string base = prefix+name;
+	std::string candidate = base;
+	if(!prefix.empty())
+		for(unsigned n=1; own_names->count(candidate) || (next_names && next_names->count(candidate)) || made.count(candidate); ++n)
+			candidate = format("%s_%d", base, n);
+	made.insert(candidate);
+	return made_names[name] = candidate;
 }
 
 void PotentialInterfaceCollector::visit(StructDeclaration& strct)
@@ -136,7 +155,7 @@ void PotentialInterfaceCollector::visit(VariableDeclaration& var)
 		bool input = (holder.interface=="in");
 		PotentialInterface& entry = stage->potential_interfaces[var.name];
 		entry.name = var.name;
-		entry.interface_name = (member ? std::string() : input ? prefix+var.name : var.name);
+		entry.interface_name = (member ? std::string() : input ? make_interface_name(var.name) : var.name);
 		entry.in_block = member;
 		entry.is_input = input;
 		entry.referenced = false;

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 #include "core/format.h"
+#include "gl/sl/syntax_utils.h"
 #include "gl/sl/visitor.h"
 
 namespace Qor {
@@ -133,33 +134,6 @@ bool is_refused(const std::string& name, const Stage& stage)
 	return is_es(features.target_api) && version<Version(3, 0) && name.find("__")!=std::string::npos;
 }
 
-class NameCollector: public TraversingVisitor
-{
-public:
-	std::set<std::string>& names;
-
-	explicit NameCollector(std::set<std::string>& n): names(n) { }
-
-	using TraversingVisitor::visit;
-	void visit(BasicTypeDeclaration& type) override { names.insert(type.name); }
-	void visit(ImageTypeDeclaration& type) override { names.insert(type.name); }
-	void visit(StructDeclaration& strct) override
-	{
-		names.insert(strct.name);
-		TraversingVisitor::visit(strct);
-	}
-	void visit(VariableDeclaration& var) override
-	{
-		names.insert(var.name);
-		TraversingVisitor::visit(var);
-	}
-	void visit(FunctionDeclaration& func) override
-	{
-		names.insert(func.name);
-		TraversingVisitor::visit(func);
-	}
-};
-
 /** Names the in and out blocks without instance name whose partner in the
 stage before or after has one: a driver may match a block to its partner by
 its name only when both or neither have an instance name, and locations make
@@ -167,9 +141,8 @@ it look for the form of the other side.  The name is one the stage declares
 nowhere, so that no reference comes to mean another variable. */
 std::vector<VariableDeclaration*> name_blocks_after_partners(Stage& stage)
 {
-	std::set<std::string> names;
-	NameCollector collector(names);
-	stage.content.visit(collector);
+	std::unordered_set<std::string> names;
+	gather_names(stage.content, names);
 
 	std::vector<VariableDeclaration*> named;
 	for(const NodePtr<Statement>& s: stage.content.body)
@@ -311,10 +284,7 @@ private:
 void ReservedNameRenamer::apply(Module& module)
 {
 	for(Stage& stage: module.stages)
-	{
-		NameCollector collector(taken);
-		stage.content.visit(collector);
-	}
+		gather_names(stage.content, taken);
 
 	for(Stage& stage: module.stages)
 		rename(stage);

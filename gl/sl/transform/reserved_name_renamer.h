@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 #include "gl/sl/stage.h"
 
@@ -23,7 +24,7 @@ class ReservedNameRenamer
 {
 private:
 	/** Every name declared anywhere in the module, old and new. */
-	std::set<std::string> taken;
+	std::unordered_set<std::string> taken;
 	std::map<std::string, std::string> new_names;
 
 public:

@@ -257,7 +257,8 @@ void main() { frag_color = shade; }
 )", true, false, left_half, repeat({ 1.0f, 0.6f, 0.2f, 1.0f }, 6), { 255, 153, 51, 255 }, { 64, 38, 13, 64 } },
 
 	/* The fragment stage declares what the geometry stage's passthrough
-	hands on, which links to it by name where no location places it. */
+	hands on, which links to it by name where no location places it, under
+	a name other than the uniform's. */
 	{ "FragmentDeclaresWhatGeometryPassesOn", R"(
 #pragma QOR stage(vertex)
 layout(location=0) in vec2 position;
@@ -287,8 +288,9 @@ void main()
 #pragma QOR stage(fragment)
 in vec4 tint;
 in VS { vec4 c; float a[2]; } vs;
+uniform vec4 _gs_out_tint;
 layout(location=0) out vec4 frag_color;
-void main() { frag_color = vec4(tint.rg, vs.c.r, vs.a[0]+vs.a[1]*0.25); }
+void main() { frag_color = vec4(tint.rg, vs.c.r, vs.a[0]+vs.a[1]*0.25)+_gs_out_tint; }
 )", true, false, halves, concatenate(repeat({ 0.2f, 0.6f, 1.0f, 1.0f }, 6), repeat({ 1.0f, 0.2f, 0.6f, 1.0f }, 6)),
 		{ 51, 153, 255, 191 }, { 255, 51, 153, 191 } },
 

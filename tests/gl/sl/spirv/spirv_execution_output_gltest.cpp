@@ -343,6 +343,34 @@ void main()
 )",
 		// h is -7 + 0 + ... + 11; clamp adds each h to 3; h0 is 1 - 2 + 3 - ... + 11.
 		{ 59, 205, 0, 1, 6, 36, 2, 7, 3, u(-4) }, SHADOWED_NAMES },
+	{ "locals of folded branches of one name, and one named like a member of a nameless block", R"(
+void main()
+{
+  if(true)
+  {
+    int x = ia[0];
+    for(int i = 0; i < ia[2]; ++i)
+      x += i;
+    results[0] = uint(x);
+  }
+  if(1 < 2)
+  {
+    int x = ia[1];
+    for(int i = 0; i < ia[2]; ++i)
+      x -= i;
+    results[1] = uint(x);
+  }
+  if(true)
+  {
+    int ia = 5;
+    for(int i = 0; i < 3; ++i)
+      ia += i;
+    results[2] = uint(ia);
+  }
+  results[3] = uint(ia[1]);
+}
+)",
+		{ 69, u(-73), 8, u(-7) }, SHADOWED_NAMES },
 };
 
 const CaseTable table(cases);

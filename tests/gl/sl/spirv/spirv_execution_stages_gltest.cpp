@@ -961,7 +961,8 @@ void main()
 
 	/* GLSL assigns no whole block: passthrough copies a block member by
 	member, arrays and structs whole, whether the geometry stage declares the
-	block (VS) or takes it undeclared (WS). */
+	block (VS) or takes it undeclared (WS).  The block types made for them
+	take names the user's types do not have. */
 	{ "GeometryPassesOnBlocks", R"(
 struct Pair { float x; vec2 y; };
 #pragma QOR stage(vertex)
@@ -982,11 +983,12 @@ void main()
 layout(triangles) in;
 layout(points, max_vertices=3) out;
 in VS { vec4 c; float a[2]; Pair p; } vs[];
+struct _out_VS { float x; };
 void main()
 {
 	for(int k=0; k<3; ++k)
 	{
-		out float t = vs[k].c.x*2.0;
+		out float t = vs[k].c.x*2.0+_out_VS(0.0).x;
 		passthrough[k];
 		EmitVertex();
 	}
@@ -1000,9 +1002,12 @@ void main()
 )", GL_TRIANGLES, 3, { X, 23116061, X, 43216172, X, 63316283 }, false },
 
 	/* The next stage may declare what passthrough hands on, loose or as a
-	block, whether the geometry stage declares it too (c, VS) or not (d, WS). */
+	block, whether the geometry stage declares it too (c, VS) or not (d, WS),
+	and links to it under a name other than its uniforms', as h travels
+	through both passthroughs; the copy of c reads the input, not the local. */
 	{ "NextStageDeclaresWhatGeometryPassesOn", R"(
 #pragma QOR stage(vertex)
+in vec4 h;
 out vec4 c;
 out float d;
 out VS { vec2 w; int n; } vs;
@@ -1016,6 +1021,7 @@ void main()
 	vs.w = vec2(5.0, float(v));
 	vs.n = v+7;
 	ws.e = 8.0;
+	passthrough;
 }
 #pragma QOR stage(geometry)
 layout(triangles) in;
@@ -1026,6 +1032,7 @@ void main()
 {
 	for(int k=0; k<3; ++k)
 	{
+		float c = 7.0;
 		passthrough[k];
 		EmitVertex();
 	}
@@ -1035,12 +1042,36 @@ in vec4 c;
 in float d;
 in VS { vec2 w; int n; } vs;
 in WS { float e; } ws;
+uniform vec4 _gs_out_c;
+uniform vec4 _gs_out_h;
 void main()
 {
-	results[int(gl_FragCoord.x)] = uint(c.x)+uint(c.w)*10u+uint(vs.w.x)*100u+uint(vs.w.y)*1000u+uint(vs.n)*10000u+
-		uint(d)*100000u+uint(ws.e)*1000000u;
+	results[int(gl_FragCoord.x)] = uint(c.x+_gs_out_c.x+_gs_out_h.x)+uint(c.w)*10u+uint(vs.w.x)*100u+uint(vs.w.y)*1000u+
+		uint(vs.n)*10000u+uint(d)*100000u+uint(ws.e)*1000000u+uint(h.w)*10000000u;
 }
-)", GL_TRIANGLES, 3, { X, 8670541, X, 8681542, X, 8692543 }, false },
+)", GL_TRIANGLES, 3, { X, 18670541, X, 18681542, X, 18692543 }, false },
+
+	/* What passthrough hands on takes a name no stage wrote: _vs_out_v is
+	the user's own output, the shared section's constant takes the next
+	name, and the name made for v is not made again for v_1.  Its copy of v
+	reads the input, not the local that the user named so. */
+	{ "PassthroughNamesMeetNoUserName", R"(
+const float _vs_out_v_1 = 3.0;
+float three() { return _vs_out_v_1; }
+#pragma QOR stage(vertex)
+in vec4 v;
+in vec4 v_1;
+out vec4 _vs_out_v;
+void main()
+{
+	int v = gl_VertexID;
+	gl_Position = pixel(v*2);
+	_vs_out_v = vec4(float(v+2));
+	passthrough;
+}
+#pragma QOR stage(fragment)
+void main() { results[int(gl_FragCoord.x)] = uint(_vs_out_v.x)+uint(v.w)*10u+uint(v_1.w)*100u+uint(three())*1000u; }
+)", GL_POINTS, 3, { 3112, X, 3113, X, 3114 }, false },
 
 	/* A control stage's output declared in a function is the invocation's
 	vertex of a per-vertex output, also where later statements and a helper

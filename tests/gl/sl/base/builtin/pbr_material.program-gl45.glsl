@@ -118,7 +118,7 @@ vec3 cooktorrance_lighting(vec3 normal, vec3 look, vec3 base_color, float metaln
       vec3 light = rel_pos/d;
 
       vec3 halfway = normalize(light-look);
-      vec3 _return = mix(mix(vec3(0.04), base_color, vec3(metalness)), vec3(1.0), vec3(pow(1.0-max(dot(halfway, -look), 0.0), 5.0)));
+      vec3 _return_1 = mix(mix(vec3(0.04), base_color, vec3(metalness)), vec3(1.0), vec3(pow(1.0-max(dot(halfway, -look), 0.0), 5.0)));
 #line 49 6
       float n_dot_light = max(dot(normal, light), 0.0);
 #line 18 6
@@ -130,7 +130,7 @@ vec3 cooktorrance_lighting(vec3 normal, vec3 look, vec3 base_color, float metaln
       float r = roughness+1.0;
       float k = (r*r)/8.0;
 #line 84 6
-      color += ((1.0-_return)*(1.0-metalness)*(base_color/3.1415926535)+_return*(((alpha2/(3.1415926535*denom_1*denom_1))*(geometry_schlick_ggx(normal, -look, k)*geometry_schlick_ggx(normal, light, k)))/max(4.0*max(dot(normal, -look), 0.0)*n_dot_light, 0.001)))*n_dot_light*(light_sources[i].color*(1.0/dot(vec3(1.0, d, d*d), light_sources[i].attenuation)))*1.0;
+      color += ((1.0-_return_1)*(1.0-metalness)*(base_color/3.1415926535)+_return_1*(((alpha2/(3.1415926535*denom_1*denom_1))*(geometry_schlick_ggx(normal, -look, k)*geometry_schlick_ggx(normal, light, k)))/max(4.0*max(dot(normal, -look), 0.0)*n_dot_light, 0.001)))*n_dot_light*(light_sources[i].color*(1.0/dot(vec3(1.0, d, d*d), light_sources[i].attenuation)))*1.0;
     }
 #line 61 6
   vec2 scale_bias = texture(fresnel_lookup, vec2(roughness, max(dot(normal, -look), 0.0))).xy;

@@ -62,9 +62,9 @@ layout(location=0) out vec4 frag_color;
 void main()
 {
 #line 30 1
-  vec4 _return_1 = unlit_material.color;
+  vec4 _return = unlit_material.color;
 #line 39 1
-  frag_color = vec4(_return_1.rgb, _return_1.a);
+  frag_color = vec4(_return.rgb, _return.a);
 }
 // uniform block binding CameraTransform = 33
 // uniform block binding UnlitMaterial = 5

@@ -71,7 +71,7 @@ layout(location=0) out vec4 frag_color;
 void main()
 {
 #line 30 2
-  vec4 _return_1 = unlit_material.color;
+  vec4 _return = unlit_material.color;
 #line 39 2
-  frag_color = vec4(_return_1.rgb, _return_1.a);
+  frag_color = vec4(_return.rgb, _return.a);
 }

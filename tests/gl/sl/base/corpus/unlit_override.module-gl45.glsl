@@ -129,10 +129,10 @@ layout(location=1) in float fog_coord;
 void main()
 {
 #line 8 1
-  vec4 _return_1 = unlit_material.color*vec4(vec3(step(0.5, fract(_vs_out_texcoord.x*frequency))), 1.0);
+  vec4 _return = unlit_material.color*vec4(vec3(step(0.5, fract(_vs_out_texcoord.x*frequency))), 1.0);
 #line 36 2
-  vec3 rgb = _return_1.rgb;
+  vec3 rgb = _return.rgb;
   if(use_fog)
     rgb = mix(fog_color.rgb, rgb, vec3(exp(fog_coord*fog_density)));
-  frag_color = vec4(rgb, apply_alpha_cutoff(_return_1.a, alpha_cutoff));
+  frag_color = vec4(rgb, apply_alpha_cutoff(_return.a, alpha_cutoff));
 }

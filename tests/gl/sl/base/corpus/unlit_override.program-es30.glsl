@@ -79,9 +79,9 @@ in vec4 _vs_out_texcoord;
 void main()
 {
 #line 8 1
-  vec4 _return_1 = unlit_material.color*vec4(vec3(step(0.5, fract(_vs_out_texcoord.x*frequency))), 1.0);
+  vec4 _return = unlit_material.color*vec4(vec3(step(0.5, fract(_vs_out_texcoord.x*frequency))), 1.0);
 #line 39 2
-  frag_color = vec4(_return_1.rgb, _return_1.a);
+  frag_color = vec4(_return.rgb, _return.a);
 }
 // uniform block binding CameraTransform = 21
 // uniform block binding StripeParams = 12
