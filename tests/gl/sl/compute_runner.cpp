@@ -10,6 +10,7 @@
 #include "gl/extensions/arb_shader_image_load_store.h"
 #include "gl/extensions/arb_shader_objects.h"
 #include "gl/extensions/arb_shader_storage_buffer_object.h"
+#include "gl/extensions/arb_tessellation_shader.h"
 #include "gl/extensions/arb_uniform_buffer_object.h"
 #include "gl/extensions/arb_vertex_array_object.h"
 #include "gl/extensions/arb_vertex_buffer_object.h"
@@ -55,7 +56,7 @@ struct Context
 		const Extension* needed[] = { &GL_ARB_shader_objects, &GL_ARB_gl_spirv, &GL_ARB_ES2_compatibility,
 			&GL_ARB_compute_shader, &GL_ARB_shader_storage_buffer_object, &GL_ARB_uniform_buffer_object,
 			&GL_ARB_shader_image_load_store, &GL_ARB_vertex_buffer_object, &GL_ARB_map_buffer_range,
-			&GL_OES_mapbuffer, &GL_ARB_vertex_array_object };
+			&GL_OES_mapbuffer, &GL_ARB_vertex_array_object, &GL_ARB_tessellation_shader };
 		for(const Extension* e: needed)
 			if(!*e)
 				error += std::string(error.empty() ? "missing " : ", ")+e->get_name();
@@ -152,6 +153,8 @@ std::string draw(const Draw& d)
 		GLuint vertex_array = 0;
 		glGenVertexArrays(1, &vertex_array);
 		glBindVertexArray(vertex_array);
+		if(d.primitive==GL_PATCHES)
+			glPatchParameteri(GL_PATCH_VERTICES, d.patch_vertices);
 		glDrawArrays(d.primitive, 0, d.count);
 		glBindVertexArray(0);
 		glDeleteVertexArrays(1, &vertex_array);

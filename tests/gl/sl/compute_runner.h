@@ -12,12 +12,13 @@ namespace QorTest {
 /** What a program without a compute stage draws: count vertices as the
 primitive, without vertex inputs, into a framebuffer of its own, width
 pixels wide and one high.  A point at x=(2*i+1)/width-1 covers pixel i
-alone.  No depth test, no scissor. */
+alone.  No depth test, no scissor.  Patches take patch_vertices each. */
 struct Draw
 {
 	GLenum primitive = GL_POINTS;
 	unsigned count = 1;
 	unsigned width = 1;
+	unsigned patch_vertices = 3;
 };
 
 /**

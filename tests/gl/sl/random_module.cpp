@@ -1769,7 +1769,8 @@ const RandomModuleOption random_module_option_names[random_module_option_count] 
 	{ "interface_blocks", &RandomModuleOptions::interface_blocks },
 	{ "partly_read_interfaces", &RandomModuleOptions::partly_read_interfaces },
 	{ "scoping_names", &RandomModuleOptions::scoping_names },
-	{ "block_forms", &RandomModuleOptions::block_forms } };
+	{ "block_forms", &RandomModuleOptions::block_forms },
+	{ "tessellation_stages", &RandomModuleOptions::tessellation_stages } };
 
 RandomModuleOptions every_shape()
 {
@@ -1789,11 +1790,15 @@ RandomModuleOptions every_compute_shape()
 	options.interface_blocks = false;
 	options.partly_read_interfaces = false;
 	options.block_forms = false;
+	options.tessellation_stages = false;
 	return options;
 }
 
 std::string make_random_module(std::uint32_t seed, const RandomModuleOptions& options)
 {
+	// From a stream of its own, so that the other seeds write what they did.
+	if(options.tessellation_stages && Generation::Random(Generation::Random(seed^0x61C88647ull).next()).chance(25))
+		return Generation::make_tessellation_module(seed, options);
 	return Generation::Generator(seed, options).generate();
 }
 

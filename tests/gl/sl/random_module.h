@@ -99,12 +99,18 @@ struct RandomModuleOptions
 	and a geometry stage that hands the vertex stage's block on with
 	passthrough[k], read by the fragment stage, declared there or not. */
 	bool block_forms = false;
+	/** Some modules draw patches: control and evaluation stages between
+	the vertex and the fragment stage hand on ints, ivecs and blocks,
+	through passthrough and per-vertex outputs of the control stage, and
+	patch values; the evaluation stage passes what it reads on under names
+	of its own. */
+	bool tessellation_stages = false;
 };
 
 /** A shape of the generator by the name QOR_SL_RANDOM_OPTIONS gives it. */
 using RandomModuleOption = std::pair<const char*, bool RandomModuleOptions::*>;
 
-const unsigned random_module_option_count = 28;
+const unsigned random_module_option_count = 29;
 
 extern const RandomModuleOption random_module_option_names[random_module_option_count];
 
@@ -127,7 +133,8 @@ variable written before it is read.  It reads ia, fa and ua and leaves
 checksums of its variables in r.  The generator's own PRNG makes a seed
 the same module on every machine.  A module of the stage shapes is drawn
 instead: its first line says what, "// draw: points N" or "// draw:
-triangles 3", into a row of random_module_width pixels. */
+triangles 3" or "// draw: patches N K" (K vertices a patch), into a row
+of random_module_width pixels. */
 std::string make_random_module(std::uint32_t seed, const RandomModuleOptions& = RandomModuleOptions());
 
 /** The module's text as glslang reads it on the source road: a line that

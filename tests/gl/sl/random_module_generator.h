@@ -160,6 +160,9 @@ struct Interface
 	bool reader_named = true;
 };
 
+/** A module of the tessellation shape, from draws of its own. */
+std::string make_tessellation_module(std::uint32_t seed, const RandomModuleOptions&);
+
 class Generator
 {
 private:

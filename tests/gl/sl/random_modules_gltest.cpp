@@ -52,8 +52,9 @@ std::string buffer_text(const std::vector<std::uint32_t>& words)
 	return out.str();
 }
 
-/** What the module's first line asks to draw, "// draw: points N" or
-"// draw: triangles N"; nothing for a compute module. */
+/** What the module's first line asks to draw, "// draw: points N",
+"// draw: triangles N" or "// draw: patches N K" (K vertices a patch);
+nothing for a compute module. */
 QorTest::Draw get_draw(const std::string& module)
 {
 	QorTest::Draw draw;
@@ -61,8 +62,10 @@ QorTest::Draw get_draw(const std::string& module)
 	std::string slashes, head, primitive;
 	if(in >> slashes >> head >> primitive >> draw.count && slashes=="//" && head=="draw:")
 	{
-		draw.primitive = (primitive=="triangles" ? GL_TRIANGLES : GL_POINTS);
+		draw.primitive = (primitive=="triangles" ? GL_TRIANGLES : primitive=="patches" ? GL_PATCHES : GL_POINTS);
 		draw.width = QorTest::random_module_width;
+		if(draw.primitive==GL_PATCHES)
+			in >> draw.patch_vertices;
 	}
 	return draw;
 }
@@ -125,7 +128,8 @@ TEST_P(RandomModulesTest, EveryRoadLeavesWhatTheSourceLeaves)
 }
 
 /* Seeds after the compute ones, with every shape, the stage shapes too:
-about a third each of compute, fragment and geometry modules.  Fewer
+a quarter of tessellation modules, the rest about a third each of
+compute, fragment and geometry modules.  Fewer
 ranges: a module of stages takes longer. */
 const std::uint32_t first_stage_seed = 121;
 
@@ -159,8 +163,11 @@ TEST(RandomModuleSeedsTest, SeedsThatFoundFaults)
 	// 14000006, 14000133: a block named in one stage only, read per vertex or not.
 	// 14000182: a block handed on by passthrough as one assignment, which GLSL has not.
 	// 14000087: a fragment stage declaring the block a passthrough hands on.
+	// Without the tessellation shape, which writes two of them anew.
+	options = QorTest::every_shape();
+	options.tessellation_stages = false;
 	for(std::uint32_t s: { 14000005u, 14000273u, 14000006u, 14000133u, 14000182u, 14000087u })
-		check_seeds(s, 1, QorTest::every_shape());
+		check_seeds(s, 1, options);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomModulesTest, testing::Range<std::uint32_t>(0, 12),
