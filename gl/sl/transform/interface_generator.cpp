@@ -522,6 +522,12 @@ VariableDeclaration* InterfaceGenerator::generate_interface(VariableDeclaration&
 {
 	if(target_block->variables.count(name))
 		return nullptr;
+	/* A block the stage reads under an instance name of its own is not read
+	again under another: what the next stage asks for by that name is not
+	handed on. */
+	if(interface=="in" && var.block_declaration &&
+		stage->interface_blocks.count(get_interface_block_key(interface, var.block_declaration->block_name)))
+		return nullptr;
 	if(interface=="in" && !check_per_vertex_read(var, name, var))
 		return nullptr;
 

@@ -280,6 +280,11 @@ TEST(ReferenceValidator, UnlinkedNames)
 			"in VS { vec4 c; } vs[];\nvoid main()\n{\n\tpassthrough;\n}\n"
 			"#pragma QOR stage(tess_eval)\nlayout(triangles) in;\nvoid main() { gl_Position = vs[0].c; }\n",
 			"main.glsl:8: Use of unlinked input block 'vs'" },
+		// A stage that reads a block under an instance name of its own hands on that name alone.
+		{ VS "out VS { vec4 c; } vs;\nvoid main() { gl_Position = vec4(1.0); vs.c = vec4(2.0); }\n#pragma QOR stage(geometry)\n"
+			"layout(points) in;\nlayout(points, max_vertices=1) out;\nin VS { vec4 c; } g[];\nvoid main()\n{\n\tpassthrough[0];\n\tEmitVertex();\n}\n"
+			FS "out vec4 frag;\nvoid main() { frag = vs.c; }\n",
+			"main.glsl:15: Use of undeclared variable 'vs'" },
 		{ FS "out vec4 frag;\nvoid main()\n{\n\tfrag = gl_FragCoord;\n}\n", "" },
 		{ VS "in vec4 pos;\nvoid main()\n{\n\tgl_Position = pos;\n}\n", "" },
 		// A parameter's direction is no stage interface, in any stage.
