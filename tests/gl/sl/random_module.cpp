@@ -1769,7 +1769,8 @@ const RandomModuleOption random_module_option_names[random_module_option_count] 
 	{ "interface_blocks", &RandomModuleOptions::interface_blocks },
 	{ "partly_read_interfaces", &RandomModuleOptions::partly_read_interfaces },
 	{ "scoping_names", &RandomModuleOptions::scoping_names },
-	{ "block_forms", &RandomModuleOptions::block_forms } };
+	{ "block_forms", &RandomModuleOptions::block_forms },
+	{ "block_arrays", &RandomModuleOptions::block_arrays } };
 
 RandomModuleOptions every_shape()
 {
@@ -1789,6 +1790,7 @@ RandomModuleOptions every_compute_shape()
 	options.interface_blocks = false;
 	options.partly_read_interfaces = false;
 	options.block_forms = false;
+	options.block_arrays = false;
 	return options;
 }
 

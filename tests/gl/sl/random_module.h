@@ -99,12 +99,16 @@ struct RandomModuleOptions
 	and a geometry stage that hands the vertex stage's block on with
 	passthrough[k], read by the fragment stage, declared there or not. */
 	bool block_forms = false;
+	/** Arrays of blocks (out VS { ... } vs[2];) from the vertex or geometry
+	stage to the fragment stage, of float and vec members, named on both
+	sides. */
+	bool block_arrays = false;
 };
 
 /** A shape of the generator by the name QOR_SL_RANDOM_OPTIONS gives it. */
 using RandomModuleOption = std::pair<const char*, bool RandomModuleOptions::*>;
 
-const unsigned random_module_option_count = 28;
+const unsigned random_module_option_count = 29;
 
 extern const RandomModuleOption random_module_option_names[random_module_option_count];
 
