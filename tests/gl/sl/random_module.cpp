@@ -1770,7 +1770,8 @@ const RandomModuleOption random_module_option_names[random_module_option_count] 
 	{ "partly_read_interfaces", &RandomModuleOptions::partly_read_interfaces },
 	{ "scoping_names", &RandomModuleOptions::scoping_names },
 	{ "block_forms", &RandomModuleOptions::block_forms },
-	{ "tessellation_stages", &RandomModuleOptions::tessellation_stages } };
+	{ "tessellation_stages", &RandomModuleOptions::tessellation_stages },
+	{ "block_arrays", &RandomModuleOptions::block_arrays } };
 
 RandomModuleOptions every_shape()
 {
@@ -1791,6 +1792,7 @@ RandomModuleOptions every_compute_shape()
 	options.partly_read_interfaces = false;
 	options.block_forms = false;
 	options.tessellation_stages = false;
+	options.block_arrays = false;
 	return options;
 }
 

@@ -105,12 +105,16 @@ struct RandomModuleOptions
 	patch values; the evaluation stage passes what it reads on under names
 	of its own. */
 	bool tessellation_stages = false;
+	/** Arrays of blocks (out VS { ... } vs[2];) from the vertex or geometry
+	stage to the fragment stage, of float and vec members, named on both
+	sides. */
+	bool block_arrays = false;
 };
 
 /** A shape of the generator by the name QOR_SL_RANDOM_OPTIONS gives it. */
 using RandomModuleOption = std::pair<const char*, bool RandomModuleOptions::*>;
 
-const unsigned random_module_option_count = 29;
+const unsigned random_module_option_count = 30;
 
 extern const RandomModuleOption random_module_option_names[random_module_option_count];
 

@@ -158,6 +158,8 @@ struct Interface
 	/** Whether the writing and the reading stage name the instance. */
 	bool writer_named = true;
 	bool reader_named = true;
+	/** An array of blocks of this many when not 0. */
+	unsigned array = 0;
 };
 
 /** A module of the tessellation shape, from draws of its own. */
@@ -209,6 +211,9 @@ its module as before them; swapped in while they are written. */
 	passthrough to the fragment stage, as the fragment stage reads it; no
 	block when empty. */
 	Interface handed;
+	/** Draws for the arrays of blocks, so that a seed writes the rest of its
+	module as before them. */
+	Random arrayed;
 	/** The values declared where assigned whose declaration is written. */
 	std::set<std::string> linked_declared;
 	/** Draws for the stage shapes, so that a seed's compute module stays
@@ -298,6 +303,7 @@ public:
 	Generator(std::uint32_t seed, const RandomModuleOptions& o):
 		random(seed*0x100000001B3ull+seed), extra(Random(seed^0x5BD1E995ull).next()), options(o),
 		linked(Random(seed^0x85EBCA77ull).next()), formed(Random(seed^0x7FEB352Dull).next()),
+		arrayed(Random(seed^0x846CA68Bull).next()),
 		staged(Random(seed^0x27D4EB2Full).next()),
 		paired(Random(seed^0x165667B1ull).next()), named(Random(seed^0x9E3779B1ull).next()) { }
 
@@ -399,9 +405,12 @@ private:
 	modules each declared where assigned, with names_none read undeclared. */
 	void choose_interface(Interface&, unsigned first_location, unsigned max_columns, const std::string& prefix,
 		const std::string& block, bool local, bool names_none);
-	/** The block's form: instance names, an array; per_vertex when a
+	/** The block's form: instance names; per_vertex when a
 	geometry stage reads it. */
 	void choose_block_form(Interface&, bool per_vertex);
+	/** Now and then makes a block the fragment stage reads an array of two,
+	of float and vec members. */
+	void choose_block_array(Interface&, bool per_vertex);
 	/** Maybe a geometry stage's passthrough of the vertex stage's block. */
 	void choose_handed_block();
 	std::string handed_output() const;

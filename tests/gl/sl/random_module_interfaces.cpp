@@ -30,7 +30,7 @@ unsigned block_locations(const Interface& face)
 	unsigned n = 0;
 	for(const Linked& m: face.members)
 		n += n_locations(m);
-	return n;
+	return n*(face.array ? face.array : 1);
 }
 
 /** Members of a block whose instance a side leaves unnamed are named after
@@ -185,6 +185,33 @@ void Generator::choose_interface(Interface& face, unsigned location, unsigned ma
 	face.block_declared = !names_none && random.chance(75);
 	if(options.block_forms)
 		choose_block_form(face, block=="VS" && kind==GEOMETRY);
+	if(options.block_arrays)
+		choose_block_array(face, block=="VS" && kind==GEOMETRY);
+}
+
+void Generator::choose_block_array(Interface& face, bool per_vertex)
+{
+	if(per_vertex || !face.writer_named || !face.reader_named || !arrayed.chance(35))
+		return;
+	/* Floats without flat: Mesa 22.3 reads zeros from flat integer members
+	of an array of blocks on its SPIR-V road, from glslang's module and ours
+	alike.  The fragment stage draws points, so what it reads is what the
+	one vertex wrote. */
+	std::vector<Linked> members;
+	for(unsigned i=0, n=1+arrayed.below(3); i<n; ++i)
+	{
+		Linked m;
+		m.base = 'f';
+		m.flat = false;
+		m.rows = 1+arrayed.below(4);
+		m.name = std::string(1, static_cast<char>('a'+i));
+		m.partial = options.partly_read_interfaces && arrayed.chance(50);
+		members.push_back(m);
+	}
+	if(face.block_location+2*members.size()>last_location)
+		return;
+	face.members = members;
+	face.array = 2;
 }
 
 void Generator::choose_block_form(Interface& face, bool per_vertex)
@@ -274,7 +301,7 @@ std::string Generator::interface_declarations(const Interface& face, bool reader
 		body += " "+member_text(m)+";";
 	body += " }";
 	if(reader ? face.reader_named : face.writer_named)
-		body += " "+face.instance+(arrayed ? "[]" : "");
+		body += " "+face.instance+(arrayed ? "[]" : face.array ? "["+std::to_string(face.array)+"]" : "");
 	body += ";";
 	std::string placed = "layout(location="+std::to_string(face.block_location)+") "+body;
 	if(reader && !face.block_declared)
@@ -291,9 +318,13 @@ std::vector<std::string> Generator::linked_assignments(const Interface& face, bo
 	for(const Linked& v: face.values)
 		assign_linked_value(v.name, v, vertex, lines);
 	// A member of a block without instance name is named alone.
-	std::string access = (face.writer_named ? face.instance+"." : std::string());
-	for(const Linked& m: face.members)
-		assign_member(access+m.name, m, vertex, lines);
+	for(unsigned e=0; e<std::max(1u, face.array); ++e)
+	{
+		std::string element = (face.array ? "["+std::to_string(e)+"]" : std::string());
+		std::string access = (face.writer_named ? face.instance+element+"." : std::string());
+		for(const Linked& m: face.members)
+			assign_member(access+m.name, m, vertex, lines);
+	}
 	return lines;
 }
 
@@ -439,7 +470,8 @@ std::vector<std::string> Generator::interface_reads(const Interface& face, unsig
 	LinkedDraws draws(*this);
 	auto vertex = [&](){ return inputs ? "["+std::to_string(random.below(inputs))+"]" : std::string(); };
 	std::vector<std::string> terms;
-	auto access = [&](){ return face.reader_named ? face.instance+vertex()+"." : std::string(); };
+	std::string block_element;
+	auto access = [&](){ return face.reader_named ? face.instance+vertex()+block_element+"." : std::string(); };
 	auto read = [&](const Linked& v, bool member, const std::string& element){
 		auto name = [&](){ return member ? access()+v.name+element : v.name+vertex(); };
 		if(v.structure)
@@ -460,12 +492,16 @@ std::vector<std::string> Generator::interface_reads(const Interface& face, unsig
 	};
 	for(const Linked& v: face.values)
 		read(v, false, std::string());
-	for(const Linked& m: face.members)
+	for(unsigned b=0; b<std::max(1u, face.array); ++b)
 	{
-		Linked element = m;
-		element.elements = 1;
-		for(unsigned e=0; e<m.elements; ++e)
-			read(element, true, m.elements>1 ? "["+std::to_string(e)+"]" : std::string());
+		block_element = (face.array ? "["+std::to_string(b)+"]" : std::string());
+		for(const Linked& m: face.members)
+		{
+			Linked element = m;
+			element.elements = 1;
+			for(unsigned e=0; e<m.elements; ++e)
+				read(element, true, m.elements>1 ? "["+std::to_string(e)+"]" : std::string());
+		}
 	}
 	for(unsigned i=terms.size(); i>1; --i)
 		std::swap(terms[i-1], terms[random.below(i)]);
@@ -515,7 +551,8 @@ std::string Generator::whole_read(const std::string& name, const Linked& v)
 	}
 	if(v.base=='u')
 		return "int(("+name+(random.chance(50) ? " * 3u)" : " >> 1u)")+at+")";
-	return "("+name+" * "+std::to_string(2+random.below(6))+")"+at;
+	std::string scaled = "("+name+" * "+std::to_string(2+random.below(6))+(v.base=='f' ? ".0)" : ")")+at;
+	return (v.base=='f' ? "int("+scaled+")" : scaled);
 }
 
 } // namespace Generation
