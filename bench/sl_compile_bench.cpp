@@ -125,6 +125,8 @@ StageTexts get_program_stages(const Module& module, bool optimize)
 	SL::CompilerTestPeer::set_run_optimizer(compiler, optimize);
 	if(optimize)
 		compiler.specialize({});
+	else
+		SL::CompilerTestPeer::set_keep_constant_ids(compiler, true);
 	compiler.compile(SL::Compiler::PROGRAM);
 	StageTexts stages;
 	for(SL::Stage::Type type: compiler.get_stages())

@@ -138,7 +138,7 @@ void Compiler::compile(Mode mode)
 	/* GLSL for OpenGL has no specialisation constants: without values they
 	keep their initialisers, and only lose their ids once optimised as in the
 	module, so that a program is the same built from the module's text. */
-	if(mode==PROGRAM && !specialized)
+	if(mode==PROGRAM && !specialized && !keep_constant_ids)
 		for(Stage& stage: module->stages)
 			ConstantSpecializer().apply(stage, spec_values);
 

@@ -66,6 +66,9 @@ private:
 	bool specialized = false;
 	/** Cleared only by the tests, to compare against unoptimised output. */
 	bool run_optimizer = true;
+	/** Set only by the compile benchmark, whose peer makes SPIR-V of the
+	GLSL and needs its specialisation constants. */
+	bool keep_constant_ids = false;
 	/** How often one resolve repeats the expression pass for new links;
 	lowered only by the tests.  Real modules settle within a few repeats,
 	but a chain of member accesses on vectors becomes swizzles one step per
