@@ -49,6 +49,25 @@ enum Type
 
 const char* const type_names[] = { "int", "ivec2", "ivec3", "ivec4", "int", "P", "Q", "float", "bool", "uint" };
 
+/** Which sides of a block between stages name its instance: a writer that
+must name it does, a per-vertex reader always does (and so declares it where
+the writer does not), and an undeclared reader names it as the writer does. */
+inline void choose_instance_names(Random& random, bool writer_must_name, bool per_vertex_reader,
+	bool& writer_named, bool& reader_named, bool& declared)
+{
+	writer_named = writer_must_name || !random.chance(30);
+	if(per_vertex_reader)
+	{
+		reader_named = true;
+		if(!writer_named)
+			declared = true;
+	}
+	else if(declared)
+		reader_named = !random.chance(30);
+	else
+		reader_named = writer_named;
+}
+
 inline unsigned vector_size(Type t)
 {
 	return t==IVEC2 ? 2 : t==IVEC3 ? 3 : t==IVEC4 ? 4 : 1;

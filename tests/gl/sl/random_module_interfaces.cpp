@@ -216,18 +216,8 @@ void Generator::choose_block_array(Interface& face, bool per_vertex)
 
 void Generator::choose_block_form(Interface& face, bool per_vertex)
 {
-	face.writer_named = !formed.chance(30);
 	// A per-vertex input is an array, which needs an instance name.
-	if(per_vertex)
-	{
-		face.reader_named = true;
-		if(!face.writer_named)
-			face.block_declared = true;
-	}
-	else if(face.block_declared)
-		face.reader_named = !formed.chance(30);
-	else
-		face.reader_named = face.writer_named;
+	choose_instance_names(formed, false, per_vertex, face.writer_named, face.reader_named, face.block_declared);
 	/* No array of blocks (out VS { ... } vs[2]): Mesa 22.3 reads zeros from
 	one on its SPIR-V road, from glslang's module and ours alike, so the
 	source road cannot judge it. */

@@ -216,17 +216,7 @@ Block TessellationWriter::choose_block(const std::string& name, const std::strin
 	if(options.block_forms)
 	{
 		// An arrayed block and a per-vertex input need an instance name.
-		b.writer_named = arrayed_writer || !random.chance(30);
-		if(per_vertex_reader)
-		{
-			b.reader_named = true;
-			if(!b.writer_named)
-				b.declared = true;
-		}
-		else if(b.declared)
-			b.reader_named = !random.chance(30);
-		else
-			b.reader_named = b.writer_named;
+		choose_instance_names(random, arrayed_writer, per_vertex_reader, b.writer_named, b.reader_named, b.declared);
 		// Unnamed members sit beside the other stages' values: named after the block.
 		if(!b.writer_named || !b.reader_named)
 			for(Value& m: b.members)
