@@ -8,8 +8,11 @@
 #include "core/exceptions.h"
 #include "gl/backends/opengl/gl_api.h"
 #include "gl/error.h"
+#include "gl/extensions/arb_gl_spirv.h"
 #include "gl/extensions/arb_uniform_buffer_object.h"
 #include "gl/material/program_data.h"
+#include "gl/pipeline/glsl_module.h"
+#include "gl/pipeline/spirv_module.h"
 #include "tests/gl/error_text.h"
 #include "tests/gl/fake_driver.h"
 #include "tests/gl/pipeline/glsl_program.h"
@@ -450,4 +453,45 @@ TEST_F(ProgramDataTest, QuadTakesItsColourFromABlock)
 	data.apply(program, state, 0);
 	draw(*quad);
 	EXPECT_EQ((QorTest::Pixel{ 51, 102, 153, 255 }), read_pixel(8, 8));
+}
+
+// Row-major matrices are stored row after row, so the values, given column
+// after column, land transposed, and the members after them where the
+// block's rule puts them; the same on our GLSL and our SPIR-V.
+TEST_F(ProgramDataTest, RowMajorMembersLandOnBothRoads)
+{
+	const char source[] = R"(#pragma QOR stage(vertex)
+layout(location=0) in vec3 vertex;
+void main() { gl_Position = vec4(vertex, 1.0); }
+#pragma QOR stage(fragment)
+layout(std140, binding=4) uniform Surface { float pad; layout(row_major) mat3x2 r; layout(row_major) mat2x3 q[2]; vec4 after; };
+out vec4 color;
+void main() { color = vec4(r[2].y, r[1].x+pad, q[1][1].z, after.y); }
+)";
+	GlslModule glsl;
+	glsl.set_source(source);
+	SpirVModule spirv;
+	if(GL_ARB_gl_spirv)
+		spirv.set_source(source);
+	const Module* modules[] = { &glsl, (GL_ARB_gl_spirv ? &spirv : nullptr) };
+	make_target(FrameFormat(COLOR_ATTACHMENT));
+	auto quad = QorTest::make_quad(-1.0f, -1.0f, 1.0f, 1.0f);
+	for(const Module* module: modules)
+	{
+		if(!module)
+			continue;
+		SCOPED_TRACE(module==&glsl ? "GLSL" : "SPIR-V");
+		Program program(*module, { });
+		ProgramData data;
+		data.uniform(Tag("pad"), 0.0f);
+		const float r[6] = { 0.1f, 0.9f, 0.4f, 0.3f, 0.7f, 0.6f };
+		data.uniform_matrix3x2(Tag("r"), r);
+		const float q[12] = { 0.05f, 0.15f, 0.25f, 0.35f, 0.45f, 0.55f, 0.65f, 0.75f, 0.85f, 0.95f, 0.5f, 0.2f };
+		data.uniform_matrix2x3_array(Tag("q"), 2, q);
+		data.uniform(Tag("after"), 0.3f, 0.8f, 0.9f, 1.0f);
+		state.set_shader_program(&program);
+		data.apply(program, state, 0);
+		draw(*quad);
+		EXPECT_EQ((QorTest::Pixel{ 153, 102, 51, 204 }), read_pixel(8, 8));
+	}
 }
