@@ -210,6 +210,18 @@ void main()
   res.r = local.f[0]+u.a[1];
 }
 )" },
+	{ "row-major matrices under both rules", R"(
+struct S { mat2x3 m; float f; };
+layout(std140, binding=0) uniform U { float a; layout(row_major) mat3x2 r; layout(row_major) mat2x4 q[2]; S s; layout(row_major) mat4x3 t; float after; } u;
+layout(std430, binding=1) buffer R { float a; layout(row_major) mat3x2 r; layout(row_major) mat2x3 q[2]; vec2 v; layout(row_major) mat4x2 t; float r0; } res;
+void main()
+{
+  res.r = u.r;
+  res.q[1][1] = u.q[0][1].xyz+u.s.m[1];
+  res.t[3] = u.t[2].xy;
+  res.r0 = u.a+u.after+u.s.f+res.v.y+res.a;
+}
+)" },
 	{ "struct also used as a local", R"(
 struct S { float f[2]; vec2 g[2]; };
 layout(std140, binding=0) uniform U { S s; } u;
