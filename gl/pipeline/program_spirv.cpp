@@ -56,7 +56,11 @@ void cover_members(ReflectData::UniformBlockInfo& block)
 		const unsigned columns = get_type_columns(u->type);
 		unsigned last = size;
 		if(columns>1 && u->matrix_stride)
-			last = (columns-1)*u->matrix_stride+size/columns;
+		{
+			// The last column of a matrix, or its last row where it is stored row after row.
+			const unsigned vectors = (u->row_major ? get_type_rows(u->type) : columns);
+			last = (vectors-1)*u->matrix_stride+size/vectors;
+		}
 		const uint64_t end = uint64_t(u->offset)+uint64_t(max(u->array_size, 1U)-1)*u->array_stride+last;
 		// The reader refuses blocks past 64 KiB, so the end fits.
 		block.data_size = static_cast<unsigned>(max<uint64_t>(block.data_size, end));
@@ -184,6 +188,7 @@ void Program::collect_block_uniforms(const SpirVModule::Struct& structure, const
 			u.array_size = max(m.array_size, 1U);
 			u.array_stride = m.array_stride;
 			u.matrix_stride = m.matrix_stride;
+			u.row_major = m.row_major;
 			u.type = m.type;
 		}
 	}

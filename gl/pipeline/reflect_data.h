@@ -30,6 +30,8 @@ struct ReflectData
 		unsigned array_size = 1;
 		unsigned array_stride = 0;
 		unsigned matrix_stride = 0;
+		/** A matrix stored row after row, matrix_stride apart. */
+		bool row_major = false;
 		DataType type = FLOAT;
 		Tag tag;
 		/** The unit of a sampler or image; -1 otherwise. */

@@ -148,9 +148,11 @@ void OpenGLProgram::query_uniform_blocks(const vector<ReflectData::UniformInfo*>
 		vector<GLint> offsets(indices.size());
 		vector<GLint> array_strides(indices.size());
 		vector<GLint> matrix_strides(indices.size());
+		vector<GLint> row_major(indices.size());
 		glGetActiveUniformsiv(id, uindices.size(), uindices.data(), GL_UNIFORM_OFFSET, offsets.data());
 		glGetActiveUniformsiv(id, uindices.size(), uindices.data(), GL_UNIFORM_ARRAY_STRIDE, array_strides.data());
 		glGetActiveUniformsiv(id, uindices.size(), uindices.data(), GL_UNIFORM_MATRIX_STRIDE, matrix_strides.data());
+		glGetActiveUniformsiv(id, uindices.size(), uindices.data(), GL_UNIFORM_IS_ROW_MAJOR, row_major.data());
 		for(unsigned i=0; i<block.uniforms.size(); ++i)
 		{
 			ReflectData::UniformInfo& u = *block.uniforms[i];
@@ -158,7 +160,10 @@ void OpenGLProgram::query_uniform_blocks(const vector<ReflectData::UniformInfo*>
 			if(u.array_size>1)
 				u.array_stride = array_strides[i];
 			if(get_type_columns(u.type)>1)
+			{
 				u.matrix_stride = matrix_strides[i];
+				u.row_major = row_major[i];
+			}
 		}
 
 		block.sort_uniforms();

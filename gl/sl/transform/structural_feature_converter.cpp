@@ -1,4 +1,5 @@
 #include "gl/sl/transform/structural_feature_converter.h"
+#include <algorithm>
 #include <iterator>
 #include <string_view>
 #include <unordered_map>
@@ -452,7 +453,18 @@ void StructuralFeatureConverter::convert_interface_block(VariableDeclaration& va
 	StructDeclaration& strct = *var.block_declaration;
 	for(NodePtr<Statement>& s: strct.members.body)
 		if(VariableDeclaration* member = dynamic_cast<VariableDeclaration*>(s.get()))
+		{
 			member->interface = var.interface;
+			// A loose uniform has no memory layout; the API hands its matrices over column after column.
+			if(member->layout)
+			{
+				std::vector<Layout::Qualifier>& qualifiers = member->layout->qualifiers;
+				qualifiers.erase(std::remove_if(qualifiers.begin(), qualifiers.end(), [](const Layout::Qualifier& q){
+					return q.name=="row_major" || q.name=="column_major"; }), qualifiers.end());
+				if(qualifiers.empty())
+					member->layout = nullptr;
+			}
+		}
 	strct.members.variables.clear();
 	stage->content.body.splice(insert_point, strct.members.body);
 	nodes_to_remove.insert(&var);

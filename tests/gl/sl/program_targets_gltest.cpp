@@ -100,6 +100,11 @@ bool es_without_struct_values(const Target& t)
 	return t.api==OPENGL_ES && !has_struct_values(t);
 }
 
+bool es_without_non_square_matrices(const Target& t)
+{
+	return t.api==OPENGL_ES && t.version.major<3;
+}
+
 bool es_with_struct_values(const Target& t)
 {
 	return t.api==OPENGL_ES && has_struct_values(t);
@@ -224,6 +229,14 @@ layout(location=0) out vec4 frag_color;
 void main() { frag_color = shade*tint; }
 )", false, false, halves, concatenate(repeat({ 1.0f, 1.0f, 1.0f, 1.0f }, 6), repeat({ 0.25f, 0.5f, 1.0f, 0.75f }, 6)),
 		{ 153, 61, 31, 153 }, { 38, 31, 31, 115 } },
+
+	/* A row-major matrix in the block; where the block is plain uniforms,
+	one without a memory layout, which the API fills column after column. */
+	{ "RowMajorBlockMember", "\nlayout(binding=2) uniform Params { vec4 tint; float scale; layout(row_major) mat2x3 turn; };"
+		BLOCK_VERTEX "void main() { gl_Position = vec4(position, 0.0, 1.0); out vec4 shade = colour*scale; }\n"
+		BLOCK_FRAGMENT "void main() { frag_color = shade*tint+vec4(turn[1], turn[0].y); }\n", false, false, halves, concatenate(repeat({ 1.0f, 1.0f, 1.0f, 1.0f }, 6), repeat({ 0.25f, 0.5f, 1.0f, 0.75f }, 6)),
+		{ 255, 87, 107, 204 }, { 140, 56, 107, 166 }, false, { }, { { es_without_non_square_matrices,
+			"layout(binding=2) uniform Params", "mat2x3 requires GLSL 3.00" } } },
 
 	// The geometry stage draws each triangle again to the right, at a quarter of its colour.
 	{ "GeometryCopiesTriangles", R"(
@@ -889,6 +902,9 @@ TEST_P(ProgramTargetTest, ModulesLinkAndDrawTheirPixels)
 		const float tint[4] = { 1.0f, 0.4f, 0.2f, 1.0f };
 		std::copy(tint, tint+4, draw.block_vec4);
 		draw.block_float = 0.6f;
+		draw.matrix_member = "turn";
+		const float turn[6] = { 0.0f, 0.2f, 0.9f, 0.4f, 0.1f, 0.3f };
+		std::copy(turn, turn+6, draw.block_matrix);
 
 		std::vector<unsigned char> pixels;
 		std::string failure = context.draw(program, draw, pixels);
