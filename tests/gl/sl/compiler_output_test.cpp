@@ -517,6 +517,29 @@ TEST(CompilerOutput, FragmentVariablesAgreeWithGlslang)
 		"\tc = vec4(x);\n", rows, targets);
 }
 
+/* The structs of uniforms that two stages read, in a block or loose, nested
+too, have one precision in both stages, which GLSL ES defaults differently. */
+TEST(CompilerOutput, SharedUniformStructsHaveOnePrecision)
+{
+	const char text[] = "struct Gain { float scale; int steps; };\nstruct Tone { vec4 tint; Gain gain; };\n"
+		"uniform Params { Tone tone; };\nuniform Tone loose;\n#pragma QOR stage(vertex)\nlayout(location=0) in vec2 position;\n"
+		"void main() { gl_Position = vec4(position, tone.gain.scale, loose.gain.scale*float(loose.gain.steps)); }\n"
+		"#pragma QOR stage(fragment)\nlayout(location=0) out vec4 frag_color;\nvoid main() { frag_color = tone.tint*loose.tint; }\n";
+	for(Version version: { Version(2, 0), Version(3, 0), Version(3, 2) })
+	{
+		SCOPED_TRACE(format("ES %d.%d", version.major, version.minor));
+		Compiler compiler(Features::from_api_version(OPENGL_ES, version));
+		compiler.set_source(text, "<string>");
+		compiler.compile(Compiler::PROGRAM);
+		std::string fragment = compiler.get_stage_glsl(Stage::FRAGMENT);
+		for(const char* member: { "highp vec4 tint;", "highp float scale;", "highp int steps;" })
+			EXPECT_NE(std::string::npos, fragment.find(member)) << member << '\n' << fragment;
+		std::vector<ShaderFile> files = { { ".vert", compiler.get_stage_glsl(Stage::VERTEX) }, { ".frag", fragment } };
+		GlslangResult result = run_glslang(files);
+		EXPECT_EQ(0, result.status) << result.log << files[0].text << '\n' << fragment;
+	}
+}
+
 // GLSL for OpenGL has no specialisation constants: unspecialised, they are the constants they are declared as.
 TEST(CompilerOutput, UnspecialisedConstantsAreGlslConstants)
 {

@@ -146,6 +146,11 @@ struct ModuleCase
 	std::vector<Substitution> without_struct_values = { };
 	/** What the module has that targets lack, refused in their place. */
 	std::vector<Refusal> refusals = { };
+	/** The names the block's values are set by where they are loose uniforms. */
+	const char* vec4_member = "tint";
+	const char* float_member = "scale";
+	/** The values are members of a loose struct, which SPIR-V sets by no name. */
+	bool loose_struct = false;
 };
 
 // Two quads: the left half of the pbuffer, then the right.
@@ -181,6 +186,9 @@ const std::vector<float> block_colours = concatenate(repeat({ 0.2f, 0.6f, 1.0f, 
 
 #define BLOCK_VERTEX "\n#pragma QOR stage(vertex)\nlayout(location=0) in vec2 position;\nlayout(location=1) in vec4 colour;\n"
 #define BLOCK_FRAGMENT "#pragma QOR stage(fragment)\nlayout(location=0) out vec4 frag_color;\n"
+// Stages that read the struct uniform 'tone', each a member of its own.
+#define UNIFORM_TONE_STAGES BLOCK_VERTEX "void main() { gl_Position = vec4(position, 0.0, 1.0); out vec4 shade = colour*tone.gain.scale; }\n" \
+	BLOCK_FRAGMENT "void main() { frag_color = shade*tone.tint; }\n"
 
 // The vertex stage's block of most cases, written by the stage, and the colour the fragment stage makes of it.
 #define VS_WRITTEN "void main() { gl_Position = vec4(position, 0.0, 1.0); vs.tint = colour; vs.k = colour.g*0.55; }\n"
@@ -224,6 +232,22 @@ layout(location=0) out vec4 frag_color;
 void main() { frag_color = shade*tint; }
 )", false, false, halves, concatenate(repeat({ 1.0f, 1.0f, 1.0f, 1.0f }, 6), repeat({ 0.25f, 0.5f, 1.0f, 0.75f }, 6)),
 		{ 153, 61, 31, 153 }, { 38, 31, 31, 115 } },
+
+	/* Structs of a uniform block and of a loose uniform that both stages read,
+	which GLSL ES gives different default precisions; the target without
+	blocks has the block's struct loose. */
+	{ "UniformBlockOfNestedStructs", R"(
+struct Gain { float scale; };
+struct Tone { vec4 tint; Gain gain; };
+layout(binding=2) uniform Params { Tone tone; };
+)" UNIFORM_TONE_STAGES, false, false, halves, concatenate(repeat({ 1.0f, 1.0f, 1.0f, 1.0f }, 6), repeat({ 0.25f, 0.5f, 1.0f, 0.75f }, 6)),
+		{ 153, 61, 31, 153 }, { 38, 31, 31, 115 }, false, { }, { }, "tone.tint", "tone.gain.scale" },
+	{ "LooseUniformOfNestedStructs", R"(
+struct Gain { float scale; };
+struct Tone { vec4 tint; Gain gain; };
+uniform Tone tone;
+)" UNIFORM_TONE_STAGES, false, false, halves, concatenate(repeat({ 1.0f, 1.0f, 1.0f, 1.0f }, 6), repeat({ 0.25f, 0.5f, 1.0f, 0.75f }, 6)),
+		{ 153, 61, 31, 153 }, { 38, 31, 31, 115 }, false, { }, { }, "tone.tint", "tone.gain.scale", true },
 
 	// The geometry stage draws each triangle again to the right, at a quarter of its colour.
 	{ "GeometryCopiesTriangles", R"(
@@ -710,6 +734,8 @@ const char* get_missing(const Target& target, const ModuleCase& m)
 		return "no tessellation stages";
 	if(m.integer_values && !has_integer_values(target))
 		return "no integer values between stages";
+	if(m.loose_struct && target.spirv)
+		return "no names for the members of a loose struct";
 	return nullptr;
 }
 
@@ -884,8 +910,8 @@ TEST_P(ProgramTargetTest, ModulesLinkAndDrawTheirPixels)
 		std::copy(texel, texel+4, draw.texel);
 		draw.block_name = "Params";
 		draw.block_binding = 2;
-		draw.vec4_member = "tint";
-		draw.float_member = "scale";
+		draw.vec4_member = m.vec4_member;
+		draw.float_member = m.float_member;
 		const float tint[4] = { 1.0f, 0.4f, 0.2f, 1.0f };
 		std::copy(tint, tint+4, draw.block_vec4);
 		draw.block_float = 0.6f;
