@@ -94,6 +94,8 @@ struct VariableVersion
 	Stage::Type stage;
 	Version es;
 	Version other;
+	/** What the message names, where the variable of other stages is not refused. */
+	const char* what = nullptr;
 };
 
 /* Variables of a stage that needs a later version itself, such as those of
@@ -105,6 +107,8 @@ const VariableVersion variable_versions[] =
 	{ "gl_ClipDistance", Stage::SHARED, NEVER, Version(1, 30) },
 	// Geometry instancing came after geometry stages.
 	{ "gl_InvocationID", Stage::GEOMETRY, Version(3, 20), Version(4, 0) },
+	// GLSL ES has it in a geometry stage only with GL_EXT_geometry_point_size.
+	{ "gl_PointSize", Stage::GEOMETRY, NEVER, Version(1, 50), "gl_PointSize in a geometry stage" },
 	{ "gl_PointCoord", Stage::FRAGMENT, Version(1, 0), Version(1, 20) },
 	{ "gl_PrimitiveID", Stage::FRAGMENT, Version(3, 20), Version(1, 50) },
 	{ "gl_SampleID", Stage::FRAGMENT, Version(3, 20), Version(4, 0) },
@@ -635,7 +639,7 @@ void StructuralFeatureConverter::check_builtin_variable(const std::string& name,
 		return;
 	for(const VariableVersion& v: variable_versions)
 		if(name==v.name && (v.stage==Stage::SHARED || v.stage==stage->type))
-			require(name, v.es, v.other, nullptr, (node.source>0 ? &node : nullptr));
+			require((v.what ? v.what : name), v.es, v.other, nullptr, (node.source>0 ? &node : nullptr));
 }
 
 void StructuralFeatureConverter::check_operator(const Expression& expr)

@@ -100,7 +100,7 @@ template<std::size_t N, std::size_t M>
 void check_versions_with_glslang(Stage::Type stage, const std::string& module_head, const std::string& body,
 	const std::string& module_tail, const VersionRow (&rows)[N], const TargetHeader (&targets)[M])
 {
-	const char* suffix = (stage==Stage::VERTEX ? ".vert" : ".frag");
+	const char* suffix = (stage==Stage::VERTEX ? ".vert" : stage==Stage::GEOMETRY ? ".geom" : ".frag");
 	// glslangValidator is slow to start: the module's own text for every target at once.
 	std::vector<std::future<GlslangResult>> own_runs;
 	for(const auto& row: rows)
@@ -312,6 +312,10 @@ TEST(CompilerOutput, TargetMapsAndTheBindingMerge)
 	}
 }
 
+// A vertex stage that writes its point size, and the start of a geometry stage's main.
+#define POINT_SIZE_STAGES "#pragma QOR stage(vertex)\nvoid main() { gl_Position = vec4(0.0); gl_PointSize = 2.0; }\n" \
+	"#pragma QOR stage(geometry)\nlayout(points) in;\nlayout(points, max_vertices=1) out;\nvoid main()\n{\n"
+
 TEST(CompilerOutput, ConverterErrorsFailTheCompile)
 {
 	const char per_vertex_text[] = "#pragma QOR stage(vertex)\nout gl_PerVertex\n{\n\tvec4 gl_Position;\n\tfloat gl_ClipDistance[2];\n};\n"
@@ -439,7 +443,12 @@ TEST(CompilerOutput, ConverterErrorsFailTheCompile)
 			"<string>:1: Interface block instances require GLSL 3.00\n<string>:1: Layout qualifiers require GLSL 3.00" },
 		{ OPENGL, Version(3, 3), "#pragma QOR stage(vertex)\nvoid main() { gl_Position = vec4(0.0); }\n#pragma QOR stage(geometry)\n"
 			"layout(points) in;\nlayout(points, max_vertices=1) out;\nvoid main()\n{\n\tgl_Position = vec4(float(gl_InvocationID));\n\tEmitVertex();\n}\n",
-			"<string>:8: gl_InvocationID requires GLSL 4.00" }
+			"<string>:8: gl_InvocationID requires GLSL 4.00" },
+		// GLSL ES has the geometry stage's gl_PointSize only with an extension; the vertex stage's is kept.
+		{ OPENGL_ES, Version(3, 2), POINT_SIZE_STAGES "\tgl_Position = gl_in[0].gl_Position;\n\tgl_PointSize = 2.0;\n\tEmitVertex();\n}\n",
+			"<string>:9: gl_PointSize in a geometry stage is not supported by GLSL ES" },
+		{ OPENGL_ES, Version(3, 2), POINT_SIZE_STAGES "\tgl_Position = gl_in[0].gl_Position*gl_in[0].gl_PointSize;\n\tEmitVertex();\n}\n",
+			"<string>:8: gl_PointSize in a geometry stage is not supported by GLSL ES" }
 	};
 	for(const Row& row: rows)
 	{
@@ -515,6 +524,26 @@ TEST(CompilerOutput, FragmentVariablesAgreeWithGlslang)
 	// The module's stage writes its colour, so that the statement stays.
 	check_versions_with_glslang(Stage::FRAGMENT, "out vec4 c;\n", "void main()\n{\n\tfloat x = 0.5;\n\t%s\n%s}\n",
 		"\tc = vec4(x);\n", rows, targets);
+}
+
+// A geometry stage's built-in variables, some of which GLSL ES has only with extensions.
+TEST(CompilerOutput, GeometryVariablesAgreeWithGlslang)
+{
+	const VersionRow rows[] =
+	{
+		{ "gl_PointSize = 2.0;", "gl_PointSize in a geometry stage", nullptr, "1.50" },
+		{ "x = gl_in[0].gl_PointSize;", "gl_PointSize in a geometry stage", nullptr, "1.50" },
+		{ "x = float(gl_InvocationID);", "gl_InvocationID", "3.20", "4.00" }
+	};
+	const char layouts[] = "layout(points) in;\nlayout(points, max_vertices=1) out;\n";
+	const TargetHeader targets[] =
+	{
+		{ OPENGL, Version(3, 2), "#version 150\nlayout(points) in;\nlayout(points, max_vertices=1) out;\n" },
+		{ OPENGL, Version(4, 0), "#version 400\nlayout(points) in;\nlayout(points, max_vertices=1) out;\n" },
+		{ OPENGL_ES, Version(3, 2), "#version 320 es\nlayout(points) in;\nlayout(points, max_vertices=1) out;\n" }
+	};
+	check_versions_with_glslang(Stage::GEOMETRY, layouts, "void main()\n{\n\tfloat x = 0.5;\n\t%s\n\tgl_Position = vec4(x);\n%s}\n",
+		"\tEmitVertex();\n", rows, targets);
 }
 
 /* The structs of uniforms that two stages read, in a block or loose, nested
