@@ -340,13 +340,16 @@ bool StructuralFeatureConverter::check_interface_type(const VariableDeclaration&
 		/* GLSL ES passes no loose struct holding an array between stages, nor
 		one holding a struct into a stage or out of a vertex stage, nor arrays of
 		structs between vertex and fragment stages, where no array is implied
-		per vertex; a block member may be any of them. */
+		per vertex; a block member may be any of them.  An input the compiler
+		made is refused at the output it reads. */
 		if(need(what, Version(3, 0), Version(1, 50)) && is_es() && !block)
 		{
 			bool vertex_fragment = (interface=="in" ? stage->type==Stage::FRAGMENT : stage->type==Stage::VERTEX);
+			const VariableDeclaration* reader = (interface=="out" ? var.linked_declaration : nullptr);
+			bool made_reader = (reader && !reader->source && !reader->redeclared_source);
 			if(Detail::holds_array(type))
 				need(what+" holding an array", NEVER, NEVER);
-			else if(holds_struct(*strct) && (interface=="in" || stage->type==Stage::VERTEX))
+			else if(holds_struct(*strct) && (interface=="in" || stage->type==Stage::VERTEX || made_reader))
 				need(what+" holding a struct", NEVER, NEVER);
 			else if(vertex_fragment && is_array(var.type_declaration))
 				need(format("%s array %s of type %s", (interface=="in" ? "input" : "output"), var.name, strct->name), NEVER, NEVER);

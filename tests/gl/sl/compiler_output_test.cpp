@@ -377,6 +377,18 @@ TEST(CompilerOutput, ConverterErrorsFailTheCompile)
 			"void main() { gl_Position = vec4(0.0); s[0] = S(vec2(1.0), 0.5); s[1] = S(vec2(0.0), 1.0); }\n"
 			"#pragma QOR stage(fragment)\nout vec4 c;\nvoid main() { c = vec4(s[1].a, s[0].b, 1.0); }\n",
 			"<string>:3: output array s of type S is not supported by GLSL ES" },
+		// An input the compiler makes for a later stage is refused at the output it reads.
+		{ OPENGL_ES, Version(3, 2), "struct T { float a; };\nstruct S { T t; float b; };\n#pragma QOR stage(vertex)\n"
+			"void main() { gl_Position = vec4(0.0); }\n#pragma QOR stage(geometry)\nlayout(points) in;\nlayout(points, max_vertices=1) out;\n"
+			"out S s;\nvoid main() { gl_Position = gl_in[0].gl_Position; s.t.a = 1.0; s.b = 0.5; EmitVertex(); }\n"
+			"#pragma QOR stage(fragment)\nout vec4 c;\nvoid main() { c = vec4(s.t.a, s.b, 0.0, 1.0); }\n",
+			"<string>:8: output s of type S holding a struct is not supported by GLSL ES" },
+		{ OPENGL_ES, Version(3, 2), "struct T { float a; };\nstruct S { T t; float b; };\n#pragma QOR stage(vertex)\n"
+			"void main() { gl_Position = vec4(0.0); }\n#pragma QOR stage(tess_control)\nlayout(vertices=3) out;\n"
+			"void main() { gl_out[gl_InvocationID].gl_Position = gl_in[gl_InvocationID].gl_Position; gl_TessLevelOuter[0] = 1.0; }\n"
+			"#pragma QOR stage(tess_eval)\nlayout(triangles) in;\nvoid main()\n{\n\tgl_Position = gl_in[0].gl_Position;\n"
+			"\tout S s = S(T(1.0), 0.5);\n}\n#pragma QOR stage(fragment)\nout vec4 c;\nvoid main() { c = vec4(s.t.a, s.b, 0.0, 1.0); }\n",
+			"<string>:13: output s of type S holding a struct is not supported by GLSL ES" },
 		// Between later stages only the input is refused.
 		{ OPENGL_ES, Version(3, 2), "struct T { float a; };\nstruct S { T t; float b; };\n#pragma QOR stage(vertex)\n"
 			"void main() { gl_Position = vec4(0.0); }\n#pragma QOR stage(tess_control)\nlayout(vertices=1) out;\nout S s[];\n"

@@ -641,6 +641,31 @@ void main() { gl_Position = vec4(position, 0.0, 1.0); ramp.steps[0] = colour.rg;
 			{ es_without_struct_values, "out Ramp", "output ramp of type Ramp requires GLSL 3.00" },
 			{ es_with_struct_values, "out Ramp", "output ramp of type Ramp holding an array is not supported by GLSL ES" } } },
 
+	// GLSL ES takes no struct holding a struct into a stage, also where the fragment stage reads it undeclared.
+	{ "GeometryStructOfStructReadUndeclared", R"(
+struct Level { float a; };
+struct Tone { vec3 rgb; Level level; };
+)" BLOCK_VERTEX R"(out vec4 tint;
+void main() { gl_Position = vec4(position, 0.0, 1.0); tint = colour; }
+#pragma QOR stage(geometry)
+layout(triangles) in;
+layout(triangle_strip, max_vertices=3) out;
+in vec4 tint[];
+out Tone tone;
+void main()
+{
+	for(int i=0; i<3; ++i)
+	{
+		gl_Position = gl_in[i].gl_Position;
+		tone = Tone(tint[i].rgb, Level(tint[i].a*0.6));
+		EmitVertex();
+	}
+	EndPrimitive();
+}
+)" BLOCK_FRAGMENT "void main() { frag_color = vec4(tone.rgb, tone.level.a); }\n",
+		true, false, halves, block_colours, { 51, 153, 255, 153 }, { 255, 102, 153, 153 }, false, { },
+		{ { es_with_block_values, "out Tone", "output tone of type Tone holding a struct is not supported by GLSL ES" } } },
+
 	// Blocks into a geometry stage and out of it, declared and passed on.
 	{ "GeometryBlocksInAndOut", BLOCK_VERTEX R"(out VS { vec4 tint; } vs;
 void main() { gl_Position = vec4(position, 0.0, 1.0); vs.tint = colour; }
