@@ -275,11 +275,18 @@ TEST(ReferenceValidator, UnlinkedNames)
 		{ VS "void main() { gl_Position = vec4(1.0); }\n#pragma QOR stage(geometry)\nlayout(points) in;\n"
 			"layout(points, max_vertices=1) out;\nin VS { vec4 c; } vs[];\nin float t[];\nvoid main()\n{\n\tpassthrough[0];\n\tEmitVertex();\n}\n"
 			FS "in VS { vec4 c; } vs;\nout vec4 frag;\nvoid main() { frag = vs.c+vec4(t); }\n",
-			"main.glsl:10: Use of unlinked input variable 't'\nmain.glsl:10: Use of unlinked input block 'vs'" },
+			"main.glsl:6: Input block 'VS' is not written by the vertex stage, which writes no block\n"
+			"main.glsl:10: Use of unlinked input variable 't'" },
 		{ VS "void main() { gl_Position = vec4(1.0); }\n#pragma QOR stage(tess_control)\nlayout(vertices=3) out;\n"
 			"in VS { vec4 c; } vs[];\nvoid main()\n{\n\tpassthrough;\n}\n"
 			"#pragma QOR stage(tess_eval)\nlayout(triangles) in;\nvoid main() { gl_Position = vs[0].c; }\n",
-			"main.glsl:8: Use of unlinked input block 'vs'" },
+			"main.glsl:5: Input block 'VS' is not written by the vertex stage, which writes no block" },
+		// Blocks link by their names: one message at the declaration, whatever its uses.
+		{ VS "out VS { vec4 c; } vs;\nout WS { vec4 w; };\nvoid main() { gl_Position = vec4(1.0); vs.c = vec4(2.0); w = vs.c; }\n"
+			FS "in VT { vec4 c; } vt;\nout vec4 frag;\nvoid main()\n{\n\tfrag = vt.c;\n\tfrag += vt.c;\n\tfrag *= vt.c;\n}\n",
+			"main.glsl:6: Input block 'VT' is not written by the vertex stage, which writes 'VS' and 'WS'" },
+		{ FS "in VT { vec4 c; };\nout vec4 frag;\nvoid main() { frag = c; }\n",
+			"main.glsl:2: Input block 'VT' is not written by a previous stage" },
 		// A stage that reads a block under an instance name of its own hands on that name alone.
 		{ VS "out VS { vec4 c; } vs;\nvoid main() { gl_Position = vec4(1.0); vs.c = vec4(2.0); }\n#pragma QOR stage(geometry)\n"
 			"layout(points) in;\nlayout(points, max_vertices=1) out;\nin VS { vec4 c; } g[];\nvoid main()\n{\n\tpassthrough[0];\n\tEmitVertex();\n}\n"
