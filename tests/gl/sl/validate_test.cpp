@@ -229,8 +229,9 @@ TEST(IdentifierValidator, MultipleDefinitions)
 }
 
 // A name of the source that a built-in declaration holds, for each kind of
-// built-in declaration and each table the validator keeps; the note points
-// into the built-in text, whose lines are not pinned here.
+// built-in declaration and each table the validator keeps, and a block's
+// instance; the note points into the built-in text, whose lines are not
+// pinned here.
 TEST(IdentifierValidator, DefinitionsMeetBuiltIns)
 {
 	struct Case { const char* source; const char* error; const char* note; };
@@ -243,16 +244,22 @@ TEST(IdentifierValidator, DefinitionsMeetBuiltIns)
 		{ VS "float gl_Position;\n" MAIN, "main.glsl:2: Multiple definition of 'gl_Position'", "Previous definition is here" },
 		{ VS "uniform float sampler2D;\n" MAIN, "main.glsl:2: Multiple definition of 'sampler2D'", "Previous definition is here" },
 		{ VS "struct ivec2 { float x; };\n" MAIN, "main.glsl:2: Multiple definition of 'ivec2'", "Previous definition is here" },
-		{ FS "uniform float dFdx;\n" MAIN, "main.glsl:2: Multiple definition of 'dFdx'", "Previous definition is here" }
+		{ FS "uniform float dFdx;\n" MAIN, "main.glsl:2: Multiple definition of 'dFdx'", "Previous definition is here" },
+		{ VS "out VS { vec4 c; } max;\nvoid main() { max.c = vec4(1.0); }\n", "main.glsl:2: Multiple definition of 'max'",
+			"Previous definition is here" },
+		{ VS "uniform B { vec4 v; } clamp;\nvoid main() { gl_Position = clamp.v; }\n", "main.glsl:2: Multiple definition of 'clamp'",
+			"Previous definition is here" }
 	};
 	for(const Case& c: cases)
 	{
 		std::string report = compile_report(c.source);
 		std::size_t end = report.find('\n');
 		EXPECT_EQ(c.error, report.substr(0, end));
-		// The built-in text has no name: ":LINE: NOTE".
-		std::size_t colon = (end!=std::string::npos ? report.find(": ", end) : end);
-		EXPECT_EQ(c.note, (colon!=std::string::npos ? report.substr(colon+2) : std::string())) << report;
+		// "<builtin>:LINE: NOTE"
+		std::string note = (end!=std::string::npos ? report.substr(end+1) : std::string());
+		std::size_t colon = note.find(": ");
+		EXPECT_EQ(0U, note.find("<builtin>:")) << report;
+		EXPECT_EQ(c.note, (colon!=std::string::npos ? note.substr(colon+2) : std::string())) << report;
 	}
 }
 
