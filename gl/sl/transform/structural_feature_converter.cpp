@@ -107,8 +107,10 @@ const VariableVersion variable_versions[] =
 	{ "gl_ClipDistance", Stage::SHARED, NEVER, Version(1, 30) },
 	// Geometry instancing came after geometry stages.
 	{ "gl_InvocationID", Stage::GEOMETRY, Version(3, 20), Version(4, 0) },
-	// GLSL ES has it in a geometry stage only with GL_EXT_geometry_point_size.
+	// GLSL ES has it in a geometry stage only with GL_EXT_geometry_point_size, in tessellation stages with GL_EXT_tessellation_point_size.
 	{ "gl_PointSize", Stage::GEOMETRY, NEVER, Version(1, 50), "gl_PointSize in a geometry stage" },
+	{ "gl_PointSize", Stage::TESS_CONTROL, NEVER, Version(4, 0), "gl_PointSize in a tess_control stage" },
+	{ "gl_PointSize", Stage::TESS_EVAL, NEVER, Version(4, 0), "gl_PointSize in a tess_eval stage" },
 	{ "gl_PointCoord", Stage::FRAGMENT, Version(1, 0), Version(1, 20) },
 	{ "gl_PrimitiveID", Stage::FRAGMENT, Version(3, 20), Version(1, 50) },
 	{ "gl_SampleID", Stage::FRAGMENT, Version(3, 20), Version(4, 0) },

@@ -460,7 +460,13 @@ TEST(CompilerOutput, ConverterErrorsFailTheCompile)
 		{ OPENGL_ES, Version(3, 2), POINT_SIZE_STAGES "\tgl_Position = gl_in[0].gl_Position;\n\tgl_PointSize = 2.0;\n\tEmitVertex();\n}\n",
 			"<string>:9: gl_PointSize in a geometry stage is not supported by GLSL ES" },
 		{ OPENGL_ES, Version(3, 2), POINT_SIZE_STAGES "\tgl_Position = gl_in[0].gl_Position*gl_in[0].gl_PointSize;\n\tEmitVertex();\n}\n",
-			"<string>:8: gl_PointSize in a geometry stage is not supported by GLSL ES" }
+			"<string>:8: gl_PointSize in a geometry stage is not supported by GLSL ES" },
+		{ OPENGL_ES, Version(3, 2), "#pragma QOR stage(vertex)\nvoid main() { gl_Position = vec4(0.0); }\n#pragma QOR stage(tess_control)\n"
+			"layout(vertices=3) out;\nvoid main()\n{\n\tgl_out[gl_InvocationID].gl_Position = gl_in[gl_InvocationID].gl_Position;\n"
+			"\tgl_out[gl_InvocationID].gl_PointSize = 2.0;\n\tgl_TessLevelOuter[0] = 1.0;\n}\n#pragma QOR stage(tess_eval)\n"
+			"layout(triangles) in;\nvoid main()\n{\n\tgl_Position = gl_in[0].gl_Position;\n\tgl_PointSize = 2.0;\n}\n",
+			"<string>:8: gl_PointSize in a tess_control stage is not supported by GLSL ES\n"
+			"<string>:16: gl_PointSize in a tess_eval stage is not supported by GLSL ES" }
 	};
 	for(const Row& row: rows)
 	{
