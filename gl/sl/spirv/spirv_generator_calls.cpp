@@ -1,4 +1,5 @@
 #include "gl/sl/analysis/reflect.h"
+#include "gl/sl/builtins.h"
 #include "gl/sl/errors.h"
 #include "gl/sl/spirv/spirv_constants.h"
 #include "gl/sl/spirv/spirv_generator.h"
@@ -216,7 +217,7 @@ void SpirVGenerator::visit_constructor(FunctionCall& call, const std::vector<Id>
 		instruction, but a global initializer has no place for it. */
 		if(was_constant || !current_function)
 		{
-			std::string name = (source_map && call.source>=0 ? source_map->get_name(call.source) : "<builtin>");
+			std::string name = (source_map && call.source>=0 ? source_map->get_name(call.source) : builtin_source_name);
 			throw invalid_shader_source(Location{ name, call.line },
 				"Conversion of a specialization constant in a global initializer");
 		}

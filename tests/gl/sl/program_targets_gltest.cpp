@@ -151,6 +151,11 @@ struct ModuleCase
 	std::vector<Substitution> without_struct_values = { };
 	/** What the module has that targets lack, refused in their place. */
 	std::vector<Refusal> refusals = { };
+	/** The names the block's values are set by where they are loose uniforms. */
+	const char* vec4_member = "tint";
+	const char* float_member = "scale";
+	/** The values are members of a loose struct, which SPIR-V sets by no name. */
+	bool loose_struct = false;
 };
 
 // Two quads: the left half of the pbuffer, then the right.
@@ -186,6 +191,9 @@ const std::vector<float> block_colours = concatenate(repeat({ 0.2f, 0.6f, 1.0f, 
 
 #define BLOCK_VERTEX "\n#pragma QOR stage(vertex)\nlayout(location=0) in vec2 position;\nlayout(location=1) in vec4 colour;\n"
 #define BLOCK_FRAGMENT "#pragma QOR stage(fragment)\nlayout(location=0) out vec4 frag_color;\n"
+// Stages that read the struct uniform 'tone', each a member of its own.
+#define UNIFORM_TONE_STAGES BLOCK_VERTEX "void main() { gl_Position = vec4(position, 0.0, 1.0); out vec4 shade = colour*tone.gain.scale; }\n" \
+	BLOCK_FRAGMENT "void main() { frag_color = shade*tone.tint; }\n"
 
 // The vertex stage's block of most cases, written by the stage, and the colour the fragment stage makes of it.
 #define VS_WRITTEN "void main() { gl_Position = vec4(position, 0.0, 1.0); vs.tint = colour; vs.k = colour.g*0.55; }\n"
@@ -237,6 +245,21 @@ void main() { frag_color = shade*tint; }
 		BLOCK_FRAGMENT "void main() { frag_color = shade*tint+vec4(turn[1], turn[0].y); }\n", false, false, halves, concatenate(repeat({ 1.0f, 1.0f, 1.0f, 1.0f }, 6), repeat({ 0.25f, 0.5f, 1.0f, 0.75f }, 6)),
 		{ 255, 87, 107, 204 }, { 140, 56, 107, 166 }, false, { }, { { es_without_non_square_matrices,
 			"layout(binding=2) uniform Params", "mat2x3 requires GLSL 3.00" } } },
+	/* Structs of a uniform block and of a loose uniform that both stages read,
+	which GLSL ES gives different default precisions; the target without
+	blocks has the block's struct loose. */
+	{ "UniformBlockOfNestedStructs", R"(
+struct Gain { float scale; };
+struct Tone { vec4 tint; Gain gain; };
+layout(binding=2) uniform Params { Tone tone; };
+)" UNIFORM_TONE_STAGES, false, false, halves, concatenate(repeat({ 1.0f, 1.0f, 1.0f, 1.0f }, 6), repeat({ 0.25f, 0.5f, 1.0f, 0.75f }, 6)),
+		{ 153, 61, 31, 153 }, { 38, 31, 31, 115 }, false, { }, { }, "tone.tint", "tone.gain.scale" },
+	{ "LooseUniformOfNestedStructs", R"(
+struct Gain { float scale; };
+struct Tone { vec4 tint; Gain gain; };
+uniform Tone tone;
+)" UNIFORM_TONE_STAGES, false, false, halves, concatenate(repeat({ 1.0f, 1.0f, 1.0f, 1.0f }, 6), repeat({ 0.25f, 0.5f, 1.0f, 0.75f }, 6)),
+		{ 153, 61, 31, 153 }, { 38, 31, 31, 115 }, false, { }, { }, "tone.tint", "tone.gain.scale", true },
 
 	// The geometry stage draws each triangle again to the right, at a quarter of its colour.
 	{ "GeometryCopiesTriangles", R"(
@@ -630,6 +653,31 @@ void main() { gl_Position = vec4(position, 0.0, 1.0); ramp.steps[0] = colour.rg;
 			{ es_without_struct_values, "out Ramp", "output ramp of type Ramp requires GLSL 3.00" },
 			{ es_with_struct_values, "out Ramp", "output ramp of type Ramp holding an array is not supported by GLSL ES" } } },
 
+	// GLSL ES takes no struct holding a struct into a stage, also where the fragment stage reads it undeclared.
+	{ "GeometryStructOfStructReadUndeclared", R"(
+struct Level { float a; };
+struct Tone { vec3 rgb; Level level; };
+)" BLOCK_VERTEX R"(out vec4 tint;
+void main() { gl_Position = vec4(position, 0.0, 1.0); tint = colour; }
+#pragma QOR stage(geometry)
+layout(triangles) in;
+layout(triangle_strip, max_vertices=3) out;
+in vec4 tint[];
+out Tone tone;
+void main()
+{
+	for(int i=0; i<3; ++i)
+	{
+		gl_Position = gl_in[i].gl_Position;
+		tone = Tone(tint[i].rgb, Level(tint[i].a*0.6));
+		EmitVertex();
+	}
+	EndPrimitive();
+}
+)" BLOCK_FRAGMENT "void main() { frag_color = vec4(tone.rgb, tone.level.a); }\n",
+		true, false, halves, block_colours, { 51, 153, 255, 153 }, { 255, 102, 153, 153 }, false, { },
+		{ { es_with_block_values, "out Tone", "output tone of type Tone holding a struct is not supported by GLSL ES" } } },
+
 	// Blocks into a geometry stage and out of it, declared and passed on.
 	{ "GeometryBlocksInAndOut", BLOCK_VERTEX R"(out VS { vec4 tint; } vs;
 void main() { gl_Position = vec4(position, 0.0, 1.0); vs.tint = colour; }
@@ -723,6 +771,8 @@ const char* get_missing(const Target& target, const ModuleCase& m)
 		return "no tessellation stages";
 	if(m.integer_values && !has_integer_values(target))
 		return "no integer values between stages";
+	if(m.loose_struct && target.spirv)
+		return "no names for the members of a loose struct";
 	return nullptr;
 }
 
@@ -897,8 +947,8 @@ TEST_P(ProgramTargetTest, ModulesLinkAndDrawTheirPixels)
 		std::copy(texel, texel+4, draw.texel);
 		draw.block_name = "Params";
 		draw.block_binding = 2;
-		draw.vec4_member = "tint";
-		draw.float_member = "scale";
+		draw.vec4_member = m.vec4_member;
+		draw.float_member = m.float_member;
 		const float tint[4] = { 1.0f, 0.4f, 0.2f, 1.0f };
 		std::copy(tint, tint+4, draw.block_vec4);
 		draw.block_float = 0.6f;
