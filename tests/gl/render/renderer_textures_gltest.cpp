@@ -235,6 +235,19 @@ TEST_P(RendererTexturesTest, ArraysOfSamplersAndBlocksReadWhatWasSetByName)
 		FAIL() << e.what() << "\n" << text;
 	}
 	const Program& program = *built.program;
+	// Each element under its own name, after the one before; the first under the bare name too.
+	const int unit = program.get_uniform_binding(Tag("cubes"));
+	EXPECT_GE(unit, 0);
+	EXPECT_EQ(unit, program.get_uniform_binding(Tag("cubes[0]")));
+	EXPECT_EQ(unit+1, program.get_uniform_binding(Tag("cubes[1]")));
+	EXPECT_EQ(-1, program.get_uniform_binding(Tag("cubes[2]")));
+	if(road.has&BLOCKS)
+	{
+		const int point = program.get_uniform_block_binding(Tag("P[0]"));
+		EXPECT_GE(point, 0);
+		EXPECT_EQ(point, program.get_uniform_block_binding(Tag("P")));
+		EXPECT_EQ(point+1, program.get_uniform_block_binding(Tag("P[1]")));
+	}
 
 	const std::unique_ptr<Texture2D> tex[2] = { make_2d(tex_colours[0]), make_2d(tex_colours[1]) };
 	const std::unique_ptr<TextureCube> cubes[2] = { make_cube(cube_colours[0]), make_cube(cube_colours[1]) };
