@@ -98,27 +98,35 @@ void Program::collect_uniforms(const SpirVModule& module)
 			v.storage==STORAGE_STORAGE_BUFFER);
 		if(block_storage && v.struct_type)
 		{
+			// Each element of an array of blocks is a block of its own, at the binding after the one before.
 			const SpirVModule::Struct& s = *v.struct_type;
-			blocks.emplace_back();
-			ReflectData::UniformBlockInfo& block = blocks.back();
-			block.name = s.name;
-			block.tag = Tag(s.name);
-			if(v.storage==STORAGE_PUSH_CONSTANT)
+			for(unsigned i=0; i<max(v.array_size, 1U); ++i)
 			{
-				block.data_size = s.size;
-				block.binding = -2;
-				reflect_data.push_constant_size = s.size;
-			}
-			else
-			{
-				if(v.storage==STORAGE_UNIFORM)
+				blocks.emplace_back();
+				ReflectData::UniformBlockInfo& block = blocks.back();
+				block.name = (v.array_size ? format("%s[%d]", s.name, i) : s.name);
+				block.tag = Tag(block.name);
+				if(v.storage==STORAGE_PUSH_CONSTANT)
+				{
 					block.data_size = s.size;
-				block.binding = get_set_binding(v);
-				reflect_data.n_descriptor_sets = max(reflect_data.n_descriptor_sets, v.descriptor_set+1);
+					block.binding = -2;
+					reflect_data.push_constant_size = s.size;
+				}
+				else
+				{
+					if(v.storage==STORAGE_UNIFORM)
+						block.data_size = s.size;
+					block.binding = get_set_binding(v);
+					if(block.binding>=0)
+						block.binding += i;
+					reflect_data.n_descriptor_sets = max(reflect_data.n_descriptor_sets, v.descriptor_set+1);
+				}
+				block_names.emplace_back();
+				// The first element's members keep the bare names, as GL gives them.
+				const string prefix = (v.name.empty() ? string() : (i ? block.name : s.name)+".");
+				if(!block.is_storage())
+					collect_block_uniforms(s, prefix, 0, block_names.back());
 			}
-			block_names.emplace_back();
-			if(!block.is_storage())
-				collect_block_uniforms(s, (v.name.empty() ? string() : s.name+"."), 0, block_names.back());
 		}
 		else if(v.storage==STORAGE_UNIFORM_CONSTANT && (v.location>=0 || v.binding>=0))
 		{
@@ -144,6 +152,10 @@ void Program::collect_uniforms(const SpirVModule& module)
 		blocks.erase(blocks.begin());
 		block_names.erase(block_names.begin());
 	}
+
+	for(const ReflectData::UniformInfo& u: uniforms)
+		if(is_image(u.type) && u.array_size>1)
+			reflect_data.add_elements(u);
 
 	for(size_t i=0; i<blocks.size(); ++i)
 	{

@@ -286,12 +286,16 @@ SpirVGenerator::Id SpirVGenerator::get_array_type_id(TypeDeclaration& element, I
 		else
 			writer.write_op(content.globals, OpTypeRuntimeArray, id, element_id);
 
-		MemoryRequirementsCalculator calc(rule, row_major);
-		element.visit(calc);
-		std::uint32_t stride = round_up_to(calc.size, calc.alignment);
-		if(extended_alignment)
-			stride = round_up_to(stride, 16);
-		writer.write_op_decorate(id, DecorationArrayStride, stride);
+		// An array of samplers or images has no memory layout; a driver may fail on a stride.
+		if(!as_image_type(get_ultimate_base_type(&element)))
+		{
+			MemoryRequirementsCalculator calc(rule, row_major);
+			element.visit(calc);
+			std::uint32_t stride = round_up_to(calc.size, calc.alignment);
+			if(extended_alignment)
+				stride = round_up_to(stride, 16);
+			writer.write_op_decorate(id, DecorationArrayStride, stride);
+		}
 	}
 	return id;
 }

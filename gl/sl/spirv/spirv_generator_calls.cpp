@@ -178,8 +178,15 @@ void SpirVGenerator::visit_constructor(FunctionCall& call, const std::vector<Id>
 	{
 		if(args.size()>1)
 		{
-			if(!constant_expression)
+			/* Plain constant vectors among them have no components to take
+			apart but by specialisation: inside a function, an instruction. */
+			bool vector_arg = false;
+			for(const NodePtr<Expression>& a: call.arguments)
+				if(BasicTypeDeclaration* arg = as_basic_type(a->type))
+					vector_arg |= (arg->kind==BasicTypeDeclaration::VECTOR);
+			if(!constant_expression || (vector_arg && !was_constant && !spec_constant))
 			{
+				constant_expression = false;
 				r_expression_result_id = write_construct(type_id, args.data(), args.size());
 				return;
 			}
