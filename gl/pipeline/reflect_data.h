@@ -29,6 +29,8 @@ struct ReflectData
 		unsigned offset = 0;
 		unsigned array_size = 1;
 		unsigned array_stride = 0;
+		/** The stride between a matrix's rows rather than its columns. */
+		bool row_major = false;
 		unsigned matrix_stride = 0;
 		DataType type = FLOAT;
 		Tag tag;

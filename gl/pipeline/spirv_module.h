@@ -53,6 +53,7 @@ public:
 		std::uint32_t array_size = 0;
 		std::uint32_t array_stride = 0;
 		std::uint32_t matrix_stride = 0;
+		bool row_major = false;
 		std::int32_t builtin = -1;
 	};
 

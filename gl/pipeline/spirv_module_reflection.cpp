@@ -118,8 +118,29 @@ class UniformMeasure
 {
 private:
 	map<const SpirVModule::Struct*, pair<uint64_t, uint64_t>> measured;
+	map<const SpirVModule::Struct*, pair<uint64_t, uint64_t>> measured_loose;
 
 public:
+	/** The same for a loose struct, whose members lie one after another
+	whatever offsets its type carries. */
+	const pair<uint64_t, uint64_t>& measure_loose(const SpirVModule::Struct& s)
+	{
+		auto i = measured_loose.find(&s);
+		if(i!=measured_loose.end())
+			return i->second;
+		uint64_t bytes = 0, records = 0;
+		for(const SpirVModule::StructMember& m: s.members)
+		{
+			const uint64_t n = max(m.array_size, 1U);
+			pair<uint64_t, uint64_t> element(get_type_size(m.type), 1);
+			if(m.struct_type)
+				element = measure_loose(*m.struct_type);
+			bytes = add_capped(bytes, multiply_capped(n, element.first));
+			records = min(records+multiply_capped(n, element.second), MAX_UNIFORM_RECORDS+1);
+		}
+		return measured_loose[&s] = make_pair(bytes, records);
+	}
+
 	const pair<uint64_t, uint64_t>& measure(const SpirVModule::Struct& s)
 	{
 		auto i = measured.find(&s);
@@ -149,7 +170,7 @@ void check_uniform_sizes(const vector<SpirVModule::Variable>& variables)
 {
 	const uint32_t uniform_constant = 0, uniform = 2, push_constant = 9;
 	UniformMeasure measure;
-	uint64_t loose_bytes = 0;
+	uint64_t loose_bytes = 0, loose_records = 0;
 	for(const SpirVModule::Variable& v: variables)
 	{
 		if((v.storage==uniform || v.storage==push_constant) && v.struct_type)
@@ -160,8 +181,13 @@ void check_uniform_sizes(const vector<SpirVModule::Variable>& variables)
 		}
 		else if(v.storage==uniform_constant && (v.location>=0 || v.binding>=0))
 		{
-			loose_bytes = add_capped(loose_bytes, multiply_capped(max(v.array_size, 1U), get_type_size(v.type)));
-			if(loose_bytes>MAX_UNIFORM_BYTES)
+			pair<uint64_t, uint64_t> element(get_type_size(v.type), 1);
+			if(v.struct_type)
+				element = measure.measure_loose(*v.struct_type);
+			const uint64_t n = max(v.array_size, 1U);
+			loose_bytes = add_capped(loose_bytes, multiply_capped(n, element.first));
+			loose_records = min(loose_records+multiply_capped(n, element.second), MAX_UNIFORM_RECORDS+1);
+			if(loose_bytes>MAX_UNIFORM_BYTES || loose_records>MAX_UNIFORM_RECORDS)
 				throw invalid_module("SPIR-V uniform block too large");
 		}
 	}
@@ -440,6 +466,8 @@ void SpirVModule::Reflection::handle_decoration(const Instruction& instr)
 		Struct& s = structs[instr.id(1)];
 		const uint32_t index = instr.word(2);
 		const uint32_t decoration = instr.word(3);
+		if(decoration==DecorationRowMajor)
+			get_member(s, index).row_major = true;
 		if(decoration!=DecorationBuiltIn && decoration!=DecorationOffset && decoration!=DecorationMatrixStride)
 			return;
 		const uint32_t value = instr.word(4);

@@ -158,7 +158,7 @@ void Compiler::compile(Mode mode)
 		}
 	}
 
-	LocationAllocator().apply(*module, features, true, mode!=MODULE);
+	LocationAllocator().apply(*module, features, true, mode!=MODULE, mode==SPIRV);
 
 	if(mode!=MODULE)
 	{

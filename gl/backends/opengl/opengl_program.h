@@ -103,6 +103,9 @@ public:
 	void query_uniform_blocks(const std::vector<ReflectData::UniformInfo*>& by_index);
 	void query_storage_blocks();
 	void query_attributes();
+	/** The type at each location of the default block's active uniforms,
+	an array's elements each at its own; false without the query. */
+	bool query_uniform_locations(std::map<int, DataType>&) const;
 
 	/** Builds the upload calls of the default block's members. */
 	void finalize_uniforms();

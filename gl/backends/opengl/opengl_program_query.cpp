@@ -148,9 +148,11 @@ void OpenGLProgram::query_uniform_blocks(const vector<ReflectData::UniformInfo*>
 		vector<GLint> offsets(indices.size());
 		vector<GLint> array_strides(indices.size());
 		vector<GLint> matrix_strides(indices.size());
+		vector<GLint> row_major(indices.size());
 		glGetActiveUniformsiv(id, uindices.size(), uindices.data(), GL_UNIFORM_OFFSET, offsets.data());
 		glGetActiveUniformsiv(id, uindices.size(), uindices.data(), GL_UNIFORM_ARRAY_STRIDE, array_strides.data());
 		glGetActiveUniformsiv(id, uindices.size(), uindices.data(), GL_UNIFORM_MATRIX_STRIDE, matrix_strides.data());
+		glGetActiveUniformsiv(id, uindices.size(), uindices.data(), GL_UNIFORM_IS_ROW_MAJOR, row_major.data());
 		for(unsigned i=0; i<block.uniforms.size(); ++i)
 		{
 			ReflectData::UniformInfo& u = *block.uniforms[i];
@@ -158,7 +160,10 @@ void OpenGLProgram::query_uniform_blocks(const vector<ReflectData::UniformInfo*>
 			if(u.array_size>1)
 				u.array_stride = array_strides[i];
 			if(get_type_columns(u.type)>1)
+			{
 				u.matrix_stride = matrix_strides[i];
+				u.row_major = row_major[i];
+			}
 		}
 
 		block.sort_uniforms();
@@ -185,6 +190,25 @@ void OpenGLProgram::query_storage_blocks()
 		block.tag = Tag(block.name);
 		block.binding = values[1];
 	}
+}
+
+bool OpenGLProgram::query_uniform_locations(map<int, DataType>& locations) const
+{
+	if(!GL_ARB_program_interface_query)
+		return false;
+	GLint count = 0;
+	glGetProgramInterfaceiv(id, GL_UNIFORM, GL_ACTIVE_RESOURCES, &count);
+	for(GLint i=0; i<count; ++i)
+	{
+		const GLenum props[4] = { GL_LOCATION, GL_ARRAY_SIZE, GL_TYPE, GL_BLOCK_INDEX };
+		GLint values[4] = { -1, 0, 0, -1 };
+		glGetProgramResourceiv(id, GL_UNIFORM, i, 4, props, 4, nullptr, values);
+		if(values[0]<0 || values[3]>=0)
+			continue;
+		for(GLint k=0; k<max(values[1], 1); ++k)
+			locations[values[0]+k] = from_gl_type(values[2]);
+	}
+	return true;
 }
 
 void OpenGLProgram::query_attributes()

@@ -46,11 +46,12 @@ void mark_used(std::set<unsigned>& used, int first, int count)
 
 } // namespace
 
-void LocationAllocator::apply(Module& module, const Features& f, bool fin, bool blocks)
+void LocationAllocator::apply(Module& module, const Features& f, bool fin, bool blocks, bool opaque)
 {
 	features = f;
 	final = fin;
 	block_locations = blocks;
+	opaque_locations = opaque;
 	source_map = &module.source_map;
 
 	for(Stage& stage: module.stages)
@@ -148,15 +149,15 @@ void LocationAllocator::collect_variable(VariableDeclaration& var)
 		mark_used(used_locations[var.interface], loc, count);
 		if(var.interface=="uniform")
 			uniforms[var.name].location = loc;
-		if(resource)
-			record_binding(var.name, var.layout);
-	}
-	else if(resource)
-	{
-		if(!record_binding(var.name, var.layout))
+		// A location written on a sampler does not give it a unit.
+		if(resource && !record_binding(var.name, var.layout))
 			unbound_textures.push_back(&var);
+		return;
 	}
-	else
+
+	if(resource && !record_binding(var.name, var.layout))
+		unbound_textures.push_back(&var);
+	if(!resource || (opaque_locations && var.interface=="uniform"))
 		unplaced.push_back(&var);
 }
 
@@ -193,6 +194,8 @@ void LocationAllocator::allocate_locations(const std::string& interface)
 {
 	std::set<unsigned>& used = used_locations[interface];
 	int hint = 0;
+	// Samplers last, so that the other uniforms keep the locations GLSL gives them.
+	std::stable_partition(unplaced.begin(), unplaced.end(), [](VariableDeclaration* v){ return !is_image(*v); });
 	std::vector<VariableDeclaration*> remaining;
 	for(VariableDeclaration* var: unplaced)
 	{
