@@ -458,7 +458,7 @@ std::vector<std::string> describe_values(const Program& program)
 {
 	std::vector<std::string> lines;
 	for(const ReflectData::UniformInfo& u: program.get_reflect_data().uniforms)
-		if(!is_image(u.type) && u.name.compare(0, 9, "Object") && u.name.compare(0, 9, "Camera"))
+		if(!is_image(u.type))
 			lines.push_back(describe(u));
 	std::sort(lines.begin(), lines.end());
 	return lines;
