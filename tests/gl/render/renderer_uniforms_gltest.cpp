@@ -451,7 +451,7 @@ std::string describe(const ReflectData::UniformInfo& u)
 {
 	return u.name+" type "+std::to_string(u.type)+" size "+std::to_string(u.array_size)+" location "+
 		std::to_string(u.location)+(u.block && u.block->binding>=0 ? " offset "+std::to_string(u.offset)+
-		" stride "+std::to_string(u.array_stride)+"/"+std::to_string(u.matrix_stride) : "");
+		" stride "+std::to_string(u.array_stride)+"/"+std::to_string(u.matrix_stride)+(u.row_major ? " by rows" : "") : "");
 }
 
 std::vector<std::string> describe_values(const Program& program)
@@ -600,3 +600,40 @@ INSTANTIATE_TEST_SUITE_P(Roads, UnreadUniformTest, testing::Range(0, 4),
 	[](const testing::TestParamInfo<int>& info){
 		return std::string(info.param<3 ? uniform_road_names[info.param] : "GlslangSpirV");
 	});
+
+// One store fills a block that one program lays out row by row and another column by column.
+TEST_F(RendererUniformsTest, BlockOfRowMajorAndColumnMajorPrograms)
+{
+	const std::string stages = "#pragma QOR stage(vertex)\n"
+		"layout(location=0) in vec3 vertex;\n"
+		"void main() { gl_Position = vec4(vertex, 1.0); }\n"
+		"#pragma QOR stage(fragment)\n"
+		"layout(location=0) out vec4 frag_color;\n"
+		"void main() { frag_color = (m==mat3(1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0, 9.0) && after==10.0 ? vec4(0.0, 1.0, 0.0, 1.0) : "
+		"vec4(1.0, 0.0, 0.0, 1.0)); }\n";
+	const char* blocks[] = { "layout(std140) uniform M { layout(row_major) mat3 m; float after; };\n",
+		"layout(std140) uniform M { mat3 m; float after; };\n" };
+	ProgramData data;
+	const float m[9] = { 1, 2, 3, 4, 5, 6, 7, 8, 9 };
+	data.uniform_matrix3(Tag("m"), m);
+	data.uniform(Tag("after"), 10.0f);
+	auto quad = QorTest::make_rect(-1, -1, 1, 1);
+	for(UniformRoad road: { GLSL_ROAD, SPIRV_ROAD })
+	{
+		SCOPED_TRACE(uniform_road_names[road]);
+		std::unique_ptr<Module> modules[2];
+		std::unique_ptr<Program> programs[2];
+		for(unsigned i=0; i<2; ++i)
+		{
+			modules[i] = make_module(blocks[i]+stages, road);
+			programs[i] = std::make_unique<Program>(*modules[i], std::map<std::string, int>());
+		}
+		Frame frame(renderer);
+		for(unsigned i=0; i<2; ++i)
+		{
+			renderer.set_shader_program(programs[i].get(), &data);
+			quad->draw(renderer);
+			EXPECT_EQ((Rgba{ 0, 255, 0, 255 }), QorTest::read_pixel(frame.target.get_framebuffer(), 5, 5)) << blocks[i];
+		}
+	}
+}
