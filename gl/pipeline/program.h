@@ -70,9 +70,15 @@ protected:
 public:
 	/** Reflection of a SPIR-V program from the module's own records: blocks
 	and their members, loose samplers and images (packed into a default
-	block with any non-opaque loose uniforms), attributes, clip distances. */
-	void collect_uniforms(const SpirVModule&);
+	block with any non-opaque loose uniforms), attributes, clip distances.
+	With the driver's active locations, a non-opaque loose uniform that
+	the driver does not hold at its location is left out. */
+	void collect_uniforms(const SpirVModule&, const std::map<int, DataType>* active = nullptr);
 	void collect_block_uniforms(const SpirVModule::Struct&, const std::string& prefix, unsigned base_offset,
+		std::vector<std::string>& names);
+	/** The leaf members of a loose struct, numbered on from location,
+	which ends past the last of them. */
+	void collect_struct_uniforms(const SpirVModule::Struct&, const std::string& prefix, int& location,
 		std::vector<std::string>& names);
 	void collect_attributes(const SpirVModule&);
 	void collect_clip_distances(const SpirVModule&);

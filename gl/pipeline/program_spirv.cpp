@@ -67,6 +67,20 @@ void cover_members(ReflectData::UniformBlockInfo& block)
 	}
 }
 
+/** A uniform record for a member of a struct, named and listed for its block. */
+ReflectData::UniformInfo& add_member(vector<ReflectData::UniformInfo>& uniforms, const SpirVModule::StructMember& m,
+	const string& name, vector<string>& names)
+{
+	names.push_back(name);
+	uniforms.emplace_back();
+	ReflectData::UniformInfo& u = uniforms.back();
+	u.name = name;
+	u.tag = Tag(name);
+	u.array_size = max(m.array_size, 1U);
+	u.type = m.type;
+	return u;
+}
+
 } // namespace
 
 void Program::build_from_spirv(const SpirVModule& module, const map<string, int>& spec_values)
@@ -78,7 +92,8 @@ void Program::build_from_spirv(const SpirVModule& module, const map<string, int>
 		used = specialized_module.get();
 	}
 	OpenGLProgram::add_spirv_stages(*used, spec_values);
-	collect_uniforms(*used);
+	map<int, DataType> active;
+	collect_uniforms(*used, (query_uniform_locations(active) ? &active : nullptr));
 	collect_attributes(*used);
 	collect_clip_distances(*used);
 	for(const SpirVModule::EntryPoint& e: used->get_entry_points())
@@ -86,7 +101,7 @@ void Program::build_from_spirv(const SpirVModule& module, const map<string, int>
 			copy(e.compute_local_size, e.compute_local_size+3, reflect_data.compute_work_group_size);
 }
 
-void Program::collect_uniforms(const SpirVModule& module)
+void Program::collect_uniforms(const SpirVModule& module, const map<int, DataType>* active)
 {
 	vector<ReflectData::UniformBlockInfo>& blocks = reflect_data.uniform_blocks;
 	blocks.emplace_back();
@@ -128,6 +143,13 @@ void Program::collect_uniforms(const SpirVModule& module)
 					collect_block_uniforms(s, prefix, 0, block_names.back());
 			}
 		}
+		else if(v.storage==STORAGE_UNIFORM_CONSTANT && v.struct_type && v.location>=0)
+		{
+			int location = v.location;
+			for(unsigned i=0; i<max(v.array_size, 1U); ++i)
+				collect_struct_uniforms(*v.struct_type, (v.array_size ? format("%s[%d].", v.name, i) : v.name+"."),
+					location, block_names[0]);
+		}
 		else if(v.storage==STORAGE_UNIFORM_CONSTANT && (v.location>=0 || v.binding>=0))
 		{
 			block_names[0].push_back(v.name);
@@ -144,6 +166,15 @@ void Program::collect_uniforms(const SpirVModule& module)
 	}
 
 	vector<ReflectData::UniformInfo>& uniforms = reflect_data.uniforms;
+	/* A uniform the driver dropped has lost its location, which may since
+	belong to another: only what the driver holds at it is fed. */
+	if(active)
+		uniforms.erase(remove_if(uniforms.begin(), uniforms.end(), [active](const ReflectData::UniformInfo& u){
+			if(u.location<0 || is_image(u.type))
+				return false;
+			auto i = active->find(u.location);
+			return i==active->end() || i->second!=u.type;
+		}), uniforms.end());
 	stable_sort(uniforms.begin(), uniforms.end(),
 		[](const ReflectData::UniformInfo& a, const ReflectData::UniformInfo& b){ return a.tag<b.tag; });
 
@@ -190,19 +221,31 @@ void Program::collect_block_uniforms(const SpirVModule::Struct& structure, const
 			collect_block_uniforms(*m.struct_type, prefix+m.name+".", offset, names);
 		else
 		{
-			const string name = prefix+m.name;
-			names.push_back(name);
-			reflect_data.uniforms.emplace_back();
-			ReflectData::UniformInfo& u = reflect_data.uniforms.back();
-			u.name = name;
-			u.tag = Tag(name);
+			ReflectData::UniformInfo& u = add_member(reflect_data.uniforms, m, prefix+m.name, names);
 			u.offset = offset;
-			u.array_size = max(m.array_size, 1U);
 			u.array_stride = m.array_stride;
 			u.matrix_stride = m.matrix_stride;
 			u.row_major = m.row_major;
-			u.type = m.type;
 		}
+	}
+}
+
+void Program::collect_struct_uniforms(const SpirVModule::Struct& structure, const string& prefix, int& location,
+	vector<string>& names)
+{
+	// A loose struct takes consecutive locations member by member, element by element.
+	for(const SpirVModule::StructMember& m: structure.members)
+	{
+		if(m.struct_type)
+		{
+			for(unsigned i=0; i<max(m.array_size, 1U); ++i)
+				collect_struct_uniforms(*m.struct_type, (m.array_size ? format("%s%s[%d].", prefix, m.name, i) :
+					prefix+m.name+"."), location, names);
+			continue;
+		}
+		ReflectData::UniformInfo& u = add_member(reflect_data.uniforms, m, prefix+m.name, names);
+		u.location = location;
+		location += u.array_size;
 	}
 }
 

@@ -24,6 +24,8 @@ void ReflectData::UniformBlockInfo::update_layout_hash()
 		h.feed(u->name);
 		h.feed_u32(u->type);
 		h.feed_u32(u->array_size);
+		// The same matrix row by row holds other bytes.
+		h.feed_u32(u->row_major);
 	}
 	layout_hash = h.get();
 }

@@ -53,7 +53,7 @@ struct ReflectData
 
 		/** Stable, so members of equal location keep their order. */
 		void sort_uniforms();
-		/** Over locations, names, types and array sizes; offsets stay out. */
+		/** Over locations, names, types, array sizes and row-majorness; offsets stay out. */
 		void update_layout_hash();
 		bool is_storage() const { return binding>=0 && !data_size; }
 	};

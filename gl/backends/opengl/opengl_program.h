@@ -105,6 +105,9 @@ public:
 	/** Gives each later element of a block array member records of its own. */
 	void split_block_arrays();
 	void query_attributes();
+	/** The type at each location of the default block's active uniforms,
+	an array's elements each at its own; false without the query. */
+	bool query_uniform_locations(std::map<int, DataType>&) const;
 
 	/** Builds the upload calls of the default block's members. */
 	void finalize_uniforms();
@@ -114,12 +117,13 @@ protected:
 	/** The GL half of the GLSL road: stage texts that are already GLSL for
 	the device, with the map that names their sources in driver logs. */
 	void add_glsl_stages(const GlslStages&, const SL::SourceMap&);
+	/** Sets each named sampler's unit, an array's elements from its unit on. */
+	void bind_textures(const std::map<std::string, int>&);
 
 private:
 	void compile_stage(unsigned shader, const SL::SourceMap*);
 	void link(const SL::SourceMap*);
 	void bind_blocks(const std::map<std::string, int>&);
-	void bind_textures(const std::map<std::string, int>&);
 	/** The unit of a sampler or image uniform and of each of its elements. */
 	void query_units(ReflectData::UniformInfo&);
 };

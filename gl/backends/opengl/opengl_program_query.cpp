@@ -270,6 +270,25 @@ void OpenGLProgram::query_storage_blocks()
 	}
 }
 
+bool OpenGLProgram::query_uniform_locations(map<int, DataType>& locations) const
+{
+	if(!GL_ARB_program_interface_query)
+		return false;
+	GLint count = 0;
+	glGetProgramInterfaceiv(id, GL_UNIFORM, GL_ACTIVE_RESOURCES, &count);
+	for(GLint i=0; i<count; ++i)
+	{
+		const GLenum props[4] = { GL_LOCATION, GL_ARRAY_SIZE, GL_TYPE, GL_BLOCK_INDEX };
+		GLint values[4] = { -1, 0, 0, -1 };
+		glGetProgramResourceiv(id, GL_UNIFORM, i, 4, props, 4, nullptr, values);
+		if(values[0]<0 || values[3]>=0)
+			continue;
+		for(GLint k=0; k<max(values[1], 1); ++k)
+			locations[values[0]+k] = from_gl_type(values[2]);
+	}
+	return true;
+}
+
 void OpenGLProgram::query_attributes()
 {
 	GLint count = 0;

@@ -47,11 +47,12 @@ void mark_used(std::set<unsigned>& used, int first, int count)
 
 } // namespace
 
-void LocationAllocator::apply(Module& module, const Features& f, bool fin, bool blocks)
+void LocationAllocator::apply(Module& module, const Features& f, bool fin, bool blocks, bool opaque)
 {
 	features = f;
 	final = fin;
 	block_locations = blocks;
+	opaque_locations = opaque;
 	source_map = &module.source_map;
 
 	for(Stage& stage: module.stages)
@@ -149,15 +150,16 @@ void LocationAllocator::collect_variable(VariableDeclaration& var)
 		mark_used(used_locations[var.interface], loc, count);
 		if(var.interface=="uniform")
 			uniforms[var.name].location = loc;
-		if(resource)
-			record_binding(var, var.name, var.layout);
-	}
-	else if(resource)
-	{
-		if(!record_binding(var, var.name, var.layout))
+		// A location written on a sampler does not give it a unit.
+		if(resource && !record_binding(var, var.name, var.layout))
 			unbound_textures.push_back(&var);
+		return;
 	}
-	else
+
+	if(resource && !record_binding(var, var.name, var.layout))
+		unbound_textures.push_back(&var);
+	// Mesa reads the wrong units for an array of samplers that has a location.
+	if(!resource || (opaque_locations && var.interface=="uniform" && !var.array))
 		unplaced.push_back(&var);
 }
 
@@ -194,6 +196,8 @@ void LocationAllocator::allocate_locations(const std::string& interface)
 {
 	std::set<unsigned>& used = used_locations[interface];
 	int hint = 0;
+	// Samplers last, so that the other uniforms keep the locations GLSL gives them.
+	std::stable_partition(unplaced.begin(), unplaced.end(), [](VariableDeclaration* v){ return !is_image(*v); });
 	std::vector<VariableDeclaration*> remaining;
 	for(VariableDeclaration* var: unplaced)
 	{

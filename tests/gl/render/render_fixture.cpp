@@ -53,6 +53,15 @@ std::unique_ptr<GlslProgram> make_color_program(float r, float g, float b, float
 		"  frag_color = vec4("+std::to_string(r)+", "+std::to_string(g)+", "+std::to_string(b)+", "+std::to_string(a)+");\n");
 }
 
+std::unique_ptr<Texture2D> make_texture(unsigned char r, unsigned char g, unsigned char b)
+{
+	auto tex = std::make_unique<Texture2D>();
+	tex->storage(RGBA8, 1, 1, 1);
+	const unsigned char pixel[4] = { r, g, b, 255 };
+	tex->image(0, pixel, 4);
+	return tex;
+}
+
 Rgba read_pixel(const Framebuffer& fb, int x, int y, unsigned attachment)
 {
 	unsigned char p[4] = { };

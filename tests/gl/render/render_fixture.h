@@ -33,6 +33,9 @@ own declarations and a 2D sampler per texture binding. */
 std::unique_ptr<GlslProgram> make_program(const std::string& vertex_body, const std::string& fragment_body,
 	const std::vector<std::pair<std::string, int>>& texture_bindings = { }, const std::string& fragment_decls = "");
 
+/// A 1x1 RGBA8 texture of one opaque colour.
+std::unique_ptr<Qor::GL::Texture2D> make_texture(unsigned char r, unsigned char g, unsigned char b);
+
 /// A pixel of a colour attachment of the framebuffer.
 Rgba read_pixel(const Qor::GL::Framebuffer&, int x, int y, unsigned attachment = 0);
 float read_depth(const Qor::GL::Framebuffer&, int x, int y);

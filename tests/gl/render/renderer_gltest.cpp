@@ -23,16 +23,6 @@ namespace {
 
 using RendererTest = QorTest::RenderTest;
 
-// A 1x1 texture of one colour.
-std::unique_ptr<Texture2D> make_texture(unsigned char r, unsigned char g, unsigned char b)
-{
-	auto tex = std::make_unique<Texture2D>();
-	tex->storage(RGBA8, 1, 1, 1);
-	const unsigned char pixel[4] = { r, g, b, 255 };
-	tex->image(0, pixel, 4);
-	return tex;
-}
-
 // What GL has bound on a texture unit: GL_TEXTURE_BINDING_2D or GL_SAMPLER_BINDING.
 int bound_on_unit(unsigned unit, GLenum what)
 {
@@ -121,8 +111,8 @@ TEST_F(RendererTest, StatesRestoreOnPop)
 
 TEST_F(RendererTest, LastTextureOfATagWinsAndPopRestoresTheFirst)
 {
-	auto red = make_texture(255, 0, 0);
-	auto green = make_texture(0, 255, 0);
+	auto red = QorTest::make_texture(255, 0, 0);
+	auto green = QorTest::make_texture(0, 255, 0);
 	auto program = QorTest::make_program("  pos = vertex;\n  gl_Position = vec4(vertex, 1.0);\n",
 		"  frag_color = texture(tex, vec2(0.5));\n", { { "tex", 3 } });
 	auto quad = QorTest::make_rect(-1, -1, 1, 1);
