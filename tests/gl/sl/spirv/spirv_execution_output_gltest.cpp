@@ -306,6 +306,51 @@ void main()
 }
 )",
 		{ X, 20, X, X, 63, 6, 36 }, SHADOWED_NAMES },
+	// A read-once initializer holding a call is not moved past a local that
+	// hides the function, user's or built-in, in the same block or a nested
+	// one; nor is a call inlined past one (q).
+	{ "calls moved past locals that hide their functions", R"(
+int h(int x) { if(x > 5) return x - 9; return x; }
+int k(int a, int b)
+{
+  int m = max(a, b);
+  int n = h(b);
+  if(a > 0)
+  {
+    int max = a*2;
+    int h = b + 1;
+    if(m > 4) max += h;
+    if(n != 4) h -= max;
+    return max*100 + h;
+  }
+  return 0;
+}
+int twice_h(int x) { int y = h(x); return y*2; }
+int twice_max(int a, int b) { int y = max(a, b); return y*2; }
+int q(int a)
+{
+  int h = a*3;
+  int max = a - 20;
+  return twice_h(a) + twice_max(h, max)*10 + h + max;
+}
+void main()
+{
+  int n = h(ia[2]);
+  int h = ia[0] + 1;
+  if(n != 4) h ^= ia[1];
+  results[0] = uint(h);
+  int m = max(ia[0], ia[2]);
+  int max = ia[1]*2;
+  if(m > 4) max += ia[2];
+  results[1] = uint(max);
+  int r = k(ia[0], ia[2]);
+  if(h != 0) r += h;
+  results[2] = uint(r);
+  results[3] = uint(q(ia[2]));
+}
+)",
+		// h(12) is 3; k gives 19*100 + 13 - 19, q 6 + 720 + 36 - 8.
+		{ u(-3), u(-2), 1891, 754 }, SHADOWED_NAMES },
 	// A branch whose condition folds goes into the enclosing block, where
 	// its locals would hide the functions called after it.
 	{ "locals of a folded branch named like functions and built-ins", R"(
