@@ -10,10 +10,10 @@ namespace SL {
 std::string FreshNames::get(const std::string& base)
 {
 	// The gl_ prefix belongs to built-ins; a made name never takes it.
-	const std::string stem = (base.compare(0, 3, "gl_") ? base : "_"+base);
+	const std::string stem = make_name(base.compare(0, 3, "gl_") ? base : "_"+base);
 	std::string candidate = stem;
 	for(unsigned counter=1; is_taken(candidate); ++counter)
-		candidate = stem+format("_%d", counter);
+		candidate = make_name(stem+format("_%d", counter));
 	taken.insert(candidate);
 	return candidate;
 }

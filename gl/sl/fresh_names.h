@@ -25,8 +25,8 @@ public:
 	explicit FreshNames(Stage& s): stage(s) { }
 
 	/** The base when nothing holds it, else the base with "_1", "_2" and so
-	on; a base starting with gl_ gets a leading underscore first.  The name
-	given is held from then on. */
+	on; a base starting with gl_ gets a leading underscore first, and runs of
+	underscores become one.  The name given is held from then on. */
 	std::string get(const std::string& base);
 
 	/** Whether a declaration of the stage, or an earlier get, holds the name. */

@@ -131,6 +131,16 @@ void gather_declared_names(Block& block, std::unordered_set<std::string>& names)
 	NameGatherer(names, false).apply(block);
 }
 
+std::string make_name(const std::string& text)
+{
+	std::string name;
+	name.reserve(text.size());
+	for(char c: text)
+		if(c!='_' || name.empty() || name.back()!='_')
+			name += c;
+	return name;
+}
+
 std::string get_unused_variable_name(const Block& block, const std::string& base)
 {
 	std::string candidate = base;

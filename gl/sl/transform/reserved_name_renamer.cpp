@@ -156,7 +156,7 @@ std::vector<VariableDeclaration*> name_blocks_after_partners(Stage& stage)
 			continue;
 		std::string name = partner->name;
 		for(unsigned n=1; names.count(name); ++n)
-			name = partner->name+"_"+std::to_string(n);
+			name = make_name(partner->name+"_"+std::to_string(n));
 		names.insert(name);
 		var->name = name;
 		named.push_back(var);
