@@ -745,6 +745,36 @@ TEST(OptimizerTest, WholeCompilesKeepWhatIsRead)
 	check_cases(std::begin(cases), std::end(cases), compile_checked);
 }
 
+// A folded branch's local, a copy's result and the parts of an array take
+// fresh names over several rounds, from one walk of the stage: each name made
+// is held, as is a copy's result named without asking while nothing is in its
+// way.
+TEST(OptimizerTest, FreshNamesGatherTheStageOncePerCompile)
+{
+	Compiler compiler(Features::latest(OPENGL));
+	compiler.set_source("#pragma QOR stage(fragment)\n"+std::string(optimizer_prologue)+
+		"float f(float p) { float t = p*p; return t+p; }\n"
+		"float g(float p) { float t = p*a; return t-p; }\n"
+		"void main()\n{\n"
+		"  float t = a*b;\n"
+		"  if(true) { float t = b; for(int i = 0; i < n; ++i) t *= a; frag_color = vec4(t); }\n"
+		"  if(a<b) { t = f(t); }\n"
+		"  float y = g(t+b);\n"
+		"  float v[2];\n  v[0] = f(y);\n  v[1] = f(v[0]);\n"
+		"  frag_color += vec4(t, y, v[0]*v[1], 1.0);\n}\n", "program.glsl");
+	compiler.compile(Compiler::PROGRAM);
+	const std::string glsl = compiler.get_stage_glsl(Stage::FRAGMENT);
+	GlslangResult result = run_glslang({ { ".frag", glsl } });
+	EXPECT_EQ(0, result.status) << result.log << glsl;
+	for(const char* made: { "t_1", "v_0", "_return" })
+		EXPECT_NE(std::string::npos, glsl.find(made)) << made << " in\n" << glsl;
+	for(const Stage& s: CompilerTestPeer::get_module(compiler).stages)
+		if(s.type==Stage::FRAGMENT)
+		{
+			EXPECT_EQ(1U, s.fresh_names.gatherings);
+		}
+}
+
 TEST(OptimizerTest, OutputsOfAVertexStageNeedAReader)
 {
 	Compiler compiler(Features::latest(OPENGL));
