@@ -77,15 +77,21 @@ void dismantle_once(Stage& s)
 	AggregateDismantler().apply(s);
 }
 
-std::string compile_checked(const std::string& text)
+/** The fragment GLSL of a program compile, which glslang must take. */
+std::string compile_glsl_checked(Compiler& compiler, const std::string& text)
 {
-	Compiler compiler(Features::latest(OPENGL));
 	compiler.set_source("#pragma QOR stage(fragment)\n"+std::string(optimizer_prologue)+text, "program.glsl");
 	compiler.compile(Compiler::PROGRAM);
 	const std::string glsl = compiler.get_stage_glsl(Stage::FRAGMENT);
 	GlslangResult result = run_glslang({ { ".frag", glsl } });
 	EXPECT_EQ(0, result.status) << result.log << glsl;
-	return flatten(glsl);
+	return glsl;
+}
+
+std::string compile_checked(const std::string& text)
+{
+	Compiler compiler(Features::latest(OPENGL));
+	return flatten(compile_glsl_checked(compiler, text));
 }
 
 struct GoldenCase
@@ -752,7 +758,7 @@ TEST(OptimizerTest, WholeCompilesKeepWhatIsRead)
 TEST(OptimizerTest, FreshNamesGatherTheStageOncePerCompile)
 {
 	Compiler compiler(Features::latest(OPENGL));
-	compiler.set_source("#pragma QOR stage(fragment)\n"+std::string(optimizer_prologue)+
+	const std::string glsl = compile_glsl_checked(compiler,
 		"float f(float p) { float t = p*p; return t+p; }\n"
 		"float g(float p) { float t = p*a; return t-p; }\n"
 		"void main()\n{\n"
@@ -761,11 +767,7 @@ TEST(OptimizerTest, FreshNamesGatherTheStageOncePerCompile)
 		"  if(a<b) { t = f(t); }\n"
 		"  float y = g(t+b);\n"
 		"  float v[2];\n  v[0] = f(y);\n  v[1] = f(v[0]);\n"
-		"  frag_color += vec4(t, y, v[0]*v[1], 1.0);\n}\n", "program.glsl");
-	compiler.compile(Compiler::PROGRAM);
-	const std::string glsl = compiler.get_stage_glsl(Stage::FRAGMENT);
-	GlslangResult result = run_glslang({ { ".frag", glsl } });
-	EXPECT_EQ(0, result.status) << result.log << glsl;
+		"  frag_color += vec4(t, y, v[0]*v[1], 1.0);\n}\n");
 	for(const char* made: { "t_1", "v_0", "_return" })
 		EXPECT_NE(std::string::npos, glsl.find(made)) << made << " in\n" << glsl;
 	for(const Stage& s: CompilerTestPeer::get_module(compiler).stages)
