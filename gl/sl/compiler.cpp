@@ -205,7 +205,9 @@ void Compiler::generate_interfaces()
 	std::size_t index = 0;
 	for(Stage& stage: module->stages)
 	{
+		// The shared and built-in declarations come in past FreshNames.
 		generate(stage);
+		stage.fresh_names.forget();
 		resolve(stage, RESOLVE_ALL);
 		++index;
 		PotentialInterfaceCollector().apply(stage, names[index-1], (index<names.size() ? &names[index] : nullptr));
@@ -217,6 +219,7 @@ void Compiler::generate_interfaces()
 	{
 		InterfaceGenerator generator;
 		generator.apply(stage, names[index++]);
+		stage.fresh_names.forget();
 		resolve(stage, BLOCK_HIERARCHY|TYPES|VARIABLES, &generator.get_changed_functions());
 		LayoutDefaulter().apply(stage);
 		ArraySizer().apply(stage);

@@ -649,11 +649,11 @@ NodePtr<Statement> Parser::parse_interface_block(NodePtr<Layout> layout)
 		throw parse_error(tokenizer.get_location(), var->interface, "an interface qualifier");
 
 	strct->block_name = expect_identifier();
-	std::string first_name = format("_%s_%s", var->interface, strct->block_name);
+	std::string first_name = make_name(format("_%s_%s", var->interface, strct->block_name));
 	strct->name = first_name;
 	unsigned& counter = block_name_counters[first_name];
 	while(is_type(strct->name))
-		strct->name = format("%s_%d", first_name, ++counter);
+		strct->name = make_name(format("%s_%d", first_name, ++counter));
 	var->type = strct->name;
 
 	parse_block(strct->members, true, &Parser::parse_block_member);

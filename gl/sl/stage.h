@@ -9,6 +9,7 @@
 #include <vector>
 #include "gl/sl/errors.h"
 #include "gl/sl/features.h"
+#include "gl/sl/fresh_names.h"
 #include "gl/sl/function_index.h"
 #include "gl/sl/source_map.h"
 #include "gl/sl/syntax.h"
@@ -65,6 +66,8 @@ struct Stage
 	std::map<std::string, std::int32_t> texture_bindings;
 	std::map<std::string, std::int32_t> uniform_block_bindings;
 	std::map<std::string, PotentialInterface> potential_interfaces;
+	/** What FreshNames holds taken in the stage. */
+	FreshNameSet fresh_names;
 	int n_clip_distances = 0;
 	/** What the stage's generated output needs. */
 	Features required_features;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include "core/format.h"
 #include "gl/sl/operator.h"
 #include "gl/sl/visitor.h"
 
@@ -13,6 +14,14 @@ namespace {
 
 const unsigned ANY_INDEX = 63;
 const std::uint8_t KIND_MASK = 0xC0;
+
+bool declared_up_from(const Block* block, const std::string& name)
+{
+	for(; block; block=block->parent)
+		if(block->variables.count(name))
+			return true;
+	return false;
+}
 
 bool steps_overlap(std::uint8_t a, std::uint8_t b)
 {
@@ -120,6 +129,24 @@ void gather_names(Block& block, std::unordered_set<std::string>& names)
 void gather_declared_names(Block& block, std::unordered_set<std::string>& names)
 {
 	NameGatherer(names, false).apply(block);
+}
+
+std::string make_name(const std::string& text)
+{
+	std::string name;
+	name.reserve(text.size());
+	for(char c: text)
+		if(c!='_' || name.empty() || name.back()!='_')
+			name += c;
+	return name;
+}
+
+std::string get_unused_variable_name(const Block& block, const std::string& base)
+{
+	std::string candidate = base;
+	for(unsigned counter=1; declared_up_from(&block, candidate); ++counter)
+		candidate = base+format("_%d", counter);
+	return candidate;
 }
 
 TypeDeclaration* get_ultimate_base_type(TypeDeclaration* type)

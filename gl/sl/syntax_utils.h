@@ -15,6 +15,17 @@ void gather_names(Block&, std::unordered_set<std::string>&);
 /** Adds every name the declarations in the block hold, its block names too. */
 void gather_declared_names(Block&, std::unordered_set<std::string>&);
 
+/** A name that neither the block nor any block up its parent chain declares
+as a variable: the base, else the base with "_1", "_2" and so on.  Functions,
+types and other scopes do not count, so a name from here may still hide or be
+hidden by one of them: the passes take theirs from FreshNames instead. */
+std::string get_unused_variable_name(const Block&, const std::string& base);
+
+/** The text with every run of underscores cut to one: GLSL reserves the
+names that hold two in a row, so a name made of parts, a user's name among
+them, goes through here. */
+std::string make_name(const std::string&);
+
 /** The key of an interface block in the stage's map: the interface and the
 block name, as "uniform Lights". */
 std::string get_interface_block_key(const std::string& interface, const std::string& block_name);

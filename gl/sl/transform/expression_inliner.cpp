@@ -13,8 +13,9 @@ namespace SL {
 namespace {
 
 /** Whether every name an expression reads still means the same variable
-where it would be copied to: a local there may shadow it.  A block's map
-holds its names declared after the place too, so this errs on the safe side. */
+or function where it would be copied to: a local there may shadow it.  A
+block's map holds its names declared after the place too, so this errs on the
+safe side. */
 class NameMeaningCheck: private TraversingVisitor
 {
 private:
@@ -55,6 +56,14 @@ private:
 			same &= (i->second==ref.declaration);
 			return;
 		}
+	}
+
+	void visit(FunctionCall& call) override
+	{
+		// A variable of the called name in scope hides the function or type.
+		for(const Block* b=scope; same && b; b=b->parent)
+			same = !b->variables.count(call.name);
+		TraversingVisitor::visit(call);
 	}
 };
 

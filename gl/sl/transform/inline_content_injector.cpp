@@ -239,6 +239,8 @@ void InlineContentInjector::visit(VariableDeclaration& var)
 		bind(new_name, var);
 		var.name = new_name;
 	}
+	else if(&var==r_result)
+		names->hold(var.name);
 }
 
 bool InlineContentInjector::is_referenced(const std::string& name) const

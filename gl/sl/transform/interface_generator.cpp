@@ -455,7 +455,7 @@ void InterfaceGenerator::unshadow(const std::string& name)
 		std::string fresh = name;
 		for(unsigned n=1; user_names->count(fresh) || made_locals.count(fresh) || stage->content.variables.count(fresh) ||
 			is_previous_interface_name(fresh); ++n)
-			fresh = format("%s_%d", name, n);
+			fresh = make_name(format("%s_%d", name, n));
 		made_locals.insert(fresh);
 		b->variables.erase(i);
 		b->variables[fresh] = &local;
@@ -498,7 +498,7 @@ std::string InterfaceGenerator::get_input_name(const PotentialInterface& entry) 
 	if(!PotentialInterfaceCollector::is_nameless(name))
 		return name;
 	// Read per vertex, a block needs an instance name.
-	return PotentialInterfaceCollector::get_output_prefix(stage->previous->type)+name.substr(name.find(' ')+1);
+	return make_name(PotentialInterfaceCollector::get_output_prefix(stage->previous->type)+name.substr(name.find(' ')+1));
 }
 
 bool InterfaceGenerator::check_per_vertex_read(const VariableDeclaration& var, const std::string& name, const Node& where)
@@ -599,10 +599,10 @@ void InterfaceGenerator::generate_block_type(VariableDeclaration& decl, const Va
 	copied_blocks[&decl] = var.block_declaration;
 	NodePtr<StructDeclaration> strct(var.block_declaration->clone());
 	// A type of the user's name would be declared twice.
-	const std::string base = format("_%s_%s", interface, block_name);
+	const std::string base = make_name(format("_%s_%s", interface, block_name));
 	strct->name = base;
 	for(unsigned n=1; user_names->count(strct->name) || stage->types.count(strct->name) || made_types.count(strct->name); ++n)
-		strct->name = format("%s_%d", base, n);
+		strct->name = make_name(format("%s_%d", base, n));
 	made_types.insert(strct->name);
 	decl.type = strct->name;
 	if(name.empty())

@@ -74,11 +74,11 @@ const std::string& PotentialInterfaceCollector::make_interface_name(const std::s
 		return i->second;
 	/* The value is declared under this name in both stages, so a name the
 	user wrote in either would be declared twice or link the wrong value. */
-	std::string base = prefix+name;
+	std::string base = (prefix.empty() ? name : make_name(prefix+name));
 	std::string candidate = base;
 	if(!prefix.empty())
 		for(unsigned n=1; own_names->count(candidate) || (next_names && next_names->count(candidate)) || made.count(candidate); ++n)
-			candidate = format("%s_%d", base, n);
+			candidate = make_name(format("%s_%d", base, n));
 	made.insert(candidate);
 	return made_names[name] = candidate;
 }

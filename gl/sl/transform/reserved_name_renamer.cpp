@@ -141,8 +141,9 @@ it look for the form of the other side.  The name is one the stage declares
 nowhere, so that no reference comes to mean another variable. */
 std::vector<VariableDeclaration*> name_blocks_after_partners(Stage& stage)
 {
+	// Most stages have no such block: their names are gathered only for one.
 	std::unordered_set<std::string> names;
-	gather_names(stage.content, names);
+	bool gathered = false;
 
 	std::vector<VariableDeclaration*> named;
 	for(const NodePtr<Statement>& s: stage.content.body)
@@ -154,9 +155,12 @@ std::vector<VariableDeclaration*> name_blocks_after_partners(Stage& stage)
 		if(var->name.find(' ')==std::string::npos || !partner || partner->name.find(' ')!=std::string::npos ||
 			!var->block_declaration->block_name.compare(0, 3, "gl_"))
 			continue;
+		if(!gathered)
+			gather_names(stage.content, names);
+		gathered = true;
 		std::string name = partner->name;
 		for(unsigned n=1; names.count(name); ++n)
-			name = partner->name+"_"+std::to_string(n);
+			name = make_name(partner->name+"_"+std::to_string(n));
 		names.insert(name);
 		var->name = name;
 		named.push_back(var);
@@ -281,13 +285,22 @@ private:
 
 } // namespace
 
-void ReservedNameRenamer::apply(Module& module)
+void ReservedNameRenamer::apply(Module& m)
 {
-	for(Stage& stage: module.stages)
-		gather_names(stage.content, taken);
-
-	for(Stage& stage: module.stages)
+	module = &m;
+	for(Stage& stage: m.stages)
 		rename(stage);
+}
+
+std::unordered_set<std::string>& ReservedNameRenamer::get_taken()
+{
+	if(!gathered)
+	{
+		gathered = true;
+		for(Stage& stage: module->stages)
+			gather_names(stage.content, taken);
+	}
+	return taken;
 }
 
 std::vector<std::string> ReservedNameRenamer::get_reserved_words()
@@ -321,9 +334,10 @@ const std::string& ReservedNameRenamer::get_new_name(const std::string& name)
 	if(base==name)
 		base += '_';
 	std::string candidate = base;
-	for(unsigned n=2; taken.count(candidate) || needs_new_name(candidate); ++n)
+	std::unordered_set<std::string>& names = get_taken();
+	for(unsigned n=2; names.count(candidate) || needs_new_name(candidate); ++n)
 		candidate = base+(base.back()=='_' ? "" : "_")+std::to_string(n);
-	taken.insert(candidate);
+	names.insert(candidate);
 	return new_names[name] = candidate;
 }
 
@@ -392,7 +406,7 @@ void ReservedNameRenamer::rename(Stage& stage)
 
 	std::vector<VariableDeclaration*> named_blocks = name_blocks_after_partners(stage);
 	for(const VariableDeclaration* block: named_blocks)
-		taken.insert(block->name);
+		get_taken().insert(block->name);
 	DeclarationRenamer declarations(bound, [this](const std::string& name) -> const std::string*
 		{ return (needs_new_name(name) ? &get_new_name(name) : nullptr); });
 	stage.content.visit(declarations);

@@ -23,8 +23,11 @@ in the stage before or after has one is given one too. */
 class ReservedNameRenamer
 {
 private:
-	/** Every name declared anywhere in the module, old and new. */
+	Module* module = nullptr;
+	/** Every name declared anywhere in the module, old and new; gathered at
+	the first name needed, as most programs need none. */
 	std::unordered_set<std::string> taken;
+	bool gathered = false;
 	std::map<std::string, std::string> new_names;
 
 public:
@@ -34,6 +37,7 @@ public:
 	static std::vector<std::string> get_reserved_words();
 
 private:
+	std::unordered_set<std::string>& get_taken();
 	bool needs_new_name(const std::string&) const;
 	const std::string& get_new_name(const std::string&);
 	void check_bound_names(Stage&);

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <functional>
 #include <future>
+#include <regex>
 #include <gtest/gtest.h>
 #include "core/exceptions.h"
 #include "core/format.h"
@@ -814,6 +815,59 @@ TEST(CompilerOutput, MadeNamesNeverTakeTheBuiltinPrefix)
 	std::string combined = compiler.get_combined_glsl();
 	EXPECT_NE(std::string::npos, combined.find("_gl_y")) << combined;
 	EXPECT_EQ(std::string::npos, combined.find(" gl_y")) << combined;
+}
+
+// GLSL reserves names holding two underscores in a row.  Names the stages
+// hand on through passthrough, block types, inlined and moved locals renamed
+// beside the caller's, the parts of dismantled aggregates and temporaries are
+// all made of the user's names, whose underscores may meet at the seams.
+TEST(CompilerOutput, MadeNamesHoldNoDoubleUnderscore)
+{
+	const char text[] =
+		"#pragma QOR stage(vertex)\n"
+		"in vec3 position;\nin vec3 v_;\nout _B { vec3 c_; } _b;\n"
+		"void main() { _b.c_ = v_; gl_Position = vec4(position, 1.0); passthrough; }\n"
+		"#pragma QOR stage(geometry)\nlayout(triangles) in;\nlayout(triangle_strip, max_vertices=3) out;\n"
+		"out vec3 _g;\n"
+		"void main() { for(int i=0; i<3; ++i) { _g = _b[i].c_; passthrough[i]; EmitVertex(); } }\n"
+		"#pragma QOR stage(fragment)\n"
+		"uniform int n_;\nuniform int m_[3];\nout vec4 color;\n"
+		"struct S { float _x; float y_; };\n"
+		"float f_(float p) { float t_ = p*2.0; for(int i = 0; i < n_; ++i) t_ += p; return t_; }\n"
+		"float g_(float p) { float t_ = p*3.0; t_ *= t_; return t_ + float(n_); }\n"
+		"void main()\n{\n"
+		"  float t_ = position.x;\n"
+		"  if(true) { float t_ = v_.y; for(int i = 0; i < n_; ++i) t_ *= 2.0; color.x = t_; }\n"
+		"  S s_;\n  s_._x = t_;\n  s_.y_ = _g.x;\n"
+		"  float a_[2];\n  a_[0] = _b.c_.x;\n  a_[1] = _g.y;\n"
+		"  for(int i = 0; i < n_; ++i) { a_[i&1] += s_._x; s_.y_ += a_[1]; }\n"
+		"  mat2 m = mat2(float(m_[0]));\n  m[int(t_)][1] = 2.0;\n"
+		"  color.yzw = vec3(f_(t_) + s_._x + s_.y_, a_[0] + a_[1], t_ + m[0][1] + g_(t_));\n"
+		"}\n";
+	const std::regex name("[A-Za-z_][A-Za-z0-9_]*");
+	for(const Features& features: { Features::latest(OPENGL), Features::latest(OPENGL_ES), Features::from_api_version(OPENGL, Version(3, 3)) })
+		// The module's text has no renaming after the optimiser.
+		for(Compiler::Mode mode: { Compiler::PROGRAM, Compiler::MODULE })
+		{
+			Compiler compiler(features);
+			compiler.set_source(text, "<string>");
+			std::vector<std::string> texts;
+			if(mode==Compiler::PROGRAM)
+			{
+				compiler.specialize({});
+				compiler.compile(mode);
+				for(Stage::Type type: compiler.get_stages())
+					texts.push_back(compiler.get_stage_glsl(type));
+			}
+			else
+			{
+				compiler.compile(mode);
+				texts.push_back(compiler.get_combined_glsl());
+			}
+			for(const std::string& glsl: texts)
+				for(auto i=std::sregex_iterator(glsl.begin(), glsl.end(), name); i!=std::sregex_iterator(); ++i)
+					EXPECT_EQ(std::string::npos, i->str().find("__")) << i->str() << " in\n" << glsl;
+		}
 }
 
 // A module's text is compiled again later: at a GLSL version before in and

@@ -26,6 +26,25 @@ TEST(SyntaxUtilsTest, FreshNames)
 	EXPECT_FALSE(names.is_taken("inner_2"));
 }
 
+// Only the variables of the block and its parents count.
+TEST(SyntaxUtilsTest, UnusedVariableName)
+{
+	VariableDeclaration decl;
+	Block parent;
+	Block block;
+	Block sibling;
+	block.parent = &parent;
+	sibling.parent = &parent;
+	block.variables["tmp"] = &decl;
+	parent.variables["tmp_1"] = &decl;
+	const struct { const Block* block; const char* expected; } cases[] = {
+		{ &block, "tmp_2" },
+		{ &sibling, "tmp" },
+	};
+	for(const auto& c: cases)
+		EXPECT_EQ(c.expected, get_unused_variable_name(*c.block, "tmp"));
+}
+
 TEST(SyntaxUtilsTest, UltimateBaseType)
 {
 	StructDeclaration light;

@@ -306,6 +306,75 @@ void main()
 }
 )",
 		{ X, 20, X, X, 63, 6, 36 }, SHADOWED_NAMES },
+	// A read-once initializer holding a call is not moved past a local that
+	// hides the function, user's or built-in, in the same block or a nested
+	// one; nor is a call inlined past one (q).
+	{ "calls moved past locals that hide their functions", R"(
+int h(int x) { if(x > 5) return x - 9; return x; }
+int k(int a, int b)
+{
+  int m = max(a, b);
+  int n = h(b);
+  if(a > 0)
+  {
+    int max = a*2;
+    int h = b + 1;
+    if(m > 4) max += h;
+    if(n != 4) h -= max;
+    return max*100 + h;
+  }
+  return 0;
+}
+int twice_h(int x) { int y = h(x); return y*2; }
+int twice_max(int a, int b) { int y = max(a, b); return y*2; }
+int q(int a)
+{
+  int h = a*3;
+  int max = a - 20;
+  return twice_h(a) + twice_max(h, max)*10 + h + max;
+}
+void main()
+{
+  int n = h(ia[2]);
+  int h = ia[0] + 1;
+  if(n != 4) h ^= ia[1];
+  results[0] = uint(h);
+  int m = max(ia[0], ia[2]);
+  int max = ia[1]*2;
+  if(m > 4) max += ia[2];
+  results[1] = uint(max);
+  int r = k(ia[0], ia[2]);
+  if(h != 0) r += h;
+  results[2] = uint(r);
+  results[3] = uint(q(ia[2]));
+}
+)",
+		// h(12) is 3; k gives 19*100 + 13 - 19, q 6 + 720 + 36 - 8.
+		{ u(-3), u(-2), 1891, 754 }, SHADOWED_NAMES },
+	// The second copy's result is renamed beside the first's, which took its
+	// name without asking once the stage's names were gathered.
+	{ "results of two copies in one block", R"(
+ivec2 pt(int i, int count) { return ivec2(i*count, i*3 + 1); }
+ivec3 hemi(int u, int v) { int a = u*2; int r = v*v + 1; return ivec3(a*r, a, v); }
+void main()
+{
+  vec3 n = normalize(vec3(fa[0], fa[1], fa[3]));
+  vec3 t = normalize(abs(n.x) > abs(n.y) ? vec3(-n.z, 0.0, n.x) : vec3(0.0, -n.z, n.y));
+  mat3 frame = mat3(t, cross(n, t), n);
+  ivec3 sum = ivec3(0);
+  for(int i = 0; i < ia[0]; ++i)
+  {
+    ivec2 uv = pt(i, ia[2]);
+    ivec3 d = hemi(uv.x, uv.y);
+    sum += d;
+  }
+  results[0] = uint(sum.x);
+  results[1] = uint(sum.y);
+  results[2] = uint(sum.z);
+  results[3] = uint(frame[2][2]*100.0);
+}
+)",
+		{ 2808, 72, 12, 82 }, SHADOWED_NAMES },
 	// A branch whose condition folds goes into the enclosing block, where
 	// its locals would hide the functions called after it.
 	{ "locals of a folded branch named like functions and built-ins", R"(

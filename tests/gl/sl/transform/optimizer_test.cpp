@@ -77,15 +77,21 @@ void dismantle_once(Stage& s)
 	AggregateDismantler().apply(s);
 }
 
-std::string compile_checked(const std::string& text)
+/** The fragment GLSL of a program compile, which glslang must take. */
+std::string compile_glsl_checked(Compiler& compiler, const std::string& text)
 {
-	Compiler compiler(Features::latest(OPENGL));
 	compiler.set_source("#pragma QOR stage(fragment)\n"+std::string(optimizer_prologue)+text, "program.glsl");
 	compiler.compile(Compiler::PROGRAM);
 	const std::string glsl = compiler.get_stage_glsl(Stage::FRAGMENT);
 	GlslangResult result = run_glslang({ { ".frag", glsl } });
 	EXPECT_EQ(0, result.status) << result.log << glsl;
-	return flatten(glsl);
+	return glsl;
+}
+
+std::string compile_checked(const std::string& text)
+{
+	Compiler compiler(Features::latest(OPENGL));
+	return flatten(compile_glsl_checked(compiler, text));
 }
 
 struct GoldenCase
@@ -743,6 +749,32 @@ TEST(OptimizerTest, WholeCompilesKeepWhatIsRead)
 			"floaty=x+b;if(y>a)y=y*a-y;", "" }
 	};
 	check_cases(std::begin(cases), std::end(cases), compile_checked);
+}
+
+// A folded branch's local, a copy's result and the parts of an array take
+// fresh names over several rounds, from one walk of the stage: each name made
+// is held, as is a copy's result named without asking while nothing is in its
+// way.
+TEST(OptimizerTest, FreshNamesGatherTheStageOncePerCompile)
+{
+	Compiler compiler(Features::latest(OPENGL));
+	const std::string glsl = compile_glsl_checked(compiler,
+		"float f(float p) { float t = p*p; return t+p; }\n"
+		"float g(float p) { float t = p*a; return t-p; }\n"
+		"void main()\n{\n"
+		"  float t = a*b;\n"
+		"  if(true) { float t = b; for(int i = 0; i < n; ++i) t *= a; frag_color = vec4(t); }\n"
+		"  if(a<b) { t = f(t); }\n"
+		"  float y = g(t+b);\n"
+		"  float v[2];\n  v[0] = f(y);\n  v[1] = f(v[0]);\n"
+		"  frag_color += vec4(t, y, v[0]*v[1], 1.0);\n}\n");
+	for(const char* made: { "t_1", "v_0", "_return" })
+		EXPECT_NE(std::string::npos, glsl.find(made)) << made << " in\n" << glsl;
+	for(const Stage& s: CompilerTestPeer::get_module(compiler).stages)
+		if(s.type==Stage::FRAGMENT)
+		{
+			EXPECT_EQ(1U, s.fresh_names.gatherings);
+		}
 }
 
 TEST(OptimizerTest, OutputsOfAVertexStageNeedAReader)
