@@ -1,5 +1,6 @@
 #include "gl/sl/transform/structural_feature_converter.h"
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <string_view>
 #include <unordered_map>
@@ -652,7 +653,8 @@ void StructuralFeatureConverter::rename_texture_function(FunctionCall& call, con
 
 void StructuralFeatureConverter::check_builtin_variable(const std::string& name, const Node& node)
 {
-	if(in_builtin)
+	// Every name of the table is a built-in's; most references are not.
+	if(in_builtin || name.compare(0, 3, "gl_"))
 		return;
 	for(const VariableVersion& v: variable_versions)
 		if(name==v.name && (v.stage==Stage::SHARED || v.stage==stage->type))
@@ -661,7 +663,8 @@ void StructuralFeatureConverter::check_builtin_variable(const std::string& name,
 
 void StructuralFeatureConverter::check_operator(const Expression& expr)
 {
-	if(in_builtin || !expr.oper)
+	// Every integer operator starts with one of these; most operators do not.
+	if(in_builtin || !expr.oper || !expr.oper->token[0] || !std::strchr("%&|^<>~", expr.oper->token[0]))
 		return;
 	for(const char* token: integer_operators)
 		if(Detail::is_token(expr.oper, token))
