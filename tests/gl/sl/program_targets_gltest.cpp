@@ -817,6 +817,31 @@ std::string get_listing(const ProgramSource& program)
 	return listing;
 }
 
+/** Compiles the module into program; false where the compiler refused
+it, which must be what refusal says, or took what refusal says it must
+refuse (a test failure each but the expected refusal). */
+bool compile_or_refuse(const Target& target, const std::string& source, const std::string& refusal, ProgramSource& program)
+{
+	try
+	{
+		program = compile_program(target, source);
+	}
+	catch(const std::exception& e)
+	{
+		if(refusal.empty())
+			ADD_FAILURE() << "our compiler refused it: " << e.what();
+		else
+			EXPECT_EQ(refusal, e.what());
+		return false;
+	}
+	if(!refusal.empty())
+	{
+		ADD_FAILURE() << "our compiler took what it should refuse: " << refusal << "\n" << get_listing(program);
+		return false;
+	}
+	return true;
+}
+
 std::string pixel_text(const unsigned char* p)
 {
 	std::ostringstream text;
@@ -837,6 +862,15 @@ void set_override(const char* name, const char* value)
 		unsetenv(name);
 }
 
+/** The driver's overrides for the target, before its context is made. */
+void set_overrides(const Target& target)
+{
+	bool es = (target.api==OPENGL_ES);
+	set_override("MESA_GL_VERSION_OVERRIDE", (es ? nullptr : target.gl_override));
+	set_override("MESA_GLSL_VERSION_OVERRIDE", target.glsl_override);
+	set_override("MESA_GLES_VERSION_OVERRIDE", (es ? target.gl_override : nullptr));
+}
+
 class ProgramTargetTest: public testing::TestWithParam<Target>
 { };
 
@@ -844,10 +878,7 @@ TEST_P(ProgramTargetTest, ModulesLinkAndDrawTheirPixels)
 {
 	QOR_SKIP_UNLESS_OWN_PROCESS();
 	const Target& target = GetParam();
-	bool es = (target.api==OPENGL_ES);
-	set_override("MESA_GL_VERSION_OVERRIDE", (es ? nullptr : target.gl_override));
-	set_override("MESA_GLSL_VERSION_OVERRIDE", target.glsl_override);
-	set_override("MESA_GLES_VERSION_OVERRIDE", (es ? target.gl_override : nullptr));
+	set_overrides(target);
 	ProgramContext context(target.profile, (target.spirv ? 4 : target.version.major), (target.spirv ? 5 : target.version.minor));
 	ASSERT_EQ("", context.get_error());
 	std::string version = context.get_version_text();
@@ -864,23 +895,8 @@ TEST_P(ProgramTargetTest, ModulesLinkAndDrawTheirPixels)
 		std::string source = get_source(target, m);
 		std::string refusal = get_refusal(target, m.name, m.refusals, source);
 		ProgramSource program;
-		try
-		{
-			program = compile_program(target, source);
-		}
-		catch(const std::exception& e)
-		{
-			if(refusal.empty())
-				ADD_FAILURE() << "our compiler refused it: " << e.what();
-			else
-				EXPECT_EQ(refusal, e.what());
+		if(!compile_or_refuse(target, source, refusal, program))
 			continue;
-		}
-		if(!refusal.empty())
-		{
-			ADD_FAILURE() << "our compiler took what it should refuse: " << refusal << "\n" << get_listing(program);
-			continue;
-		}
 
 		ProgramDraw draw;
 		draw.positions = m.positions;
@@ -1440,9 +1456,7 @@ TEST_P(UniformTargetTest, FormsReadWhatTheEngineSetOrAreRefused)
 	QOR_SKIP_UNLESS_OWN_PROCESS();
 	const Target& target = GetParam();
 	bool es = (target.api==OPENGL_ES);
-	set_override("MESA_GL_VERSION_OVERRIDE", (es ? nullptr : target.gl_override));
-	set_override("MESA_GLSL_VERSION_OVERRIDE", target.glsl_override);
-	set_override("MESA_GLES_VERSION_OVERRIDE", (es ? target.gl_override : nullptr));
+	set_overrides(target);
 	std::unique_ptr<ProgramContext> es_context;
 	std::unique_ptr<EngineDraw> engine;
 	if(es)
@@ -1475,23 +1489,8 @@ TEST_P(UniformTargetTest, FormsReadWhatTheEngineSetOrAreRefused)
 		SCOPED_TRACE(c.name);
 		std::string refusal = get_refusal(target, c.name, c.refusals, c.source);
 		ProgramSource program;
-		try
-		{
-			program = compile_program(target, c.source);
-		}
-		catch(const std::exception& e)
-		{
-			if(refusal.empty())
-				ADD_FAILURE() << "our compiler refused it: " << e.what();
-			else
-				EXPECT_EQ(refusal, e.what());
+		if(!compile_or_refuse(target, c.source, refusal, program))
 			continue;
-		}
-		if(!refusal.empty())
-		{
-			ADD_FAILURE() << "our compiler took what it should refuse: " << refusal << "\n" << get_listing(program);
-			continue;
-		}
 		auto fault = std::find_if(c.faults.begin(), c.faults.end(), [&target](const Fault* f){ return !f->mended && f->meets(target); });
 		if(fault!=c.faults.end())
 		{
