@@ -6,13 +6,12 @@
 #include "gl/extensions/ext_framebuffer_object.h"
 #include "gl/material/program_data.h"
 #include "gl/mesh.h"
-#include "gl/pipeline/clear_value.h"
 #include "gl/pipeline/glsl_module.h"
 #include "gl/pipeline/program.h"
 #include "gl/pipeline/sampler.h"
 #include "gl/pipeline/spirv_module.h"
 #include "gl/render/mesh_builder.h"
-#include "gl/render/render_target.h"
+#include "gl/framebuffer.h"
 #include "gl/render/renderer.h"
 #include "gl/resources/resources.h"
 #include "gl/texture_2d.h"
@@ -33,7 +32,8 @@ struct EngineDraw::Private
 	Device device;
 	Resources resources{ true };
 	Renderer renderer;
-	RenderTarget target{ width, height, FrameFormat(COLOR_ATTACHMENT) };
+	Texture2D colour;
+	Framebuffer target{ COLOR_ATTACHMENT };
 	Sampler sampler;
 	Mesh quad{ VERTEX3 };
 	std::vector<std::unique_ptr<Texture>> textures;
@@ -58,6 +58,8 @@ Graphics::GLOptions make_options(unsigned major, unsigned minor, bool core_profi
 EngineDraw::Private::Private(const Graphics::GLOptions& options):
 	device(window, options)
 {
+	colour.storage(RGBA8, width, height, 1);
+	target.attach(COLOR_ATTACHMENT, colour);
 	sampler.set_filter(NEAREST);
 	sampler.set_wrap(CLAMP_TO_EDGE);
 	MeshBuilder builder(quad);
@@ -137,13 +139,14 @@ std::string EngineDraw::draw(const std::string& text, bool spirv, void (*set)(Pr
 	set(data);
 
 	Renderer& renderer = priv->renderer;
-	const Framebuffer& fb = priv->target.get_framebuffer();
+	const Framebuffer& fb = priv->target;
+	// Cleared by an upload: the renderer's clear needs GL 3.0.
+	const std::vector<unsigned char> zeros(width*height*4, 0);
+	priv->colour.image(0, zeros.data(), zeros.size());
 	try
 	{
 		renderer.begin();
 		renderer.set_framebuffer(&fb);
-		const ClearValue clear(Color(0, 0, 0, 0));
-		renderer.clear(&clear);
 		renderer.set_shader_program(program.get(), &data);
 		for(const auto& b: priv->bound)
 			renderer.set_texture(Tag(b.first), b.second, &priv->sampler);

@@ -954,18 +954,6 @@ struct Fault
 	bool (*meets)(const Target&);
 };
 
-/** GLSL 4.20 and GLSL ES 3.10 brought layout(binding). */
-bool has_binding_layouts(const Target& t)
-{
-	return t.spirv || (t.api==OPENGL_ES ? t.version>=Version(3, 1) : t.version>=Version(4, 2));
-}
-
-/** GLSL 1.50 and GLSL ES 3.00 brought uniform blocks with instance names. */
-bool lacks_named_blocks(const Target& t)
-{
-	return !has_struct_values(t);
-}
-
 /** GLSL 1.30 and GLSL ES 3.00 brought uint, texelFetch, textureSize and arrays of layers. */
 bool lacks_glsl_130(const Target& t)
 {
@@ -997,11 +985,6 @@ bool is_engine_target(const Target& t)
 	return t.api!=OPENGL_ES;
 }
 
-bool shares_block_array_binding(const Target& t)
-{
-	return !has_binding_layouts(t) && !lacks_named_blocks(t);
-}
-
 bool is_gl_below_31(const Target& t)
 {
 	return t.api==OPENGL && t.version<Version(3, 1);
@@ -1017,17 +1000,15 @@ bool is_gl32_to_40(const Target& t)
 	return t.api==OPENGL && !t.spirv && t.version>=Version(3, 2) && t.version<Version(4, 1);
 }
 
-bool has_real_blocks_on_glsl(const Target& t)
+bool has_named_blocks_on_glsl(const Target& t)
 {
-	return t.api==OPENGL && !t.spirv && t.version>=Version(3, 1);
+	return t.api==OPENGL && !t.spirv && t.version>=Version(3, 2);
 }
 
 // Being mended on other branches.
 const Fault sampler_array_crash = { "an array of samplers crashes Mesa on the SPIR-V road (engine-textures)", false, is_spirv };
 const Fault sampler_array_unit = { "an array of samplers gets one texture unit, its elements no texture of their own (engine-textures)",
 	false, is_engine_target };
-const Fault block_array_binding = { "an array of uniform blocks shares one binding point without layout(binding) (engine-textures)",
-	false, shares_block_array_binding };
 const Fault row_major_offsets = { "members after a row_major non-square matrix get wrong SPIR-V offsets (spirv-layout)", false, is_spirv };
 const Fault row_major_unnamed = { "a row_major member of an unnamed block on GL 3.1 stays on its loose uniform (spirv-layout)", false, is_gl31 };
 const Fault struct_names_spirv = { "a struct uniform's members can't be set by name on the SPIR-V road (engine-uniforms)", false, is_spirv };
@@ -1037,9 +1018,9 @@ const Fault module_layouts_refused = { "the engine's module text has layout qual
 	false, is_gl_below_31 };
 const Fault uniform_locations_refused = { "the engine's program has uniform locations Mesa refuses on GL 3.1 and 3.2", false, is_gl31_or_32 };
 const Fault geometry_locations_refused = { "the engine's geometry stage has uniform locations Mesa refuses on GL 3.2-4.0", false, is_gl32_to_40 };
-const Fault row_major_engine = { "the engine stores a matrix into a row_major block member column by column", false, has_real_blocks_on_glsl };
-const Fault block_array_spirv = { "an array of uniform blocks reads its first element's values alone on the SPIR-V road", false, is_spirv };
-const Fault incomplete_target_gl31 = { "the engine's render target is incomplete (0x8cd7) on GL 3.1", false, is_gl31 };
+const Fault row_major_engine = { "the engine stores a matrix into a row_major block member column by column", false, has_named_blocks_on_glsl };
+const Fault block_array_spirv = { "an array of uniform blocks leaves its second element unbound on the SPIR-V road", false, is_spirv };
+const Fault incomplete_target_gl31 = { "the engine's framebuffer of an RGBA8 texture is incomplete (0x8cd7) on GL 3.1", false, is_gl31 };
 
 /** The engine draws through OpenGL alone: an ES target's program is
 compiled and linked by the driver, and drawn by the engine's road no
@@ -1288,7 +1269,8 @@ const char unnamed_row_major[] = UNIFORM_STAGES(R"(layout(std140) uniform Skew
 )", "\tm += miss(skew[1], vec3(2.0, 2.5, 3.0), 1.0);\n",
 	"\tm += miss(tail, vec4(1.0, 2.0, 3.0, 4.0), 1.0);\n\tm += miss(skew*vec2(1.0, 0.0), vec3(0.5, 1.0, 1.5), 2.0);\n");
 
-// ProgramData fills every element of an array of blocks from the same names.
+/* ProgramData fills every element of an array of blocks from the same
+names; each element is bound on its own. */
 void set_block_array(ProgramData& d)
 {
 	d.uniform(Tag("Light.colour"), 0.25f, 0.5f, 0.75f, 1.0f);
@@ -1416,7 +1398,7 @@ const UniformCase uniform_cases[] =
 			{ is_es20, "\tlayout(row_major) mat2x3", "mat2x3 requires GLSL 3.00" }, { is_es20, "", "Layout qualifiers require GLSL 3.00" } },
 		{ LOOSE_FAULTS, &row_major_unnamed, &row_major_offsets, &row_major_engine } },
 	{ "UniformBlockArray", block_array, false, set_block_array, { NAMED_BLOCK_REFUSALS },
-		{ PROGRAM_FAULTS, &block_array_binding, &block_array_spirv } },
+		{ PROGRAM_FAULTS, &block_array_spirv } },
 	{ "Samplers2DAndCube", plain_samplers, false, set_nothing, { }, { PROGRAM_FAULTS } },
 	{ "SamplerArrayOfLayers", layer_samplers, false, set_nothing,
 		{ { lacks_glsl_130, "uniform sampler2DArray", "sampler2DArray requires %n" } }, { PROGRAM_FAULTS } },
