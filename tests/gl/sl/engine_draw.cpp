@@ -118,7 +118,8 @@ void EngineDraw::add_texture_cube(const std::string& name, const unsigned char (
 	priv->textures.push_back(std::move(texture));
 }
 
-std::string EngineDraw::draw(const std::string& text, bool spirv, void (*set)(ProgramData&), std::vector<unsigned char>& pixels)
+std::string EngineDraw::draw(const std::string& text, bool spirv, const std::function<void(ProgramData&)>& set,
+	std::vector<unsigned char>& pixels)
 {
 	std::unique_ptr<Module> module;
 	std::unique_ptr<Program> program;

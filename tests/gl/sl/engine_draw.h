@@ -1,6 +1,7 @@
 #ifndef QOR_TESTS_GL_SL_ENGINE_DRAW_H
 #define QOR_TESTS_GL_SL_ENGINE_DRAW_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,7 +49,8 @@ public:
 	/** Builds the module's program (from SPIR-V when asked), sets its values,
 	draws a quad over the target and reads the pixels back, RGBA rows from
 	the bottom.  Returns empty, or what failed. */
-	std::string draw(const std::string& module, bool spirv, void (*set)(Qor::GL::ProgramData&), std::vector<unsigned char>& pixels);
+	std::string draw(const std::string& module, bool spirv, const std::function<void(Qor::GL::ProgramData&)>& set,
+		std::vector<unsigned char>& pixels);
 };
 
 } // namespace QorTest

@@ -5,8 +5,11 @@
 // once per process.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <iostream>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -1032,7 +1035,7 @@ struct UniformCase
 	const char* name;
 	const char* source;
 	bool geometry;
-	void (*set)(ProgramData&);
+	std::function<void(ProgramData&)> set;
 	std::vector<Refusal> refusals;
 	std::vector<const Fault*> faults = { };
 };
@@ -1043,19 +1046,24 @@ struct UniformCase
 	"float miss(vec2 a, vec2 b, float bit) { return (any(greaterThan(abs(a-b), vec2(0.01))) ? bit : 0.0); }\n" \
 	"float miss(vec3 a, vec3 b, float bit) { return (any(greaterThan(abs(a-b), vec3(0.01))) ? bit : 0.0); }\n" \
 	"float miss(vec4 a, vec4 b, float bit) { return (any(greaterThan(abs(a-b), vec4(0.01))) ? bit : 0.0); }\n"
-#define UNIFORM_VERTEX(checks) "#pragma QOR stage(vertex)\nlayout(location=0) in vec3 vertex;\nout float vertex_misses;\n" \
-	"void main()\n{\n\tgl_Position = vec4(vertex, 1.0);\n\tfloat m = 0.0;\n" checks "\tvertex_misses = m;\n}\n"
-#define UNIFORM_STAGES(decls, vertex_checks, fragment_checks) MISS_HELPERS decls UNIFORM_VERTEX(vertex_checks) \
-	"#pragma QOR stage(fragment)\nin float vertex_misses;\nlayout(location=0) out vec4 frag_color;\n" \
-	"void main()\n{\n\tfloat m = 0.0;\n" fragment_checks "\tfrag_color = vec4(vertex_misses/255.0, m/255.0, 0.0, 1.0);\n}\n"
+// Each stage's text around its checks, for the table's programs and the random ones.
+#define VERTEX_HEAD "#pragma QOR stage(vertex)\nlayout(location=0) in vec3 vertex;\nout float vertex_misses;\n" \
+	"void main()\n{\n\tgl_Position = vec4(vertex, 1.0);\n\tfloat m = 0.0;\n"
+#define VERTEX_TAIL "\tvertex_misses = m;\n}\n"
 // A geometry stage between them hands on the vertex stage's misses and adds its own.
-#define UNIFORM_GEOMETRY_STAGES(decls, vertex_checks, geometry_checks, fragment_checks) MISS_HELPERS decls UNIFORM_VERTEX(vertex_checks) \
-	"#pragma QOR stage(geometry)\nlayout(triangles) in;\nlayout(triangle_strip, max_vertices=3) out;\n" \
-	"in float vertex_misses[];\nout float vertex_total;\nout float geometry_misses;\n" \
-	"void main()\n{\n\tfloat m = 0.0;\n" geometry_checks "\tfor(int i=0; i<3; ++i)\n\t{\n" \
-	"\t\tgl_Position = gl_in[i].gl_Position;\n\t\tvertex_total = vertex_misses[i];\n\t\tgeometry_misses = m;\n\t\tEmitVertex();\n\t}\n\tEndPrimitive();\n}\n" \
-	"#pragma QOR stage(fragment)\nin float vertex_total;\nin float geometry_misses;\nlayout(location=0) out vec4 frag_color;\n" \
-	"void main()\n{\n\tfloat m = 0.0;\n" fragment_checks "\tfrag_color = vec4(vertex_total/255.0, m/255.0, geometry_misses/255.0, 1.0);\n}\n"
+#define GEOMETRY_HEAD "#pragma QOR stage(geometry)\nlayout(triangles) in;\nlayout(triangle_strip, max_vertices=3) out;\n" \
+	"in float vertex_misses[];\nout float vertex_total;\nout float geometry_misses;\nvoid main()\n{\n\tfloat m = 0.0;\n"
+#define GEOMETRY_TAIL "\tfor(int i=0; i<3; ++i)\n\t{\n" \
+	"\t\tgl_Position = gl_in[i].gl_Position;\n\t\tvertex_total = vertex_misses[i];\n\t\tgeometry_misses = m;\n\t\tEmitVertex();\n\t}\n\tEndPrimitive();\n}\n"
+#define FRAGMENT_HEAD(inputs) "#pragma QOR stage(fragment)\n" inputs "layout(location=0) out vec4 frag_color;\nvoid main()\n{\n\tfloat m = 0.0;\n"
+#define FRAGMENT_TAIL "\tfrag_color = vec4(vertex_misses/255.0, m/255.0, 0.0, 1.0);\n}\n"
+#define FRAGMENT_AFTER_GEOMETRY_TAIL "\tfrag_color = vec4(vertex_total/255.0, m/255.0, geometry_misses/255.0, 1.0);\n}\n"
+#define FRAGMENT_INPUTS "in float vertex_misses;\n"
+#define FRAGMENT_AFTER_GEOMETRY_INPUTS "in float vertex_total;\nin float geometry_misses;\n"
+#define UNIFORM_STAGES(decls, vertex_checks, fragment_checks) MISS_HELPERS decls VERTEX_HEAD vertex_checks VERTEX_TAIL \
+	FRAGMENT_HEAD(FRAGMENT_INPUTS) fragment_checks FRAGMENT_TAIL
+#define UNIFORM_GEOMETRY_STAGES(decls, vertex_checks, geometry_checks, fragment_checks) MISS_HELPERS decls VERTEX_HEAD vertex_checks VERTEX_TAIL \
+	GEOMETRY_HEAD geometry_checks GEOMETRY_TAIL FRAGMENT_HEAD(FRAGMENT_AFTER_GEOMETRY_INPUTS) fragment_checks FRAGMENT_AFTER_GEOMETRY_TAIL
 
 // The texels of the textures, distinct in every channel; a 2x2 texture's first row is the bottom.
 const unsigned char pattern_texels[16] = { 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150, 160 };
@@ -1433,6 +1441,171 @@ std::string misses_text(const unsigned char* p)
 class UniformTargetTest: public testing::TestWithParam<Target>
 { };
 
+/* Random programs of loose uniforms and members of blocks, named and
+unnamed, of the types the target has, arrays among them, with random exact
+values, each read in a random stage or in a helper that one calls.
+QOR_SL_TARGET_SEEDS=FIRST:COUNT draws other seeds. */
+struct RandomUniform
+{
+	char base;
+	unsigned columns;
+	unsigned rows;
+	unsigned elements;
+	/** 0 loose, 1 in the unnamed block, 2 in the named one. */
+	unsigned place;
+	std::vector<double> values;
+};
+
+std::string random_type_name(const RandomUniform& u)
+{
+	if(u.columns>1)
+		return "mat"+std::to_string(u.columns)+(u.columns==u.rows ? std::string() : "x"+std::to_string(u.rows));
+	const char* scalar = (u.base=='f' ? "float" : u.base=='i' ? "int" : "uint");
+	if(u.rows==1)
+		return scalar;
+	return std::string(u.base=='f' ? "vec" : u.base=='i' ? "ivec" : "uvec")+std::to_string(u.rows);
+}
+
+std::string literal(char base, double v)
+{
+	std::ostringstream text;
+	text.precision(10);
+	text << v;
+	std::string t = text.str();
+	if(base=='f' && t.find('.')==std::string::npos)
+		t += ".0";
+	return (base=='u' ? t+"u" : t);
+}
+
+/** One check of a random element and column against what was set. */
+std::string random_check(const RandomUniform& u, const std::string& access, std::mt19937& random, unsigned bit)
+{
+	std::string read = access;
+	unsigned first = 0;
+	if(u.elements)
+	{
+		unsigned e = random()%u.elements;
+		read += "["+std::to_string(e)+"]";
+		first = e*u.columns*u.rows;
+	}
+	if(u.columns>1)
+	{
+		unsigned c = random()%u.columns;
+		read += "["+std::to_string(c)+"]";
+		first += c*u.rows;
+	}
+	std::string vector_type = (u.rows==1 ? std::string("float") : "vec"+std::to_string(u.rows));
+	std::string expected = vector_type+"(";
+	for(unsigned r=0; r<u.rows; ++r)
+		expected += (r ? ", " : "")+literal('f', u.values[first+r]);
+	expected += ")";
+	if(u.base!='f')
+		read = vector_type+"("+read+")";
+	return "miss("+read+", "+expected+", "+std::to_string(bit)+".0)";
+}
+
+struct RandomProgram
+{
+	std::string source;
+	std::vector<RandomUniform> uniforms;
+	bool geometry = false;
+};
+
+RandomProgram make_random_program(std::uint32_t seed, const Target& target)
+{
+	std::mt19937 random(seed);
+	bool geometry = target.geometry && random()%3==0;
+	RandomProgram program;
+	program.geometry = geometry;
+	unsigned n = 4+random()%9;
+	// A stage's channel has eight bits.
+	unsigned bits[3] = { 0, 0, 0 };
+	std::string checks[3];
+	std::string helpers, loose, unnamed, named;
+	for(unsigned i=0; i<n; ++i)
+	{
+		RandomUniform u;
+		unsigned kind = random()%(lacks_glsl_130(target) ? 2 : 3);
+		u.base = "fiu"[kind];
+		u.columns = 1;
+		u.rows = 1+random()%4;
+		if(u.base=='f' && random()%3==0)
+		{
+			u.columns = 2+random()%3;
+			u.rows = (is_es20(target) || random()%2 ? u.columns : 2+random()%3);
+		}
+		u.elements = (random()%4==0 ? 2+random()%2 : 0);
+		// Named blocks came with structs between stages.
+		u.place = random()%(has_struct_values(target) ? 3 : 2);
+		for(unsigned k=0; k<u.columns*u.rows*(u.elements ? u.elements : 1); ++k)
+			u.values.push_back(u.base=='f' ? int(random()%65)/4.0-8.0 : u.base=='i' ? int(random()%101)-50 : double(random()%100));
+		std::string name = "r"+std::to_string(i);
+		std::string declaration = random_type_name(u)+" "+name+(u.elements ? "["+std::to_string(u.elements)+"]" : std::string())+";\n";
+		if(u.place==0)
+			loose += "uniform "+declaration;
+		else if(u.place==1)
+			unnamed += "\t"+declaration;
+		else
+			named += "\t"+declaration;
+		program.uniforms.push_back(u);
+		std::string access = (u.place==2 ? "rb."+name : name);
+		unsigned stage = random()%(geometry ? 3 : 2);
+		if(bits[stage]==8)
+			continue;
+		std::string check = random_check(u, access, random, 1U<<bits[stage]++);
+		// A helper of every stage reads it where one stage calls it.
+		if(random()%4==0)
+		{
+			std::string helper = "read_"+name;
+			helpers += "float "+helper+"() { return "+check+"; }\n";
+			check = helper+"()";
+		}
+		checks[stage] += "\tm += "+check+";\n";
+	}
+	std::string decls = loose;
+	if(!unnamed.empty())
+		decls += "uniform Unnamed\n{\n"+unnamed+"};\n";
+	if(!named.empty())
+		decls += "uniform RandomBlock\n{\n"+named+"} rb;\n";
+	program.source = MISS_HELPERS+decls+helpers+VERTEX_HEAD+checks[0]+VERTEX_TAIL;
+	if(geometry)
+		program.source += GEOMETRY_HEAD+checks[2]+GEOMETRY_TAIL+FRAGMENT_HEAD(FRAGMENT_AFTER_GEOMETRY_INPUTS)+checks[1]+FRAGMENT_AFTER_GEOMETRY_TAIL;
+	else
+		program.source += FRAGMENT_HEAD(FRAGMENT_INPUTS)+checks[1]+FRAGMENT_TAIL;
+	return program;
+}
+
+/** A few in CI; the rest by QOR_SL_TARGET_SEEDS. */
+const std::uint32_t random_programs_per_target = 8;
+
+/** Stores each random uniform's values by the name of its place. */
+void set_random(const std::vector<RandomUniform>& uniforms, ProgramData& data)
+{
+	for(unsigned i=0; i<uniforms.size(); ++i)
+	{
+		const RandomUniform& u = uniforms[i];
+		unsigned size = u.columns*u.rows*4;
+		// Matrices, uints and ints are marked as the data types number them.
+		unsigned base = (u.base=='f' ? 0x300 : u.base=='i' ? 0x100 : 0);
+		DataType type = static_cast<DataType>((((u.columns-1)*4+u.rows-1)<<12) | base | size);
+		std::vector<std::uint32_t> words;
+		for(double v: u.values)
+		{
+			std::uint32_t w;
+			if(u.base=='f')
+			{
+				float f = static_cast<float>(v);
+				std::memcpy(&w, &f, 4);
+			}
+			else
+				w = static_cast<std::uint32_t>(static_cast<std::int32_t>(v));
+			words.push_back(w);
+		}
+		std::string name = (u.place==2 ? "RandomBlock.r" : "r")+std::to_string(i);
+		data.add_uniform(Tag(name), type, (u.elements ? u.elements : 1), words.data());
+	}
+}
+
 TEST_P(UniformTargetTest, FormsReadWhatTheEngineSetOrAreRefused)
 {
 	QOR_SKIP_UNLESS_OWN_PROCESS();
@@ -1461,23 +1634,19 @@ TEST_P(UniformTargetTest, FormsReadWhatTheEngineSetOrAreRefused)
 			engine->add_texture_2d_array("layers", 2, 2, 2, layer_texels);
 	}
 
-	for(const UniformCase& c: uniform_cases)
+	auto check = [&](const std::string& name, const std::string& source, const std::vector<Refusal>& refusals,
+		const std::vector<const Fault*>& faults, const std::function<void(ProgramData&)>& set)
 	{
-		if(c.geometry && !target.geometry)
-		{
-			std::cout << c.name << " skipped: " << target.name << " has no geometry stage\n";
-			continue;
-		}
-		SCOPED_TRACE(c.name);
-		std::string refusal = get_refusal(target, c.name, c.refusals, c.source);
+		SCOPED_TRACE(name);
+		std::string refusal = get_refusal(target, name.c_str(), refusals, source);
 		ProgramSource program;
-		if(!compile_or_refuse(target, c.source, refusal, program))
-			continue;
-		auto fault = std::find_if(c.faults.begin(), c.faults.end(), [&target](const Fault* f){ return !f->mended && f->meets(target); });
-		if(fault!=c.faults.end())
+		if(!compile_or_refuse(target, source, refusal, program))
+			return;
+		auto fault = std::find_if(faults.begin(), faults.end(), [&target](const Fault* f){ return !f->mended && f->meets(target); });
+		if(fault!=faults.end())
 		{
-			std::cout << c.name << " skipped on " << target.name << ": " << (*fault)->name << '\n';
-			continue;
+			std::cout << name << " skipped on " << target.name << ": " << (*fault)->name << '\n';
+			return;
 		}
 
 		std::vector<unsigned char> pixels;
@@ -1489,13 +1658,13 @@ TEST_P(UniformTargetTest, FormsReadWhatTheEngineSetOrAreRefused)
 			std::string failure = es_context->draw(program, draw, pixels);
 			if(!failure.empty())
 				ADD_FAILURE() << failure << "\n" << get_listing(program);
-			continue;
+			return;
 		}
-		std::string failure = engine->draw(c.source, target.spirv, c.set, pixels);
+		std::string failure = engine->draw(source, target.spirv, set, pixels);
 		if(!failure.empty())
 		{
 			ADD_FAILURE() << failure << "\n" << get_listing(program);
-			continue;
+			return;
 		}
 		for(unsigned i=0; i<EngineDraw::width*EngineDraw::height; ++i)
 		{
@@ -1503,10 +1672,37 @@ TEST_P(UniformTargetTest, FormsReadWhatTheEngineSetOrAreRefused)
 			if(p[0] || p[1] || p[2] || p[3]!=255)
 			{
 				ADD_FAILURE() << "pixel " << i%EngineDraw::width << ", " << i/EngineDraw::width << " is " << pixel_text(p) << ":"
-					<< misses_text(p) << "\n" << get_listing(program);
+					<< misses_text(p) << "\nmodule:\n" << source << "\n" << get_listing(program);
 				break;
 			}
 		}
+	};
+
+	for(const UniformCase& c: uniform_cases)
+	{
+		if(c.geometry && !target.geometry)
+			std::cout << c.name << " skipped: " << target.name << " has no geometry stage\n";
+		else
+			check(c.name, c.source, c.refusals, c.faults, c.set);
+	}
+
+	std::uint32_t first = 1;
+	std::uint32_t count = random_programs_per_target;
+	if(const char* range = std::getenv("QOR_SL_TARGET_SEEDS"))
+	{
+		char* end = nullptr;
+		first = std::strtoul(range, &end, 10);
+		ASSERT_EQ(':', *end) << "QOR_SL_TARGET_SEEDS is FIRST:COUNT";
+		count = std::strtoul(end+1, nullptr, 10);
+	}
+	for(std::uint32_t seed=first; seed<first+count; ++seed)
+	{
+		RandomProgram random = make_random_program(seed, target);
+		std::vector<const Fault*> faults = { LOOSE_FAULTS };
+		if(random.geometry)
+			faults.push_back(&geometry_locations_refused);
+		check("random program seed "+std::to_string(seed), random.source, { }, faults,
+			[&random](ProgramData& d){ set_random(random.uniforms, d); });
 	}
 }
 
