@@ -263,10 +263,17 @@ void PipelineState::check_bound_resources() const
 		if(b.binding!=-1 && !has_resource_entry(b.binding))
 			IO::Console::instance(2).write(format("Warning: No resource present for block binding %d:%d (%s)\n",
 				b.binding>>20, b.binding&0xFFFFF, b.name));
-	for(const ReflectData::UniformInfo& u: rd.uniforms)
-		if(u.binding>=0 && (u.type&0x70000) && !has_resource_entry(u.binding))
+	auto check_texture = [this](int binding, DataType type, const std::string& name){
+		if(binding>=0 && (type&0x70000) && !has_resource_entry(binding))
 			IO::Console::instance(2).write(format("Warning: No resource present for texture binding %d:%d (%s)\n",
-				u.binding>>20, u.binding&0xFFFFF, u.name));
+				binding>>20, binding&0xFFFFF, name));
+	};
+	for(const ReflectData::UniformInfo& u: rd.uniforms)
+		if(u.array_size<2)
+			check_texture(u.binding, u.type, u.name);
+	// An array is looked at element by element, under their own names.
+	for(const ReflectData::ElementInfo& e: rd.elements)
+		check_texture(e.binding, e.type, e.name);
 }
 
 } // namespace GL

@@ -65,6 +65,7 @@ void Program::begin_stages()
 void Program::finish_stages()
 {
 	finalize_uniforms();
+	reflect_data.add_block_elements();
 	reflect_data.update_used_bindings();
 	for(const ReflectData::UniformInfo& u: reflect_data.uniforms)
 		require_type(u.type);
@@ -88,8 +89,10 @@ int Program::get_uniform_location(Tag tag) const
 
 int Program::get_uniform_binding(Tag tag) const
 {
-	const ReflectData::UniformInfo* u = reflect_data.find_uniform(tag);
-	return (u ? u->binding : -1);
+	if(const ReflectData::UniformInfo* u = reflect_data.find_uniform(tag))
+		return u->binding;
+	const ReflectData::ElementInfo* e = reflect_data.find_element(tag, false);
+	return (e ? e->binding : -1);
 }
 
 int Program::get_uniform_block_binding(Tag tag) const
@@ -97,7 +100,10 @@ int Program::get_uniform_block_binding(Tag tag) const
 	const vector<ReflectData::UniformBlockInfo>& blocks = reflect_data.uniform_blocks;
 	auto i = lower_bound(blocks.begin(), blocks.end(), tag,
 		[](const ReflectData::UniformBlockInfo& b, Tag t){ return b.tag<t; });
-	return (i!=blocks.end() && i->tag==tag ? i->binding : -1);
+	if(i!=blocks.end() && i->tag==tag)
+		return i->binding;
+	const ReflectData::ElementInfo* e = reflect_data.find_element(tag, true);
+	return (e ? e->binding : -1);
 }
 
 const ReflectData::UniformInfo& Program::get_uniform_info(Tag tag) const

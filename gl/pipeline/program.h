@@ -83,8 +83,11 @@ public:
 	/** A literal is a name, not a tag. */
 	int get_uniform_location(const char* name) const { return get_uniform_location(std::string(name)); }
 	int get_uniform_location(Tag) const;
-	/** The unit of a sampler or image, else -1. */
+	/** The unit of a sampler or image, else -1.  An element of an array is
+	asked for as "tex[1]"; "tex" and "tex[0]" are its first. */
 	int get_uniform_binding(Tag) const;
+	/** The binding point of a block; an element of an array of blocks as
+	"P[1]", its first as "P[0]" or "P". */
 	int get_uniform_block_binding(Tag) const;
 	/** key_error when no uniform has the tag. */
 	const ReflectData::UniformInfo& get_uniform_info(Tag) const;

@@ -56,7 +56,11 @@ void cover_members(ReflectData::UniformBlockInfo& block)
 		const unsigned columns = get_type_columns(u->type);
 		unsigned last = size;
 		if(columns>1 && u->matrix_stride)
-			last = (columns-1)*u->matrix_stride+size/columns;
+		{
+			// The last column of a matrix, or its last row where it is stored row after row.
+			const unsigned vectors = (u->row_major ? get_type_rows(u->type) : columns);
+			last = (vectors-1)*u->matrix_stride+size/vectors;
+		}
 		const uint64_t end = uint64_t(u->offset)+uint64_t(max(u->array_size, 1U)-1)*u->array_stride+last;
 		// The reader refuses blocks past 64 KiB, so the end fits.
 		block.data_size = static_cast<unsigned>(max<uint64_t>(block.data_size, end));
@@ -94,27 +98,35 @@ void Program::collect_uniforms(const SpirVModule& module)
 			v.storage==STORAGE_STORAGE_BUFFER);
 		if(block_storage && v.struct_type)
 		{
+			// Each element of an array of blocks is a block of its own, at the binding after the one before.
 			const SpirVModule::Struct& s = *v.struct_type;
-			blocks.emplace_back();
-			ReflectData::UniformBlockInfo& block = blocks.back();
-			block.name = s.name;
-			block.tag = Tag(s.name);
-			if(v.storage==STORAGE_PUSH_CONSTANT)
+			for(unsigned i=0; i<max(v.array_size, 1U); ++i)
 			{
-				block.data_size = s.size;
-				block.binding = -2;
-				reflect_data.push_constant_size = s.size;
-			}
-			else
-			{
-				if(v.storage==STORAGE_UNIFORM)
+				blocks.emplace_back();
+				ReflectData::UniformBlockInfo& block = blocks.back();
+				block.name = (v.array_size ? format("%s[%d]", s.name, i) : s.name);
+				block.tag = Tag(block.name);
+				if(v.storage==STORAGE_PUSH_CONSTANT)
+				{
 					block.data_size = s.size;
-				block.binding = get_set_binding(v);
-				reflect_data.n_descriptor_sets = max(reflect_data.n_descriptor_sets, v.descriptor_set+1);
+					block.binding = -2;
+					reflect_data.push_constant_size = s.size;
+				}
+				else
+				{
+					if(v.storage==STORAGE_UNIFORM)
+						block.data_size = s.size;
+					block.binding = get_set_binding(v);
+					if(block.binding>=0)
+						block.binding += i;
+					reflect_data.n_descriptor_sets = max(reflect_data.n_descriptor_sets, v.descriptor_set+1);
+				}
+				block_names.emplace_back();
+				// The first element's members keep the bare names, as GL gives them.
+				const string prefix = (v.name.empty() ? string() : (i ? block.name : s.name)+".");
+				if(!block.is_storage())
+					collect_block_uniforms(s, prefix, 0, block_names.back());
 			}
-			block_names.emplace_back();
-			if(!block.is_storage())
-				collect_block_uniforms(s, (v.name.empty() ? string() : s.name+"."), 0, block_names.back());
 		}
 		else if(v.storage==STORAGE_UNIFORM_CONSTANT && (v.location>=0 || v.binding>=0))
 		{
@@ -140,6 +152,10 @@ void Program::collect_uniforms(const SpirVModule& module)
 		blocks.erase(blocks.begin());
 		block_names.erase(block_names.begin());
 	}
+
+	for(const ReflectData::UniformInfo& u: uniforms)
+		if(is_image(u.type) && u.array_size>1)
+			reflect_data.add_elements(u);
 
 	for(size_t i=0; i<blocks.size(); ++i)
 	{
@@ -184,6 +200,7 @@ void Program::collect_block_uniforms(const SpirVModule::Struct& structure, const
 			u.array_size = max(m.array_size, 1U);
 			u.array_stride = m.array_stride;
 			u.matrix_stride = m.matrix_stride;
+			u.row_major = m.row_major;
 			u.type = m.type;
 		}
 	}

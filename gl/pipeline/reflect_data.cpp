@@ -1,4 +1,5 @@
 #include <algorithm>
+#include "core/format.h"
 #include "gl/detail/fnv1a.h"
 #include "gl/pipeline/reflect_data.h"
 
@@ -37,6 +38,7 @@ void ReflectData::clear()
 	n_descriptor_sets = 0;
 	push_constant_size = 0;
 	used_bindings.clear();
+	elements.clear();
 	fill(compute_work_group_size, compute_work_group_size+3, 0);
 }
 
@@ -59,9 +61,38 @@ void ReflectData::update_used_bindings()
 	for(const UniformInfo& u: uniforms)
 		if(u.binding>=0 && is_image(u.type))
 			used_bindings.push_back(u.binding|0x1000000);
+	for(const ElementInfo& e: elements)
+		if(e.binding>=0 && e.type)
+			used_bindings.push_back(e.binding|0x1000000);
 	for(const UniformBlockInfo& b: uniform_blocks)
 		used_bindings.push_back(b.binding);
 	sort(used_bindings.begin(), used_bindings.end());
+	used_bindings.erase(unique(used_bindings.begin(), used_bindings.end()), used_bindings.end());
+}
+
+ReflectData::ElementInfo& ReflectData::add_element(const string& name, int binding, DataType type)
+{
+	ElementInfo e;
+	e.name = name;
+	e.tag = Tag(name);
+	e.binding = binding;
+	e.type = type;
+	auto i = upper_bound(elements.begin(), elements.end(), e.tag,
+		[](Tag t, const ElementInfo& x){ return t<x.tag; });
+	return *elements.insert(i, move(e));
+}
+
+void ReflectData::add_elements(const UniformInfo& u)
+{
+	for(unsigned i=0; i<u.array_size; ++i)
+		add_element(format("%s[%d]", u.name, i), (u.binding>=0 ? u.binding+static_cast<int>(i) : -1), u.type);
+}
+
+void ReflectData::add_block_elements()
+{
+	for(const UniformBlockInfo& b: uniform_blocks)
+		if(b.name.size()>3 && !b.name.compare(b.name.size()-3, 3, "[0]"))
+			add_element(b.name.substr(0, b.name.size()-3), b.binding, static_cast<DataType>(0));
 }
 
 void ReflectData::sort_blocks()
@@ -78,6 +109,16 @@ ReflectData::UniformInfo* ReflectData::find_uniform(Tag tag)
 	auto i = lower_bound(uniforms.begin(), uniforms.end(), tag,
 		[](const UniformInfo& u, Tag t){ return u.tag<t; });
 	return (i!=uniforms.end() && i->tag==tag ? &*i : nullptr);
+}
+
+ReflectData::ElementInfo* ReflectData::find_element(Tag tag, bool block)
+{
+	auto i = lower_bound(elements.begin(), elements.end(), tag,
+		[](const ElementInfo& e, Tag t){ return e.tag<t; });
+	for(; (i!=elements.end() && i->tag==tag); ++i)
+		if(!i->type==block)
+			return &*i;
+	return nullptr;
 }
 
 } // namespace GL

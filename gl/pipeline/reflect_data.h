@@ -30,6 +30,8 @@ struct ReflectData
 		unsigned array_size = 1;
 		unsigned array_stride = 0;
 		unsigned matrix_stride = 0;
+		/** A matrix stored row after row, matrix_stride apart. */
+		bool row_major = false;
 		DataType type = FLOAT;
 		Tag tag;
 		/** The unit of a sampler or image; -1 otherwise. */
@@ -56,6 +58,21 @@ struct ReflectData
 		bool is_storage() const { return binding>=0 && !data_size; }
 	};
 
+	/** A name by which an element of an array of samplers, images or blocks
+	is looked up beyond the records' own: each element of a sampler array
+	("tex[0]", "tex[1]"; "tex" is element 0), and the bare name of a block
+	array ("P") for its element 0, whose record is named "P[0]" as the
+	others "P[1]". */
+	struct ElementInfo
+	{
+		std::string name;
+		Tag tag;
+		/** The element's unit or binding point. */
+		int binding = -1;
+		/** The sampler or image type; 0 for a block. */
+		DataType type = static_cast<DataType>(0);
+	};
+
 	struct AttributeInfo
 	{
 		std::string name;
@@ -69,6 +86,8 @@ struct ReflectData
 	/** Sorted by tag. */
 	std::vector<UniformInfo> uniforms;
 	std::uint32_t layout_hash = 0;
+	/** Sorted by tag. */
+	std::vector<ElementInfo> elements;
 	/** Sorted by name. */
 	std::vector<AttributeInfo> attributes;
 	unsigned n_clip_distances = 0;
@@ -89,11 +108,22 @@ struct ReflectData
 	/** Over the block count and each non-storage block's binding and hash. */
 	void update_layout_hash();
 	void update_used_bindings();
+	/** Inserts an element in tag order, after those of an equal tag. */
+	ElementInfo& add_element(const std::string& name, int binding, DataType type);
+	/** Records each element of an array of samplers or images, at the
+	uniform's unit and the ones after it. */
+	void add_elements(const UniformInfo&);
+	/** The bare names of block arrays, for the bindings the blocks have now. */
+	void add_block_elements();
 	/** Sorts the blocks by tag and points the members back at their blocks. */
 	void sort_blocks();
 	/** The first uniform with the tag, or null. */
 	UniformInfo* find_uniform(Tag);
 	const UniformInfo* find_uniform(Tag tag) const { return const_cast<ReflectData*>(this)->find_uniform(tag); }
+	/** The first element with the tag, or null; block is whether it is one
+	of a block array. */
+	ElementInfo* find_element(Tag, bool block);
+	const ElementInfo* find_element(Tag tag, bool block) const { return const_cast<ReflectData*>(this)->find_element(tag, block); }
 };
 
 } // namespace GL

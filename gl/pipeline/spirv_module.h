@@ -53,6 +53,8 @@ public:
 		std::uint32_t array_size = 0;
 		std::uint32_t array_stride = 0;
 		std::uint32_t matrix_stride = 0;
+		/** The matrix is stored row after row, matrix_stride apart. */
+		bool row_major = false;
 		std::int32_t builtin = -1;
 	};
 

@@ -440,6 +440,11 @@ void SpirVModule::Reflection::handle_decoration(const Instruction& instr)
 		Struct& s = structs[instr.id(1)];
 		const uint32_t index = instr.word(2);
 		const uint32_t decoration = instr.word(3);
+		if(decoration==DecorationRowMajor)
+		{
+			get_member(s, index).row_major = true;
+			return;
+		}
 		if(decoration!=DecorationBuiltIn && decoration!=DecorationOffset && decoration!=DecorationMatrixStride)
 			return;
 		const uint32_t value = instr.word(4);

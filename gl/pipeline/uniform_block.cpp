@@ -49,7 +49,17 @@ void UniformBlock::store(const ReflectData::UniformInfo& uniform, unsigned count
 	const unsigned columns = get_type_columns(uniform.type);
 	const unsigned column_size = size/columns;
 	const bool matrix = (columns>1);
-	if((n==1 || uniform.array_stride==size) && (!matrix || uniform.matrix_stride==column_size))
+	if(matrix && uniform.row_major)
+	{
+		// The values come column after column; the block holds them row after row.
+		const unsigned rows = get_type_rows(uniform.type);
+		const unsigned element = column_size/rows;
+		for(unsigned k=0; k<n; ++k)
+			for(unsigned c=0; c<columns; ++c)
+				for(unsigned r=0; r<rows; ++r)
+					memcpy(dst+k*uniform.array_stride+r*uniform.matrix_stride+c*element, src+k*size+c*column_size+r*element, element);
+	}
+	else if((n==1 || uniform.array_stride==size) && (!matrix || uniform.matrix_stride==column_size))
 	{
 		if(n)
 			memcpy(dst, src, n*size);

@@ -57,7 +57,7 @@ const Module* get_builtin_module()
 	try
 	{
 		Parser parser(nullptr);
-		parser.parse(*owner, *io, "<builtin>", -1);
+		parser.parse(*owner, *io, builtin_source_name, -1);
 	}
 	catch(...)
 	{
@@ -69,6 +69,8 @@ const Module* get_builtin_module()
 }
 
 } // namespace
+
+const char builtin_source_name[] = "<builtin>";
 
 const Stage* get_builtins(Stage::Type type)
 {

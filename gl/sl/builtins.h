@@ -13,6 +13,10 @@ the file is missing or has no section of that type.  The first call throws
 what parsing the file throws; later calls return null then. */
 const Stage* get_builtins(Stage::Type);
 
+/** What diagnostics and errors call the source of the built-in declarations,
+whose nodes have source -1. */
+extern const char builtin_source_name[];
+
 } // namespace SL
 } // namespace GL
 } // namespace Qor

@@ -9,6 +9,7 @@
 #include "gl/sl/errors.h"
 #include "gl/sl/analysis/resolve.h"
 #include "gl/sl/analysis/validate.h"
+#include "gl/sl/builtins.h"
 #include "gl/sl/compiler.h"
 #include "gl/sl/syntax_utils.h"
 #include "gl/sl/transform/aggregate_dismantler.h"
@@ -909,7 +910,8 @@ std::string Compiler::format_diagnostics() const
 				continue;
 			if(d.severity!=Diagnostic::INFO)
 				flush();
-			append(group, "\n", format("%s:%d: %s", module->source_map.get_name(d.source), d.line, d.message));
+			const std::string& name = (d.source<0 ? builtin_source_name : module->source_map.get_name(d.source));
+			append(group, "\n", format("%s:%d: %s", name, d.line, d.message));
 		}
 		flush();
 	}

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <stdexcept>
+#include "core/format.h"
 #include "gl/backends/opengl/opengl_program.h"
 #include "gl/error.h"
 #include "gl/extensions/arb_compute_shader.h"
@@ -190,6 +191,26 @@ void OpenGLProgram::link(const SL::SourceMap* source_map)
 	}
 }
 
+namespace {
+
+/** The binding of a block the compiler bound by name: an element of an
+array of blocks ("P[1]") takes the array's binding plus its index. */
+int find_block_binding(const map<string, int>& bindings, const string& name)
+{
+	auto i = bindings.find(name);
+	if(i!=bindings.end())
+		return i->second;
+	const string::size_type bracket = name.find('[');
+	if(bracket==string::npos || name.back()!=']' || name.find('[', bracket+1)!=string::npos)
+		return -1;
+	i = bindings.find(name.substr(0, bracket));
+	if(i==bindings.end())
+		return -1;
+	return i->second+stoi(name.substr(bracket+1));
+}
+
+} // namespace
+
 void OpenGLProgram::bind_blocks(const map<string, int>& bindings)
 {
 	if(bindings.empty())
@@ -200,14 +221,14 @@ void OpenGLProgram::bind_blocks(const map<string, int>& bindings)
 	{
 		ReflectData::UniformBlockInfo& block = reflect_data.uniform_blocks[i];
 		const bool storage = block.is_storage();
-		auto j = bindings.find(block.name);
-		if(j!=bindings.end())
+		const int binding = find_block_binding(bindings, block.name);
+		if(binding>=0)
 		{
 			if(storage)
-				glShaderStorageBlockBinding(id, storage_index, j->second);
+				glShaderStorageBlockBinding(id, storage_index, binding);
 			else
-				glUniformBlockBinding(id, i, j->second);
-			block.binding = j->second;
+				glUniformBlockBinding(id, i, binding);
+			block.binding = binding;
 		}
 		storage_index += storage;
 	}
@@ -226,10 +247,19 @@ void OpenGLProgram::bind_textures(const map<string, int>& bindings)
 		ReflectData::UniformInfo* uniform = reflect_data.find_uniform(Tag(binding.first));
 		if(!uniform || uniform->location<0)
 			continue;
+		// The elements of an array take the units after its own, as a binding in the text gives them.
+		vector<GLint> units(uniform->array_size);
+		for(unsigned i=0; i<units.size(); ++i)
+		{
+			units[i] = binding.second+i;
+			if(units.size()>1)
+				if(ReflectData::ElementInfo* e = reflect_data.find_element(Tag(format("%s[%d]", binding.first, i)), false))
+					e->binding = units[i];
+		}
 		if(separate)
-			glProgramUniform1i(id, uniform->location, binding.second);
+			glProgramUniform1iv(id, uniform->location, units.size(), units.data());
 		else
-			glUniform1i(uniform->location, binding.second);
+			glUniform1iv(uniform->location, units.size(), units.data());
 		uniform->binding = binding.second;
 	}
 }

@@ -102,6 +102,8 @@ public:
 	/** by_index: the uniform record of each GL uniform index, or null. */
 	void query_uniform_blocks(const std::vector<ReflectData::UniformInfo*>& by_index);
 	void query_storage_blocks();
+	/** Gives each later element of a block array member records of its own. */
+	void split_block_arrays();
 	void query_attributes();
 
 	/** Builds the upload calls of the default block's members. */
@@ -118,6 +120,8 @@ private:
 	void link(const SL::SourceMap*);
 	void bind_blocks(const std::map<std::string, int>&);
 	void bind_textures(const std::map<std::string, int>&);
+	/** The unit of a sampler or image uniform and of each of its elements. */
+	void query_units(ReflectData::UniformInfo&);
 };
 
 } // namespace GL

@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <set>
 #include <stdexcept>
+#include "core/format.h"
 #include "gl/backends/opengl/data_type_backend.h"
 #include "gl/backends/opengl/opengl_program.h"
 #include "gl/extensions/arb_program_interface_query.h"
@@ -95,13 +97,29 @@ void OpenGLProgram::query_uniforms()
 			u.matrix_stride = size/get_type_columns(u.type);
 		default_block.uniforms.push_back(&u);
 		if(is_image(u.type) && u.location>=0)
-			glGetUniformiv(id, u.location, &u.binding);
+			query_units(u);
 		offset += u.array_size*size;
 	}
 
 	default_block.data_size = offset;
 	default_block.sort_uniforms();
 	default_block.update_layout_hash();
+}
+
+void OpenGLProgram::query_units(ReflectData::UniformInfo& u)
+{
+	glGetUniformiv(id, u.location, &u.binding);
+	if(u.array_size<2)
+		return;
+	// Each element has a unit of its own, which the program may have set apart.
+	reflect_data.add_elements(u);
+	for(unsigned i=1; i<u.array_size; ++i)
+	{
+		ReflectData::ElementInfo* e = reflect_data.find_element(Tag(format("%s[%d]", u.name, i)), false);
+		const GLint location = (e ? glGetUniformLocation(id, e->name.c_str()) : -1);
+		if(location>=0)
+			glGetUniformiv(id, location, &e->binding);
+	}
 }
 
 void OpenGLProgram::query_uniform_blocks(const vector<ReflectData::UniformInfo*>& by_index)
@@ -148,9 +166,11 @@ void OpenGLProgram::query_uniform_blocks(const vector<ReflectData::UniformInfo*>
 		vector<GLint> offsets(indices.size());
 		vector<GLint> array_strides(indices.size());
 		vector<GLint> matrix_strides(indices.size());
+		vector<GLint> row_major(indices.size());
 		glGetActiveUniformsiv(id, uindices.size(), uindices.data(), GL_UNIFORM_OFFSET, offsets.data());
 		glGetActiveUniformsiv(id, uindices.size(), uindices.data(), GL_UNIFORM_ARRAY_STRIDE, array_strides.data());
 		glGetActiveUniformsiv(id, uindices.size(), uindices.data(), GL_UNIFORM_MATRIX_STRIDE, matrix_strides.data());
+		glGetActiveUniformsiv(id, uindices.size(), uindices.data(), GL_UNIFORM_IS_ROW_MAJOR, row_major.data());
 		for(unsigned i=0; i<block.uniforms.size(); ++i)
 		{
 			ReflectData::UniformInfo& u = *block.uniforms[i];
@@ -158,9 +178,72 @@ void OpenGLProgram::query_uniform_blocks(const vector<ReflectData::UniformInfo*>
 			if(u.array_size>1)
 				u.array_stride = array_strides[i];
 			if(get_type_columns(u.type)>1)
+			{
 				u.matrix_stride = matrix_strides[i];
+				u.row_major = row_major[i];
+			}
 		}
 
+		block.sort_uniforms();
+		block.update_layout_hash();
+	}
+
+	split_block_arrays();
+}
+
+void OpenGLProgram::split_block_arrays()
+{
+	/* GL names the members of every element of a block array as those of
+	the first (P.v); each later element gets records of its own (P[1].v),
+	so that values can be given to it alone. */
+	vector<ReflectData::UniformInfo>& uniforms = reflect_data.uniforms;
+	vector<ReflectData::UniformInfo> copies;
+	vector<vector<string>> member_names;
+	set<string> replaced;
+	for(ReflectData::UniformBlockInfo& block: reflect_data.uniform_blocks)
+	{
+		member_names.emplace_back();
+		const string::size_type bracket = block.name.find('[');
+		const bool later_element = (bracket!=string::npos && block.name.compare(bracket, string::npos, "[0]"));
+		for(ReflectData::UniformInfo* u: block.uniforms)
+		{
+			if(!later_element)
+			{
+				member_names.back().push_back(u->name);
+				continue;
+			}
+			replaced.insert(u->name);
+			ReflectData::UniformInfo copy = *u;
+			const string base = block.name.substr(0, bracket)+".";
+			copy.name = block.name+"."+(u->name.compare(0, base.size(), base) ? u->name : u->name.substr(base.size()));
+			copy.tag = Tag(copy.name);
+			copy.block = &block;
+			member_names.back().push_back(copy.name);
+			copies.push_back(move(copy));
+		}
+	}
+	if(copies.empty())
+		return;
+
+	// A record that only later elements showed, their first being inactive, goes.
+	for(const vector<string>& names: member_names)
+		for(const string& n: names)
+			replaced.erase(n);
+	uniforms.erase(remove_if(uniforms.begin(), uniforms.end(),
+		[&replaced](const ReflectData::UniformInfo& u){ return replaced.count(u.name); }), uniforms.end());
+	uniforms.insert(uniforms.end(), make_move_iterator(copies.begin()), make_move_iterator(copies.end()));
+	stable_sort(uniforms.begin(), uniforms.end(),
+		[](const ReflectData::UniformInfo& a, const ReflectData::UniformInfo& b){ return a.tag<b.tag; });
+	for(unsigned i=0; i<reflect_data.uniform_blocks.size(); ++i)
+	{
+		ReflectData::UniformBlockInfo& block = reflect_data.uniform_blocks[i];
+		block.uniforms.clear();
+		for(const string& name: member_names[i])
+		{
+			ReflectData::UniformInfo* u = reflect_data.find_uniform(Tag(name));
+			u->block = &block;
+			block.uniforms.push_back(u);
+		}
 		block.sort_uniforms();
 		block.update_layout_hash();
 	}

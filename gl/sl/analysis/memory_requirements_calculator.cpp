@@ -56,13 +56,26 @@ void MemoryRequirementsCalculator::visit(BasicTypeDeclaration& basic)
 		size = saturate(std::uint64_t(size)*basic.size);
 		break;
 	case BasicTypeDeclaration::MATRIX:
-		if(basic.base_type)
+	{
+		/* A matrix is an array of its columns, or of its rows where it is
+		row-major; under std140 each of them is aligned like a vec4. */
+		std::uint32_t count = (basic.size&0xFFFF);
+		const BasicTypeDeclaration* column = as_basic_type(basic.base_type);
+		if(row_major && column && column->base_type)
+		{
+			column->base_type->visit(*this);
+			std::uint32_t columns = count;
+			count = column->size;
+			alignment = saturate(std::uint64_t(alignment)*(columns==3 ? 4 : columns));
+			size = saturate(std::uint64_t(size)*columns);
+		}
+		else if(basic.base_type)
 			basic.base_type->visit(*this);
-		// Under std140 a matrix is an array of its columns, each aligned like a vec4.
 		if(rule==STD140)
 			alignment = round_up(alignment, 16);
-		size = saturate((basic.size&0xFFFF)*round_up(size, alignment));
+		size = saturate(count*round_up(size, alignment));
 		break;
+	}
 	case BasicTypeDeclaration::ARRAY:
 		if(basic.base_type)
 			basic.base_type->visit(*this);
@@ -112,8 +125,13 @@ void MemoryRequirementsCalculator::visit(StructDeclaration& strct)
 void MemoryRequirementsCalculator::visit(VariableDeclaration& var)
 {
 	Rule saved = rule;
+	bool saved_row_major = row_major;
 	if(var.block_declaration)
 		rule = get_block_rule(var);
+	if(has_layout_qualifier(var.layout.get(), "row_major"))
+		row_major = true;
+	else if(has_layout_qualifier(var.layout.get(), "column_major"))
+		row_major = false;
 
 	offset = get_layout_value(var.layout.get(), "offset", -1);
 	if(var.type_declaration)
@@ -123,6 +141,7 @@ void MemoryRequirementsCalculator::visit(VariableDeclaration& var)
 		size = saturate(round_up(size, alignment)*std::uint64_t(n<0 ? 0 : n));
 
 	rule = saved;
+	row_major = saved_row_major;
 }
 
 } // namespace SL

@@ -74,7 +74,12 @@ void ReferenceValidator::visit(VariableReference& ref)
 		error(ref, format("Use of undeclared variable '%s'", ref.name));
 	else if(stage->type!=Stage::VERTEX && is_stage_input(*decl) && ref.name.compare(0, 3, "gl_") &&
 		!decl->linked_declaration)
-		error(ref, format("Use of unlinked input %s '%s'", (decl->block_declaration ? "block" : "variable"), ref.name));
+	{
+		if(decl->block_declaration)
+			report_unlinked_block(ref, *decl);
+		else
+			error(ref, format("Use of unlinked input variable '%s'", ref.name));
+	}
 	if(decl && ref.source>0 && !untyped_inputs.empty())
 	{
 		auto i = std::find(untyped_inputs.begin(), untyped_inputs.end(), decl);
@@ -84,6 +89,31 @@ void ReferenceValidator::visit(VariableReference& ref)
 			report_untyped_input(ref, *decl);
 		}
 	}
+}
+
+void ReferenceValidator::report_unlinked_block(Node& use, VariableDeclaration& var)
+{
+	if(!unlinked_blocks.insert(&var).second)
+		return;
+	Node& where = (var.source>0 ? static_cast<Node&>(var) : use);
+	// Blocks link by their names: what the stage before writes shows which one was meant.
+	const std::string& name = var.block_declaration->block_name;
+	if(!stage->previous)
+	{
+		error(where, format("Input block '%s' is not written by a previous stage", name));
+		return;
+	}
+	std::vector<std::string> written;
+	for(const NodePtr<Statement>& s: stage->previous->content.body)
+		if(const VariableDeclaration* out = dynamic_cast<const VariableDeclaration*>(s.get()))
+			if(out->interface=="out" && out->block_declaration && out->block_declaration->block_name.compare(0, 3, "gl_") &&
+				std::find(written.begin(), written.end(), out->block_declaration->block_name)==written.end())
+				written.push_back(out->block_declaration->block_name);
+	std::string writes = "no block";
+	for(std::size_t i=0; i<written.size(); ++i)
+		writes = (i==0 ? "'"+written[i]+"'" : writes+(i+1<written.size() ? ", '" : " and '")+written[i]+"'");
+	error(where, format("Input block '%s' is not written by the %s stage, which writes %s",
+		name, Stage::get_stage_name(stage->previous->type), writes));
 }
 
 bool ReferenceValidator::is_stage_input(const VariableDeclaration& decl) const

@@ -96,11 +96,13 @@ public:
 
 private:
 	Rule rule = BY_FLAGS;
+	bool row_major = false;
 
 public:
 	/** A rule other than BY_FLAGS measures the members of a block of that
-	layout one by one. */
-	explicit MemoryRequirementsCalculator(Rule r = BY_FLAGS): rule(r) { }
+	layout one by one.  A type measured alone is laid out row-major when
+	told so; a variable's own qualifier decides for its type. */
+	explicit MemoryRequirementsCalculator(Rule r = BY_FLAGS, bool rm = false): rule(r), row_major(rm) { }
 
 	using NodeVisitor::visit;
 	void visit(BasicTypeDeclaration&) override;

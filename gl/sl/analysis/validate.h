@@ -170,6 +170,8 @@ private:
 	void check_reachable_definitions();
 	void check_untyped(VariableDeclaration&);
 	void report_untyped_input(Node&, const VariableDeclaration&);
+	/** Once per block, at its declaration where the user wrote one. */
+	void report_unlinked_block(Node&, VariableDeclaration&);
 
 	FunctionDeclaration* current_function = nullptr;
 	/** The parameters and locals in scope, in the order of their declarations. */
@@ -183,6 +185,7 @@ private:
 	still to report where the user reads them. */
 	std::vector<VariableDeclaration*> untyped_inputs;
 	std::vector<VariableDeclaration*> untyped_outputs;
+	std::set<const VariableDeclaration*> unlinked_blocks;
 };
 
 /** Operand and result types, lvalues, constant expressions, array sizes,

@@ -263,7 +263,7 @@ SpirVGenerator::Id SpirVGenerator::get_pointer_type_id(Id type_id, std::uint32_t
 	return id;
 }
 
-SpirVGenerator::Id SpirVGenerator::get_array_type_id(TypeDeclaration& element, Id length_id, bool extended_alignment)
+SpirVGenerator::Id SpirVGenerator::get_array_type_id(TypeDeclaration& element, Id length_id, bool extended_alignment, bool row_major)
 {
 	/* The type resolver flags every array of an interface block; a std430
 	block packs them all the same, as the offsets of its members say. */
@@ -274,7 +274,10 @@ SpirVGenerator::Id SpirVGenerator::get_array_type_id(TypeDeclaration& element, I
 		extended_alignment = true;
 
 	Id element_id = get_type_id(element);
-	Id& id = array_type_ids[TypeKey(element_id, length_id|Id(extended_alignment)<<22|Id(rule)<<23)];
+	// Rows of a row-major matrix take other room than its columns, so its arrays are other types.
+	const BasicTypeDeclaration* element_basic = as_basic_type(&element);
+	row_major = (row_major && element_basic && element_basic->kind==BasicTypeDeclaration::MATRIX);
+	Id& id = array_type_ids[TypeKey(element_id, length_id|Id(extended_alignment)<<22|Id(rule)<<23|Id(row_major)<<25)];
 	if(!id)
 	{
 		id = new_id();
@@ -283,12 +286,16 @@ SpirVGenerator::Id SpirVGenerator::get_array_type_id(TypeDeclaration& element, I
 		else
 			writer.write_op(content.globals, OpTypeRuntimeArray, id, element_id);
 
-		MemoryRequirementsCalculator calc(rule);
-		element.visit(calc);
-		std::uint32_t stride = round_up_to(calc.size, calc.alignment);
-		if(extended_alignment)
-			stride = round_up_to(stride, 16);
-		writer.write_op_decorate(id, DecorationArrayStride, stride);
+		// An array of samplers or images has no memory layout; a driver may fail on a stride.
+		if(!as_image_type(get_ultimate_base_type(&element)))
+		{
+			MemoryRequirementsCalculator calc(rule, row_major);
+			element.visit(calc);
+			std::uint32_t stride = round_up_to(calc.size, calc.alignment);
+			if(extended_alignment)
+				stride = round_up_to(stride, 16);
+			writer.write_op_decorate(id, DecorationArrayStride, stride);
+		}
 	}
 	return id;
 }
@@ -301,7 +308,8 @@ SpirVGenerator::Id SpirVGenerator::get_variable_type_id(VariableDeclaration& var
 		if(!basic->base_type)
 			throw internal_error("array without element type");
 		Id length_id = (var.array_size ? get_array_length_id(*var.array_size) : 0);
-		return get_array_type_id(*basic->base_type, length_id, basic->extended_alignment);
+		return get_array_type_id(*basic->base_type, length_id, basic->extended_alignment,
+			has_layout_qualifier(var.layout.get(), "row_major"));
 	}
 	if(!var.type_declaration)
 		throw internal_error("variable without type");
@@ -540,13 +548,12 @@ void SpirVGenerator::write_struct_type(StructDeclaration& strct, Id id, int rule
 			basic = as_basic_type(basic->base_type);
 		if(basic && basic->kind==BasicTypeDeclaration::MATRIX && basic->base_type)
 		{
-			MemoryRequirementsCalculator calc(rule);
-			basic->base_type->visit(calc);
-			std::uint32_t alignment = calc.alignment;
-			// A block of the std140 rule aligns every column like a vec4.
-			if(rule==MemoryRequirementsCalculator::STD140)
-				alignment = round_up_to(alignment, 16);
-			writer.write_op_member_decorate(id, index, DecorationMatrixStride, round_up_to(calc.size, alignment));
+			// The stride is the room of one column, or of one row where the matrix is row-major.
+			bool row_major = has_layout_qualifier(member->layout.get(), "row_major");
+			MemoryRequirementsCalculator calc(rule, row_major);
+			basic->visit(calc);
+			std::uint32_t count = (row_major ? basic->size>>16 : basic->size&0xFFFF);
+			writer.write_op_member_decorate(id, index, DecorationMatrixStride, calc.size/count);
 		}
 	}
 

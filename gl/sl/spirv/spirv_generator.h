@@ -208,7 +208,7 @@ private:
 	Id get_standard_type_id(BasicTypeDeclaration::Kind, unsigned size, bool sign = true);
 	bool is_standard_type(Id, BasicTypeDeclaration::Kind) const;
 	Id get_pointer_type_id(Id type_id, std::uint32_t storage_class);
-	Id get_array_type_id(TypeDeclaration& element, Id length_id, bool extended_alignment);
+	Id get_array_type_id(TypeDeclaration& element, Id length_id, bool extended_alignment, bool row_major);
 	Id get_variable_type_id(VariableDeclaration&);
 	Id get_array_length_id(Expression&);
 	/** A declared type, or a struct in the layout of the block being declared. */

@@ -1,4 +1,5 @@
 #include "gl/sl/analysis/reflect.h"
+#include "gl/sl/builtins.h"
 #include "gl/sl/errors.h"
 #include "gl/sl/spirv/spirv_constants.h"
 #include "gl/sl/spirv/spirv_generator.h"
@@ -177,8 +178,15 @@ void SpirVGenerator::visit_constructor(FunctionCall& call, const std::vector<Id>
 	{
 		if(args.size()>1)
 		{
-			if(!constant_expression)
+			/* Plain constant vectors among them have no components to take
+			apart but by specialisation: inside a function, an instruction. */
+			bool vector_arg = false;
+			for(const NodePtr<Expression>& a: call.arguments)
+				if(BasicTypeDeclaration* arg = as_basic_type(a->type))
+					vector_arg |= (arg->kind==BasicTypeDeclaration::VECTOR);
+			if(!constant_expression || (vector_arg && !was_constant && !spec_constant))
 			{
+				constant_expression = false;
 				r_expression_result_id = write_construct(type_id, args.data(), args.size());
 				return;
 			}
@@ -216,7 +224,7 @@ void SpirVGenerator::visit_constructor(FunctionCall& call, const std::vector<Id>
 		instruction, but a global initializer has no place for it. */
 		if(was_constant || !current_function)
 		{
-			std::string name = (source_map && call.source>=0 ? source_map->get_name(call.source) : "<builtin>");
+			std::string name = (source_map && call.source>=0 ? source_map->get_name(call.source) : builtin_source_name);
 			throw invalid_shader_source(Location{ name, call.line },
 				"Conversion of a specialization constant in a global initializer");
 		}

@@ -1,6 +1,7 @@
 #include "gl/sl/transform/location_allocator.h"
 #include <algorithm>
 #include <cstdint>
+#include "gl/sl/analysis/detail/literal_integer.h"
 #include "gl/sl/analysis/reflect.h"
 #include "gl/sl/errors.h"
 #include "gl/sl/stage.h"
@@ -120,7 +121,7 @@ void LocationAllocator::visit(VariableDeclaration& var)
 			return;
 		if(has_layout_qualifier(var.layout.get(), "push_constant"))
 			return;
-		if(!record_binding(var.block_declaration->block_name, var.layout))
+		if(!record_binding(var, var.block_declaration->block_name, var.layout))
 			unbound_blocks.push_back(&var);
 		return;
 	}
@@ -149,18 +150,18 @@ void LocationAllocator::collect_variable(VariableDeclaration& var)
 		if(var.interface=="uniform")
 			uniforms[var.name].location = loc;
 		if(resource)
-			record_binding(var.name, var.layout);
+			record_binding(var, var.name, var.layout);
 	}
 	else if(resource)
 	{
-		if(!record_binding(var.name, var.layout))
+		if(!record_binding(var, var.name, var.layout))
 			unbound_textures.push_back(&var);
 	}
 	else
 		unplaced.push_back(&var);
 }
 
-bool LocationAllocator::record_binding(const std::string& name, NodePtr<Layout>& layout)
+bool LocationAllocator::record_binding(VariableDeclaration& var, const std::string& name, NodePtr<Layout>& layout)
 {
 	int set = get_layout_value(layout.get(), "set", -1);
 	int binding = get_layout_value(layout.get(), "binding", -1);
@@ -183,7 +184,7 @@ bool LocationAllocator::record_binding(const std::string& name, NodePtr<Layout>&
 
 	if(binding>=0)
 	{
-		used_bindings[std::max(set, 0)].insert(binding);
+		mark_used(used_bindings[std::max(set, 0)], binding, get_binding_count(var));
 		uniforms[name].bind_point = binding;
 	}
 	return binding>=0;
@@ -274,18 +275,39 @@ void LocationAllocator::bind(VariableDeclaration& var, NodePtr<Layout>& layout, 
 		return;
 
 	std::set<unsigned>& used = used_bindings[desc_set];
+	// An array's elements take the bindings after its own, which no other may take.
+	const unsigned count = get_binding_count(var);
+	auto is_free = [&used, count](unsigned first){
+		auto i = used.lower_bound(first);
+		return i==used.end() || *i>=first+count;
+	};
+	const unsigned last_start = (range>=count ? range-count : 0);
 	unsigned key = (range ? fold_hash64(name)%range : 0);
 	// Probing would never end in a full or empty range.
-	for(unsigned tries=0; (range==0 || used.count(key)); ++tries)
+	for(unsigned tries=0; (range<count || key>last_start || !is_free(key)); ++tries)
 	{
-		if(range==0 || tries+1>=range)
+		if(range<count || tries+1>=range)
 			throw invalid_shader_source(Location{ source_map->get_name(var.source), var.line }, format("No free binding for '%s'", name));
 		key = (key+1)%range;
 	}
 
 	add_qualifier(layout, "binding", key);
 	uniforms[name].bind_point = key;
-	used.insert(key);
+	mark_used(used, key, count);
+}
+
+unsigned LocationAllocator::get_binding_count(VariableDeclaration& var) const
+{
+	if(var.block_declaration)
+	{
+		std::int64_t n = 1;
+		if(var.array && Detail::get_literal_integer(var.array_size.get(), n) && n>0)
+			return static_cast<unsigned>(std::min<std::int64_t>(n, MAX_LOCATION+1));
+		return 1;
+	}
+	// A sampler or image takes one location per element, as it takes one binding.
+	const int count = get_location_count(var);
+	return (count>0 ? count : 1);
 }
 
 } // namespace SL

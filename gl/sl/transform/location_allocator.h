@@ -60,7 +60,7 @@ private:
 
 	void apply_stage(Stage&);
 	void collect_variable(VariableDeclaration&);
-	bool record_binding(const std::string& name, NodePtr<Layout>&);
+	bool record_binding(VariableDeclaration&, const std::string& name, NodePtr<Layout>&);
 	void allocate_locations(const std::string& interface);
 	/** The first free window at or after the hint; -1 when none fits. */
 	int find_free_window(const std::set<unsigned>& used, bool flat, int hint, int count) const;
@@ -70,6 +70,9 @@ private:
 	/** The locations a declaration of the current stage takes; -1 when they
 	cannot be given. */
 	int get_location_count(VariableDeclaration&) const;
+	/** The bindings a block or resource declaration takes: one per element
+	of an array, from its own binding on. */
+	unsigned get_binding_count(VariableDeclaration&) const;
 	static bool is_image(const VariableDeclaration&);
 };
 

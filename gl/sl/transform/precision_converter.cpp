@@ -13,6 +13,8 @@ void PrecisionConverter::apply(Stage& s)
 		collect_earlier_uniforms();
 	if(is_es())
 		qualify_block_members();
+	if(!earlier_uniforms.empty())
+		qualify_shared_uniforms();
 	stage->content.visit(*this);
 	NodeRemover().apply(*stage, nodes_to_remove);
 }
@@ -33,6 +35,14 @@ void PrecisionConverter::qualify_block_members()
 			if(var->block_declaration && (var->interface=="in" || var->interface=="out") &&
 				var->block_declaration->block_name.compare(0, 3, "gl_"))
 				qualify_members(var->block_declaration);
+}
+
+void PrecisionConverter::qualify_shared_uniforms()
+{
+	for(const NodePtr<Statement>& st: stage->content.body)
+		if(const VariableDeclaration* var = dynamic_cast<const VariableDeclaration*>(st.get()))
+			if(var->interface=="uniform" && earlier_uniforms.count(var->name))
+				qualify_members(var->block_declaration ? var->block_declaration : var->type_declaration);
 }
 
 void PrecisionConverter::qualify_members(TypeDeclaration* type)

@@ -31,6 +31,9 @@ private:
 	those of the structs it holds, but the stages' default precisions differ:
 	what a block between stages holds is highp in every stage. */
 	void qualify_block_members();
+	/** A uniform block or a struct uniform that an earlier stage reads too,
+	with the structs it holds, likewise. */
+	void qualify_shared_uniforms();
 	/** The members of a struct or block, and of the structs they hold. */
 	void qualify_members(TypeDeclaration*);
 	bool is_es() const;

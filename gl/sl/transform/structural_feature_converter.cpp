@@ -1,4 +1,5 @@
 #include "gl/sl/transform/structural_feature_converter.h"
+#include <algorithm>
 #include <iterator>
 #include <string_view>
 #include <unordered_map>
@@ -94,6 +95,8 @@ struct VariableVersion
 	Stage::Type stage;
 	Version es;
 	Version other;
+	/** What the message names, where the variable of other stages is not refused. */
+	const char* what = nullptr;
 };
 
 /* Variables of a stage that needs a later version itself, such as those of
@@ -105,6 +108,10 @@ const VariableVersion variable_versions[] =
 	{ "gl_ClipDistance", Stage::SHARED, NEVER, Version(1, 30) },
 	// Geometry instancing came after geometry stages.
 	{ "gl_InvocationID", Stage::GEOMETRY, Version(3, 20), Version(4, 0) },
+	// GLSL ES has it in a geometry stage only with GL_EXT_geometry_point_size, in tessellation stages with GL_EXT_tessellation_point_size.
+	{ "gl_PointSize", Stage::GEOMETRY, NEVER, Version(1, 50), "gl_PointSize in a geometry stage" },
+	{ "gl_PointSize", Stage::TESS_CONTROL, NEVER, Version(4, 0), "gl_PointSize in a tess_control stage" },
+	{ "gl_PointSize", Stage::TESS_EVAL, NEVER, Version(4, 0), "gl_PointSize in a tess_eval stage" },
 	{ "gl_PointCoord", Stage::FRAGMENT, Version(1, 0), Version(1, 20) },
 	{ "gl_PrimitiveID", Stage::FRAGMENT, Version(3, 20), Version(1, 50) },
 	{ "gl_SampleID", Stage::FRAGMENT, Version(3, 20), Version(4, 0) },
@@ -336,13 +343,16 @@ bool StructuralFeatureConverter::check_interface_type(const VariableDeclaration&
 		/* GLSL ES passes no loose struct holding an array between stages, nor
 		one holding a struct into a stage or out of a vertex stage, nor arrays of
 		structs between vertex and fragment stages, where no array is implied
-		per vertex; a block member may be any of them. */
+		per vertex; a block member may be any of them.  An input the compiler
+		made is refused at the output it reads. */
 		if(need(what, Version(3, 0), Version(1, 50)) && is_es() && !block)
 		{
 			bool vertex_fragment = (interface=="in" ? stage->type==Stage::FRAGMENT : stage->type==Stage::VERTEX);
+			const VariableDeclaration* reader = (interface=="out" ? var.linked_declaration : nullptr);
+			bool made_reader = (reader && !reader->source && !reader->redeclared_source);
 			if(Detail::holds_array(type))
 				need(what+" holding an array", NEVER, NEVER);
-			else if(holds_struct(*strct) && (interface=="in" || stage->type==Stage::VERTEX))
+			else if(holds_struct(*strct) && (interface=="in" || stage->type==Stage::VERTEX || made_reader))
 				need(what+" holding a struct", NEVER, NEVER);
 			else if(vertex_fragment && is_array(var.type_declaration))
 				need(format("%s array %s of type %s", (interface=="in" ? "input" : "output"), var.name, strct->name), NEVER, NEVER);
@@ -452,7 +462,18 @@ void StructuralFeatureConverter::convert_interface_block(VariableDeclaration& va
 	StructDeclaration& strct = *var.block_declaration;
 	for(NodePtr<Statement>& s: strct.members.body)
 		if(VariableDeclaration* member = dynamic_cast<VariableDeclaration*>(s.get()))
+		{
 			member->interface = var.interface;
+			// A loose uniform has no memory layout; the API hands its matrices over column after column.
+			if(member->layout)
+			{
+				std::vector<Layout::Qualifier>& qualifiers = member->layout->qualifiers;
+				qualifiers.erase(std::remove_if(qualifiers.begin(), qualifiers.end(), [](const Layout::Qualifier& q){
+					return q.name=="row_major" || q.name=="column_major"; }), qualifiers.end());
+				if(qualifiers.empty())
+					member->layout = nullptr;
+			}
+		}
 	strct.members.variables.clear();
 	stage->content.body.splice(insert_point, strct.members.body);
 	nodes_to_remove.insert(&var);
@@ -635,7 +656,7 @@ void StructuralFeatureConverter::check_builtin_variable(const std::string& name,
 		return;
 	for(const VariableVersion& v: variable_versions)
 		if(name==v.name && (v.stage==Stage::SHARED || v.stage==stage->type))
-			require(name, v.es, v.other, nullptr, (node.source>0 ? &node : nullptr));
+			require((v.what ? v.what : name), v.es, v.other, nullptr, (node.source>0 ? &node : nullptr));
 }
 
 void StructuralFeatureConverter::check_operator(const Expression& expr)

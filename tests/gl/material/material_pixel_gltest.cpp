@@ -140,3 +140,29 @@ TEST_F(MaterialPixelTest, BasicMaterialUnderOneDirectionalLight)
 	std::snprintf(expr, sizeof(expr), formula.c_str(), "-1.0");
 	expect_near(python_rgb(expr), draw(t, &lighting), 2);
 }
+
+// Each element of a sampler array takes its texture from a technique's line of its name, and an
+// inheriting technique's texture line replaces one element by its slot.
+TEST_F(MaterialPixelTest, TechniqueTexturesReachEachElementOfASamplerArray)
+{
+	const unsigned char texels[4][4] = { { 200, 0, 0, 255 }, { 0, 150, 0, 255 }, { 0, 0, 100, 255 }, { 0, 90, 0, 255 } };
+	const char* names[4] = { "a.tex", "b.tex", "c.tex", "d.tex" };
+	for(unsigned i=0; i<4; ++i)
+	{
+		auto texture = std::make_unique<Texture2D>();
+		texture->storage(RGBA8, 1, 1, 1);
+		texture->image(0, texels[i], sizeof(texels[i]));
+		res.add(names[i], std::move(texture));
+	}
+	res.add_file("arrays.glsl",
+		"uniform sampler2D tex[3];\n"
+		"#pragma QOR stage(vertex)\nlayout(location=0) in vec3 vertex;\nvoid main() { gl_Position = vec4(vertex, 1.0); }\n"
+		"#pragma QOR stage(fragment)\nlayout(location=0) out vec4 frag_color;\n"
+		"void main() { vec2 c = vec2(0.5); frag_color = vec4(texture(tex[0], c).r, texture(tex[1], c).g, texture(tex[2], c).b, 1.0); }\n");
+	res.add_file("parent.tech", "method \"\" {\n  shader \"arrays.glsl.shader\";\n  texture \"tex\" { texture \"a.tex\"; };\n"
+		"  texture \"tex[1]\" { texture \"b.tex\"; slot \"second\"; };\n  texture \"tex[2]\" { texture \"c.tex\"; };\n};\n");
+	res.add_file("child.tech", "inherit \"parent.tech\" { texture \"second\" \"d.tex\"; };\n");
+
+	EXPECT_EQ((Rgb{ 200, 150, 100 }), draw(res.get<Technique>("parent.tech")));
+	EXPECT_EQ((Rgb{ 200, 90, 100 }), draw(res.get<Technique>("child.tech")));
+}

@@ -6,10 +6,14 @@
 #include <vector>
 #include <gtest/gtest.h>
 #include "core/exceptions.h"
+#include "core/format.h"
 #include "gl/backends/opengl/gl_api.h"
 #include "gl/error.h"
+#include "gl/extensions/arb_gl_spirv.h"
 #include "gl/extensions/arb_uniform_buffer_object.h"
 #include "gl/material/program_data.h"
+#include "gl/pipeline/glsl_module.h"
+#include "gl/pipeline/spirv_module.h"
 #include "tests/gl/error_text.h"
 #include "tests/gl/fake_driver.h"
 #include "tests/gl/pipeline/glsl_program.h"
@@ -450,4 +454,61 @@ TEST_F(ProgramDataTest, QuadTakesItsColourFromABlock)
 	data.apply(program, state, 0);
 	draw(*quad);
 	EXPECT_EQ((QorTest::Pixel{ 51, 102, 153, 255 }), read_pixel(8, 8));
+}
+
+// Row-major matrices are stored row after row, so the values, given column
+// after column, land transposed, and the members after them where the
+// block's rule puts them; the same on our GLSL and our SPIR-V.
+TEST_F(ProgramDataTest, RowMajorMembersLandOnBothRoads)
+{
+	const char source[] = R"(#pragma QOR stage(vertex)
+layout(location=0) in vec3 vertex;
+void main() { gl_Position = vec4(vertex, 1.0); }
+#pragma QOR stage(fragment)
+layout(std140, binding=4) uniform Surface { float pad; layout(row_major) mat3x2 r; layout(row_major) mat2x3 q[2]; vec4 after; layout(row_major) mat4x2 tail; };
+out vec4 color;
+void main() { color = vec4(r[2].y, r[1].x+pad, q[1][1].z, after.y+tail[3].y); }
+)";
+	GlslModule glsl;
+	glsl.set_source(source);
+	SpirVModule spirv;
+	if(GL_ARB_gl_spirv)
+		spirv.set_source(source);
+	const Module* modules[] = { &glsl, (GL_ARB_gl_spirv ? &spirv : nullptr) };
+	make_target(FrameFormat(COLOR_ATTACHMENT));
+	auto quad = QorTest::make_quad(-1.0f, -1.0f, 1.0f, 1.0f);
+	// The SPIR-V road reads from our decorations what the driver reports on the GLSL road.
+	string driver_layout;
+	for(const Module* module: modules)
+	{
+		if(!module)
+			continue;
+		SCOPED_TRACE(module==&glsl ? "GLSL" : "SPIR-V");
+		Program program(*module, { });
+		string layout;
+		for(const char* name: { "pad", "r", "q", "after", "tail" })
+		{
+			const ReflectData::UniformInfo& u = program.get_uniform_info(Tag(name));
+			layout += Qor::format("%s offset %d array stride %d matrix stride %d%s size %d\n", name, u.offset,
+				(u.array_size>1 ? u.array_stride : 0), u.matrix_stride, (u.row_major ? " row-major" : ""), u.block->data_size);
+		}
+		if(module==&glsl)
+			driver_layout = layout;
+		else
+			EXPECT_EQ(driver_layout, layout);
+
+		ProgramData data;
+		data.uniform(Tag("pad"), 0.0f);
+		const float r[6] = { 0.1f, 0.9f, 0.4f, 0.3f, 0.7f, 0.6f };
+		data.uniform_matrix3x2(Tag("r"), r);
+		const float q[12] = { 0.05f, 0.15f, 0.25f, 0.35f, 0.45f, 0.55f, 0.65f, 0.75f, 0.85f, 0.95f, 0.5f, 0.2f };
+		data.uniform_matrix2x3_array(Tag("q"), 2, q);
+		data.uniform(Tag("after"), 0.3f, 0.8f, 0.9f, 1.0f);
+		const float tail[8] = { 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.0f };
+		data.uniform_matrix4x2(Tag("tail"), tail);
+		state.set_shader_program(&program);
+		data.apply(program, state, 0);
+		draw(*quad);
+		EXPECT_EQ((QorTest::Pixel{ 153, 102, 51, 204 }), read_pixel(8, 8));
+	}
 }

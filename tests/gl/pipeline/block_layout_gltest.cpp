@@ -12,6 +12,7 @@
 #include "gl/resources/resources.h"
 #include "gl/sl/analysis/reflect.h"
 #include "gl/sl/compiler.h"
+#include "gl/sl/syntax_utils.h"
 #include "tests/gl/gl_device_test.h"
 #include "tests/gl/pipeline/compiler_program.h"
 #include "tests/gl/sl/compiler_test_peer.h"
@@ -49,9 +50,9 @@ unsigned round_up(unsigned value, unsigned alignment)
 	return (value+alignment-1)/alignment*alignment;
 }
 
-unsigned measure(SL::Node& node, unsigned* alignment = nullptr)
+unsigned measure(SL::Node& node, unsigned* alignment = nullptr, bool row_major = false)
 {
-	MemoryRequirementsCalculator calc(MemoryRequirementsCalculator::STD140);
+	MemoryRequirementsCalculator calc(MemoryRequirementsCalculator::STD140, row_major);
 	node.visit(calc);
 	if(alignment)
 		*alignment = calc.alignment;
@@ -72,13 +73,14 @@ void place_members(SL::StructDeclaration& strct, const string& prefix, unsigned 
 		end = offset+size;
 
 		SL::TypeDeclaration* type = member.type_declaration;
+		const bool row_major = SL::has_layout_qualifier(member.layout.get(), "row_major");
 		unsigned stride = 0;
 		unsigned count = 1;
 		if(member.array)
 		{
 			// Measured before rounding: the element's alignment is known only afterwards.
 			unsigned element_alignment = 1;
-			unsigned element_size = measure(*type, &element_alignment);
+			unsigned element_size = measure(*type, &element_alignment, row_major);
 			stride = round_up(element_size, element_alignment);
 			count = (stride ? size/stride : 0);
 			auto* array = dynamic_cast<SL::BasicTypeDeclaration*>(type);
@@ -99,7 +101,7 @@ void place_members(SL::StructDeclaration& strct, const string& prefix, unsigned 
 		entry.array_stride = stride;
 		auto* basic = dynamic_cast<SL::BasicTypeDeclaration*>(type);
 		if(basic && basic->kind==SL::BasicTypeDeclaration::MATRIX)
-			entry.matrix_stride = measure(*basic)/(basic->size&0xFFFF);
+			entry.matrix_stride = measure(*basic, nullptr, row_major)/(row_major ? basic->size>>16 : basic->size&0xFFFF);
 	}
 }
 
@@ -152,6 +154,12 @@ TEST_F(BlockLayoutTest, BuiltinStd140BlocksMatchTheCalculator)
 		"layout(std140) uniform Matrices { P p; float after; };\n"
 		"void main() { gl_Position = vec4(p.f+p.a[1].y+p.b[2].z+p.v.x+p.c[3].w+p.d[1].z+after); }\n"
 		"#pragma QOR stage(fragment)\nout vec4 color;\nvoid main() { color = vec4(1.0); }\n";
+	// Row-major matrices take a vec4 per row, arrays of them included.
+	const char* row_major = "#pragma QOR stage(vertex)\n"
+		"layout(std140) uniform RowMajor { float a; layout(row_major) mat3x2 r; layout(row_major) mat2x3 q[2]; vec4 after;"
+		" layout(row_major) mat4x3 s; layout(row_major) mat2x4 t; float last; };\n"
+		"void main() { gl_Position = vec4(a+r[2].y+q[1][1].z+after.x+s[3].z+t[1].w+last); }\n"
+		"#pragma QOR stage(fragment)\nout vec4 color;\nvoid main() { color = vec4(1.0); }\n";
 	const Row rows[] =
 	{
 		{ "phong.glsl", "Lighting", { }, nullptr },
@@ -159,6 +167,7 @@ TEST_F(BlockLayoutTest, BuiltinStd140BlocksMatchTheCalculator)
 		{ "phong.glsl", "BasicMaterial", { }, nullptr },
 		{ "splat.glsl", "SplatMaterial", { }, nullptr },
 		{ "matrices.glsl", "Matrices", { }, matrices },
+		{ "row_major.glsl", "RowMajor", { }, row_major },
 	};
 	for(const Row& r: rows)
 	{

@@ -100,7 +100,7 @@ template<std::size_t N, std::size_t M>
 void check_versions_with_glslang(Stage::Type stage, const std::string& module_head, const std::string& body,
 	const std::string& module_tail, const VersionRow (&rows)[N], const TargetHeader (&targets)[M])
 {
-	const char* suffix = (stage==Stage::VERTEX ? ".vert" : ".frag");
+	const char* suffix = (stage==Stage::VERTEX ? ".vert" : stage==Stage::GEOMETRY ? ".geom" : ".frag");
 	// glslangValidator is slow to start: the module's own text for every target at once.
 	std::vector<std::future<GlslangResult>> own_runs;
 	for(const auto& row: rows)
@@ -312,6 +312,10 @@ TEST(CompilerOutput, TargetMapsAndTheBindingMerge)
 	}
 }
 
+// A vertex stage that writes its point size, and the start of a geometry stage's main.
+#define POINT_SIZE_STAGES "#pragma QOR stage(vertex)\nvoid main() { gl_Position = vec4(0.0); gl_PointSize = 2.0; }\n" \
+	"#pragma QOR stage(geometry)\nlayout(points) in;\nlayout(points, max_vertices=1) out;\nvoid main()\n{\n"
+
 TEST(CompilerOutput, ConverterErrorsFailTheCompile)
 {
 	const char per_vertex_text[] = "#pragma QOR stage(vertex)\nout gl_PerVertex\n{\n\tvec4 gl_Position;\n\tfloat gl_ClipDistance[2];\n};\n"
@@ -373,6 +377,18 @@ TEST(CompilerOutput, ConverterErrorsFailTheCompile)
 			"void main() { gl_Position = vec4(0.0); s[0] = S(vec2(1.0), 0.5); s[1] = S(vec2(0.0), 1.0); }\n"
 			"#pragma QOR stage(fragment)\nout vec4 c;\nvoid main() { c = vec4(s[1].a, s[0].b, 1.0); }\n",
 			"<string>:3: output array s of type S is not supported by GLSL ES" },
+		// An input the compiler makes for a later stage is refused at the output it reads.
+		{ OPENGL_ES, Version(3, 2), "struct T { float a; };\nstruct S { T t; float b; };\n#pragma QOR stage(vertex)\n"
+			"void main() { gl_Position = vec4(0.0); }\n#pragma QOR stage(geometry)\nlayout(points) in;\nlayout(points, max_vertices=1) out;\n"
+			"out S s;\nvoid main() { gl_Position = gl_in[0].gl_Position; s.t.a = 1.0; s.b = 0.5; EmitVertex(); }\n"
+			"#pragma QOR stage(fragment)\nout vec4 c;\nvoid main() { c = vec4(s.t.a, s.b, 0.0, 1.0); }\n",
+			"<string>:8: output s of type S holding a struct is not supported by GLSL ES" },
+		{ OPENGL_ES, Version(3, 2), "struct T { float a; };\nstruct S { T t; float b; };\n#pragma QOR stage(vertex)\n"
+			"void main() { gl_Position = vec4(0.0); }\n#pragma QOR stage(tess_control)\nlayout(vertices=3) out;\n"
+			"void main() { gl_out[gl_InvocationID].gl_Position = gl_in[gl_InvocationID].gl_Position; gl_TessLevelOuter[0] = 1.0; }\n"
+			"#pragma QOR stage(tess_eval)\nlayout(triangles) in;\nvoid main()\n{\n\tgl_Position = gl_in[0].gl_Position;\n"
+			"\tout S s = S(T(1.0), 0.5);\n}\n#pragma QOR stage(fragment)\nout vec4 c;\nvoid main() { c = vec4(s.t.a, s.b, 0.0, 1.0); }\n",
+			"<string>:13: output s of type S holding a struct is not supported by GLSL ES" },
 		// Between later stages only the input is refused.
 		{ OPENGL_ES, Version(3, 2), "struct T { float a; };\nstruct S { T t; float b; };\n#pragma QOR stage(vertex)\n"
 			"void main() { gl_Position = vec4(0.0); }\n#pragma QOR stage(tess_control)\nlayout(vertices=1) out;\nout S s[];\n"
@@ -439,7 +455,18 @@ TEST(CompilerOutput, ConverterErrorsFailTheCompile)
 			"<string>:1: Interface block instances require GLSL 3.00\n<string>:1: Layout qualifiers require GLSL 3.00" },
 		{ OPENGL, Version(3, 3), "#pragma QOR stage(vertex)\nvoid main() { gl_Position = vec4(0.0); }\n#pragma QOR stage(geometry)\n"
 			"layout(points) in;\nlayout(points, max_vertices=1) out;\nvoid main()\n{\n\tgl_Position = vec4(float(gl_InvocationID));\n\tEmitVertex();\n}\n",
-			"<string>:8: gl_InvocationID requires GLSL 4.00" }
+			"<string>:8: gl_InvocationID requires GLSL 4.00" },
+		// GLSL ES has the geometry stage's gl_PointSize only with an extension; the vertex stage's is kept.
+		{ OPENGL_ES, Version(3, 2), POINT_SIZE_STAGES "\tgl_Position = gl_in[0].gl_Position;\n\tgl_PointSize = 2.0;\n\tEmitVertex();\n}\n",
+			"<string>:9: gl_PointSize in a geometry stage is not supported by GLSL ES" },
+		{ OPENGL_ES, Version(3, 2), POINT_SIZE_STAGES "\tgl_Position = gl_in[0].gl_Position*gl_in[0].gl_PointSize;\n\tEmitVertex();\n}\n",
+			"<string>:8: gl_PointSize in a geometry stage is not supported by GLSL ES" },
+		{ OPENGL_ES, Version(3, 2), "#pragma QOR stage(vertex)\nvoid main() { gl_Position = vec4(0.0); }\n#pragma QOR stage(tess_control)\n"
+			"layout(vertices=3) out;\nvoid main()\n{\n\tgl_out[gl_InvocationID].gl_Position = gl_in[gl_InvocationID].gl_Position;\n"
+			"\tgl_out[gl_InvocationID].gl_PointSize = 2.0;\n\tgl_TessLevelOuter[0] = 1.0;\n}\n#pragma QOR stage(tess_eval)\n"
+			"layout(triangles) in;\nvoid main()\n{\n\tgl_Position = gl_in[0].gl_Position;\n\tgl_PointSize = 2.0;\n}\n",
+			"<string>:8: gl_PointSize in a tess_control stage is not supported by GLSL ES\n"
+			"<string>:16: gl_PointSize in a tess_eval stage is not supported by GLSL ES" }
 	};
 	for(const Row& row: rows)
 	{
@@ -515,6 +542,49 @@ TEST(CompilerOutput, FragmentVariablesAgreeWithGlslang)
 	// The module's stage writes its colour, so that the statement stays.
 	check_versions_with_glslang(Stage::FRAGMENT, "out vec4 c;\n", "void main()\n{\n\tfloat x = 0.5;\n\t%s\n%s}\n",
 		"\tc = vec4(x);\n", rows, targets);
+}
+
+// A geometry stage's built-in variables, some of which GLSL ES has only with extensions.
+TEST(CompilerOutput, GeometryVariablesAgreeWithGlslang)
+{
+	const VersionRow rows[] =
+	{
+		{ "gl_PointSize = 2.0;", "gl_PointSize in a geometry stage", nullptr, "1.50" },
+		{ "x = gl_in[0].gl_PointSize;", "gl_PointSize in a geometry stage", nullptr, "1.50" },
+		{ "x = float(gl_InvocationID);", "gl_InvocationID", "3.20", "4.00" }
+	};
+	const char layouts[] = "layout(points) in;\nlayout(points, max_vertices=1) out;\n";
+	const TargetHeader targets[] =
+	{
+		{ OPENGL, Version(3, 2), "#version 150\nlayout(points) in;\nlayout(points, max_vertices=1) out;\n" },
+		{ OPENGL, Version(4, 0), "#version 400\nlayout(points) in;\nlayout(points, max_vertices=1) out;\n" },
+		{ OPENGL_ES, Version(3, 2), "#version 320 es\nlayout(points) in;\nlayout(points, max_vertices=1) out;\n" }
+	};
+	check_versions_with_glslang(Stage::GEOMETRY, layouts, "void main()\n{\n\tfloat x = 0.5;\n\t%s\n\tgl_Position = vec4(x);\n%s}\n",
+		"\tEmitVertex();\n", rows, targets);
+}
+
+/* The structs of uniforms that two stages read, in a block or loose, nested
+too, have one precision in both stages, which GLSL ES defaults differently. */
+TEST(CompilerOutput, SharedUniformStructsHaveOnePrecision)
+{
+	const char text[] = "struct Gain { float scale; int steps; };\nstruct Tone { vec4 tint; Gain gain; };\n"
+		"uniform Params { Tone tone; };\nuniform Tone loose;\n#pragma QOR stage(vertex)\nlayout(location=0) in vec2 position;\n"
+		"void main() { gl_Position = vec4(position, tone.gain.scale, loose.gain.scale*float(loose.gain.steps)); }\n"
+		"#pragma QOR stage(fragment)\nlayout(location=0) out vec4 frag_color;\nvoid main() { frag_color = tone.tint*loose.tint; }\n";
+	for(Version version: { Version(2, 0), Version(3, 0), Version(3, 2) })
+	{
+		SCOPED_TRACE(format("ES %d.%d", version.major, version.minor));
+		Compiler compiler(Features::from_api_version(OPENGL_ES, version));
+		compiler.set_source(text, "<string>");
+		compiler.compile(Compiler::PROGRAM);
+		std::string fragment = compiler.get_stage_glsl(Stage::FRAGMENT);
+		for(const char* member: { "highp vec4 tint;", "highp float scale;", "highp int steps;" })
+			EXPECT_NE(std::string::npos, fragment.find(member)) << member << '\n' << fragment;
+		std::vector<ShaderFile> files = { { ".vert", compiler.get_stage_glsl(Stage::VERTEX) }, { ".frag", fragment } };
+		GlslangResult result = run_glslang(files);
+		EXPECT_EQ(0, result.status) << result.log << files[0].text << '\n' << fragment;
+	}
 }
 
 // GLSL for OpenGL has no specialisation constants: unspecialised, they are the constants they are declared as.

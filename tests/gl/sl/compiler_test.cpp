@@ -136,7 +136,7 @@ TEST(Compiler, DiagnosticsAreSortedAndFormatted)
 
 	EXPECT_FALSE(CompilerTestPeer::check_errors(compiler, vertex));
 	EXPECT_TRUE(CompilerTestPeer::check_errors(compiler, fragment));
-	EXPECT_EQ(":5: builtin\nlib:3: second\n<main>:2: earlier line\n<main>:9: first\n<generated>:7: generated",
+	EXPECT_EQ("<builtin>:5: builtin\nlib:3: second\n<main>:2: earlier line\n<main>:9: first\n<generated>:7: generated",
 		CompilerTestPeer::format_diagnostics(compiler));
 	EXPECT_EQ(-2, vertex.diagnostics.front().source);
 }

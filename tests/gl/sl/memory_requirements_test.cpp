@@ -12,8 +12,9 @@ using namespace Qor::GL::SL;
 namespace {
 
 const char inner_struct[] = "struct Inner { vec3 a; float b; mat2 m; };\n";
-const char members[] = "{ vec3 v; mat2 m2; mat3 m3; mat4x3 m43; float f4[4]; vec2 v23[3]; Inner inner; Inner inners[2]; mat3x2 m32; float last; }";
-const char* const member_names[] = { "v", "m2", "m3", "m43", "f4", "v23", "inner", "inners", "m32", "last" };
+const char members[] = "{ vec3 v; mat2 m2; mat3 m3; mat4x3 m43; float f4[4]; vec2 v23[3]; Inner inner; Inner inners[2]; mat3x2 m32; "
+	"layout(row_major) mat3x2 r32; float r1; layout(row_major) mat2x4 r24; layout(row_major) mat4x3 r43; float last; }";
+const char* const member_names[] = { "v", "m2", "m3", "m43", "f4", "v23", "inner", "inners", "m32", "r32", "r1", "r24", "r43", "last" };
 const char* const inner_names[] = { "a", "b", "m" };
 
 /** Offset, array stride (0 when none) by member name, and the block size. */
@@ -98,7 +99,7 @@ TEST(MemoryRequirements, BlockLayoutsAgreeWithGlslang)
 		for(const char* name: member_names)
 			uses += format(" + float(u.%s%s)", name,
 				std::string(name)=="inner" ? ".a.x + u.inner.b + u.inner.m[0].x" : std::string(name)=="inners" ? "[1].a.x" :
-				std::string(name).compare(0, 1, "m")==0 ? "[0].x" : std::string(name)=="f4" ? "[3]" : std::string(name)=="last" ? "" : "[0].x");
+				std::string(name).compare(0, 1, "m")==0 ? "[0].x" : std::string(name)=="f4" ? "[3]" : std::string(name)=="last" || std::string(name)=="r1" ? "" : "[0].x");
 		BlockLayout expected = glslang_layouts(format("#version 450\n%s%s U %s u;\nout vec4 o;\nvoid main() { o = vec4(0.0%s); }\n",
 			inner_struct, row.glsl, members, uses))["U"];
 		ASSERT_EQ(std::size(member_names)+std::size(inner_names), expected.members.size());

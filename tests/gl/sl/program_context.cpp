@@ -55,6 +55,7 @@ struct Api
 	PFNGLUNIFORM1IPROC Uniform1i;
 	PFNGLUNIFORM1FPROC Uniform1f;
 	PFNGLUNIFORM4FVPROC Uniform4fv;
+	PFNGLUNIFORMMATRIX2X3FVPROC UniformMatrix2x3fv;
 	PFNGLGENBUFFERSPROC GenBuffers;
 	PFNGLBINDBUFFERPROC BindBuffer;
 	PFNGLBUFFERDATAPROC BufferData;
@@ -123,6 +124,7 @@ void load_api(Api& gl, bool vertex_arrays, bool frag_data, bool uniform_blocks, 
 	load(gl.Uniform1i, "glUniform1i");
 	load(gl.Uniform1f, "glUniform1f");
 	load(gl.Uniform4fv, "glUniform4fv");
+	load(gl.UniformMatrix2x3fv, "glUniformMatrix2x3fv");
 	load(gl.GenBuffers, "glGenBuffers");
 	load(gl.BindBuffer, "glBindBuffer");
 	load(gl.BufferData, "glBufferData");
@@ -319,12 +321,18 @@ void ProgramContext::Private::set_up_block(const ProgramSource& source, const Pr
 	{
 		gl.Uniform4fv(gl.GetUniformLocation(program, d.vec4_member.c_str()), 1, d.block_vec4);
 		gl.Uniform1f(gl.GetUniformLocation(program, d.float_member.c_str()), d.block_float);
+		// As the engine sets a loose matrix: column after column, not transposed.
+		if(!d.matrix_member.empty())
+			gl.UniformMatrix2x3fv(gl.GetUniformLocation(program, d.matrix_member.c_str()), 1, GL_FALSE, d.block_matrix);
 		return;
 	}
 	if(!gl.BindBufferBase)
 		return;
-	// std140: the vec4 at 0, the float at 16.
-	float data[8] = { d.block_vec4[0], d.block_vec4[1], d.block_vec4[2], d.block_vec4[3], d.block_float, 0, 0, 0 };
+	// std140: the vec4 at 0, the float at 16, the row-major matrix's three rows from 32 on.
+	float data[20] = { d.block_vec4[0], d.block_vec4[1], d.block_vec4[2], d.block_vec4[3], d.block_float };
+	for(unsigned r=0; r<3; ++r)
+		for(unsigned c=0; c<2; ++c)
+			data[8+r*4+c] = d.block_matrix[c*3+r];
 	gl.BindBuffer(GL_UNIFORM_BUFFER, buffer);
 	gl.BufferData(GL_UNIFORM_BUFFER, sizeof(data), data, GL_STATIC_DRAW);
 	gl.BindBufferBase(GL_UNIFORM_BUFFER, d.block_binding, buffer);

@@ -30,7 +30,7 @@ struct ProgramSource
 
 /** Triangles of two attributes, a vec2 position at location 0 and a vec4
 colour at location 1, drawn with one float uniform, one 1x1 texture and
-one uniform block of a vec4 and a float. */
+one uniform block of a vec4, a float and a matrix. */
 struct ProgramDraw
 {
 	std::vector<float> positions;
@@ -49,6 +49,9 @@ struct ProgramDraw
 	std::string float_member;
 	float block_vec4[4] = { };
 	float block_float = 0.0f;
+	/** A row-major mat2x3 after the float, its values column after column. */
+	std::string matrix_member;
+	float block_matrix[6] = { };
 };
 
 /**

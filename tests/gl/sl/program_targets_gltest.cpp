@@ -106,6 +106,11 @@ bool es_without_struct_values(const Target& t)
 	return t.api==OPENGL_ES && !has_struct_values(t);
 }
 
+bool es_without_non_square_matrices(const Target& t)
+{
+	return t.api==OPENGL_ES && t.version.major<3;
+}
+
 bool es_with_struct_values(const Target& t)
 {
 	return t.api==OPENGL_ES && has_struct_values(t);
@@ -154,6 +159,11 @@ struct ModuleCase
 	std::vector<Substitution> without_struct_values = { };
 	/** What the module has that targets lack, refused in their place. */
 	std::vector<Refusal> refusals = { };
+	/** The names the block's values are set by where they are loose uniforms. */
+	const char* vec4_member = "tint";
+	const char* float_member = "scale";
+	/** The values are members of a loose struct, which SPIR-V sets by no name. */
+	bool loose_struct = false;
 };
 
 // Two quads: the left half of the pbuffer, then the right.
@@ -189,6 +199,9 @@ const std::vector<float> block_colours = concatenate(repeat({ 0.2f, 0.6f, 1.0f, 
 
 #define BLOCK_VERTEX "\n#pragma QOR stage(vertex)\nlayout(location=0) in vec2 position;\nlayout(location=1) in vec4 colour;\n"
 #define BLOCK_FRAGMENT "#pragma QOR stage(fragment)\nlayout(location=0) out vec4 frag_color;\n"
+// Stages that read the struct uniform 'tone', each a member of its own.
+#define UNIFORM_TONE_STAGES BLOCK_VERTEX "void main() { gl_Position = vec4(position, 0.0, 1.0); out vec4 shade = colour*tone.gain.scale; }\n" \
+	BLOCK_FRAGMENT "void main() { frag_color = shade*tone.tint; }\n"
 
 // The vertex stage's block of most cases, written by the stage, and the colour the fragment stage makes of it.
 #define VS_WRITTEN "void main() { gl_Position = vec4(position, 0.0, 1.0); vs.tint = colour; vs.k = colour.g*0.55; }\n"
@@ -232,6 +245,29 @@ layout(location=0) out vec4 frag_color;
 void main() { frag_color = shade*tint; }
 )", false, false, halves, concatenate(repeat({ 1.0f, 1.0f, 1.0f, 1.0f }, 6), repeat({ 0.25f, 0.5f, 1.0f, 0.75f }, 6)),
 		{ 153, 61, 31, 153 }, { 38, 31, 31, 115 } },
+
+	/* A row-major matrix in the block; where the block is plain uniforms,
+	one without a memory layout, which the API fills column after column. */
+	{ "RowMajorBlockMember", "\nlayout(binding=2) uniform Params { vec4 tint; float scale; layout(row_major) mat2x3 turn; };"
+		BLOCK_VERTEX "void main() { gl_Position = vec4(position, 0.0, 1.0); out vec4 shade = colour*scale; }\n"
+		BLOCK_FRAGMENT "void main() { frag_color = shade*tint+vec4(turn[1], turn[0].y); }\n", false, false, halves, concatenate(repeat({ 1.0f, 1.0f, 1.0f, 1.0f }, 6), repeat({ 0.25f, 0.5f, 1.0f, 0.75f }, 6)),
+		{ 255, 87, 107, 204 }, { 140, 56, 107, 166 }, false, { }, { { es_without_non_square_matrices,
+			"layout(binding=2) uniform Params", "mat2x3 requires GLSL 3.00" } } },
+	/* Structs of a uniform block and of a loose uniform that both stages read,
+	which GLSL ES gives different default precisions; the target without
+	blocks has the block's struct loose. */
+	{ "UniformBlockOfNestedStructs", R"(
+struct Gain { float scale; };
+struct Tone { vec4 tint; Gain gain; };
+layout(binding=2) uniform Params { Tone tone; };
+)" UNIFORM_TONE_STAGES, false, false, halves, concatenate(repeat({ 1.0f, 1.0f, 1.0f, 1.0f }, 6), repeat({ 0.25f, 0.5f, 1.0f, 0.75f }, 6)),
+		{ 153, 61, 31, 153 }, { 38, 31, 31, 115 }, false, { }, { }, "tone.tint", "tone.gain.scale" },
+	{ "LooseUniformOfNestedStructs", R"(
+struct Gain { float scale; };
+struct Tone { vec4 tint; Gain gain; };
+uniform Tone tone;
+)" UNIFORM_TONE_STAGES, false, false, halves, concatenate(repeat({ 1.0f, 1.0f, 1.0f, 1.0f }, 6), repeat({ 0.25f, 0.5f, 1.0f, 0.75f }, 6)),
+		{ 153, 61, 31, 153 }, { 38, 31, 31, 115 }, false, { }, { }, "tone.tint", "tone.gain.scale", true },
 
 	// The geometry stage draws each triangle again to the right, at a quarter of its colour.
 	{ "GeometryCopiesTriangles", R"(
@@ -625,6 +661,31 @@ void main() { gl_Position = vec4(position, 0.0, 1.0); ramp.steps[0] = colour.rg;
 			{ es_without_struct_values, "out Ramp", "output ramp of type Ramp requires GLSL 3.00" },
 			{ es_with_struct_values, "out Ramp", "output ramp of type Ramp holding an array is not supported by GLSL ES" } } },
 
+	// GLSL ES takes no struct holding a struct into a stage, also where the fragment stage reads it undeclared.
+	{ "GeometryStructOfStructReadUndeclared", R"(
+struct Level { float a; };
+struct Tone { vec3 rgb; Level level; };
+)" BLOCK_VERTEX R"(out vec4 tint;
+void main() { gl_Position = vec4(position, 0.0, 1.0); tint = colour; }
+#pragma QOR stage(geometry)
+layout(triangles) in;
+layout(triangle_strip, max_vertices=3) out;
+in vec4 tint[];
+out Tone tone;
+void main()
+{
+	for(int i=0; i<3; ++i)
+	{
+		gl_Position = gl_in[i].gl_Position;
+		tone = Tone(tint[i].rgb, Level(tint[i].a*0.6));
+		EmitVertex();
+	}
+	EndPrimitive();
+}
+)" BLOCK_FRAGMENT "void main() { frag_color = vec4(tone.rgb, tone.level.a); }\n",
+		true, false, halves, block_colours, { 51, 153, 255, 153 }, { 255, 102, 153, 153 }, false, { },
+		{ { es_with_block_values, "out Tone", "output tone of type Tone holding a struct is not supported by GLSL ES" } } },
+
 	// Blocks into a geometry stage and out of it, declared and passed on.
 	{ "GeometryBlocksInAndOut", BLOCK_VERTEX R"(out VS { vec4 tint; } vs;
 void main() { gl_Position = vec4(position, 0.0, 1.0); vs.tint = colour; }
@@ -718,6 +779,8 @@ const char* get_missing(const Target& target, const ModuleCase& m)
 		return "no tessellation stages";
 	if(m.integer_values && !has_integer_values(target))
 		return "no integer values between stages";
+	if(m.loose_struct && target.spirv)
+		return "no names for the members of a loose struct";
 	return nullptr;
 }
 
@@ -912,11 +975,14 @@ TEST_P(ProgramTargetTest, ModulesLinkAndDrawTheirPixels)
 		std::copy(texel, texel+4, draw.texel);
 		draw.block_name = "Params";
 		draw.block_binding = 2;
-		draw.vec4_member = "tint";
-		draw.float_member = "scale";
+		draw.vec4_member = m.vec4_member;
+		draw.float_member = m.float_member;
 		const float tint[4] = { 1.0f, 0.4f, 0.2f, 1.0f };
 		std::copy(tint, tint+4, draw.block_vec4);
 		draw.block_float = 0.6f;
+		draw.matrix_member = "turn";
+		const float turn[6] = { 0.0f, 0.2f, 0.9f, 0.4f, 0.1f, 0.3f };
+		std::copy(turn, turn+6, draw.block_matrix);
 
 		std::vector<unsigned char> pixels;
 		std::string failure = context.draw(program, draw, pixels);
@@ -1003,26 +1069,19 @@ bool is_gl32_to_40(const Target& t)
 	return t.api==OPENGL && !t.spirv && t.version>=Version(3, 2) && t.version<Version(4, 1);
 }
 
-bool has_named_blocks_on_glsl(const Target& t)
-{
-	return t.api==OPENGL && !t.spirv && t.version>=Version(3, 2);
-}
-
-// Being mended on other branches.
-const Fault sampler_array_crash = { "an array of samplers crashes Mesa on the SPIR-V road (engine-textures)", false, is_spirv };
+// Mended on other branches, switched on once merged.
+const Fault sampler_array_crash = { "an array of samplers crashes Mesa on the SPIR-V road (engine-textures)", true, is_spirv };
 const Fault sampler_array_unit = { "an array of samplers gets one texture unit, its elements no texture of their own (engine-textures)",
-	false, is_engine_target };
-const Fault row_major_offsets = { "members after a row_major non-square matrix get wrong SPIR-V offsets (spirv-layout)", false, is_spirv };
-const Fault row_major_unnamed = { "a row_major member of an unnamed block on GL 3.1 stays on its loose uniform (spirv-layout)", false, is_gl31 };
+	true, is_engine_target };
+const Fault row_major_offsets = { "members after a row_major non-square matrix get wrong SPIR-V offsets (spirv-layout)", true, is_spirv };
+const Fault row_major_unnamed = { "a row_major member of an unnamed block on GL 3.1 stays on its loose uniform (spirv-layout)", true, is_gl31 };
 const Fault struct_names_spirv = { "a struct uniform's members can't be set by name on the SPIR-V road (engine-uniforms)", false, is_spirv };
-const Fault struct_precision_es = { "a struct read by two stages does not link on ES (es-stages)", false, is_es };
+const Fault struct_precision_es = { "a struct read by two stages does not link on ES (es-stages)", true, is_es };
 // Met here first: no branch mends them yet.
 const Fault module_layouts_refused = { "the engine's module text has layout qualifiers its program compile refuses for GL 2.1 and 3.0",
 	false, is_gl_below_31 };
 const Fault uniform_locations_refused = { "the engine's program has uniform locations Mesa refuses on GL 3.1 and 3.2", false, is_gl31_or_32 };
 const Fault geometry_locations_refused = { "the engine's geometry stage has uniform locations Mesa refuses on GL 3.2-4.0", false, is_gl32_to_40 };
-const Fault row_major_engine = { "the engine stores a matrix into a row_major block member column by column", false, has_named_blocks_on_glsl };
-const Fault block_array_spirv = { "an array of uniform blocks leaves its second element unbound on the SPIR-V road", false, is_spirv };
 const Fault incomplete_target_gl31 = { "the engine's framebuffer of an RGBA8 texture is incomplete (0x8cd7) on GL 3.1", false, is_gl31 };
 
 /** The engine draws through OpenGL alone: an ES target's program is
@@ -1277,12 +1336,13 @@ const char unnamed_row_major[] = UNIFORM_STAGES(R"(layout(std140) uniform Skew
 )", "\tm += miss(skew[1], vec3(2.0, 2.5, 3.0), 1.0);\n",
 	"\tm += miss(tail, vec4(1.0, 2.0, 3.0, 4.0), 1.0);\n\tm += miss(skew*vec2(1.0, 0.0), vec3(0.5, 1.0, 1.5), 2.0);\n");
 
-/* ProgramData fills every element of an array of blocks from the same
-names; each element is bound on its own. */
+// The first element's members go by the block's name, the others' by the element's.
 void set_block_array(ProgramData& d)
 {
 	d.uniform(Tag("Light.colour"), 0.25f, 0.5f, 0.75f, 1.0f);
 	d.uniform(Tag("Light.k"), 3.0f);
+	d.uniform(Tag("Light[1].colour"), -1.0f, -2.0f, -3.0f, -4.0f);
+	d.uniform(Tag("Light[1].k"), 5.0f);
 }
 
 const char block_array[] = UNIFORM_STAGES(R"(layout(std140) uniform Light
@@ -1290,8 +1350,8 @@ const char block_array[] = UNIFORM_STAGES(R"(layout(std140) uniform Light
 	vec4 colour;
 	float k;
 } lights[2];
-)", "\tm += miss(lights[0].colour, vec4(0.25, 0.5, 0.75, 1.0), 1.0);\n\tm += miss(lights[1].k, 3.0, 2.0);\n",
-	"\tm += miss(lights[1].colour, vec4(0.25, 0.5, 0.75, 1.0), 1.0);\n\tm += miss(lights[0].k, 3.0, 2.0);\n");
+)", "\tm += miss(lights[0].colour, vec4(0.25, 0.5, 0.75, 1.0), 1.0);\n\tm += miss(lights[1].k, 5.0, 2.0);\n",
+	"\tm += miss(lights[1].colour, vec4(-1.0, -2.0, -3.0, -4.0), 1.0);\n\tm += miss(lights[0].k, 3.0, 2.0);\n");
 
 void set_nothing(ProgramData&)
 { }
@@ -1397,16 +1457,15 @@ const UniformCase uniform_cases[] =
 			{ is_es20, "\tlayout(row_major) mat3x2", "mat3x2 requires GLSL 3.00" }, { is_es20, "", "Layout qualifiers require GLSL 3.00" },
 			{ is_gl_below_31, "\tlayout(row_major) mat2x3", "Layout qualifiers require GLSL 1.40" },
 			{ is_es20, "\tlayout(row_major) mat2x3", "mat2x3 requires GLSL 3.00" }, { is_es20, "", "Layout qualifiers require GLSL 3.00" } },
-		{ PROGRAM_FAULTS, &row_major_offsets, &row_major_engine } },
+		{ PROGRAM_FAULTS, &row_major_offsets } },
 	// Lowered to loose uniforms where the target has no uniform blocks.
 	{ "UnnamedUniformBlock", unnamed_block, false, set_unnamed_block, { }, { LOOSE_FAULTS } },
 	{ "UnnamedStd140UniformBlock", unnamed_std140_block, false, set_unnamed_block, { }, { LOOSE_FAULTS } },
 	{ "UnnamedUniformBlockRowMajorMember", unnamed_row_major, false, set_unnamed_row_major,
-		{ { is_gl_below_31, "\tlayout(row_major) mat2x3", "Layout qualifiers require GLSL 1.40" },
-			{ is_es20, "\tlayout(row_major) mat2x3", "mat2x3 requires GLSL 3.00" }, { is_es20, "", "Layout qualifiers require GLSL 3.00" } },
-		{ LOOSE_FAULTS, &row_major_unnamed, &row_major_offsets, &row_major_engine } },
+		{ { is_es20, "\tlayout(row_major) mat2x3", "mat2x3 requires GLSL 3.00" } },
+		{ LOOSE_FAULTS, &row_major_unnamed, &row_major_offsets } },
 	{ "UniformBlockArray", block_array, false, set_block_array, { NAMED_BLOCK_REFUSALS },
-		{ PROGRAM_FAULTS, &block_array_spirv } },
+		{ PROGRAM_FAULTS } },
 	{ "Samplers2DAndCube", plain_samplers, false, set_nothing, { }, { PROGRAM_FAULTS } },
 	{ "SamplerArrayOfLayers", layer_samplers, false, set_nothing,
 		{ { lacks_glsl_130, "uniform sampler2DArray", "sampler2DArray requires %n" } }, { PROGRAM_FAULTS } },

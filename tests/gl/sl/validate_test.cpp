@@ -229,8 +229,9 @@ TEST(IdentifierValidator, MultipleDefinitions)
 }
 
 // A name of the source that a built-in declaration holds, for each kind of
-// built-in declaration and each table the validator keeps; the note points
-// into the built-in text, whose lines are not pinned here.
+// built-in declaration and each table the validator keeps, and a block's
+// instance; the note points into the built-in text, whose lines are not
+// pinned here.
 TEST(IdentifierValidator, DefinitionsMeetBuiltIns)
 {
 	struct Case { const char* source; const char* error; const char* note; };
@@ -243,16 +244,22 @@ TEST(IdentifierValidator, DefinitionsMeetBuiltIns)
 		{ VS "float gl_Position;\n" MAIN, "main.glsl:2: Multiple definition of 'gl_Position'", "Previous definition is here" },
 		{ VS "uniform float sampler2D;\n" MAIN, "main.glsl:2: Multiple definition of 'sampler2D'", "Previous definition is here" },
 		{ VS "struct ivec2 { float x; };\n" MAIN, "main.glsl:2: Multiple definition of 'ivec2'", "Previous definition is here" },
-		{ FS "uniform float dFdx;\n" MAIN, "main.glsl:2: Multiple definition of 'dFdx'", "Previous definition is here" }
+		{ FS "uniform float dFdx;\n" MAIN, "main.glsl:2: Multiple definition of 'dFdx'", "Previous definition is here" },
+		{ VS "out VS { vec4 c; } max;\nvoid main() { max.c = vec4(1.0); }\n", "main.glsl:2: Multiple definition of 'max'",
+			"Previous definition is here" },
+		{ VS "uniform B { vec4 v; } clamp;\nvoid main() { gl_Position = clamp.v; }\n", "main.glsl:2: Multiple definition of 'clamp'",
+			"Previous definition is here" }
 	};
 	for(const Case& c: cases)
 	{
 		std::string report = compile_report(c.source);
 		std::size_t end = report.find('\n');
 		EXPECT_EQ(c.error, report.substr(0, end));
-		// The built-in text has no name: ":LINE: NOTE".
-		std::size_t colon = (end!=std::string::npos ? report.find(": ", end) : end);
-		EXPECT_EQ(c.note, (colon!=std::string::npos ? report.substr(colon+2) : std::string())) << report;
+		// "<builtin>:LINE: NOTE"
+		std::string note = (end!=std::string::npos ? report.substr(end+1) : std::string());
+		std::size_t colon = note.find(": ");
+		EXPECT_EQ(0U, note.find("<builtin>:")) << report;
+		EXPECT_EQ(c.note, (colon!=std::string::npos ? note.substr(colon+2) : std::string())) << report;
 	}
 }
 
@@ -275,11 +282,18 @@ TEST(ReferenceValidator, UnlinkedNames)
 		{ VS "void main() { gl_Position = vec4(1.0); }\n#pragma QOR stage(geometry)\nlayout(points) in;\n"
 			"layout(points, max_vertices=1) out;\nin VS { vec4 c; } vs[];\nin float t[];\nvoid main()\n{\n\tpassthrough[0];\n\tEmitVertex();\n}\n"
 			FS "in VS { vec4 c; } vs;\nout vec4 frag;\nvoid main() { frag = vs.c+vec4(t); }\n",
-			"main.glsl:10: Use of unlinked input variable 't'\nmain.glsl:10: Use of unlinked input block 'vs'" },
+			"main.glsl:6: Input block 'VS' is not written by the vertex stage, which writes no block\n"
+			"main.glsl:10: Use of unlinked input variable 't'" },
 		{ VS "void main() { gl_Position = vec4(1.0); }\n#pragma QOR stage(tess_control)\nlayout(vertices=3) out;\n"
 			"in VS { vec4 c; } vs[];\nvoid main()\n{\n\tpassthrough;\n}\n"
 			"#pragma QOR stage(tess_eval)\nlayout(triangles) in;\nvoid main() { gl_Position = vs[0].c; }\n",
-			"main.glsl:8: Use of unlinked input block 'vs'" },
+			"main.glsl:5: Input block 'VS' is not written by the vertex stage, which writes no block" },
+		// Blocks link by their names: one message at the declaration, whatever its uses.
+		{ VS "out VS { vec4 c; } vs;\nout WS { vec4 w; };\nvoid main() { gl_Position = vec4(1.0); vs.c = vec4(2.0); w = vs.c; }\n"
+			FS "in VT { vec4 c; } vt;\nout vec4 frag;\nvoid main()\n{\n\tfrag = vt.c;\n\tfrag += vt.c;\n\tfrag *= vt.c;\n}\n",
+			"main.glsl:6: Input block 'VT' is not written by the vertex stage, which writes 'VS' and 'WS'" },
+		{ FS "in VT { vec4 c; };\nout vec4 frag;\nvoid main() { frag = c; }\n",
+			"main.glsl:2: Input block 'VT' is not written by a previous stage" },
 		// A stage that reads a block under an instance name of its own hands on that name alone.
 		{ VS "out VS { vec4 c; } vs;\nvoid main() { gl_Position = vec4(1.0); vs.c = vec4(2.0); }\n#pragma QOR stage(geometry)\n"
 			"layout(points) in;\nlayout(points, max_vertices=1) out;\nin VS { vec4 c; } g[];\nvoid main()\n{\n\tpassthrough[0];\n\tEmitVertex();\n}\n"

@@ -59,13 +59,46 @@ void compile_both(const std::string& source, std::vector<std::uint32_t>& words, 
 	glsl = glsl_compiler.get_stage_glsl(Stage::COMPUTE);
 }
 
+/* Runs the module on our SPIR-V and on our GLSL over one buffer of small
+integers, as floats in even words and as ints in odd words, so that a
+misplaced read or write shows. */
+void expect_roads_agree(const char* source, unsigned n_words)
+{
+	std::vector<std::uint32_t> initial(n_words);
+	for(unsigned i=0; i<initial.size(); ++i)
+	{
+		if(i%2)
+			initial[i] = i;
+		else
+		{
+			float f = 0.5f*i;
+			std::memcpy(&initial[i], &f, sizeof(f));
+		}
+	}
+
+	std::vector<std::uint32_t> words;
+	std::string glsl;
+	compile_both(source, words, glsl);
+	ToolResult val = run_spirv_val(words, "spv1.5");
+	EXPECT_EQ(0, val.status) << val.output;
+
+	std::string spirv_error, glsl_error;
+	std::vector<std::uint32_t> from_spirv = ComputeRunner::run({ { GL_COMPUTE_SHADER, std::string(), words } }, initial, spirv_error);
+	std::vector<std::uint32_t> from_glsl = ComputeRunner::run({ { GL_COMPUTE_SHADER, glsl, { } } }, initial, glsl_error);
+	ASSERT_EQ("", spirv_error) << run_spirv_dis(words);
+	ASSERT_EQ("", glsl_error) << glsl;
+	ASSERT_NE(initial, from_glsl);
+	for(unsigned i=0; i<initial.size(); ++i)
+		EXPECT_EQ(from_glsl[i], from_spirv[i]) << "word " << i;
+}
+
 // A struct declared on its own sits in a std140 block: the driver reads our
 // offsets and strides, and lays out the block by itself for the GLSL road.
 TEST(SpirVExecutionLayoutTest, StructArraysFollowTheBlockRule)
 {
 	if(!ComputeRunner::available())
 		GTEST_SKIP() << ComputeRunner::get_error();
-	const char source[] = R"(#pragma QOR stage(compute)
+	expect_roads_agree(R"(#pragma QOR stage(compute)
 layout(local_size_x=1) in;
 struct Inner { float f[2]; vec2 v; };
 struct S { float f[3]; int i[2]; vec2 g[2]; vec3 h[2]; mat2 m[2]; Inner inner[2]; float last; };
@@ -82,32 +115,45 @@ void main()
   b = local;
   tail = a.last+a.inner[1].v.x+float(a.i[0]);
 }
-)";
-	// Small integers as floats in even words, as ints in odd words, so a misplaced read shows.
-	std::vector<std::uint32_t> initial(160);
-	for(unsigned i=0; i<initial.size(); ++i)
+)", 160);
+}
+
+// Row-major matrices read, written whole, by column and by element, with
+// members after them, under both rules.
+TEST(SpirVExecutionLayoutTest, RowMajorMatricesInPlace)
+{
+	if(!ComputeRunner::available())
+		GTEST_SKIP() << ComputeRunner::get_error();
+	const char* const rules[] = { "std140", "std430" };
+	for(const char* rule: rules)
 	{
-		if(i%2)
-			initial[i] = i;
-		else
-		{
-			float f = 0.5f*i;
-			std::memcpy(&initial[i], &f, sizeof(f));
-		}
+		SCOPED_TRACE(rule);
+		std::string source = std::string("#pragma QOR stage(compute)\nlayout(local_size_x=1) in;\nlayout(")+rule+
+			R"(, binding=0) buffer Data
+{
+  float a;
+  layout(row_major) mat3x2 r;
+  layout(row_major) mat2x3 q[2];
+  vec2 after;
+  layout(row_major) mat4x3 s;
+  mat2x3 c;
+  layout(row_major) mat2x4 t;
+  float last;
+};
+void main()
+{
+  mat3x2 x = r;
+  c = q[1];
+  q[0] = mat2x3(s[0], s[3]);
+  r[1] = x[2]+after;
+  s[2].y = x[0].x+t[1].w;
+  t = mat2x4(c[1], a, q[1][0]+vec3(last), 1.0);
+  after = x[1];
+  last = q[1][1].z;
+}
+)";
+		expect_roads_agree(source.c_str(), 96);
 	}
-
-	std::vector<std::uint32_t> words;
-	std::string glsl;
-	compile_both(source, words, glsl);
-
-	std::string spirv_error, glsl_error;
-	std::vector<std::uint32_t> from_spirv = ComputeRunner::run({ { GL_COMPUTE_SHADER, std::string(), words } }, initial, spirv_error);
-	std::vector<std::uint32_t> from_glsl = ComputeRunner::run({ { GL_COMPUTE_SHADER, glsl, { } } }, initial, glsl_error);
-	ASSERT_EQ("", spirv_error) << run_spirv_dis(words);
-	ASSERT_EQ("", glsl_error) << glsl;
-	ASSERT_NE(initial, from_glsl);
-	for(unsigned i=0; i<initial.size(); ++i)
-		EXPECT_EQ(from_glsl[i], from_spirv[i]) << "word " << i;
 }
 
 }

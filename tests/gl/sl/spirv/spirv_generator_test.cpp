@@ -802,3 +802,42 @@ TEST(SpirVGeneratorTest, NeedsACompile)
 		EXPECT_STREQ("Compiler::get_combined_spirv", e.what());
 	}
 }
+
+// An array of samplers has no memory layout; Mesa crashes on a stride given to one.
+TEST(SpirVGeneratorTest, ArraysOfSamplersHaveNoStride)
+{
+	// The layer's coordinates are built in main from a constant vector.
+	const char source[] = "uniform sampler2D tex[2];\nuniform sampler2DArray layers[3];\nuniform P { vec4 v; } p[2];\n"
+		"const vec2 centre = vec2(0.5);\n"
+		"#pragma QOR stage(fragment)\nlayout(location=0) out vec4 color;\n"
+		"void main() { color = texelFetch(tex[1], ivec2(1, 2), 0)+texture(layers[2], vec3(centre, 1.0))+p[1].v; }\n";
+	for(bool optimise: { false, true })
+	{
+		SCOPED_TRACE(optimise ? "optimised" : "not optimised");
+		Compiler compiler(Features::latest(OPENGL));
+		compiler.set_source(source, "test.glsl");
+		CompilerTestPeer::set_run_optimizer(compiler, optimise);
+		compiler.compile(Compiler::SPIRV);
+		const Words code = compiler.get_combined_spirv();
+		ToolResult val = run_spirv_val(code, "spv1.5");
+		EXPECT_EQ(0, val.status) << val.output;
+
+		const std::string dis = run_spirv_dis(code);
+		std::set<std::string> images;
+		std::set<std::string> image_arrays;
+		std::regex image("(%\\w+) = OpType(Image|SampledImage) .*");
+		std::regex array("(%\\w+) = OpTypeArray (%\\w+) .*");
+		std::istringstream in(dis);
+		for(std::string line; std::getline(in, line); )
+		{
+			std::smatch match;
+			if(std::regex_match(line, match, image))
+				images.insert(match[1]);
+			else if(std::regex_match(line, match, array) && images.count(match[2]))
+				image_arrays.insert(match[1]);
+		}
+		EXPECT_EQ(2U, image_arrays.size()) << dis;
+		for(const std::string& a: image_arrays)
+			EXPECT_EQ(0U, count_lines(dis, "OpDecorate "+a+" ArrayStride \\d+")) << dis;
+	}
+}

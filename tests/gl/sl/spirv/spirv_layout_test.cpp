@@ -7,6 +7,7 @@
 #include <iterator>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 #include "gl/sl/compiler.h"
 #include "tests/gl/sl/compiler_test_peer.h"
+#include "tests/gl/sl/glslang.h"
 #include "tests/gl/sl/spirv/spirv_tools.h"
 
 using namespace Qor;
@@ -66,6 +68,7 @@ private:
 	std::map<unsigned, std::string> names;
 	std::map<unsigned, std::map<unsigned, std::string>> member_names;
 	std::map<unsigned, std::map<unsigned, std::string>> member_layout;
+	std::map<unsigned, std::set<unsigned>> row_major;
 	std::map<unsigned, unsigned> strides;
 	std::map<unsigned, std::vector<unsigned>> struct_members;
 	std::map<unsigned, unsigned> array_elements;
@@ -85,9 +88,11 @@ public:
 				member_names[std::stoul(m[1])][std::stoul(m[2])] = m[3];
 			else if(std::regex_match(line, m, std::regex("OpMemberDecorate %(\\d+) (\\d+) (Offset|MatrixStride) (\\d+)")))
 				member_layout[std::stoul(m[1])][std::stoul(m[2])] += " "+m[3].str()+" "+m[4].str();
+			else if(std::regex_match(line, m, std::regex("OpMemberDecorate %(\\d+) (\\d+) RowMajor")))
+				row_major[std::stoul(m[1])].insert(std::stoul(m[2]));
 			else if(std::regex_match(line, m, std::regex("OpDecorate %(\\d+) ArrayStride (\\d+)")))
 				strides[std::stoul(m[1])] = std::stoul(m[2]);
-			else if(std::regex_match(line, m, std::regex("OpDecorate %(\\d+) Block")))
+			else if(std::regex_match(line, m, std::regex("OpDecorate %(\\d+) (Buffer)?Block")))
 				blocks.push_back(std::stoul(m[1]));
 			else if(std::regex_match(line, m, std::regex("%(\\d+) = OpType(Runtime)?Array %(\\d+).*")))
 				array_elements[std::stoul(m[1])] = std::stoul(m[3]);
@@ -120,7 +125,7 @@ private:
 		for(unsigned i=0; i<members.size(); ++i)
 		{
 			std::string member_path = path+"."+member_names[id][i];
-			lines.push_back(member_path+member_layout[id][i]);
+			lines.push_back(member_path+member_layout[id][i]+(row_major[id].count(i) ? " RowMajor" : ""));
 			list_type(members[i], member_path);
 		}
 	}
@@ -205,6 +210,18 @@ void main()
   res.r = local.f[0]+u.a[1];
 }
 )" },
+	{ "row-major matrices under both rules", R"(
+struct S { mat2x3 m; float f; };
+layout(std140, binding=0) uniform U { float a; layout(row_major) mat3x2 r; layout(row_major) mat2x4 q[2]; S s; layout(row_major) mat4x3 t; float after; } u;
+layout(std430, binding=1) buffer R { float a; layout(row_major) mat3x2 r; layout(row_major) mat2x3 q[2]; vec2 v; layout(row_major) mat4x2 t; float r0; } res;
+void main()
+{
+  res.r = u.r;
+  res.q[1][1] = u.q[0][1].xyz+u.s.m[1];
+  res.t[3] = u.t[2].xy;
+  res.r0 = u.a+u.after+u.s.f+res.v.y+res.a;
+}
+)" },
 	{ "struct also used as a local", R"(
 struct S { float f[2]; vec2 g[2]; };
 layout(std140, binding=0) uniform U { S s; } u;
@@ -233,5 +250,76 @@ TEST(SpirVLayoutTest, StructsTakeTheRuleOfTheirBlock)
 		ToolResult val = run_spirv_val(code, "vulkan1.2");
 		EXPECT_EQ(0, val.status) << val.output;
 		EXPECT_EQ(LayoutListing(run_spirv_dis(reference)).str(), LayoutListing(run_spirv_dis(code)).str());
+	}
+}
+
+namespace {
+
+/* Row-major matrices of every shape, alone and in arrays, beside
+column-major ones, structs and arrays of structs, with members after each
+of them; one block of each rule. */
+const char row_major_members[] = R"({
+  float a;
+  layout(row_major) mat2x3 r23;
+  float b;
+  layout(row_major) mat3x2 r32;
+  vec4 c;
+  layout(row_major) mat2x4 r24;
+  float d;
+  layout(row_major) mat4x2 r42;
+  float e;
+  layout(row_major) mat3x4 r34;
+  layout(row_major) mat4x3 r43;
+  vec2 f;
+  layout(row_major) mat2 r2;
+  layout(row_major) mat3 r3;
+  layout(row_major) mat4 r4;
+  float g;
+  layout(row_major) mat3x2 ra32[2];
+  float h;
+  layout(row_major) mat2x3 ra23[3];
+  layout(column_major) mat2x3 c23;
+  S s;
+  layout(row_major) mat4x2 ra42[2];
+  S ss[2];
+  layout(row_major) mat2x4 ra24[2];
+  mat3x2 c32[2];
+  vec3 last;
+})";
+
+const char row_major_uses[] = "r23[1].x+p.r32[2].y+p.c.x+p.r24[1].w+p.d+p.r42[3].y+p.e+p.r34[2].w+p.r43[3].z+p.f.y+"
+	"p.r2[1].y+p.r3[2].z+p.r4[3].w+p.g+p.ra32[1][2].y+p.h+p.ra23[2][1].z+p.c23[1].z+p.s.m[1].z+p.ra42[1][3].y+"
+	"p.ss[1].v.y+p.ra24[1][1].w+p.c32[1][2].y+p.last.z+p.a+p.b";
+
+}
+
+// Our SPIR-V of a module against glslang's SPIR-V of our GLSL of it.
+TEST(SpirVLayoutTest, RowMajorMatricesAgreeWithGlslangOfOurGlsl)
+{
+	const char* const blocks[] = { "layout(std140) uniform", "layout(std430) buffer" };
+	for(const char* block: blocks)
+	{
+		SCOPED_TRACE(block);
+		std::string uses = std::string("p.")+row_major_uses;
+		std::string module = std::string("struct S { float x; mat2x3 m; vec2 v; };\n")+block+" P "+row_major_members+" p;\n"
+			"layout(std430) buffer R { float r; } res;\n"
+			"#pragma QOR stage(compute)\nlayout(local_size_x=1) in;\nvoid main() { res.r = "+uses+"; }\n";
+
+		Compiler glsl(Features::latest(OPENGL));
+		glsl.set_source(module, "test.glsl");
+		glsl.compile(Compiler::PROGRAM);
+		std::vector<std::uint32_t> reference;
+		GlslangResult result = compile_glslang_spirv({ ".comp", glsl.get_stage_glsl(Stage::COMPUTE) }, reference);
+		ASSERT_EQ(0, result.status) << result.log;
+
+		Compiler spirv(Features::latest(OPENGL));
+		spirv.set_source(module, "test.glsl");
+		spirv.compile(Compiler::SPIRV);
+		Words code = spirv.get_combined_spirv();
+		ToolResult val = run_spirv_val(code, "spv1.5");
+		EXPECT_EQ(0, val.status) << val.output;
+		std::string expected = LayoutListing(run_spirv_dis(reference)).str();
+		ASSERT_NE(std::string::npos, expected.find(" RowMajor\n")) << expected;
+		EXPECT_EQ(expected, LayoutListing(run_spirv_dis(code)).str());
 	}
 }

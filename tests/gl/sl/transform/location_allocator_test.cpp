@@ -1,3 +1,4 @@
+#include <set>
 #include <gtest/gtest.h>
 #include "gl/sl/errors.h"
 #include "gl/sl/stage.h"
@@ -154,4 +155,48 @@ TEST(LocationAllocator, HugeLocationRangesAreSkipped)
 	LocationAllocator().apply(m.get_module(), Features::latest(OPENGL), true);
 	EXPECT_EQ("[vertex]\nlayout(location=0) out vec4 huge[100000000];\nout vec4 big[100000000];\n"
 		"layout(location=0) out vec4 last[65535];\nout vec4 after;\nlayout(location=65535) out float top;\n", m.get_text());
+}
+
+TEST(LocationAllocator, ArraysTakeOneBindingPerElement)
+{
+	// Every range is as large as the elements need, so only one placement fits.
+	struct Row { const char* source; std::uint32_t range; std::vector<std::pair<const char*, int>> bindings; const char* error; };
+	const Row rows[] =
+	{
+		{ "uniform sampler2D a[3];\n", 3, { { "a", 0 } }, nullptr },
+		{ "layout(binding=1) uniform sampler2D a[2];\nlayout(binding=4) uniform sampler2D c[2];\n"
+			"uniform sampler2D b;\nuniform sampler2D d;\n", 6, { { "a", 1 }, { "c", 4 }, { "b", -2 }, { "d", -2 } }, nullptr },
+		{ "layout(binding=3) uniform sampler2D a;\nuniform sampler2DArray l[3];\n", 4, { { "l", 0 } }, nullptr },
+		{ "layout(binding=0) uniform P { vec4 v; } p[3];\nuniform Q { vec4 w; } q;\n", 4, { { "p", 0 }, { "q", 3 } }, nullptr },
+		{ "uniform Q { vec4 w; } q[2];\nlayout(binding=0) uniform P { vec4 v; } p[2];\n", 4, { { "q", 2 }, { "p", 0 } }, nullptr },
+		{ "layout(binding=1) uniform sampler2D a;\nuniform samplerCube c[2];\n", 2, { }, "main.glsl:3: No free binding for 'c'" },
+	};
+	for(const Row& r: rows)
+	{
+		SCOPED_TRACE(r.source);
+		Features features = Features::latest(OPENGL);
+		features.texture_binding_range = r.range;
+		features.uniform_binding_range = r.range;
+		CompiledModule m(std::string("#pragma QOR stage(fragment)\n")+r.source, features);
+		try
+		{
+			LocationAllocator().apply(m.get_module(), features, true);
+			EXPECT_FALSE(r.error);
+		}
+		catch(const invalid_shader_source& e)
+		{
+			EXPECT_STREQ(r.error, e.what());
+			continue;
+		}
+		// -2: one of the bindings no array takes, each given once.
+		std::set<int> free_ones = { 0, 3 };
+		for(const auto& b: r.bindings)
+		{
+			const int binding = get_layout_value(m.get_variable(Stage::FRAGMENT, b.first).layout.get(), "binding", -1);
+			if(b.second==-2)
+				EXPECT_EQ(1U, free_ones.erase(binding)) << b.first << " at " << binding;
+			else
+				EXPECT_EQ(b.second, binding) << b.first;
+		}
+	}
 }

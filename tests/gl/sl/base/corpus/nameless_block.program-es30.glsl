@@ -30,9 +30,9 @@ precision mediump float;
 layout(std140) uniform Params
 {
 #line 2 1
-  vec4 color;
+  highp vec4 color;
 #line 2 1
-  float gain;
+  highp float gain;
 };
 #line 7 1
 layout(location=0) out vec4 frag_color;
