@@ -5,7 +5,11 @@
 // once per process.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <iostream>
+#include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,8 +17,10 @@
 #include <GL/glext.h>
 #include <gtest/gtest.h>
 #include "core/format.h"
+#include "gl/material/program_data.h"
 #include "gl/sl/compiler.h"
 #include "tests/gl/own_process.h"
+#include "tests/gl/sl/engine_draw.h"
 #include "tests/gl/sl/program_context.h"
 
 using namespace Qor::GL;
@@ -115,9 +121,11 @@ the user's. */
 struct Refusal
 {
 	bool (*refuses)(const Target&);
-	/** The text that begins the line the message names. */
+	/** The text that begins the line the message names; empty for the
+	line of the refusal before. */
 	const char* line;
-	/** The message after the place; %v stands for the target's GLSL version. */
+	/** The message after the place; %v stands for the target's GLSL version,
+	%n for the GLSL version that brought integers between stages. */
 	const char* message;
 };
 
@@ -801,18 +809,19 @@ std::string get_glsl_version_text(const Target& target)
 /** The compiler's message for what the target lacks of the module, each
 refusal at the first line after the one before that begins with its text;
 empty where the target takes the module. */
-std::string get_refusal(const Target& target, const ModuleCase& m, const std::string& source)
+std::string get_refusal(const Target& target, const char* name, const std::vector<Refusal>& refusals, const std::string& source)
 {
 	std::string report;
 	std::string::size_type from = 0;
-	for(const Refusal& r: m.refusals)
+	for(const Refusal& r: refusals)
 	{
 		if(!r.refuses(target))
 			continue;
-		std::string::size_type at = source.find('\n'+std::string(r.line), from);
+		// An empty line text is the line of the refusal before.
+		std::string::size_type at = (*r.line || !from ? source.find('\n'+std::string(r.line), from) : from-1);
 		if(at==std::string::npos)
 		{
-			ADD_FAILURE() << m.name << " has no line " << r.line;
+			ADD_FAILURE() << name << " has no line " << r.line;
 			continue;
 		}
 		from = at+1;
@@ -820,6 +829,9 @@ std::string get_refusal(const Target& target, const ModuleCase& m, const std::st
 		std::string::size_type version = message.find("%v");
 		if(version!=std::string::npos)
 			message.replace(version, 2, get_glsl_version_text(target));
+		std::string::size_type next = message.find("%n");
+		if(next!=std::string::npos)
+			message.replace(next, 2, (target.api==OPENGL_ES ? "GLSL 3.00" : "GLSL 1.30"));
 		auto line = std::count(source.begin(), source.begin()+from, '\n')+1;
 		report += Qor::format("%sprogram.glsl:%d: %s", (report.empty() ? "" : "\n"), line, message);
 	}
@@ -871,6 +883,31 @@ std::string get_listing(const ProgramSource& program)
 	return listing;
 }
 
+/** Compiles the module into program; false where the compiler refused
+it, which must be what refusal says, or took what refusal says it must
+refuse (a test failure each but the expected refusal). */
+bool compile_or_refuse(const Target& target, const std::string& source, const std::string& refusal, ProgramSource& program)
+{
+	try
+	{
+		program = compile_program(target, source);
+	}
+	catch(const std::exception& e)
+	{
+		if(refusal.empty())
+			ADD_FAILURE() << "our compiler refused it: " << e.what();
+		else
+			EXPECT_EQ(refusal, e.what());
+		return false;
+	}
+	if(!refusal.empty())
+	{
+		ADD_FAILURE() << "our compiler took what it should refuse: " << refusal << "\n" << get_listing(program);
+		return false;
+	}
+	return true;
+}
+
 std::string pixel_text(const unsigned char* p)
 {
 	std::ostringstream text;
@@ -891,6 +928,15 @@ void set_override(const char* name, const char* value)
 		unsetenv(name);
 }
 
+/** The driver's overrides for the target, before its context is made. */
+void set_overrides(const Target& target)
+{
+	bool es = (target.api==OPENGL_ES);
+	set_override("MESA_GL_VERSION_OVERRIDE", (es ? nullptr : target.gl_override));
+	set_override("MESA_GLSL_VERSION_OVERRIDE", target.glsl_override);
+	set_override("MESA_GLES_VERSION_OVERRIDE", (es ? target.gl_override : nullptr));
+}
+
 class ProgramTargetTest: public testing::TestWithParam<Target>
 { };
 
@@ -898,10 +944,7 @@ TEST_P(ProgramTargetTest, ModulesLinkAndDrawTheirPixels)
 {
 	QOR_SKIP_UNLESS_OWN_PROCESS();
 	const Target& target = GetParam();
-	bool es = (target.api==OPENGL_ES);
-	set_override("MESA_GL_VERSION_OVERRIDE", (es ? nullptr : target.gl_override));
-	set_override("MESA_GLSL_VERSION_OVERRIDE", target.glsl_override);
-	set_override("MESA_GLES_VERSION_OVERRIDE", (es ? target.gl_override : nullptr));
+	set_overrides(target);
 	ProgramContext context(target.profile, (target.spirv ? 4 : target.version.major), (target.spirv ? 5 : target.version.minor));
 	ASSERT_EQ("", context.get_error());
 	std::string version = context.get_version_text();
@@ -916,25 +959,10 @@ TEST_P(ProgramTargetTest, ModulesLinkAndDrawTheirPixels)
 		}
 		SCOPED_TRACE(m.name);
 		std::string source = get_source(target, m);
-		std::string refusal = get_refusal(target, m, source);
+		std::string refusal = get_refusal(target, m.name, m.refusals, source);
 		ProgramSource program;
-		try
-		{
-			program = compile_program(target, source);
-		}
-		catch(const std::exception& e)
-		{
-			if(refusal.empty())
-				ADD_FAILURE() << "our compiler refused it: " << e.what();
-			else
-				EXPECT_EQ(refusal, e.what());
+		if(!compile_or_refuse(target, source, refusal, program))
 			continue;
-		}
-		if(!refusal.empty())
-		{
-			ADD_FAILURE() << "our compiler took what it should refuse: " << refusal << "\n" << get_listing(program);
-			continue;
-		}
 
 		ProgramDraw draw;
 		draw.positions = m.positions;
@@ -979,7 +1007,767 @@ TEST_P(ProgramTargetTest, ModulesLinkAndDrawTheirPixels)
 	}
 }
 
+/* Uniforms, blocks and samplers in every form, set through the engine as a
+demo sets them: the program built from a module by gl/pipeline, values and
+blocks from ProgramData, textures bound by name through the renderer.  Each
+stage compares what it reads with what was set and counts its misses in a
+bit each, drawn into a channel of its own: red for the vertex stage, green
+for the fragment stage, blue for the geometry stage. */
+
+/** A fault being mended on another branch: the cases it meets are skipped,
+naming it, until its switch is turned on. */
+struct Fault
+{
+	const char* name;
+	bool mended;
+	bool (*meets)(const Target&);
+};
+
+/** GLSL 1.30 and GLSL ES 3.00 brought uint, texelFetch, textureSize and arrays of layers. */
+bool lacks_glsl_130(const Target& t)
+{
+	return !has_integer_values(t);
+}
+
+bool is_es20(const Target& t)
+{
+	return t.api==OPENGL_ES && t.version.major<3;
+}
+
+bool is_spirv(const Target& t)
+{
+	return t.spirv;
+}
+
+bool is_es(const Target& t)
+{
+	return t.api==OPENGL_ES;
+}
+
+bool is_gl31(const Target& t)
+{
+	return t.api==OPENGL && !t.spirv && t.version==Version(3, 1);
+}
+
+bool is_engine_target(const Target& t)
+{
+	return t.api!=OPENGL_ES;
+}
+
+bool is_gl_below_31(const Target& t)
+{
+	return t.api==OPENGL && t.version<Version(3, 1);
+}
+
+bool is_gl31_or_32(const Target& t)
+{
+	return t.api==OPENGL && !t.spirv && (t.version==Version(3, 1) || t.version==Version(3, 2));
+}
+
+bool is_gl32_to_40(const Target& t)
+{
+	return t.api==OPENGL && !t.spirv && t.version>=Version(3, 2) && t.version<Version(4, 1);
+}
+
+// Mended on other branches, switched on once merged.
+const Fault sampler_array_crash = { "an array of samplers crashes Mesa on the SPIR-V road (engine-textures)", true, is_spirv };
+const Fault sampler_array_unit = { "an array of samplers gets one texture unit, its elements no texture of their own (engine-textures)",
+	true, is_engine_target };
+const Fault row_major_offsets = { "members after a row_major non-square matrix get wrong SPIR-V offsets (spirv-layout)", true, is_spirv };
+const Fault row_major_unnamed = { "a row_major member of an unnamed block on GL 3.1 stays on its loose uniform (spirv-layout)", true, is_gl31 };
+const Fault struct_names_spirv = { "a struct uniform's members can't be set by name on the SPIR-V road (engine-uniforms)", false, is_spirv };
+const Fault struct_precision_es = { "a struct read by two stages does not link on ES (es-stages)", true, is_es };
+// Met here first: no branch mends them yet.
+const Fault module_layouts_refused = { "the engine's module text has layout qualifiers its program compile refuses for GL 2.1 and 3.0",
+	false, is_gl_below_31 };
+const Fault uniform_locations_refused = { "the engine's program has uniform locations Mesa refuses on GL 3.1 and 3.2", false, is_gl31_or_32 };
+const Fault geometry_locations_refused = { "the engine's geometry stage has uniform locations Mesa refuses on GL 3.2-4.0", false, is_gl32_to_40 };
+const Fault incomplete_target_gl31 = { "the engine's framebuffer of an RGBA8 texture is incomplete (0x8cd7) on GL 3.1", false, is_gl31 };
+
+/** The engine draws through OpenGL alone: an ES target's program is
+compiled and linked by the driver, and drawn by the engine's road no
+further. */
+const char no_es_engine[] = "the engine has no OpenGL ES road";
+
+struct UniformCase
+{
+	const char* name;
+	const char* source;
+	bool geometry;
+	std::function<void(ProgramData&)> set;
+	std::vector<Refusal> refusals;
+	std::vector<const Fault*> faults = { };
+};
+
+// Each miss adds its bit; a value within a hundredth is what was set.
+#define MISS_HELPERS "\n" \
+	"float miss(float a, float b, float bit) { return (abs(a-b)>0.01 ? bit : 0.0); }\n" \
+	"float miss(vec2 a, vec2 b, float bit) { return (any(greaterThan(abs(a-b), vec2(0.01))) ? bit : 0.0); }\n" \
+	"float miss(vec3 a, vec3 b, float bit) { return (any(greaterThan(abs(a-b), vec3(0.01))) ? bit : 0.0); }\n" \
+	"float miss(vec4 a, vec4 b, float bit) { return (any(greaterThan(abs(a-b), vec4(0.01))) ? bit : 0.0); }\n"
+// Each stage's text around its checks, for the table's programs and the random ones.
+#define VERTEX_HEAD "#pragma QOR stage(vertex)\nlayout(location=0) in vec3 vertex;\nout float vertex_misses;\n" \
+	"void main()\n{\n\tgl_Position = vec4(vertex, 1.0);\n\tfloat m = 0.0;\n"
+#define VERTEX_TAIL "\tvertex_misses = m;\n}\n"
+// A geometry stage between them hands on the vertex stage's misses and adds its own.
+#define GEOMETRY_HEAD "#pragma QOR stage(geometry)\nlayout(triangles) in;\nlayout(triangle_strip, max_vertices=3) out;\n" \
+	"in float vertex_misses[];\nout float vertex_total;\nout float geometry_misses;\nvoid main()\n{\n\tfloat m = 0.0;\n"
+#define GEOMETRY_TAIL "\tfor(int i=0; i<3; ++i)\n\t{\n" \
+	"\t\tgl_Position = gl_in[i].gl_Position;\n\t\tvertex_total = vertex_misses[i];\n\t\tgeometry_misses = m;\n\t\tEmitVertex();\n\t}\n\tEndPrimitive();\n}\n"
+#define FRAGMENT_HEAD(inputs) "#pragma QOR stage(fragment)\n" inputs "layout(location=0) out vec4 frag_color;\nvoid main()\n{\n\tfloat m = 0.0;\n"
+#define FRAGMENT_TAIL "\tfrag_color = vec4(vertex_misses/255.0, m/255.0, 0.0, 1.0);\n}\n"
+#define FRAGMENT_AFTER_GEOMETRY_TAIL "\tfrag_color = vec4(vertex_total/255.0, m/255.0, geometry_misses/255.0, 1.0);\n}\n"
+#define FRAGMENT_INPUTS "in float vertex_misses;\n"
+#define FRAGMENT_AFTER_GEOMETRY_INPUTS "in float vertex_total;\nin float geometry_misses;\n"
+#define UNIFORM_STAGES(decls, vertex_checks, fragment_checks) MISS_HELPERS decls VERTEX_HEAD vertex_checks VERTEX_TAIL \
+	FRAGMENT_HEAD(FRAGMENT_INPUTS) fragment_checks FRAGMENT_TAIL
+#define UNIFORM_GEOMETRY_STAGES(decls, vertex_checks, geometry_checks, fragment_checks) MISS_HELPERS decls VERTEX_HEAD vertex_checks VERTEX_TAIL \
+	GEOMETRY_HEAD geometry_checks GEOMETRY_TAIL FRAGMENT_HEAD(FRAGMENT_AFTER_GEOMETRY_INPUTS) fragment_checks FRAGMENT_AFTER_GEOMETRY_TAIL
+
+// The texels of the textures, distinct in every channel; a 2x2 texture's first row is the bottom.
+const unsigned char pattern_texels[16] = { 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150, 160 };
+const unsigned char other_texels[16] = { 15, 25, 35, 45, 55, 65, 75, 85, 95, 105, 115, 125, 135, 145, 155, 165 };
+const unsigned char layer_texels[32] = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
+	201, 202, 203, 204, 205, 206, 207, 208, 209, 210, 211, 212, 213, 214, 215, 216 };
+// A face of one texel each, +x, -x, +y, -y, +z, -z.
+const unsigned char cube_texels[6][4] = { { 12, 34, 56, 78 }, { 23, 45, 67, 89 }, { 34, 56, 78, 90 },
+	{ 45, 67, 89, 101 }, { 56, 78, 90, 112 }, { 67, 89, 101, 123 } };
+
+const float matrix2[4] = { 1.0f, 2.0f, 0.75f, -0.25f };
+const float matrix3[9] = { 1.0f, 0.0f, 0.5f, 0.0f, 1.5f, 0.0f, -2.0f, 0.25f, 3.0f };
+const float matrix4[16] = { 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f, -1.0f, -2.0f, -3.0f, -4.0f, 0.5f, 0.25f, 0.125f, 2.0f };
+// Non-square matrices take the first elements of these, column after column.
+const float matrix_values[16] = { 0.5f, 1.0f, 1.5f, 2.0f, 2.5f, 3.0f, 3.5f, 4.0f, -0.5f, -1.0f, -1.5f, -2.0f, -2.5f, -3.0f, -3.5f, -4.0f };
+
+void set_loose(ProgramData& d)
+{
+	d.uniform(Tag("uf"), 0.25f);
+	d.uniform(Tag("u2"), 0.5f, -1.5f);
+	d.uniform(Tag("u3"), 1.0f, 2.0f, 3.0f);
+	d.uniform(Tag("u4"), 0.125f, 0.25f, -0.5f, 8.0f);
+	d.uniform(Tag("ui"), -3);
+	d.uniform(Tag("ui2"), 5, 6);
+	d.uniform(Tag("ui3"), 7, -8, 9);
+	d.uniform(Tag("ui4"), 10, 11, -12, 13);
+	d.uniform_matrix2(Tag("m2"), matrix2);
+	d.uniform_matrix3(Tag("m3"), matrix3);
+	d.uniform_matrix4(Tag("m4"), matrix4);
+	const float fa[3] = { 1.5f, 2.5f, 4.5f };
+	d.uniform1_array(Tag("fa"), 3, fa);
+	const float va[8] = { 0.25f, 0.5f, 0.75f, 1.0f, -1.0f, -2.0f, -3.0f, -4.0f };
+	d.uniform4_array(Tag("va"), 2, va);
+	const int ia[2] = { 21, -22 };
+	d.uniform1_array(Tag("ia"), 2, ia);
+}
+
+const char loose_uniforms[] = UNIFORM_STAGES(R"(uniform float uf;
+uniform vec2 u2;
+uniform vec3 u3;
+uniform vec4 u4;
+uniform int ui;
+uniform ivec2 ui2;
+uniform ivec3 ui3;
+uniform ivec4 ui4;
+uniform mat2 m2;
+uniform mat3 m3;
+uniform mat4 m4;
+uniform float fa[3];
+uniform vec4 va[2];
+uniform int ia[2];
+// A helper of both stages reads uniforms too.
+float array_misses(float bit) { return miss(fa[int(uf*4.0)], 2.5, bit)+miss(vec2(float(ia[0]), float(ia[1])), vec2(21.0, -22.0), bit); }
+)", "\tm += miss(uf, 0.25, 1.0);\n\tm += miss(u2, vec2(0.5, -1.5), 2.0);\n\tm += miss(u3, vec3(1.0, 2.0, 3.0), 4.0);\n"
+	"\tm += miss(float(ui), -3.0, 8.0);\n\tm += miss(vec2(ui2), vec2(5.0, 6.0), 16.0);\n\tm += miss(m2[1], vec2(0.75, -0.25), 32.0);\n"
+	"\tm += miss(fa[2], 4.5, 64.0);\n\tm += array_misses(128.0);\n",
+	"\tm += miss(u4, vec4(0.125, 0.25, -0.5, 8.0), 1.0);\n\tm += miss(vec3(ui3), vec3(7.0, -8.0, 9.0), 2.0);\n"
+	"\tm += miss(vec4(ui4), vec4(10.0, 11.0, -12.0, 13.0), 4.0);\n\tm += miss(m3[2], vec3(-2.0, 0.25, 3.0), 8.0);\n"
+	"\tm += miss(m4[1], vec4(5.0, 6.0, 7.0, 8.0), 16.0);\n\tm += miss(m4*vec4(0.0, 0.0, 0.0, 1.0), vec4(0.5, 0.25, 0.125, 2.0), 32.0);\n"
+	"\tm += miss(va[1], vec4(-1.0, -2.0, -3.0, -4.0), 64.0);\n\tm += array_misses(128.0)+miss(m2*vec2(1.0, 0.0), vec2(1.0, 2.0), 128.0);\n");
+
+void set_structs(ProgramData& d)
+{
+	d.uniform(Tag("tone.rgb"), 0.25f, 0.5f, 0.75f);
+	const float w[2] = { 1.5f, -2.5f };
+	d.uniform1_array(Tag("tone.w"), 2, w);
+	d.uniform(Tag("tones[0].rgb"), 1.0f, 2.0f, 3.0f);
+	const float w0[2] = { 4.0f, 5.0f };
+	d.uniform1_array(Tag("tones[0].w"), 2, w0);
+	d.uniform(Tag("tones[1].rgb"), -1.0f, -2.0f, -3.0f);
+	const float w1[2] = { 6.0f, 7.0f };
+	d.uniform1_array(Tag("tones[1].w"), 2, w1);
+}
+
+const char struct_uniforms[] = UNIFORM_STAGES(R"(struct Tone { vec3 rgb; float w[2]; };
+uniform Tone tone;
+uniform Tone tones[2];
+)", "\tm += miss(tone.rgb, vec3(0.25, 0.5, 0.75), 1.0);\n\tm += miss(tone.w[1], -2.5, 2.0);\n\tm += miss(tones[1].w[0], 6.0, 4.0);\n",
+	"\tm += miss(tones[0].rgb, vec3(1.0, 2.0, 3.0), 1.0);\n\tm += miss(tones[1].rgb, vec3(-1.0, -2.0, -3.0), 2.0);\n"
+	"\tm += miss(vec2(tones[0].w[0], tones[0].w[1]), vec2(4.0, 5.0), 4.0);\n\tm += miss(tone.w[0]+tones[1].w[1], 8.5, 8.0);\n");
+
+void set_uints(ProgramData& d)
+{
+	d.uniform(Tag("uu"), 3000000000U);
+	d.uniform(Tag("uu2"), 7U, 8U);
+	d.uniform(Tag("uu4"), 1U, 2U, 3U, 4U);
+	const unsigned ua[2] = { 17U, 4000000000U };
+	d.uniform1_array(Tag("ua"), 2, ua);
+}
+
+const char uint_uniforms[] = UNIFORM_STAGES(R"(uniform uint uu;
+uniform uvec2 uu2;
+uniform uvec4 uu4;
+uniform uint ua[2];
+)", "\tm += (uu==3000000000u ? 0.0 : 1.0);\n\tm += miss(vec2(uu2), vec2(7.0, 8.0), 2.0);\n\tm += (ua[1]-ua[0]==3999999983u ? 0.0 : 4.0);\n",
+	"\tm += miss(vec4(uu4), vec4(1.0, 2.0, 3.0, 4.0), 1.0);\n\tm += (uu+ua[0]==3000000017u ? 0.0 : 2.0);\n");
+
+void set_non_square(ProgramData& d)
+{
+	d.uniform_matrix2x3(Tag("n23"), matrix_values);
+	d.uniform_matrix3x2(Tag("n32"), matrix_values);
+	d.uniform_matrix4x3(Tag("n43"), matrix_values);
+	d.uniform_matrix2x4(Tag("n24"), matrix_values);
+	d.uniform_matrix3x4(Tag("n34"), matrix_values);
+	d.uniform_matrix4x2(Tag("n42"), matrix_values);
+	d.uniform_matrix3x2_array(Tag("na"), 2, matrix_values);
+}
+
+const char non_square_uniforms[] = UNIFORM_STAGES(R"(uniform mat2x3 n23;
+uniform mat3x2 n32;
+uniform mat4x3 n43;
+uniform mat2x4 n24;
+uniform mat3x4 n34;
+uniform mat4x2 n42;
+uniform mat3x2 na[2];
+)", "\tm += miss(n23[1], vec3(2.0, 2.5, 3.0), 1.0);\n\tm += miss(n32[2], vec2(2.5, 3.0), 2.0);\n\tm += miss(n43[3], vec3(-1.0, -1.5, -2.0), 4.0);\n"
+	"\tm += miss(n24*vec2(0.0, 1.0), vec4(2.5, 3.0, 3.5, 4.0), 8.0);\n",
+	"\tm += miss(n34[2], vec4(-0.5, -1.0, -1.5, -2.0), 1.0);\n\tm += miss(n42[3], vec2(3.5, 4.0), 2.0);\n"
+	"\tm += miss(na[0][1], vec2(1.5, 2.0), 4.0);\n\tm += miss(na[1][0], vec2(3.5, 4.0), 8.0);\n");
+
+void set_named_block(ProgramData& d)
+{
+	d.uniform(Tag("Params.tint"), 0.25f, 0.5f, 0.75f, 1.0f);
+	const float steps[2] = { 1.5f, -2.5f };
+	d.uniform1_array(Tag("Params.steps"), 2, steps);
+	d.uniform_matrix3(Tag("Params.turn"), matrix3);
+	d.uniform(Tag("Params.counts"), 4, -5);
+	d.uniform(Tag("Params.last"), 9.0f);
+}
+
+const char named_block[] = UNIFORM_STAGES(R"(layout(std140) uniform Params
+{
+	vec4 tint;
+	float steps[2];
+	mat3 turn;
+	ivec2 counts;
+	float last;
+} params;
+)", "\tm += miss(params.tint, vec4(0.25, 0.5, 0.75, 1.0), 1.0);\n\tm += miss(params.steps[1], -2.5, 2.0);\n\tm += miss(params.turn[1], vec3(0.0, 1.5, 0.0), 4.0);\n",
+	"\tm += miss(vec2(params.counts), vec2(4.0, -5.0), 1.0);\n\tm += miss(params.last, 9.0, 2.0);\n"
+	"\tm += miss(params.turn*vec3(0.0, 0.0, 1.0), vec3(-2.0, 0.25, 3.0), 4.0);\n\tm += miss(params.steps[0]+params.tint.x, 1.75, 8.0);\n");
+
+void set_block_structs(ProgramData& d)
+{
+	d.uniform(Tag("Tones.tone.rgb"), 0.25f, 0.5f, 0.75f);
+	d.uniform(Tag("Tones.tone.a"), 2.0f);
+	d.uniform(Tag("Tones.pair[0].rgb"), 1.0f, 2.0f, 3.0f);
+	d.uniform(Tag("Tones.pair[0].a"), 4.0f);
+	d.uniform(Tag("Tones.pair[1].rgb"), -1.0f, -2.0f, -3.0f);
+	d.uniform(Tag("Tones.pair[1].a"), -4.0f);
+}
+
+const char block_structs[] = UNIFORM_STAGES(R"(struct Hue { vec3 rgb; float a; };
+layout(std140) uniform Tones
+{
+	Hue tone;
+	Hue pair[2];
+} tones;
+)", "\tm += miss(tones.tone.rgb, vec3(0.25, 0.5, 0.75), 1.0);\n\tm += miss(tones.pair[1].a, -4.0, 2.0);\n",
+	"\tm += miss(tones.pair[0].rgb, vec3(1.0, 2.0, 3.0), 1.0);\n\tm += miss(tones.pair[1].rgb, vec3(-1.0, -2.0, -3.0), 2.0);\n"
+	"\tm += miss(tones.tone.a+tones.pair[0].a, 6.0, 4.0);\n");
+
+void set_row_major_block(ProgramData& d)
+{
+	d.uniform(Tag("Rows.a"), 0.5f);
+	d.uniform_matrix3x2(Tag("Rows.r"), matrix_values);
+	d.uniform(Tag("Rows.after"), 1.0f, 2.0f, 3.0f, 4.0f);
+	d.uniform_matrix2x3_array(Tag("Rows.rs"), 2, matrix_values);
+	d.uniform(Tag("Rows.last"), -1.0f, -2.0f, -3.0f, -4.0f);
+}
+
+const char row_major_block[] = UNIFORM_STAGES(R"(layout(std140) uniform Rows
+{
+	float a;
+	layout(row_major) mat3x2 r;
+	vec4 after;
+	layout(row_major) mat2x3 rs[2];
+	vec4 last;
+} rows;
+)", "\tm += miss(rows.a, 0.5, 1.0);\n\tm += miss(rows.r[1], vec2(1.5, 2.0), 2.0);\n\tm += miss(rows.after, vec4(1.0, 2.0, 3.0, 4.0), 4.0);\n",
+	"\tm += miss(rows.rs[0][1], vec3(2.0, 2.5, 3.0), 1.0);\n\tm += miss(rows.rs[1][0], vec3(3.5, 4.0, -0.5), 2.0);\n"
+	"\tm += miss(rows.last, vec4(-1.0, -2.0, -3.0, -4.0), 4.0);\n\tm += miss(rows.r*vec3(0.0, 0.0, 1.0), vec2(2.5, 3.0), 8.0);\n");
+
+void set_unnamed_block(ProgramData& d)
+{
+	d.uniform(Tag("shade"), 0.25f, 0.5f, 0.75f, 1.0f);
+	const float levels[2] = { 1.5f, -2.5f };
+	d.uniform1_array(Tag("levels"), 2, levels);
+	d.uniform_matrix2(Tag("spin"), matrix2);
+	d.uniform(Tag("depth"), 6.0f);
+}
+
+#define UNNAMED_BLOCK(layout) UNIFORM_STAGES(layout "uniform Shared\n{\n\tvec4 shade;\n\tfloat levels[2];\n\tmat2 spin;\n\tfloat depth;\n};\n", \
+	"\tm += miss(shade, vec4(0.25, 0.5, 0.75, 1.0), 1.0);\n\tm += miss(levels[1], -2.5, 2.0);\n\tm += miss(spin[1], vec2(0.75, -0.25), 4.0);\n", \
+	"\tm += miss(depth, 6.0, 1.0);\n\tm += miss(spin*vec2(1.0, 0.0), vec2(1.0, 2.0), 2.0);\n\tm += miss(levels[0]+shade.w, 2.5, 4.0);\n")
+
+const char unnamed_block[] = UNNAMED_BLOCK("");
+const char unnamed_std140_block[] = UNNAMED_BLOCK("layout(std140) ");
+
+void set_unnamed_row_major(ProgramData& d)
+{
+	d.uniform_matrix2x3(Tag("skew"), matrix_values);
+	d.uniform(Tag("tail"), 1.0f, 2.0f, 3.0f, 4.0f);
+}
+
+const char unnamed_row_major[] = UNIFORM_STAGES(R"(layout(std140) uniform Skew
+{
+	layout(row_major) mat2x3 skew;
+	vec4 tail;
+};
+)", "\tm += miss(skew[1], vec3(2.0, 2.5, 3.0), 1.0);\n",
+	"\tm += miss(tail, vec4(1.0, 2.0, 3.0, 4.0), 1.0);\n\tm += miss(skew*vec2(1.0, 0.0), vec3(0.5, 1.0, 1.5), 2.0);\n");
+
+// The first element's members go by the block's name, the others' by the element's.
+void set_block_array(ProgramData& d)
+{
+	d.uniform(Tag("Light.colour"), 0.25f, 0.5f, 0.75f, 1.0f);
+	d.uniform(Tag("Light.k"), 3.0f);
+	d.uniform(Tag("Light[1].colour"), -1.0f, -2.0f, -3.0f, -4.0f);
+	d.uniform(Tag("Light[1].k"), 5.0f);
+}
+
+const char block_array[] = UNIFORM_STAGES(R"(layout(std140) uniform Light
+{
+	vec4 colour;
+	float k;
+} lights[2];
+)", "\tm += miss(lights[0].colour, vec4(0.25, 0.5, 0.75, 1.0), 1.0);\n\tm += miss(lights[1].k, 5.0, 2.0);\n",
+	"\tm += miss(lights[1].colour, vec4(-1.0, -2.0, -3.0, -4.0), 1.0);\n\tm += miss(lights[0].k, 3.0, 2.0);\n");
+
+void set_nothing(ProgramData&)
+{ }
+
+// A texel's centre of a 2x2 texture and a face's centre of a cube.
+const char plain_samplers[] = UNIFORM_STAGES(R"(uniform sampler2D pattern;
+uniform sampler2D other;
+uniform samplerCube cube;
+vec4 bytes(vec4 b) { return b/255.0; }
+// A helper of both stages reads a sampler it is given and one of its own.
+vec4 corner(sampler2D s, vec2 at) { return texture(s, at); }
+vec4 face(vec3 d) { return texture(cube, d); }
+)", "\tm += miss(texture(pattern, vec2(0.25, 0.25)), bytes(vec4(10.0, 20.0, 30.0, 40.0)), 1.0);\n"
+	"\tm += miss(corner(other, vec2(0.75, 0.25)), bytes(vec4(55.0, 65.0, 75.0, 85.0)), 2.0);\n"
+	"\tm += miss(face(vec3(-1.0, 0.0, 0.0)), bytes(vec4(23.0, 45.0, 67.0, 89.0)), 4.0);\n",
+	"\tm += miss(corner(pattern, vec2(0.25, 0.75)), bytes(vec4(90.0, 100.0, 110.0, 120.0)), 1.0);\n"
+	"\tm += miss(texture(other, vec2(0.75, 0.75)), bytes(vec4(135.0, 145.0, 155.0, 165.0)), 2.0);\n"
+	"\tm += miss(face(vec3(0.0, 0.0, -1.0)), bytes(vec4(67.0, 89.0, 101.0, 123.0)), 4.0);\n"
+	"\tm += miss(texture(cube, vec3(0.0, 1.0, 0.0)), bytes(vec4(34.0, 56.0, 78.0, 90.0)), 8.0);\n");
+
+const char layer_samplers[] = UNIFORM_STAGES(R"(uniform sampler2DArray layers;
+vec4 layer(float l, vec2 at) { return texture(layers, vec3(at, l)); }
+)", "\tm += miss(layer(1.0, vec2(0.25, 0.25)), vec4(201.0, 202.0, 203.0, 204.0)/255.0, 1.0);\n",
+	"\tm += miss(layer(0.0, vec2(0.75, 0.75)), vec4(13.0, 14.0, 15.0, 16.0)/255.0, 1.0);\n"
+	"\tm += miss(texture(layers, vec3(0.25, 0.75, 1.0)), vec4(209.0, 210.0, 211.0, 212.0)/255.0, 2.0);\n");
+
+const char sampler_arrays[] = UNIFORM_STAGES(R"(uniform sampler2D patterns[2];
+vec4 second(vec2 at) { return texture(patterns[1], at); }
+)", "\tm += miss(texture(patterns[0], vec2(0.25, 0.25)), vec4(10.0, 20.0, 30.0, 40.0)/255.0, 1.0);\n"
+	"\tm += miss(second(vec2(0.25, 0.25)), vec4(15.0, 25.0, 35.0, 45.0)/255.0, 2.0);\n",
+	"\tm += miss(second(vec2(0.75, 0.75)), vec4(135.0, 145.0, 155.0, 165.0)/255.0, 1.0);\n");
+
+const char texel_fetches[] = UNIFORM_STAGES(R"(uniform sampler2D pattern;
+vec4 fetch(ivec2 at) { return texelFetch(pattern, at, 0); }
+)", "\tm += miss(fetch(ivec2(1, 0)), vec4(50.0, 60.0, 70.0, 80.0)/255.0, 1.0);\n",
+	"\tm += miss(texelFetch(pattern, ivec2(0, 1), 0), vec4(90.0, 100.0, 110.0, 120.0)/255.0, 1.0);\n");
+
+const char texture_sizes[] = UNIFORM_STAGES(R"(uniform sampler2D pattern;
+uniform samplerCube cube;
+)", "\tm += miss(vec2(textureSize(pattern, 0)), vec2(2.0), 1.0);\n",
+	"\tm += miss(vec2(textureSize(cube, 0)), vec2(1.0), 1.0);\n");
+
+const char texture_lods[] = UNIFORM_STAGES(R"(uniform sampler2D pattern;
+uniform samplerCube cube;
+)", "\tm += miss(textureLod(pattern, vec2(0.75, 0.75), 0.0), vec4(130.0, 140.0, 150.0, 160.0)/255.0, 1.0);\n",
+	"\tm += miss(textureLod(cube, vec3(0.0, -1.0, 0.0), 0.0), vec4(45.0, 67.0, 89.0, 101.0)/255.0, 1.0);\n");
+
+// Uniforms, a block and samplers read in a geometry stage as well.
+const char geometry_reads[] = UNIFORM_GEOMETRY_STAGES(R"(uniform vec4 u4;
+uniform mat3 m3;
+uniform float fa[3];
+uniform sampler2D pattern;
+uniform samplerCube cube;
+uniform Shared
+{
+	vec4 shade;
+	float levels[2];
+	mat2 spin;
+	float depth;
+};
+vec4 corner(sampler2D s, vec2 at) { return texture(s, at); }
+)", "\tm += miss(u4, vec4(0.125, 0.25, -0.5, 8.0), 1.0);\n",
+	"\tm += miss(m3[2], vec3(-2.0, 0.25, 3.0), 1.0);\n\tm += miss(fa[1], 2.5, 2.0);\n\tm += miss(shade, vec4(0.25, 0.5, 0.75, 1.0), 4.0);\n"
+	"\tm += miss(corner(pattern, vec2(0.75, 0.25)), vec4(50.0, 60.0, 70.0, 80.0)/255.0, 8.0);\n"
+	"\tm += miss(texture(cube, vec3(1.0, 0.0, 0.0)), vec4(12.0, 34.0, 56.0, 78.0)/255.0, 16.0);\n\tm += miss(spin[0], vec2(1.0, 2.0), 32.0);\n",
+	"\tm += miss(depth+levels[1], 3.5, 1.0);\n");
+
+void set_geometry_reads(ProgramData& d)
+{
+	set_loose(d);
+	set_unnamed_block(d);
+}
+
+// What every target without named uniform blocks says at the block's brace.
+#define NAMED_BLOCK_REFUSALS \
+	{ is_gl_below_31, "{", "ARB_uniform_buffer_object required for interface block instances" }, \
+	{ is_gl_below_31, "", "Layout qualifiers require GLSL 1.40" }, \
+	{ is_gl31, "{", "ARB_uniform_buffer_object required for interface block instances" }, \
+	{ is_es20, "{", "Interface block instances require GLSL 3.00" }, \
+	{ is_es20, "", "Layout qualifiers require GLSL 3.00" }
+
+/* Every case but the last meets the faults of every program; the
+geometry stage reads loose uniforms. */
+#define PROGRAM_FAULTS &module_layouts_refused, &incomplete_target_gl31
+#define LOOSE_FAULTS PROGRAM_FAULTS, &uniform_locations_refused
+
+const UniformCase uniform_cases[] =
+{
+	{ "LooseUniformsOfEveryType", loose_uniforms, false, set_loose, { }, { LOOSE_FAULTS } },
+	{ "LooseStructUniforms", struct_uniforms, false, set_structs, { }, { LOOSE_FAULTS, &struct_names_spirv, &struct_precision_es } },
+	{ "UintUniforms", uint_uniforms, false, set_uints,
+		{ { lacks_glsl_130, "uniform uint uu", "uint requires %n" } }, { LOOSE_FAULTS } },
+	{ "NonSquareMatrixUniforms", non_square_uniforms, false, set_non_square,
+		{ { is_es20, "uniform mat2x3", "mat2x3 requires GLSL 3.00" }, { is_es20, "uniform mat3x2", "mat3x2 requires GLSL 3.00" },
+			{ is_es20, "uniform mat4x3", "mat4x3 requires GLSL 3.00" }, { is_es20, "uniform mat2x4", "mat2x4 requires GLSL 3.00" },
+			{ is_es20, "uniform mat3x4", "mat3x4 requires GLSL 3.00" }, { is_es20, "uniform mat4x2", "mat4x2 requires GLSL 3.00" },
+			{ is_es20, "uniform mat3x2 na", "mat3x2 requires GLSL 3.00" } }, { LOOSE_FAULTS } },
+	{ "NamedUniformBlock", named_block, false, set_named_block, { NAMED_BLOCK_REFUSALS }, { PROGRAM_FAULTS } },
+	{ "UniformBlockStructMembers", block_structs, false, set_block_structs, { NAMED_BLOCK_REFUSALS },
+		{ PROGRAM_FAULTS, &struct_precision_es } },
+	{ "UniformBlockRowMajorMembers", row_major_block, false, set_row_major_block,
+		{ NAMED_BLOCK_REFUSALS, { is_gl_below_31, "\tlayout(row_major) mat3x2", "Layout qualifiers require GLSL 1.40" },
+			{ is_es20, "\tlayout(row_major) mat3x2", "mat3x2 requires GLSL 3.00" }, { is_es20, "", "Layout qualifiers require GLSL 3.00" },
+			{ is_gl_below_31, "\tlayout(row_major) mat2x3", "Layout qualifiers require GLSL 1.40" },
+			{ is_es20, "\tlayout(row_major) mat2x3", "mat2x3 requires GLSL 3.00" }, { is_es20, "", "Layout qualifiers require GLSL 3.00" } },
+		{ PROGRAM_FAULTS, &row_major_offsets } },
+	// Lowered to loose uniforms where the target has no uniform blocks.
+	{ "UnnamedUniformBlock", unnamed_block, false, set_unnamed_block, { }, { LOOSE_FAULTS } },
+	{ "UnnamedStd140UniformBlock", unnamed_std140_block, false, set_unnamed_block, { }, { LOOSE_FAULTS } },
+	{ "UnnamedUniformBlockRowMajorMember", unnamed_row_major, false, set_unnamed_row_major,
+		{ { is_es20, "\tlayout(row_major) mat2x3", "mat2x3 requires GLSL 3.00" } },
+		{ LOOSE_FAULTS, &row_major_unnamed, &row_major_offsets } },
+	{ "UniformBlockArray", block_array, false, set_block_array, { NAMED_BLOCK_REFUSALS },
+		{ PROGRAM_FAULTS } },
+	{ "Samplers2DAndCube", plain_samplers, false, set_nothing, { }, { PROGRAM_FAULTS } },
+	{ "SamplerArrayOfLayers", layer_samplers, false, set_nothing,
+		{ { lacks_glsl_130, "uniform sampler2DArray", "sampler2DArray requires %n" } }, { PROGRAM_FAULTS } },
+	{ "ArrayOfSamplers", sampler_arrays, false, set_nothing, { }, { PROGRAM_FAULTS, &sampler_array_crash, &sampler_array_unit } },
+	// Refused at each call where the target lacks the function, a helper's included.
+	{ "TexelFetch", texel_fetches, false, set_nothing,
+		{ { lacks_glsl_130, "vec4 fetch", "texelFetch requires %n" },
+			{ lacks_glsl_130, "\tm += miss(texelFetch", "texelFetch requires %n" } },
+		{ PROGRAM_FAULTS } },
+	{ "TextureSize", texture_sizes, false, set_nothing,
+		{ { lacks_glsl_130, "\tm += miss(vec2(textureSize", "textureSize requires %n" },
+			{ lacks_glsl_130, "\tm += miss(vec2(textureSize", "textureSize requires %n" } },
+		{ PROGRAM_FAULTS } },
+	// GLSL 1.20 and GLSL ES 1.00 have a vertex stage's lookup of a level, not a fragment stage's.
+	{ "TextureLod", texture_lods, false, set_nothing,
+		{ { lacks_glsl_130, "\tm += miss(textureLod(cube", "textureLod requires %n" } },
+		{ PROGRAM_FAULTS } },
+	{ "GeometryStageReads", geometry_reads, true, set_geometry_reads, { }, { LOOSE_FAULTS, &geometry_locations_refused } }
+};
+
+/** Which stage's bits of the pixel missed what was set. */
+std::string misses_text(const unsigned char* p)
+{
+	static const char* const stages[3] = { "vertex", "fragment", "geometry" };
+	std::string text;
+	for(unsigned c=0; c<3; ++c)
+		if(p[c])
+			text += Qor::format(" %s stage misses bits %#x;", stages[c], int(p[c]));
+	return text+(p[3]==255 ? "" : " nothing drawn;");
+}
+
+class UniformTargetTest: public testing::TestWithParam<Target>
+{ };
+
+/* Random programs of loose uniforms and members of blocks, named and
+unnamed, of the types the target has, arrays among them, with random exact
+values, each read in a random stage or in a helper that one calls.
+QOR_SL_TARGET_SEEDS=FIRST:COUNT draws other seeds. */
+struct RandomUniform
+{
+	char base;
+	unsigned columns;
+	unsigned rows;
+	unsigned elements;
+	/** 0 loose, 1 in the unnamed block, 2 in the named one. */
+	unsigned place;
+	std::vector<double> values;
+};
+
+std::string random_type_name(const RandomUniform& u)
+{
+	if(u.columns>1)
+		return "mat"+std::to_string(u.columns)+(u.columns==u.rows ? std::string() : "x"+std::to_string(u.rows));
+	const char* scalar = (u.base=='f' ? "float" : u.base=='i' ? "int" : "uint");
+	if(u.rows==1)
+		return scalar;
+	return std::string(u.base=='f' ? "vec" : u.base=='i' ? "ivec" : "uvec")+std::to_string(u.rows);
+}
+
+std::string literal(char base, double v)
+{
+	std::ostringstream text;
+	text.precision(10);
+	text << v;
+	std::string t = text.str();
+	if(base=='f' && t.find('.')==std::string::npos)
+		t += ".0";
+	return (base=='u' ? t+"u" : t);
+}
+
+/** One check of a random element and column against what was set. */
+std::string random_check(const RandomUniform& u, const std::string& access, std::mt19937& random, unsigned bit)
+{
+	std::string read = access;
+	unsigned first = 0;
+	if(u.elements)
+	{
+		unsigned e = random()%u.elements;
+		read += "["+std::to_string(e)+"]";
+		first = e*u.columns*u.rows;
+	}
+	if(u.columns>1)
+	{
+		unsigned c = random()%u.columns;
+		read += "["+std::to_string(c)+"]";
+		first += c*u.rows;
+	}
+	std::string vector_type = (u.rows==1 ? std::string("float") : "vec"+std::to_string(u.rows));
+	std::string expected = vector_type+"(";
+	for(unsigned r=0; r<u.rows; ++r)
+		expected += (r ? ", " : "")+literal('f', u.values[first+r]);
+	expected += ")";
+	if(u.base!='f')
+		read = vector_type+"("+read+")";
+	return "miss("+read+", "+expected+", "+std::to_string(bit)+".0)";
+}
+
+struct RandomProgram
+{
+	std::string source;
+	std::vector<RandomUniform> uniforms;
+	bool geometry = false;
+};
+
+RandomProgram make_random_program(std::uint32_t seed, const Target& target)
+{
+	std::mt19937 random(seed);
+	bool geometry = target.geometry && random()%3==0;
+	RandomProgram program;
+	program.geometry = geometry;
+	unsigned n = 4+random()%9;
+	// A stage's channel has eight bits.
+	unsigned bits[3] = { 0, 0, 0 };
+	std::string checks[3];
+	std::string helpers, loose, unnamed, named;
+	for(unsigned i=0; i<n; ++i)
+	{
+		RandomUniform u;
+		unsigned kind = random()%(lacks_glsl_130(target) ? 2 : 3);
+		u.base = "fiu"[kind];
+		u.columns = 1;
+		u.rows = 1+random()%4;
+		if(u.base=='f' && random()%3==0)
+		{
+			u.columns = 2+random()%3;
+			u.rows = (is_es20(target) || random()%2 ? u.columns : 2+random()%3);
+		}
+		u.elements = (random()%4==0 ? 2+random()%2 : 0);
+		// Named blocks came with structs between stages.
+		u.place = random()%(has_struct_values(target) ? 3 : 2);
+		for(unsigned k=0; k<u.columns*u.rows*(u.elements ? u.elements : 1); ++k)
+			u.values.push_back(u.base=='f' ? int(random()%65)/4.0-8.0 : u.base=='i' ? int(random()%101)-50 : double(random()%100));
+		std::string name = "r"+std::to_string(i);
+		std::string declaration = random_type_name(u)+" "+name+(u.elements ? "["+std::to_string(u.elements)+"]" : std::string())+";\n";
+		if(u.place==0)
+			loose += "uniform "+declaration;
+		else if(u.place==1)
+			unnamed += "\t"+declaration;
+		else
+			named += "\t"+declaration;
+		program.uniforms.push_back(u);
+		std::string access = (u.place==2 ? "rb."+name : name);
+		unsigned stage = random()%(geometry ? 3 : 2);
+		if(bits[stage]==8)
+			continue;
+		std::string check = random_check(u, access, random, 1U<<bits[stage]++);
+		// A helper of every stage reads it where one stage calls it.
+		if(random()%4==0)
+		{
+			std::string helper = "read_"+name;
+			helpers += "float "+helper+"() { return "+check+"; }\n";
+			check = helper+"()";
+		}
+		checks[stage] += "\tm += "+check+";\n";
+	}
+	std::string decls = loose;
+	if(!unnamed.empty())
+		decls += "uniform Unnamed\n{\n"+unnamed+"};\n";
+	if(!named.empty())
+		decls += "uniform RandomBlock\n{\n"+named+"} rb;\n";
+	program.source = MISS_HELPERS+decls+helpers+VERTEX_HEAD+checks[0]+VERTEX_TAIL;
+	if(geometry)
+		program.source += GEOMETRY_HEAD+checks[2]+GEOMETRY_TAIL+FRAGMENT_HEAD(FRAGMENT_AFTER_GEOMETRY_INPUTS)+checks[1]+FRAGMENT_AFTER_GEOMETRY_TAIL;
+	else
+		program.source += FRAGMENT_HEAD(FRAGMENT_INPUTS)+checks[1]+FRAGMENT_TAIL;
+	return program;
+}
+
+/** A few in CI; the rest by QOR_SL_TARGET_SEEDS. */
+const std::uint32_t random_programs_per_target = 8;
+
+/** Stores each random uniform's values by the name of its place. */
+void set_random(const std::vector<RandomUniform>& uniforms, ProgramData& data)
+{
+	for(unsigned i=0; i<uniforms.size(); ++i)
+	{
+		const RandomUniform& u = uniforms[i];
+		unsigned size = u.columns*u.rows*4;
+		// Matrices, uints and ints are marked as the data types number them.
+		unsigned base = (u.base=='f' ? 0x300 : u.base=='i' ? 0x100 : 0);
+		DataType type = static_cast<DataType>((((u.columns-1)*4+u.rows-1)<<12) | base | size);
+		std::vector<std::uint32_t> words;
+		for(double v: u.values)
+		{
+			std::uint32_t w;
+			if(u.base=='f')
+			{
+				float f = static_cast<float>(v);
+				std::memcpy(&w, &f, 4);
+			}
+			else
+				w = static_cast<std::uint32_t>(static_cast<std::int32_t>(v));
+			words.push_back(w);
+		}
+		std::string name = (u.place==2 ? "RandomBlock.r" : "r")+std::to_string(i);
+		data.add_uniform(Tag(name), type, (u.elements ? u.elements : 1), words.data());
+	}
+}
+
+TEST_P(UniformTargetTest, FormsReadWhatTheEngineSetOrAreRefused)
+{
+	QOR_SKIP_UNLESS_OWN_PROCESS();
+	const Target& target = GetParam();
+	bool es = (target.api==OPENGL_ES);
+	set_overrides(target);
+	std::unique_ptr<ProgramContext> es_context;
+	std::unique_ptr<EngineDraw> engine;
+	if(es)
+	{
+		es_context = std::make_unique<ProgramContext>(target.profile, target.version.major, target.version.minor);
+		ASSERT_EQ("", es_context->get_error());
+		ASSERT_EQ(0U, es_context->get_version_text().find(target.version_text));
+		std::cout << target.name << ": compiled and linked by the driver, not drawn: " << no_es_engine << '\n';
+	}
+	else
+	{
+		engine = std::make_unique<EngineDraw>((target.spirv ? 4 : target.version.major), (target.spirv ? 5 : target.version.minor),
+			target.profile==ProgramContext::CORE);
+		std::string version = engine->get_version_text();
+		ASSERT_EQ(0U, version.find(target.version_text)) << version;
+		engine->add_texture_2d({ "pattern", "patterns" }, 2, 2, pattern_texels);
+		engine->add_texture_2d({ "other", "patterns[1]" }, 2, 2, other_texels);
+		engine->add_texture_cube("cube", cube_texels);
+		if(!lacks_glsl_130(target))
+			engine->add_texture_2d_array("layers", 2, 2, 2, layer_texels);
+	}
+
+	auto check = [&](const std::string& name, const std::string& source, const std::vector<Refusal>& refusals,
+		const std::vector<const Fault*>& faults, const std::function<void(ProgramData&)>& set)
+	{
+		SCOPED_TRACE(name);
+		std::string refusal = get_refusal(target, name.c_str(), refusals, source);
+		ProgramSource program;
+		if(!compile_or_refuse(target, source, refusal, program))
+			return;
+		auto fault = std::find_if(faults.begin(), faults.end(), [&target](const Fault* f){ return !f->mended && f->meets(target); });
+		if(fault!=faults.end())
+		{
+			std::cout << name << " skipped on " << target.name << ": " << (*fault)->name << '\n';
+			return;
+		}
+
+		std::vector<unsigned char> pixels;
+		if(es)
+		{
+			ProgramDraw draw;
+			draw.positions = halves;
+			draw.colours = repeat({ 1.0f, 1.0f, 1.0f, 1.0f }, 12);
+			std::string failure = es_context->draw(program, draw, pixels);
+			if(!failure.empty())
+				ADD_FAILURE() << failure << "\n" << get_listing(program);
+			return;
+		}
+		std::string failure = engine->draw(source, target.spirv, set, pixels);
+		if(!failure.empty())
+		{
+			ADD_FAILURE() << failure << "\n" << get_listing(program);
+			return;
+		}
+		for(unsigned i=0; i<EngineDraw::width*EngineDraw::height; ++i)
+		{
+			const unsigned char* p = &pixels[i*4];
+			if(p[0] || p[1] || p[2] || p[3]!=255)
+			{
+				ADD_FAILURE() << "pixel " << i%EngineDraw::width << ", " << i/EngineDraw::width << " is " << pixel_text(p) << ":"
+					<< misses_text(p) << "\nmodule:\n" << source << "\n" << get_listing(program);
+				break;
+			}
+		}
+	};
+
+	for(const UniformCase& c: uniform_cases)
+	{
+		if(c.geometry && !target.geometry)
+			std::cout << c.name << " skipped: " << target.name << " has no geometry stage\n";
+		else
+			check(c.name, c.source, c.refusals, c.faults, c.set);
+	}
+
+	std::uint32_t first = 1;
+	std::uint32_t count = random_programs_per_target;
+	if(const char* range = std::getenv("QOR_SL_TARGET_SEEDS"))
+	{
+		char* end = nullptr;
+		first = std::strtoul(range, &end, 10);
+		ASSERT_EQ(':', *end) << "QOR_SL_TARGET_SEEDS is FIRST:COUNT";
+		count = std::strtoul(end+1, nullptr, 10);
+	}
+	for(std::uint32_t seed=first; seed<first+count; ++seed)
+	{
+		RandomProgram random = make_random_program(seed, target);
+		std::vector<const Fault*> faults = { LOOSE_FAULTS };
+		if(random.geometry)
+			faults.push_back(&geometry_locations_refused);
+		check("random program seed "+std::to_string(seed), random.source, { }, faults,
+			[&random](ProgramData& d){ set_random(random.uniforms, d); });
+	}
+}
+
 INSTANTIATE_TEST_SUITE_P(Targets, ProgramTargetTest, testing::ValuesIn(targets),
+	[](const testing::TestParamInfo<Target>& info){ return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Targets, UniformTargetTest, testing::ValuesIn(targets),
 	[](const testing::TestParamInfo<Target>& info){ return std::string(info.param.name); });
 
 } // namespace

@@ -1,0 +1,172 @@
+#include "tests/gl/sl/engine_draw.h"
+#include <memory>
+#include <stdexcept>
+#include "gl/backends/opengl/gl_api.h"
+#include "gl/device.h"
+#include "gl/extensions/ext_framebuffer_object.h"
+#include "gl/material/program_data.h"
+#include "gl/mesh.h"
+#include "gl/pipeline/glsl_module.h"
+#include "gl/pipeline/program.h"
+#include "gl/pipeline/sampler.h"
+#include "gl/pipeline/spirv_module.h"
+#include "gl/render/mesh_builder.h"
+#include "gl/framebuffer.h"
+#include "gl/render/renderer.h"
+#include "gl/resources/resources.h"
+#include "gl/texture_2d.h"
+#include "gl/texture_2d_array.h"
+#include "gl/texture_cube.h"
+#include "graphics/display.h"
+#include "graphics/window.h"
+
+using namespace Qor;
+using namespace Qor::GL;
+
+namespace QorTest {
+
+struct EngineDraw::Private
+{
+	Graphics::Display display;
+	Graphics::Window window{ display, width, height };
+	Device device;
+	Resources resources{ true };
+	Renderer renderer;
+	Texture2D colour;
+	Framebuffer target{ COLOR_ATTACHMENT };
+	Sampler sampler;
+	Mesh quad{ VERTEX3 };
+	std::vector<std::unique_ptr<Texture>> textures;
+	std::vector<std::pair<std::string, const Texture*>> bound;
+
+	Private(const Graphics::GLOptions&);
+};
+
+namespace {
+
+Graphics::GLOptions make_options(unsigned major, unsigned minor, bool core_profile)
+{
+	Graphics::GLOptions options;
+	options.gl_version.major = major;
+	options.gl_version.minor = minor;
+	options.core_profile = core_profile;
+	return options;
+}
+
+} // namespace
+
+EngineDraw::Private::Private(const Graphics::GLOptions& options):
+	device(window, options)
+{
+	colour.storage(RGBA8, width, height, 1);
+	target.attach(COLOR_ATTACHMENT, colour);
+	sampler.set_filter(NEAREST);
+	sampler.set_wrap(CLAMP_TO_EDGE);
+	MeshBuilder builder(quad);
+	builder.begin(TRIANGLE_STRIP);
+	builder.vertex(-1.0f, -1.0f, 0.0f);
+	builder.vertex(1.0f, -1.0f, 0.0f);
+	builder.vertex(-1.0f, 1.0f, 0.0f);
+	builder.vertex(1.0f, 1.0f, 0.0f);
+	builder.end();
+}
+
+EngineDraw::EngineDraw(unsigned major, unsigned minor, bool core_profile):
+	priv(new Private(make_options(major, minor, core_profile)))
+{
+	priv->quad.set_winding(COUNTERCLOCKWISE);
+}
+
+EngineDraw::~EngineDraw()
+{
+	delete priv;
+}
+
+std::string EngineDraw::get_version_text() const
+{
+	const GLubyte* version = glGetString(GL_VERSION);
+	const GLubyte* glsl = glGetString(GL_SHADING_LANGUAGE_VERSION);
+	return std::string(version ? reinterpret_cast<const char*>(version) : "")+" / "+(glsl ? reinterpret_cast<const char*>(glsl) : "");
+}
+
+void EngineDraw::add_texture_2d(const std::vector<std::string>& names, unsigned w, unsigned h, const unsigned char* texels)
+{
+	auto texture = std::make_unique<Texture2D>();
+	texture->storage(RGBA8, w, h, 1);
+	texture->image(0, texels, w*h*4);
+	for(const std::string& n: names)
+		priv->bound.emplace_back(n, texture.get());
+	priv->textures.push_back(std::move(texture));
+}
+
+void EngineDraw::add_texture_2d_array(const std::string& name, unsigned w, unsigned h, unsigned layers, const unsigned char* texels)
+{
+	auto texture = std::make_unique<Texture2DArray>();
+	texture->storage(RGBA8, w, h, layers, 1);
+	texture->image(0, texels, w*h*layers*4);
+	priv->bound.emplace_back(name, texture.get());
+	priv->textures.push_back(std::move(texture));
+}
+
+void EngineDraw::add_texture_cube(const std::string& name, const unsigned char (*faces)[4])
+{
+	auto texture = std::make_unique<TextureCube>();
+	texture->storage(RGBA8, 1, 1);
+	for(unsigned f=0; f<6; ++f)
+		texture->image(static_cast<TextureCubeFace>(f), 0, faces[f], 4);
+	priv->bound.emplace_back(name, texture.get());
+	priv->textures.push_back(std::move(texture));
+}
+
+std::string EngineDraw::draw(const std::string& text, bool spirv, const std::function<void(ProgramData&)>& set,
+	std::vector<unsigned char>& pixels)
+{
+	std::unique_ptr<Module> module;
+	std::unique_ptr<Program> program;
+	try
+	{
+		if(spirv)
+			module = std::make_unique<SpirVModule>();
+		else
+			module = std::make_unique<GlslModule>();
+		module->set_source(text);
+		program = std::make_unique<Program>(*module, std::map<std::string, int>());
+	}
+	catch(const std::exception& e)
+	{
+		return std::string("the engine's program: ")+e.what();
+	}
+	ProgramData data;
+	set(data);
+
+	Renderer& renderer = priv->renderer;
+	const Framebuffer& fb = priv->target;
+	// Cleared by an upload: the renderer's clear needs GL 3.0.
+	const std::vector<unsigned char> zeros(width*height*4, 0);
+	priv->colour.image(0, zeros.data(), zeros.size());
+	try
+	{
+		renderer.begin();
+		renderer.set_framebuffer(&fb);
+		renderer.set_shader_program(program.get(), &data);
+		for(const auto& b: priv->bound)
+			renderer.set_texture(Tag(b.first), b.second, &priv->sampler);
+		priv->quad.draw(renderer);
+		renderer.end();
+	}
+	catch(const std::exception& e)
+	{
+		renderer.end();
+		return std::string("the draw: ")+e.what();
+	}
+	pixels.assign(width*height*4, 0);
+	glBindFramebuffer(GL_READ_FRAMEBUFFER, fb.get_id());
+	glPixelStorei(GL_PACK_ALIGNMENT, 1);
+	glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+	glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+	if(GLenum error = glGetError())
+		return "GL error "+std::to_string(error);
+	return std::string();
+}
+
+} // namespace QorTest
