@@ -159,7 +159,7 @@ void Compiler::compile(Mode mode)
 		}
 	}
 
-	LocationAllocator().apply(*module, features, true, mode!=MODULE, mode==SPIRV);
+	LocationAllocator().apply(*module, features, true, mode!=MODULE);
 
 	if(mode!=MODULE)
 	{

@@ -47,12 +47,11 @@ void mark_used(std::set<unsigned>& used, int first, int count)
 
 } // namespace
 
-void LocationAllocator::apply(Module& module, const Features& f, bool fin, bool blocks, bool opaque)
+void LocationAllocator::apply(Module& module, const Features& f, bool fin, bool blocks)
 {
 	features = f;
 	final = fin;
 	block_locations = blocks;
-	opaque_locations = opaque;
 	source_map = &module.source_map;
 
 	for(Stage& stage: module.stages)
@@ -158,8 +157,7 @@ void LocationAllocator::collect_variable(VariableDeclaration& var)
 
 	if(resource && !record_binding(var, var.name, var.layout))
 		unbound_textures.push_back(&var);
-	// Mesa reads the wrong units for an array of samplers that has a location.
-	if(!resource || (opaque_locations && var.interface=="uniform" && !var.array))
+	if(!resource)
 		unplaced.push_back(&var);
 }
 
@@ -196,8 +194,6 @@ void LocationAllocator::allocate_locations(const std::string& interface)
 {
 	std::set<unsigned>& used = used_locations[interface];
 	int hint = 0;
-	// Samplers last, so that the other uniforms keep the locations GLSL gives them.
-	std::stable_partition(unplaced.begin(), unplaced.end(), [](VariableDeclaration* v){ return !is_image(*v); });
 	std::vector<VariableDeclaration*> remaining;
 	for(VariableDeclaration* var: unplaced)
 	{

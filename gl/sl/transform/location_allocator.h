@@ -37,7 +37,6 @@ private:
 	const SourceMap* source_map = nullptr;
 	bool final = false;
 	bool block_locations = false;
-	bool opaque_locations = false;
 	const Stage* stage = nullptr;
 	std::map<std::string, std::set<unsigned>> used_locations;
 	std::map<std::string, UniformInfo> uniforms;
@@ -51,11 +50,8 @@ public:
 	/** invalid_shader_source when a binding range has no free value left.
 	With block_locations, interface blocks between stages take locations
 	too; a stored module goes without, as its language takes none on such a
-	block and the compile for a target places them.  With opaque_locations,
-	samplers and images take uniform locations too: a SPIR-V driver gives
-	one of its own to each that lacks it, which may be one that ours gave a
-	uniform the driver dropped. */
-	void apply(Module&, const Features&, bool final, bool block_locations = false, bool opaque_locations = false);
+	block and the compile for a target places them. */
+	void apply(Module&, const Features&, bool final, bool block_locations = false);
 
 private:
 	using TraversingVisitor::visit;

@@ -571,11 +571,8 @@ TEST_P(UnreadUniformTest, LeavesTheSamplersUnits)
 			glslang_spirv(unread_fragment, ".frag", GLSLANG_OPENGL) }));
 	Program program(*module, { });
 
-	// Our SPIR-V places every uniform, so that the driver places none where ours were.
-	const SpirVModule* ours = (GetParam()<3 ? dynamic_cast<const SpirVModule*>(module.get()) : nullptr);
-	for(const SpirVModule::Variable& v: (ours ? ours->get_variables() : std::vector<SpirVModule::Variable>()))
-		EXPECT_TRUE(v.storage!=0 || v.location>=0) << v.name;
-
+	/* The driver drops the unread int and may give its location to a sampler
+	it places itself: the engine must not set the int there. */
 	ProgramData data;
 	data.uniform(Tag("unread"), 5);
 	data.uniform(Tag("folded"), 6);
