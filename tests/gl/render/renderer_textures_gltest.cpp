@@ -65,6 +65,8 @@ struct Read
 const Rgba tex_colours[2] = { { 255, 0, 0, 255 }, { 0, 255, 0, 255 } };
 const Rgba cube_colours[2] = { { 0, 0, 255, 255 }, { 255, 255, 0, 255 } };
 const Rgba single_colour = { 255, 0, 255, 255 };
+// Read by one stage alone.
+const Rgba pair_colours[2] = { { 255, 128, 0, 255 }, { 128, 0, 255, 255 } };
 // Two layers in each of two array textures.
 const Rgba layer_colours[2][2] = { { { 0, 255, 255, 255 }, { 128, 0, 0, 255 } }, { { 0, 128, 0, 255 }, { 0, 0, 128, 255 } } };
 const Rgba block_colours[2] = { { 51, 102, 153, 255 }, { 204, 153, 102, 255 } };
@@ -76,6 +78,9 @@ const Read reads[] =
 	{ 'f', "texture(cubes[0], direction)", cube_colours[0], 0 },
 	{ 'v', "texture(cubes[1], direction)", cube_colours[1], 0 },
 	{ 'f', "texture(single, centre)", single_colour, 0 },
+	{ 'v', "texture(single, centre)", single_colour, 0 },
+	{ 'f', "texture(pair[0], centre)", pair_colours[0], 0 },
+	{ 'f', "texture(pair[1], centre)", pair_colours[1], 0 },
 	{ 'v', "from_helper()", tex_colours[1], 0 },
 	{ 'f', "from_helper()", tex_colours[1], 0 },
 	{ 'g', "texture(tex[0], centre)", tex_colours[0], 0 },
@@ -100,7 +105,7 @@ bool takes(const Road& road, const Read& read)
 stage shows in the read's column. */
 std::string make_module(const Road& road)
 {
-	std::string common = "uniform sampler2D tex[2];\nuniform samplerCube cubes[2];\nuniform sampler2D single;\n";
+	std::string common = "uniform sampler2D tex[2];\nuniform samplerCube cubes[2];\nuniform sampler2D single;\nuniform sampler2D pair[2];\n";
 	if(road.has&LAYERS)
 		common += "uniform sampler2DArray layers[2];\n";
 	if(road.has&BLOCKS)
@@ -252,6 +257,7 @@ TEST_P(RendererTexturesTest, ArraysOfSamplersAndBlocksReadWhatWasSetByName)
 	const std::unique_ptr<Texture2D> tex[2] = { make_2d(tex_colours[0]), make_2d(tex_colours[1]) };
 	const std::unique_ptr<TextureCube> cubes[2] = { make_cube(cube_colours[0]), make_cube(cube_colours[1]) };
 	const std::unique_ptr<Texture2D> single = make_2d(single_colour);
+	const std::unique_ptr<Texture2D> pair[2] = { make_2d(pair_colours[0]), make_2d(pair_colours[1]) };
 	std::unique_ptr<Texture2DArray> layers[2];
 	if(road.has&LAYERS)
 		for(unsigned i=0; i<2; ++i)
@@ -261,6 +267,7 @@ TEST_P(RendererTexturesTest, ArraysOfSamplersAndBlocksReadWhatWasSetByName)
 	RenderMethod method;
 	method.set_texture(Tag("cubes[1]"), cubes[1].get());
 	method.set_texture(Tag("tex[1]"), tex[1].get());
+	method.set_texture(Tag("pair[1]"), pair[1].get());
 	if(road.has&LAYERS)
 		method.set_texture(Tag("layers[1]"), layers[1].get());
 	ProgramData data;
@@ -278,6 +285,7 @@ TEST_P(RendererTexturesTest, ArraysOfSamplersAndBlocksReadWhatWasSetByName)
 	renderer.set_texture(Tag("tex"), tex[0].get(), nullptr);
 	renderer.set_texture(Tag("cubes[0]"), cubes[0].get(), nullptr);
 	renderer.set_texture(Tag("single"), single.get(), nullptr);
+	renderer.set_texture(Tag("pair"), pair[0].get(), nullptr);
 	if(road.has&LAYERS)
 		renderer.set_texture(Tag("layers[0]"), layers[0].get(), nullptr);
 	quad->draw(renderer);
