@@ -257,6 +257,9 @@ its module as before them; swapped in while they are written. */
 	unsigned n_sites = 0;
 	/** What each of a fragment's words of st holds stores of (see WordUse). */
 	std::vector<unsigned> word_uses;
+	/** The words stored without a guard after a loop, with the depth of
+	scopes of the block that holds the store. */
+	std::vector<std::pair<std::size_t, unsigned>> after_loops;
 	std::vector<Output> outputs;
 	std::vector<Emitter> emitters;
 	/** The outputs assigned since the last vertex, bits by index. */

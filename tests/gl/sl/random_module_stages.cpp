@@ -420,10 +420,23 @@ a round's store is read only by the discard of a later one.  Its bound is
 data that Mesa cannot see: unrolled, it drops the rounds' stores itself. */
 void Generator::discarding_loop(unsigned depth)
 {
+	/* Mesa drops a store that a later one of the same word in its block
+	overwrites past a discard that fires, in a loop's body through SPIR-V
+	alone: no store without a guard takes a word that a store after a loop
+	took earlier in its block (nor in an earlier block of its depth, which
+	after_loops does not tell apart). */
+	std::size_t outer = scopes.size(), first = after_loops.size();
+	auto keep_off = [this](std::vector<unsigned>& words, std::size_t block, std::size_t from)
+	{
+		for(std::size_t i=from; i<after_loops.size(); ++i)
+			if(after_loops[i].first==block)
+				words.erase(std::remove(words.begin(), words.end(), after_loops[i].second), words.end());
+	};
 	std::vector<unsigned> free;
 	for(unsigned w=0; w<word_uses.size(); ++w)
 		if(word_uses[w]==UNUSED || word_uses[w]==LOOPED)
 			free.push_back(w);
+	keep_off(free, outer, 0);
 	std::string counter = new_name("i");
 	line("for(int "+counter+" = 0; "+counter+" < (ia["+std::to_string(random.below(8))+"] & 3) + 2; "+counter+"++)");
 	line("{");
@@ -443,6 +456,7 @@ void Generator::discarding_loop(unsigned depth)
 	else
 		discard(counter, true);
 	int looped = -1;
+	keep_off(free, outer+1, first);
 	if(!free.empty() && (in_main || helper_stores))
 	{
 		looped = free[random.below(free.size())];
@@ -455,10 +469,14 @@ void Generator::discarding_loop(unsigned depth)
 		statement(inner);
 	--loop_depth;
 	scopes.pop_back();
+	after_loops.resize(first);
 	--indent;
 	line("}");
 	if(looped>=0 && random.chance(80))
+	{
 		store(looped, false);
+		after_loops.push_back({ outer, unsigned(looped) });
+	}
 }
 
 /** int f(int p): stores, then discards under a condition on p, maybe in a

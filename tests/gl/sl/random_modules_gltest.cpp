@@ -168,6 +168,10 @@ TEST(RandomModuleSeedsTest, SeedsThatFoundFaults)
 	options.tessellation_stages = false;
 	for(std::uint32_t s: { 14000005u, 14000273u, 14000006u, 14000133u, 14000182u, 14000087u })
 		check_seeds(s, 1, options);
+	// With the tessellation shape too:
+	// 52036: a fragment loop's store overwriting, past the round's discard, its word that a
+	// loop in its body stored after itself (a Mesa fault through SPIR-V).
+	check_seeds(52036, 1, QorTest::every_shape());
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomModulesTest, testing::Range<std::uint32_t>(0, 12),
