@@ -469,7 +469,11 @@ uint32_t ProgramData::find_block_uniforms(const ReflectData::UniformBlockInfo& i
 	bool missing = false;
 	for(unsigned i=0; i<info.uniforms.size(); ++i)
 	{
-		const int j = locate_uniform(info.uniforms[i]->tag);
+		// Element 0 of a block array reads "P[0].v" where "P.v" is not set, never both.
+		const ReflectData::UniformInfo& member = *info.uniforms[i];
+		int j = locate_uniform(member.tag);
+		if(j<0 && member.element_tag!=Tag())
+			j = locate_uniform(member.element_tag);
 		if(j<0)
 			missing = true;
 		else

@@ -32,7 +32,9 @@ pending changes, so that users copy the values again only when they moved.
 
 Applied with a program, the values go into that program's uniform blocks: one
 UniformBlock per distinct block layout, shared by every program that shows it,
-and all named blocks in one buffer.
+and all named blocks in one buffer.  A member of the first element of an array
+of blocks is filled from "P.v", as GL names it, or else from "P[0].v", as the
+other elements' are from "P[1].v".
 */
 class ProgramData
 {

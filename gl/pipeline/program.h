@@ -95,7 +95,8 @@ public:
 	/** The binding point of a block; an element of an array of blocks as
 	"P[1]", its first as "P[0]" or "P". */
 	int get_uniform_block_binding(Tag) const;
-	/** key_error when no uniform has the tag. */
+	/** key_error when no uniform has the tag.  A member of the first element
+	of an array of blocks is also asked for as "P[0].v", as GL's "P.v". */
 	const ReflectData::UniformInfo& get_uniform_info(Tag) const;
 	int get_attribute_location(const std::string&) const;
 	/** key_error when no attribute has the name. */

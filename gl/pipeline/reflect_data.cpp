@@ -8,6 +8,28 @@ using namespace std;
 namespace Qor {
 namespace GL {
 
+namespace {
+
+/** "P[0]" of an array of blocks, named so on both roads. */
+bool is_first_block_element(const ReflectData::UniformBlockInfo& b)
+{
+	return b.name.size()>3 && !b.name.compare(b.name.size()-3, 3, "[0]");
+}
+
+/** A member of element 0 of an array of blocks under that element's name,
+"P[0].v" for "P.v"; empty for any other. */
+string get_element_member_name(const ReflectData::UniformBlockInfo& b, const ReflectData::UniformInfo& u)
+{
+	if(!is_first_block_element(b))
+		return string();
+	const string::size_type bare = b.name.size()-3;
+	if(u.name.size()<=bare || u.name.compare(0, bare, b.name, 0, bare) || u.name[bare]!='.')
+		return string();
+	return b.name+u.name.substr(bare);
+}
+
+} // namespace
+
 void ReflectData::UniformBlockInfo::sort_uniforms()
 {
 	stable_sort(uniforms.begin(), uniforms.end(),
@@ -22,6 +44,10 @@ void ReflectData::UniformBlockInfo::update_layout_hash()
 	{
 		h.feed_u32(u->location);
 		h.feed(u->name);
+		// A lone block of the same members reads none of them as "P[0].v".
+		const string element_name = get_element_member_name(*this, *u);
+		if(!element_name.empty())
+			h.feed(element_name);
 		h.feed_u32(u->type);
 		h.feed_u32(u->array_size);
 		// The same matrix row by row holds other bytes.
@@ -92,9 +118,20 @@ void ReflectData::add_elements(const UniformInfo& u)
 
 void ReflectData::add_block_elements()
 {
-	for(const UniformBlockInfo& b: uniform_blocks)
-		if(b.name.size()>3 && !b.name.compare(b.name.size()-3, 3, "[0]"))
+	for(UniformBlockInfo& b: uniform_blocks)
+		if(is_first_block_element(b))
+		{
 			add_element(b.name.substr(0, b.name.size()-3), b.binding, static_cast<DataType>(0));
+			// Its members by the element's name as the other elements' by theirs, under one record each.
+			for(UniformInfo* u: b.uniforms)
+			{
+				const string element_name = get_element_member_name(b, *u);
+				if(element_name.empty())
+					continue;
+				u->element_tag = Tag(element_name);
+				add_element(element_name, -1, static_cast<DataType>(0)).member = u->tag;
+			}
+		}
 }
 
 void ReflectData::sort_blocks()
@@ -108,9 +145,19 @@ void ReflectData::sort_blocks()
 
 ReflectData::UniformInfo* ReflectData::find_uniform(Tag tag)
 {
-	auto i = lower_bound(uniforms.begin(), uniforms.end(), tag,
-		[](const UniformInfo& u, Tag t){ return u.tag<t; });
-	return (i!=uniforms.end() && i->tag==tag ? &*i : nullptr);
+	auto by_tag = [this](Tag t){
+		auto i = lower_bound(uniforms.begin(), uniforms.end(), t,
+			[](const UniformInfo& u, Tag k){ return u.tag<k; });
+		return (i!=uniforms.end() && i->tag==t ? &*i : nullptr);
+	};
+	if(UniformInfo* u = by_tag(tag))
+		return u;
+	auto e = lower_bound(elements.begin(), elements.end(), tag,
+		[](const ElementInfo& x, Tag t){ return x.tag<t; });
+	for(; (e!=elements.end() && e->tag==tag); ++e)
+		if(e->member!=Tag())
+			return by_tag(e->member);
+	return nullptr;
 }
 
 ReflectData::ElementInfo* ReflectData::find_element(Tag tag, bool block)
@@ -118,7 +165,7 @@ ReflectData::ElementInfo* ReflectData::find_element(Tag tag, bool block)
 	auto i = lower_bound(elements.begin(), elements.end(), tag,
 		[](const ElementInfo& e, Tag t){ return e.tag<t; });
 	for(; (i!=elements.end() && i->tag==tag); ++i)
-		if(!i->type==block)
+		if(!i->type==block && i->member==Tag())
 			return &*i;
 	return nullptr;
 }

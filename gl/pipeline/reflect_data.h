@@ -36,6 +36,9 @@ struct ReflectData
 		Tag tag;
 		/** The unit of a sampler or image; -1 otherwise. */
 		int binding = -1;
+		/** A member of element 0 of an array of blocks, "P.v" as GL names it,
+		also goes by that element's name, "P[0].v"; 0 for any other. */
+		Tag element_tag;
 	};
 
 	struct UniformBlockInfo
@@ -53,16 +56,17 @@ struct ReflectData
 
 		/** Stable, so members of equal location keep their order. */
 		void sort_uniforms();
-		/** Over locations, names, types, array sizes and row-majorness; offsets stay out. */
+		/** Over locations, names (the element's too), types, array sizes and
+		row-majorness; offsets stay out. */
 		void update_layout_hash();
 		bool is_storage() const { return binding>=0 && !data_size; }
 	};
 
 	/** A name by which an element of an array of samplers, images or blocks
 	is looked up beyond the records' own: each element of a sampler array
-	("tex[0]", "tex[1]"; "tex" is element 0), and the bare name of a block
-	array ("P") for its element 0, whose record is named "P[0]" as the
-	others "P[1]". */
+	("tex[0]", "tex[1]"; "tex" is element 0), the bare name of a block array
+	("P") for its element 0, whose record is named "P[0]" as the others
+	"P[1]", and the members of that element under its name ("P[0].v"). */
 	struct ElementInfo
 	{
 		std::string name;
@@ -71,6 +75,8 @@ struct ReflectData
 		int binding = -1;
 		/** The sampler or image type; 0 for a block. */
 		DataType type = static_cast<DataType>(0);
+		/** For a member of a block, the tag of its record ("P.v"); else 0. */
+		Tag member;
 	};
 
 	struct AttributeInfo
@@ -113,15 +119,17 @@ struct ReflectData
 	/** Records each element of an array of samplers or images, at the
 	uniform's unit and the ones after it. */
 	void add_elements(const UniformInfo&);
-	/** The bare names of block arrays, for the bindings the blocks have now. */
+	/** The bare names of block arrays, for the bindings the blocks have now,
+	and the members of their element 0 under its name. */
 	void add_block_elements();
 	/** Sorts the blocks by tag and points the members back at their blocks. */
 	void sort_blocks();
-	/** The first uniform with the tag, or null. */
+	/** The first uniform with the tag, or that a member of element 0 of a
+	block array goes by ("P[0].v"), or null. */
 	UniformInfo* find_uniform(Tag);
 	const UniformInfo* find_uniform(Tag tag) const { return const_cast<ReflectData*>(this)->find_uniform(tag); }
 	/** The first element with the tag, or null; block is whether it is one
-	of a block array. */
+	of a block array.  Members are not elements. */
 	ElementInfo* find_element(Tag, bool block);
 	const ElementInfo* find_element(Tag tag, bool block) const { return const_cast<ReflectData*>(this)->find_element(tag, block); }
 };

@@ -70,6 +70,7 @@ const Rgba pair_colours[2] = { { 255, 128, 0, 255 }, { 128, 0, 255, 255 } };
 // Two layers in each of two array textures.
 const Rgba layer_colours[2][2] = { { { 0, 255, 255, 255 }, { 128, 0, 0, 255 } }, { { 0, 128, 0, 255 }, { 0, 0, 128, 255 } } };
 const Rgba block_colours[2] = { { 51, 102, 153, 255 }, { 204, 153, 102, 255 } };
+const Rgba block_w_colours[2] = { { 102, 51, 0, 255 }, { 0, 51, 204, 255 } };
 
 const Read reads[] =
 {
@@ -91,7 +92,9 @@ const Read reads[] =
 	{ 'f', "p[0].v", block_colours[0], BLOCKS },
 	{ 'f', "p[1].v", block_colours[1], BLOCKS },
 	{ 'v', "p[1].v", block_colours[1], BLOCKS },
-	{ 'g', "p[0].v", block_colours[0], BLOCKS }
+	{ 'g', "p[0].v", block_colours[0], BLOCKS },
+	{ 'f', "p[0].w", block_w_colours[0], BLOCKS },
+	{ 'g', "p[1].w", block_w_colours[1], BLOCKS }
 };
 
 const unsigned n_reads = sizeof(reads)/sizeof(reads[0]);
@@ -109,7 +112,7 @@ std::string make_module(const Road& road)
 	if(road.has&LAYERS)
 		common += "uniform sampler2DArray layers[2];\n";
 	if(road.has&BLOCKS)
-		common += "uniform P { vec4 v; } p[2];\n";
+		common += "uniform P { vec4 v; vec4 w; } p[2];\n";
 	common += "const vec2 centre = vec2(0.5);\nconst vec3 direction = vec3(1.0, 0.0, 0.0);\n"
 		"vec4 from_helper() { return texture(tex[1], centre); }\n";
 
@@ -216,6 +219,11 @@ std::unique_ptr<Texture2DArray> make_layers(const Rgba (&c)[2])
 	return tex;
 }
 
+void set_colour(ProgramData& data, const char* name, const Rgba& c)
+{
+	data.uniform(Tag(name), c[0]/255.0f, c[1]/255.0f, c[2]/255.0f, c[3]/255.0f);
+}
+
 class RendererTexturesTest: public QorTest::RenderTest, public testing::WithParamInterface<Road>
 { };
 
@@ -270,9 +278,12 @@ TEST_P(RendererTexturesTest, ArraysOfSamplersAndBlocksReadWhatWasSetByName)
 	method.set_texture(Tag("pair[1]"), pair[1].get());
 	if(road.has&LAYERS)
 		method.set_texture(Tag("layers[1]"), layers[1].get());
-	ProgramData data;
-	data.uniform(Tag("P.v"), block_colours[0][0]/255.0f, block_colours[0][1]/255.0f, block_colours[0][2]/255.0f, 1.0f);
-	data.uniform(Tag("P[1].v"), block_colours[1][0]/255.0f, block_colours[1][1]/255.0f, block_colours[1][2]/255.0f, 1.0f);
+	// The first element's members by the name GL reports and by the element's own, one each.
+	ProgramData data((road.has&BLOCKS) ? &program : nullptr);
+	set_colour(data, "P[0].v", block_colours[0]);
+	set_colour(data, "P.w", block_w_colours[0]);
+	set_colour(data, "P[1].v", block_colours[1]);
+	set_colour(data, "P[1].w", block_w_colours[1]);
 
 	auto quad = QorTest::make_rect(-1, -1, 1, 1);
 	RenderTarget target(n_reads, 1, FrameFormat(COLOR_ATTACHMENT));
@@ -300,6 +311,44 @@ TEST_P(RendererTexturesTest, ArraysOfSamplersAndBlocksReadWhatWasSetByName)
 	}
 	if(HasFailure())
 		std::cout << text;
+}
+
+TEST_P(RendererTexturesTest, ALoneBlockIsNotFilledByNamesOfAFirstElement)
+{
+	const Road& road = GetParam();
+	if(!(road.has&BLOCKS))
+		GTEST_SKIP() << "no uniform blocks on " << road.name;
+	auto text = [](const char* declarator, const char* block){
+		return Qor::format("uniform P { vec4 v; vec4 w; } %s;\n#pragma QOR stage(vertex)\n"
+			"layout(location=0) in vec3 vertex;\nvoid main() { gl_Position = vec4(vertex, 1.0); }\n"
+			"#pragma QOR stage(fragment)\nlayout(location=0) out vec4 frag_color;\n"
+			"void main() { frag_color = (int(gl_FragCoord.x)==0 ? %s.v : %s.w); }\n", declarator, block, block);
+	};
+	Built array = build(road, text("p[2]", "p[0]"));
+	Built lone = build(road, text("p", "p"));
+
+	/* A store that filled the first element under its names then meets a lone
+	block of the same members, which takes the other store's values. */
+	ProgramData elements;
+	set_colour(elements, "P[0].v", block_colours[0]);
+	set_colour(elements, "P[0].w", block_w_colours[0]);
+	ProgramData bare;
+	set_colour(bare, "P.v", block_colours[1]);
+	set_colour(bare, "P.w", block_w_colours[1]);
+
+	auto quad = QorTest::make_rect(-1, -1, 1, 1);
+	RenderTarget target(2, 1, FrameFormat(COLOR_ATTACHMENT));
+	renderer.begin();
+	renderer.set_framebuffer(&target.get_framebuffer());
+	renderer.set_shader_program(array.program.get(), &elements);
+	quad->draw(renderer);
+	EXPECT_EQ(block_colours[0], QorTest::read_pixel(target.get_framebuffer(), 0, 0));
+	renderer.set_shader_program(lone.program.get(), &bare);
+	renderer.add_shader_data(elements);
+	quad->draw(renderer);
+	renderer.end();
+	EXPECT_EQ(block_colours[1], QorTest::read_pixel(target.get_framebuffer(), 0, 0));
+	EXPECT_EQ(block_w_colours[1], QorTest::read_pixel(target.get_framebuffer(), 1, 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, RendererTexturesTest, testing::ValuesIn(roads),
