@@ -57,8 +57,12 @@ private:
 	std::string declarations;
 	std::string helpers;
 	std::string settings;
-	/** Int expressions of what is declared, each free of the invocation. */
-	std::vector<std::string> reads;
+	/** Int expressions of what is declared, each free of the invocation,
+	and the loose struct they read, whose reads one stage alone makes; -1 for
+	no such struct. */
+	std::vector<std::pair<std::string, int>> reads;
+	int one_stage = -1;
+	int n_one_stage = 0;
 	unsigned n_names = 0;
 	unsigned next_location = 0;
 	unsigned next_binding = 1;
@@ -86,7 +90,7 @@ private:
 	void struct_leaves(const std::string& name, const std::string& read, std::vector<Leaf>& leaves, unsigned& at, bool block);
 	void block();
 	void sampler();
-	void add_read(const std::string& text) { reads.push_back(text); }
+	void add_read(const std::string& text) { reads.emplace_back(text, one_stage); }
 };
 
 const UniformType& UniformWriter::random_type(bool non_square)
@@ -189,6 +193,8 @@ void UniformWriter::struct_uniform()
 	std::string name = new_name("us");
 	std::string declarator = "US "+name+(count>1 ? "[2]" : "");
 	unsigned location = next_location;
+	// Through SPIR-V, Mesa reads a loose struct that two stages read as zeros in the second.
+	one_stage = n_one_stage++;
 	declarations += "uniform "+declarator+"; "+glslang_mark+"layout(location="+std::to_string(location)
 		+") uniform "+declarator+";\n";
 	std::vector<Leaf> leaves;
@@ -199,6 +205,7 @@ void UniformWriter::struct_uniform()
 	}
 	for(const Leaf& l: leaves)
 		settings += set_line("uniform", l);
+	one_stage = -1;
 }
 
 /** A std140 block, named, unnamed or an array of two, of values, arrays,
@@ -356,12 +363,17 @@ std::string UniformWriter::write(const std::string& module)
 		stages.push_back(module.substr(at+pragma.size(), module.find(')', at)-at-pragma.size()));
 	// Each read in a stage of its own, some in a shared helper too, others in more stages.
 	std::vector<std::vector<std::string>> stage_reads(stages.size());
-	for(const std::string& r: reads)
+	std::vector<unsigned> struct_homes;
+	for(int i=0; i<n_one_stage; ++i)
+		struct_homes.push_back(random.below(stages.size()));
+	for(const std::pair<std::string, int>& r: reads)
 	{
 		unsigned home = random.below(stages.size());
+		if(r.second>=0)
+			home = struct_homes[r.second];
 		for(unsigned s=0; s<stages.size(); ++s)
-			if(s==home || random.chance(25))
-				stage_reads[s].push_back(r);
+			if(s==home || (random.chance(25) && r.second<0))
+				stage_reads[s].push_back(r.first);
 	}
 	std::string shared = "int texel_int(vec4 v) { ivec4 i = ivec4(v * 255.0 + 0.5); return i.x + i.y * 3 + i.z * 7 + i.w * 11; }\n"+helpers;
 	std::vector<std::string> sums(stages.size());
