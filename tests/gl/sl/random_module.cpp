@@ -1778,7 +1778,8 @@ const RandomModuleOption random_module_option_names[random_module_option_count] 
 	{ "uniform_block_arrays", &RandomModuleOptions::uniform_block_arrays },
 	{ "uniform_row_major", &RandomModuleOptions::uniform_row_major },
 	{ "uniform_row_major_non_square", &RandomModuleOptions::uniform_row_major_non_square },
-	{ "uniform_glsl_modules", &RandomModuleOptions::uniform_glsl_modules } };
+	{ "uniform_glsl_modules", &RandomModuleOptions::uniform_glsl_modules },
+	{ "uniform_same_blocks", &RandomModuleOptions::uniform_same_blocks } };
 
 RandomModuleOptions every_shape()
 {
@@ -1792,6 +1793,7 @@ RandomModuleOptions every_shape()
 	options.uniform_row_major = false;
 	options.uniform_row_major_non_square = false;
 	options.uniform_glsl_modules = false;
+	options.uniform_same_blocks = false;
 	return options;
 }
 

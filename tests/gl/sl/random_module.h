@@ -130,12 +130,15 @@ struct RandomModuleOptions
 	whose program compile reads the module compile's text, rather than from
 	the program compile's stages. */
 	bool uniform_glsl_modules = false;
+	/** With uniforms: blocks whose members have the types of another
+	block's. */
+	bool uniform_same_blocks = false;
 };
 
 /** A shape of the generator by the name QOR_SL_RANDOM_OPTIONS gives it. */
 using RandomModuleOption = std::pair<const char*, bool RandomModuleOptions::*>;
 
-const unsigned random_module_option_count = 37;
+const unsigned random_module_option_count = 38;
 
 extern const RandomModuleOption random_module_option_names[random_module_option_count];
 
