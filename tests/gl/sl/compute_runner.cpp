@@ -186,37 +186,47 @@ std::string ComputeRunner::link(const std::vector<Shader>& shaders)
 }
 
 std::vector<std::uint32_t> ComputeRunner::run(const std::vector<Shader>& shaders, std::vector<std::uint32_t> buffer,
-	std::string& error, const Draw& d)
+	std::string& error, const Draw& d, const Setup& setup)
 {
 	GLuint program = glCreateProgram();
 	error = build(shaders, program);
 	if(error.empty())
-	{
-		std::size_t size = buffer.size()*4;
-		GLuint id = 0;
-		glGenBuffers(1, &id);
-		glBindBuffer(GL_SHADER_STORAGE_BUFFER, id);
-		glBufferData(GL_SHADER_STORAGE_BUFFER, size, buffer.data(), GL_DYNAMIC_READ);
-		glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 0, id);
-		glUseProgram(program);
-		if(shaders.front().type==GL_COMPUTE_SHADER)
-			glDispatchCompute(1, 1, 1);
-		else
-			error = draw(d);
-		glMemoryBarrier(GL_BUFFER_UPDATE_BARRIER_BIT);
-		glBindBuffer(GL_SHADER_STORAGE_BUFFER, id);
-		if(const void* mapped = glMapBufferRange(GL_SHADER_STORAGE_BUFFER, 0, size, GL_MAP_READ_BIT))
-		{
-			std::memcpy(buffer.data(), mapped, size);
-			glUnmapBuffer(GL_SHADER_STORAGE_BUFFER);
-		}
-		else if(error.empty())
-			error = "cannot map the storage buffer";
-		glUseProgram(0);
-		glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
-		glDeleteBuffers(1, &id);
-	}
+		buffer = run_program([&](){
+			glUseProgram(program);
+			return setup ? setup(program) : std::string();
+		}, shaders.front().type==GL_COMPUTE_SHADER, buffer, error, d);
 	glDeleteProgram(program);
+	return buffer;
+}
+
+std::vector<std::uint32_t> ComputeRunner::run_program(const std::function<std::string()>& use, bool compute,
+	std::vector<std::uint32_t> buffer, std::string& error, const Draw& d)
+{
+	error = use();
+	if(!error.empty())
+		return buffer;
+	std::size_t size = buffer.size()*4;
+	GLuint id = 0;
+	glGenBuffers(1, &id);
+	glBindBuffer(GL_SHADER_STORAGE_BUFFER, id);
+	glBufferData(GL_SHADER_STORAGE_BUFFER, size, buffer.data(), GL_DYNAMIC_READ);
+	glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 0, id);
+	if(compute)
+		glDispatchCompute(1, 1, 1);
+	else
+		error = draw(d);
+	glMemoryBarrier(GL_BUFFER_UPDATE_BARRIER_BIT);
+	glBindBuffer(GL_SHADER_STORAGE_BUFFER, id);
+	if(const void* mapped = glMapBufferRange(GL_SHADER_STORAGE_BUFFER, 0, size, GL_MAP_READ_BIT))
+	{
+		std::memcpy(buffer.data(), mapped, size);
+		glUnmapBuffer(GL_SHADER_STORAGE_BUFFER);
+	}
+	else if(error.empty())
+		error = "cannot map the storage buffer";
+	glUseProgram(0);
+	glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
+	glDeleteBuffers(1, &id);
 	return buffer;
 }
 

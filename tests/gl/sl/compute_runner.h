@@ -2,6 +2,7 @@
 #define QOR_TESTS_GL_SL_COMPUTE_RUNNER_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,12 +49,20 @@ public:
 	driver's log, prefixed by the step that failed. */
 	static std::string link(const std::vector<Shader>&);
 
+	/** What a run sets in the program once it is current: empty, or why it
+	could not. */
+	using Setup = std::function<std::string(GLuint program)>;
+
 	/** Runs a compute shader once, or the other stages for the draw (by
 	default one point on one pixel), with the buffer bound as storage buffer
 	0, and returns its contents afterwards.  On failure, error receives the
 	driver's log and the buffer comes back unchanged. */
 	static std::vector<std::uint32_t> run(const std::vector<Shader>&, std::vector<std::uint32_t> buffer,
-		std::string& error, const Draw& = Draw());
+		std::string& error, const Draw& = Draw(), const Setup& = Setup());
+	/** The same with a program that use makes current and sets up, as the
+	engine does; use returns empty or why it could not. */
+	static std::vector<std::uint32_t> run_program(const std::function<std::string()>& use, bool compute,
+		std::vector<std::uint32_t> buffer, std::string& error, const Draw& = Draw());
 };
 
 } // namespace QorTest

@@ -1771,13 +1771,29 @@ const RandomModuleOption random_module_option_names[random_module_option_count] 
 	{ "scoping_names", &RandomModuleOptions::scoping_names },
 	{ "block_forms", &RandomModuleOptions::block_forms },
 	{ "tessellation_stages", &RandomModuleOptions::tessellation_stages },
-	{ "block_arrays", &RandomModuleOptions::block_arrays } };
+	{ "block_arrays", &RandomModuleOptions::block_arrays },
+	{ "uniforms", &RandomModuleOptions::uniforms },
+	{ "uniform_structs", &RandomModuleOptions::uniform_structs },
+	{ "uniform_sampler_arrays", &RandomModuleOptions::uniform_sampler_arrays },
+	{ "uniform_block_arrays", &RandomModuleOptions::uniform_block_arrays },
+	{ "uniform_row_major", &RandomModuleOptions::uniform_row_major },
+	{ "uniform_row_major_non_square", &RandomModuleOptions::uniform_row_major_non_square },
+	{ "uniform_glsl_modules", &RandomModuleOptions::uniform_glsl_modules },
+	{ "uniform_same_blocks", &RandomModuleOptions::uniform_same_blocks } };
 
 RandomModuleOptions every_shape()
 {
 	RandomModuleOptions options;
 	for(const RandomModuleOption& o: random_module_option_names)
 		options.*o.second = true;
+	// Faults of the compiler and the engine being mended.
+	options.uniform_structs = false;
+	options.uniform_sampler_arrays = false;
+	options.uniform_block_arrays = false;
+	options.uniform_row_major = false;
+	options.uniform_row_major_non_square = false;
+	options.uniform_glsl_modules = false;
+	options.uniform_same_blocks = false;
 	return options;
 }
 
@@ -1793,15 +1809,19 @@ RandomModuleOptions every_compute_shape()
 	options.block_forms = false;
 	options.tessellation_stages = false;
 	options.block_arrays = false;
+	options.uniforms = false;
 	return options;
 }
 
 std::string make_random_module(std::uint32_t seed, const RandomModuleOptions& options)
 {
 	// From a stream of its own, so that the other seeds write what they did.
+	std::string module;
 	if(options.tessellation_stages && Generation::Random(Generation::Random(seed^0x61C88647ull).next()).chance(25))
-		return Generation::make_tessellation_module(seed, options);
-	return Generation::Generator(seed, options).generate();
+		module = Generation::make_tessellation_module(seed, options);
+	else
+		module = Generation::Generator(seed, options).generate();
+	return options.uniforms ? Generation::add_random_uniforms(module, seed, options) : module;
 }
 
 std::string get_random_module_glslang_text(const std::string& module)

@@ -109,12 +109,36 @@ struct RandomModuleOptions
 	stage to the fragment stage, of float and vec members, named on both
 	sides. */
 	bool block_arrays = false;
+	/** Some modules read uniforms of every type but bool, arrays of them,
+	std140 blocks named and unnamed with array, struct and row-major square
+	members, and 2D, 2D array and cube samplers, in every stage and in
+	shared helpers, some of which take the sampler; the roads set them. */
+	bool uniforms = false;
+	/** With uniforms: loose uniforms of a struct holding an array and a
+	struct, and arrays of them. */
+	bool uniform_structs = false;
+	/** With uniforms: arrays of two samplers. */
+	bool uniform_sampler_arrays = false;
+	/** With uniforms: arrays of two blocks (uniform B { ... } b[2];). */
+	bool uniform_block_arrays = false;
+	/** With uniforms: row-major square matrices in blocks. */
+	bool uniform_row_major = false;
+	/** With uniform_row_major: row-major non-square matrices in blocks,
+	members after them. */
+	bool uniform_row_major_non_square = false;
+	/** With uniforms: our GLSL road builds its program from a GLSL module,
+	whose program compile reads the module compile's text, rather than from
+	the program compile's stages. */
+	bool uniform_glsl_modules = false;
+	/** With uniforms: blocks whose members have the types of another
+	block's. */
+	bool uniform_same_blocks = false;
 };
 
 /** A shape of the generator by the name QOR_SL_RANDOM_OPTIONS gives it. */
 using RandomModuleOption = std::pair<const char*, bool RandomModuleOptions::*>;
 
-const unsigned random_module_option_count = 30;
+const unsigned random_module_option_count = 38;
 
 extern const RandomModuleOption random_module_option_names[random_module_option_count];
 
@@ -126,8 +150,9 @@ RandomModuleOptions every_compute_shape();
 
 /** Words of the storage buffer the modules read and write: ia[8], fa[4],
 ua[4] and r[32] in std430 layout, then st[32], which only the modules of
-the stage shapes declare. */
-const unsigned random_module_buffer_words = 80;
+the stage shapes declare, then uw[16], which only the modules that read
+uniforms declare. */
+const unsigned random_module_buffer_words = 96;
 
 const unsigned random_module_width = 8;
 
@@ -140,6 +165,7 @@ instead: its first line says what, "// draw: points N" or "// draw:
 triangles 3" or "// draw: patches N K" (K vertices a patch), into a row
 of random_module_width pixels. */
 std::string make_random_module(std::uint32_t seed, const RandomModuleOptions& = RandomModuleOptions());
+
 
 /** The module's text as glslang reads it on the source road: a line that
 holds "// glslang: TEXT" is TEXT there.  Such lines declare what a module of

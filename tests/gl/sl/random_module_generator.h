@@ -184,6 +184,10 @@ struct Interface
 /** A module of the tessellation shape, from draws of its own. */
 std::string make_tessellation_module(std::uint32_t seed, const RandomModuleOptions&);
 
+/** In some modules, uniforms, blocks and samplers read into words of uw,
+from draws of their own. */
+std::string add_random_uniforms(const std::string& module, std::uint32_t seed, const RandomModuleOptions&);
+
 class Generator
 {
 private:

@@ -32,10 +32,10 @@ std::vector<std::uint32_t> initial_buffer()
 
 std::string buffer_text(const std::vector<std::uint32_t>& words)
 {
-	static const char* const parts[] = { "ia", "fa", "ua", "r", "st" };
-	static const unsigned starts[] = { 0, 8, 12, 16, 48, QorTest::random_module_buffer_words };
+	static const char* const parts[] = { "ia", "fa", "ua", "r", "st", "uw" };
+	static const unsigned starts[] = { 0, 8, 12, 16, 48, 80, QorTest::random_module_buffer_words };
 	std::ostringstream out;
-	for(unsigned p=0; p<5; ++p)
+	for(unsigned p=0; p<6; ++p)
 	{
 		out << "  " << parts[p] << ":";
 		for(unsigned i=starts[p]; i<starts[p+1]; ++i)
@@ -75,9 +75,11 @@ the source leaves, else everything needed to reproduce it alone. */
 std::string check_module(const std::string& source, const std::string& where, bool verbose = false)
 {
 	RoadRun runs[QorTest::N_ROADS];
-	QorTest::run_roads(QorTest::get_random_module_glslang_text(source), initial_buffer(), { QorTest::SOURCE }, runs, get_draw(source));
+	const QorTest::UniformSettings settings = QorTest::get_uniform_settings(source);
+	QorTest::run_roads(QorTest::get_random_module_glslang_text(source), initial_buffer(), { QorTest::SOURCE }, runs,
+		get_draw(source), settings);
 	QorTest::run_roads(source, initial_buffer(), { QorTest::OUR_GLSL, QorTest::OUR_SPIRV, QorTest::GLSLANG_SPIRV,
-		QorTest::UNOPTIMISED_SPIRV }, runs, get_draw(source));
+		QorTest::UNOPTIMISED_SPIRV }, runs, get_draw(source), settings);
 	bool agree = true;
 	for(const RoadRun& run: runs)
 		agree = agree && run.error.empty() && run.buffer==runs[QorTest::SOURCE].buffer;

@@ -1,7 +1,29 @@
 #include "tests/gl/sl/roads.h"
+#include <algorithm>
+#include <cstring>
 #include <exception>
+#include <functional>
+#include <memory>
+#include <sstream>
 #include <stdexcept>
+#include "core/io/memory.h"
+#include "gl/extensions/arb_multitexture.h"
+#include "gl/extensions/arb_shader_objects.h"
+#include "gl/extensions/arb_uniform_buffer_object.h"
+#include "gl/extensions/arb_vertex_buffer_object.h"
+#include "gl/extensions/ext_gpu_shader4.h"
+#include "gl/extensions/ext_texture3d.h"
+#include "gl/extensions/nv_non_square_matrices.h"
+#include "gl/material/program_data.h"
+#include "gl/pipeline/glsl_module.h"
+#include "gl/pipeline/pipeline_state.h"
+#include "gl/pipeline/program.h"
+#include "gl/pipeline/sampler.h"
+#include "gl/pipeline/spirv_module.h"
 #include "gl/sl/compiler.h"
+#include "gl/texture_2d.h"
+#include "gl/texture_2d_array.h"
+#include "gl/texture_cube.h"
 #include "tests/gl/sl/compiler_test_peer.h"
 #include "tests/gl/sl/compute_runner.h"
 #include "tests/gl/sl/glslang.h"
@@ -20,6 +42,144 @@ namespace QorTest {
 
 const char* const road_names[N_ROADS] = { "the source, by glslang", "our GLSL", "our SPIR-V",
 	"glslang's SPIR-V of our GLSL", "our SPIR-V without the optimiser" };
+
+namespace {
+
+/** "NAME TYPE COUNT LOCATION STRIDE ROW_MAJOR : VALUES..." */
+UniformSettings::Value parse_value(std::istringstream& in)
+{
+	UniformSettings::Value v;
+	std::string colon;
+	in >> v.name >> v.type >> v.count >> v.location >> v.stride >> v.row_major >> colon;
+	for(int x; in >> x; )
+		v.values.push_back(x);
+	return v;
+}
+
+/** A uniform type's base ('i', 'u' or 'f'), columns and rows. */
+struct ValueShape
+{
+	char base = 'f';
+	unsigned columns = 1;
+	unsigned rows = 1;
+};
+
+ValueShape get_value_shape(const std::string& type)
+{
+	ValueShape shape;
+	if(type=="int" || type=="uint" || type=="float")
+	{
+		shape.base = type[0];
+		return shape;
+	}
+	std::string::size_type at = type.find("vec");
+	if(at!=std::string::npos)
+	{
+		shape.base = (at==0 ? 'f' : type[0]);
+		shape.rows = type[at+3]-'0';
+		return shape;
+	}
+	if(type.compare(0, 3, "mat"))
+		throw std::invalid_argument("no uniform type "+type);
+	shape.columns = type[3]-'0';
+	shape.rows = (type.size()>5 ? type[5]-'0' : shape.columns);
+	return shape;
+}
+
+/** The value's words as the API takes them: ints, uints or floats. */
+std::vector<std::uint32_t> get_value_words(const UniformSettings::Value& v)
+{
+	ValueShape shape = get_value_shape(v.type);
+	std::vector<std::uint32_t> words;
+	for(int x: v.values)
+	{
+		std::uint32_t w = static_cast<std::uint32_t>(x);
+		if(shape.base=='f')
+		{
+			float f = static_cast<float>(x);
+			std::memcpy(&w, &f, 4);
+		}
+		words.push_back(w);
+	}
+	return words;
+}
+
+} // namespace
+
+UniformSettings get_uniform_settings(const std::string& module)
+{
+	UniformSettings settings;
+	std::istringstream lines(module);
+	for(std::string l; std::getline(lines, l); )
+	{
+		std::istringstream in(l);
+		std::string slashes, what;
+		if(!(in >> slashes >> what) || slashes!="//")
+			continue;
+		if(what=="uniform:")
+			settings.uniforms.push_back(parse_value(in));
+		else if(what=="member:" && !settings.blocks.empty())
+			settings.blocks.back().members.push_back(parse_value(in));
+		else if(what=="block:")
+		{
+			settings.blocks.emplace_back();
+			UniformSettings::Block& b = settings.blocks.back();
+			in >> b.name >> b.count >> b.binding >> b.size;
+		}
+		else if(what=="engine:")
+		{
+			std::string from;
+			in >> from;
+			settings.glsl_module = (from=="module");
+		}
+		else if(what=="texture:")
+		{
+			settings.textures.emplace_back();
+			UniformSettings::Texture& t = settings.textures.back();
+			in >> t.name >> t.kind >> t.count >> t.layers >> t.unit >> t.serial;
+		}
+	}
+	return settings;
+}
+
+std::vector<unsigned char> get_uniform_texels(const UniformSettings::Texture& t, unsigned element)
+{
+	std::vector<unsigned char> texels;
+	unsigned serial = t.serial+element;
+	for(unsigned l=0; l<t.layers; ++l)
+		for(unsigned y=0; y<4; ++y)
+			for(unsigned x=0; x<4; ++x)
+			{
+				unsigned r = (serial*96+l*16+y*4+x)&255;
+				texels.push_back(r);
+				texels.push_back((r*7+3)&255);
+				texels.push_back((200-l*13-serial)&255);
+				texels.push_back(255-x*9-y*31);
+			}
+	return texels;
+}
+
+std::vector<unsigned char> get_uniform_block_bytes(const UniformSettings::Block& b)
+{
+	std::vector<unsigned char> bytes(b.size);
+	for(const UniformSettings::Value& m: b.members)
+	{
+		ValueShape shape = get_value_shape(m.type);
+		std::vector<std::uint32_t> words = get_value_words(m);
+		unsigned i = 0;
+		for(unsigned e=0; e<m.count; ++e)
+			for(unsigned c=0; c<shape.columns; ++c)
+				for(unsigned r=0; r<shape.rows; ++r, ++i)
+				{
+					// A vector's components and a column-major matrix's columns of 16 bytes, a row-major one's rows.
+					unsigned at = m.location+e*m.stride+(m.row_major ? r*16+c*4 : c*16+r*4);
+					if(at+4>bytes.size() || i>=words.size())
+						throw std::invalid_argument("member "+m.name+" beyond its block or its values");
+					std::memcpy(&bytes[at], &words[i], 4);
+				}
+	}
+	return bytes;
+}
 
 namespace {
 
@@ -123,16 +283,30 @@ std::vector<ComputeRunner::Shader> compile_road_spirv(const std::string& module,
 	return shaders;
 }
 
-std::vector<ComputeRunner::Shader> compile_road_glsl(const std::string& module)
+/** A program compile's stages, with the engine's features (the device's
+binding ranges) for a module whose uniforms the engine sets. */
+std::vector<ComputeRunner::Shader> compile_road_glsl(const std::string& module, bool engine,
+	OpenGLProgram::GlslStages* stages = nullptr, SL::SourceMap* source_map = nullptr)
 {
-	Compiler compiler(Features::from_api_version(OPENGL, Version(4, 50)));
+	Compiler compiler(engine ? Qor::GL::Module::get_compiler_features() : Features::from_api_version(OPENGL, Version(4, 50)));
 	compiler.set_source(module, "roads.glsl");
 	// As a program build does: specialisation constants take their defaults.
 	compiler.specialize({});
 	compiler.compile(Compiler::PROGRAM);
 	std::vector<ComputeRunner::Shader> shaders;
 	for(Stage::Type t: compiler.get_stages())
+	{
 		shaders.push_back({ find_kind_of_stage(t).gl_type, compiler.get_stage_glsl(t), { } });
+		if(stages)
+			stages->stages.emplace_back(t, compiler.get_stage_glsl(t));
+	}
+	if(stages)
+	{
+		stages->uniform_block_bindings = compiler.get_uniform_block_bindings();
+		stages->texture_bindings = compiler.get_texture_bindings();
+	}
+	if(source_map)
+		*source_map = compiler.get_source_map();
 	return shaders;
 }
 
@@ -178,7 +352,15 @@ GlslangResult compile_road_glslang(const ComputeRunner::Shader& text, std::vecto
 	shader.setEnvClient(glslang::EShClientOpenGL, glslang::EShTargetOpenGL_450);
 	shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_0);
 	glslang::TProgram program;
-	if(!shader.parse(GetDefaultResources(), 100, false, messages))
+	// The engine's bindings reach as far as the device's units, past glslang's default.
+	static TBuiltInResource resources = [](){
+		TBuiltInResource r = *GetDefaultResources();
+		GLint units = 0;
+		glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &units);
+		r.maxCombinedTextureImageUnits = std::max<int>(r.maxCombinedTextureImageUnits, units);
+		return r;
+	}();
+	if(!shader.parse(&resources, 100, false, messages))
 	{
 		result.log = shader.getInfoLog();
 		return result;
@@ -230,9 +412,363 @@ void raise_version_for_spirv(std::string& glsl)
 		glsl.replace(at, end-at, "330");
 }
 
-/** glslang's SPIR-V of each stage's GLSL text, a module per stage, run. */
+/** Where a road's raw GL puts each value, block element and texture element. */
+struct RawPlaces
+{
+	std::function<int(const UniformSettings::Value&)> location;
+	std::function<int(const UniformSettings::Block&, unsigned element)> binding;
+	std::function<int(const UniformSettings::Texture&, unsigned element)> unit;
+};
+
+GLenum get_texture_target(const std::string& kind)
+{
+	return kind=="2d" ? GL_TEXTURE_2D : kind=="2darray" ? GL_TEXTURE_2D_ARRAY : GL_TEXTURE_CUBE_MAP;
+}
+
+/** What raw GL made for a run, released with it. */
+struct RawObjects
+{
+	std::vector<GLuint> buffers;
+	std::vector<GLuint> textures;
+
+	~RawObjects()
+	{
+		if(!buffers.empty())
+			glDeleteBuffers(buffers.size(), buffers.data());
+		if(!textures.empty())
+			glDeleteTextures(textures.size(), textures.data());
+	}
+};
+
+/** Sets everything by raw GL in the current program. */
+std::string set_raw(const UniformSettings& settings, const RawPlaces& places, RawObjects& objects)
+{
+	// Asking for an extension loads its entry points.
+	static const bool loaded = GL_ARB_multitexture && GL_EXT_gpu_shader4 && GL_NV_non_square_matrices && GL_EXT_texture3D
+		&& GL_ARB_uniform_buffer_object && GL_ARB_vertex_buffer_object;
+	if(!loaded)
+		return "the device lacks what the uniforms are set with";
+	for(const UniformSettings::Value& v: settings.uniforms)
+	{
+		int location = places.location(v);
+		if(location<0)
+			return "no location for uniform "+v.name;
+		ValueShape shape = get_value_shape(v.type);
+		std::vector<std::uint32_t> words = get_value_words(v);
+		const GLint* ints = reinterpret_cast<const GLint*>(words.data());
+		const GLuint* uints = words.data();
+		const GLfloat* floats = reinterpret_cast<const GLfloat*>(words.data());
+		if(shape.columns>1)
+		{
+			typedef void (APIENTRY *MatrixSetter)(GLint, GLsizei, GLboolean, const GLfloat*);
+			// By columns then rows.
+			const MatrixSetter setters[3][3] = {
+				{ glUniformMatrix2fv, glUniformMatrix2x3fv, glUniformMatrix2x4fv },
+				{ glUniformMatrix3x2fv, glUniformMatrix3fv, glUniformMatrix3x4fv },
+				{ glUniformMatrix4x2fv, glUniformMatrix4x3fv, glUniformMatrix4fv } };
+			setters[shape.columns-2][shape.rows-2](location, v.count, GL_FALSE, floats);
+		}
+		else if(shape.base=='i')
+		{
+			typedef void (APIENTRY *IntSetter)(GLint, GLsizei, const GLint*);
+			const IntSetter setters[] = { glUniform1iv, glUniform2iv, glUniform3iv, glUniform4iv };
+			setters[shape.rows-1](location, v.count, ints);
+		}
+		else if(shape.base=='u')
+		{
+			typedef void (APIENTRY *UintSetter)(GLint, GLsizei, const GLuint*);
+			const UintSetter setters[] = { glUniform1uiv, glUniform2uiv, glUniform3uiv, glUniform4uiv };
+			setters[shape.rows-1](location, v.count, uints);
+		}
+		else
+		{
+			typedef void (APIENTRY *FloatSetter)(GLint, GLsizei, const GLfloat*);
+			const FloatSetter setters[] = { glUniform1fv, glUniform2fv, glUniform3fv, glUniform4fv };
+			setters[shape.rows-1](location, v.count, floats);
+		}
+	}
+	for(const UniformSettings::Block& b: settings.blocks)
+	{
+		std::vector<unsigned char> bytes = get_uniform_block_bytes(b);
+		for(unsigned e=0; e<b.count; ++e)
+		{
+			int binding = places.binding(b, e);
+			if(binding<0)
+				return "no binding for block "+b.name;
+			GLuint id = 0;
+			glGenBuffers(1, &id);
+			objects.buffers.push_back(id);
+			glBindBuffer(GL_UNIFORM_BUFFER, id);
+			glBufferData(GL_UNIFORM_BUFFER, bytes.size(), bytes.data(), GL_STATIC_DRAW);
+			glBindBufferBase(GL_UNIFORM_BUFFER, binding, id);
+		}
+	}
+	glBindBuffer(GL_UNIFORM_BUFFER, 0);
+	for(const UniformSettings::Texture& t: settings.textures)
+		for(unsigned e=0; e<t.count; ++e)
+		{
+			int unit = places.unit(t, e);
+			if(unit<0)
+				return "no unit for sampler "+t.name;
+			GLenum target = get_texture_target(t.kind);
+			std::vector<unsigned char> texels = get_uniform_texels(t, e);
+			GLuint id = 0;
+			glGenTextures(1, &id);
+			objects.textures.push_back(id);
+			Qor::GL::glActiveTexture(GL_TEXTURE0+unit);
+			glBindTexture(target, id);
+			if(target==GL_TEXTURE_2D)
+				glTexImage2D(target, 0, GL_RGBA8, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+			else if(target==GL_TEXTURE_2D_ARRAY)
+				Qor::GL::glTexImage3D(target, 0, GL_RGBA8, 4, 4, t.layers, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+			else
+				for(unsigned f=0; f<6; ++f)
+					glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X+f, 0, GL_RGBA8, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, &texels[f*64]);
+			glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+			glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+			glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, 0);
+		}
+	Qor::GL::glActiveTexture(GL_TEXTURE0);
+	return std::string();
+}
+
+/** The source road's places: what glslang's text declares. */
+RawPlaces get_source_places()
+{
+	RawPlaces places;
+	places.location = [](const UniformSettings::Value& v){ return static_cast<int>(v.location); };
+	places.binding = [](const UniformSettings::Block& b, unsigned e){ return static_cast<int>(b.binding+e); };
+	places.unit = [](const UniformSettings::Texture& t, unsigned e){ return static_cast<int>(t.unit+e); };
+	return places;
+}
+
+/** The places our GLSL gives, asked by name of the driver's program of
+that text, whose SPIR-V from glslang keeps them. */
+struct GlslPlaces
+{
+	GLuint program = 0;
+
+	explicit GlslPlaces(const std::vector<ComputeRunner::Shader>& glsl, std::string& error)
+	{
+		program = glCreateProgram();
+		std::vector<GLuint> shaders;
+		for(const ComputeRunner::Shader& s: glsl)
+		{
+			GLuint shader = glCreateShader(s.type);
+			const char* text = s.glsl.c_str();
+			glShaderSource(shader, 1, &text, nullptr);
+			glCompileShader(shader);
+			glAttachShader(program, shader);
+			shaders.push_back(shader);
+		}
+		glLinkProgram(program);
+		for(GLuint s: shaders)
+			glDeleteShader(s);
+		GLint ok = 0;
+		glGetProgramiv(program, GL_LINK_STATUS, &ok);
+		if(!ok)
+			error = "our GLSL does not link for its places";
+	}
+
+	~GlslPlaces() { glDeleteProgram(program); }
+
+	static std::string element(const std::string& name, unsigned count, unsigned e)
+	{
+		return count>1 ? name+"["+std::to_string(e)+"]" : name;
+	}
+
+	RawPlaces get() const
+	{
+		RawPlaces places;
+		GLuint p = program;
+		places.location = [p](const UniformSettings::Value& v){ return glGetUniformLocation(p, v.name.c_str()); };
+		places.binding = [p](const UniformSettings::Block& b, unsigned e){
+			GLuint index = glGetUniformBlockIndex(p, element(b.name, b.count, e).c_str());
+			if(index==GL_INVALID_INDEX)
+				return -1;
+			GLint binding = -1;
+			glGetActiveUniformBlockiv(p, index, GL_UNIFORM_BLOCK_BINDING, &binding);
+			return binding;
+		};
+		places.unit = [p](const UniformSettings::Texture& t, unsigned e){
+			GLint location = glGetUniformLocation(p, element(t.name, t.count, e).c_str());
+			if(location<0)
+				return -1;
+			GLint unit = -1;
+			glGetUniformiv(p, location, &unit);
+			return unit;
+		};
+		return places;
+	}
+};
+
+void run_raw_road(RoadRun& run, const std::vector<std::uint32_t>& buffer, const Draw& draw,
+	const UniformSettings& settings, const RawPlaces& places)
+{
+	if(settings.empty())
+	{
+		run_road(run, buffer, draw);
+		return;
+	}
+	RawObjects objects;
+	run.buffer = ComputeRunner::run(run.shaders, buffer, run.error, draw, [&](GLuint){
+		return set_raw(settings, places, objects);
+	});
+}
+
+DataType get_data_type(const std::string& type)
+{
+	static const std::pair<const char*, DataType> types[] = {
+		{ "int", INT }, { "uint", UNSIGNED_INT }, { "float", FLOAT },
+		{ "ivec2", INT_VEC2 }, { "ivec3", INT_VEC3 }, { "ivec4", INT_VEC4 },
+		{ "uvec2", UNSIGNED_INT_VEC2 }, { "uvec3", UNSIGNED_INT_VEC3 }, { "uvec4", UNSIGNED_INT_VEC4 },
+		{ "vec2", FLOAT_VEC2 }, { "vec3", FLOAT_VEC3 }, { "vec4", FLOAT_VEC4 },
+		{ "mat2", FLOAT_MAT2 }, { "mat3", FLOAT_MAT3 }, { "mat4", FLOAT_MAT4 },
+		{ "mat2x3", FLOAT_MAT2x3 }, { "mat2x4", FLOAT_MAT2x4 }, { "mat3x2", FLOAT_MAT3x2 },
+		{ "mat3x4", FLOAT_MAT3x4 }, { "mat4x2", FLOAT_MAT4x2 }, { "mat4x3", FLOAT_MAT4x3 } };
+	for(const auto& t: types)
+		if(type==t.first)
+			return t.second;
+	throw std::invalid_argument("no data type for "+type);
+}
+
+/** A program from a program compile's stages, as a module's is built. */
+struct StagedProgram: Program
+{
+	void add(const GlslStages& stages, const SL::SourceMap& source_map) { add_stages(stages, source_map); }
+};
+
+/** One of our roads as the engine takes it: a program from a module, the
+values in ProgramData, the textures bound by the sampler's name. */
+struct EngineRoad
+{
+	std::unique_ptr<Qor::GL::Module> module;
+	std::unique_ptr<Program> program;
+	/** The loose values, then each block's: a store holds 32 uniforms at most. */
+	std::vector<std::unique_ptr<ProgramData>> data;
+	Sampler sampler;
+	std::vector<std::unique_ptr<Texture>> textures;
+	PipelineState state;
+
+	std::string set_up(const UniformSettings&);
+};
+
+std::string EngineRoad::set_up(const UniformSettings& settings)
+{
+	data.emplace_back(new ProgramData);
+	for(const UniformSettings::Value& v: settings.uniforms)
+		data.back()->add_uniform(Tag(v.name), get_data_type(v.type), v.count, get_value_words(v).data());
+	for(const UniformSettings::Block& b: settings.blocks)
+	{
+		data.emplace_back(new ProgramData);
+		for(const UniformSettings::Value& m: b.members)
+			data.back()->add_uniform(Tag(m.name), get_data_type(m.type), m.count, get_value_words(m).data());
+	}
+	sampler.set_filter(NEAREST);
+	sampler.set_wrap(CLAMP_TO_EDGE);
+	state.set_shader_program(program.get());
+	for(const std::unique_ptr<ProgramData>& d: data)
+		d->apply(*program, state, 0);
+	for(const UniformSettings::Texture& t: settings.textures)
+	{
+		int first = program->get_uniform_binding(Tag(t.name));
+		for(unsigned e=0; e<t.count; ++e)
+		{
+			std::vector<unsigned char> texels = get_uniform_texels(t, e);
+			if(t.kind=="2d")
+			{
+				Texture2D* tex = new Texture2D;
+				textures.emplace_back(tex);
+				tex->storage(RGBA8, 4, 4, 1);
+				tex->image(0, texels.data(), texels.size());
+			}
+			else if(t.kind=="2darray")
+			{
+				Texture2DArray* tex = new Texture2DArray;
+				textures.emplace_back(tex);
+				tex->storage(RGBA8, 4, 4, t.layers, 1);
+				for(unsigned l=0; l<t.layers; ++l)
+					tex->layer_image(0, l, &texels[l*64]);
+			}
+			else
+			{
+				TextureCube* tex = new TextureCube;
+				textures.emplace_back(tex);
+				tex->storage(RGBA8, 4, 1);
+				for(unsigned f=0; f<6; ++f)
+					tex->image(static_cast<TextureCubeFace>(f), 0, &texels[f*64], 64);
+			}
+			// An element's own unit where the program names one, else the next after the first.
+			int unit = (e ? program->get_uniform_binding(Tag(t.name+"["+std::to_string(e)+"]")) : first);
+			if(unit<0 && first>=0)
+				unit = first+e;
+			if(unit<0)
+				return "the engine has no unit for sampler "+t.name;
+			state.set_texture(unit, textures.back().get(), -1, &sampler);
+		}
+	}
+	state.apply();
+	return std::string();
+}
+
+void run_engine_road(RoadRun& run, const std::string& source, Road road, const std::vector<std::uint32_t>& buffer,
+	const Draw& draw, const UniformSettings& settings)
+{
+	EngineRoad engine;
+	try
+	{
+		if(road==OUR_GLSL && settings.glsl_module)
+		{
+			GlslModule* glsl = new GlslModule;
+			engine.module.reset(glsl);
+			glsl->set_source(source);
+		}
+		else if(road==OUR_GLSL)
+		{
+			// The program compile's stages, which a module's program is built from after its compile.
+			OpenGLProgram::GlslStages stages;
+			SL::SourceMap source_map;
+			compile_road_glsl(source, true, &stages, &source_map);
+			StagedProgram* staged = new StagedProgram;
+			engine.program.reset(staged);
+			staged->add(stages, source_map);
+		}
+		else
+		{
+			SpirVModule* spirv = new SpirVModule;
+			engine.module.reset(spirv);
+			const std::vector<std::uint32_t>& words = run.shaders.front().spirv;
+			Qor::IO::Memory code(reinterpret_cast<const char*>(words.data()), words.size()*4);
+			spirv->load_code(code);
+		}
+		if(engine.module)
+			engine.program.reset(new Program(*engine.module, { }));
+	}
+	catch(const std::exception& e)
+	{
+		run.error = std::string("the engine refused it: ")+e.what();
+		return;
+	}
+	bool compute = (run.shaders.front().type==GL_COMPUTE_SHADER);
+	run.buffer = ComputeRunner::run_program([&](){
+		try
+		{
+			return engine.set_up(settings);
+		}
+		catch(const std::exception& e)
+		{
+			std::string known;
+			for(const ReflectData::UniformInfo& u: engine.program->get_reflect_data().uniforms)
+				known += " "+u.name;
+			return std::string("the engine could not set it: ")+e.what()+"; the program has"+known;
+		}
+	}, compute, buffer, run.error, draw);
+}
+
+/** glslang's SPIR-V of each stage's GLSL text, a module per stage, run with
+the values set at the places given. */
 void run_glslang_road(RoadRun& run, const std::vector<ComputeRunner::Shader>& texts, const std::vector<std::uint32_t>& buffer,
-	const Draw& draw, const char* whose)
+	const Draw& draw, const char* whose, const UniformSettings& settings, const RawPlaces& places)
 {
 	run.shaders = texts;
 	for(ComputeRunner::Shader& s: run.shaders)
@@ -245,7 +781,7 @@ void run_glslang_road(RoadRun& run, const std::vector<ComputeRunner::Shader>& te
 			return;
 		}
 	}
-	run_road(run, buffer, draw);
+	run_raw_road(run, buffer, draw, settings, places);
 }
 
 bool contains_road(const std::vector<Road>& roads, Road r)
@@ -259,16 +795,16 @@ bool contains_road(const std::vector<Road>& roads, Road r)
 } // namespace
 
 void run_roads(const std::string& module, const std::vector<std::uint32_t>& buffer,
-	const std::vector<Road>& roads, RoadRun (&runs)[N_ROADS], const Draw& draw)
+	const std::vector<Road>& roads, RoadRun (&runs)[N_ROADS], const Draw& draw, const UniformSettings& settings)
 {
 	if(contains_road(roads, SOURCE))
-		run_glslang_road(runs[SOURCE], get_source_shaders(module), buffer, draw, "the source");
+		run_glslang_road(runs[SOURCE], get_source_shaders(module), buffer, draw, "the source", settings, get_source_places());
 	if(contains_road(roads, OUR_GLSL) || contains_road(roads, GLSLANG_SPIRV))
 	{
 		std::vector<ComputeRunner::Shader> glsl;
 		try
 		{
-			glsl = compile_road_glsl(module);
+			glsl = compile_road_glsl(module, !settings.empty());
 		}
 		catch(const std::exception& e)
 		{
@@ -278,9 +814,24 @@ void run_roads(const std::string& module, const std::vector<std::uint32_t>& buff
 		{
 			runs[OUR_GLSL].shaders = glsl;
 			if(contains_road(roads, OUR_GLSL))
-				run_road(runs[OUR_GLSL], buffer, draw);
+			{
+				if(settings.empty())
+					run_road(runs[OUR_GLSL], buffer, draw);
+				else
+					run_engine_road(runs[OUR_GLSL], module, OUR_GLSL, buffer, draw, settings);
+			}
 			if(contains_road(roads, GLSLANG_SPIRV))
-				run_glslang_road(runs[GLSLANG_SPIRV], glsl, buffer, draw, "our GLSL");
+			{
+				std::string error;
+				std::unique_ptr<GlslPlaces> places;
+				if(!settings.empty())
+					places.reset(new GlslPlaces(glsl, error));
+				if(!error.empty())
+					runs[GLSLANG_SPIRV].error = error;
+				else
+					run_glslang_road(runs[GLSLANG_SPIRV], glsl, buffer, draw, "our GLSL", settings,
+						places ? places->get() : get_source_places());
+			}
 		}
 	}
 	for(Road r: { OUR_SPIRV, UNOPTIMISED_SPIRV })
@@ -299,8 +850,10 @@ void run_roads(const std::string& module, const std::vector<std::uint32_t>& buff
 		ToolResult check = validate_road_spirv(runs[r].shaders.front().spirv);
 		if(check.status!=0)
 			runs[r].error = "spirv-val refused it: "+check.output;
-		else
+		else if(settings.empty())
 			run_road(runs[r], buffer, draw);
+		else
+			run_engine_road(runs[r], module, r, buffer, draw, settings);
 	}
 }
 

@@ -24,6 +24,66 @@ enum Road
 
 extern const char* const road_names[N_ROADS];
 
+/** What a road sets for a module's uniforms, from its lines "// uniform:",
+"// block:", "// member:" and "// texture:". */
+struct UniformSettings
+{
+	/** A value or an array of them: by its name for the engine, at its
+	location on the source road; a block's member at its std140 offset. */
+	struct Value
+	{
+		std::string name;
+		std::string type;
+		unsigned count = 1;
+		unsigned location = 0;
+		unsigned stride = 0;
+		bool row_major = false;
+		std::vector<int> values;
+	};
+
+	struct Block
+	{
+		std::string name;
+		unsigned count = 1;
+		/** Of the first element on the source road. */
+		unsigned binding = 0;
+		unsigned size = 0;
+		std::vector<Value> members;
+	};
+
+	struct Texture
+	{
+		std::string name;
+		/** "2d", "2darray" or "cube". */
+		std::string kind;
+		unsigned count = 1;
+		unsigned layers = 1;
+		/** Of the first element on the source road. */
+		unsigned unit = 0;
+		/** Which texels: each texture of a module has its own. */
+		unsigned serial = 0;
+	};
+
+	std::vector<Value> uniforms;
+	std::vector<Block> blocks;
+	std::vector<Texture> textures;
+	/** Our GLSL road's program is built from a module, whose program compile
+	takes the module compile's text; otherwise from the program compile's
+	stages. */
+	bool glsl_module = false;
+
+	bool empty() const { return uniforms.empty() && blocks.empty() && textures.empty(); }
+};
+
+UniformSettings get_uniform_settings(const std::string& module);
+
+/** The texels of a settings' texture, 4x4 RGBA8 a layer (a face of a cube),
+each distinct. */
+std::vector<unsigned char> get_uniform_texels(const UniformSettings::Texture&, unsigned element);
+
+/** The bytes of a block's element in std140 layout. */
+std::vector<unsigned char> get_uniform_block_bytes(const UniformSettings::Block&);
+
 /** What one road left in the buffer, or why it could not run. */
 struct RoadRun
 {
@@ -45,9 +105,15 @@ std::vector<ComputeRunner::Shader> get_source_shaders(const std::string& module)
 
 /** Compiles the module for each road of the list and runs it once on a
 copy of the buffer, a compute stage by one dispatch, other stages by the
-draw.  Our SPIR-V must also pass spirv-val. */
+draw.  Our SPIR-V must also pass spirv-val.  With uniforms to set, our
+compiler's programs are built as the engine builds them, from a module,
+and get the values through ProgramData and the engine's textures by name;
+the source road and glslang's SPIR-V of our GLSL get them by raw GL, the
+source at the locations and bindings of glslang's text, the other at those
+our GLSL gives. */
 void run_roads(const std::string& module, const std::vector<std::uint32_t>& buffer,
-	const std::vector<Road>& roads, RoadRun (&runs)[N_ROADS], const Draw& = Draw());
+	const std::vector<Road>& roads, RoadRun (&runs)[N_ROADS], const Draw& = Draw(),
+	const UniformSettings& = UniformSettings());
 
 } // namespace QorTest
 
