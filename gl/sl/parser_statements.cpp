@@ -74,7 +74,8 @@ NodePtr<Statement> Parser::parse_statement()
 		return parse_return();
 	else if(token=="break"sv || token=="continue"sv || token=="discard"sv)
 		return parse_jump();
-	else if(is_qualifier(token) || starts_declaration(token))
+	// A type name and '(' start a constructor, which an expression statement may be.
+	else if(is_qualifier(token) || (starts_declaration(token) && tokenizer.peek_token(1)!="("sv))
 	{
 		NodePtr<Statement> var = parse_variable_declaration();
 		declare_variable(static_cast<VariableDeclaration&>(*var).name);

@@ -949,3 +949,33 @@ TEST(CompilerOutput, ModuleTextOfAnOldVersionReadsBack)
 		EXPECT_EQ(0, result.status) << result.log << files[0].text << "\n" << files[1].text;
 	}
 }
+
+/* Values nobody reads are dropped down to the calls they hold, which leaves
+statements that start with a constructor; the stored text must compile again
+as a program, and glslang takes both texts. */
+TEST(CompilerOutput, ModuleTextWithConstructorStatementsReadsBack)
+{
+	const char source[] =
+		"#version 450\n"
+		"#pragma QOR stage(compute)\n"
+		"layout(local_size_x=1) in;\n"
+		"buffer B { int ia[4]; int r; };\n"
+		"int g;\n"
+		"int f(int x) { g += x; return g; }\n"
+		"void main() { int a = f(ia[0]); ivec2 v = ivec2(f(ia[0]), 3); r = g; }\n";
+	Features features = Features::from_api_version(OPENGL, Version(4, 5));
+	Compiler module(features);
+	module.set_source(source, "<string>");
+	module.compile(Compiler::MODULE);
+	std::string text = module.get_combined_glsl();
+	ASSERT_NE(std::string::npos, text.find("ivec2(f(")) << text;
+
+	Compiler stored(features);
+	ASSERT_NO_THROW({ stored.set_source(text, "<string>"); stored.compile(Compiler::PROGRAM); }) << text;
+	for(const Compiler* compiler: { &module, &stored })
+	{
+		std::string glsl = compiler->get_stage_glsl(Stage::COMPUTE);
+		GlslangResult result = run_glslang({ { ".comp", glsl } });
+		EXPECT_EQ(0, result.status) << result.log << glsl;
+	}
+}

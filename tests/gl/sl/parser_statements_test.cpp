@@ -117,6 +117,24 @@ TEST(ParserStatementsTest, VariablesHidingTypes)
 	}
 }
 
+// As in GLSL, a type name before '(' starts a constructor, not a
+// declaration: the module compile writes such statements where it drops a
+// value nobody reads, so the program compile must read them back.
+TEST(ParserStatementsTest, ConstructorStatements)
+{
+	const StatementCase cases[] = {
+		{ "ivec2(f(a[0]), 3);", "ivec2(f((a[0])), 3);" },
+		{ "P(1); P (2);", "P(1); P(2);" },
+		{ "vec2(x).x; P(1).b;", "(vec2(x).x); (P(1).b);" },
+		{ "vec3(x) * 2.0; (a + b);", "(vec3(x) * 2.0); (a + b);" },
+		{ "vec2(x)[1];", "(vec2(x)[1]);" },
+		{ "for(vec2(x); ; ) break;", "for(vec2(x); ; ) break;" },
+		{ "ivec2 v = ivec2(1, 2); P p; P q[2];", "ivec2 v = ivec2(1, 2); P p; P q[2];" },
+	};
+	for(const StatementCase& c: cases)
+		EXPECT_EQ(c.result, parse_body(c.body, "struct P { int b; };\n")) << c.body;
+}
+
 TEST(ParserStatementsTest, Errors)
 {
 	const StatementCase cases[] = {
