@@ -43,14 +43,16 @@ MemoryRequirementsCalculator::Rule get_struct_rule(const StructDeclaration& strc
 }
 
 /* Structs of one shape share a type only where their decorations agree: a
-block's layout, and how an in or out block's members are interpolated. */
+block's name, its layout, and how an in or out block's members are
+interpolated.  Blocks of other names keep types of their own, as reflection
+tells blocks apart by their type's name. */
 bool same_decorations(TypeDeclaration& a, TypeDeclaration& b)
 {
 	StructDeclaration* sa = a.as_struct();
 	StructDeclaration* sb = b.as_struct();
 	if(!sa || !sb)
 		return true;
-	if(sa->block_name.empty()!=sb->block_name.empty() || get_struct_rule(*sa)!=get_struct_rule(*sb))
+	if(sa->block_name!=sb->block_name || get_struct_rule(*sa)!=get_struct_rule(*sb))
 		return false;
 	for(auto i=sa->members.body.begin(), j=sb->members.body.begin(); (i!=sa->members.body.end() && j!=sb->members.body.end()); ++i, ++j)
 	{

@@ -633,3 +633,30 @@ TEST_F(RendererUniformsTest, BlockOfRowMajorAndColumnMajorPrograms)
 		}
 	}
 }
+
+// Two blocks of the same members are set apart by their names on every road.
+TEST_F(RendererUniformsTest, BlocksOfTheSameMembersKeepTheirOwnValues)
+{
+	const std::string text = "layout(std140) uniform UB3 { ivec4 m0; } ub4;\n"
+		"layout(std140) uniform UB5 { ivec4 m0; } ub6;\n"
+		"#pragma QOR stage(vertex)\n"
+		"layout(location=0) in vec3 vertex;\n"
+		"void main() { gl_Position = vec4(vertex, 1.0); }\n"
+		"#pragma QOR stage(fragment)\n"
+		"layout(location=0) out vec4 frag_color;\n"
+		"void main() { frag_color = vec4(ivec4(ub4.m0.x, ub6.m0.x, ub4.m0.w, ub6.m0.w))/255.0; }\n";
+	ProgramData data;
+	data.uniform(Tag("UB3.m0"), 10, 0, 0, 255);
+	data.uniform(Tag("UB5.m0"), 200, 0, 0, 128);
+	auto quad = QorTest::make_rect(-1, -1, 1, 1);
+	for(UniformRoad road: { GLSL_ROAD, SPIRV_ROAD, UNOPTIMISED_SPIRV_ROAD })
+	{
+		SCOPED_TRACE(uniform_road_names[road]);
+		std::unique_ptr<Module> module = make_module(text, road);
+		Program program(*module, std::map<std::string, int>());
+		Frame frame(renderer);
+		renderer.set_shader_program(&program, &data);
+		quad->draw(renderer);
+		EXPECT_EQ((Rgba{ 10, 200, 255, 128 }), QorTest::read_pixel(frame.target.get_framebuffer(), 5, 5));
+	}
+}

@@ -841,3 +841,56 @@ TEST(SpirVGeneratorTest, ArraysOfSamplersHaveNoStride)
 			EXPECT_EQ(0U, count_lines(dis, "OpDecorate "+a+" ArrayStride \\d+")) << dis;
 	}
 }
+
+// Blocks of the same members have types of their own, each named and
+// decorated as its block, in every storage class and with or without the
+// optimiser; reflection tells blocks apart by those names.
+TEST(SpirVGeneratorTest, BlocksOfTheSameMembersKeepTheirTypes)
+{
+	const std::string blocks = "#pragma QOR stage(compute)\n"
+		"layout(local_size_x=1) in;\n"
+		"layout(std140) uniform UB3 { ivec4 m0; } ub4;\n"
+		"layout(std140) uniform UB5 { ivec4 m0; } ub6;\n"
+		"layout(std430) buffer SB7 { ivec4 m0; } sb8;\n"
+		"layout(std430) buffer SB9 { ivec4 m0; } sb10;\n";
+	const std::string push = "layout(push_constant) uniform PC11 { ivec4 m0; } pc12;\n";
+	const struct
+	{
+		GraphicsApi api;
+		const char* env;
+		std::vector<std::string> names;
+	} rows[] =
+	{
+		{ OPENGL, "spv1.5", { "UB3", "UB5", "SB7", "SB9" } },
+		{ VULKAN, "vulkan1.2", { "UB3", "UB5", "SB7", "SB9", "PC11" } },
+	};
+	for(const auto& row: rows)
+		for(bool optimise: { false, true })
+		{
+			SCOPED_TRACE(std::string(row.env)+(optimise ? " optimised" : ""));
+			bool vulkan = (row.api==VULKAN);
+			std::string source = blocks+(vulkan ? push : std::string())+
+				"void main() { sb8.m0 = ub4.m0 + ub6.m0"+(vulkan ? " + pc12.m0" : "")+"; sb10.m0 = sb8.m0 * 2; }\n";
+			Compiler compiler(Features::latest(row.api));
+			compiler.set_source(source, "test.glsl");
+			CompilerTestPeer::set_run_optimizer(compiler, optimise);
+			compiler.compile(Compiler::SPIRV);
+			const Words& code = compiler.get_combined_spirv();
+			ToolResult val = run_spirv_val(code, row.env);
+			EXPECT_EQ(0, val.status) << val.output;
+
+			std::string dis = run_spirv_dis(code);
+			std::set<std::string> types;
+			for(const std::string& name: row.names)
+			{
+				SCOPED_TRACE(name);
+				EXPECT_EQ(1U, count_lines(dis, "OpName %\\d+ \""+name+"\""));
+				std::string id = capture(dis, "OpName %(\\d+) \""+name+"\"");
+				EXPECT_TRUE(types.insert(id).second) << dis;
+				EXPECT_EQ(1U, count_lines(dis, "%"+id+" = OpTypeStruct %\\d+"));
+				EXPECT_EQ(1U, count_lines(dis, "OpMemberName %"+id+" 0 \"m0\""));
+				EXPECT_EQ(1U, count_lines(dis, "OpDecorate %"+id+" Block"));
+				EXPECT_EQ(1U, count_lines(dis, "OpMemberDecorate %"+id+" 0 Offset 0"));
+			}
+		}
+}
