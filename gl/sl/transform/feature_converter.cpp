@@ -80,14 +80,28 @@ bool FeatureConverter::supports_attribute_locations()
 
 bool FeatureConverter::supports_varying_locations()
 {
-	return check_version(Version(3, 10), Version(4, 10)) ||
-		(!is_es() && check_extension(&Features::arb_separate_shader_objects));
+	if(check_version(Version(3, 10), Version(4, 10)))
+		return true;
+	// Below GLSL 1.40 there is no layout syntax for the extension to use.
+	Features required = stage->required_features;
+	if(!is_es() && check_version(Version(1, 40)) && check_extension(&Features::arb_separate_shader_objects))
+		return true;
+	stage->required_features = required;
+	return false;
 }
 
 bool FeatureConverter::supports_uniform_locations()
 {
-	return check_version(Version(3, 10), Version(4, 30)) ||
-		(!is_es() && check_extension(&Features::arb_explicit_uniform_location));
+	if(check_version(Version(3, 10), Version(4, 30)))
+		return true;
+	/* The extension takes a location only from GLSL 3.30 on or beside
+	ARB_explicit_attrib_location, and layout syntax from GLSL 1.40. */
+	Features required = stage->required_features;
+	if(!is_es() && check_version(Version(1, 40)) && check_extension(&Features::arb_explicit_uniform_location) &&
+			(check_version(Version(3, 30)) || check_extension(&Features::arb_explicit_attrib_location)))
+		return true;
+	stage->required_features = required;
+	return false;
 }
 
 bool FeatureConverter::supports_binding()
