@@ -1049,8 +1049,6 @@ bool is_gl_below_31(const Target& t)
 	return t.api==OPENGL && t.version<Version(3, 1);
 }
 
-const Fault incomplete_target_gl31 = { "the engine's framebuffer of an RGBA8 texture, set up through direct state access, is incomplete (0x8cd7) on GL 3.1",
-	false, is_gl31 };
 const Fault primitive_restart_below_31 = { "the engine's pipeline state asks every draw for primitive restart, which GL 2.1 and 3.0 lack",
 	false, is_gl_below_31 };
 /** A driver fault, not ours: kept until the driver mends it. */
@@ -1408,7 +1406,7 @@ void set_geometry_reads(ProgramData& d)
 
 /* Every case but the last meets the faults of every program; the
 geometry stage reads loose uniforms. */
-#define PROGRAM_FAULTS &incomplete_target_gl31, &primitive_restart_below_31
+#define PROGRAM_FAULTS &primitive_restart_below_31
 
 const UniformCase uniform_cases[] =
 {
