@@ -1049,8 +1049,8 @@ bool is_gl_below_31(const Target& t)
 	return t.api==OPENGL && t.version<Version(3, 1);
 }
 
-const Fault primitive_restart_below_31 = { "the engine's pipeline state asks every draw for primitive restart, which GL 2.1 and 3.0 lack",
-	false, is_gl_below_31 };
+const Fault unnamed_block_module_below_31 = { "an unnamed uniform block through the engine's module text is refused on GL 2.1 and 3.0 "
+	"(Layout qualifiers require GLSL 1.40)", false, is_gl_below_31 };
 /** A driver fault, not ours: kept until the driver mends it. */
 const Fault struct_two_stages_spirv = { "Mesa through SPIR-V: a loose struct uniform that two stages read reads zeros in every later stage",
 	false, is_spirv };
@@ -1406,54 +1406,46 @@ void set_geometry_reads(ProgramData& d)
 
 /* Every case but the last meets the faults of every program; the
 geometry stage reads loose uniforms. */
-#define PROGRAM_FAULTS &primitive_restart_below_31
 
 const UniformCase uniform_cases[] =
 {
-	{ "LooseUniformsOfEveryType", loose_uniforms, false, set_loose, { }, { PROGRAM_FAULTS } },
-	{ "LooseStructUniforms", struct_uniforms, false, set_structs, { }, { PROGRAM_FAULTS, &struct_two_stages_spirv } },
+	{ "LooseUniformsOfEveryType", loose_uniforms, false, set_loose, { } },
+	{ "LooseStructUniforms", struct_uniforms, false, set_structs, { }, { &struct_two_stages_spirv } },
 	{ "UintUniforms", uint_uniforms, false, set_uints,
-		{ { lacks_glsl_130, "uniform uint uu", "uint requires %n" } }, { PROGRAM_FAULTS } },
+		{ { lacks_glsl_130, "uniform uint uu", "uint requires %n" } } },
 	{ "NonSquareMatrixUniforms", non_square_uniforms, false, set_non_square,
 		{ { is_es20, "uniform mat2x3", "mat2x3 requires GLSL 3.00" }, { is_es20, "uniform mat3x2", "mat3x2 requires GLSL 3.00" },
 			{ is_es20, "uniform mat4x3", "mat4x3 requires GLSL 3.00" }, { is_es20, "uniform mat2x4", "mat2x4 requires GLSL 3.00" },
 			{ is_es20, "uniform mat3x4", "mat3x4 requires GLSL 3.00" }, { is_es20, "uniform mat4x2", "mat4x2 requires GLSL 3.00" },
-			{ is_es20, "uniform mat3x2 na", "mat3x2 requires GLSL 3.00" } }, { PROGRAM_FAULTS } },
-	{ "NamedUniformBlock", named_block, false, set_named_block, { NAMED_BLOCK_REFUSALS }, { PROGRAM_FAULTS } },
-	{ "UniformBlockStructMembers", block_structs, false, set_block_structs, { NAMED_BLOCK_REFUSALS },
-		{ PROGRAM_FAULTS } },
+			{ is_es20, "uniform mat3x2 na", "mat3x2 requires GLSL 3.00" } } },
+	{ "NamedUniformBlock", named_block, false, set_named_block, { NAMED_BLOCK_REFUSALS } },
+	{ "UniformBlockStructMembers", block_structs, false, set_block_structs, { NAMED_BLOCK_REFUSALS } },
 	{ "UniformBlockRowMajorMembers", row_major_block, false, set_row_major_block,
 		{ NAMED_BLOCK_REFUSALS, { is_gl_below_31, "\tlayout(row_major) mat3x2", "Layout qualifiers require GLSL 1.40" },
 			{ is_es20, "\tlayout(row_major) mat3x2", "mat3x2 requires GLSL 3.00" }, { is_es20, "", "Layout qualifiers require GLSL 3.00" },
 			{ is_gl_below_31, "\tlayout(row_major) mat2x3", "Layout qualifiers require GLSL 1.40" },
-			{ is_es20, "\tlayout(row_major) mat2x3", "mat2x3 requires GLSL 3.00" }, { is_es20, "", "Layout qualifiers require GLSL 3.00" } },
-		{ PROGRAM_FAULTS } },
+			{ is_es20, "\tlayout(row_major) mat2x3", "mat2x3 requires GLSL 3.00" }, { is_es20, "", "Layout qualifiers require GLSL 3.00" } } },
 	// Lowered to loose uniforms where the target has no uniform blocks.
-	{ "UnnamedUniformBlock", unnamed_block, false, set_unnamed_block, { }, { PROGRAM_FAULTS } },
-	{ "UnnamedStd140UniformBlock", unnamed_std140_block, false, set_unnamed_block, { }, { PROGRAM_FAULTS } },
+	{ "UnnamedUniformBlock", unnamed_block, false, set_unnamed_block, { }, { &unnamed_block_module_below_31 } },
+	{ "UnnamedStd140UniformBlock", unnamed_std140_block, false, set_unnamed_block, { }, { &unnamed_block_module_below_31 } },
 	{ "UnnamedUniformBlockRowMajorMember", unnamed_row_major, false, set_unnamed_row_major,
-		{ { is_es20, "\tlayout(row_major) mat2x3", "mat2x3 requires GLSL 3.00" } },
-		{ PROGRAM_FAULTS } },
-	{ "UniformBlockArray", block_array, false, set_block_array, { NAMED_BLOCK_REFUSALS },
-		{ PROGRAM_FAULTS } },
-	{ "Samplers2DAndCube", plain_samplers, false, set_nothing, { }, { PROGRAM_FAULTS } },
+		{ { is_es20, "\tlayout(row_major) mat2x3", "mat2x3 requires GLSL 3.00" } }, { &unnamed_block_module_below_31 } },
+	{ "UniformBlockArray", block_array, false, set_block_array, { NAMED_BLOCK_REFUSALS } },
+	{ "Samplers2DAndCube", plain_samplers, false, set_nothing, { } },
 	{ "SamplerArrayOfLayers", layer_samplers, false, set_nothing,
-		{ { lacks_glsl_130, "uniform sampler2DArray", "sampler2DArray requires %n" } }, { PROGRAM_FAULTS } },
-	{ "ArrayOfSamplers", sampler_arrays, false, set_nothing, { }, { PROGRAM_FAULTS } },
+		{ { lacks_glsl_130, "uniform sampler2DArray", "sampler2DArray requires %n" } } },
+	{ "ArrayOfSamplers", sampler_arrays, false, set_nothing, { } },
 	// Refused at each call where the target lacks the function, a helper's included.
 	{ "TexelFetch", texel_fetches, false, set_nothing,
 		{ { lacks_glsl_130, "vec4 fetch", "texelFetch requires %n" },
-			{ lacks_glsl_130, "\tm += miss(texelFetch", "texelFetch requires %n" } },
-		{ PROGRAM_FAULTS } },
+			{ lacks_glsl_130, "\tm += miss(texelFetch", "texelFetch requires %n" } } },
 	{ "TextureSize", texture_sizes, false, set_nothing,
 		{ { lacks_glsl_130, "\tm += miss(vec2(textureSize", "textureSize requires %n" },
-			{ lacks_glsl_130, "\tm += miss(vec2(textureSize", "textureSize requires %n" } },
-		{ PROGRAM_FAULTS } },
+			{ lacks_glsl_130, "\tm += miss(vec2(textureSize", "textureSize requires %n" } } },
 	// GLSL 1.20 and GLSL ES 1.00 have a vertex stage's lookup of a level, not a fragment stage's.
 	{ "TextureLod", texture_lods, false, set_nothing,
-		{ { lacks_glsl_130, "\tm += miss(textureLod(cube", "textureLod requires %n" } },
-		{ PROGRAM_FAULTS } },
-	{ "GeometryStageReads", geometry_reads, true, set_geometry_reads, { }, { PROGRAM_FAULTS } }
+		{ { lacks_glsl_130, "\tm += miss(textureLod(cube", "textureLod requires %n" } } },
+	{ "GeometryStageReads", geometry_reads, true, set_geometry_reads, { } }
 };
 
 /** Which stage's bits of the pixel missed what was set. */
@@ -1727,7 +1719,7 @@ TEST_P(UniformTargetTest, FormsReadWhatTheEngineSetOrAreRefused)
 	for(std::uint32_t seed=first; seed<first+count; ++seed)
 	{
 		RandomProgram random = make_random_program(seed, target);
-		check("random program seed "+std::to_string(seed), random.source, { }, { PROGRAM_FAULTS },
+		check("random program seed "+std::to_string(seed), random.source, { }, { &unnamed_block_module_below_31 },
 			[&random](ProgramData& d){ set_random(random.uniforms, d); });
 	}
 }
