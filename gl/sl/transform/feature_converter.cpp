@@ -61,8 +61,7 @@ bool FeatureConverter::supports_unified_interface_syntax()
 bool FeatureConverter::supports_interface_blocks(const std::string& interface)
 {
 	if(interface=="uniform")
-		return check_version(Version(3, 0), Version(1, 50)) ||
-			(!is_es() && check_extension(&Features::arb_uniform_buffer_object));
+		return check_version(Version(3, 0), Version(1, 50)) || check_layout_extension(&Features::arb_uniform_buffer_object);
 	if(interface=="buffer")
 		return check_version(Version(3, 10), Version(4, 30)) ||
 			(!is_es() && check_extension(&Features::arb_shader_storage_buffer_object));

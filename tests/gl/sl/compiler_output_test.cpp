@@ -1013,3 +1013,18 @@ TEST(CompilerOutput, LocationsOnlyWhereTheStageVersionTakesThem)
 		EXPECT_EQ(0, result.status) << result.log << glsl;
 	}
 }
+
+// With GL_ARB_uniform_buffer_object below GLSL 1.40 a block could not say
+// std140, which the engine's module text gives every block: it is lowered.
+TEST(CompilerOutput, UniformBlockExtensionOnlyWithLayoutSyntax)
+{
+	Features features = Features::from_api_version(OPENGL, Version(2, 1));
+	features.arb_uniform_buffer_object = true;
+	Compiler compiler(features);
+	compiler.set_source("#pragma QOR stage(vertex)\nlayout(std140, binding=3) uniform Shared { float k; };\n"
+		"void main() { gl_Position = vec4(k); }\n", "<string>");
+	compiler.compile(Compiler::PROGRAM);
+	std::string glsl = std::regex_replace(compiler.get_stage_glsl(Stage::VERTEX), std::regex("(#line[^\n]*)?\n+"), "\n");
+	glsl = std::regex_replace(glsl, std::regex("\n\n+"), "\n");
+	EXPECT_EQ(0U, glsl.find("#version 110\nuniform float k;\nvoid main()")) << glsl;
+}

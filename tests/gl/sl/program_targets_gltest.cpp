@@ -1049,8 +1049,6 @@ bool is_gl_below_31(const Target& t)
 	return t.api==OPENGL && t.version<Version(3, 1);
 }
 
-const Fault unnamed_block_module_below_31 = { "an unnamed uniform block through the engine's module text is refused on GL 2.1 and 3.0 "
-	"(Layout qualifiers require GLSL 1.40)", false, is_gl_below_31 };
 /** A driver fault, not ours: kept until the driver mends it. */
 const Fault struct_two_stages_spirv = { "Mesa through SPIR-V: a loose struct uniform that two stages read reads zeros in every later stage",
 	false, is_spirv };
@@ -1426,10 +1424,10 @@ const UniformCase uniform_cases[] =
 			{ is_gl_below_31, "\tlayout(row_major) mat2x3", "Layout qualifiers require GLSL 1.40" },
 			{ is_es20, "\tlayout(row_major) mat2x3", "mat2x3 requires GLSL 3.00" }, { is_es20, "", "Layout qualifiers require GLSL 3.00" } } },
 	// Lowered to loose uniforms where the target has no uniform blocks.
-	{ "UnnamedUniformBlock", unnamed_block, false, set_unnamed_block, { }, { &unnamed_block_module_below_31 } },
-	{ "UnnamedStd140UniformBlock", unnamed_std140_block, false, set_unnamed_block, { }, { &unnamed_block_module_below_31 } },
+	{ "UnnamedUniformBlock", unnamed_block, false, set_unnamed_block, { } },
+	{ "UnnamedStd140UniformBlock", unnamed_std140_block, false, set_unnamed_block, { } },
 	{ "UnnamedUniformBlockRowMajorMember", unnamed_row_major, false, set_unnamed_row_major,
-		{ { is_es20, "\tlayout(row_major) mat2x3", "mat2x3 requires GLSL 3.00" } }, { &unnamed_block_module_below_31 } },
+		{ { is_es20, "\tlayout(row_major) mat2x3", "mat2x3 requires GLSL 3.00" } } },
 	{ "UniformBlockArray", block_array, false, set_block_array, { NAMED_BLOCK_REFUSALS } },
 	{ "Samplers2DAndCube", plain_samplers, false, set_nothing, { } },
 	{ "SamplerArrayOfLayers", layer_samplers, false, set_nothing,
@@ -1719,7 +1717,7 @@ TEST_P(UniformTargetTest, FormsReadWhatTheEngineSetOrAreRefused)
 	for(std::uint32_t seed=first; seed<first+count; ++seed)
 	{
 		RandomProgram random = make_random_program(seed, target);
-		check("random program seed "+std::to_string(seed), random.source, { }, { &unnamed_block_module_below_31 },
+		check("random program seed "+std::to_string(seed), random.source, { }, { },
 			[&random](ProgramData& d){ set_random(random.uniforms, d); });
 	}
 }
