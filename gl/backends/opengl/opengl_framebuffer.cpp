@@ -55,6 +55,13 @@ std::uint32_t OpenGLFramebuffer::create_name()
 	return name;
 }
 
+bool OpenGLFramebuffer::attaches_by_name()
+{
+	/* glNamedFramebufferTexture is the named form of glFramebufferTexture,
+	which a context without layered attachments (GL 3.1) refuses. */
+	return GL_ARB_direct_state_access && GL_ARB_geometry_shader4;
+}
+
 const Framebuffer& OpenGLFramebuffer::self() const
 {
 	return static_cast<const Framebuffer&>(*this);
@@ -72,7 +79,7 @@ void OpenGLFramebuffer::update(unsigned mask, bool resolve)
 	const FrameFormat& format = fb.get_format();
 	const std::vector<Framebuffer::Attachment>& attachments = fb.get_attachments();
 	const GLuint name = (resolve ? resolve_id : id);
-	const bool dsa = static_cast<bool>(GL_ARB_direct_state_access);
+	const bool dsa = attaches_by_name();
 	GLenum draw_buffers[FrameFormat::MAX_ATTACHMENTS];
 	GLsizei n_draw = 0;
 
@@ -143,7 +150,7 @@ void OpenGLFramebuffer::update(unsigned mask, bool resolve)
 
 void OpenGLFramebuffer::update_attachments(unsigned mask)
 {
-	const bool dsa = static_cast<bool>(GL_ARB_direct_state_access);
+	const bool dsa = attaches_by_name();
 	if(!dsa)
 		glBindFramebuffer(GL_FRAMEBUFFER, id);
 	update(mask, false);

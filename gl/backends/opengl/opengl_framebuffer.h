@@ -55,6 +55,8 @@ public:
 private:
 	const Framebuffer& self() const;
 	static std::uint32_t create_name();
+	/** Whether attachments are set on the framebuffer's name, unbound. */
+	static bool attaches_by_name();
 };
 
 } // namespace GL

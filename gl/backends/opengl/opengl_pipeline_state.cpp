@@ -292,7 +292,9 @@ void OpenGLPipelineState::apply_vertex_setup(Device& device) const
 		return;
 	}
 	glBindVertexArray(s.vertex_setup->get_id());
-	static RequiredExtension primitive_restart(GL_QOR_primitive_restart);
+	// A batch that needs restarts asks for them as it is built; others draw without.
+	if(!GL_QOR_primitive_restart)
+		return;
 	std::uint32_t index = (s.vertex_setup->get_index_type()==UNSIGNED_INT ? 0xFFFFFFFFU : 0xFFFFU);
 	if(index!=device.primitive_restart_index)
 	{

@@ -61,33 +61,47 @@ bool FeatureConverter::supports_unified_interface_syntax()
 bool FeatureConverter::supports_interface_blocks(const std::string& interface)
 {
 	if(interface=="uniform")
-		return check_version(Version(3, 0), Version(1, 50)) ||
-			(!is_es() && check_extension(&Features::arb_uniform_buffer_object));
+		return check_version(Version(3, 0), Version(1, 50)) || check_layout_extension(&Features::arb_uniform_buffer_object);
 	if(interface=="buffer")
 		return check_version(Version(3, 10), Version(4, 30)) ||
 			(!is_es() && check_extension(&Features::arb_shader_storage_buffer_object));
 	return check_version(Version(3, 20), Version(1, 50));
 }
 
+/* The extensions of locations use layout syntax, which GLSL has from 1.40
+on: below it a location is left to the API. */
+bool FeatureConverter::check_layout_extension(bool Features::*flag)
+{
+	Features required = stage->required_features;
+	if(!is_es() && check_version(Version(1, 40)) && check_extension(flag))
+		return true;
+	stage->required_features = required;
+	return false;
+}
+
 bool FeatureConverter::supports_attribute_locations()
 {
 	if(is_es())
 		return check_version(Version(3, 0));
-	if(check_version(Version(3, 30)))
-		return true;
-	return check_version(Version(1, 30)) && check_extension(&Features::arb_explicit_attrib_location);
+	return check_version(Version(3, 30)) || check_layout_extension(&Features::arb_explicit_attrib_location);
 }
 
 bool FeatureConverter::supports_varying_locations()
 {
-	return check_version(Version(3, 10), Version(4, 10)) ||
-		(!is_es() && check_extension(&Features::arb_separate_shader_objects));
+	return check_version(Version(3, 10), Version(4, 10)) || check_layout_extension(&Features::arb_separate_shader_objects);
 }
 
 bool FeatureConverter::supports_uniform_locations()
 {
-	return check_version(Version(3, 10), Version(4, 30)) ||
-		(!is_es() && check_extension(&Features::arb_explicit_uniform_location));
+	if(check_version(Version(3, 10), Version(4, 30)))
+		return true;
+	// The extension takes a location only from GLSL 3.30 on or beside ARB_explicit_attrib_location.
+	Features required = stage->required_features;
+	if(check_layout_extension(&Features::arb_explicit_uniform_location) &&
+			(check_version(Version(3, 30)) || check_extension(&Features::arb_explicit_attrib_location)))
+		return true;
+	stage->required_features = required;
+	return false;
 }
 
 bool FeatureConverter::supports_binding()

@@ -34,6 +34,8 @@ protected:
 	/** The version for OpenGL ES targets or the one for other APIs. */
 	bool check_version(const Version& es, const Version& other);
 	bool check_extension(bool Features::*);
+	/** An extension whose qualifiers need layout syntax. */
+	bool check_layout_extension(bool Features::*);
 
 	bool supports_stage(Stage::Type);
 	bool supports_unified_interface_syntax();

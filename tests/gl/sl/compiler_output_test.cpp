@@ -979,3 +979,82 @@ TEST(CompilerOutput, ModuleTextWithConstructorStatementsReadsBack)
 		EXPECT_EQ(0, result.status) << result.log << glsl;
 	}
 }
+
+/* A loose uniform's location and a varying's need layout syntax, which GLSL
+has from 1.40 on, and a uniform's the attribute location rule beside its own
+extension; where a stage can't take one it is dropped, as the engine asks the
+driver for loose uniforms' locations anyway. */
+TEST(CompilerOutput, LocationsOnlyWhereTheStageVersionTakesThem)
+{
+	const struct
+	{
+		Version api_version;
+		bool explicit_attrib;
+		bool separate;
+		Stage::Type stage;
+		const char* expected;
+	} rows[] =
+	{
+		{ Version(2, 1), false, false, Stage::VERTEX, "#version 110\nuniform float k;\nvarying float v;\n" },
+		{ Version(2, 1), true, true, Stage::VERTEX, "#version 110\nuniform float k;\nvarying float v;\n" },
+		{ Version(3, 0), true, true, Stage::VERTEX, "#version 130\nuniform float k;\nout float v;\n" },
+		{ Version(3, 1), false, false, Stage::VERTEX, "#version 130\nuniform float k;\nout float v;\n" },
+		{ Version(3, 1), true, false, Stage::VERTEX, "#version 140\n#extension GL_ARB_explicit_attrib_location: require\n"
+			"#extension GL_ARB_explicit_uniform_location: require\nlayout(location=0) uniform float k;\nout float v;\n" },
+		{ Version(3, 1), true, true, Stage::VERTEX, "#version 140\n#extension GL_ARB_explicit_attrib_location: require\n"
+			"#extension GL_ARB_explicit_uniform_location: require\n#extension GL_ARB_separate_shader_objects: require\n"
+			"layout(location=0) uniform float k;\nlayout(location=0) out float v;\n" },
+		{ Version(3, 3), false, false, Stage::GEOMETRY, "#version 330\n#extension GL_ARB_explicit_uniform_location: require\n"
+			"layout(location=0) uniform float k;\n" },
+		{ Version(4, 3), false, false, Stage::GEOMETRY, "#version 430\nlayout(location=0) uniform float k;\n" }
+	};
+	const char text[] = "layout(location=0) uniform float k;\n#pragma QOR stage(vertex)\nout float v;\n"
+		"void main() { v = k; gl_Position = vec4(k); }\n"
+		"#pragma QOR stage(fragment)\nin float v;\nlayout(location=0) out vec4 colour;\nvoid main() { colour = vec4(v); }\n";
+	const char geometry_text[] = "layout(location=0) uniform float k;\n#pragma QOR stage(vertex)\n"
+		"void main() { gl_Position = vec4(k); }\n"
+		"#pragma QOR stage(geometry)\nlayout(points) in;\nlayout(points, max_vertices=1) out;\n"
+		"void main() { gl_Position = vec4(k); EmitVertex(); }\n"
+		"#pragma QOR stage(fragment)\nlayout(location=0) out vec4 colour;\nvoid main() { colour = vec4(k); }\n";
+	for(const auto& row: rows)
+	{
+		SCOPED_TRACE(format("GL %d.%d, stage %d", row.api_version.major, row.api_version.minor, static_cast<int>(row.stage)));
+		Features features = Features::from_api_version(OPENGL, row.api_version);
+		features.arb_explicit_uniform_location = true;
+		features.arb_explicit_attrib_location |= row.explicit_attrib;
+		features.arb_separate_shader_objects |= row.separate;
+		Compiler compiler(features);
+		compiler.set_source(row.stage==Stage::GEOMETRY ? geometry_text : text, "<string>");
+		try
+		{
+			compiler.compile(Compiler::PROGRAM);
+		}
+		catch(const invalid_shader_source& e)
+		{
+			ADD_FAILURE() << e.what();
+			continue;
+		}
+		std::string glsl = compiler.get_stage_glsl(row.stage);
+		std::string head = std::regex_replace(glsl, std::regex("(#line[^\n]*)?\n+"), "\n");
+		head = std::regex_replace(head, std::regex("\n\n+"), "\n");
+		head = head.substr(0, head.find(row.stage==Stage::GEOMETRY ? "layout(points)" : "void main"));
+		EXPECT_EQ(row.expected, head) << glsl;
+		GlslangResult result = run_glslang({ { row.stage==Stage::GEOMETRY ? ".geom" : ".vert", glsl } });
+		EXPECT_EQ(0, result.status) << result.log << glsl;
+	}
+}
+
+// With GL_ARB_uniform_buffer_object below GLSL 1.40 a block could not say
+// std140, which the engine's module text gives every block: it is lowered.
+TEST(CompilerOutput, UniformBlockExtensionOnlyWithLayoutSyntax)
+{
+	Features features = Features::from_api_version(OPENGL, Version(2, 1));
+	features.arb_uniform_buffer_object = true;
+	Compiler compiler(features);
+	compiler.set_source("#pragma QOR stage(vertex)\nlayout(std140, binding=3) uniform Shared { float k; };\n"
+		"void main() { gl_Position = vec4(k); }\n", "<string>");
+	compiler.compile(Compiler::PROGRAM);
+	std::string glsl = std::regex_replace(compiler.get_stage_glsl(Stage::VERTEX), std::regex("(#line[^\n]*)?\n+"), "\n");
+	glsl = std::regex_replace(glsl, std::regex("\n\n+"), "\n");
+	EXPECT_EQ(0U, glsl.find("#version 110\nuniform float k;\nvoid main()")) << glsl;
+}

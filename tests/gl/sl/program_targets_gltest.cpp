@@ -1014,8 +1014,8 @@ stage compares what it reads with what was set and counts its misses in a
 bit each, drawn into a channel of its own: red for the vertex stage, green
 for the fragment stage, blue for the geometry stage. */
 
-/** A fault being mended on another branch: the cases it meets are skipped,
-naming it, until its switch is turned on. */
+/** A fault not mended yet: the cases it meets are skipped, naming it, until
+its switch is turned on. */
 struct Fault
 {
 	const char* name;
@@ -1039,19 +1039,9 @@ bool is_spirv(const Target& t)
 	return t.spirv;
 }
 
-bool is_es(const Target& t)
-{
-	return t.api==OPENGL_ES;
-}
-
 bool is_gl31(const Target& t)
 {
 	return t.api==OPENGL && !t.spirv && t.version==Version(3, 1);
-}
-
-bool is_engine_target(const Target& t)
-{
-	return t.api!=OPENGL_ES;
 }
 
 bool is_gl_below_31(const Target& t)
@@ -1059,30 +1049,9 @@ bool is_gl_below_31(const Target& t)
 	return t.api==OPENGL && t.version<Version(3, 1);
 }
 
-bool is_gl31_or_32(const Target& t)
-{
-	return t.api==OPENGL && !t.spirv && (t.version==Version(3, 1) || t.version==Version(3, 2));
-}
-
-bool is_gl32_to_40(const Target& t)
-{
-	return t.api==OPENGL && !t.spirv && t.version>=Version(3, 2) && t.version<Version(4, 1);
-}
-
-// Mended on other branches, switched on once merged.
-const Fault sampler_array_crash = { "an array of samplers crashes Mesa on the SPIR-V road (engine-textures)", true, is_spirv };
-const Fault sampler_array_unit = { "an array of samplers gets one texture unit, its elements no texture of their own (engine-textures)",
-	true, is_engine_target };
-const Fault row_major_offsets = { "members after a row_major non-square matrix get wrong SPIR-V offsets (spirv-layout)", true, is_spirv };
-const Fault row_major_unnamed = { "a row_major member of an unnamed block on GL 3.1 stays on its loose uniform (spirv-layout)", true, is_gl31 };
-const Fault struct_names_spirv = { "a struct uniform's members can't be set by name on the SPIR-V road (engine-uniforms)", false, is_spirv };
-const Fault struct_precision_es = { "a struct read by two stages does not link on ES (es-stages)", true, is_es };
-// Met here first: no branch mends them yet.
-const Fault module_layouts_refused = { "the engine's module text has layout qualifiers its program compile refuses for GL 2.1 and 3.0",
-	false, is_gl_below_31 };
-const Fault uniform_locations_refused = { "the engine's program has uniform locations Mesa refuses on GL 3.1 and 3.2", false, is_gl31_or_32 };
-const Fault geometry_locations_refused = { "the engine's geometry stage has uniform locations Mesa refuses on GL 3.2-4.0", false, is_gl32_to_40 };
-const Fault incomplete_target_gl31 = { "the engine's framebuffer of an RGBA8 texture is incomplete (0x8cd7) on GL 3.1", false, is_gl31 };
+/** A driver fault, not ours: kept until the driver mends it. */
+const Fault struct_two_stages_spirv = { "Mesa through SPIR-V: a loose struct uniform that two stages read reads zeros in every later stage",
+	false, is_spirv };
 
 /** The engine draws through OpenGL alone: an ES target's program is
 compiled and linked by the driver, and drawn by the engine's road no
@@ -1435,55 +1404,46 @@ void set_geometry_reads(ProgramData& d)
 
 /* Every case but the last meets the faults of every program; the
 geometry stage reads loose uniforms. */
-#define PROGRAM_FAULTS &module_layouts_refused, &incomplete_target_gl31
-#define LOOSE_FAULTS PROGRAM_FAULTS, &uniform_locations_refused
 
 const UniformCase uniform_cases[] =
 {
-	{ "LooseUniformsOfEveryType", loose_uniforms, false, set_loose, { }, { LOOSE_FAULTS } },
-	{ "LooseStructUniforms", struct_uniforms, false, set_structs, { }, { LOOSE_FAULTS, &struct_names_spirv, &struct_precision_es } },
+	{ "LooseUniformsOfEveryType", loose_uniforms, false, set_loose, { } },
+	{ "LooseStructUniforms", struct_uniforms, false, set_structs, { }, { &struct_two_stages_spirv } },
 	{ "UintUniforms", uint_uniforms, false, set_uints,
-		{ { lacks_glsl_130, "uniform uint uu", "uint requires %n" } }, { LOOSE_FAULTS } },
+		{ { lacks_glsl_130, "uniform uint uu", "uint requires %n" } } },
 	{ "NonSquareMatrixUniforms", non_square_uniforms, false, set_non_square,
 		{ { is_es20, "uniform mat2x3", "mat2x3 requires GLSL 3.00" }, { is_es20, "uniform mat3x2", "mat3x2 requires GLSL 3.00" },
 			{ is_es20, "uniform mat4x3", "mat4x3 requires GLSL 3.00" }, { is_es20, "uniform mat2x4", "mat2x4 requires GLSL 3.00" },
 			{ is_es20, "uniform mat3x4", "mat3x4 requires GLSL 3.00" }, { is_es20, "uniform mat4x2", "mat4x2 requires GLSL 3.00" },
-			{ is_es20, "uniform mat3x2 na", "mat3x2 requires GLSL 3.00" } }, { LOOSE_FAULTS } },
-	{ "NamedUniformBlock", named_block, false, set_named_block, { NAMED_BLOCK_REFUSALS }, { PROGRAM_FAULTS } },
-	{ "UniformBlockStructMembers", block_structs, false, set_block_structs, { NAMED_BLOCK_REFUSALS },
-		{ PROGRAM_FAULTS, &struct_precision_es } },
+			{ is_es20, "uniform mat3x2 na", "mat3x2 requires GLSL 3.00" } } },
+	{ "NamedUniformBlock", named_block, false, set_named_block, { NAMED_BLOCK_REFUSALS } },
+	{ "UniformBlockStructMembers", block_structs, false, set_block_structs, { NAMED_BLOCK_REFUSALS } },
 	{ "UniformBlockRowMajorMembers", row_major_block, false, set_row_major_block,
 		{ NAMED_BLOCK_REFUSALS, { is_gl_below_31, "\tlayout(row_major) mat3x2", "Layout qualifiers require GLSL 1.40" },
 			{ is_es20, "\tlayout(row_major) mat3x2", "mat3x2 requires GLSL 3.00" }, { is_es20, "", "Layout qualifiers require GLSL 3.00" },
 			{ is_gl_below_31, "\tlayout(row_major) mat2x3", "Layout qualifiers require GLSL 1.40" },
-			{ is_es20, "\tlayout(row_major) mat2x3", "mat2x3 requires GLSL 3.00" }, { is_es20, "", "Layout qualifiers require GLSL 3.00" } },
-		{ PROGRAM_FAULTS, &row_major_offsets } },
+			{ is_es20, "\tlayout(row_major) mat2x3", "mat2x3 requires GLSL 3.00" }, { is_es20, "", "Layout qualifiers require GLSL 3.00" } } },
 	// Lowered to loose uniforms where the target has no uniform blocks.
-	{ "UnnamedUniformBlock", unnamed_block, false, set_unnamed_block, { }, { LOOSE_FAULTS } },
-	{ "UnnamedStd140UniformBlock", unnamed_std140_block, false, set_unnamed_block, { }, { LOOSE_FAULTS } },
+	{ "UnnamedUniformBlock", unnamed_block, false, set_unnamed_block, { } },
+	{ "UnnamedStd140UniformBlock", unnamed_std140_block, false, set_unnamed_block, { } },
 	{ "UnnamedUniformBlockRowMajorMember", unnamed_row_major, false, set_unnamed_row_major,
-		{ { is_es20, "\tlayout(row_major) mat2x3", "mat2x3 requires GLSL 3.00" } },
-		{ LOOSE_FAULTS, &row_major_unnamed, &row_major_offsets } },
-	{ "UniformBlockArray", block_array, false, set_block_array, { NAMED_BLOCK_REFUSALS },
-		{ PROGRAM_FAULTS } },
-	{ "Samplers2DAndCube", plain_samplers, false, set_nothing, { }, { PROGRAM_FAULTS } },
+		{ { is_es20, "\tlayout(row_major) mat2x3", "mat2x3 requires GLSL 3.00" } } },
+	{ "UniformBlockArray", block_array, false, set_block_array, { NAMED_BLOCK_REFUSALS } },
+	{ "Samplers2DAndCube", plain_samplers, false, set_nothing, { } },
 	{ "SamplerArrayOfLayers", layer_samplers, false, set_nothing,
-		{ { lacks_glsl_130, "uniform sampler2DArray", "sampler2DArray requires %n" } }, { PROGRAM_FAULTS } },
-	{ "ArrayOfSamplers", sampler_arrays, false, set_nothing, { }, { PROGRAM_FAULTS, &sampler_array_crash, &sampler_array_unit } },
+		{ { lacks_glsl_130, "uniform sampler2DArray", "sampler2DArray requires %n" } } },
+	{ "ArrayOfSamplers", sampler_arrays, false, set_nothing, { } },
 	// Refused at each call where the target lacks the function, a helper's included.
 	{ "TexelFetch", texel_fetches, false, set_nothing,
 		{ { lacks_glsl_130, "vec4 fetch", "texelFetch requires %n" },
-			{ lacks_glsl_130, "\tm += miss(texelFetch", "texelFetch requires %n" } },
-		{ PROGRAM_FAULTS } },
+			{ lacks_glsl_130, "\tm += miss(texelFetch", "texelFetch requires %n" } } },
 	{ "TextureSize", texture_sizes, false, set_nothing,
 		{ { lacks_glsl_130, "\tm += miss(vec2(textureSize", "textureSize requires %n" },
-			{ lacks_glsl_130, "\tm += miss(vec2(textureSize", "textureSize requires %n" } },
-		{ PROGRAM_FAULTS } },
+			{ lacks_glsl_130, "\tm += miss(vec2(textureSize", "textureSize requires %n" } } },
 	// GLSL 1.20 and GLSL ES 1.00 have a vertex stage's lookup of a level, not a fragment stage's.
 	{ "TextureLod", texture_lods, false, set_nothing,
-		{ { lacks_glsl_130, "\tm += miss(textureLod(cube", "textureLod requires %n" } },
-		{ PROGRAM_FAULTS } },
-	{ "GeometryStageReads", geometry_reads, true, set_geometry_reads, { }, { LOOSE_FAULTS, &geometry_locations_refused } }
+		{ { lacks_glsl_130, "\tm += miss(textureLod(cube", "textureLod requires %n" } } },
+	{ "GeometryStageReads", geometry_reads, true, set_geometry_reads, { } }
 };
 
 /** Which stage's bits of the pixel missed what was set. */
@@ -1757,10 +1717,7 @@ TEST_P(UniformTargetTest, FormsReadWhatTheEngineSetOrAreRefused)
 	for(std::uint32_t seed=first; seed<first+count; ++seed)
 	{
 		RandomProgram random = make_random_program(seed, target);
-		std::vector<const Fault*> faults = { LOOSE_FAULTS };
-		if(random.geometry)
-			faults.push_back(&geometry_locations_refused);
-		check("random program seed "+std::to_string(seed), random.source, { }, faults,
+		check("random program seed "+std::to_string(seed), random.source, { }, { },
 			[&random](ProgramData& d){ set_random(random.uniforms, d); });
 	}
 }
