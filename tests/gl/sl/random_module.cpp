@@ -1773,11 +1773,6 @@ const RandomModuleOption random_module_option_names[random_module_option_count] 
 	{ "tessellation_stages", &RandomModuleOptions::tessellation_stages },
 	{ "block_arrays", &RandomModuleOptions::block_arrays },
 	{ "uniforms", &RandomModuleOptions::uniforms },
-	{ "uniform_structs", &RandomModuleOptions::uniform_structs },
-	{ "uniform_sampler_arrays", &RandomModuleOptions::uniform_sampler_arrays },
-	{ "uniform_block_arrays", &RandomModuleOptions::uniform_block_arrays },
-	{ "uniform_row_major", &RandomModuleOptions::uniform_row_major },
-	{ "uniform_row_major_non_square", &RandomModuleOptions::uniform_row_major_non_square },
 	{ "uniform_glsl_modules", &RandomModuleOptions::uniform_glsl_modules },
 	{ "uniform_same_blocks", &RandomModuleOptions::uniform_same_blocks } };
 
@@ -1787,11 +1782,6 @@ RandomModuleOptions every_shape()
 	for(const RandomModuleOption& o: random_module_option_names)
 		options.*o.second = true;
 	// Faults of the compiler and the engine being mended.
-	options.uniform_structs = false;
-	options.uniform_sampler_arrays = false;
-	options.uniform_block_arrays = false;
-	options.uniform_row_major = false;
-	options.uniform_row_major_non_square = false;
 	options.uniform_glsl_modules = false;
 	options.uniform_same_blocks = false;
 	return options;

@@ -110,22 +110,11 @@ struct RandomModuleOptions
 	sides. */
 	bool block_arrays = false;
 	/** Some modules read uniforms of every type but bool, arrays of them,
-	std140 blocks named and unnamed with array, struct and row-major square
-	members, and 2D, 2D array and cube samplers, in every stage and in
-	shared helpers, some of which take the sampler; the roads set them. */
+	loose structs and arrays of them, std140 blocks named, unnamed and in
+	arrays of two with array, struct and row-major members, and 2D, 2D array
+	and cube samplers and arrays of two, in every stage and in shared
+	helpers, some of which take the sampler; the roads set them. */
 	bool uniforms = false;
-	/** With uniforms: loose uniforms of a struct holding an array and a
-	struct, and arrays of them. */
-	bool uniform_structs = false;
-	/** With uniforms: arrays of two samplers. */
-	bool uniform_sampler_arrays = false;
-	/** With uniforms: arrays of two blocks (uniform B { ... } b[2];). */
-	bool uniform_block_arrays = false;
-	/** With uniforms: row-major square matrices in blocks. */
-	bool uniform_row_major = false;
-	/** With uniform_row_major: row-major non-square matrices in blocks,
-	members after them. */
-	bool uniform_row_major_non_square = false;
 	/** With uniforms: our GLSL road builds its program from a GLSL module,
 	whose program compile reads the module compile's text, rather than from
 	the program compile's stages. */
@@ -138,7 +127,7 @@ struct RandomModuleOptions
 /** A shape of the generator by the name QOR_SL_RANDOM_OPTIONS gives it. */
 using RandomModuleOption = std::pair<const char*, bool RandomModuleOptions::*>;
 
-const unsigned random_module_option_count = 38;
+const unsigned random_module_option_count = 33;
 
 extern const RandomModuleOption random_module_option_names[random_module_option_count];
 

@@ -1,6 +1,7 @@
 // Uniforms, uniform blocks and samplers added to a finished module: declared
 // where every stage sees them, read by each stage and by shared helpers into
 // words of their own, with the values a road sets written beside them.
+#include <algorithm>
 #include <stdexcept>
 #include "tests/gl/sl/random_module_generator.h"
 
@@ -216,16 +217,17 @@ void UniformWriter::block()
 {
 	std::string block_name = new_name("UB");
 	unsigned form = random.below(3);
-	unsigned count = 1;
-	if(form==2 && options.uniform_block_arrays)
-		count = 2;
-	else if(form==2)
-		form = 0;
+	unsigned count = (form==2 ? 2 : 1);
 	std::string instance = (form==1 ? std::string() : new_name("ub"));
 	// What the engine calls a member: the block's name and the member's for a named block.
 	std::string prefix = (form==1 ? std::string() : block_name+".");
-	// What the stage reads it by.
-	std::string reader = (form==1 ? std::string() : instance+(count>1 ? "["+std::to_string(random.below(count))+"]" : "")+".");
+	// What the stage reads a member by, of either element of an array.
+	std::vector<bool> elements_read(count);
+	auto reader = [&](){
+		unsigned e = random.below(count);
+		elements_read[e] = true;
+		return form==1 ? std::string() : instance+(count>1 ? "["+std::to_string(e)+"]" : "")+".";
+	};
 	std::vector<Leaf> leaves;
 	std::string body;
 	unsigned at = 0;
@@ -241,15 +243,14 @@ void UniformWriter::block()
 			for(unsigned e=0; e<elements; ++e)
 			{
 				std::string element = member+(elements>1 ? "["+std::to_string(e)+"]" : "");
-				struct_leaves(prefix+element, reader+element, leaves, at, true);
+				struct_leaves(prefix+element, reader()+element, leaves, at, true);
 			}
 			at = (at+15)&~15u;
 			continue;
 		}
 		bool row_major = false;
 		const UniformType& t = random_type(true);
-		bool non_square = t.columns>1 && t.columns!=t.rows;
-		if(t.columns>1 && random.chance(40) && options.uniform_row_major && (!non_square || options.uniform_row_major_non_square))
+		if(t.columns>1 && random.chance(40))
 			row_major = true;
 		unsigned elements = (shape>=6 ? 2 : 1);
 		// std140: vectors of three and four and every array and matrix on 16 bytes.
@@ -263,7 +264,7 @@ void UniformWriter::block()
 		body += std::string(" ")+(row_major ? "layout(row_major) " : "")+t.name+" "+member
 			+(elements>1 ? "["+std::to_string(elements)+"]" : "")+";";
 		leaves.push_back(leaf);
-		add_read(component(reader+member+(elements>1 ? "["+std::to_string(random.below(elements))+"]" : ""), t));
+		add_read(component(reader()+member+(elements>1 ? "["+std::to_string(random.below(elements))+"]" : ""), t));
 	}
 	// Our SPIR-V gives two blocks of the same member types one struct type, and the second block the first's name.
 	std::string shape;
@@ -278,8 +279,15 @@ void UniformWriter::block()
 		leaves.push_back({ prefix+member, &int1, 1, at, 4, false, random_values(int1, 1) });
 		at += 4;
 		block_shapes.insert(shape+"int[1] ");
-		add_read(reader+member);
+		add_read(reader()+member);
 	}
+	// An element no stage reads has no binding, nor a unit to check.
+	for(unsigned e=0; e<count; ++e)
+		if(!elements_read[e])
+		{
+			const Leaf& l = leaves.front();
+			add_read(component(instance+"["+std::to_string(e)+"]."+l.name.substr(prefix.size())+(l.count>1 ? "[0]" : ""), *l.type));
+		}
 	unsigned size = (at+15)&~15u;
 	unsigned binding = next_binding;
 	next_binding += count;
@@ -288,8 +296,22 @@ void UniformWriter::block()
 	declarations += "layout(std140) uniform "+block_name+" {"+body+tail+" "+glslang_mark+"layout(std140, binding="
 		+std::to_string(binding)+") uniform "+block_name+" {"+body+tail+"\n";
 	settings += "// block: "+block_name+" "+std::to_string(count)+" "+std::to_string(binding)+" "+std::to_string(size)+"\n";
-	for(const Leaf& l: leaves)
-		settings += set_line("member", l);
+	for(unsigned e=0; e<count; ++e)
+	{
+		// Each element of an array its own values by its own names, so that a wrong binding shows; the first by the
+		// block's name alone too.
+		std::string names = (e==0 && random.chance(50) ? prefix : block_name+"["+std::to_string(e)+"].");
+		if(count>1)
+			settings += "// element: "+std::to_string(e)+"\n";
+		for(Leaf l: leaves)
+		{
+			if(count>1)
+				l.name = names+l.name.substr(prefix.size());
+			if(e)
+				l.values = random_values(*l.type, l.count);
+			settings += set_line("member", l);
+		}
+	}
 }
 
 /** A sampler of a 2D, 2D array or cube texture, or an array of two, read
@@ -300,7 +322,7 @@ void UniformWriter::sampler()
 	static const char* const kinds[] = { "2d", "2darray", "cube" };
 	static const char* const types[] = { "sampler2D", "sampler2DArray", "samplerCube" };
 	unsigned kind = random.below(3);
-	unsigned count = (random.chance(40) && options.uniform_sampler_arrays ? 2 : 1);
+	unsigned count = (random.chance(40) ? 2 : 1);
 	unsigned layers = (kind==1 ? 2+random.below(2) : kind==2 ? 6 : 1);
 	std::string name = new_name("ts");
 	std::string declarator = std::string(types[kind])+" "+name+(count>1 ? "[2]" : "");
@@ -310,9 +332,10 @@ void UniformWriter::sampler()
 	next_unit += count;
 	next_texture += count;
 	auto centre = [this](){ return std::to_string(random.below(4))+".5 / 4.0"; };
-	for(unsigned i=0, n=1+random.below(2); i<n; ++i)
+	// Every element read, as one that no stage reads has no unit.
+	for(unsigned i=0, n=std::max(count, 1+random.below(2)); i<n; ++i)
 	{
-		std::string s = name+(count>1 ? "["+std::to_string(random.below(count))+"]" : "");
+		std::string s = name+(count>1 ? "["+std::to_string(i<count ? i : random.below(count))+"]" : "");
 		unsigned how = random.below(3);
 		std::string texel;
 		if(kind==2)
@@ -365,7 +388,7 @@ std::string UniformWriter::write(const std::string& module)
 		unsigned what = random.below(10);
 		if(what<4)
 			loose_uniform();
-		else if(what<5 && options.uniform_structs)
+		else if(what<5)
 		{
 			structs_declared = true;
 			struct_uniform();

@@ -109,6 +109,7 @@ std::vector<std::uint32_t> get_value_words(const UniformSettings::Value& v)
 UniformSettings get_uniform_settings(const std::string& module)
 {
 	UniformSettings settings;
+	unsigned element = 0;
 	std::istringstream lines(module);
 	for(std::string l; std::getline(lines, l); )
 	{
@@ -119,11 +120,17 @@ UniformSettings get_uniform_settings(const std::string& module)
 		if(what=="uniform:")
 			settings.uniforms.push_back(parse_value(in));
 		else if(what=="member:" && !settings.blocks.empty())
+		{
 			settings.blocks.back().members.push_back(parse_value(in));
+			settings.blocks.back().members.back().element = element;
+		}
+		else if(what=="element:")
+			in >> element;
 		else if(what=="block:")
 		{
 			settings.blocks.emplace_back();
 			UniformSettings::Block& b = settings.blocks.back();
+			element = 0;
 			in >> b.name >> b.count >> b.binding >> b.size;
 		}
 		else if(what=="engine:")
@@ -159,11 +166,13 @@ std::vector<unsigned char> get_uniform_texels(const UniformSettings::Texture& t,
 	return texels;
 }
 
-std::vector<unsigned char> get_uniform_block_bytes(const UniformSettings::Block& b)
+std::vector<unsigned char> get_uniform_block_bytes(const UniformSettings::Block& b, unsigned element)
 {
 	std::vector<unsigned char> bytes(b.size);
 	for(const UniformSettings::Value& m: b.members)
 	{
+		if(m.element!=element)
+			continue;
 		ValueShape shape = get_value_shape(m.type);
 		std::vector<std::uint32_t> words = get_value_words(m);
 		unsigned i = 0;
@@ -489,9 +498,9 @@ std::string set_raw(const UniformSettings& settings, const RawPlaces& places, Ra
 	}
 	for(const UniformSettings::Block& b: settings.blocks)
 	{
-		std::vector<unsigned char> bytes = get_uniform_block_bytes(b);
 		for(unsigned e=0; e<b.count; ++e)
 		{
+			std::vector<unsigned char> bytes = get_uniform_block_bytes(b, e);
 			int binding = places.binding(b, e);
 			if(binding<0)
 				return "no binding for block "+b.name;
@@ -644,7 +653,7 @@ struct EngineRoad
 {
 	std::unique_ptr<Qor::GL::Module> module;
 	std::unique_ptr<Program> program;
-	/** The loose values, then each block's: a store holds 32 uniforms at most. */
+	/** The loose values, then each block element's: a store holds 32 uniforms at most. */
 	std::vector<std::unique_ptr<ProgramData>> data;
 	Sampler sampler;
 	std::vector<std::unique_ptr<Texture>> textures;
@@ -659,11 +668,13 @@ std::string EngineRoad::set_up(const UniformSettings& settings)
 	for(const UniformSettings::Value& v: settings.uniforms)
 		data.back()->add_uniform(Tag(v.name), get_data_type(v.type), v.count, get_value_words(v).data());
 	for(const UniformSettings::Block& b: settings.blocks)
-	{
-		data.emplace_back(new ProgramData);
-		for(const UniformSettings::Value& m: b.members)
-			data.back()->add_uniform(Tag(m.name), get_data_type(m.type), m.count, get_value_words(m).data());
-	}
+		for(unsigned e=0; e<b.count; ++e)
+		{
+			data.emplace_back(new ProgramData);
+			for(const UniformSettings::Value& m: b.members)
+				if(m.element==e)
+					data.back()->add_uniform(Tag(m.name), get_data_type(m.type), m.count, get_value_words(m).data());
+		}
 	sampler.set_filter(NEAREST);
 	sampler.set_wrap(CLAMP_TO_EDGE);
 	state.set_shader_program(program.get());
@@ -698,10 +709,8 @@ std::string EngineRoad::set_up(const UniformSettings& settings)
 				for(unsigned f=0; f<6; ++f)
 					tex->image(static_cast<TextureCubeFace>(f), 0, &texels[f*64], 64);
 			}
-			// An element's own unit where the program names one, else the next after the first.
+			// Each element's unit by its own name.
 			int unit = (e ? program->get_uniform_binding(Tag(t.name+"["+std::to_string(e)+"]")) : first);
-			if(unit<0 && first>=0)
-				unit = first+e;
 			if(unit<0)
 				return "the engine has no unit for sampler "+t.name;
 			state.set_texture(unit, textures.back().get(), -1, &sampler);

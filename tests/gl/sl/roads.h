@@ -25,7 +25,8 @@ enum Road
 extern const char* const road_names[N_ROADS];
 
 /** What a road sets for a module's uniforms, from its lines "// uniform:",
-"// block:", "// member:" and "// texture:". */
+"// block:", "// element:" (of an array of blocks, whose members follow),
+"// member:" and "// texture:". */
 struct UniformSettings
 {
 	/** A value or an array of them: by its name for the engine, at its
@@ -38,6 +39,8 @@ struct UniformSettings
 		unsigned location = 0;
 		unsigned stride = 0;
 		bool row_major = false;
+		/** Of an array of blocks, the element the member is of. */
+		unsigned element = 0;
 		std::vector<int> values;
 	};
 
@@ -82,7 +85,7 @@ each distinct. */
 std::vector<unsigned char> get_uniform_texels(const UniformSettings::Texture&, unsigned element);
 
 /** The bytes of a block's element in std140 layout. */
-std::vector<unsigned char> get_uniform_block_bytes(const UniformSettings::Block&);
+std::vector<unsigned char> get_uniform_block_bytes(const UniformSettings::Block&, unsigned element);
 
 /** What one road left in the buffer, or why it could not run. */
 struct RoadRun
