@@ -1772,18 +1772,13 @@ const RandomModuleOption random_module_option_names[random_module_option_count] 
 	{ "block_forms", &RandomModuleOptions::block_forms },
 	{ "tessellation_stages", &RandomModuleOptions::tessellation_stages },
 	{ "block_arrays", &RandomModuleOptions::block_arrays },
-	{ "uniforms", &RandomModuleOptions::uniforms },
-	{ "uniform_glsl_modules", &RandomModuleOptions::uniform_glsl_modules },
-	{ "uniform_same_blocks", &RandomModuleOptions::uniform_same_blocks } };
+	{ "uniforms", &RandomModuleOptions::uniforms } };
 
 RandomModuleOptions every_shape()
 {
 	RandomModuleOptions options;
 	for(const RandomModuleOption& o: random_module_option_names)
 		options.*o.second = true;
-	// Faults of the compiler and the engine being mended.
-	options.uniform_glsl_modules = false;
-	options.uniform_same_blocks = false;
 	return options;
 }
 

@@ -115,13 +115,6 @@ struct RandomModuleOptions
 	and cube samplers and arrays of two, in every stage and in shared
 	helpers, some of which take the sampler; the roads set them. */
 	bool uniforms = false;
-	/** With uniforms: our GLSL road builds its program from a GLSL module,
-	whose program compile reads the module compile's text, rather than from
-	the program compile's stages. */
-	bool uniform_glsl_modules = false;
-	/** With uniforms: blocks whose members have the types of another
-	block's. */
-	bool uniform_same_blocks = false;
 };
 
 /** A shape of the generator by the name QOR_SL_RANDOM_OPTIONS gives it. */

@@ -71,7 +71,6 @@ private:
 	unsigned next_texture = 0;
 	bool structs_declared = false;
 	/** The member types of each block so far. */
-	std::set<std::string> block_shapes;
 
 public:
 	UniformWriter(std::uint32_t seed, const RandomModuleOptions& o):
@@ -266,21 +265,6 @@ void UniformWriter::block()
 		leaves.push_back(leaf);
 		add_read(component(reader()+member+(elements>1 ? "["+std::to_string(random.below(elements))+"]" : ""), t));
 	}
-	// Our SPIR-V gives two blocks of the same member types one struct type, and the second block the first's name.
-	std::string shape;
-	for(const Leaf& l: leaves)
-		shape += std::string(l.type->name)+"["+std::to_string(l.count)+"]"+(l.row_major ? "r " : " ");
-	if(!block_shapes.insert(shape).second && !options.uniform_same_blocks)
-	{
-		static const UniformType& int1 = uniform_types[0];
-		std::string member = (form==1 ? new_name("um") : "mx");
-		body += " int "+member+";";
-		at = (at+3)&~3u;
-		leaves.push_back({ prefix+member, &int1, 1, at, 4, false, random_values(int1, 1) });
-		at += 4;
-		block_shapes.insert(shape+"int[1] ");
-		add_read(reader()+member);
-	}
 	// An element no stage reads has no binding, nor a unit to check.
 	for(unsigned e=0; e<count; ++e)
 		if(!elements_read[e])
@@ -458,8 +442,6 @@ std::string UniformWriter::write(const std::string& module)
 		if(at==std::string::npos && s+1<stages.size())
 			throw std::invalid_argument("fewer stage pragmas than stages");
 	}
-	if(options.uniform_glsl_modules)
-		settings = "// engine: module\n"+settings;
 	std::string head = settings+(structs_declared ? std::string(struct_types) : std::string())+declarations+shared;
 	first = text.find(pragma);
 	if(compute)

@@ -133,12 +133,6 @@ UniformSettings get_uniform_settings(const std::string& module)
 			element = 0;
 			in >> b.name >> b.count >> b.binding >> b.size;
 		}
-		else if(what=="engine:")
-		{
-			std::string from;
-			in >> from;
-			settings.glsl_module = (from=="module");
-		}
 		else if(what=="texture:")
 		{
 			settings.textures.emplace_back();
@@ -294,8 +288,7 @@ std::vector<ComputeRunner::Shader> compile_road_spirv(const std::string& module,
 
 /** A program compile's stages, with the engine's features (the device's
 binding ranges) for a module whose uniforms the engine sets. */
-std::vector<ComputeRunner::Shader> compile_road_glsl(const std::string& module, bool engine,
-	OpenGLProgram::GlslStages* stages = nullptr, SL::SourceMap* source_map = nullptr)
+std::vector<ComputeRunner::Shader> compile_road_glsl(const std::string& module, bool engine)
 {
 	Compiler compiler(engine ? Qor::GL::Module::get_compiler_features() : Features::from_api_version(OPENGL, Version(4, 50)));
 	compiler.set_source(module, "roads.glsl");
@@ -304,18 +297,7 @@ std::vector<ComputeRunner::Shader> compile_road_glsl(const std::string& module, 
 	compiler.compile(Compiler::PROGRAM);
 	std::vector<ComputeRunner::Shader> shaders;
 	for(Stage::Type t: compiler.get_stages())
-	{
 		shaders.push_back({ find_kind_of_stage(t).gl_type, compiler.get_stage_glsl(t), { } });
-		if(stages)
-			stages->stages.emplace_back(t, compiler.get_stage_glsl(t));
-	}
-	if(stages)
-	{
-		stages->uniform_block_bindings = compiler.get_uniform_block_bindings();
-		stages->texture_bindings = compiler.get_texture_bindings();
-	}
-	if(source_map)
-		*source_map = compiler.get_source_map();
 	return shaders;
 }
 
@@ -641,12 +623,6 @@ DataType get_data_type(const std::string& type)
 	throw std::invalid_argument("no data type for "+type);
 }
 
-/** A program from a program compile's stages, as a module's is built. */
-struct StagedProgram: Program
-{
-	void add(const GlslStages& stages, const SL::SourceMap& source_map) { add_stages(stages, source_map); }
-};
-
 /** One of our roads as the engine takes it: a program from a module, the
 values in ProgramData, the textures bound by the sampler's name. */
 struct EngineRoad
@@ -726,21 +702,11 @@ void run_engine_road(RoadRun& run, const std::string& source, Road road, const s
 	EngineRoad engine;
 	try
 	{
-		if(road==OUR_GLSL && settings.glsl_module)
+		if(road==OUR_GLSL)
 		{
 			GlslModule* glsl = new GlslModule;
 			engine.module.reset(glsl);
 			glsl->set_source(source);
-		}
-		else if(road==OUR_GLSL)
-		{
-			// The program compile's stages, which a module's program is built from after its compile.
-			OpenGLProgram::GlslStages stages;
-			SL::SourceMap source_map;
-			compile_road_glsl(source, true, &stages, &source_map);
-			StagedProgram* staged = new StagedProgram;
-			engine.program.reset(staged);
-			staged->add(stages, source_map);
 		}
 		else
 		{

@@ -70,10 +70,6 @@ struct UniformSettings
 	std::vector<Value> uniforms;
 	std::vector<Block> blocks;
 	std::vector<Texture> textures;
-	/** Our GLSL road's program is built from a module, whose program compile
-	takes the module compile's text; otherwise from the program compile's
-	stages. */
-	bool glsl_module = false;
 
 	bool empty() const { return uniforms.empty() && blocks.empty() && textures.empty(); }
 };
