@@ -1741,7 +1741,7 @@ std::string Generator::generate()
 
 } // namespace Generation
 
-const RandomModuleOption random_module_option_names[random_module_option_count] = {
+constexpr RandomModuleOption random_module_option_names[] = {
 	{ "explicit_in", &RandomModuleOptions::explicit_in },
 	{ "bitwise_assignments", &RandomModuleOptions::bitwise_assignments },
 	{ "whole_copies", &RandomModuleOptions::whole_copies },
@@ -1773,6 +1773,8 @@ const RandomModuleOption random_module_option_names[random_module_option_count] 
 	{ "tessellation_stages", &RandomModuleOptions::tessellation_stages },
 	{ "block_arrays", &RandomModuleOptions::block_arrays },
 	{ "uniforms", &RandomModuleOptions::uniforms } };
+// A name fewer than the count would leave a null member for every_shape to write through.
+static_assert(random_module_option_names[random_module_option_count-1].first[0], "random_module_option_count");
 
 RandomModuleOptions every_shape()
 {

@@ -120,7 +120,7 @@ struct RandomModuleOptions
 /** A shape of the generator by the name QOR_SL_RANDOM_OPTIONS gives it. */
 using RandomModuleOption = std::pair<const char*, bool RandomModuleOptions::*>;
 
-const unsigned random_module_option_count = 33;
+const unsigned random_module_option_count = 31;
 
 extern const RandomModuleOption random_module_option_names[random_module_option_count];
 
