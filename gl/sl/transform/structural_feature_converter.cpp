@@ -44,6 +44,8 @@ struct FunctionVersion
 const FunctionVersion function_versions[] =
 {
 	{ "textureSize", false, Version(3, 0), Version(1, 30), ANY_ARGUMENTS },
+	// Image types came with GLSL 4.20, their size a version later.
+	{ "imageSize", false, Version(3, 10), Version(4, 30), ANY_ARGUMENTS },
 	{ "textureQueryLevels", false, NEVER, Version(4, 30), ANY_ARGUMENTS },
 	{ "textureQueryLod", false, NEVER, Version(4, 0), ANY_ARGUMENTS },
 	{ "textureSamples", false, NEVER, Version(4, 50), ANY_ARGUMENTS },

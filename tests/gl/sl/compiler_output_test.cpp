@@ -128,7 +128,9 @@ void check_versions_with_glslang(Stage::Type stage, const std::string& module_he
 				if(report!="(no exception)")
 					continue;
 				std::string glsl = compiler.get_stage_glsl(stage);
-				GlslangResult result = run_glslang({ { suffix, glsl } });
+				// The output's texture units reach the 96 of the later targets.
+				static const ShaderFile limits = get_glslang_limits();
+				GlslangResult result = run_glslang({ { suffix, glsl }, limits });
 				EXPECT_EQ(0, result.status) << result.log << glsl;
 			}
 			else
@@ -398,6 +400,9 @@ TEST(CompilerOutput, ConverterErrorsFailTheCompile)
 			"gl_TessLevelInner[0] = 1.0; }\n#pragma QOR stage(tess_eval)\nlayout(triangles) in;\nin S s[];\n"
 			"void main() { gl_Position = vec4(s[0].t.a, s[1].b, 0.0, 1.0); }\n",
 			"<string>:11: input s of type S[] holding a struct is not supported by GLSL ES" },
+		// The size of an image came a version after the image.
+		{ OPENGL, Version(4, 2), "#pragma QOR stage(fragment)\nlayout(rgba32f) uniform image2D im;\nout vec4 c;\n"
+			"void main() { c = vec4(imageSize(im), 0.0, 1.0); }\n", "<string>:4: imageSize requires GLSL 4.30" },
 		// Nor storage blocks: their members are no loose variables, as a uniform block's are.
 		{ OPENGL, Version(3, 3), storage_block_text, "<string>:2: Storage block 'Data' requires GLSL 4.30" },
 		{ OPENGL, Version(2, 1), storage_block_text, "<string>:2: Storage block 'Data' requires GLSL 4.30" },
@@ -563,6 +568,42 @@ TEST(CompilerOutput, GeometryVariablesAgreeWithGlslang)
 	};
 	check_versions_with_glslang(Stage::GEOMETRY, layouts, "void main()\n{\n\tfloat x = 0.5;\n\t%s\n\tgl_Position = vec4(x);\n%s}\n",
 		"\tEmitVertex();\n", rows, targets);
+}
+
+// The queries of textures and images came with later versions than the types they read.
+TEST(CompilerOutput, TextureAndImageQueriesAgreeWithGlslang)
+{
+	const VersionRow texture_rows[] =
+	{
+		{ "x = float(textureQueryLevels(t));", "textureQueryLevels", nullptr, "4.30" },
+		{ "x = float(textureSamples(ms));", "textureSamples", nullptr, "4.50" }
+	};
+	const TargetHeader texture_targets[] =
+	{
+		{ OPENGL, Version(3, 3), "#version 330\n" },
+		{ OPENGL, Version(4, 0), "#version 400\n" },
+		{ OPENGL, Version(4, 3), "#version 430\n" },
+		{ OPENGL, Version(4, 5), "#version 450\n" },
+		{ OPENGL_ES, Version(3, 1), "#version 310 es\nprecision mediump float;\n" },
+		{ OPENGL_ES, Version(3, 2), "#version 320 es\nprecision mediump float;\n" }
+	};
+	check_versions_with_glslang(Stage::FRAGMENT, "", "uniform sampler2D t;\nuniform highp sampler2DMS ms;\nout vec4 c;\n"
+		"void main()\n{\n\tfloat x = 0.5;\n\t%s\n%s}\n", "\tc = vec4(x);\n", texture_rows, texture_targets);
+
+	const VersionRow image_rows[] =
+	{
+		{ "x = float(imageSize(im).x);", "imageSize", "3.10", "4.30" },
+		{ "x = imageLoad(im, ivec2(0)).x;", "imageLoad", "3.10", "4.20" }
+	};
+	const TargetHeader image_targets[] =
+	{
+		{ OPENGL, Version(4, 2), "#version 420\n" },
+		{ OPENGL, Version(4, 3), "#version 430\n" },
+		{ OPENGL_ES, Version(3, 1), "#version 310 es\nprecision mediump float;\n" },
+		{ OPENGL_ES, Version(3, 2), "#version 320 es\nprecision mediump float;\n" }
+	};
+	check_versions_with_glslang(Stage::FRAGMENT, "", "layout(r32f) uniform highp image2D im;\nout vec4 c;\n"
+		"void main()\n{\n\tfloat x = 0.5;\n\t%s\n%s}\n", "\tc = vec4(x);\n", image_rows, image_targets);
 }
 
 /* The structs of uniforms that two stages read, in a block or loose, nested
