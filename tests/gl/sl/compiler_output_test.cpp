@@ -667,6 +667,17 @@ TEST(CompilerOutput, VariableIndicesOfOpaqueArraysAgreeWithGlslang)
 	check_versions_with_glslang(Stage::FRAGMENT, "", "layout(std430, binding=0) buffer B { float f; } bs[2];\n"
 		"layout(r32f, binding=0) uniform highp image2D ims[2];\nuniform int i;\nout vec4 c;\n"
 		"void main()\n{\n\tfloat x = 0.5;\n\t%s\n%s}\n", "\tc = vec4(x);\n", storage_rows, storage_targets);
+
+	/* A driver of GLSL 3.30 with GL_ARB_gpu_shader5 takes the index through
+	the extension (Mesa's does), which the reference compiler knows only in part. */
+	Features features = Features::from_api_version(OPENGL, Version(3, 3));
+	features.arb_gpu_shader5 = true;
+	Compiler compiler(features);
+	compiler.set_source("#pragma QOR stage(fragment)\nuniform sampler2D ts[2];\nlayout(std140) uniform U { vec4 v; } us[2];\n"
+		"uniform int i;\nout vec4 c;\nvoid main() { c = texture(ts[i], gl_FragCoord.xy)+us[i].v; }\n", "<string>");
+	compiler.compile(Compiler::PROGRAM);
+	std::string glsl = compiler.get_stage_glsl(Stage::FRAGMENT);
+	EXPECT_EQ(0U, glsl.find("#version 330\n#extension GL_ARB_gpu_shader5: require\n")) << glsl;
 }
 
 /* The structs of uniforms that two stages read, in a block or loose, nested
