@@ -149,7 +149,15 @@ void ArraySizer::visit(FunctionCall& call)
 void ArraySizer::visit(BinaryExpression& binary)
 {
 	bool subscript = (binary.oper && !std::strcmp(binary.oper->token, "[") && binary.right);
-	int index = (subscript ? get_constant_index(*binary.right) : -1);
+	int index = -1;
+	// The optimiser has folded every constant index the check could meet.
+	if(subscript && checked_stage)
+	{
+		if(auto* literal = leaf_cast<Literal>(binary.right.get()))
+			index = get_index(literal->value);
+	}
+	else if(subscript)
+		index = get_constant_index(*binary.right);
 	if(index<0)
 	{
 		TraversingVisitor::visit(binary);
@@ -189,8 +197,9 @@ void ArraySizer::check_index(BinaryExpression& binary, int index)
 	else if(basic->kind==BasicTypeDeclaration::ARRAY && last_reference && last_reference->array_size)
 	{
 		count = get_constant_index(*last_reference->array_size);
+		StructDeclaration* block = as_struct_type(basic->base_type);
 		if(basic->base_type)
-			type = basic->base_type->name+"["+lexical_cast<std::string>(count)+"]";
+			type = (block && !block->block_name.empty() ? block->block_name : basic->base_type->name)+"["+lexical_cast<std::string>(count)+"]";
 	}
 	if(count>0 && index>=count)
 		checked_stage->diagnostics.push_back(Diagnostic(Diagnostic::ERR, binary.source, binary.line,
