@@ -151,14 +151,14 @@ void ArraySizer::visit(BinaryExpression& binary)
 	bool subscript = (binary.oper && !std::strcmp(binary.oper->token, "[") && binary.right);
 	int index = -1;
 	// The optimiser has folded every constant index the check could meet.
-	if(subscript && checked_stage)
-	{
-		if(auto* literal = leaf_cast<Literal>(binary.right.get()))
-			index = get_index(literal->value);
-	}
-	else if(subscript)
+	auto* literal = (subscript && checked_stage ? leaf_cast<Literal>(binary.right.get()) : nullptr);
+	if(literal && literal->value.check_type<int>())
+		index = literal->value.value<int>();
+	else if(literal)
+		index = get_index(literal->value);
+	else if(subscript && !checked_stage)
 		index = get_constant_index(*binary.right);
-	if(index<0)
+	if(index<0 && !(literal && literal->value.check_type<int>()))
 	{
 		TraversingVisitor::visit(binary);
 		return;
@@ -201,7 +201,7 @@ void ArraySizer::check_index(BinaryExpression& binary, int index)
 		if(basic->base_type)
 			type = (block && !block->block_name.empty() ? block->block_name : basic->base_type->name)+"["+lexical_cast<std::string>(count)+"]";
 	}
-	if(count>0 && index>=count)
+	if(index<0 || (count>0 && index>=count))
 		checked_stage->diagnostics.push_back(Diagnostic(Diagnostic::ERR, binary.source, binary.line,
 			format("Constant index %d is out of range for '%s'", index, type)));
 }

@@ -1172,6 +1172,8 @@ TEST(ExpressionValidator, ConstantIndicesOutOfRange)
 			"main.glsl:5: Constant index 11 is out of range for 'int[8]'" },
 		{ VS "uniform vec4 w;\nfloat g(int k)\n{\n\treturn w[k];\n}\nvoid main()\n{\n\tgl_Position = vec4(g(4));\n}\n",
 			"main.glsl:5: Constant index 4 is out of range for 'vec4'" },
+		{ VS "uniform U { int a[8]; };\nint f(int k)\n{\n\treturn a[k-5];\n}\nvoid main()\n{\n\tgl_Position = vec4(float(f(4)));\n}\n",
+			"main.glsl:5: Constant index -1 is out of range for 'int[8]'" },
 		// A storage block's last member is as long as its buffer; one sized by its indices takes them all.
 		{ VS "buffer B { int n; int t[]; };\nint g[];\nvoid main()\n{\n\tn = t[20]+g[1];\n\tint x = g[5];\n\tg[27 & 11] = x;\n}\n", "" },
 	};
