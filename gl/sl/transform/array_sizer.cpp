@@ -150,15 +150,21 @@ void ArraySizer::visit(BinaryExpression& binary)
 {
 	bool subscript = (binary.oper && !std::strcmp(binary.oper->token, "[") && binary.right);
 	int index = -1;
-	// The optimiser has folded every constant index the check could meet.
-	auto* literal = (subscript && checked_stage ? leaf_cast<Literal>(binary.right.get()) : nullptr);
-	if(literal && literal->value.check_type<int>())
-		index = literal->value.value<int>();
-	else if(literal)
-		index = get_index(literal->value);
-	else if(subscript && !checked_stage)
+	// The check refuses a negative index too, which sizes nothing.
+	bool negative = false;
+	if(subscript && checked_stage)
+	{
+		SpirVConstantEvaluator::Value value;
+		auto* literal = leaf_cast<Literal>(binary.right.get());
+		const Variant* v = (literal ? &literal->value : nullptr);
+		if(!literal && SpirVConstantEvaluator::evaluate(*binary.right, value) && value.components.size()==1)
+			v = &value.components.front();
+		index = (v ? get_index(*v) : -1);
+		negative = (v && v->check_type<int>() && v->value<int>()<0);
+	}
+	else if(subscript)
 		index = get_constant_index(*binary.right);
-	if(index<0 && !(literal && literal->value.check_type<int>()))
+	if(index<0 && !negative)
 	{
 		TraversingVisitor::visit(binary);
 		return;

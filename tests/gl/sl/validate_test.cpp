@@ -1181,6 +1181,13 @@ TEST(ExpressionValidator, ConstantIndicesOutOfRange)
 	for(Compiler::Mode mode: { Compiler::MODULE, Compiler::PROGRAM, Compiler::SPIRV })
 		for(const Row& row: rows)
 			EXPECT_EQ(row.report, compile_report(row.source, OPENGL, mode)) << mode << "\n" << row.source;
+
+	// A specialisation constant decides the index where it has a value: in GLSL for OpenGL, its initialiser's.
+	const char spec_index[] = VS "layout(constant_id=1) const int N = 5;\nuniform U { float a[3]; };\n"
+		"void main()\n{\n\tgl_Position = vec4(a[N]);\n}\n";
+	EXPECT_EQ("", compile_report(spec_index, OPENGL, Compiler::MODULE));
+	EXPECT_EQ("", compile_report(spec_index, OPENGL, Compiler::SPIRV));
+	EXPECT_EQ("main.glsl:6: Constant index 5 is out of range for 'float[3]'", compile_report(spec_index, OPENGL, Compiler::PROGRAM));
 }
 
 TEST(Validators, AgreeWithGlslangOnConstantIndices)
