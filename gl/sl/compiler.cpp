@@ -132,7 +132,13 @@ void Compiler::compile(Mode mode)
 	}
 
 	if(run_optimizer)
+	{
 		optimize_stages(settled);
+		// Inlined arguments may have made an index constant past its array's end.
+		for(Stage& stage: module->stages)
+			ArraySizer().check_indices(stage);
+		check_all_errors();
+	}
 
 	remove_empty_stages();
 
@@ -163,11 +169,13 @@ void Compiler::compile(Mode mode)
 
 	if(mode!=MODULE)
 	{
+		ImageMemoryQualifier image_qualifier;
 		for(Stage& stage: module->stages)
 		{
-			QualifierConverter().apply(stage, features);
+			QualifierConverter(&image_qualifier).apply(stage, features);
 			PrecisionConverter().apply(stage);
 		}
+		image_qualifier.apply();
 		if(mode==SPIRV)
 			for(Stage& stage: module->stages)
 			{

@@ -87,6 +87,8 @@ private:
 	void check_interpolation(VariableDeclaration&);
 	void check_interface(VariableDeclaration&);
 	void check_type(VariableDeclaration&);
+	/** A bool, or a struct holding one, where an interface takes neither. */
+	void check_bool(VariableDeclaration&, int last_kind, TypeDeclaration* type);
 	void check_initializer(VariableDeclaration&);
 	void check_stage_requirements();
 	// Expressions hold no declarations or layouts.
@@ -226,6 +228,8 @@ private:
 
 	void visit_constant(NodePtr<Expression>&, ConstantKind);
 	void check_array_size(VariableDeclaration&);
+	/** A constant index past the end of an array, vector or matrix of known size, or below 0. */
+	void check_constant_index(BinaryExpression&);
 	/** An array that specialisation may size otherwise than the member it
 	constructs. */
 	void check_member_sizes(FunctionCall&, StructDeclaration&);

@@ -422,7 +422,8 @@ std::string Formatter::get_type_name(const VariableDeclaration& var)
 	if(const TypeDeclaration* type = var.type_declaration)
 	{
 		name = type->name;
-		const ImageTypeDeclaration* image = as_image_type(type);
+		// An image of a format, alone or in an array, is written as the image type it qualifies.
+		const ImageTypeDeclaration* image = as_image_type(var.array ? get_ultimate_base_type(var.type_declaration) : type);
 		if(image && image->base_image)
 			name = image->base_image->name;
 	}
@@ -491,6 +492,10 @@ void Formatter::visit(VariableDeclaration& var)
 		append(var.interpolation+" ");
 	if(!var.sampling.empty())
 		append(var.sampling+" ");
+	if(var.readonly)
+		append("readonly ");
+	if(var.writeonly)
+		append("writeonly ");
 	std::string interface = get_interface(var);
 	if(!interface.empty())
 		append(interface+" ");

@@ -128,7 +128,9 @@ void check_versions_with_glslang(Stage::Type stage, const std::string& module_he
 				if(report!="(no exception)")
 					continue;
 				std::string glsl = compiler.get_stage_glsl(stage);
-				GlslangResult result = run_glslang({ { suffix, glsl } });
+				// The output's texture units reach the 96 of the later targets.
+				static const ShaderFile limits = get_glslang_limits();
+				GlslangResult result = run_glslang({ { suffix, glsl }, limits });
 				EXPECT_EQ(0, result.status) << result.log << glsl;
 			}
 			else
@@ -398,6 +400,24 @@ TEST(CompilerOutput, ConverterErrorsFailTheCompile)
 			"gl_TessLevelInner[0] = 1.0; }\n#pragma QOR stage(tess_eval)\nlayout(triangles) in;\nin S s[];\n"
 			"void main() { gl_Position = vec4(s[0].t.a, s[1].b, 0.0, 1.0); }\n",
 			"<string>:11: input s of type S[] holding a struct is not supported by GLSL ES" },
+		// An index that is no constant expression in the source, though the optimiser makes one of it.
+		{ OPENGL, Version(3, 3), "layout(std140) uniform U { vec4 v; } us[2];\n#pragma QOR stage(vertex)\nuniform int i;\n"
+			"void main() { gl_Position = us[i].v; }\n",
+			"<string>:4: Indexing an array of uniform blocks with a non-constant expression requires GLSL 4.00" },
+		{ OPENGL, Version(3, 3), "#pragma QOR stage(fragment)\nuniform sampler2D ts[2];\nout vec4 c;\nvec4 f(int n)\n{\n"
+			"\treturn texture(ts[n], vec2(0.5));\n}\nvoid main() { c = f(1); }\n",
+			"<string>:6: Indexing an array of samplers with a non-constant expression requires GLSL 4.00" },
+		// The size of an image came a version after the image.
+		{ OPENGL, Version(4, 2), "#pragma QOR stage(fragment)\nlayout(rgba32f) uniform image2D im;\nout vec4 c;\n"
+			"void main() { c = vec4(imageSize(im), 0.0, 1.0); }\n", "<string>:4: imageSize requires GLSL 4.30" },
+		// GLSL ES loads and stores one image only of a 32-bit single-component format, in any stage of the program, through a helper too.
+		{ OPENGL_ES, Version(3, 1), "layout(rgba32f, binding=0) uniform image2D im;\n#pragma QOR stage(compute)\nlayout(local_size_x=1) in;\n"
+			"void main() { imageStore(im, ivec2(0), imageLoad(im, ivec2(1))); }\n",
+			"<string>:1: Image 'im' of format rgba32f is both loaded and stored, which GLSL ES allows only for r32f, r32i and r32ui" },
+		{ OPENGL_ES, Version(3, 2), "layout(rgba8, binding=0) uniform image2D im;\n#pragma QOR stage(vertex)\n"
+			"void main() { gl_Position = vec4(0.0); imageStore(im, ivec2(0), vec4(1.0)); }\n#pragma QOR stage(fragment)\nout vec4 c;\n"
+			"vec4 at(image2D i, int x) { return imageLoad(i, ivec2(x)); }\nvoid main() { c = at(im, 0)+at(im, 1); }\n",
+			"<string>:1: Image 'im' of format rgba8 is both loaded and stored, which GLSL ES allows only for r32f, r32i and r32ui" },
 		// Nor storage blocks: their members are no loose variables, as a uniform block's are.
 		{ OPENGL, Version(3, 3), storage_block_text, "<string>:2: Storage block 'Data' requires GLSL 4.30" },
 		{ OPENGL, Version(2, 1), storage_block_text, "<string>:2: Storage block 'Data' requires GLSL 4.30" },
@@ -565,6 +585,109 @@ TEST(CompilerOutput, GeometryVariablesAgreeWithGlslang)
 		"\tEmitVertex();\n", rows, targets);
 }
 
+// The queries of textures and images came with later versions than the types they read.
+TEST(CompilerOutput, TextureAndImageQueriesAgreeWithGlslang)
+{
+	const VersionRow texture_rows[] =
+	{
+		{ "x = float(textureQueryLevels(t));", "textureQueryLevels", nullptr, "4.30" },
+		{ "x = float(textureSamples(ms));", "textureSamples", nullptr, "4.50" }
+	};
+	const TargetHeader texture_targets[] =
+	{
+		{ OPENGL, Version(3, 3), "#version 330\n" },
+		{ OPENGL, Version(4, 0), "#version 400\n" },
+		{ OPENGL, Version(4, 3), "#version 430\n" },
+		{ OPENGL, Version(4, 5), "#version 450\n" },
+		{ OPENGL_ES, Version(3, 1), "#version 310 es\nprecision mediump float;\n" },
+		{ OPENGL_ES, Version(3, 2), "#version 320 es\nprecision mediump float;\n" }
+	};
+	check_versions_with_glslang(Stage::FRAGMENT, "", "uniform sampler2D t;\nuniform highp sampler2DMS ms;\nout vec4 c;\n"
+		"void main()\n{\n\tfloat x = 0.5;\n\t%s\n%s}\n", "\tc = vec4(x);\n", texture_rows, texture_targets);
+
+	const VersionRow image_rows[] =
+	{
+		{ "x = float(imageSize(im).x);", "imageSize", "3.10", "4.30" },
+		{ "x = imageLoad(im, ivec2(0)).x;", "imageLoad", "3.10", "4.20" }
+	};
+	const TargetHeader image_targets[] =
+	{
+		{ OPENGL, Version(4, 2), "#version 420\n" },
+		{ OPENGL, Version(4, 3), "#version 430\n" },
+		{ OPENGL_ES, Version(3, 1), "#version 310 es\nprecision mediump float;\n" },
+		{ OPENGL_ES, Version(3, 2), "#version 320 es\nprecision mediump float;\n" }
+	};
+	check_versions_with_glslang(Stage::FRAGMENT, "", "layout(r32f) uniform highp image2D im;\nout vec4 c;\n"
+		"void main()\n{\n\tfloat x = 0.5;\n\t%s\n%s}\n", "\tc = vec4(x);\n", image_rows, image_targets);
+}
+
+/* Arrays of samplers, images and blocks are indexed by what is no constant
+expression in the source only from later versions, whatever the optimiser
+folds the index to. */
+TEST(CompilerOutput, VariableIndicesOfOpaqueArraysAgreeWithGlslang)
+{
+	const char samplers[] = "Indexing an array of samplers with a non-constant expression";
+	const char uniform_blocks[] = "Indexing an array of uniform blocks with a non-constant expression";
+	const VersionRow uniform_rows[] =
+	{
+		{ "c = texture(ts[i], p);", samplers, "3.20", "4.00" },
+		{ "int j = 1; c = texture(ts[j], p);", samplers, "3.20", "4.00" },
+		{ "c = texture(ts[k+1], p)+texture(ts[int(sqrt(4.0))-1], p);", samplers, "3.20", "4.00" },
+		{ "c = us[k].v;", uniform_blocks, "3.20", "4.00" }
+	};
+	const TargetHeader uniform_targets[] =
+	{
+		{ OPENGL, Version(3, 2), "#version 150\n" },
+		{ OPENGL, Version(3, 3), "#version 330\n" },
+		{ OPENGL, Version(4, 0), "#version 400\n" },
+		{ OPENGL, Version(4, 3), "#version 430\n" },
+		{ OPENGL_ES, Version(3, 0), "#version 300 es\nprecision mediump float;\n" },
+		{ OPENGL_ES, Version(3, 1), "#version 310 es\nprecision mediump float;\n" },
+		{ OPENGL_ES, Version(3, 2), "#version 320 es\nprecision mediump float;\n" }
+	};
+	check_versions_with_glslang(Stage::FRAGMENT, "", "uniform sampler2D ts[2];\nlayout(std140) uniform U { vec4 v; } us[2];\n"
+		"uniform int i;\nconst int k = 0;\nout vec4 c;\nvoid main()\n{\n\tvec2 p = gl_FragCoord.xy;\n\t%s\n%s}\n", "",
+		uniform_rows, uniform_targets);
+	// The reference compiler takes an array of blocks so indexed on desktop targets before 4.00, which the driver refuses.
+	const VersionRow block_rows[] = { { "c = us[i].v;", uniform_blocks, "3.20", "4.00" } };
+	const TargetHeader block_targets[] =
+	{
+		{ OPENGL, Version(4, 0), "#version 400\n" },
+		{ OPENGL_ES, Version(3, 0), "#version 300 es\nprecision mediump float;\n" },
+		{ OPENGL_ES, Version(3, 1), "#version 310 es\nprecision mediump float;\n" },
+		{ OPENGL_ES, Version(3, 2), "#version 320 es\nprecision mediump float;\n" }
+	};
+	check_versions_with_glslang(Stage::FRAGMENT, "", "layout(std140) uniform U { vec4 v; } us[2];\nuniform int i;\nout vec4 c;\n"
+		"void main()\n{\n\t%s\n%s}\n", "", block_rows, block_targets);
+
+	// GLSL ES indexes arrays of storage blocks by constants alone, even at 3.20.
+	const VersionRow storage_rows[] =
+	{
+		{ "x = bs[i].f;", "Indexing an array of storage blocks with a non-constant expression", nullptr, "4.00" },
+		{ "x = imageLoad(ims[i], ivec2(0)).x;", "Indexing an array of images with a non-constant expression", "3.20", "4.00" }
+	};
+	const TargetHeader storage_targets[] =
+	{
+		{ OPENGL, Version(4, 3), "#version 430\n" },
+		{ OPENGL_ES, Version(3, 1), "#version 310 es\nprecision mediump float;\n" },
+		{ OPENGL_ES, Version(3, 2), "#version 320 es\nprecision mediump float;\n" }
+	};
+	check_versions_with_glslang(Stage::FRAGMENT, "", "layout(std430, binding=0) buffer B { float f; } bs[2];\n"
+		"layout(r32f, binding=0) uniform highp image2D ims[2];\nuniform int i;\nout vec4 c;\n"
+		"void main()\n{\n\tfloat x = 0.5;\n\t%s\n%s}\n", "\tc = vec4(x);\n", storage_rows, storage_targets);
+
+	/* A driver of GLSL 3.30 with GL_ARB_gpu_shader5 takes the index through
+	the extension (Mesa's does), which the reference compiler knows only in part. */
+	Features features = Features::from_api_version(OPENGL, Version(3, 3));
+	features.arb_gpu_shader5 = true;
+	Compiler compiler(features);
+	compiler.set_source("#pragma QOR stage(fragment)\nuniform sampler2D ts[2];\nlayout(std140) uniform U { vec4 v; } us[2];\n"
+		"uniform int i;\nout vec4 c;\nvoid main() { c = texture(ts[i], gl_FragCoord.xy)+us[i].v; }\n", "<string>");
+	compiler.compile(Compiler::PROGRAM);
+	std::string glsl = compiler.get_stage_glsl(Stage::FRAGMENT);
+	EXPECT_EQ(0U, glsl.find("#version 330\n#extension GL_ARB_gpu_shader5: require\n")) << glsl;
+}
+
 /* The structs of uniforms that two stages read, in a block or loose, nested
 too, have one precision in both stages, which GLSL ES defaults differently. */
 TEST(CompilerOutput, SharedUniformStructsHaveOnePrecision)
@@ -585,6 +708,50 @@ TEST(CompilerOutput, SharedUniformStructsHaveOnePrecision)
 		std::vector<ShaderFile> files = { { ".vert", compiler.get_stage_glsl(Stage::VERTEX) }, { ".frag", fragment } };
 		GlslangResult result = run_glslang(files);
 		EXPECT_EQ(0, result.status) << result.log << files[0].text << '\n' << fragment;
+	}
+}
+
+/* GLSL ES reads or writes an image of a format other than r32f only with
+readonly or writeonly, and gives images no default precision: highp holds
+every format.  Desktop GLSL needs neither. */
+TEST(CompilerOutput, ImagesOnGlslEsTakeMemoryQualifiersAndHighp)
+{
+	const char head[] = "layout(rgba32f, binding=0) uniform image2D src;\nlayout(rgba32f, binding=1) uniform image2D dst;\n"
+		"layout(r32f, binding=2) uniform image2D acc;\nlayout(rgba16f, binding=3) uniform image2D sized;\n";
+	const char body[] = "\timageStore(dst, p, imageLoad(src, p));\n\timageStore(acc, p, imageLoad(acc, p)+vec4(imageSize(sized), 0.0, 0.0));\n";
+	const std::string modules[] =
+	{
+		format("%s#pragma QOR stage(compute)\nlayout(local_size_x=1) in;\nvoid main()\n{\n"
+			"\tivec2 p = ivec2(gl_GlobalInvocationID.xy);\n%s}\n", head, body),
+		format("%s#pragma QOR stage(vertex)\nlayout(location=0) in vec2 position;\nvoid main() { gl_Position = vec4(position, 0.0, 1.0); }\n"
+			"#pragma QOR stage(fragment)\nlayout(location=0) out vec4 c;\nvoid main()\n{\n\tivec2 p = ivec2(gl_FragCoord.xy);\n%s"
+			"\tc = vec4(1.0);\n}\n", head, body)
+	};
+	const char* lines[] = { "precision highp image2D;\n", "layout(rgba32f, binding=0) readonly uniform image2D src;",
+		"layout(rgba32f, binding=1) writeonly uniform image2D dst;", "layout(r32f, binding=2) uniform image2D acc;",
+		"layout(rgba16f, binding=3) readonly uniform image2D sized;" };
+	for(const std::string& module: modules)
+	{
+		for(Version version: { Version(3, 1), Version(3, 2) })
+		{
+			SCOPED_TRACE(format("ES %d.%d %s", version.major, version.minor, module));
+			Compiler compiler(Features::from_api_version(OPENGL_ES, version));
+			compiler.set_source(module, "<string>");
+			compiler.compile(Compiler::PROGRAM);
+			std::vector<ShaderFile> files;
+			for(Stage::Type type: compiler.get_stages())
+				files.push_back({ (type==Stage::COMPUTE ? ".comp" : type==Stage::VERTEX ? ".vert" : ".frag"), compiler.get_stage_glsl(type) });
+			for(const char* line: lines)
+				EXPECT_NE(std::string::npos, files.back().text.find(line)) << line << '\n' << files.back().text;
+			GlslangResult result = run_glslang(files);
+			EXPECT_EQ(0, result.status) << result.log << files.back().text;
+		}
+		Compiler desktop(Features::from_api_version(OPENGL, Version(4, 3)));
+		desktop.set_source(module, "<string>");
+		desktop.compile(Compiler::PROGRAM);
+		std::string glsl = desktop.get_stage_glsl(desktop.get_stages().back());
+		for(const char* word: { "readonly", "writeonly", "precision" })
+			EXPECT_EQ(std::string::npos, glsl.find(word)) << glsl;
 	}
 }
 
@@ -1057,4 +1224,64 @@ TEST(CompilerOutput, UniformBlockExtensionOnlyWithLayoutSyntax)
 	std::string glsl = std::regex_replace(compiler.get_stage_glsl(Stage::VERTEX), std::regex("(#line[^\n]*)?\n+"), "\n");
 	glsl = std::regex_replace(glsl, std::regex("\n\n+"), "\n");
 	EXPECT_EQ(0U, glsl.find("#version 110\nuniform float k;\nvoid main()")) << glsl;
+}
+
+/* A storage block's last member unsized keeps the buffer's size, whatever
+constants index it; any other array declared without a size takes the
+largest constant index of the text plus one, an initialiser's and a named
+constant's too, and the index masked with a constant that the optimiser
+folds. */
+TEST(CompilerOutput, ArraysSizedByEveryConstantIndex)
+{
+	const char source[] =
+		"#pragma QOR stage(compute)\n"
+		"layout(local_size_x=1) in;\n"
+		"struct S { int a; int b; };\n"
+		"layout(std430, binding=0) buffer SB { int n; int t[]; };\n"
+		"layout(std430, binding=1) buffer SC { int m; S tail[]; } sc;\n"
+		"const int K = 27;\n"
+		"int g[];\n"
+		"void main()\n"
+		"{\n"
+		"\tg[1] = t[1];\n"
+		"\tint x = g[2] & 0;\n"
+		"\tg[K & 11] = n;\n"
+		"\tint s = x;\n"
+		"\tfor(int i=0; i<12; ++i)\n"
+		"\t\ts += t[i]+sc.tail[i].b;\n"
+		"\tn = s+g[1]+g[11]+sc.tail[1].a;\n"
+		"}\n";
+	Features features = Features::from_api_version(OPENGL, Version(4, 5));
+	for(bool optimise: { false, true })
+	{
+		SCOPED_TRACE(optimise ? "optimised" : "not optimised");
+		Compiler module(features);
+		CompilerTestPeer::set_run_optimizer(module, optimise);
+		module.set_source(source, "<string>");
+		module.compile(Compiler::MODULE);
+		std::string text = module.get_combined_glsl();
+		Compiler stored(features);
+		ASSERT_NO_THROW({ stored.set_source(text, "<string>"); stored.compile(Compiler::PROGRAM); }) << text;
+		Compiler program(features);
+		CompilerTestPeer::set_run_optimizer(program, optimise);
+		program.set_source(source, "<string>");
+		program.compile(Compiler::PROGRAM);
+		for(const std::string& glsl: { text, stored.get_stage_glsl(Stage::COMPUTE), program.get_stage_glsl(Stage::COMPUTE) })
+		{
+			EXPECT_NE(std::string::npos, glsl.find("int t[];")) << glsl;
+			EXPECT_NE(std::string::npos, glsl.find("S tail[];")) << glsl;
+		}
+		// The optimiser makes elements of g variables of their own.
+		if(!optimise)
+		{
+			for(const std::string& glsl: { text, program.get_stage_glsl(Stage::COMPUTE) })
+				EXPECT_NE(std::string::npos, glsl.find("int g[12];")) << glsl;
+		}
+		for(const Compiler* compiler: { &stored, &program })
+		{
+			std::string glsl = compiler->get_stage_glsl(Stage::COMPUTE);
+			GlslangResult result = run_glslang({ { ".comp", glsl } });
+			EXPECT_EQ(0, result.status) << result.log << glsl;
+		}
+	}
 }

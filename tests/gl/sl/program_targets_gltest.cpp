@@ -1325,6 +1325,27 @@ const char block_array[] = UNIFORM_STAGES(R"(layout(std140) uniform Light
 void set_nothing(ProgramData&)
 { }
 
+void set_pick(ProgramData& d)
+{
+	d.uniform(Tag("pick"), 1);
+}
+
+void set_block_array_pick(ProgramData& d)
+{
+	set_block_array(d);
+	set_pick(d);
+}
+
+// Indexed by a uniform, which older versions refuse for arrays of blocks and of samplers.
+const char block_array_picks[] = UNIFORM_STAGES(R"(layout(std140) uniform Light
+{
+	vec4 colour;
+	float k;
+} lights[2];
+uniform int pick;
+)", "\tm += miss(lights[pick].colour, vec4(-1.0, -2.0, -3.0, -4.0), 1.0);\n",
+	"\tm += miss(lights[1-pick].k, 3.0, 1.0);\n");
+
 // A texel's centre of a 2x2 texture and a face's centre of a cube.
 const char plain_samplers[] = UNIFORM_STAGES(R"(uniform sampler2D pattern;
 uniform sampler2D other;
@@ -1352,6 +1373,11 @@ vec4 second(vec2 at) { return texture(patterns[1], at); }
 )", "\tm += miss(texture(patterns[0], vec2(0.25, 0.25)), vec4(10.0, 20.0, 30.0, 40.0)/255.0, 1.0);\n"
 	"\tm += miss(second(vec2(0.25, 0.25)), vec4(15.0, 25.0, 35.0, 45.0)/255.0, 2.0);\n",
 	"\tm += miss(second(vec2(0.75, 0.75)), vec4(135.0, 145.0, 155.0, 165.0)/255.0, 1.0);\n");
+
+const char sampler_array_picks[] = UNIFORM_STAGES(R"(uniform sampler2D patterns[2];
+uniform int pick;
+)", "\tm += miss(texture(patterns[pick], vec2(0.25, 0.25)), vec4(15.0, 25.0, 35.0, 45.0)/255.0, 1.0);\n",
+	"\tm += miss(texture(patterns[1-pick], vec2(0.75, 0.75)), vec4(130.0, 140.0, 150.0, 160.0)/255.0, 1.0);\n");
 
 const char texel_fetches[] = UNIFORM_STAGES(R"(uniform sampler2D pattern;
 vec4 fetch(ivec2 at) { return texelFetch(pattern, at, 0); }
@@ -1402,6 +1428,21 @@ void set_geometry_reads(ProgramData& d)
 	{ is_es20, "{", "Interface block instances require GLSL 3.00" }, \
 	{ is_es20, "", "Layout qualifiers require GLSL 3.00" }
 
+// GLSL 1.30 and GLSL ES 3.00 refused such an index, GLSL 4.00 and GLSL ES 3.20 took it again.
+bool gl_from_30_below_40(const Target& t)
+{
+	return t.api==OPENGL && !t.spirv && t.version>=Version(3, 0) && t.version<Version(4, 0);
+}
+
+bool es_from_30_below_32(const Target& t)
+{
+	return t.api==OPENGL_ES && t.version>=Version(3, 0) && t.version<Version(3, 2);
+}
+
+#define VARIABLE_INDEX_REFUSALS(line, what) \
+	{ gl_from_30_below_40, line, "Indexing an array of " what " with a non-constant expression requires GLSL 4.00" }, \
+	{ es_from_30_below_32, line, "Indexing an array of " what " with a non-constant expression requires GLSL 3.20" }
+
 /* Every case but the last meets the faults of every program; the
 geometry stage reads loose uniforms. */
 
@@ -1429,10 +1470,16 @@ const UniformCase uniform_cases[] =
 	{ "UnnamedUniformBlockRowMajorMember", unnamed_row_major, false, set_unnamed_row_major,
 		{ { is_es20, "\tlayout(row_major) mat2x3", "mat2x3 requires GLSL 3.00" } } },
 	{ "UniformBlockArray", block_array, false, set_block_array, { NAMED_BLOCK_REFUSALS } },
+	{ "UniformBlockArrayIndexedByAUniform", block_array_picks, false, set_block_array_pick,
+		{ NAMED_BLOCK_REFUSALS, VARIABLE_INDEX_REFUSALS("\tm += miss(lights[pick]", "uniform blocks"),
+			VARIABLE_INDEX_REFUSALS("\tm += miss(lights[1-pick]", "uniform blocks") } },
 	{ "Samplers2DAndCube", plain_samplers, false, set_nothing, { } },
 	{ "SamplerArrayOfLayers", layer_samplers, false, set_nothing,
 		{ { lacks_glsl_130, "uniform sampler2DArray", "sampler2DArray requires %n" } } },
 	{ "ArrayOfSamplers", sampler_arrays, false, set_nothing, { } },
+	{ "ArrayOfSamplersIndexedByAUniform", sampler_array_picks, false, set_pick,
+		{ VARIABLE_INDEX_REFUSALS("\tm += miss(texture(patterns[pick]", "samplers"),
+			VARIABLE_INDEX_REFUSALS("\tm += miss(texture(patterns[1-pick]", "samplers") } },
 	// Refused at each call where the target lacks the function, a helper's included.
 	{ "TexelFetch", texel_fetches, false, set_nothing,
 		{ { lacks_glsl_130, "vec4 fetch", "texelFetch requires %n" },
@@ -1722,6 +1769,58 @@ TEST_P(UniformTargetTest, FormsReadWhatTheEngineSetOrAreRefused)
 	}
 }
 
+class ImageTargetTest: public testing::TestWithParam<Target>
+{ };
+
+/* An rgba32f image is read and written on GLSL ES only with a memory
+qualifier, in a compute stage and in a fragment one, a helper's parameter
+too, and its values come back exact: each holds all 24 bits of its float. */
+TEST_P(ImageTargetTest, ImagesOfFullFloatsReadAndWriteExactly)
+{
+	QOR_SKIP_UNLESS_OWN_PROCESS();
+	const Target& target = GetParam();
+	if(target.api!=OPENGL_ES || target.version<Version(3, 1))
+		GTEST_SKIP() << target.name << " has no images, or takes them without memory qualifiers";
+	set_overrides(target);
+	ProgramContext context(target.profile, target.version.major, target.version.minor);
+	ASSERT_EQ("", context.get_error());
+
+	const char head[] = "layout(rgba32f, binding=0) uniform image2D src;\nlayout(rgba32f, binding=1) uniform image2D dst;\n";
+	const std::string modules[] =
+	{
+		std::string(head)+"#pragma QOR stage(compute)\nlayout(local_size_x=1) in;\n"
+			"void main()\n{\n\tivec2 p = ivec2(gl_GlobalInvocationID.xy);\n\timageStore(dst, p, imageLoad(src, p));\n}\n",
+		// Called twice, the helper stays a function of an image parameter.
+		std::string(head)+"#pragma QOR stage(compute)\nlayout(local_size_x=1) in;\n"
+			"vec4 texel(image2D im, ivec2 p) { return imageLoad(im, p); }\n"
+			"void main()\n{\n\tivec2 p = ivec2(gl_GlobalInvocationID.xy);\n\timageStore(dst, p, texel(src, p)*0.5+texel(src, p)*0.5);\n}\n",
+		std::string(head)+"#pragma QOR stage(vertex)\nlayout(location=0) in vec2 position;\n"
+			"void main() { gl_Position = vec4(position, 0.0, 1.0); }\n#pragma QOR stage(fragment)\nlayout(location=0) out vec4 colour;\n"
+			"void main()\n{\n\tivec2 p = ivec2(gl_FragCoord.xy);\n\timageStore(dst, p, imageLoad(src, p));\n\tcolour = vec4(1.0);\n}\n"
+	};
+	const std::vector<float> positions = { -1.0f, -1.0f, 1.0f, -1.0f, -1.0f, 1.0f, -1.0f, 1.0f, 1.0f, -1.0f, 1.0f, 1.0f };
+	std::vector<float> texels;
+	for(unsigned i=0; i<ProgramContext::width*ProgramContext::height; ++i)
+	{
+		const float texel[4] = { 16777215.0f-float(i), 1.0f+float(i+1)/8388608.0f, 1.0e-30f*float(i+1), -(float(i)+0.3f) };
+		texels.insert(texels.end(), texel, texel+4);
+	}
+	for(const std::string& module: modules)
+	{
+		SCOPED_TRACE(module);
+		ProgramSource program;
+		if(!compile_or_refuse(target, module, std::string(), program))
+			continue;
+		std::vector<std::vector<float>> images = { texels, std::vector<float>(texels.size(), 0.0f) };
+		std::string failure = context.run_images(program, positions, images);
+		ASSERT_EQ("", failure) << get_listing(program);
+		EXPECT_EQ(texels, images[0]);
+		EXPECT_EQ(texels, images[1]) << get_listing(program);
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, ImageTargetTest, testing::ValuesIn(targets),
+	[](const testing::TestParamInfo<Target>& info){ return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(Targets, ProgramTargetTest, testing::ValuesIn(targets),
 	[](const testing::TestParamInfo<Target>& info){ return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(Targets, UniformTargetTest, testing::ValuesIn(targets),
