@@ -146,11 +146,12 @@ void EngineDraw::add_depth_texture(const std::string& name, unsigned w, unsigned
 	priv->textures.push_back(std::move(texture));
 }
 
-void EngineDraw::add_image(const std::string& name, unsigned w, unsigned h, const float* values)
+void EngineDraw::add_image(const std::string& name, PixelFormat format, unsigned w, unsigned h, const void* texels)
 {
 	auto texture = std::make_unique<Texture2D>();
-	texture->storage(R32F, w, h, 1);
-	texture->image(0, values, w*h*4);
+	texture->storage(format, w, h, 1);
+	// Both formats have four bytes a texel.
+	texture->image(0, texels, w*h*4);
 	priv->images.emplace_back(name, texture.get());
 	priv->textures.push_back(std::move(texture));
 }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include "gl/pixel_format.h"
 
 namespace Qor {
 namespace GL {
@@ -48,8 +49,9 @@ public:
 	void add_texture_3d(const std::string& name, unsigned width, unsigned height, unsigned depth, const unsigned char* texels);
 	/** DEPTH_COMPONENT32F, sampled with the compare function LEQUAL. */
 	void add_depth_texture(const std::string& name, unsigned width, unsigned height, const float* depths);
-	/** An R32F texture bound as an image, level 0, by its name. */
-	void add_image(const std::string& name, unsigned width, unsigned height, const float* values);
+	/** An R32F or RGBA8 texture bound as an image, level 0, by its name;
+	texels as for the textures, of the format's size. */
+	void add_image(const std::string& name, Qor::GL::PixelFormat, unsigned width, unsigned height, const void* texels);
 	/** A storage buffer of the bytes, bound by the block's name. */
 	void add_storage_buffer(const std::string& block_name, const std::vector<unsigned char>& bytes);
 

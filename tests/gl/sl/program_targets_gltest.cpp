@@ -1060,6 +1060,16 @@ bool is_gl_below_31(const Target& t)
 	return t.api==OPENGL && t.version<Version(3, 1);
 }
 
+bool gl_without_integer_values(const Target& t)
+{
+	return t.api!=OPENGL_ES && !has_integer_values(t);
+}
+
+bool is_es(const Target& t)
+{
+	return t.api==OPENGL_ES;
+}
+
 /** GLSL 4.30 and GLSL ES 3.10 brought storage blocks, which GL 4.2 has through GL_ARB_shader_storage_buffer_object. */
 bool lacks_storage_blocks(const Target& t)
 {
@@ -1146,8 +1156,11 @@ const unsigned char cube_texels[6][4] = { { 12, 34, 56, 78 }, { 23, 45, 67, 89 }
 	{ 45, 67, 89, 101 }, { 56, 78, 90, 112 }, { 67, 89, 101, 123 } };
 
 const float depth_texels[4] = { 0.5f, 0.25f, 0.75f, 1.0f };
-// An 8x2 image, one texel a pixel of the target: x+8y+0.5.
+// 8x2 images, one texel a pixel of the target: x+8y+0.5, and bytes of x and y.
 const float image_values[16] = { 0.5f, 1.5f, 2.5f, 3.5f, 4.5f, 5.5f, 6.5f, 7.5f, 8.5f, 9.5f, 10.5f, 11.5f, 12.5f, 13.5f, 14.5f, 15.5f };
+const unsigned char image_tints[64] = { 0, 0, 30, 255, 10, 0, 30, 255, 20, 0, 30, 255, 30, 0, 30, 255, 40, 0, 30, 255, 50, 0, 30, 255,
+	60, 0, 30, 255, 70, 0, 30, 255, 0, 100, 30, 255, 10, 100, 30, 255, 20, 100, 30, 255, 30, 100, 30, 255, 40, 100, 30, 255,
+	50, 100, 30, 255, 60, 100, 30, 255, 70, 100, 30, 255 };
 
 const float matrix2[4] = { 1.0f, 2.0f, 0.75f, -0.25f };
 const float matrix3[9] = { 1.0f, 0.0f, 0.5f, 0.0f, 1.5f, 0.0f, -2.0f, 0.25f, 3.0f };
@@ -1509,13 +1522,17 @@ std::uint32_t float_word(float f)
 	return w;
 }
 
-// Each fragment reads its texel of the image, doubles it, reads it back and stores the first value again.
+/* Each fragment reads its texel of the image, doubles it, reads it back and
+stores the first value again, and loads its texel of an image of bytes,
+which GLSL ES takes only as readonly. */
 const char images[] = UNIFORM_STAGES(R"(layout(r32f) uniform image2D values;
+layout(rgba8) uniform image2D tints;
 )", "",
 	"\tivec2 p = ivec2(gl_FragCoord.xy);\n\tfloat v = imageLoad(values, p).x;\n"
 	"\tm += miss(v, float(p.x+8*p.y)+0.5, 1.0);\n\timageStore(values, p, vec4(v*2.0));\n"
 	"\tm += miss(imageLoad(values, p).x, v*2.0, 2.0);\n\timageStore(values, p, vec4(v));\n"
-	"\tm += miss(vec2(imageSize(values)), vec2(8.0, 2.0), 4.0);\n");
+	"\tm += miss(vec2(imageSize(values)), vec2(8.0, 2.0), 4.0);\n"
+	"\tm += miss(imageLoad(tints, p), vec4(float(p.x)*10.0, float(p.y)*100.0, 30.0, 255.0)/255.0, 8.0);\n");
 
 const char uniform_index_samplers[] = UNIFORM_STAGES(R"(uniform int which;
 uniform sampler2D patterns[2];
@@ -1544,6 +1561,11 @@ uniform sampler3D volume;
 	"\tm += miss(texture(volume, vec3(0.25, 0.75, 0.75)), vec4(209.0, 210.0, 211.0, 212.0)/255.0, 2.0);\n",
 	"\tm += miss(texture(depths, vec3(0.75, 0.25, 0.4)), 0.0, 1.0);\n\tm += miss(texture(depths, vec3(0.25, 0.75, 0.8)), 0.0, 2.0);\n"
 	"\tm += miss(texture(volume, vec3(0.75, 0.25, 0.25)), vec4(5.0, 6.0, 7.0, 8.0)/255.0, 4.0);\n");
+
+// The built-in array is sized by its highest index, a named constant's and one in an initialiser too.
+const char clip_distances[] = UNIFORM_STAGES(R"(const int last = 1+1;
+)", "\tgl_ClipDistance[0] = 1.0;\n\tgl_ClipDistance[last] = 0.75;\n",
+	"\tfloat far = gl_ClipDistance[last];\n\tm += miss(far, 0.75, 1.0);\n");
 
 const char sampler_index_refusal[] = "Indexing an array of samplers with a non-constant expression requires %u";
 const char block_index_refusal[] = "Indexing an array of uniform blocks with a non-constant expression requires %u";
@@ -1624,6 +1646,9 @@ const UniformCase uniform_cases[] =
 	{ "ImagesLoadStoreAndSize", images, false, set_nothing,
 		{ { lacks_images, "layout(r32f) uniform image2D", "image2D requires %i" },
 			{ is_gl_below_31, "", "Layout qualifiers require GLSL 1.40" }, { is_es20, "", "Layout qualifiers require GLSL 3.00" },
+			// The type is refused once.
+			{ is_gl_below_31, "layout(rgba8) uniform image2D", "Layout qualifiers require GLSL 1.40" },
+			{ is_es20, "layout(rgba8) uniform image2D", "Layout qualifiers require GLSL 3.00" },
 			{ lacks_image_size, "\tm += miss(vec2(imageSize", "imageSize requires %s" } } },
 	{ "SamplerArrayAtAUniformIndex", uniform_index_samplers, false, set_which,
 		{ { refuses_uniform_index, "\tm += miss(texture(patterns[which]", sampler_index_refusal },
@@ -1631,6 +1656,11 @@ const UniformCase uniform_cases[] =
 	{ "BlockArrayAtAUniformIndex", uniform_index_blocks, false, set_which_block_array,
 		{ NAMED_BLOCK_REFUSALS, { refuses_uniform_index, "\tm += miss(lights[which]", block_index_refusal },
 			{ refuses_uniform_index, "\tm += miss(lights[which]", block_index_refusal } } },
+	{ "ClipDistancesAtConstantIndices", clip_distances, false, set_nothing,
+		{ { gl_without_integer_values, "\tgl_ClipDistance[0]", "gl_ClipDistance requires GLSL 1.30" },
+			{ is_es, "\tgl_ClipDistance[0]", "gl_ClipDistance is not supported by GLSL ES" },
+			{ gl_without_integer_values, "\tfloat far", "gl_ClipDistance requires GLSL 1.30" },
+			{ is_es, "\tfloat far", "gl_ClipDistance is not supported by GLSL ES" } } },
 	{ "ShadowAnd3DSamplers", shadow_and_volume, false, set_nothing,
 		{ { is_es20, "uniform sampler2DShadow", "sampler2DShadow requires GLSL 3.00" },
 			{ is_es20, "uniform sampler3D", "sampler3D requires GLSL 3.00" } } }
@@ -1949,7 +1979,10 @@ TEST_P(UniformTargetTest, FormsReadWhatTheEngineSetOrAreRefused)
 		engine->add_texture_3d("volume", 2, 2, 2, layer_texels);
 		engine->add_depth_texture("depths", 2, 2, depth_texels);
 		if(!lacks_images(target))
-			engine->add_image("values", 8, 2, image_values);
+		{
+			engine->add_image("values", R32F, 8, 2, image_values);
+			engine->add_image("tints", RGBA8, 8, 2, image_tints);
+		}
 		if(!lacks_storage_blocks(target))
 		{
 			// std430: an int and six; a float, then four items of 16 bytes from offset 8.
