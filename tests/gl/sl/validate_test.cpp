@@ -1188,6 +1188,8 @@ TEST(ExpressionValidator, ConstantIndicesOutOfRange)
 			"main.glsl:5: Constant index 11 is out of range for 'int[8]'" },
 		{ VS "uniform vec4 w;\nfloat g(int k)\n{\n\treturn w[k];\n}\nvoid main()\n{\n\tgl_Position = vec4(g(4));\n}\n",
 			"main.glsl:5: Constant index 4 is out of range for 'vec4'" },
+		{ VS "uniform U { int a[8]; };\nint f(int k)\n{\n\treturn a[k-5];\n}\nvoid main()\n{\n\tgl_Position = vec4(float(f(4)));\n}\n",
+			"main.glsl:5: Constant index -1 is out of range for 'int[8]'" },
 		// A storage block's last member is as long as its buffer; one sized by its indices takes them all.
 		{ VS "buffer B { int n; int t[]; };\nint g[];\nvoid main()\n{\n\tn = t[20]+g[1];\n\tint x = g[5];\n\tg[27 & 11] = x;\n}\n", "" },
 	};
@@ -1195,6 +1197,13 @@ TEST(ExpressionValidator, ConstantIndicesOutOfRange)
 	for(Compiler::Mode mode: { Compiler::MODULE, Compiler::PROGRAM, Compiler::SPIRV })
 		for(const Row& row: rows)
 			EXPECT_EQ(row.report, compile_report(row.source, OPENGL, mode)) << mode << "\n" << row.source;
+
+	// A specialisation constant decides the index where it has a value: in GLSL for OpenGL, its initialiser's.
+	const char spec_index[] = VS "layout(constant_id=1) const int N = 5;\nuniform U { float a[3]; };\n"
+		"void main()\n{\n\tgl_Position = vec4(a[N]);\n}\n";
+	EXPECT_EQ("", compile_report(spec_index, OPENGL, Compiler::MODULE));
+	EXPECT_EQ("", compile_report(spec_index, OPENGL, Compiler::SPIRV));
+	EXPECT_EQ("main.glsl:6: Constant index 5 is out of range for 'float[3]'", compile_report(spec_index, OPENGL, Compiler::PROGRAM));
 }
 
 TEST(Validators, AgreeWithGlslangOnConstantIndices)
