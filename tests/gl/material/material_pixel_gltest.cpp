@@ -141,13 +141,15 @@ TEST_F(MaterialPixelTest, BasicMaterialUnderOneDirectionalLight)
 	expect_near(python_rgb(expr), draw(t, &lighting), 2);
 }
 
-// Each element of a sampler array takes its texture from a technique's line of its name, and an
-// inheriting technique's texture line replaces one element by its slot.
+/* Each element of a sampler array takes its texture from a technique's line of its name, and an
+inheriting technique's texture line replaces one element by its slot.  'shadow_map' hashes to the
+unit two after 'tex' among the 192 of llvmpipe, inside the array's run; the gl33 run draws it
+without layout(binding), where the engine gives the elements their units. */
 TEST_F(MaterialPixelTest, TechniqueTexturesReachEachElementOfASamplerArray)
 {
-	const unsigned char texels[4][4] = { { 200, 0, 0, 255 }, { 0, 150, 0, 255 }, { 0, 0, 100, 255 }, { 0, 90, 0, 255 } };
-	const char* names[4] = { "a.tex", "b.tex", "c.tex", "d.tex" };
-	for(unsigned i=0; i<4; ++i)
+	const unsigned char texels[5][4] = { { 200, 0, 0, 255 }, { 0, 150, 0, 255 }, { 0, 0, 100, 255 }, { 0, 90, 0, 255 }, { 40, 0, 0, 255 } };
+	const char* names[5] = { "a.tex", "b.tex", "c.tex", "d.tex", "e.tex" };
+	for(unsigned i=0; i<5; ++i)
 	{
 		auto texture = std::make_unique<Texture2D>();
 		texture->storage(RGBA8, 1, 1, 1);
@@ -155,14 +157,15 @@ TEST_F(MaterialPixelTest, TechniqueTexturesReachEachElementOfASamplerArray)
 		res.add(names[i], std::move(texture));
 	}
 	res.add_file("arrays.glsl",
-		"uniform sampler2D tex[3];\n"
+		"uniform sampler2D tex[3];\nuniform sampler2D shadow_map;\n"
 		"#pragma QOR stage(vertex)\nlayout(location=0) in vec3 vertex;\nvoid main() { gl_Position = vec4(vertex, 1.0); }\n"
 		"#pragma QOR stage(fragment)\nlayout(location=0) out vec4 frag_color;\n"
-		"void main() { vec2 c = vec2(0.5); frag_color = vec4(texture(tex[0], c).r, texture(tex[1], c).g, texture(tex[2], c).b, 1.0); }\n");
+		"void main() { vec2 c = vec2(0.5); frag_color = vec4(texture(tex[0], c).r+texture(shadow_map, c).r, texture(tex[1], c).g, texture(tex[2], c).b, 1.0); }\n");
 	res.add_file("parent.tech", "method \"\" {\n  shader \"arrays.glsl.shader\";\n  texture \"tex\" { texture \"a.tex\"; };\n"
-		"  texture \"tex[1]\" { texture \"b.tex\"; slot \"second\"; };\n  texture \"tex[2]\" { texture \"c.tex\"; };\n};\n");
+		"  texture \"tex[1]\" { texture \"b.tex\"; slot \"second\"; };\n  texture \"tex[2]\" { texture \"c.tex\"; };\n"
+		"  texture \"shadow_map\" { texture \"e.tex\"; };\n};\n");
 	res.add_file("child.tech", "inherit \"parent.tech\" { texture \"second\" \"d.tex\"; };\n");
 
-	EXPECT_EQ((Rgb{ 200, 150, 100 }), draw(res.get<Technique>("parent.tech")));
-	EXPECT_EQ((Rgb{ 200, 90, 100 }), draw(res.get<Technique>("child.tech")));
+	EXPECT_EQ((Rgb{ 240, 150, 100 }), draw(res.get<Technique>("parent.tech")));
+	EXPECT_EQ((Rgb{ 240, 90, 100 }), draw(res.get<Technique>("child.tech")));
 }

@@ -15,7 +15,9 @@
 #include "gl/render/renderer.h"
 #include "gl/resources/resources.h"
 #include "gl/texture_2d.h"
+#include "gl/buffer.h"
 #include "gl/texture_2d_array.h"
+#include "gl/texture_3d.h"
 #include "gl/texture_cube.h"
 #include "graphics/display.h"
 #include "graphics/window.h"
@@ -35,9 +37,14 @@ struct EngineDraw::Private
 	Texture2D colour;
 	Framebuffer target{ COLOR_ATTACHMENT };
 	Sampler sampler;
+	Sampler compare_sampler;
 	Mesh quad{ VERTEX3 };
 	std::vector<std::unique_ptr<Texture>> textures;
 	std::vector<std::pair<std::string, const Texture*>> bound;
+	std::vector<std::pair<std::string, const Texture*>> compared;
+	std::vector<std::pair<std::string, const Texture*>> images;
+	std::vector<std::unique_ptr<Buffer>> buffers;
+	std::vector<std::pair<std::string, const Buffer*>> storage_blocks;
 
 	Private(const Graphics::GLOptions&);
 };
@@ -62,6 +69,9 @@ EngineDraw::Private::Private(const Graphics::GLOptions& options):
 	target.attach(COLOR_ATTACHMENT, colour);
 	sampler.set_filter(NEAREST);
 	sampler.set_wrap(CLAMP_TO_EDGE);
+	compare_sampler.set_filter(NEAREST);
+	compare_sampler.set_wrap(CLAMP_TO_EDGE);
+	compare_sampler.set_compare(LEQUAL);
 	MeshBuilder builder(quad);
 	builder.begin(TRIANGLE_STRIP);
 	builder.vertex(-1.0f, -1.0f, 0.0f);
@@ -118,6 +128,43 @@ void EngineDraw::add_texture_cube(const std::string& name, const unsigned char (
 	priv->textures.push_back(std::move(texture));
 }
 
+void EngineDraw::add_texture_3d(const std::string& name, unsigned w, unsigned h, unsigned d, const unsigned char* texels)
+{
+	auto texture = std::make_unique<Texture3D>();
+	texture->storage(RGBA8, w, h, d, 1);
+	texture->image(0, texels, w*h*d*4);
+	priv->bound.emplace_back(name, texture.get());
+	priv->textures.push_back(std::move(texture));
+}
+
+void EngineDraw::add_depth_texture(const std::string& name, unsigned w, unsigned h, const float* depths)
+{
+	auto texture = std::make_unique<Texture2D>();
+	texture->storage(DEPTH_COMPONENT32F, w, h, 1);
+	texture->image(0, depths, w*h*4);
+	priv->compared.emplace_back(name, texture.get());
+	priv->textures.push_back(std::move(texture));
+}
+
+void EngineDraw::add_image(const std::string& name, PixelFormat format, unsigned w, unsigned h, const void* texels)
+{
+	auto texture = std::make_unique<Texture2D>();
+	texture->storage(format, w, h, 1);
+	// Both formats have four bytes a texel.
+	texture->image(0, texels, w*h*4);
+	priv->images.emplace_back(name, texture.get());
+	priv->textures.push_back(std::move(texture));
+}
+
+void EngineDraw::add_storage_buffer(const std::string& block_name, const std::vector<unsigned char>& bytes)
+{
+	auto buffer = std::make_unique<Buffer>();
+	buffer->storage(bytes.size(), STATIC);
+	buffer->data(bytes.data());
+	priv->storage_blocks.emplace_back(block_name, buffer.get());
+	priv->buffers.push_back(std::move(buffer));
+}
+
 std::string EngineDraw::draw(const std::string& text, bool spirv, const std::function<void(ProgramData&)>& set,
 	std::vector<unsigned char>& pixels)
 {
@@ -151,6 +198,12 @@ std::string EngineDraw::draw(const std::string& text, bool spirv, const std::fun
 		renderer.set_shader_program(program.get(), &data);
 		for(const auto& b: priv->bound)
 			renderer.set_texture(Tag(b.first), b.second, &priv->sampler);
+		for(const auto& b: priv->compared)
+			renderer.set_texture(Tag(b.first), b.second, &priv->compare_sampler);
+		for(const auto& b: priv->images)
+			renderer.set_storage_texture(Tag(b.first), b.second);
+		for(const auto& b: priv->storage_blocks)
+			renderer.set_storage_block(Tag(b.first), b.second);
 		priv->quad.draw(renderer);
 		renderer.end();
 	}

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include "gl/pixel_format.h"
 
 namespace Qor {
 namespace GL {
@@ -45,6 +46,14 @@ public:
 	void add_texture_2d_array(const std::string& name, unsigned width, unsigned height, unsigned layers, const unsigned char* texels);
 	/** A cube of one texel a face, +x, -x, +y, -y, +z, -z. */
 	void add_texture_cube(const std::string& name, const unsigned char (*faces)[4]);
+	void add_texture_3d(const std::string& name, unsigned width, unsigned height, unsigned depth, const unsigned char* texels);
+	/** DEPTH_COMPONENT32F, sampled with the compare function LEQUAL. */
+	void add_depth_texture(const std::string& name, unsigned width, unsigned height, const float* depths);
+	/** An R32F or RGBA8 texture bound as an image, level 0, by its name;
+	texels as for the textures, of the format's size. */
+	void add_image(const std::string& name, Qor::GL::PixelFormat, unsigned width, unsigned height, const void* texels);
+	/** A storage buffer of the bytes, bound by the block's name. */
+	void add_storage_buffer(const std::string& block_name, const std::vector<unsigned char>& bytes);
 
 	/** Builds the module's program (from SPIR-V when asked), sets its values,
 	draws a quad over the target and reads the pixels back, RGBA rows from

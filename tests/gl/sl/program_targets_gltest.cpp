@@ -125,7 +125,9 @@ struct Refusal
 	line of the refusal before. */
 	const char* line;
 	/** The message after the place; %v stands for the target's GLSL version,
-	%n for the GLSL version that brought integers between stages. */
+	%n for the GLSL version that brought integers between stages, %s for the
+	one that brought storage blocks and imageSize, %i images and %u indices
+	of arrays of samplers and blocks known at run time. */
 	const char* message;
 };
 
@@ -829,6 +831,15 @@ std::string get_refusal(const Target& target, const char* name, const std::vecto
 		std::string::size_type version = message.find("%v");
 		if(version!=std::string::npos)
 			message.replace(version, 2, get_glsl_version_text(target));
+		std::string::size_type uniform_index = message.find("%u");
+		if(uniform_index!=std::string::npos)
+			message.replace(uniform_index, 2, (target.api==OPENGL_ES ? "GLSL 3.20" : "GLSL 4.00"));
+		std::string::size_type brought = message.find("%s");
+		if(brought!=std::string::npos)
+			message.replace(brought, 2, (target.api==OPENGL_ES ? "GLSL 3.10" : "GLSL 4.30"));
+		std::string::size_type images = message.find("%i");
+		if(images!=std::string::npos)
+			message.replace(images, 2, (target.api==OPENGL_ES ? "GLSL 3.10" : "GLSL 4.20"));
 		std::string::size_type next = message.find("%n");
 		if(next!=std::string::npos)
 			message.replace(next, 2, (target.api==OPENGL_ES ? "GLSL 3.00" : "GLSL 1.30"));
@@ -1049,6 +1060,48 @@ bool is_gl_below_31(const Target& t)
 	return t.api==OPENGL && t.version<Version(3, 1);
 }
 
+bool gl_without_integer_values(const Target& t)
+{
+	return t.api!=OPENGL_ES && !has_integer_values(t);
+}
+
+bool is_es(const Target& t)
+{
+	return t.api==OPENGL_ES;
+}
+
+/** GLSL 4.30 and GLSL ES 3.10 brought storage blocks, which GL 4.2 has through GL_ARB_shader_storage_buffer_object. */
+bool lacks_storage_blocks(const Target& t)
+{
+	return t.version<(t.api==OPENGL_ES ? Version(3, 1) : Version(4, 2));
+}
+
+/** GLSL 4.20 and GLSL ES 3.10 brought images. */
+bool lacks_images(const Target& t)
+{
+	return t.version<(t.api==OPENGL_ES ? Version(3, 1) : Version(4, 2));
+}
+
+/** GLSL 4.00 and GLSL ES 3.20 index arrays of samplers and of blocks by a
+dynamically uniform value, not only by a constant. */
+bool lacks_uniform_indices(const Target& t)
+{
+	return t.version<(t.api==OPENGL_ES ? Version(3, 2) : Version(4, 0));
+}
+
+/** GLSL 1.10, 1.20 and GLSL ES 1.00 leave such an index to the driver,
+which takes it; later versions refuse it until they have it. */
+bool refuses_uniform_index(const Target& t)
+{
+	return lacks_uniform_indices(t) && !lacks_glsl_130(t);
+}
+
+/** GLSL 4.30 and GLSL ES 3.10 brought imageSize. */
+bool lacks_image_size(const Target& t)
+{
+	return t.version<(t.api==OPENGL_ES ? Version(3, 1) : Version(4, 3));
+}
+
 /** A driver fault, not ours: kept until the driver mends it. */
 const Fault struct_two_stages_spirv = { "Mesa through SPIR-V: a loose struct uniform that two stages read reads zeros in every later stage",
 	false, is_spirv };
@@ -1101,6 +1154,13 @@ const unsigned char layer_texels[32] = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 
 // A face of one texel each, +x, -x, +y, -y, +z, -z.
 const unsigned char cube_texels[6][4] = { { 12, 34, 56, 78 }, { 23, 45, 67, 89 }, { 34, 56, 78, 90 },
 	{ 45, 67, 89, 101 }, { 56, 78, 90, 112 }, { 67, 89, 101, 123 } };
+
+const float depth_texels[4] = { 0.5f, 0.25f, 0.75f, 1.0f };
+// 8x2 images, one texel a pixel of the target: x+8y+0.5, and bytes of x and y.
+const float image_values[16] = { 0.5f, 1.5f, 2.5f, 3.5f, 4.5f, 5.5f, 6.5f, 7.5f, 8.5f, 9.5f, 10.5f, 11.5f, 12.5f, 13.5f, 14.5f, 15.5f };
+const unsigned char image_tints[64] = { 0, 0, 30, 255, 10, 0, 30, 255, 20, 0, 30, 255, 30, 0, 30, 255, 40, 0, 30, 255, 50, 0, 30, 255,
+	60, 0, 30, 255, 70, 0, 30, 255, 0, 100, 30, 255, 10, 100, 30, 255, 20, 100, 30, 255, 30, 100, 30, 255, 40, 100, 30, 255,
+	50, 100, 30, 255, 60, 100, 30, 255, 70, 100, 30, 255 };
 
 const float matrix2[4] = { 1.0f, 2.0f, 0.75f, -0.25f };
 const float matrix3[9] = { 1.0f, 0.0f, 0.5f, 0.0f, 1.5f, 0.0f, -2.0f, 0.25f, 3.0f };
@@ -1420,6 +1480,96 @@ void set_geometry_reads(ProgramData& d)
 	set_unnamed_block(d);
 }
 
+void set_which(ProgramData& d)
+{
+	d.uniform(Tag("which"), 1);
+}
+
+/* Runtime-sized last members of storage blocks, ints and structs, at
+constant indices, in initialisers and folded, and at uniform indices: a
+size the compiler gave them from the indices it saw would make the driver
+refuse the others. */
+const char storage_arrays[] = UNIFORM_STAGES(R"(uniform int which;
+struct Item { vec2 at; int n; };
+layout(std430) buffer Values
+{
+	int count;
+	int ints[];
+} values;
+layout(std430) buffer Items
+{
+	float scale;
+	Item items[];
+};
+)", "",
+	"\tm += miss(float(values.ints[2]), 30.0, 1.0);\n\tm += miss(float(values.ints[which]+values.ints[which+2]), 60.0, 2.0);\n"
+	"\tint fifth = values.ints[4];\n\tm += miss(float(fifth+values.ints[1+4]), 110.0, 4.0);\n"
+	"\tm += miss(items[which].at, vec2(4.0, 5.0), 8.0);\n\tItem last = items[3];\n"
+	"\tm += miss(float(last.n+items[0+2].n)*scale, 10.5, 16.0);\n\tm += miss(float(values.count), 6.0, 32.0);\n");
+
+/** Words as the bytes of a buffer. */
+std::vector<unsigned char> get_bytes(const std::vector<std::uint32_t>& words)
+{
+	std::vector<unsigned char> bytes(words.size()*4);
+	std::memcpy(bytes.data(), words.data(), bytes.size());
+	return bytes;
+}
+
+std::uint32_t float_word(float f)
+{
+	std::uint32_t w;
+	std::memcpy(&w, &f, 4);
+	return w;
+}
+
+/* Each fragment reads its texel of the image, doubles it, reads it back and
+stores the first value again, and loads its texel of an image of bytes,
+which GLSL ES takes only as readonly. */
+const char images[] = UNIFORM_STAGES(R"(layout(r32f) uniform image2D values;
+layout(rgba8) uniform image2D tints;
+)", "",
+	"\tivec2 p = ivec2(gl_FragCoord.xy);\n\tfloat v = imageLoad(values, p).x;\n"
+	"\tm += miss(v, float(p.x+8*p.y)+0.5, 1.0);\n\timageStore(values, p, vec4(v*2.0));\n"
+	"\tm += miss(imageLoad(values, p).x, v*2.0, 2.0);\n\timageStore(values, p, vec4(v));\n"
+	"\tm += miss(vec2(imageSize(values)), vec2(8.0, 2.0), 4.0);\n"
+	"\tm += miss(imageLoad(tints, p), vec4(float(p.x)*10.0, float(p.y)*100.0, 30.0, 255.0)/255.0, 8.0);\n");
+
+const char uniform_index_samplers[] = UNIFORM_STAGES(R"(uniform int which;
+uniform sampler2D patterns[2];
+)", "\tm += miss(texture(patterns[which], vec2(0.25, 0.25)), vec4(15.0, 25.0, 35.0, 45.0)/255.0, 1.0);\n",
+	"\tm += miss(texture(patterns[1-which], vec2(0.75, 0.75)), vec4(130.0, 140.0, 150.0, 160.0)/255.0, 1.0);\n");
+
+void set_which_block_array(ProgramData& d)
+{
+	set_which(d);
+	set_block_array(d);
+}
+
+const char uniform_index_blocks[] = UNIFORM_STAGES(R"(uniform int which;
+layout(std140) uniform Light
+{
+	vec4 colour;
+	float k;
+} lights[2];
+)", "\tm += miss(lights[which].k, 5.0, 1.0);\n",
+	"\tm += miss(lights[which].colour, vec4(-1.0, -2.0, -3.0, -4.0), 1.0);\n\tm += miss(lights[1-which].k, 3.0, 2.0);\n");
+
+// The depth texture's texels are 0.5, 0.25 on the bottom row and 0.75, 1.0 on the top, compared by LEQUAL.
+const char shadow_and_volume[] = UNIFORM_STAGES(R"(uniform sampler2DShadow depths;
+uniform sampler3D volume;
+)", "\tm += miss(texture(depths, vec3(0.25, 0.25, 0.4)), 1.0, 1.0);\n"
+	"\tm += miss(texture(volume, vec3(0.25, 0.75, 0.75)), vec4(209.0, 210.0, 211.0, 212.0)/255.0, 2.0);\n",
+	"\tm += miss(texture(depths, vec3(0.75, 0.25, 0.4)), 0.0, 1.0);\n\tm += miss(texture(depths, vec3(0.25, 0.75, 0.8)), 0.0, 2.0);\n"
+	"\tm += miss(texture(volume, vec3(0.75, 0.25, 0.25)), vec4(5.0, 6.0, 7.0, 8.0)/255.0, 4.0);\n");
+
+// The built-in array is sized by its highest index, a named constant's and one in an initialiser too.
+const char clip_distances[] = UNIFORM_STAGES(R"(const int last = 1+1;
+)", "\tgl_ClipDistance[0] = 1.0;\n\tgl_ClipDistance[last] = 0.75;\n",
+	"\tfloat far = gl_ClipDistance[last];\n\tm += miss(far, 0.75, 1.0);\n");
+
+const char sampler_index_refusal[] = "Indexing an array of samplers with a non-constant expression requires %u";
+const char block_index_refusal[] = "Indexing an array of uniform blocks with a non-constant expression requires %u";
+
 // What every target without named uniform blocks says at the block's brace.
 #define NAMED_BLOCK_REFUSALS \
 	{ is_gl_below_31, "{", "ARB_uniform_buffer_object required for interface block instances" }, \
@@ -1490,7 +1640,30 @@ const UniformCase uniform_cases[] =
 	// GLSL 1.20 and GLSL ES 1.00 have a vertex stage's lookup of a level, not a fragment stage's.
 	{ "TextureLod", texture_lods, false, set_nothing,
 		{ { lacks_glsl_130, "\tm += miss(textureLod(cube", "textureLod requires %n" } } },
-	{ "GeometryStageReads", geometry_reads, true, set_geometry_reads, { } }
+	{ "GeometryStageReads", geometry_reads, true, set_geometry_reads, { } },
+	{ "StorageBlockRuntimeArrays", storage_arrays, false, set_which,
+		{ { lacks_storage_blocks, "{", "Storage block 'Values' requires %s" }, { lacks_storage_blocks, "{", "Storage block 'Items' requires %s" } } },
+	{ "ImagesLoadStoreAndSize", images, false, set_nothing,
+		{ { lacks_images, "layout(r32f) uniform image2D", "image2D requires %i" },
+			{ is_gl_below_31, "", "Layout qualifiers require GLSL 1.40" }, { is_es20, "", "Layout qualifiers require GLSL 3.00" },
+			// The type is refused once.
+			{ is_gl_below_31, "layout(rgba8) uniform image2D", "Layout qualifiers require GLSL 1.40" },
+			{ is_es20, "layout(rgba8) uniform image2D", "Layout qualifiers require GLSL 3.00" },
+			{ lacks_image_size, "\tm += miss(vec2(imageSize", "imageSize requires %s" } } },
+	{ "SamplerArrayAtAUniformIndex", uniform_index_samplers, false, set_which,
+		{ { refuses_uniform_index, "\tm += miss(texture(patterns[which]", sampler_index_refusal },
+			{ refuses_uniform_index, "\tm += miss(texture(patterns[1-which]", sampler_index_refusal } } },
+	{ "BlockArrayAtAUniformIndex", uniform_index_blocks, false, set_which_block_array,
+		{ NAMED_BLOCK_REFUSALS, { refuses_uniform_index, "\tm += miss(lights[which]", block_index_refusal },
+			{ refuses_uniform_index, "\tm += miss(lights[which]", block_index_refusal } } },
+	{ "ClipDistancesAtConstantIndices", clip_distances, false, set_nothing,
+		{ { gl_without_integer_values, "\tgl_ClipDistance[0]", "gl_ClipDistance requires GLSL 1.30" },
+			{ is_es, "\tgl_ClipDistance[0]", "gl_ClipDistance is not supported by GLSL ES" },
+			{ gl_without_integer_values, "\tfloat far", "gl_ClipDistance requires GLSL 1.30" },
+			{ is_es, "\tfloat far", "gl_ClipDistance is not supported by GLSL ES" } } },
+	{ "ShadowAnd3DSamplers", shadow_and_volume, false, set_nothing,
+		{ { is_es20, "uniform sampler2DShadow", "sampler2DShadow requires GLSL 3.00" },
+			{ is_es20, "uniform sampler3D", "sampler3D requires GLSL 3.00" } } }
 };
 
 /** Which stage's bits of the pixel missed what was set. */
@@ -1575,7 +1748,90 @@ struct RandomProgram
 	std::string source;
 	std::vector<RandomUniform> uniforms;
 	bool geometry = false;
+	/** Reads the uniform 'which', an index known at run time. */
+	bool which = false;
 };
+
+std::string bytes_text(const unsigned char* b)
+{
+	return Qor::format("vec4(%d.0, %d.0, %d.0, %d.0)/255.0", int(b[0]), int(b[1]), int(b[2]), int(b[3]));
+}
+
+/** A random read of a texture or of the storage buffer that the test binds
+for every draw, of a form the target has, with what it must give. */
+struct RandomRead
+{
+	std::string declaration;
+	std::string read;
+	std::string expected;
+	bool which = false;
+};
+
+RandomRead random_read(std::mt19937& random, const Target& target, bool fragment, bool& cube, bool& which)
+{
+	bool old_es = is_es20(target);
+	unsigned kinds = (lacks_storage_blocks(target) || !fragment ? 6 : 7);
+	unsigned kind = random()%kinds;
+	// Mesa's llvmpipe crashes on a cube sampler beside an array of samplers read at a run-time index.
+	if(kind==5 && (lacks_uniform_indices(target) || cube))
+		kind = 4;
+	if(kind==1 && which)
+		kind = 0;
+	cube |= (kind==1);
+	which |= (kind==5);
+	if(old_es && (kind==2 || kind==3))
+		kind = 0;
+	unsigned x = random()%2;
+	unsigned y = random()%2;
+	unsigned z = random()%2;
+	std::string at = Qor::format("vec2(%s, %s)", (x ? "0.75" : "0.25"), (y ? "0.75" : "0.25"));
+	unsigned texel = (y*2+x)*4;
+	RandomRead r;
+	switch(kind)
+	{
+	case 0:
+		r = { "uniform sampler2D pattern;\n", "texture(pattern, "+at+")", bytes_text(pattern_texels+texel) };
+		break;
+	case 1:
+		{
+			static const char* const faces[6] = { "vec3(1.0, 0.0, 0.0)", "vec3(-1.0, 0.0, 0.0)", "vec3(0.0, 1.0, 0.0)",
+				"vec3(0.0, -1.0, 0.0)", "vec3(0.0, 0.0, 1.0)", "vec3(0.0, 0.0, -1.0)" };
+			unsigned f = random()%6;
+			r = { "uniform samplerCube cube;\n", std::string("texture(cube, ")+faces[f]+")", bytes_text(cube_texels[f]) };
+		}
+		break;
+	case 2:
+		r = { "uniform sampler3D volume;\n", "texture(volume, vec3("+at+", "+(z ? "0.75" : "0.25")+"))",
+			bytes_text(layer_texels+z*16+texel) };
+		break;
+	case 3:
+		{
+			// A reference below the texel's depth passes LEQUAL, one above fails.
+			bool pass = random()%2;
+			float ref = depth_texels[y*2+x]+(pass ? -0.1f : 0.1f);
+			r = { "uniform sampler2DShadow depths;\n", "texture(depths, vec3("+at+", "+literal('f', ref)+"))", (pass ? "1.0" : "0.0") };
+		}
+		break;
+	case 4:
+	case 5:
+		{
+			unsigned e = random()%2;
+			std::string index = (kind==4 ? std::to_string(e) : e ? "which" : "1-which");
+			r = { "uniform sampler2D patterns[2];\n", "texture(patterns["+index+"], "+at+")",
+				bytes_text((e ? other_texels : pattern_texels)+texel), kind==5 };
+		}
+		break;
+	default:
+		{
+			// The ints are 10, 20 ... 60, at a constant index or at one known at run time.
+			unsigned i = random()%6;
+			std::string index = (random()%2 ? std::to_string(i) : i ? "which+"+std::to_string(i-1) : std::string("which-1"));
+			r = { "layout(std430) buffer Values\n{\n\tint count;\n\tint ints[];\n} values;\n", "float(values.ints["+index+"])",
+				literal('f', 10.0*(i+1)), index[0]=='w' };
+		}
+	}
+	return r;
+}
 
 RandomProgram make_random_program(std::uint32_t seed, const Target& target)
 {
@@ -1627,6 +1883,28 @@ RandomProgram make_random_program(std::uint32_t seed, const Target& target)
 			check = helper+"()";
 		}
 		checks[stage] += "\tm += "+check+";\n";
+	}
+	// Textures and the storage buffer, now and then, read in a random stage.
+	std::vector<std::string> declared;
+	bool cube = false;
+	bool sampler_at_which = false;
+	for(unsigned reads=(random()%2 ? 1+random()%3 : 0); reads>0; --reads)
+	{
+		unsigned stage = random()%(geometry ? 3 : 2);
+		if(bits[stage]==8)
+			continue;
+		RandomRead r = random_read(random, target, stage==1, cube, sampler_at_which);
+		if(std::find(declared.begin(), declared.end(), r.declaration)==declared.end())
+		{
+			declared.push_back(r.declaration);
+			loose += r.declaration;
+		}
+		if(r.which && !program.which)
+		{
+			program.which = true;
+			loose += "uniform int which;\n";
+		}
+		checks[stage] += "\tm += miss("+r.read+", "+r.expected+", "+std::to_string(1U<<bits[stage]++)+".0);\n";
 	}
 	std::string decls = loose;
 	if(!unnamed.empty())
@@ -1698,6 +1976,21 @@ TEST_P(UniformTargetTest, FormsReadWhatTheEngineSetOrAreRefused)
 		engine->add_texture_cube("cube", cube_texels);
 		if(!lacks_glsl_130(target))
 			engine->add_texture_2d_array("layers", 2, 2, 2, layer_texels);
+		engine->add_texture_3d("volume", 2, 2, 2, layer_texels);
+		engine->add_depth_texture("depths", 2, 2, depth_texels);
+		if(!lacks_images(target))
+		{
+			engine->add_image("values", R32F, 8, 2, image_values);
+			engine->add_image("tints", RGBA8, 8, 2, image_tints);
+		}
+		if(!lacks_storage_blocks(target))
+		{
+			// std430: an int and six; a float, then four items of 16 bytes from offset 8.
+			engine->add_storage_buffer("Values", get_bytes({ 6, 10, 20, 30, 40, 50, 60 }));
+			engine->add_storage_buffer("Items", get_bytes({ float_word(0.5f), 0, float_word(1.0f), float_word(2.0f), 3, 0,
+				float_word(4.0f), float_word(5.0f), 6, 0, float_word(7.0f), float_word(8.0f), 9, 0,
+				float_word(10.0f), float_word(11.0f), 12, 0 }));
+		}
 	}
 
 	auto check = [&](const std::string& name, const std::string& source, const std::vector<Refusal>& refusals,
@@ -1765,7 +2058,7 @@ TEST_P(UniformTargetTest, FormsReadWhatTheEngineSetOrAreRefused)
 	{
 		RandomProgram random = make_random_program(seed, target);
 		check("random program seed "+std::to_string(seed), random.source, { }, { },
-			[&random](ProgramData& d){ set_random(random.uniforms, d); });
+			[&random](ProgramData& d){ set_random(random.uniforms, d); if(random.which) set_which(d); });
 	}
 }
 
