@@ -132,7 +132,13 @@ void Compiler::compile(Mode mode)
 	}
 
 	if(run_optimizer)
+	{
 		optimize_stages(settled);
+		// Inlined arguments may have made an index constant past its array's end.
+		for(Stage& stage: module->stages)
+			ArraySizer().check_indices(stage);
+		check_all_errors();
+	}
 
 	remove_empty_stages();
 

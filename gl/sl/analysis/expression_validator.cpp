@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <string>
 #include "core/format.h"
 #include "gl/sl/analysis/detail/basic_type.h"
 #include "gl/sl/analysis/detail/scoped_value.h"
@@ -279,7 +280,43 @@ void ExpressionValidator::visit(BinaryExpression& binary)
 		else
 			error(binary, format("No matching operator '%s' found for '%s' and '%s'", token, left, right));
 	}
+	else if(binary.type && binary.left && binary.right && binary.left->type && get_token(binary)=="[")
+		check_constant_index(binary);
 	TraversingVisitor::visit(binary);
+}
+
+void ExpressionValidator::check_constant_index(BinaryExpression& binary)
+{
+	BasicTypeDeclaration* basic = Detail::basic(binary.left->type);
+	if(!basic || !binary.right->type)
+		return;
+	long count = -1;
+	if(basic->kind==BasicTypeDeclaration::VECTOR)
+		count = basic->size;
+	else if(basic->kind==BasicTypeDeclaration::MATRIX)
+		count = basic->size&0xFFFF;
+	else if(basic->kind==BasicTypeDeclaration::ARRAY)
+	{
+		// A storage block's runtime-sized member has only a lower bound.
+		Expression* size = get_array_size(*binary.left);
+		count = (size ? fixed_size_value(*size) : 0);
+	}
+	else
+		return;
+
+	SpirVConstantEvaluator::Value value;
+	if(!SpirVConstantEvaluator::evaluate(*binary.right, value) || value.components.size()!=1)
+		return;
+	const Variant& v = value.components.front();
+	long index = 0;
+	if(v.check_type<int>())
+		index = v.value<int>();
+	else if(v.check_type<unsigned>())
+		index = v.value<unsigned>();
+	else
+		return;
+	if(index<0 || (count>0 && index>=count))
+		error(binary, format("Constant index %s is out of range for '%s'", std::to_string(index), describe_type(*binary.left)));
 }
 
 void ExpressionValidator::visit(Assignment& assign)

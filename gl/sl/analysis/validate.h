@@ -226,6 +226,8 @@ private:
 
 	void visit_constant(NodePtr<Expression>&, ConstantKind);
 	void check_array_size(VariableDeclaration&);
+	/** A constant index past the end of an array, vector or matrix of known size, or below 0. */
+	void check_constant_index(BinaryExpression&);
 	/** An array that specialisation may size otherwise than the member it
 	constructs. */
 	void check_member_sizes(FunctionCall&, StructDeclaration&);

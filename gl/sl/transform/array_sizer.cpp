@@ -2,8 +2,10 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include "core/format.h"
 #include "core/lexical_cast.h"
 #include "gl/sl/operator.h"
+#include "gl/sl/spirv/spirv_constant_evaluator.h"
 #include "gl/sl/stage.h"
 
 namespace Qor {
@@ -32,23 +34,34 @@ and refuses any other size.  32 is the least a driver may offer, and what
 the drivers offer. */
 const int max_patch_vertices = 32;
 
-/** The index of a constant subscript; -1 when it is no integer literal or
-too large to size an array. */
-int get_constant_index(const Expression& expr)
+/** Marks a storage block's last member, which no index sizes. */
+const int runtime_sized = INT_MIN;
+
+int get_index(const Variant& value)
 {
-	auto* literal = leaf_cast<Literal>(&expr);
-	if(!literal)
-		return -1;
-	if(literal->value.check_type<int>())
+	if(value.check_type<int>())
 	{
-		int index = literal->value.value<int>();
+		int index = value.value<int>();
 		return (index<INT_MAX ? index : -1);
 	}
-	if(literal->value.check_type<unsigned>())
+	if(value.check_type<unsigned>())
 	{
-		unsigned index = literal->value.value<unsigned>();
+		unsigned index = value.value<unsigned>();
 		return (index<INT_MAX ? static_cast<int>(index) : -1);
 	}
+	return -1;
+}
+
+/** The index of a constant subscript; -1 when it is no constant integer or
+too large to size an array.  A literal needs no evaluator; a named constant
+or an expression of constants counts as the value the optimiser folds it to. */
+int get_constant_index(Expression& expr)
+{
+	if(auto* literal = leaf_cast<Literal>(&expr))
+		return get_index(literal->value);
+	SpirVConstantEvaluator::Value value;
+	if(SpirVConstantEvaluator::evaluate(expr, value) && value.components.size()==1)
+		return get_index(value.components.front());
 	return -1;
 }
 
@@ -70,7 +83,7 @@ void ArraySizer::apply(Stage& stage)
 	for(const auto& kv: max_index)
 	{
 		VariableDeclaration& var = *kv.first;
-		if(!var.array || var.array_size)
+		if(!var.array || var.array_size || kv.second==runtime_sized)
 			continue;
 		int size = get_size(stage, var, kv.second);
 		if(!size)
@@ -145,11 +158,43 @@ void ArraySizer::visit(BinaryExpression& binary)
 
 	last_reference = nullptr;
 	visit(binary.left);
-	if(last_reference)
+	if(checked_stage)
+		check_index(binary, index);
+	else if(last_reference)
 	{
 		auto i = max_index.emplace(last_reference, -1).first;
-		i->second = std::max(i->second, index);
+		if(i->second!=runtime_sized)
+			i->second = std::max(i->second, index);
 	}
+}
+
+void ArraySizer::check_indices(Stage& stage)
+{
+	checked_stage = &stage;
+	stage.content.visit(*this);
+	checked_stage = nullptr;
+}
+
+void ArraySizer::check_index(BinaryExpression& binary, int index)
+{
+	BasicTypeDeclaration* basic = (binary.left ? as_basic_type(binary.left->type) : nullptr);
+	if(!basic)
+		return;
+	int count = 0;
+	std::string type = basic->name;
+	if(basic->kind==BasicTypeDeclaration::VECTOR)
+		count = basic->size;
+	else if(basic->kind==BasicTypeDeclaration::MATRIX)
+		count = basic->size&0xFFFF;
+	else if(basic->kind==BasicTypeDeclaration::ARRAY && last_reference && last_reference->array_size)
+	{
+		count = get_constant_index(*last_reference->array_size);
+		if(basic->base_type)
+			type = basic->base_type->name+"["+lexical_cast<std::string>(count)+"]";
+	}
+	if(count>0 && index>=count)
+		checked_stage->diagnostics.push_back(Diagnostic(Diagnostic::ERR, binary.source, binary.line,
+			format("Constant index %d is out of range for '%s'", index, type)));
 }
 
 void ArraySizer::visit(InterfaceLayout& iface)
@@ -166,10 +211,22 @@ void ArraySizer::visit(InterfaceLayout& iface)
 	}
 }
 
+void ArraySizer::visit(StructDeclaration& strct)
+{
+	TraversingVisitor::visit(strct);
+	// The buffer bound at run time sizes a storage block's last member.
+	VariableDeclaration* block = strct.block_declaration;
+	if(block && block->interface=="buffer" && !strct.members.body.empty())
+		if(auto* last = leaf_cast<VariableDeclaration>(strct.members.body.back().get()))
+			max_index[last] = runtime_sized;
+}
+
 void ArraySizer::visit(VariableDeclaration& var)
 {
-	if(var.array && !var.array_size)
-		max_index[&var] = -1;
+	if(var.array && !var.array_size && !checked_stage)
+		max_index.emplace(&var, -1);
+	TraversingVisitor::visit(var);
+	last_reference = nullptr;
 }
 
 } // namespace SL

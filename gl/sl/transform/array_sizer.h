@@ -11,7 +11,8 @@ namespace SL {
 /** Sizes arrays declared without a size: geometry inputs by the input
 primitive, tessellation inputs by the patch vertices a driver takes at
 most, tessellation control outputs by the patch's vertices, others by the
-largest constant index used plus one, unindexed built-in arrays 1. */
+largest constant index used plus one, unindexed built-in arrays 1.  A
+storage block's last member keeps the buffer's size. */
 class ArraySizer: private TraversingVisitor
 {
 private:
@@ -22,9 +23,15 @@ private:
 	int output_vertices = 0;
 	/** What the last visited reference or member access denotes. */
 	VariableDeclaration* last_reference = nullptr;
+	/** Set for the check after the optimiser, which sizes nothing. */
+	Stage* checked_stage = nullptr;
 
 public:
 	void apply(Stage&);
+	/** Refuses, at its line, a constant index the optimiser made that lies
+	past the end of its array, vector or matrix; the user's own are refused
+	by validation. */
+	void check_indices(Stage&);
 
 private:
 	using TraversingVisitor::visit;
@@ -36,7 +43,10 @@ private:
 	void visit(TernaryExpression&) override;
 	void visit(FunctionCall&) override;
 	void visit(InterfaceLayout&) override;
+	void visit(StructDeclaration&) override;
 	void visit(VariableDeclaration&) override;
+
+	void check_index(BinaryExpression&, int index);
 
 	/** The size for an unsized array, 0 to leave it unsized. */
 	int get_size(const Stage&, const VariableDeclaration&, int index) const;

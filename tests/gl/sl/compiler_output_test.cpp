@@ -1058,3 +1058,63 @@ TEST(CompilerOutput, UniformBlockExtensionOnlyWithLayoutSyntax)
 	glsl = std::regex_replace(glsl, std::regex("\n\n+"), "\n");
 	EXPECT_EQ(0U, glsl.find("#version 110\nuniform float k;\nvoid main()")) << glsl;
 }
+
+/* A storage block's last member unsized keeps the buffer's size, whatever
+constants index it; any other array declared without a size takes the
+largest constant index of the text plus one, an initialiser's and a named
+constant's too, and the index masked with a constant that the optimiser
+folds. */
+TEST(CompilerOutput, ArraysSizedByEveryConstantIndex)
+{
+	const char source[] =
+		"#pragma QOR stage(compute)\n"
+		"layout(local_size_x=1) in;\n"
+		"struct S { int a; int b; };\n"
+		"layout(std430, binding=0) buffer SB { int n; int t[]; };\n"
+		"layout(std430, binding=1) buffer SC { int m; S tail[]; } sc;\n"
+		"const int K = 27;\n"
+		"int g[];\n"
+		"void main()\n"
+		"{\n"
+		"\tg[1] = t[1];\n"
+		"\tint x = g[2] & 0;\n"
+		"\tg[K & 11] = n;\n"
+		"\tint s = x;\n"
+		"\tfor(int i=0; i<12; ++i)\n"
+		"\t\ts += t[i]+sc.tail[i].b;\n"
+		"\tn = s+g[1]+g[11]+sc.tail[1].a;\n"
+		"}\n";
+	Features features = Features::from_api_version(OPENGL, Version(4, 5));
+	for(bool optimise: { false, true })
+	{
+		SCOPED_TRACE(optimise ? "optimised" : "not optimised");
+		Compiler module(features);
+		CompilerTestPeer::set_run_optimizer(module, optimise);
+		module.set_source(source, "<string>");
+		module.compile(Compiler::MODULE);
+		std::string text = module.get_combined_glsl();
+		Compiler stored(features);
+		ASSERT_NO_THROW({ stored.set_source(text, "<string>"); stored.compile(Compiler::PROGRAM); }) << text;
+		Compiler program(features);
+		CompilerTestPeer::set_run_optimizer(program, optimise);
+		program.set_source(source, "<string>");
+		program.compile(Compiler::PROGRAM);
+		for(const std::string& glsl: { text, stored.get_stage_glsl(Stage::COMPUTE), program.get_stage_glsl(Stage::COMPUTE) })
+		{
+			EXPECT_NE(std::string::npos, glsl.find("int t[];")) << glsl;
+			EXPECT_NE(std::string::npos, glsl.find("S tail[];")) << glsl;
+		}
+		// The optimiser makes elements of g variables of their own.
+		if(!optimise)
+		{
+			for(const std::string& glsl: { text, program.get_stage_glsl(Stage::COMPUTE) })
+				EXPECT_NE(std::string::npos, glsl.find("int g[12];")) << glsl;
+		}
+		for(const Compiler* compiler: { &stored, &program })
+		{
+			std::string glsl = compiler->get_stage_glsl(Stage::COMPUTE);
+			GlslangResult result = run_glslang({ { ".comp", glsl } });
+			EXPECT_EQ(0, result.status) << result.log << glsl;
+		}
+	}
+}

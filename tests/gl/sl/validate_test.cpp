@@ -1146,3 +1146,42 @@ TEST(ExpressionValidator, SwizzleOfAMatrix)
 	ASSERT_EQ(1U, stage.diagnostics.size());
 	EXPECT_EQ("Swizzle applied to 'mat4' which is neither a scalar nor a vector", stage.diagnostics[0].message);
 }
+
+// A constant index past the end of what it indexes, or below 0, is refused at
+// the user's line, written as a literal, a named constant or an expression of
+// constants, or made constant by the optimiser out of an argument.
+TEST(ExpressionValidator, ConstantIndicesOutOfRange)
+{
+	check_rows({
+		{ FS "uniform sampler2D extra[2];\nout vec4 c;\nvoid main()\n{\n\tc = texture(extra[1], vec2(0.5))+texture(extra[2], vec2(0.5));\n}\n",
+			"main.glsl:6: Constant index 2 is out of range for 'sampler2D[2]'" },
+		{ VS "const int N = 3;\nint a[N];\nvoid main()\n{\n\tconst int k = 1;\n\ta[k+N] = 1;\n\ta[-1] = 2;\n\ta[N-1] = 3;\n}\n",
+			"main.glsl:7: Constant index 4 is out of range for 'int[N]'\n"
+			"main.glsl:8: Constant index -1 is out of range for 'int[N]'" },
+		{ VS "void main()\n{\n\tvec4 v = vec4(1.0);\n\tfloat f = v[3]+v[4];\n}\n",
+			"main.glsl:5: Constant index 4 is out of range for 'vec4'" },
+		{ VS "void main()\n{\n\tmat3 m = mat3(1.0);\n\tvec3 c = m[3];\n\tfloat e = m[1][3];\n\tfloat d = m[2][2];\n}\n",
+			"main.glsl:5: Constant index 3 is out of range for 'mat3'\n"
+			"main.glsl:6: Constant index 3 is out of range for 'vec3'" },
+		{ VS "uniform U { float w[4]; } u;\nvoid main()\n{\n\tgl_Position = vec4(u.w[4]);\n}\n",
+			"main.glsl:5: Constant index 4 is out of range for 'float[4]'" },
+		// The index a call's argument makes constant: the driver would meet a[11].
+		{ VS "uniform U { int a[8]; };\nint f(int k)\n{\n\treturn a[k & 11];\n}\nvoid main()\n{\n\tgl_Position = vec4(float(f(15)));\n}\n",
+			"main.glsl:5: Constant index 11 is out of range for 'int[8]'" },
+		// A storage block's last member is as long as its buffer; one sized by its indices takes them all.
+		{ VS "buffer B { int n; int t[]; };\nint g[];\nvoid main()\n{\n\tn = t[20]+g[1];\n\tint x = g[5];\n\tg[27 & 11] = x;\n}\n", "" },
+	});
+}
+
+TEST(Validators, AgreeWithGlslangOnConstantIndices)
+{
+	check_twins({
+		{ "uniform sampler2D extra[2];\nvoid main()\n{\n\tgl_Position = texture(extra[2], vec2(0.5));\n}\n", nullptr, true },
+		{ "const int N = 3;\nint a[N];\nvoid main()\n{\n\ta[N+1] = 1;\n}\n", nullptr, true },
+		{ "int a[3];\nvoid main()\n{\n\ta[-1] = 1;\n}\n", nullptr, true },
+		{ "void main()\n{\n\tvec4 v = vec4(1.0);\n\tgl_Position = vec4(v[4]);\n}\n", nullptr, true },
+		{ "void main()\n{\n\tmat3 m = mat3(1.0);\n\tgl_Position = vec4(m[3], 1.0);\n}\n", nullptr, true },
+		{ "layout(std430, binding=0) buffer B { int n; int t[]; };\nint g[];\n"
+			"void main()\n{\n\tn = t[20]+g[1];\n\tint x = g[5];\n\tg[27 & 11] = x;\n}\n", nullptr, false },
+	});
+}

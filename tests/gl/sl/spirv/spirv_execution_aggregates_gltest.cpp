@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "gl/extensions/arb_program_interface_query.h"
 #include "gl/sl/compiler.h"
 #include "tests/gl/sl/compute_runner.h"
 #include "tests/gl/sl/spirv/spirv_tools.h"
@@ -153,6 +154,58 @@ void main()
 }
 )";
 		expect_roads_agree(source.c_str(), 96);
+	}
+}
+
+
+// A storage block's last member declared without a size reaches as far as
+// the buffer, however constants index it: twelve elements 1 to 12 sum to 78
+// on both roads, of ints and of structs, and the driver takes the block's
+// least size as less than the six elements that t[5] would give a sized one.
+TEST(SpirVExecutionLayoutTest, RuntimeSizedMembersReachTheWholeBuffer)
+{
+	if(!ComputeRunner::available())
+		GTEST_SKIP() << ComputeRunner::get_error();
+	if(!GL_ARB_program_interface_query)
+		GTEST_SKIP() << "no GL_ARB_program_interface_query";
+	const char* const members[] = { "int t[];", "S t[];" };
+	const char* const elements[] = { "t[i]", "t[i].b" };
+	const GLint sized[] = { 8+6*4, 8+6*8 };
+	for(unsigned k=0; k<2; ++k)
+	{
+		SCOPED_TRACE(members[k]);
+		std::string source = std::string("#pragma QOR stage(compute)\nlayout(local_size_x=1) in;\nstruct S { int a; int b; };\n"
+			"layout(std430, binding=0) buffer Data { int sum; int second; ")+members[k]+" };\n"
+			"void main()\n{\n  int s = 0;\n  for(int i=0; i<12; ++i)\n    s += "+elements[k]+";\n"
+			"  sum = s;\n  second = "+elements[k]+";\n}\n";
+		std::string::size_type i = source.rfind("t[i]");
+		source.replace(i, 4, "t[5]");
+		ComputeRunner::Setup least_size = [&](GLuint program) {
+			const GLenum prop = GL_BUFFER_DATA_SIZE;
+			GLint size = 0;
+			glGetProgramResourceiv(program, GL_SHADER_STORAGE_BLOCK, 0, 1, &prop, 1, nullptr, &size);
+			return (size<sized[k] ? std::string() : "the block's least size is "+std::to_string(size));
+		};
+
+		std::vector<std::uint32_t> initial(2+24, 0);
+		for(unsigned j=0; j<12; ++j)
+			initial[2+(k ? 2*j+1 : j)] = j+1;
+		std::vector<std::uint32_t> words;
+		std::string glsl;
+		compile_both(source, words, glsl);
+		ToolResult val = run_spirv_val(words, "spv1.5");
+		EXPECT_EQ(0, val.status) << val.output;
+		for(bool spirv: { true, false })
+		{
+			SCOPED_TRACE(spirv ? "SPIR-V" : "GLSL");
+			std::string error;
+			std::vector<std::uint32_t> result = (spirv ?
+				ComputeRunner::run({ { GL_COMPUTE_SHADER, std::string(), words } }, initial, error, QorTest::Draw(), least_size) :
+				ComputeRunner::run({ { GL_COMPUTE_SHADER, glsl, { } } }, initial, error, QorTest::Draw(), least_size));
+			ASSERT_EQ("", error) << glsl;
+			EXPECT_EQ(78U, result[0]) << glsl;
+			EXPECT_EQ(6U, result[1]) << glsl;
+		}
 	}
 }
 

@@ -804,6 +804,31 @@ TEST(SpirVGeneratorTest, NeedsACompile)
 }
 
 // An array of samplers has no memory layout; Mesa crashes on a stride given to one.
+// A storage block's last member declared without a size is a runtime array
+// however constants index it, of ints or of structs, optimised or not.
+TEST(SpirVGeneratorTest, RuntimeSizedMembersStayRuntimeArrays)
+{
+	const char source[] = "#pragma QOR stage(compute)\nlayout(local_size_x=1) in;\nstruct S { int a; int b; };\n"
+		"layout(std430, binding=0) buffer SB { int n; int t[]; };\n"
+		"layout(std430, binding=1) buffer SC { int m; S tail[]; } sc;\n"
+		"void main()\n{\n\tint s = 0;\n\tfor(int i=0; i<12; ++i)\n\t\ts += t[i]+sc.tail[i].b;\n"
+		"\tn = s+t[1]+sc.tail[1].a;\n}\n";
+	for(bool optimise: { false, true })
+	{
+		SCOPED_TRACE(optimise ? "optimised" : "not optimised");
+		Compiler compiler(Features::latest(OPENGL));
+		compiler.set_source(source, "test.glsl");
+		CompilerTestPeer::set_run_optimizer(compiler, optimise);
+		compiler.compile(Compiler::SPIRV);
+		const Words code = compiler.get_combined_spirv();
+		ToolResult val = run_spirv_val(code, "spv1.5");
+		EXPECT_EQ(0, val.status) << val.output;
+		const std::string dis = run_spirv_dis(code);
+		EXPECT_LE(2U, count_lines(dis, "%\\w+ = OpTypeRuntimeArray %\\w+")) << dis;
+		EXPECT_EQ(0U, count_lines(dis, "%\\w+ = OpTypeArray .*")) << dis;
+	}
+}
+
 TEST(SpirVGeneratorTest, ArraysOfSamplersHaveNoStride)
 {
 	// The layer's coordinates are built in main from a constant vector.
