@@ -224,6 +224,10 @@ struct BinaryExpression: Expression
 {
 	NodePtr<Expression> left;
 	NodePtr<Expression> right;
+	/** A subscript of an array of opaque values or of blocks whose index
+	the source gives as no constant expression; kept once the optimiser folds
+	the index, as the version the stage needs is the source's. */
+	bool variable_index = false;
 
 	BinaryExpression() = default;
 	BinaryExpression(const BinaryExpression&) = default;

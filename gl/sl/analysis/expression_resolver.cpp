@@ -5,6 +5,7 @@
 #include "gl/sl/analysis/reflect.h"
 #include "gl/sl/analysis/resolve.h"
 #include "gl/sl/operator.h"
+#include "gl/sl/syntax_utils.h"
 
 namespace Qor {
 namespace GL {
@@ -37,6 +38,55 @@ unsigned columns(const BasicTypeDeclaration& type)
 unsigned rows(const BasicTypeDeclaration& type)
 {
 	return (type.kind==BasicTypeDeclaration::VECTOR ? type.size : type.size>>16);
+}
+
+/** Whether the subscript indexes an array of samplers, images or blocks,
+which older versions index by constant expressions alone. */
+bool indexes_opaque_array(const BasicTypeDeclaration& array)
+{
+	TypeDeclaration* element = get_ultimate_base_type(array.base_type);
+	if(as_image_type(element))
+		return true;
+	const StructDeclaration* strct = as_struct_type(element);
+	return strct && strct->block_declaration &&
+		(strct->block_declaration->interface=="uniform" || strct->block_declaration->interface=="buffer");
+}
+
+/** GLSL's constant expressions: literals, constants with an initialiser (a
+const parameter has none) and what operators, constructors and built-in
+functions make of them. */
+bool is_constant_expression(const Expression& expr)
+{
+	if(dynamic_cast<const Literal*>(&expr))
+		return true;
+	if(const auto* ref = dynamic_cast<const VariableReference*>(&expr))
+		return ref->declaration && ref->declaration->constant && ref->declaration->init_expression;
+	if(const auto* access = dynamic_cast<const MemberAccess*>(&expr))
+		return is_constant_expression(*access->left);
+	if(const auto* swizzle = dynamic_cast<const Swizzle*>(&expr))
+		return is_constant_expression(*swizzle->left);
+	if(dynamic_cast<const Assignment*>(&expr))
+		return false;
+	if(const auto* unary = dynamic_cast<const UnaryExpression*>(&expr))
+	{
+		const char* token = (unary->oper ? unary->oper->token : "");
+		return token[0] && token[1]!='+' && token[1]!='-' && is_constant_expression(*unary->expression);
+	}
+	if(const auto* binary = dynamic_cast<const BinaryExpression*>(&expr))
+		return is_constant_expression(*binary->left) && is_constant_expression(*binary->right);
+	if(const auto* ternary = dynamic_cast<const TernaryExpression*>(&expr))
+		return is_constant_expression(*ternary->condition) && is_constant_expression(*ternary->true_expr) &&
+			is_constant_expression(*ternary->false_expr);
+	if(const auto* call = dynamic_cast<const FunctionCall*>(&expr))
+	{
+		if(!call->constructor && (!call->declaration || call->declaration->source!=-1))
+			return false;
+		for(const NodePtr<Expression>& a: call->arguments)
+			if(!is_constant_expression(*a))
+				return false;
+		return true;
+	}
+	return false;
 }
 
 }
@@ -267,6 +317,13 @@ void ExpressionResolver::visit(BinaryExpression& binary)
 {
 	TraversingVisitor::visit(binary);
 	resolve_binary(binary, false);
+	// Set on the source's tree, before the optimiser folds an index.
+	if(!binary.variable_index && binary.type && binary.oper && binary.oper->token[0]=='[')
+	{
+		BasicTypeDeclaration* array = basic(binary.left->type);
+		if(array && array->kind==BasicTypeDeclaration::ARRAY && indexes_opaque_array(*array))
+			binary.variable_index = !is_constant_expression(*binary.right);
+	}
 }
 
 void ExpressionResolver::visit(Assignment& assign)

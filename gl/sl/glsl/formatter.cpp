@@ -422,7 +422,8 @@ std::string Formatter::get_type_name(const VariableDeclaration& var)
 	if(const TypeDeclaration* type = var.type_declaration)
 	{
 		name = type->name;
-		const ImageTypeDeclaration* image = as_image_type(type);
+		// An image of a format, alone or in an array, is written as the image type it qualifies.
+		const ImageTypeDeclaration* image = as_image_type(var.array ? get_ultimate_base_type(var.type_declaration) : type);
 		if(image && image->base_image)
 			name = image->base_image->name;
 	}

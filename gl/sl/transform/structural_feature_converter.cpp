@@ -44,6 +44,8 @@ struct FunctionVersion
 const FunctionVersion function_versions[] =
 {
 	{ "textureSize", false, Version(3, 0), Version(1, 30), ANY_ARGUMENTS },
+	// Image types came with GLSL 4.20, their size a version later.
+	{ "imageSize", false, Version(3, 10), Version(4, 30), ANY_ARGUMENTS },
 	{ "textureQueryLevels", false, NEVER, Version(4, 30), ANY_ARGUMENTS },
 	{ "textureQueryLod", false, NEVER, Version(4, 0), ANY_ARGUMENTS },
 	{ "textureSamples", false, NEVER, Version(4, 50), ANY_ARGUMENTS },
@@ -519,6 +521,8 @@ void StructuralFeatureConverter::visit(UnaryExpression& unary)
 void StructuralFeatureConverter::visit(BinaryExpression& binary)
 {
 	check_operator(binary);
+	if(binary.variable_index && !in_builtin)
+		check_variable_index(binary);
 	TraversingVisitor::visit(binary);
 }
 
@@ -669,6 +673,27 @@ void StructuralFeatureConverter::check_operator(const Expression& expr)
 	for(const char* token: integer_operators)
 		if(Detail::is_token(expr.oper, token))
 			require(format("Operator '%s'", token), Version(3, 0), Version(1, 30), nullptr, (expr.source>0 ? &expr : nullptr));
+}
+
+void StructuralFeatureConverter::check_variable_index(const BinaryExpression& binary)
+{
+	TypeDeclaration* element = get_ultimate_base_type(binary.left->type);
+	const Node* where = (binary.source>0 ? &binary : nullptr);
+	if(const ImageTypeDeclaration* image = as_image_type(element))
+	{
+		require(format("Indexing an array of %s with a non-constant expression", (image->sampled ? "samplers" : "images")),
+			Version(3, 20), Version(4, 0), &Features::arb_gpu_shader5, where);
+		return;
+	}
+	const StructDeclaration* block = as_struct_type(element);
+	if(!block || !block->block_declaration)
+		return;
+	// GLSL ES indexes arrays of storage blocks by constant expressions alone, even at 3.20.
+	if(block->block_declaration->interface=="buffer")
+		require("Indexing an array of storage blocks with a non-constant expression", NEVER, Version(4, 0), nullptr, where);
+	else
+		require("Indexing an array of uniform blocks with a non-constant expression", Version(3, 20), Version(4, 0),
+			&Features::arb_gpu_shader5, where);
 }
 
 void StructuralFeatureConverter::check_type(TypeDeclaration* type)

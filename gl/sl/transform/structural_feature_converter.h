@@ -72,6 +72,9 @@ private:
 	void check_builtin_variable(const std::string& name, const Node&);
 	/** An operator of integers alone, which older versions lack. */
 	void check_operator(const Expression&);
+	/** A subscript of an array of samplers, images or blocks whose index
+	is not a constant expression. */
+	void check_variable_index(const BinaryExpression&);
 	void check_builtin_call(FunctionCall&);
 	bool check_function_version(const FunctionCall&);
 	void rename_texture_function(FunctionCall&, const ImageTypeDeclaration&);

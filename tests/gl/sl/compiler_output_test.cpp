@@ -128,7 +128,9 @@ void check_versions_with_glslang(Stage::Type stage, const std::string& module_he
 				if(report!="(no exception)")
 					continue;
 				std::string glsl = compiler.get_stage_glsl(stage);
-				GlslangResult result = run_glslang({ { suffix, glsl } });
+				// The output's texture units reach the 96 of the later targets.
+				static const ShaderFile limits = get_glslang_limits();
+				GlslangResult result = run_glslang({ { suffix, glsl }, limits });
 				EXPECT_EQ(0, result.status) << result.log << glsl;
 			}
 			else
@@ -398,6 +400,16 @@ TEST(CompilerOutput, ConverterErrorsFailTheCompile)
 			"gl_TessLevelInner[0] = 1.0; }\n#pragma QOR stage(tess_eval)\nlayout(triangles) in;\nin S s[];\n"
 			"void main() { gl_Position = vec4(s[0].t.a, s[1].b, 0.0, 1.0); }\n",
 			"<string>:11: input s of type S[] holding a struct is not supported by GLSL ES" },
+		// An index that is no constant expression in the source, though the optimiser makes one of it.
+		{ OPENGL, Version(3, 3), "layout(std140) uniform U { vec4 v; } us[2];\n#pragma QOR stage(vertex)\nuniform int i;\n"
+			"void main() { gl_Position = us[i].v; }\n",
+			"<string>:4: Indexing an array of uniform blocks with a non-constant expression requires GLSL 4.00" },
+		{ OPENGL, Version(3, 3), "#pragma QOR stage(fragment)\nuniform sampler2D ts[2];\nout vec4 c;\nvec4 f(int n)\n{\n"
+			"\treturn texture(ts[n], vec2(0.5));\n}\nvoid main() { c = f(1); }\n",
+			"<string>:6: Indexing an array of samplers with a non-constant expression requires GLSL 4.00" },
+		// The size of an image came a version after the image.
+		{ OPENGL, Version(4, 2), "#pragma QOR stage(fragment)\nlayout(rgba32f) uniform image2D im;\nout vec4 c;\n"
+			"void main() { c = vec4(imageSize(im), 0.0, 1.0); }\n", "<string>:4: imageSize requires GLSL 4.30" },
 		// Nor storage blocks: their members are no loose variables, as a uniform block's are.
 		{ OPENGL, Version(3, 3), storage_block_text, "<string>:2: Storage block 'Data' requires GLSL 4.30" },
 		{ OPENGL, Version(2, 1), storage_block_text, "<string>:2: Storage block 'Data' requires GLSL 4.30" },
@@ -563,6 +575,109 @@ TEST(CompilerOutput, GeometryVariablesAgreeWithGlslang)
 	};
 	check_versions_with_glslang(Stage::GEOMETRY, layouts, "void main()\n{\n\tfloat x = 0.5;\n\t%s\n\tgl_Position = vec4(x);\n%s}\n",
 		"\tEmitVertex();\n", rows, targets);
+}
+
+// The queries of textures and images came with later versions than the types they read.
+TEST(CompilerOutput, TextureAndImageQueriesAgreeWithGlslang)
+{
+	const VersionRow texture_rows[] =
+	{
+		{ "x = float(textureQueryLevels(t));", "textureQueryLevels", nullptr, "4.30" },
+		{ "x = float(textureSamples(ms));", "textureSamples", nullptr, "4.50" }
+	};
+	const TargetHeader texture_targets[] =
+	{
+		{ OPENGL, Version(3, 3), "#version 330\n" },
+		{ OPENGL, Version(4, 0), "#version 400\n" },
+		{ OPENGL, Version(4, 3), "#version 430\n" },
+		{ OPENGL, Version(4, 5), "#version 450\n" },
+		{ OPENGL_ES, Version(3, 1), "#version 310 es\nprecision mediump float;\n" },
+		{ OPENGL_ES, Version(3, 2), "#version 320 es\nprecision mediump float;\n" }
+	};
+	check_versions_with_glslang(Stage::FRAGMENT, "", "uniform sampler2D t;\nuniform highp sampler2DMS ms;\nout vec4 c;\n"
+		"void main()\n{\n\tfloat x = 0.5;\n\t%s\n%s}\n", "\tc = vec4(x);\n", texture_rows, texture_targets);
+
+	const VersionRow image_rows[] =
+	{
+		{ "x = float(imageSize(im).x);", "imageSize", "3.10", "4.30" },
+		{ "x = imageLoad(im, ivec2(0)).x;", "imageLoad", "3.10", "4.20" }
+	};
+	const TargetHeader image_targets[] =
+	{
+		{ OPENGL, Version(4, 2), "#version 420\n" },
+		{ OPENGL, Version(4, 3), "#version 430\n" },
+		{ OPENGL_ES, Version(3, 1), "#version 310 es\nprecision mediump float;\n" },
+		{ OPENGL_ES, Version(3, 2), "#version 320 es\nprecision mediump float;\n" }
+	};
+	check_versions_with_glslang(Stage::FRAGMENT, "", "layout(r32f) uniform highp image2D im;\nout vec4 c;\n"
+		"void main()\n{\n\tfloat x = 0.5;\n\t%s\n%s}\n", "\tc = vec4(x);\n", image_rows, image_targets);
+}
+
+/* Arrays of samplers, images and blocks are indexed by what is no constant
+expression in the source only from later versions, whatever the optimiser
+folds the index to. */
+TEST(CompilerOutput, VariableIndicesOfOpaqueArraysAgreeWithGlslang)
+{
+	const char samplers[] = "Indexing an array of samplers with a non-constant expression";
+	const char uniform_blocks[] = "Indexing an array of uniform blocks with a non-constant expression";
+	const VersionRow uniform_rows[] =
+	{
+		{ "c = texture(ts[i], p);", samplers, "3.20", "4.00" },
+		{ "int j = 1; c = texture(ts[j], p);", samplers, "3.20", "4.00" },
+		{ "c = texture(ts[k+1], p)+texture(ts[int(sqrt(4.0))-1], p);", samplers, "3.20", "4.00" },
+		{ "c = us[k].v;", uniform_blocks, "3.20", "4.00" }
+	};
+	const TargetHeader uniform_targets[] =
+	{
+		{ OPENGL, Version(3, 2), "#version 150\n" },
+		{ OPENGL, Version(3, 3), "#version 330\n" },
+		{ OPENGL, Version(4, 0), "#version 400\n" },
+		{ OPENGL, Version(4, 3), "#version 430\n" },
+		{ OPENGL_ES, Version(3, 0), "#version 300 es\nprecision mediump float;\n" },
+		{ OPENGL_ES, Version(3, 1), "#version 310 es\nprecision mediump float;\n" },
+		{ OPENGL_ES, Version(3, 2), "#version 320 es\nprecision mediump float;\n" }
+	};
+	check_versions_with_glslang(Stage::FRAGMENT, "", "uniform sampler2D ts[2];\nlayout(std140) uniform U { vec4 v; } us[2];\n"
+		"uniform int i;\nconst int k = 0;\nout vec4 c;\nvoid main()\n{\n\tvec2 p = gl_FragCoord.xy;\n\t%s\n%s}\n", "",
+		uniform_rows, uniform_targets);
+	// The reference compiler takes an array of blocks so indexed on desktop targets before 4.00, which the driver refuses.
+	const VersionRow block_rows[] = { { "c = us[i].v;", uniform_blocks, "3.20", "4.00" } };
+	const TargetHeader block_targets[] =
+	{
+		{ OPENGL, Version(4, 0), "#version 400\n" },
+		{ OPENGL_ES, Version(3, 0), "#version 300 es\nprecision mediump float;\n" },
+		{ OPENGL_ES, Version(3, 1), "#version 310 es\nprecision mediump float;\n" },
+		{ OPENGL_ES, Version(3, 2), "#version 320 es\nprecision mediump float;\n" }
+	};
+	check_versions_with_glslang(Stage::FRAGMENT, "", "layout(std140) uniform U { vec4 v; } us[2];\nuniform int i;\nout vec4 c;\n"
+		"void main()\n{\n\t%s\n%s}\n", "", block_rows, block_targets);
+
+	// GLSL ES indexes arrays of storage blocks by constants alone, even at 3.20.
+	const VersionRow storage_rows[] =
+	{
+		{ "x = bs[i].f;", "Indexing an array of storage blocks with a non-constant expression", nullptr, "4.00" },
+		{ "x = imageLoad(ims[i], ivec2(0)).x;", "Indexing an array of images with a non-constant expression", "3.20", "4.00" }
+	};
+	const TargetHeader storage_targets[] =
+	{
+		{ OPENGL, Version(4, 3), "#version 430\n" },
+		{ OPENGL_ES, Version(3, 1), "#version 310 es\nprecision mediump float;\n" },
+		{ OPENGL_ES, Version(3, 2), "#version 320 es\nprecision mediump float;\n" }
+	};
+	check_versions_with_glslang(Stage::FRAGMENT, "", "layout(std430, binding=0) buffer B { float f; } bs[2];\n"
+		"layout(r32f, binding=0) uniform highp image2D ims[2];\nuniform int i;\nout vec4 c;\n"
+		"void main()\n{\n\tfloat x = 0.5;\n\t%s\n%s}\n", "\tc = vec4(x);\n", storage_rows, storage_targets);
+
+	/* A driver of GLSL 3.30 with GL_ARB_gpu_shader5 takes the index through
+	the extension (Mesa's does), which the reference compiler knows only in part. */
+	Features features = Features::from_api_version(OPENGL, Version(3, 3));
+	features.arb_gpu_shader5 = true;
+	Compiler compiler(features);
+	compiler.set_source("#pragma QOR stage(fragment)\nuniform sampler2D ts[2];\nlayout(std140) uniform U { vec4 v; } us[2];\n"
+		"uniform int i;\nout vec4 c;\nvoid main() { c = texture(ts[i], gl_FragCoord.xy)+us[i].v; }\n", "<string>");
+	compiler.compile(Compiler::PROGRAM);
+	std::string glsl = compiler.get_stage_glsl(Stage::FRAGMENT);
+	EXPECT_EQ(0U, glsl.find("#version 330\n#extension GL_ARB_gpu_shader5: require\n")) << glsl;
 }
 
 /* The structs of uniforms that two stages read, in a block or loose, nested

@@ -1325,6 +1325,27 @@ const char block_array[] = UNIFORM_STAGES(R"(layout(std140) uniform Light
 void set_nothing(ProgramData&)
 { }
 
+void set_pick(ProgramData& d)
+{
+	d.uniform(Tag("pick"), 1);
+}
+
+void set_block_array_pick(ProgramData& d)
+{
+	set_block_array(d);
+	set_pick(d);
+}
+
+// Indexed by a uniform, which older versions refuse for arrays of blocks and of samplers.
+const char block_array_picks[] = UNIFORM_STAGES(R"(layout(std140) uniform Light
+{
+	vec4 colour;
+	float k;
+} lights[2];
+uniform int pick;
+)", "\tm += miss(lights[pick].colour, vec4(-1.0, -2.0, -3.0, -4.0), 1.0);\n",
+	"\tm += miss(lights[1-pick].k, 3.0, 1.0);\n");
+
 // A texel's centre of a 2x2 texture and a face's centre of a cube.
 const char plain_samplers[] = UNIFORM_STAGES(R"(uniform sampler2D pattern;
 uniform sampler2D other;
@@ -1352,6 +1373,11 @@ vec4 second(vec2 at) { return texture(patterns[1], at); }
 )", "\tm += miss(texture(patterns[0], vec2(0.25, 0.25)), vec4(10.0, 20.0, 30.0, 40.0)/255.0, 1.0);\n"
 	"\tm += miss(second(vec2(0.25, 0.25)), vec4(15.0, 25.0, 35.0, 45.0)/255.0, 2.0);\n",
 	"\tm += miss(second(vec2(0.75, 0.75)), vec4(135.0, 145.0, 155.0, 165.0)/255.0, 1.0);\n");
+
+const char sampler_array_picks[] = UNIFORM_STAGES(R"(uniform sampler2D patterns[2];
+uniform int pick;
+)", "\tm += miss(texture(patterns[pick], vec2(0.25, 0.25)), vec4(15.0, 25.0, 35.0, 45.0)/255.0, 1.0);\n",
+	"\tm += miss(texture(patterns[1-pick], vec2(0.75, 0.75)), vec4(130.0, 140.0, 150.0, 160.0)/255.0, 1.0);\n");
 
 const char texel_fetches[] = UNIFORM_STAGES(R"(uniform sampler2D pattern;
 vec4 fetch(ivec2 at) { return texelFetch(pattern, at, 0); }
@@ -1402,6 +1428,20 @@ void set_geometry_reads(ProgramData& d)
 	{ is_es20, "{", "Interface block instances require GLSL 3.00" }, \
 	{ is_es20, "", "Layout qualifiers require GLSL 3.00" }
 
+bool gl_below_40(const Target& t)
+{
+	return t.api==OPENGL && !t.spirv && t.version<Version(4, 0);
+}
+
+bool es_below_32(const Target& t)
+{
+	return t.api==OPENGL_ES && t.version<Version(3, 2);
+}
+
+#define VARIABLE_INDEX_REFUSALS(line, what) \
+	{ gl_below_40, line, "Indexing an array of " what " with a non-constant expression requires GLSL 4.00" }, \
+	{ es_below_32, line, "Indexing an array of " what " with a non-constant expression requires GLSL 3.20" }
+
 /* Every case but the last meets the faults of every program; the
 geometry stage reads loose uniforms. */
 
@@ -1429,10 +1469,16 @@ const UniformCase uniform_cases[] =
 	{ "UnnamedUniformBlockRowMajorMember", unnamed_row_major, false, set_unnamed_row_major,
 		{ { is_es20, "\tlayout(row_major) mat2x3", "mat2x3 requires GLSL 3.00" } } },
 	{ "UniformBlockArray", block_array, false, set_block_array, { NAMED_BLOCK_REFUSALS } },
+	{ "UniformBlockArrayIndexedByAUniform", block_array_picks, false, set_block_array_pick,
+		{ NAMED_BLOCK_REFUSALS, VARIABLE_INDEX_REFUSALS("\tm += miss(lights[pick]", "uniform blocks"),
+			VARIABLE_INDEX_REFUSALS("\tm += miss(lights[1-pick]", "uniform blocks") } },
 	{ "Samplers2DAndCube", plain_samplers, false, set_nothing, { } },
 	{ "SamplerArrayOfLayers", layer_samplers, false, set_nothing,
 		{ { lacks_glsl_130, "uniform sampler2DArray", "sampler2DArray requires %n" } } },
 	{ "ArrayOfSamplers", sampler_arrays, false, set_nothing, { } },
+	{ "ArrayOfSamplersIndexedByAUniform", sampler_array_picks, false, set_pick,
+		{ VARIABLE_INDEX_REFUSALS("\tm += miss(texture(patterns[pick]", "samplers"),
+			VARIABLE_INDEX_REFUSALS("\tm += miss(texture(patterns[1-pick]", "samplers") } },
 	// Refused at each call where the target lacks the function, a helper's included.
 	{ "TexelFetch", texel_fetches, false, set_nothing,
 		{ { lacks_glsl_130, "vec4 fetch", "texelFetch requires %n" },
