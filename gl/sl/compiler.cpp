@@ -169,11 +169,13 @@ void Compiler::compile(Mode mode)
 
 	if(mode!=MODULE)
 	{
+		ImageMemoryQualifier image_qualifier;
 		for(Stage& stage: module->stages)
 		{
-			QualifierConverter().apply(stage, features);
+			QualifierConverter(&image_qualifier).apply(stage, features);
 			PrecisionConverter().apply(stage);
 		}
+		image_qualifier.apply();
 		if(mode==SPIRV)
 			for(Stage& stage: module->stages)
 			{

@@ -109,6 +109,8 @@ VariableDeclaration::VariableDeclaration(const VariableDeclaration& other):
 	layout(other.layout),
 	constant(other.constant),
 	implicit_flat(other.implicit_flat),
+	readonly(other.readonly),
+	writeonly(other.writeonly),
 	type(other.type),
 	name(other.name),
 	array(other.array),

@@ -485,6 +485,9 @@ struct VariableDeclaration: Statement
 	bool implicit_flat = false;
 	std::string interface;
 	std::string precision;
+	/** Memory qualifiers of an image, which only a GLSL ES program needs. */
+	bool readonly = false;
+	bool writeonly = false;
 	std::string type;
 	std::string name;
 	bool array = false;

@@ -48,6 +48,21 @@ bool is_image_format(const std::string& name)
 		"rg8", "r16", "r8", "rgba16_snorm", "rgba8_snorm", "rg16_snorm", "rg8_snorm", "r16_snorm", "r8_snorm" });
 }
 
+/** A bool, or a struct with one at any depth: no interface holds them. */
+bool holds_bool(TypeDeclaration* type)
+{
+	type = get_ultimate_base_type(type);
+	if(StructDeclaration* strct = as_struct_type(type))
+	{
+		for(const NodePtr<Statement>& s: strct->members.body)
+			if(auto* member = leaf_cast<VariableDeclaration>(s.get()); member && holds_bool(member->type_declaration))
+				return true;
+		return false;
+	}
+	BasicTypeDeclaration* basic = Detail::basic(type);
+	return basic && basic->kind==BasicTypeDeclaration::BOOL;
+}
+
 /** Linked by name to the application or to another stage. */
 bool is_bound_interface(const std::string& interface)
 {
@@ -461,7 +476,9 @@ void DeclarationValidator::check_type(VariableDeclaration& var)
 	}
 	else if(last_kind==BasicTypeDeclaration::VOID)
 		error(var, "Type 'void' not allowed on variable");
-	else if(last_kind==BasicTypeDeclaration::BOOL && var.source!=-1)
+	/* What the compiler made of a declaration was refused with it; the
+	built-in ones are valid. */
+	else if(var.source>=1 && (last_kind==BasicTypeDeclaration::BOOL || (as_struct_type(type) && holds_bool(type))))
 	{
 		if(scope==INTERFACE_BLOCK)
 			error(var, "Type 'bool' not allowed in an interface block");

@@ -492,6 +492,10 @@ void Formatter::visit(VariableDeclaration& var)
 		append(var.interpolation+" ");
 	if(!var.sampling.empty())
 		append(var.sampling+" ");
+	if(var.readonly)
+		append("readonly ");
+	if(var.writeonly)
+		append("writeonly ");
 	std::string interface = get_interface(var);
 	if(!interface.empty())
 		append(interface+" ");

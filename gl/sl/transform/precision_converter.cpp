@@ -105,7 +105,9 @@ void PrecisionConverter::visit(VariableDeclaration& var)
 	{
 		if(ImageTypeDeclaration* image = as_image_type(type))
 		{
-			precision = "lowp";
+			/* A sampler's default is lowp; storage images have none, and reads
+			of a 32-bit format are exact only in highp, one default for every format. */
+			precision = (image->sampled ? "lowp" : "highp");
 			type_name = (image->base_image ? image->base_image->name : image->name);
 		}
 		else if(BasicTypeDeclaration* basic = as_basic_type(type))

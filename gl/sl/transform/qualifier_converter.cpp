@@ -5,8 +5,21 @@ namespace Qor {
 namespace GL {
 namespace SL {
 
+namespace {
+
+bool is_storage_image(const VariableDeclaration& var)
+{
+	const ImageTypeDeclaration* image = as_image_type(get_ultimate_base_type(var.type_declaration));
+	return image && !image->sampled;
+}
+
+}
+
 void QualifierConverter::apply()
 {
+	// Desktop GLSL reads and writes an image of any format without them.
+	if(!is_es())
+		images = nullptr;
 	stage->content.visit(*this);
 	/* The built-in array is sized even when nothing writes it; enabling a
 	distance the stage doesn't write would leave clipping undefined. */
@@ -27,8 +40,43 @@ void QualifierConverter::visit(MemberAccess& access)
 	TraversingVisitor::visit(access);
 }
 
+void QualifierConverter::visit(FunctionCall& call)
+{
+	TraversingVisitor::visit(call);
+	if(!images || call.constructor || !call.declaration)
+		return;
+	FunctionDeclaration* def = (call.declaration->definition ? call.declaration->definition : call.declaration);
+	if(def->source==-1)
+	{
+		unsigned use = (call.name=="imageLoad" ? static_cast<unsigned>(ImageMemoryQualifier::LOAD) :
+			call.name=="imageStore" ? ImageMemoryQualifier::STORE : 0u);
+		if(use && !call.arguments.empty())
+			if(VariableDeclaration* image = get_root_variable(call.arguments.front().get()))
+				images->add_use(*image, use);
+		return;
+	}
+	for(std::size_t i=0; (i<call.arguments.size() && i<def->parameters.size()); ++i)
+		if(is_storage_image(*def->parameters[i]))
+			if(VariableDeclaration* image = get_root_variable(call.arguments[i].get()))
+				images->add_argument(*def->parameters[i], *image);
+}
+
+void QualifierConverter::visit(FunctionDeclaration& func)
+{
+	if(images && func.source!=-1 && func.definition && func.definition!=&func)
+		for(const NodePtr<VariableDeclaration>& p: func.parameters)
+			if(is_storage_image(*p))
+			{
+				images->add_prototype(func);
+				break;
+			}
+	TraversingVisitor::visit(func);
+}
+
 void QualifierConverter::visit(VariableDeclaration& var)
 {
+	if(images && var.interface=="uniform" && is_storage_image(var))
+		images->add_image(*stage, var);
 	if(var.layout)
 		convert_layout(var);
 	convert_sampling(var);

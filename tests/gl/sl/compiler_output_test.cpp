@@ -410,6 +410,14 @@ TEST(CompilerOutput, ConverterErrorsFailTheCompile)
 		// The size of an image came a version after the image.
 		{ OPENGL, Version(4, 2), "#pragma QOR stage(fragment)\nlayout(rgba32f) uniform image2D im;\nout vec4 c;\n"
 			"void main() { c = vec4(imageSize(im), 0.0, 1.0); }\n", "<string>:4: imageSize requires GLSL 4.30" },
+		// GLSL ES loads and stores one image only of a 32-bit single-component format, in any stage of the program, through a helper too.
+		{ OPENGL_ES, Version(3, 1), "layout(rgba32f, binding=0) uniform image2D im;\n#pragma QOR stage(compute)\nlayout(local_size_x=1) in;\n"
+			"void main() { imageStore(im, ivec2(0), imageLoad(im, ivec2(1))); }\n",
+			"<string>:1: Image 'im' of format rgba32f is both loaded and stored, which GLSL ES allows only for r32f, r32i and r32ui" },
+		{ OPENGL_ES, Version(3, 2), "layout(rgba8, binding=0) uniform image2D im;\n#pragma QOR stage(vertex)\n"
+			"void main() { gl_Position = vec4(0.0); imageStore(im, ivec2(0), vec4(1.0)); }\n#pragma QOR stage(fragment)\nout vec4 c;\n"
+			"vec4 at(image2D i, int x) { return imageLoad(i, ivec2(x)); }\nvoid main() { c = at(im, 0)+at(im, 1); }\n",
+			"<string>:1: Image 'im' of format rgba8 is both loaded and stored, which GLSL ES allows only for r32f, r32i and r32ui" },
 		// Nor storage blocks: their members are no loose variables, as a uniform block's are.
 		{ OPENGL, Version(3, 3), storage_block_text, "<string>:2: Storage block 'Data' requires GLSL 4.30" },
 		{ OPENGL, Version(2, 1), storage_block_text, "<string>:2: Storage block 'Data' requires GLSL 4.30" },
@@ -700,6 +708,50 @@ TEST(CompilerOutput, SharedUniformStructsHaveOnePrecision)
 		std::vector<ShaderFile> files = { { ".vert", compiler.get_stage_glsl(Stage::VERTEX) }, { ".frag", fragment } };
 		GlslangResult result = run_glslang(files);
 		EXPECT_EQ(0, result.status) << result.log << files[0].text << '\n' << fragment;
+	}
+}
+
+/* GLSL ES reads or writes an image of a format other than r32f only with
+readonly or writeonly, and gives images no default precision: highp holds
+every format.  Desktop GLSL needs neither. */
+TEST(CompilerOutput, ImagesOnGlslEsTakeMemoryQualifiersAndHighp)
+{
+	const char head[] = "layout(rgba32f, binding=0) uniform image2D src;\nlayout(rgba32f, binding=1) uniform image2D dst;\n"
+		"layout(r32f, binding=2) uniform image2D acc;\nlayout(rgba16f, binding=3) uniform image2D sized;\n";
+	const char body[] = "\timageStore(dst, p, imageLoad(src, p));\n\timageStore(acc, p, imageLoad(acc, p)+vec4(imageSize(sized), 0.0, 0.0));\n";
+	const std::string modules[] =
+	{
+		format("%s#pragma QOR stage(compute)\nlayout(local_size_x=1) in;\nvoid main()\n{\n"
+			"\tivec2 p = ivec2(gl_GlobalInvocationID.xy);\n%s}\n", head, body),
+		format("%s#pragma QOR stage(vertex)\nlayout(location=0) in vec2 position;\nvoid main() { gl_Position = vec4(position, 0.0, 1.0); }\n"
+			"#pragma QOR stage(fragment)\nlayout(location=0) out vec4 c;\nvoid main()\n{\n\tivec2 p = ivec2(gl_FragCoord.xy);\n%s"
+			"\tc = vec4(1.0);\n}\n", head, body)
+	};
+	const char* lines[] = { "precision highp image2D;\n", "layout(rgba32f, binding=0) readonly uniform image2D src;",
+		"layout(rgba32f, binding=1) writeonly uniform image2D dst;", "layout(r32f, binding=2) uniform image2D acc;",
+		"layout(rgba16f, binding=3) readonly uniform image2D sized;" };
+	for(const std::string& module: modules)
+	{
+		for(Version version: { Version(3, 1), Version(3, 2) })
+		{
+			SCOPED_TRACE(format("ES %d.%d %s", version.major, version.minor, module));
+			Compiler compiler(Features::from_api_version(OPENGL_ES, version));
+			compiler.set_source(module, "<string>");
+			compiler.compile(Compiler::PROGRAM);
+			std::vector<ShaderFile> files;
+			for(Stage::Type type: compiler.get_stages())
+				files.push_back({ (type==Stage::COMPUTE ? ".comp" : type==Stage::VERTEX ? ".vert" : ".frag"), compiler.get_stage_glsl(type) });
+			for(const char* line: lines)
+				EXPECT_NE(std::string::npos, files.back().text.find(line)) << line << '\n' << files.back().text;
+			GlslangResult result = run_glslang(files);
+			EXPECT_EQ(0, result.status) << result.log << files.back().text;
+		}
+		Compiler desktop(Features::from_api_version(OPENGL, Version(4, 3)));
+		desktop.set_source(module, "<string>");
+		desktop.compile(Compiler::PROGRAM);
+		std::string glsl = desktop.get_stage_glsl(desktop.get_stages().back());
+		for(const char* word: { "readonly", "writeonly", "precision" })
+			EXPECT_EQ(std::string::npos, glsl.find(word)) << glsl;
 	}
 }
 

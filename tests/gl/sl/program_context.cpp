@@ -443,4 +443,96 @@ std::string ProgramContext::draw(const ProgramSource& source, const ProgramDraw&
 	return failure;
 }
 
+std::string ProgramContext::run_images(const ProgramSource& source, const std::vector<float>& positions,
+	std::vector<std::vector<float>>& images)
+{
+	// Only a test of images asks for these.
+	PFNGLTEXSTORAGE2DPROC TexStorage2D;
+	void (*TexSubImage2D)(GLenum, GLint, GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, const void*);
+	PFNGLBINDIMAGETEXTUREPROC BindImageTexture;
+	PFNGLDISPATCHCOMPUTEPROC DispatchCompute;
+	PFNGLMEMORYBARRIERPROC MemoryBarrier;
+	PFNGLFRAMEBUFFERTEXTURE2DPROC FramebufferTexture2D;
+	load(TexStorage2D, "glTexStorage2D");
+	load(TexSubImage2D, "glTexSubImage2D");
+	load(BindImageTexture, "glBindImageTexture");
+	load(DispatchCompute, "glDispatchCompute");
+	load(MemoryBarrier, "glMemoryBarrier");
+	load(FramebufferTexture2D, "glFramebufferTexture2D");
+
+	Api& gl = priv->gl;
+	GLuint program = gl.CreateProgram();
+	std::string failure = priv->build(source, program);
+	std::vector<GLuint> textures(images.size(), 0);
+	if(!textures.empty())
+		gl.GenTextures(textures.size(), textures.data());
+	GLuint framebuffer = 0;
+	gl.GenFramebuffers(1, &framebuffer);
+	gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+	for(unsigned i=0; (failure.empty() && i<textures.size()); ++i)
+	{
+		gl.BindTexture(GL_TEXTURE_2D, textures[i]);
+		TexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA32F, width, height);
+		images[i].resize(width*height*4);
+		TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_FLOAT, images[i].data());
+		BindImageTexture(i, textures[i], 0, GL_FALSE, 0, GL_READ_WRITE, GL_RGBA32F);
+	}
+	bool compute = false;
+	for(const ProgramSource::Stage& s: source.stages)
+		compute |= (s.type==GL_COMPUTE_SHADER);
+	GLuint colour = 0;
+	GLuint buffer = 0;
+	GLuint vertex_array = 0;
+	if(failure.empty())
+	{
+		gl.UseProgram(program);
+		if(compute)
+			DispatchCompute(width, height, 1);
+		else
+		{
+			gl.GenRenderbuffers(1, &colour);
+			gl.BindRenderbuffer(GL_RENDERBUFFER, colour);
+			gl.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+			gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+			gl.GenVertexArrays(1, &vertex_array);
+			gl.BindVertexArray(vertex_array);
+			gl.GenBuffers(1, &buffer);
+			gl.BindBuffer(GL_ARRAY_BUFFER, buffer);
+			gl.BufferData(GL_ARRAY_BUFFER, positions.size()*sizeof(float), positions.data(), GL_STATIC_DRAW);
+			gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+			gl.EnableVertexAttribArray(0);
+			gl.Viewport(0, 0, width, height);
+			gl.Disable(GL_DEPTH_TEST);
+			gl.DrawArrays(GL_TRIANGLES, 0, positions.size()/2);
+		}
+		MemoryBarrier(GL_ALL_BARRIER_BITS);
+		gl.UseProgram(0);
+	}
+	// Read through the framebuffer: OpenGL ES has no glGetTexImage.
+	gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+	for(unsigned i=0; (failure.empty() && i<textures.size()); ++i)
+	{
+		FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, textures[i], 0);
+		if(gl.CheckFramebufferStatus(GL_FRAMEBUFFER)!=GL_FRAMEBUFFER_COMPLETE)
+			failure = "an image's framebuffer is incomplete";
+		else
+			gl.ReadPixels(0, 0, width, height, GL_RGBA, GL_FLOAT, images[i].data());
+	}
+	if(vertex_array)
+	{
+		gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+		gl.DeleteBuffers(1, &buffer);
+		gl.BindVertexArray(0);
+		gl.DeleteVertexArrays(1, &vertex_array);
+	}
+	gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+	gl.DeleteFramebuffers(1, &framebuffer);
+	if(colour)
+		gl.DeleteRenderbuffers(1, &colour);
+	if(!textures.empty())
+		gl.DeleteTextures(textures.size(), textures.data());
+	gl.DeleteProgram(program);
+	return failure;
+}
+
 } // namespace QorTest

@@ -88,6 +88,12 @@ public:
 	back, RGBA rows from the bottom.  Returns empty, or the step that failed
 	with the driver's log. */
 	std::string draw(const ProgramSource&, const ProgramDraw&, std::vector<unsigned char>& pixels);
+	/** Builds the program and binds an rgba32f image of width by height
+	texels at each unit, the unit's element of images, RGBA rows from the
+	bottom; runs a compute stage once per texel, or else draws the triangles
+	of positions (attribute 0), and reads every image back into images.
+	Returns empty, or the step that failed with the driver's log. */
+	std::string run_images(const ProgramSource&, const std::vector<float>& positions, std::vector<std::vector<float>>& images);
 };
 
 } // namespace QorTest

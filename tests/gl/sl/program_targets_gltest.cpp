@@ -1768,6 +1768,58 @@ TEST_P(UniformTargetTest, FormsReadWhatTheEngineSetOrAreRefused)
 	}
 }
 
+class ImageTargetTest: public testing::TestWithParam<Target>
+{ };
+
+/* An rgba32f image is read and written on GLSL ES only with a memory
+qualifier, in a compute stage and in a fragment one, a helper's parameter
+too, and its values come back exact: each holds all 24 bits of its float. */
+TEST_P(ImageTargetTest, ImagesOfFullFloatsReadAndWriteExactly)
+{
+	QOR_SKIP_UNLESS_OWN_PROCESS();
+	const Target& target = GetParam();
+	if(target.api!=OPENGL_ES || target.version<Version(3, 1))
+		GTEST_SKIP() << target.name << " has no images, or takes them without memory qualifiers";
+	set_overrides(target);
+	ProgramContext context(target.profile, target.version.major, target.version.minor);
+	ASSERT_EQ("", context.get_error());
+
+	const char head[] = "layout(rgba32f, binding=0) uniform image2D src;\nlayout(rgba32f, binding=1) uniform image2D dst;\n";
+	const std::string modules[] =
+	{
+		std::string(head)+"#pragma QOR stage(compute)\nlayout(local_size_x=1) in;\n"
+			"void main()\n{\n\tivec2 p = ivec2(gl_GlobalInvocationID.xy);\n\timageStore(dst, p, imageLoad(src, p));\n}\n",
+		// Called twice, the helper stays a function of an image parameter.
+		std::string(head)+"#pragma QOR stage(compute)\nlayout(local_size_x=1) in;\n"
+			"vec4 texel(image2D im, ivec2 p) { return imageLoad(im, p); }\n"
+			"void main()\n{\n\tivec2 p = ivec2(gl_GlobalInvocationID.xy);\n\timageStore(dst, p, texel(src, p)*0.5+texel(src, p)*0.5);\n}\n",
+		std::string(head)+"#pragma QOR stage(vertex)\nlayout(location=0) in vec2 position;\n"
+			"void main() { gl_Position = vec4(position, 0.0, 1.0); }\n#pragma QOR stage(fragment)\nlayout(location=0) out vec4 colour;\n"
+			"void main()\n{\n\tivec2 p = ivec2(gl_FragCoord.xy);\n\timageStore(dst, p, imageLoad(src, p));\n\tcolour = vec4(1.0);\n}\n"
+	};
+	const std::vector<float> positions = { -1.0f, -1.0f, 1.0f, -1.0f, -1.0f, 1.0f, -1.0f, 1.0f, 1.0f, -1.0f, 1.0f, 1.0f };
+	std::vector<float> texels;
+	for(unsigned i=0; i<ProgramContext::width*ProgramContext::height; ++i)
+	{
+		const float texel[4] = { 16777215.0f-float(i), 1.0f+float(i+1)/8388608.0f, 1.0e-30f*float(i+1), -(float(i)+0.3f) };
+		texels.insert(texels.end(), texel, texel+4);
+	}
+	for(const std::string& module: modules)
+	{
+		SCOPED_TRACE(module);
+		ProgramSource program;
+		if(!compile_or_refuse(target, module, std::string(), program))
+			continue;
+		std::vector<std::vector<float>> images = { texels, std::vector<float>(texels.size(), 0.0f) };
+		std::string failure = context.run_images(program, positions, images);
+		ASSERT_EQ("", failure) << get_listing(program);
+		EXPECT_EQ(texels, images[0]);
+		EXPECT_EQ(texels, images[1]) << get_listing(program);
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, ImageTargetTest, testing::ValuesIn(targets),
+	[](const testing::TestParamInfo<Target>& info){ return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(Targets, ProgramTargetTest, testing::ValuesIn(targets),
 	[](const testing::TestParamInfo<Target>& info){ return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(Targets, UniformTargetTest, testing::ValuesIn(targets),

@@ -166,6 +166,22 @@ TEST(DeclarationValidator, QualifiersTypesAndInitializers)
 		{ VS "out bool b;\n" MAIN,
 			"main.glsl:2: Type 'bool' not allowed on interface variable" },
 		{ VS "bool f(in bool b) { return b; }\n" MAIN, "" },
+		// A struct holding a bool at any depth is refused as a bool is; a block member of one too.
+		{ "struct S { bool b; float f; };\n" VS "out S s;\n" MAIN FS "in S s;\n" MAIN,
+			"main.glsl:3: Type 'bool' not allowed on interface variable\n"
+			"main.glsl:6: Type 'bool' not allowed on interface variable" },
+		{ "struct T { bvec2 b; };\nstruct S { float f; T t; };\n" VS "out S s[2];\n" MAIN,
+			"main.glsl:4: Type 'bool' not allowed on interface variable" },
+		{ "struct T { bool b; };\nuniform T u;\n" VS MAIN,
+			"main.glsl:2: Type 'bool' not allowed on interface variable" },
+		{ "struct T { bool b; };\nstruct S { T t[2]; };\n" VS "out B { vec4 v; S s; } b;\n" MAIN,
+			"main.glsl:4: Type 'bool' not allowed in an interface block" },
+		{ "struct T { bool b; };\n" VS "void main() { T t = T(true); }\n", "" },
+		// The input made for an output the next stage reads undeclared is not refused again.
+		{ VS "void main()\n{\n\tout bool b = true;\n}\n" FS "out vec4 c;\nvoid main() { c = vec4(b ? 1.0 : 0.0); }\n",
+			"main.glsl:4: Type 'bool' not allowed on interface variable" },
+		{ "struct T { bool b; };\n" VS "out T t;\nvoid main() { t = T(true); }\n" FS "out vec4 c;\nvoid main() { c = vec4(t.b ? 1.0 : 0.0); }\n",
+			"main.glsl:3: Type 'bool' not allowed on interface variable" },
 		{ VS "buffer B { float a[]; } b;\nbuffer C { float a[]; float x; } c;\nbuffer D { float a[2]; float x; } d;\n" MAIN,
 			"main.glsl:3: Unsized array is only allowed at the end of a storage block" },
 		{ VS "struct S { float a[]; };\n" MAIN,
