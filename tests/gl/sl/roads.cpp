@@ -425,12 +425,13 @@ GLenum get_texture_target(const std::string& kind)
 		: kind=="3d" ? GL_TEXTURE_3D : GL_TEXTURE_CUBE_MAP;
 }
 
-/** A shadow texture's depths: the texels' red, never a comparison's edge. */
+/** A shadow texture's depths: the texels' green over 255, spread wider than
+their red, and never a comparison's edge of a half over 255. */
 std::vector<float> get_depths(const std::vector<unsigned char>& texels)
 {
 	std::vector<float> depths;
 	for(std::size_t i=0; i<texels.size(); i+=4)
-		depths.push_back(texels[i]/255.0f);
+		depths.push_back(texels[i+1]/255.0f);
 	return depths;
 }
 

@@ -58,7 +58,7 @@ struct UniformSettings
 	{
 		std::string name;
 		/** "2d", "2darray", "cube", "3d" (layers its depth) or "2dshadow"
-		(a depth texture of the texels' red, compared LEQUAL). */
+		(a depth texture of the texels' green, compared LEQUAL). */
 		std::string kind;
 		unsigned count = 1;
 		unsigned layers = 1;
