@@ -132,22 +132,26 @@ void Compiler::compile(Mode mode)
 	}
 
 	if(run_optimizer)
-	{
 		optimize_stages(settled);
-		// Inlined arguments may have made an index constant past its array's end.
-		for(Stage& stage: module->stages)
-			ArraySizer().check_indices(stage);
-		check_all_errors();
-	}
 
 	remove_empty_stages();
 
 	/* GLSL for OpenGL has no specialisation constants: without values they
 	keep their initialisers, and only lose their ids once optimised as in the
 	module, so that a program is the same built from the module's text. */
-	if(mode==PROGRAM && !specialized && !keep_constant_ids)
+	bool plain_constants = (mode==PROGRAM && !specialized && !keep_constant_ids);
+	if(plain_constants)
 		for(Stage& stage: module->stages)
 			ConstantSpecializer().apply(stage, spec_values);
+
+	/* Inlined arguments may have made an index constant past its array's end,
+	and a specialisation constant's initialiser is its value in such GLSL. */
+	if(run_optimizer || plain_constants)
+	{
+		for(Stage& stage: module->stages)
+			ArraySizer().check_indices(stage);
+		check_all_errors();
+	}
 
 	// GLSL without array initialisers gets the source's copies in pieces, once
 	// the optimiser has made its own.

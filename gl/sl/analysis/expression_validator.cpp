@@ -291,6 +291,7 @@ void ExpressionValidator::check_constant_index(BinaryExpression& binary)
 	if(!basic || !binary.right->type)
 		return;
 	long count = -1;
+	std::string type = basic->name;
 	if(basic->kind==BasicTypeDeclaration::VECTOR)
 		count = basic->size;
 	else if(basic->kind==BasicTypeDeclaration::MATRIX)
@@ -300,6 +301,11 @@ void ExpressionValidator::check_constant_index(BinaryExpression& binary)
 		// A storage block's runtime-sized member has only a lower bound.
 		Expression* size = get_array_size(*binary.left);
 		count = (size ? fixed_size_value(*size) : 0);
+		type = describe_type(*binary.left);
+		// An array of blocks is known by the block's name.
+		StructDeclaration* block = as_struct_type(basic->base_type);
+		if(size && block && !block->block_name.empty())
+			type = block->block_name+"["+describe_size(*size)+"]";
 	}
 	else
 		return;
@@ -316,7 +322,7 @@ void ExpressionValidator::check_constant_index(BinaryExpression& binary)
 	else
 		return;
 	if(index<0 || (count>0 && index>=count))
-		error(binary, format("Constant index %s is out of range for '%s'", std::to_string(index), describe_type(*binary.left)));
+		error(binary, format("Constant index %s is out of range for '%s'", std::to_string(index), type));
 }
 
 void ExpressionValidator::visit(Assignment& assign)

@@ -149,8 +149,22 @@ void ArraySizer::visit(FunctionCall& call)
 void ArraySizer::visit(BinaryExpression& binary)
 {
 	bool subscript = (binary.oper && !std::strcmp(binary.oper->token, "[") && binary.right);
-	int index = (subscript ? get_constant_index(*binary.right) : -1);
-	if(index<0)
+	int index = -1;
+	// The check refuses a negative index too, which sizes nothing.
+	bool negative = false;
+	if(subscript && checked_stage)
+	{
+		SpirVConstantEvaluator::Value value;
+		auto* literal = leaf_cast<Literal>(binary.right.get());
+		const Variant* v = (literal ? &literal->value : nullptr);
+		if(!literal && SpirVConstantEvaluator::evaluate(*binary.right, value) && value.components.size()==1)
+			v = &value.components.front();
+		index = (v ? get_index(*v) : -1);
+		negative = (v && v->check_type<int>() && v->value<int>()<0);
+	}
+	else if(subscript)
+		index = get_constant_index(*binary.right);
+	if(index<0 && !negative)
 	{
 		TraversingVisitor::visit(binary);
 		return;
@@ -189,10 +203,11 @@ void ArraySizer::check_index(BinaryExpression& binary, int index)
 	else if(basic->kind==BasicTypeDeclaration::ARRAY && last_reference && last_reference->array_size)
 	{
 		count = get_constant_index(*last_reference->array_size);
+		StructDeclaration* block = as_struct_type(basic->base_type);
 		if(basic->base_type)
-			type = basic->base_type->name+"["+lexical_cast<std::string>(count)+"]";
+			type = (block && !block->block_name.empty() ? block->block_name : basic->base_type->name)+"["+lexical_cast<std::string>(count)+"]";
 	}
-	if(count>0 && index>=count)
+	if(index<0 || (count>0 && index>=count))
 		checked_stage->diagnostics.push_back(Diagnostic(Diagnostic::ERR, binary.source, binary.line,
 			format("Constant index %d is out of range for '%s'", index, type)));
 }

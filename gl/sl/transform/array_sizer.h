@@ -28,9 +28,10 @@ private:
 
 public:
 	void apply(Stage&);
-	/** Refuses, at its line, a constant index the optimiser made that lies
-	past the end of its array, vector or matrix; the user's own are refused
-	by validation. */
+	/** Refuses, at its line, a constant index past the end of its array,
+	vector or matrix, or below 0, that the optimiser made or that GLSL without
+	specialisation reads from a constant's initialiser; the user's own are
+	refused by validation. */
 	void check_indices(Stage&);
 
 private:

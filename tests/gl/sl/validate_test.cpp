@@ -1168,7 +1168,7 @@ TEST(ExpressionValidator, SwizzleOfAMatrix)
 // constants, or made constant by the optimiser out of an argument.
 TEST(ExpressionValidator, ConstantIndicesOutOfRange)
 {
-	check_rows({
+	const std::vector<Row> rows = {
 		{ FS "uniform sampler2D extra[2];\nout vec4 c;\nvoid main()\n{\n\tc = texture(extra[1], vec2(0.5))+texture(extra[2], vec2(0.5));\n}\n",
 			"main.glsl:6: Constant index 2 is out of range for 'sampler2D[2]'" },
 		{ VS "const int N = 3;\nint a[N];\nvoid main()\n{\n\tconst int k = 1;\n\ta[k+N] = 1;\n\ta[-1] = 2;\n\ta[N-1] = 3;\n}\n",
@@ -1181,12 +1181,29 @@ TEST(ExpressionValidator, ConstantIndicesOutOfRange)
 			"main.glsl:6: Constant index 3 is out of range for 'vec3'" },
 		{ VS "uniform U { float w[4]; } u;\nvoid main()\n{\n\tgl_Position = vec4(u.w[4]);\n}\n",
 			"main.glsl:5: Constant index 4 is out of range for 'float[4]'" },
+		{ FS "uniform P { vec4 v; } p[2];\nout vec4 c;\nvoid main()\n{\n\tc = p[2].v;\n}\n",
+			"main.glsl:6: Constant index 2 is out of range for 'P[2]'" },
 		// The index a call's argument makes constant: the driver would meet a[11].
 		{ VS "uniform U { int a[8]; };\nint f(int k)\n{\n\treturn a[k & 11];\n}\nvoid main()\n{\n\tgl_Position = vec4(float(f(15)));\n}\n",
 			"main.glsl:5: Constant index 11 is out of range for 'int[8]'" },
+		{ VS "uniform vec4 w;\nfloat g(int k)\n{\n\treturn w[k];\n}\nvoid main()\n{\n\tgl_Position = vec4(g(4));\n}\n",
+			"main.glsl:5: Constant index 4 is out of range for 'vec4'" },
+		{ VS "uniform U { int a[8]; };\nint f(int k)\n{\n\treturn a[k-5];\n}\nvoid main()\n{\n\tgl_Position = vec4(float(f(4)));\n}\n",
+			"main.glsl:5: Constant index -1 is out of range for 'int[8]'" },
 		// A storage block's last member is as long as its buffer; one sized by its indices takes them all.
 		{ VS "buffer B { int n; int t[]; };\nint g[];\nvoid main()\n{\n\tn = t[20]+g[1];\n\tint x = g[5];\n\tg[27 & 11] = x;\n}\n", "" },
-	});
+	};
+	// The module's text, a program's and SPIR-V are refused alike.
+	for(Compiler::Mode mode: { Compiler::MODULE, Compiler::PROGRAM, Compiler::SPIRV })
+		for(const Row& row: rows)
+			EXPECT_EQ(row.report, compile_report(row.source, OPENGL, mode)) << mode << "\n" << row.source;
+
+	// A specialisation constant decides the index where it has a value: in GLSL for OpenGL, its initialiser's.
+	const char spec_index[] = VS "layout(constant_id=1) const int N = 5;\nuniform U { float a[3]; };\n"
+		"void main()\n{\n\tgl_Position = vec4(a[N]);\n}\n";
+	EXPECT_EQ("", compile_report(spec_index, OPENGL, Compiler::MODULE));
+	EXPECT_EQ("", compile_report(spec_index, OPENGL, Compiler::SPIRV));
+	EXPECT_EQ("main.glsl:6: Constant index 5 is out of range for 'float[3]'", compile_report(spec_index, OPENGL, Compiler::PROGRAM));
 }
 
 TEST(Validators, AgreeWithGlslangOnConstantIndices)

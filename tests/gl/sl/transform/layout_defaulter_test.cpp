@@ -33,14 +33,15 @@ const DefaultCase default_cases[] =
 	{ "no input layout, no defaults",
 		"#pragma QOR stage(tess_eval)\nlayout(vertices=3) out;\n",
 		"[tess_eval]\nlayout(vertices=3) out;\n" },
-	{ "largest constant index plus one; variables and initialisers don't count",
-		"#pragma QOR stage(vertex)\nuniform float a[];\nuniform float v[];\nuniform float init[];\nuniform int i;\n"
-		"void main() { float x = init[7]; x = a[3]; x = a[1]; x = v[i]; x = init[2]; }\n",
-		"[vertex]\nuniform float a[4];\nuniform float v[];\nuniform float init[3];\nuniform int i;\n"
-		"void main() {float x = (init[7]); (x = (a[3])); (x = (a[1])); (x = (v[i])); (x = (init[2]));}\n" },
-	{ "members sized through the instance",
-		"#pragma QOR stage(vertex)\nbuffer B { float arr[]; } block;\nvoid main() { block.arr[2] = 1.0; }\n",
-		"[vertex]\nstruct _buffer_B(B) {float arr[3];};\nlayout(std430) buffer _buffer_B block;\nvoid main() {(((block.arr)[2]) = 1.0);}\n" },
+	{ "largest constant index plus one, an initialiser's and a named constant's too; variables don't count",
+		"#pragma QOR stage(vertex)\nconst int K = 4;\nuniform float a[];\nuniform float v[];\nuniform float init[];\nuniform float c[];\n"
+		"uniform int i;\nvoid main() { float x = init[7]; x = a[3]; x = a[1]; x = v[i]; x = init[2]; x = c[K+1]; }\n",
+		"[vertex]\nconst int K = 4;\nuniform float a[4];\nuniform float v[];\nuniform float init[8];\nuniform float c[6];\nuniform int i;\n"
+		"void main() {float x = (init[7]); (x = (a[3])); (x = (a[1])); (x = (v[i])); (x = (init[2])); (x = (c[(K + 1)]));}\n" },
+	{ "members sized through the instance, but for a storage block's last, which the buffer sizes",
+		"#pragma QOR stage(vertex)\nuniform U { float arr[]; } u;\nbuffer B { float arr[]; } block;\nvoid main() { block.arr[2] = u.arr[1]; }\n",
+		"[vertex]\nstruct _uniform_U(U) {float arr[2];};\nlayout(std140) uniform _uniform_U u;\n"
+		"struct _buffer_B(B) {float arr[];};\nlayout(std430) buffer _buffer_B block;\nvoid main() {(((block.arr)[2]) = ((u.arr)[1]));}\n" },
 	{ "geometry inputs take the primitive's vertex count",
 		"#pragma QOR stage(geometry)\nlayout(triangles_adjacency) in;\nin vec4 p[];\nvoid main() { vec4 x = p[1]; }\n",
 		"[geometry]\nlayout(triangles_adjacency) in;\nin vec4 p[6];\nvoid main() {vec4 x = (p[1]);}\n" },
