@@ -677,6 +677,11 @@ void StructuralFeatureConverter::check_operator(const Expression& expr)
 
 void StructuralFeatureConverter::check_variable_index(const BinaryExpression& binary)
 {
+	/* GLSL 1.10, 1.20 and GLSL ES 1.00 leave such an index to the driver,
+	which takes it (GLSL ES 1.00 a loop's index too); the refusal came with
+	GLSL 1.30 and GLSL ES 3.00. */
+	if(features.glsl_version<(is_es() ? Version(3, 0) : Version(1, 30)))
+		return;
 	TypeDeclaration* element = get_ultimate_base_type(binary.left->type);
 	const Node* where = (binary.source>0 ? &binary : nullptr);
 	if(const ImageTypeDeclaration* image = as_image_type(element))

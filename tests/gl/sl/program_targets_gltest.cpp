@@ -1428,19 +1428,20 @@ void set_geometry_reads(ProgramData& d)
 	{ is_es20, "{", "Interface block instances require GLSL 3.00" }, \
 	{ is_es20, "", "Layout qualifiers require GLSL 3.00" }
 
-bool gl_below_40(const Target& t)
+// GLSL 1.30 and GLSL ES 3.00 refused such an index, GLSL 4.00 and GLSL ES 3.20 took it again.
+bool gl_from_30_below_40(const Target& t)
 {
-	return t.api==OPENGL && !t.spirv && t.version<Version(4, 0);
+	return t.api==OPENGL && !t.spirv && t.version>=Version(3, 0) && t.version<Version(4, 0);
 }
 
-bool es_below_32(const Target& t)
+bool es_from_30_below_32(const Target& t)
 {
-	return t.api==OPENGL_ES && t.version<Version(3, 2);
+	return t.api==OPENGL_ES && t.version>=Version(3, 0) && t.version<Version(3, 2);
 }
 
 #define VARIABLE_INDEX_REFUSALS(line, what) \
-	{ gl_below_40, line, "Indexing an array of " what " with a non-constant expression requires GLSL 4.00" }, \
-	{ es_below_32, line, "Indexing an array of " what " with a non-constant expression requires GLSL 3.20" }
+	{ gl_from_30_below_40, line, "Indexing an array of " what " with a non-constant expression requires GLSL 4.00" }, \
+	{ es_from_30_below_32, line, "Indexing an array of " what " with a non-constant expression requires GLSL 3.20" }
 
 /* Every case but the last meets the faults of every program; the
 geometry stage reads loose uniforms. */
