@@ -476,16 +476,19 @@ void DeclarationValidator::check_type(VariableDeclaration& var)
 	}
 	else if(last_kind==BasicTypeDeclaration::VOID)
 		error(var, "Type 'void' not allowed on variable");
+	else
+		check_bool(var, last_kind, type);
+}
+
+void DeclarationValidator::check_bool(VariableDeclaration& var, int last_kind, TypeDeclaration* type)
+{
 	/* What the compiler made of a declaration was refused with it; the
-	built-in ones are valid. */
-	else if(var.source>=1 && (last_kind==BasicTypeDeclaration::BOOL || (as_struct_type(type) && holds_bool(type))))
-	{
-		if(scope==INTERFACE_BLOCK)
-			error(var, "Type 'bool' not allowed in an interface block");
-		// Parameter directions are not stage interfaces.
-		else if(!var.interface.empty() && scope!=FUNCTION_PARAM)
-			error(var, "Type 'bool' not allowed on interface variable");
-	}
+	built-in ones are valid.  Parameter directions are not stage interfaces. */
+	bool block = (scope==INTERFACE_BLOCK);
+	if(var.source<1 || (!block && (var.interface.empty() || scope==FUNCTION_PARAM)))
+		return;
+	if(last_kind==BasicTypeDeclaration::BOOL || (as_struct_type(type) && holds_bool(type)))
+		error(var, (block ? "Type 'bool' not allowed in an interface block" : "Type 'bool' not allowed on interface variable"));
 }
 
 void DeclarationValidator::check_initializer(VariableDeclaration& var)

@@ -87,6 +87,8 @@ private:
 	void check_interpolation(VariableDeclaration&);
 	void check_interface(VariableDeclaration&);
 	void check_type(VariableDeclaration&);
+	/** A bool, or a struct holding one, where an interface takes neither. */
+	void check_bool(VariableDeclaration&, int last_kind, TypeDeclaration* type);
 	void check_initializer(VariableDeclaration&);
 	void check_stage_requirements();
 	// Expressions hold no declarations or layouts.
