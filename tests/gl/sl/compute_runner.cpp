@@ -211,6 +211,8 @@ std::vector<std::uint32_t> ComputeRunner::run_program(const std::function<std::s
 	glBindBuffer(GL_SHADER_STORAGE_BUFFER, id);
 	glBufferData(GL_SHADER_STORAGE_BUFFER, size, buffer.data(), GL_DYNAMIC_READ);
 	glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 0, id);
+	if(d.tail_word && d.tail_word<buffer.size())
+		glBindBufferRange(GL_SHADER_STORAGE_BUFFER, 1, id, d.tail_word*4, size-d.tail_word*4);
 	if(compute)
 		glDispatchCompute(1, 1, 1);
 	else

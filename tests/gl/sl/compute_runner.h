@@ -20,6 +20,9 @@ struct Draw
 	unsigned count = 1;
 	unsigned width = 1;
 	unsigned patch_vertices = 3;
+	/** When not 0, the buffer from this word on is storage buffer 1 too
+	(for compute shaders as well). */
+	unsigned tail_word = 0;
 };
 
 /**

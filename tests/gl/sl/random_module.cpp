@@ -1772,7 +1772,13 @@ constexpr RandomModuleOption random_module_option_names[] = {
 	{ "block_forms", &RandomModuleOptions::block_forms },
 	{ "tessellation_stages", &RandomModuleOptions::tessellation_stages },
 	{ "block_arrays", &RandomModuleOptions::block_arrays },
-	{ "uniforms", &RandomModuleOptions::uniforms } };
+	{ "uniforms", &RandomModuleOptions::uniforms },
+	{ "runtime_arrays", &RandomModuleOptions::runtime_arrays },
+	{ "implicit_arrays", &RandomModuleOptions::implicit_arrays },
+	{ "images", &RandomModuleOptions::images },
+	{ "indexed_opaque_arrays", &RandomModuleOptions::indexed_opaque_arrays },
+	{ "shadow_samplers", &RandomModuleOptions::shadow_samplers },
+	{ "sampler3d", &RandomModuleOptions::sampler3d } };
 // A name fewer than the count would leave a null member for every_shape to write through.
 static_assert(random_module_option_names[random_module_option_count-1].first[0], "random_module_option_count");
 
@@ -1808,7 +1814,9 @@ std::string make_random_module(std::uint32_t seed, const RandomModuleOptions& op
 		module = Generation::make_tessellation_module(seed, options);
 	else
 		module = Generation::Generator(seed, options).generate();
-	return options.uniforms ? Generation::add_random_uniforms(module, seed, options) : module;
+	if(options.uniforms)
+		module = Generation::add_random_uniforms(module, seed, options);
+	return Generation::add_random_resources(module, seed, options);
 }
 
 std::string get_random_module_glslang_text(const std::string& module)

@@ -115,12 +115,31 @@ struct RandomModuleOptions
 	and cube samplers and arrays of two, in every stage and in shared
 	helpers, some of which take the sampler; the roads set them. */
 	bool uniforms = false;
+	/** Storage blocks whose last member is an array of ints or of structs
+	without a size (Data's, or a block's of its own at binding 1), its
+	elements written and read by constant indices and through length(). */
+	bool runtime_arrays = false;
+	/** Arrays without a size, global or local, sized by the constant
+	indices they are used with, masked or folded ones and those in
+	declarations' initialisers among them. */
+	bool implicit_arrays = false;
+	/** r32f and rgba32f images the roads fill, read by imageLoad and
+	imageSize and written by imageStore in a compute or fragment stage. */
+	bool images = false;
+	/** With uniforms, arrays of samplers and of blocks also read by an
+	index a uniform int gives. */
+	bool indexed_opaque_arrays = false;
+	/** With uniforms, sampler2DShadow uniforms compared by texture(s, vec3)
+	with a depth texture. */
+	bool shadow_samplers = false;
+	/** With uniforms, sampler3D uniforms of 4x4x4 textures. */
+	bool sampler3d = false;
 };
 
 /** A shape of the generator by the name QOR_SL_RANDOM_OPTIONS gives it. */
 using RandomModuleOption = std::pair<const char*, bool RandomModuleOptions::*>;
 
-const unsigned random_module_option_count = 31;
+const unsigned random_module_option_count = 37;
 
 extern const RandomModuleOption random_module_option_names[random_module_option_count];
 
@@ -133,8 +152,12 @@ RandomModuleOptions every_compute_shape();
 /** Words of the storage buffer the modules read and write: ia[8], fa[4],
 ua[4] and r[32] in std430 layout, then st[32], which only the modules of
 the stage shapes declare, then uw[16], which only the modules that read
-uniforms declare. */
-const unsigned random_module_buffer_words = 96;
+uniforms declare, then xw[16] and a runtime-sized array to the end, which
+only the modules of the resource shapes declare.  From
+random_module_tail_word on the words are also storage buffer 1. */
+const unsigned random_module_buffer_words = 176;
+
+const unsigned random_module_tail_word = 128;
 
 const unsigned random_module_width = 8;
 

@@ -188,6 +188,10 @@ std::string make_tessellation_module(std::uint32_t seed, const RandomModuleOptio
 from draws of their own. */
 std::string add_random_uniforms(const std::string& module, std::uint32_t seed, const RandomModuleOptions&);
 
+/** In some modules, runtime-sized arrays of storage blocks, implicitly
+sized arrays and images, from draws of their own. */
+std::string add_random_resources(const std::string& module, std::uint32_t seed, const RandomModuleOptions&);
+
 class Generator
 {
 private:

@@ -53,6 +53,8 @@ class UniformWriter
 {
 private:
 	Random random;
+	/** Draws for the forms added last, so that a seed writes the rest as before them. */
+	Random added;
 	const RandomModuleOptions& options;
 	/** Before the first stage, ours and glslang's. */
 	std::string declarations;
@@ -74,7 +76,7 @@ private:
 
 public:
 	UniformWriter(std::uint32_t seed, const RandomModuleOptions& o):
-		random(Random(seed^0xC2B2AE35ull).next()), options(o) { }
+		random(Random(seed^0xC2B2AE35ull).next()), added(Random(seed^0x27220A95ull).next()), options(o) { }
 
 	std::string write(const std::string& module);
 
@@ -92,6 +94,10 @@ private:
 	void struct_leaves(const std::string& name, const std::string& read, std::vector<Leaf>& leaves, unsigned& at, bool block);
 	void block();
 	void sampler();
+	/** A uniform int of the value, which only a uniform decides. */
+	std::string index_uniform(int value);
+	/** A read of a 3D or shadow sampler s as a vec4. */
+	std::string texel_read(unsigned kind, const std::string& s, unsigned layers);
 	void add_read(const std::string& text) { reads.emplace_back(text, one_stage); }
 };
 
@@ -230,6 +236,8 @@ void UniformWriter::block()
 	std::vector<Leaf> leaves;
 	std::string body;
 	unsigned at = 0;
+	/** The members not of structs, which an index a uniform gives may read. */
+	std::vector<std::pair<std::string, const UniformType*>> plain;
 	for(unsigned i=0, n=1+random.below(4); i<n; ++i)
 	{
 		std::string member = (form==1 ? new_name("um") : "m"+std::to_string(i));
@@ -264,6 +272,15 @@ void UniformWriter::block()
 			+(elements>1 ? "["+std::to_string(elements)+"]" : "")+";";
 		leaves.push_back(leaf);
 		add_read(component(reader()+member+(elements>1 ? "["+std::to_string(random.below(elements))+"]" : ""), t));
+		plain.emplace_back(member+(elements>1 ? "[1]" : ""), &t);
+	}
+	if(count>1 && options.indexed_opaque_arrays && !plain.empty() && added.chance(60))
+	{
+		std::swap(random, added);
+		const auto& m = plain[random.below(plain.size())];
+		std::string index = index_uniform(static_cast<int>(random.below(count)));
+		add_read(component(instance+"["+index+"]."+m.first, *m.second));
+		std::swap(random, added);
 	}
 	// An element no stage reads has no binding, nor a unit to check.
 	for(unsigned e=0; e<count; ++e)
@@ -301,13 +318,44 @@ void UniformWriter::block()
 /** A sampler of a 2D, 2D array or cube texture, or an array of two, read
 by texelFetch, texture and textureLod at texel centres, whole or through a
 shared helper that takes it. */
+std::string UniformWriter::index_uniform(int value)
+{
+	std::string name = new_name("u");
+	Leaf leaf{ name, &uniform_types[0], 1, next_location++, 0, false, { value } };
+	declarations += "uniform int "+name+"; "+glslang_mark+"layout(location="+std::to_string(leaf.location)
+		+") uniform int "+name+";\n";
+	settings += set_line("uniform", leaf);
+	return name;
+}
+
+std::string UniformWriter::texel_read(unsigned kind, const std::string& s, unsigned layers)
+{
+	auto centre = [this](){ return std::to_string(random.below(4))+".5 / 4.0"; };
+	unsigned how = random.below(3);
+	if(kind==4)
+	{
+		// Depths are multiples of 1/255: a reference of a half never meets one.
+		std::string ref = std::to_string(random.below(255))+".5 / 255.0";
+		std::string coord = "vec3("+centre()+", "+centre()+", "+ref+")";
+		// Our compiler has no textureLod of a shadow sampler.
+		return "vec4(texture("+s+", "+coord+"))";
+	}
+	if(how==0)
+		return "texelFetch("+s+", ivec3("+std::to_string(random.below(4))+", "+std::to_string(random.below(4))+", "
+			+std::to_string(random.below(layers))+"), 0)";
+	std::string coord = "vec3("+centre()+", "+centre()+", "+std::to_string(random.below(layers))+".5 / "+std::to_string(layers)+".0)";
+	return how==1 ? "texture("+s+", "+coord+")" : "textureLod("+s+", "+coord+", 0.0)";
+}
+
 void UniformWriter::sampler()
 {
-	static const char* const kinds[] = { "2d", "2darray", "cube" };
-	static const char* const types[] = { "sampler2D", "sampler2DArray", "samplerCube" };
+	static const char* const kinds[] = { "2d", "2darray", "cube", "3d", "2dshadow" };
+	static const char* const types[] = { "sampler2D", "sampler2DArray", "samplerCube", "sampler3D", "sampler2DShadow" };
 	unsigned kind = random.below(3);
+	if((options.sampler3d || options.shadow_samplers) && added.chance(40))
+		kind = (options.sampler3d && (!options.shadow_samplers || added.chance(50)) ? 3 : 4);
 	unsigned count = (random.chance(40) ? 2 : 1);
-	unsigned layers = (kind==1 ? 2+random.below(2) : kind==2 ? 6 : 1);
+	unsigned layers = (kind==1 ? 2+random.below(2) : kind==2 ? 6 : kind==3 ? 4 : 1);
 	std::string name = new_name("ts");
 	std::string declarator = std::string(types[kind])+" "+name+(count>1 ? "[2]" : "");
 	declarations += "uniform "+declarator+"; "+glslang_mark+"layout(binding="+std::to_string(next_unit)+") uniform "+declarator+";\n";
@@ -322,7 +370,9 @@ void UniformWriter::sampler()
 		std::string s = name+(count>1 ? "["+std::to_string(i<count ? i : random.below(count))+"]" : "");
 		unsigned how = random.below(3);
 		std::string texel;
-		if(kind==2)
+		if(kind>=3)
+			texel = texel_read(kind, s, layers);
+		else if(kind==2)
 		{
 			// A direction of major axis 1 whose others fall on texel centres.
 			static const char* const others[] = { "-0.75", "-0.25", "0.25", "0.75" };
@@ -357,6 +407,17 @@ void UniformWriter::sampler()
 		}
 		else
 			add_read("texel_int("+texel+")");
+	}
+	if(count>1 && options.indexed_opaque_arrays && added.chance(60))
+	{
+		// An element by an index only a uniform decides, once the loop above read each by a constant.
+		std::swap(random, added);
+		std::string index = index_uniform(static_cast<int>(random.below(count)));
+		add_read("texel_int("+(kind>=3 ? texel_read(kind, name+"["+index+"]", layers)
+			: kind==0 ? "texelFetch("+name+"["+index+"], ivec2("+std::to_string(random.below(4))+", "+std::to_string(random.below(4))+"), 0)"
+			: kind==1 ? "texelFetch("+name+"["+index+"], ivec3(1, 2, "+std::to_string(random.below(layers))+"), 0)"
+			: "texture("+name+"["+index+"], vec3(1.0, -0.25, 0.75))")+")");
+		std::swap(random, added);
 	}
 }
 

@@ -32,14 +32,16 @@ std::vector<std::uint32_t> initial_buffer()
 
 std::string buffer_text(const std::vector<std::uint32_t>& words)
 {
-	static const char* const parts[] = { "ia", "fa", "ua", "r", "st", "uw" };
-	static const unsigned starts[] = { 0, 8, 12, 16, 48, 80, QorTest::random_module_buffer_words };
+	// Past the buffer, the images' texels.
+	static const char* const parts[] = { "ia", "fa", "ua", "r", "st", "uw", "xw", "rest", "images" };
+	const unsigned starts[] = { 0, 8, 12, 16, 48, 80, 96, 112, QorTest::random_module_buffer_words,
+		static_cast<unsigned>(words.size()) };
 	std::ostringstream out;
-	for(unsigned p=0; p<6; ++p)
+	for(unsigned p=0; p<9; ++p)
 	{
 		out << "  " << parts[p] << ":";
 		for(unsigned i=starts[p]; i<starts[p+1]; ++i)
-			if(p==1)
+			if(p==1 || p==8)
 			{
 				float f;
 				std::memcpy(&f, &words[i], sizeof(f));
@@ -54,10 +56,11 @@ std::string buffer_text(const std::vector<std::uint32_t>& words)
 
 /** What the module's first line asks to draw, "// draw: points N",
 "// draw: triangles N" or "// draw: patches N K" (K vertices a patch);
-nothing for a compute module. */
+nothing but the buffer's tail as storage buffer 1 for a compute module. */
 QorTest::Draw get_draw(const std::string& module)
 {
 	QorTest::Draw draw;
+	draw.tail_word = QorTest::random_module_tail_word;
 	std::istringstream in(module.substr(0, module.find('\n')));
 	std::string slashes, head, primitive;
 	if(in >> slashes >> head >> primitive >> draw.count && slashes=="//" && head=="draw:")
@@ -145,6 +148,18 @@ TEST_P(RandomStageModulesTest, EveryRoadLeavesWhatTheSourceLeaves)
 	check_seeds(first_stage_seed+GetParam()*seeds_per_range, seeds_per_range, QorTest::every_shape());
 }
 
+/** Without the shapes that came after the seeds below, which would add to their modules. */
+QorTest::RandomModuleOptions before_resources(QorTest::RandomModuleOptions options)
+{
+	options.runtime_arrays = false;
+	options.implicit_arrays = false;
+	options.images = false;
+	options.indexed_opaque_arrays = false;
+	options.shadow_samplers = false;
+	options.sampler3d = false;
+	return options;
+}
+
 /** Seeds past the suite's ranges whose modules once showed a fault of the
 compiler, kept so that the random test sees those faults again. */
 TEST(RandomModuleSeedsTest, SeedsThatFoundFaults)
@@ -155,7 +170,7 @@ TEST(RandomModuleSeedsTest, SeedsThatFoundFaults)
 	// 7002580: Mesa lost a compound assignment's store whose element was read before a call.
 	// 13002557: a local of a loop's body copied into its increment, which does not see it.
 	// Without the shapes that came after them, which would write other modules.
-	QorTest::RandomModuleOptions options = QorTest::every_compute_shape();
+	QorTest::RandomModuleOptions options = before_resources(QorTest::every_compute_shape());
 	options.scoping_names = false;
 	for(std::uint32_t s: { 300113u, 7002580u, 13002557u })
 		check_seeds(s, 1, options);
@@ -166,14 +181,14 @@ TEST(RandomModuleSeedsTest, SeedsThatFoundFaults)
 	// 14000182: a block handed on by passthrough as one assignment, which GLSL has not.
 	// 14000087: a fragment stage declaring the block a passthrough hands on.
 	// Without the tessellation shape, which writes two of them anew.
-	options = QorTest::every_shape();
+	options = before_resources(QorTest::every_shape());
 	options.tessellation_stages = false;
 	for(std::uint32_t s: { 14000005u, 14000273u, 14000006u, 14000133u, 14000182u, 14000087u })
 		check_seeds(s, 1, options);
 	// With the tessellation shape too:
 	// 52036: a fragment loop's store overwriting, past the round's discard, its word that a
 	// loop in its body stored after itself (a Mesa fault through SPIR-V).
-	check_seeds(52036, 1, QorTest::every_shape());
+	check_seeds(52036, 1, before_resources(QorTest::every_shape()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomModulesTest, testing::Range<std::uint32_t>(0, 12),

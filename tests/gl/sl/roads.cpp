@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include "core/io/memory.h"
 #include "gl/extensions/arb_multitexture.h"
+#include "gl/extensions/arb_shader_image_load_store.h"
 #include "gl/extensions/arb_shader_objects.h"
 #include "gl/extensions/arb_uniform_buffer_object.h"
 #include "gl/extensions/arb_vertex_buffer_object.h"
@@ -23,6 +24,7 @@
 #include "gl/sl/compiler.h"
 #include "gl/texture_2d.h"
 #include "gl/texture_2d_array.h"
+#include "gl/texture_3d.h"
 #include "gl/texture_cube.h"
 #include "tests/gl/sl/compiler_test_peer.h"
 #include "tests/gl/sl/compute_runner.h"
@@ -138,6 +140,12 @@ UniformSettings get_uniform_settings(const std::string& module)
 			settings.textures.emplace_back();
 			UniformSettings::Texture& t = settings.textures.back();
 			in >> t.name >> t.kind >> t.count >> t.layers >> t.unit >> t.serial;
+		}
+		else if(what=="image:")
+		{
+			settings.images.emplace_back();
+			UniformSettings::Image& i = settings.images.back();
+			in >> i.name >> i.format >> i.unit >> i.serial;
 		}
 	}
 	return settings;
@@ -413,7 +421,18 @@ struct RawPlaces
 
 GLenum get_texture_target(const std::string& kind)
 {
-	return kind=="2d" ? GL_TEXTURE_2D : kind=="2darray" ? GL_TEXTURE_2D_ARRAY : GL_TEXTURE_CUBE_MAP;
+	return kind=="2d" || kind=="2dshadow" ? GL_TEXTURE_2D : kind=="2darray" ? GL_TEXTURE_2D_ARRAY
+		: kind=="3d" ? GL_TEXTURE_3D : GL_TEXTURE_CUBE_MAP;
+}
+
+/** A shadow texture's depths: the texels' green over 255, spread wider than
+their red, and never a comparison's edge of a half over 255. */
+std::vector<float> get_depths(const std::vector<unsigned char>& texels)
+{
+	std::vector<float> depths;
+	for(std::size_t i=0; i<texels.size(); i+=4)
+		depths.push_back(texels[i+1]/255.0f);
+	return depths;
 }
 
 /** What raw GL made for a run, released with it. */
@@ -421,6 +440,8 @@ struct RawObjects
 {
 	std::vector<GLuint> buffers;
 	std::vector<GLuint> textures;
+	/** The images' textures, also in textures. */
+	std::vector<GLuint> images;
 
 	~RawObjects()
 	{
@@ -430,6 +451,66 @@ struct RawObjects
 			glDeleteTextures(textures.size(), textures.data());
 	}
 };
+
+/** The texels of an image: small whole floats, r32f or rgba32f. */
+std::vector<std::uint32_t> get_image_words(const UniformSettings::Image& i)
+{
+	std::vector<std::uint32_t> words;
+	unsigned n = (i.format=="r32f" ? 16 : 64);
+	for(unsigned k=0; k<n; ++k)
+	{
+		float f = static_cast<float>(static_cast<int>((i.serial*29+k*7)%41)-20);
+		std::uint32_t w;
+		std::memcpy(&w, &f, 4);
+		words.push_back(w);
+	}
+	return words;
+}
+
+/** Images by raw GL on every road, at the units the module's text gives. */
+std::string bind_images(const UniformSettings& settings, RawObjects& objects)
+{
+	if(settings.images.empty())
+		return std::string();
+	static const bool loaded = static_cast<bool>(GL_ARB_shader_image_load_store);
+	if(!loaded)
+		return "the device lacks images";
+	for(const UniformSettings::Image& i: settings.images)
+	{
+		bool single = (i.format=="r32f");
+		std::vector<std::uint32_t> words = get_image_words(i);
+		GLuint id = 0;
+		glGenTextures(1, &id);
+		objects.textures.push_back(id);
+		objects.images.push_back(id);
+		glBindTexture(GL_TEXTURE_2D, id);
+		glTexImage2D(GL_TEXTURE_2D, 0, single ? GL_R32F : GL_RGBA32F, 4, 4, 0, single ? GL_RED : GL_RGBA, GL_FLOAT, words.data());
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+		glBindTexture(GL_TEXTURE_2D, 0);
+		glBindImageTexture(i.unit, id, 0, GL_FALSE, 0, GL_READ_WRITE, single ? GL_R32F : GL_RGBA32F);
+	}
+	return std::string();
+}
+
+/** What the run left in each image, after the buffer's words, so that
+the roads compare it too. */
+void read_images(const UniformSettings& settings, const std::vector<GLuint>& ids, RoadRun& run)
+{
+	if(ids.empty() || !run.error.empty())
+		return;
+	glMemoryBarrier(GL_TEXTURE_UPDATE_BARRIER_BIT);
+	for(std::size_t i=0; i<ids.size(); ++i)
+	{
+		bool single = (settings.images[i].format=="r32f");
+		std::vector<std::uint32_t> words(single ? 16 : 64);
+		glBindTexture(GL_TEXTURE_2D, ids[i]);
+		glGetTexImage(GL_TEXTURE_2D, 0, single ? GL_RED : GL_RGBA, GL_FLOAT, words.data());
+		run.buffer.insert(run.buffer.end(), words.begin(), words.end());
+	}
+	glBindTexture(GL_TEXTURE_2D, 0);
+}
 
 /** Sets everything by raw GL in the current program. */
 std::string set_raw(const UniformSettings& settings, const RawPlaces& places, RawObjects& objects)
@@ -495,6 +576,10 @@ std::string set_raw(const UniformSettings& settings, const RawPlaces& places, Ra
 		}
 	}
 	glBindBuffer(GL_UNIFORM_BUFFER, 0);
+	// Before the samplers' textures, whose binding making the images would undo.
+	std::string images = bind_images(settings, objects);
+	if(!images.empty())
+		return images;
 	for(const UniformSettings::Texture& t: settings.textures)
 		for(unsigned e=0; e<t.count; ++e)
 		{
@@ -508,9 +593,15 @@ std::string set_raw(const UniformSettings& settings, const RawPlaces& places, Ra
 			objects.textures.push_back(id);
 			Qor::GL::glActiveTexture(GL_TEXTURE0+unit);
 			glBindTexture(target, id);
-			if(target==GL_TEXTURE_2D)
+			if(t.kind=="2dshadow")
+			{
+				glTexImage2D(target, 0, GL_DEPTH_COMPONENT32F, 4, 4, 0, GL_DEPTH_COMPONENT, GL_FLOAT, get_depths(texels).data());
+				glTexParameteri(target, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+				glTexParameteri(target, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+			}
+			else if(target==GL_TEXTURE_2D)
 				glTexImage2D(target, 0, GL_RGBA8, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
-			else if(target==GL_TEXTURE_2D_ARRAY)
+			else if(target==GL_TEXTURE_2D_ARRAY || target==GL_TEXTURE_3D)
 				Qor::GL::glTexImage3D(target, 0, GL_RGBA8, 4, 4, t.layers, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
 			else
 				for(unsigned f=0; f<6; ++f)
@@ -605,6 +696,7 @@ void run_raw_road(RoadRun& run, const std::vector<std::uint32_t>& buffer, const 
 	run.buffer = ComputeRunner::run(run.shaders, buffer, run.error, draw, [&](GLuint){
 		return set_raw(settings, places, objects);
 	});
+	read_images(settings, objects.images, run);
 }
 
 DataType get_data_type(const std::string& type)
@@ -632,7 +724,10 @@ struct EngineRoad
 	/** The loose values, then each block element's: a store holds 32 uniforms at most. */
 	std::vector<std::unique_ptr<ProgramData>> data;
 	Sampler sampler;
+	Sampler shadow_sampler;
 	std::vector<std::unique_ptr<Texture>> textures;
+	/** The images' textures, also in textures. */
+	std::vector<GLuint> images;
 	PipelineState state;
 
 	std::string set_up(const UniformSettings&);
@@ -653,6 +748,11 @@ std::string EngineRoad::set_up(const UniformSettings& settings)
 		}
 	sampler.set_filter(NEAREST);
 	sampler.set_wrap(CLAMP_TO_EDGE);
+	shadow_sampler.set_filter(NEAREST);
+	shadow_sampler.set_wrap(CLAMP_TO_EDGE);
+	shadow_sampler.set_compare(LEQUAL);
+	sampler.refresh();
+	shadow_sampler.refresh();
 	state.set_shader_program(program.get());
 	for(const std::unique_ptr<ProgramData>& d: data)
 		d->apply(*program, state, 0);
@@ -662,7 +762,22 @@ std::string EngineRoad::set_up(const UniformSettings& settings)
 		for(unsigned e=0; e<t.count; ++e)
 		{
 			std::vector<unsigned char> texels = get_uniform_texels(t, e);
-			if(t.kind=="2d")
+			if(t.kind=="2dshadow")
+			{
+				Texture2D* tex = new Texture2D;
+				textures.emplace_back(tex);
+				tex->storage(DEPTH_COMPONENT32F, 4, 4, 1);
+				std::vector<float> depths = get_depths(texels);
+				tex->image(0, depths.data(), depths.size()*4);
+			}
+			else if(t.kind=="3d")
+			{
+				Texture3D* tex = new Texture3D;
+				textures.emplace_back(tex);
+				tex->storage(RGBA8, 4, 4, t.layers, 1);
+				tex->image(0, texels.data(), texels.size());
+			}
+			else if(t.kind=="2d")
 			{
 				Texture2D* tex = new Texture2D;
 				textures.emplace_back(tex);
@@ -689,8 +804,19 @@ std::string EngineRoad::set_up(const UniformSettings& settings)
 			int unit = (e ? program->get_uniform_binding(Tag(t.name+"["+std::to_string(e)+"]")) : first);
 			if(unit<0)
 				return "the engine has no unit for sampler "+t.name;
-			state.set_texture(unit, textures.back().get(), -1, &sampler);
+			state.set_texture(unit, textures.back().get(), -1, t.kind=="2dshadow" ? &shadow_sampler : &sampler);
 		}
+	}
+	// At the units the module's text gives.
+	for(const UniformSettings::Image& i: settings.images)
+	{
+		Texture2D* tex = new Texture2D;
+		textures.emplace_back(tex);
+		tex->storage(i.format=="r32f" ? R32F : RGBA32F, 4, 4, 1);
+		std::vector<std::uint32_t> words = get_image_words(i);
+		tex->image(0, words.data(), words.size()*4);
+		state.set_storage_texture(i.unit, tex);
+		images.push_back(tex->get_id());
 	}
 	state.apply();
 	return std::string();
@@ -738,6 +864,7 @@ void run_engine_road(RoadRun& run, const std::string& source, Road road, const s
 			return std::string("the engine could not set it: ")+e.what()+"; the program has"+known;
 		}
 	}, compute, buffer, run.error, draw);
+	read_images(settings, engine.images, run);
 }
 
 /** glslang's SPIR-V of each stage's GLSL text, a module per stage, run with

@@ -26,7 +26,7 @@ extern const char* const road_names[N_ROADS];
 
 /** What a road sets for a module's uniforms, from its lines "// uniform:",
 "// block:", "// element:" (of an array of blocks, whose members follow),
-"// member:" and "// texture:". */
+"// member:", "// texture:" and "// image:". */
 struct UniformSettings
 {
 	/** A value or an array of them: by its name for the engine, at its
@@ -57,7 +57,8 @@ struct UniformSettings
 	struct Texture
 	{
 		std::string name;
-		/** "2d", "2darray" or "cube". */
+		/** "2d", "2darray", "cube", "3d" (layers its depth) or "2dshadow"
+		(a depth texture of the texels' green, compared LEQUAL). */
 		std::string kind;
 		unsigned count = 1;
 		unsigned layers = 1;
@@ -67,11 +68,23 @@ struct UniformSettings
 		unsigned serial = 0;
 	};
 
+	/** A 4x4 image at the unit the module's text gives, filled before the
+	run; what the run leaves in it follows the buffer's words. */
+	struct Image
+	{
+		std::string name;
+		/** "r32f" or "rgba32f". */
+		std::string format;
+		unsigned unit = 0;
+		unsigned serial = 0;
+	};
+
 	std::vector<Value> uniforms;
 	std::vector<Block> blocks;
 	std::vector<Texture> textures;
+	std::vector<Image> images;
 
-	bool empty() const { return uniforms.empty() && blocks.empty() && textures.empty(); }
+	bool empty() const { return uniforms.empty() && blocks.empty() && textures.empty() && images.empty(); }
 };
 
 UniformSettings get_uniform_settings(const std::string& module);
