@@ -422,6 +422,10 @@ std::string Formatter::get_type_name(const VariableDeclaration& var)
 	if(const TypeDeclaration* type = var.type_declaration)
 	{
 		name = type->name;
+		// An array of images of a format is named as its elements are.
+		const BasicTypeDeclaration* array = (var.array ? as_basic_type(type) : nullptr);
+		if(array && array->kind==BasicTypeDeclaration::ARRAY && array->base_type)
+			type = array->base_type;
 		const ImageTypeDeclaration* image = as_image_type(type);
 		if(image && image->base_image)
 			name = image->base_image->name;
