@@ -1,5 +1,7 @@
 #include "gl/sl/transform/image_argument_specializer.h"
 #include <cstring>
+#include <utility>
+#include <vector>
 #include "core/format.h"
 #include "gl/sl/fresh_names.h"
 #include "gl/sl/operator.h"
@@ -16,19 +18,43 @@ namespace {
 const long long NO_INDEX = -1;
 const long long PASSED_INDEX = -2;
 
-/** Renames the references to a variable, so that a copy made meanwhile
-tells them from others of the name. */
-class ParameterRenamer: public TraversingVisitor
+/** Renames variables of a function and the references to them, so that a
+copy made meanwhile tells them from others of the name. */
+class DeclarationRenamer: public TraversingVisitor
 {
 public:
-	const VariableDeclaration* var = nullptr;
-	const std::string* name = nullptr;
+	std::vector<std::pair<VariableDeclaration*, std::string>> names;
+
+	/** Swaps the names given with those the variables hold. */
+	void apply(FunctionDeclaration& func)
+	{
+		func.visit(*this);
+		for(auto& n: names)
+			std::swap(n.first->name, n.second);
+	}
 
 	using TraversingVisitor::visit;
 	void visit(VariableReference& ref) override
 	{
-		if(ref.declaration==var)
-			ref.name = *name;
+		for(const auto& n: names)
+			if(ref.declaration==n.first)
+				ref.name = n.second;
+	}
+};
+
+/** Finds the variables of a function that hold a name. */
+class NameFinder: public TraversingVisitor
+{
+public:
+	const std::string* name = nullptr;
+	std::vector<VariableDeclaration*> found;
+
+	using TraversingVisitor::visit;
+	void visit(VariableDeclaration& var) override
+	{
+		if(var.name==*name)
+			found.push_back(&var);
+		TraversingVisitor::visit(var);
 	}
 };
 
@@ -207,14 +233,18 @@ FunctionDeclaration& ImageArgumentSpecializer::get_copy(FunctionDeclaration& def
 	FreshNames names(*stage);
 	VariableDeclaration& param = *def.parameters[param_index];
 	std::string marker = names.get(param.name+"_image");
-	std::string param_name = param.name;
-	ParameterRenamer renamer;
-	renamer.var = &param;
-	renamer.name = &marker;
-	def.body.visit(renamer);
+	// What the copy names the image for must hide it nowhere.
+	DeclarationRenamer renamer;
+	renamer.names.emplace_back(&param, marker);
+	NameFinder finder;
+	finder.name = &image.name;
+	def.visit(finder);
+	for(VariableDeclaration* var: finder.found)
+		if(var!=&param)
+			renamer.names.emplace_back(var, names.get(var->name));
+	renamer.apply(def);
 	auto* copy = def.clone();
-	renamer.name = &param_name;
-	def.body.visit(renamer);
+	renamer.apply(def);
 
 	copy->name = names.get(format("%s_%s", def.name, image.name));
 	copy->signature.clear();

@@ -659,6 +659,12 @@ TEST(CompilerOutput, ImagesOfAFormatPassedToHelpersKeepTheirFormat)
 	const std::string dynamic_module = format("%svoid main()\n{\n\tivec2 p = ivec2(gl_GlobalInvocationID.xy);\n"
 		"\tint k = int(gl_WorkGroupID.x)&1;\n\tput(dst, p, twice(arr[k], p)+get(arr[1-k], p));\n}\n"
 		"vec4 get(image2D i, ivec2 p) { return imageLoad(i, p); }\n", head);
+	// A local of the image's name is renamed in the copy, lest it hide the image.
+	const std::string hiding_module = "layout(rgba32f, binding=0) uniform image2D src;\nlayout(rgba32f, binding=1) uniform image2D dst;\n"
+		"vec4 get(image2D i, ivec2 p) { vec4 src = vec4(2.0); if(p.x>0) { float dst = 0.5; src *= dst; } return imageLoad(i, p)*src; }\n"
+		"void copy(image2D a, image2D b, ivec2 p) { imageStore(b, p, imageLoad(a, p)); }\n#pragma QOR stage(compute)\nlayout(local_size_x=1) in;\n"
+		"void main()\n{\n\tivec2 p = ivec2(gl_GlobalInvocationID.xy);\n\tcopy(src, dst, p);\n\tcopy(src, dst, p+1);\n"
+		"\timageStore(dst, p+2, get(src, p)+get(src, p+1));\n}\n";
 	struct Case
 	{
 		const std::string* module;
@@ -672,7 +678,9 @@ TEST(CompilerOutput, ImagesOfAFormatPassedToHelpersKeepTheirFormat)
 		{ &literal_module, OPENGL_ES, Version(3, 1) },
 		{ &literal_module, OPENGL_ES, Version(3, 2) },
 		{ &dynamic_module, OPENGL, Version(4, 3) },
-		{ &dynamic_module, OPENGL, Version(4, 6) }
+		{ &dynamic_module, OPENGL, Version(4, 6) },
+		{ &hiding_module, OPENGL, Version(4, 3) },
+		{ &hiding_module, OPENGL_ES, Version(3, 1) }
 	};
 	for(const Case& c: cases)
 		for(bool optimize: { true, false })
