@@ -23,6 +23,7 @@
 #include "gl/sl/transform/evaluation_order_normalizer.h"
 #include "gl/sl/transform/expression_inliner.h"
 #include "gl/sl/transform/function_inliner.h"
+#include "gl/sl/transform/image_argument_specializer.h"
 #include "gl/sl/transform/interface_generator.h"
 #include "gl/sl/transform/layout_defaulter.h"
 #include "gl/sl/transform/location_allocator.h"
@@ -164,6 +165,11 @@ void Compiler::compile(Mode mode)
 	{
 		for(Stage& stage: module->stages)
 		{
+			// Optimised, fewer helpers are left to copy and their indices are literals.
+			ImageArgumentSpecializer image_specializer;
+			// What an uncalled original called may be left uncalled in turn.
+			while(image_specializer.apply(stage) || image_specializer.remove_uncalled(stage))
+				resolve(stage, RESOLVE_ALL);
 			StructuralFeatureConverter().apply(stage, features);
 			resolve(stage, VARIABLES|FUNCTIONS);
 		}

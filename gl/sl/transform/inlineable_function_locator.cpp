@@ -5,6 +5,16 @@ namespace Qor {
 namespace GL {
 namespace SL {
 
+namespace {
+
+bool is_storage_image_parameter(const VariableDeclaration& param)
+{
+	const ImageTypeDeclaration* image = as_image_type(param.type_declaration);
+	return image && !image->sampled;
+}
+
+}
+
 void InlineableFunctionLocator::count_call(FunctionDeclaration* def)
 {
 	unsigned count = ++refcounts[def];
@@ -112,10 +122,12 @@ void InlineableFunctionLocator::visit(FunctionDeclaration& func)
 	if(!def && is_bare_prototype(func))
 		return;
 
-	// A copy has no way to write a value back to the argument.
+	/* A copy has no way to write a value back to the argument, nor to hold
+	a storage image: GLSL takes no local of an image type, and an image of a
+	format gets a copy of the function of its own instead. */
 	bool writes_back = false;
 	for(const NodePtr<VariableDeclaration>& p: func.parameters)
-		if(is_output_parameter(*p))
+		if(is_output_parameter(*p) || is_storage_image_parameter(*p))
 			writes_back = true;
 
 	auto i = refcounts.find(def);

@@ -12,6 +12,7 @@
 #include "gl/sl/errors.h"
 #include "tests/gl/sl/compiler_test_peer.h"
 #include "tests/gl/sl/glslang.h"
+#include "tests/gl/sl/spirv/spirv_tools.h"
 
 using namespace Qor;
 using namespace Qor::GL;
@@ -753,6 +754,72 @@ TEST(CompilerOutput, ImagesOnGlslEsTakeMemoryQualifiersAndHighp)
 		for(const char* word: { "readonly", "writeonly", "precision" })
 			EXPECT_EQ(std::string::npos, glsl.find(word)) << glsl;
 	}
+}
+
+/* A parameter carries no format: glslang refuses an image of a format passed
+to a helper, and in SPIR-V the parameter's type is not the argument's.  Each
+image passed gets a copy of the helper; an element of an image array with a
+constant index too, as GLSL ES indexes image arrays only with constants, and
+one with another index passes the index instead. */
+TEST(CompilerOutput, ImagesOfAFormatPassedToHelpersKeepTheirFormat)
+{
+	const char head[] = "layout(rgba32f, binding=0) uniform image2D src;\nlayout(r32f, binding=1) uniform image2D acc;\n"
+		"layout(rgba32f, binding=2) uniform image2D dst;\nlayout(rgba32f, binding=3) uniform image2D arr[2];\n"
+		"vec4 get(image2D i, ivec2 p);\nvec4 twice(image2D i, ivec2 p) { return get(i, p)+get(i, p+ivec2(1, 0)); }\n"
+		"void put(image2D i, ivec2 p, vec4 v) { imageStore(i, p, v); }\n"
+		"#pragma QOR stage(compute)\nlayout(local_size_x=1) in;\n";
+	const std::string literal_module = format("%sconst int last = 1;\nvoid main()\n{\n\tivec2 p = ivec2(gl_GlobalInvocationID.xy);\n"
+		"\tput(dst, p, twice(src, p)+get(arr[last], p)+get(acc, p).xxxx);\n\tput(dst, p+ivec2(0, 1), get(arr[0], p));\n}\n"
+		"vec4 get(image2D i, ivec2 p) { return imageLoad(i, p); }\n", head);
+	const std::string dynamic_module = format("%svoid main()\n{\n\tivec2 p = ivec2(gl_GlobalInvocationID.xy);\n"
+		"\tint k = int(gl_WorkGroupID.x)&1;\n\tput(dst, p, twice(arr[k], p)+get(arr[1-k], p));\n}\n"
+		"vec4 get(image2D i, ivec2 p) { return imageLoad(i, p); }\n", head);
+	// A local of the image's name is renamed in the copy, lest it hide the image.
+	const std::string hiding_module = "layout(rgba32f, binding=0) uniform image2D src;\nlayout(rgba32f, binding=1) uniform image2D dst;\n"
+		"vec4 get(image2D i, ivec2 p) { vec4 src = vec4(2.0); if(p.x>0) { float dst = 0.5; src *= dst; } return imageLoad(i, p)*src; }\n"
+		"void copy(image2D a, image2D b, ivec2 p) { imageStore(b, p, imageLoad(a, p)); }\n#pragma QOR stage(compute)\nlayout(local_size_x=1) in;\n"
+		"void main()\n{\n\tivec2 p = ivec2(gl_GlobalInvocationID.xy);\n\tcopy(src, dst, p);\n\tcopy(src, dst, p+1);\n"
+		"\timageStore(dst, p+2, get(src, p)+get(src, p+1));\n}\n";
+	struct Case
+	{
+		const std::string* module;
+		GraphicsApi api;
+		Version version;
+	};
+	const Case cases[] =
+	{
+		{ &literal_module, OPENGL, Version(4, 3) },
+		{ &literal_module, OPENGL, Version(4, 6) },
+		{ &literal_module, OPENGL_ES, Version(3, 1) },
+		{ &literal_module, OPENGL_ES, Version(3, 2) },
+		{ &dynamic_module, OPENGL, Version(4, 3) },
+		{ &dynamic_module, OPENGL, Version(4, 6) },
+		{ &hiding_module, OPENGL, Version(4, 3) },
+		{ &hiding_module, OPENGL_ES, Version(3, 1) }
+	};
+	for(const Case& c: cases)
+		for(bool optimize: { true, false })
+		{
+			SCOPED_TRACE(format("%s %d.%d, %s\n%s", (c.api==OPENGL_ES ? "ES" : "GL"), c.version.major, c.version.minor,
+				(optimize ? "optimised" : "unoptimised"), *c.module));
+			Compiler compiler(Features::from_api_version(c.api, c.version));
+			CompilerTestPeer::set_run_optimizer(compiler, optimize);
+			compiler.set_source(*c.module, "<string>");
+			compiler.compile(Compiler::PROGRAM);
+			std::string glsl = compiler.get_stage_glsl(Stage::COMPUTE);
+			EXPECT_EQ(std::string::npos, glsl.find("image2D i")) << glsl;
+			GlslangResult result = run_glslang({ { ".comp", glsl } });
+			EXPECT_EQ(0, result.status) << result.log << glsl;
+			if(c.api==OPENGL)
+			{
+				Compiler spirv(Features::from_api_version(c.api, c.version));
+				CompilerTestPeer::set_run_optimizer(spirv, optimize);
+				spirv.set_source(*c.module, "<string>");
+				spirv.compile(Compiler::SPIRV);
+				ToolResult val = run_spirv_val(spirv.get_combined_spirv(), "spv1.5");
+				EXPECT_EQ(0, val.status) << val.output;
+			}
+		}
 }
 
 // GLSL for OpenGL has no specialisation constants: unspecialised, they are the constants they are declared as.
