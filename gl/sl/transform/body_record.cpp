@@ -69,7 +69,8 @@ private:
 	std::vector<std::string>& names;
 
 public:
-	explicit MentionCollector(std::vector<std::string>& n): names(n) { }
+	// Room for the names of most statements at once, not four allocations.
+	explicit MentionCollector(std::vector<std::string>& n): names(n) { names.reserve(8); }
 
 	using TraversingVisitor::visit;
 

@@ -42,6 +42,15 @@ void UnusedTypeRemover::use(Node* type)
 		type_uses.emplace_back(current_user, type);
 }
 
+void UnusedTypeRemover::erase_once(Node* type)
+{
+	if(type!=last_erased)
+	{
+		unused_nodes.erase(type);
+		last_erased = type;
+	}
+}
+
 // Types stand before their uses, so a use only ever erases an earlier entry.
 void UnusedTypeRemover::visit(BasicTypeDeclaration& type)
 {
@@ -77,13 +86,13 @@ void UnusedTypeRemover::visit(VariableDeclaration& var)
 
 void UnusedTypeRemover::visit(FunctionDeclaration& func)
 {
-	unused_nodes.erase(func.return_type_declaration);
-	// Most functions are prototypes, which use only their parameters' types.
+	// Most functions are prototypes, which use only their parameters' types:
+	// the overloads of a built-in function mostly share them.
+	erase_once(func.return_type_declaration);
 	if(is_bare_prototype(func))
 	{
 		for(const NodePtr<VariableDeclaration>& p: func.parameters)
-			unused_nodes.erase(p->type_declaration);
-		last_erased = nullptr;
+			erase_once(p->type_declaration);
 		return;
 	}
 	/* A function without type declarations of its own only erases, and

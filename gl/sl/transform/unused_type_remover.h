@@ -46,6 +46,8 @@ private:
 	void visit(NodePtr<Expression>&) override;
 	void declare(Node&);
 	void use(Node*);
+	/** Erases a type used outside any type's declaration. */
+	void erase_once(Node*);
 };
 
 } // namespace SL
