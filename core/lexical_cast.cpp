@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <type_traits>
+#include "core/detail/x87.h"
 #include "core/string_utils.h"
 
 namespace Qor {
@@ -235,6 +236,7 @@ void read_float(const ConversionBuffer& buf, T& value)
 			return;
 	if(text.empty())
 		throw lexical_error("conversion of '' to floating-point");
+	Detail::empty_x87_registers();
 
 	bool negative = false;
 	std::string::size_type i = skip_sign(text, negative, "floating-point");

@@ -1,4 +1,5 @@
 #include "core/format.h"
+#include "core/detail/x87.h"
 
 #include <algorithm>
 #include <array>
@@ -350,9 +351,10 @@ void operator<<(ConversionBuffer& buf, bool value)
 		buf.set_result(value ? "1" : "0");
 }
 
-void operator<<(ConversionBuffer& buf, float value) { float_to_buffer(buf, value); }
-void operator<<(ConversionBuffer& buf, double value) { float_to_buffer(buf, value); }
-void operator<<(ConversionBuffer& buf, long double value) { float_to_buffer(buf, value); }
+void operator<<(ConversionBuffer& buf, float value) { float_to_buffer(buf, Detail::empty_x87_registers(value)); }
+void operator<<(ConversionBuffer& buf, double value) { float_to_buffer(buf, Detail::empty_x87_registers(value)); }
+
+void operator<<(ConversionBuffer& buf, long double value) { float_to_buffer(buf, Detail::empty_x87_registers(value)); }
 
 void operator<<(ConversionBuffer& buf, const std::string& value) { text_to_buffer(buf, value); }
 

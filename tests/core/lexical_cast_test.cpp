@@ -275,3 +275,30 @@ TEST(LexicalCast, ValueToText)
 	EXPECT_EQ("x", lexical_cast<std::string>('x'));
 	EXPECT_EQ("ff", lexical_cast<std::string>(255, spec_of("x")));
 }
+
+#if defined(__x86_64__)
+// A driver's generated code can return with MMX state in the x87 registers,
+// against the ABI; floats read and written after it must still come out right.
+// Each result is kept until the registers are empty again, so that only the
+// conversion runs after the state is left.
+TEST(LexicalCast, FloatsAfterCodeThatLeftMmxState)
+{
+	auto leave_mmx_state = []{ asm volatile("pxor %%mm0, %%mm0" : : : "mm0"); };
+	leave_mmx_state();
+	float f = lexical_cast<float>("0.5");
+	leave_mmx_state();
+	double d = lexical_cast<double>("25e-4");
+	leave_mmx_state();
+	long double l = lexical_cast<long double>("0.375");
+	leave_mmx_state();
+	std::string from_float = lexical_cast<std::string>(0.375f);
+	leave_mmx_state();
+	std::string from_double = lexical_cast<std::string>(-1e300);
+	asm volatile("emms");
+	EXPECT_EQ(0.5f, f);
+	EXPECT_EQ(2.5e-3, d);
+	EXPECT_EQ(0.375L, l);
+	EXPECT_EQ("0.375", from_float);
+	EXPECT_EQ("-1e+300", from_double);
+}
+#endif
