@@ -99,38 +99,58 @@ void PrecisionConverter::visit(VariableDeclaration& var)
 		return;
 	}
 
-	std::string precision = (stage->type==Stage::FRAGMENT ? "mediump" : "highp");
-	std::string type_name;
-	for(TypeDeclaration* type=var.type_declaration; type && type_name.empty(); )
-	{
-		if(ImageTypeDeclaration* image = as_image_type(type))
-		{
-			/* A sampler's default is lowp; storage images have none, and reads
-			of a 32-bit format are exact only in highp, one default for every format. */
-			precision = (image->sampled ? "lowp" : "highp");
-			type_name = (image->base_image ? image->base_image->name : image->name);
-		}
-		else if(BasicTypeDeclaration* basic = as_basic_type(type))
-		{
-			if(basic->kind==BasicTypeDeclaration::INT || basic->kind==BasicTypeDeclaration::FLOAT)
-				// Unsigned integers take the default of int; "uint" is no precision type.
-				type_name = (basic->kind==BasicTypeDeclaration::INT ? "int" : "float");
-			else if(basic->kind==BasicTypeDeclaration::ALIAS || basic->kind==BasicTypeDeclaration::VECTOR ||
-				basic->kind==BasicTypeDeclaration::MATRIX || basic->kind==BasicTypeDeclaration::ARRAY)
-				type = basic->base_type;
-			else
-				return;
-		}
-		else
-			return;
-	}
-
+	std::string precision;
+	std::string type_name = get_precision_type(var.type_declaration, precision);
 	if(type_name.empty())
 		return;
 	/* A uniform shared with an earlier stage must have the same precision
 	there and here, and those stages default to highp. */
 	if(precision=="mediump" && var.precision.empty() && var.interface=="uniform" && earlier_uniforms.count(var.name))
 		var.precision = "highp";
+	add_default(type_name, precision);
+}
+
+void PrecisionConverter::visit(FunctionDeclaration& func)
+{
+	// A return type takes the default in force where the function is declared.
+	if(is_es())
+	{
+		std::string precision;
+		std::string type_name = get_precision_type(func.return_type_declaration, precision);
+		if(!type_name.empty())
+			add_default(type_name, precision);
+	}
+	TraversingVisitor::visit(func);
+}
+
+std::string PrecisionConverter::get_precision_type(TypeDeclaration* type, std::string& precision) const
+{
+	precision = (stage->type==Stage::FRAGMENT ? "mediump" : "highp");
+	while(type)
+	{
+		if(ImageTypeDeclaration* image = as_image_type(type))
+		{
+			/* A sampler's default is lowp; storage images have none, and reads
+			of a 32-bit format are exact only in highp, one default for every format. */
+			precision = (image->sampled ? "lowp" : "highp");
+			return (image->base_image ? image->base_image->name : image->name);
+		}
+		BasicTypeDeclaration* basic = as_basic_type(type);
+		if(!basic)
+			break;
+		if(basic->kind==BasicTypeDeclaration::INT || basic->kind==BasicTypeDeclaration::FLOAT)
+			// Unsigned integers take the default of int; "uint" is no precision type.
+			return (basic->kind==BasicTypeDeclaration::INT ? "int" : "float");
+		if(basic->kind!=BasicTypeDeclaration::ALIAS && basic->kind!=BasicTypeDeclaration::VECTOR &&
+			basic->kind!=BasicTypeDeclaration::MATRIX && basic->kind!=BasicTypeDeclaration::ARRAY)
+			break;
+		type = basic->base_type;
+	}
+	return std::string();
+}
+
+void PrecisionConverter::add_default(const std::string& type_name, const std::string& precision)
+{
 	if(have_default.count(type_name))
 		return;
 	NodePtr<Precision> statement(new Precision);

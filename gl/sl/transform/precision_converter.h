@@ -37,10 +37,17 @@ private:
 	/** The members of a struct or block, and of the structs they hold. */
 	void qualify_members(TypeDeclaration*);
 	bool is_es() const;
+	/** The type whose default precision a declaration of the given type
+	takes, with the precision to default it to; empty for none. */
+	std::string get_precision_type(TypeDeclaration*, std::string& precision) const;
+	/** Writes a default precision before the current top-level statement,
+	unless the type has one already. */
+	void add_default(const std::string& type_name, const std::string& precision);
 
 	void visit(Block&) override;
 	void visit(Precision&) override;
 	void visit(VariableDeclaration&) override;
+	void visit(FunctionDeclaration&) override;
 };
 
 } // namespace SL

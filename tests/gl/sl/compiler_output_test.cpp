@@ -712,6 +712,49 @@ TEST(CompilerOutput, SharedUniformStructsHaveOnePrecision)
 	}
 }
 
+/* GLSL ES takes a float, an int or an opaque type only where a default
+precision is in force, in a function's return type, parameters and locals as
+in any variable.  Each helper is declared before the stage's variables, and
+loops keep it from being inlined. */
+TEST(CompilerOutput, DefaultPrecisionsComeBeforeHelpersOnGlslEs)
+{
+	const char helpers[] = "vec4 shade(int x);\nint count(int x);\nvec4 fetch(sampler3D t, int x);\n";
+	const char bodies[] = "vec4 shade(int x) { vec4 r = vec4(0.0); for(int i=0; i<x; ++i) r += vec4(float(i)); return r; }\n"
+		"int count(int x) { float y = 0.25; for(int i=0; i<x; ++i) y += y; return int(y); }\n"
+		"vec4 fetch(sampler3D t, int x) { vec4 r = vec4(0.0); for(int i=0; i<x; ++i) r += texture(t, vec3(float(i))); return r; }\n";
+	struct Row
+	{
+		Stage::Type stage;
+		const char* suffix;
+		const char* head;
+		const char* output;
+	};
+	const Row rows[] =
+	{
+		{ Stage::VERTEX, ".vert", "", "gl_Position" },
+		{ Stage::FRAGMENT, ".frag", "layout(location=0) out vec4 c;\n", "c" },
+		{ Stage::COMPUTE, ".comp", "layout(local_size_x=1) in;\nlayout(std430, binding=0) buffer B { vec4 o[]; };\n",
+			"o[gl_GlobalInvocationID.x]" }
+	};
+	for(const Row& row: rows)
+		for(Version version: { Version(3, 0), Version(3, 1), Version(3, 2) })
+		{
+			if(row.stage==Stage::COMPUTE && version<Version(3, 1))
+				continue;
+			SCOPED_TRACE(format("%s on ES %d.%d", Stage::get_stage_name(row.stage), version.major, version.minor));
+			Compiler compiler(Features::from_api_version(OPENGL_ES, version));
+			compiler.set_source(format("#pragma QOR stage(%s)\n%s%suniform sampler3D tex;\nuniform int n;\nvoid main()\n{\n"
+				"\t%s = shade(n)*shade(n+1)+fetch(tex, n)*fetch(tex, n+1)+vec4(float(count(n)+count(n+1)));\n}\n%s",
+				Stage::get_stage_name(row.stage), helpers, row.head, row.output, bodies), "<string>");
+			compiler.compile(Compiler::PROGRAM);
+			std::string glsl = compiler.get_stage_glsl(row.stage);
+			for(const char* helper: { "vec4 shade(int x);", "int count(int x);", "vec4 fetch(sampler3D t, int x);" })
+				EXPECT_NE(std::string::npos, glsl.find(helper)) << helper << '\n' << glsl;
+			GlslangResult result = run_glslang({ { row.suffix, glsl } });
+			EXPECT_EQ(0, result.status) << result.log << glsl;
+		}
+}
+
 /* GLSL ES reads or writes an image of a format other than r32f only with
 readonly or writeonly, and gives images no default precision: highp holds
 every format.  Desktop GLSL needs neither. */
