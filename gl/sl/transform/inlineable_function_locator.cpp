@@ -7,10 +7,9 @@ namespace SL {
 
 namespace {
 
-bool is_storage_image_parameter(const VariableDeclaration& param)
+bool is_opaque_parameter(const VariableDeclaration& param)
 {
-	const ImageTypeDeclaration* image = as_image_type(param.type_declaration);
-	return image && !image->sampled;
+	return as_image_type(param.type_declaration)!=nullptr;
 }
 
 }
@@ -123,11 +122,11 @@ void InlineableFunctionLocator::visit(FunctionDeclaration& func)
 		return;
 
 	/* A copy has no way to write a value back to the argument, nor to hold
-	a storage image: GLSL takes no local of an image type, and an image of a
-	format gets a copy of the function of its own instead. */
+	a sampler or an image: GLSL takes no local of their types, and an image
+	of a format gets a copy of the function of its own instead. */
 	bool writes_back = false;
 	for(const NodePtr<VariableDeclaration>& p: func.parameters)
-		if(is_output_parameter(*p) || is_storage_image_parameter(*p))
+		if(is_output_parameter(*p) || is_opaque_parameter(*p))
 			writes_back = true;
 
 	auto i = refcounts.find(def);

@@ -12,7 +12,8 @@ namespace SL {
 
 /** Finds the functions that may be copied into their caller: called from one
 place (built-in ones from any number), straight-line code ending in at most
-one return of a value, no out or inout parameter, no recursion. */
+one return of a value, no out or inout parameter, no sampler or image
+parameter, no recursion. */
 class InlineableFunctionLocator: public TraversingVisitor
 {
 private:

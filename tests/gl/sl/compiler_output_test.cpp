@@ -83,6 +83,14 @@ std::string strip_lines(const std::string& text)
 	return result;
 }
 
+/** A module and the target it is compiled for. */
+struct ModuleTarget
+{
+	const std::string* module;
+	GraphicsApi api;
+	Version version;
+};
+
 /** A statement, what it uses and the versions that have it on ES and on
 desktop GL (null for none). */
 struct VersionRow
@@ -823,13 +831,7 @@ TEST(CompilerOutput, ImagesOfAFormatPassedToHelpersKeepTheirFormat)
 		"void copy(image2D a, image2D b, ivec2 p) { imageStore(b, p, imageLoad(a, p)); }\n#pragma QOR stage(compute)\nlayout(local_size_x=1) in;\n"
 		"void main()\n{\n\tivec2 p = ivec2(gl_GlobalInvocationID.xy);\n\tcopy(src, dst, p);\n\tcopy(src, dst, p+1);\n"
 		"\timageStore(dst, p+2, get(src, p)+get(src, p+1));\n}\n";
-	struct Case
-	{
-		const std::string* module;
-		GraphicsApi api;
-		Version version;
-	};
-	const Case cases[] =
+	const ModuleTarget cases[] =
 	{
 		{ &literal_module, OPENGL, Version(4, 3) },
 		{ &literal_module, OPENGL, Version(4, 6) },
@@ -840,7 +842,7 @@ TEST(CompilerOutput, ImagesOfAFormatPassedToHelpersKeepTheirFormat)
 		{ &hiding_module, OPENGL, Version(4, 3) },
 		{ &hiding_module, OPENGL_ES, Version(3, 1) }
 	};
-	for(const Case& c: cases)
+	for(const ModuleTarget& c: cases)
 		for(bool optimize: { true, false })
 		{
 			SCOPED_TRACE(format("%s %d.%d, %s\n%s", (c.api==OPENGL_ES ? "ES" : "GL"), c.version.major, c.version.minor,
@@ -863,6 +865,65 @@ TEST(CompilerOutput, ImagesOfAFormatPassedToHelpersKeepTheirFormat)
 				EXPECT_EQ(0, val.status) << val.output;
 			}
 		}
+}
+
+/* GLSL takes no local of a sampler type, so a helper given a sampler keeps
+its parameter: an element at a constant index or at a run-time one, and a
+plain sampler that the helper reads again after a call that may change what
+is outside, past which its value would not be copied. */
+TEST(CompilerOutput, SamplersPassedToHelpersStayArguments)
+{
+	const char helpers[] = "vec4 pair(sampler2D s, vec2 p) { return texture(s, p)+texture(s, p.yx); }\n"
+		"vec4 faces(samplerCube s, vec3 d) { return texture(s, d)+texture(s, -d); }\n";
+	const std::string constant_module = format("#pragma QOR stage(fragment)\nuniform sampler2D ts[3];\nuniform samplerCube cs[2];\n"
+		"const int last = 2;\nout vec4 c;\n%svoid main() { c = pair(ts[last], gl_FragCoord.xy)+faces(cs[0], gl_FragCoord.xyz); }\n", helpers);
+	const std::string dynamic_module = format("#pragma QOR stage(fragment)\nuniform sampler2D ts[3];\nuniform samplerCube cs[2];\n"
+		"uniform int k;\nint n;\nout vec4 c;\n%sint next() { return n++; }\n"
+		"void main() { n = k; c = pair(ts[k], gl_FragCoord.xy)+faces(cs[next()&1], gl_FragCoord.xyz); }\n", helpers);
+	const std::string stored_module = "#pragma QOR stage(fragment)\nuniform sampler2D t;\nlayout(r32f) uniform image2D im;\nout vec4 c;\n"
+		"vec4 kept(sampler2D s, vec2 p) { vec4 a = texture(s, p); imageStore(im, ivec2(p), a); return a+texture(s, p.yx); }\n"
+		"void main() { c = kept(t, gl_FragCoord.xy); }\n";
+	const ModuleTarget cases[] =
+	{
+		{ &constant_module, OPENGL, Version(2, 1) },
+		{ &constant_module, OPENGL, Version(3, 3) },
+		{ &constant_module, OPENGL_ES, Version(2, 0) },
+		{ &constant_module, OPENGL_ES, Version(3, 0) },
+		{ &dynamic_module, OPENGL, Version(4, 0) },
+		{ &dynamic_module, OPENGL, Version(4, 6) },
+		{ &dynamic_module, OPENGL_ES, Version(3, 2) },
+		{ &stored_module, OPENGL, Version(4, 3) },
+		{ &stored_module, OPENGL_ES, Version(3, 1) }
+	};
+	const std::regex opaque_local("sampler\\w* \\w+ =");
+	for(const ModuleTarget& c: cases)
+	{
+		SCOPED_TRACE(format("%s %d.%d\n%s", (c.api==OPENGL_ES ? "ES" : "GL"), c.version.major, c.version.minor, *c.module));
+		Compiler compiler(Features::from_api_version(c.api, c.version));
+		compiler.set_source(*c.module, "<string>");
+		compiler.compile(Compiler::PROGRAM);
+		std::string glsl = compiler.get_stage_glsl(Stage::FRAGMENT);
+		EXPECT_FALSE(std::regex_search(glsl, opaque_local)) << glsl;
+		if(glsl.compare(0, 9, "#version "))
+			glsl = "#version 110\n"+glsl;
+		// The bindings reach the 96 texture units of the later targets.
+		static const ShaderFile limits = get_glslang_limits();
+		GlslangResult result = run_glslang({ { ".frag", glsl }, limits });
+		EXPECT_EQ(0, result.status) << result.log << glsl;
+		if(c.api==OPENGL && c.version>=Version(3, 3))
+		{
+			Compiler spirv(Features::from_api_version(c.api, c.version));
+			spirv.set_source(*c.module, "<string>");
+			spirv.compile(Compiler::SPIRV);
+			std::vector<std::uint32_t> words = spirv.get_combined_spirv();
+			ToolResult val = run_spirv_val(words, "spv1.5");
+			EXPECT_EQ(0, val.status) << val.output;
+			// Nor a variable of the function holding one.
+			std::string text = run_spirv_dis(words);
+			for(const std::string& line: find_lines(text, "%\\d+ = OpTypeSampledImage %\\d+"))
+				EXPECT_EQ(0U, count_lines(text, "%\\d+ = OpTypePointer Function "+line.substr(0, line.find(' ')))) << text;
+		}
+	}
 }
 
 // GLSL for OpenGL has no specialisation constants: unspecialised, they are the constants they are declared as.

@@ -1428,11 +1428,16 @@ vec4 layer(float l, vec2 at) { return texture(layers, vec3(at, l)); }
 	"\tm += miss(layer(0.0, vec2(0.75, 0.75)), vec4(13.0, 14.0, 15.0, 16.0)/255.0, 1.0);\n"
 	"\tm += miss(texture(layers, vec3(0.25, 0.75, 1.0)), vec4(209.0, 210.0, 211.0, 212.0)/255.0, 2.0);\n");
 
+// A helper given an element reads it twice, which no local may hold.
+#define ACROSS_HELPER "vec4 across(sampler2D s, vec2 at) { return texture(s, at)+texture(s, at.yx); }\n"
+
 const char sampler_arrays[] = UNIFORM_STAGES(R"(uniform sampler2D patterns[2];
 vec4 second(vec2 at) { return texture(patterns[1], at); }
-)", "\tm += miss(texture(patterns[0], vec2(0.25, 0.25)), vec4(10.0, 20.0, 30.0, 40.0)/255.0, 1.0);\n"
-	"\tm += miss(second(vec2(0.25, 0.25)), vec4(15.0, 25.0, 35.0, 45.0)/255.0, 2.0);\n",
-	"\tm += miss(second(vec2(0.75, 0.75)), vec4(135.0, 145.0, 155.0, 165.0)/255.0, 1.0);\n");
+)" ACROSS_HELPER, "\tm += miss(texture(patterns[0], vec2(0.25, 0.25)), vec4(10.0, 20.0, 30.0, 40.0)/255.0, 1.0);\n"
+	"\tm += miss(second(vec2(0.25, 0.25)), vec4(15.0, 25.0, 35.0, 45.0)/255.0, 2.0);\n"
+	"\tm += miss(across(patterns[0], vec2(0.25, 0.75)), vec4(140.0, 160.0, 180.0, 200.0)/255.0, 4.0);\n",
+	"\tm += miss(second(vec2(0.75, 0.75)), vec4(135.0, 145.0, 155.0, 165.0)/255.0, 1.0);\n"
+	"\tm += miss(across(patterns[1], vec2(0.75, 0.25)), vec4(150.0, 170.0, 190.0, 210.0)/255.0, 2.0);\n");
 
 const char sampler_array_picks[] = UNIFORM_STAGES(R"(uniform sampler2D patterns[2];
 uniform int pick;
@@ -1536,8 +1541,9 @@ layout(rgba8) uniform image2D tints;
 
 const char uniform_index_samplers[] = UNIFORM_STAGES(R"(uniform int which;
 uniform sampler2D patterns[2];
-)", "\tm += miss(texture(patterns[which], vec2(0.25, 0.25)), vec4(15.0, 25.0, 35.0, 45.0)/255.0, 1.0);\n",
-	"\tm += miss(texture(patterns[1-which], vec2(0.75, 0.75)), vec4(130.0, 140.0, 150.0, 160.0)/255.0, 1.0);\n");
+)" ACROSS_HELPER, "\tm += miss(texture(patterns[which], vec2(0.25, 0.25)), vec4(15.0, 25.0, 35.0, 45.0)/255.0, 1.0);\n",
+	"\tm += miss(texture(patterns[1-which], vec2(0.75, 0.75)), vec4(130.0, 140.0, 150.0, 160.0)/255.0, 1.0);\n"
+	"\tm += miss(across(patterns[which], vec2(0.75, 0.25)), vec4(150.0, 170.0, 190.0, 210.0)/255.0, 2.0);\n");
 
 void set_which_block_array(ProgramData& d)
 {
