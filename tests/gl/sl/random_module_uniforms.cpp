@@ -71,6 +71,11 @@ private:
 	unsigned next_binding = 1;
 	unsigned next_unit = 0;
 	unsigned next_texture = 0;
+	/** The kinds of sampler declared so far, a bit each, and the kind of
+	the array read at a uniform's index (-1 for none): llvmpipe's code for
+	such a read fails to compile, or crashes, beside samplers of other kinds. */
+	unsigned sampler_kinds = 0;
+	int indexed_kind = -1;
 	bool structs_declared = false;
 	/** The member types of each block so far. */
 
@@ -354,6 +359,9 @@ void UniformWriter::sampler()
 	unsigned kind = random.below(3);
 	if((options.sampler3d || options.shadow_samplers) && added.chance(40))
 		kind = (options.sampler3d && (!options.shadow_samplers || added.chance(50)) ? 3 : 4);
+	if(indexed_kind>=0)
+		kind = static_cast<unsigned>(indexed_kind);
+	sampler_kinds |= 1u<<kind;
 	unsigned count = (random.chance(40) ? 2 : 1);
 	unsigned layers = (kind==1 ? 2+random.below(2) : kind==2 ? 6 : kind==3 ? 4 : 1);
 	std::string name = new_name("ts");
@@ -408,9 +416,10 @@ void UniformWriter::sampler()
 		else
 			add_read("texel_int("+texel+")");
 	}
-	if(count>1 && options.indexed_opaque_arrays && added.chance(60))
+	if(count>1 && options.indexed_opaque_arrays && added.chance(60) && sampler_kinds==1u<<kind)
 	{
 		// An element by an index only a uniform decides, once the loop above read each by a constant.
+		indexed_kind = static_cast<int>(kind);
 		std::swap(random, added);
 		std::string index = index_uniform(static_cast<int>(random.below(count)));
 		add_read("texel_int("+(kind>=3 ? texel_read(kind, name+"["+index+"]", layers)
