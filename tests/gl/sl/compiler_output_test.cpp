@@ -91,6 +91,24 @@ struct ModuleTarget
 	Version version;
 };
 
+std::string compile_stage_glsl(const ModuleTarget& c, Stage::Type stage, bool optimize = true)
+{
+	Compiler compiler(Features::from_api_version(c.api, c.version));
+	CompilerTestPeer::set_run_optimizer(compiler, optimize);
+	compiler.set_source(*c.module, "<string>");
+	compiler.compile(Compiler::PROGRAM);
+	return compiler.get_stage_glsl(stage);
+}
+
+std::vector<std::uint32_t> compile_spirv_words(const ModuleTarget& c, bool optimize = true)
+{
+	Compiler compiler(Features::from_api_version(c.api, c.version));
+	CompilerTestPeer::set_run_optimizer(compiler, optimize);
+	compiler.set_source(*c.module, "<string>");
+	compiler.compile(Compiler::SPIRV);
+	return compiler.get_combined_spirv();
+}
+
 /** A statement, what it uses and the versions that have it on ES and on
 desktop GL (null for none). */
 struct VersionRow
@@ -847,21 +865,13 @@ TEST(CompilerOutput, ImagesOfAFormatPassedToHelpersKeepTheirFormat)
 		{
 			SCOPED_TRACE(format("%s %d.%d, %s\n%s", (c.api==OPENGL_ES ? "ES" : "GL"), c.version.major, c.version.minor,
 				(optimize ? "optimised" : "unoptimised"), *c.module));
-			Compiler compiler(Features::from_api_version(c.api, c.version));
-			CompilerTestPeer::set_run_optimizer(compiler, optimize);
-			compiler.set_source(*c.module, "<string>");
-			compiler.compile(Compiler::PROGRAM);
-			std::string glsl = compiler.get_stage_glsl(Stage::COMPUTE);
+			std::string glsl = compile_stage_glsl(c, Stage::COMPUTE, optimize);
 			EXPECT_EQ(std::string::npos, glsl.find("image2D i")) << glsl;
 			GlslangResult result = run_glslang({ { ".comp", glsl } });
 			EXPECT_EQ(0, result.status) << result.log << glsl;
 			if(c.api==OPENGL)
 			{
-				Compiler spirv(Features::from_api_version(c.api, c.version));
-				CompilerTestPeer::set_run_optimizer(spirv, optimize);
-				spirv.set_source(*c.module, "<string>");
-				spirv.compile(Compiler::SPIRV);
-				ToolResult val = run_spirv_val(spirv.get_combined_spirv(), "spv1.5");
+				ToolResult val = run_spirv_val(compile_spirv_words(c, optimize), "spv1.5");
 				EXPECT_EQ(0, val.status) << val.output;
 			}
 		}
@@ -899,10 +909,7 @@ TEST(CompilerOutput, SamplersPassedToHelpersStayArguments)
 	for(const ModuleTarget& c: cases)
 	{
 		SCOPED_TRACE(format("%s %d.%d\n%s", (c.api==OPENGL_ES ? "ES" : "GL"), c.version.major, c.version.minor, *c.module));
-		Compiler compiler(Features::from_api_version(c.api, c.version));
-		compiler.set_source(*c.module, "<string>");
-		compiler.compile(Compiler::PROGRAM);
-		std::string glsl = compiler.get_stage_glsl(Stage::FRAGMENT);
+		std::string glsl = compile_stage_glsl(c, Stage::FRAGMENT);
 		EXPECT_FALSE(std::regex_search(glsl, opaque_local)) << glsl;
 		if(glsl.compare(0, 9, "#version "))
 			glsl = "#version 110\n"+glsl;
@@ -912,10 +919,7 @@ TEST(CompilerOutput, SamplersPassedToHelpersStayArguments)
 		EXPECT_EQ(0, result.status) << result.log << glsl;
 		if(c.api==OPENGL && c.version>=Version(3, 3))
 		{
-			Compiler spirv(Features::from_api_version(c.api, c.version));
-			spirv.set_source(*c.module, "<string>");
-			spirv.compile(Compiler::SPIRV);
-			std::vector<std::uint32_t> words = spirv.get_combined_spirv();
+			std::vector<std::uint32_t> words = compile_spirv_words(c);
 			ToolResult val = run_spirv_val(words, "spv1.5");
 			EXPECT_EQ(0, val.status) << val.output;
 			// Nor a variable of the function holding one.

@@ -47,6 +47,13 @@ struct EngineDraw::Private
 	std::vector<std::pair<std::string, const Buffer*>> storage_blocks;
 
 	Private(const Graphics::GLOptions&);
+
+	/** Keeps a texture alive for the draws, under name in the list. */
+	void keep(std::vector<std::pair<std::string, const Texture*>>& list, const std::string& name, std::unique_ptr<Texture> texture)
+	{
+		list.emplace_back(name, texture.get());
+		textures.push_back(std::move(texture));
+	}
 };
 
 namespace {
@@ -114,8 +121,7 @@ void EngineDraw::add_texture_2d_array(const std::string& name, unsigned w, unsig
 	auto texture = std::make_unique<Texture2DArray>();
 	texture->storage(RGBA8, w, h, layers, 1);
 	texture->image(0, texels, w*h*layers*4);
-	priv->bound.emplace_back(name, texture.get());
-	priv->textures.push_back(std::move(texture));
+	priv->keep(priv->bound, name, std::move(texture));
 }
 
 void EngineDraw::add_texture_cube(const std::string& name, const unsigned char (*faces)[4])
@@ -124,8 +130,7 @@ void EngineDraw::add_texture_cube(const std::string& name, const unsigned char (
 	texture->storage(RGBA8, 1, 1);
 	for(unsigned f=0; f<6; ++f)
 		texture->image(static_cast<TextureCubeFace>(f), 0, faces[f], 4);
-	priv->bound.emplace_back(name, texture.get());
-	priv->textures.push_back(std::move(texture));
+	priv->keep(priv->bound, name, std::move(texture));
 }
 
 void EngineDraw::add_texture_3d(const std::string& name, unsigned w, unsigned h, unsigned d, const unsigned char* texels)
@@ -133,8 +138,7 @@ void EngineDraw::add_texture_3d(const std::string& name, unsigned w, unsigned h,
 	auto texture = std::make_unique<Texture3D>();
 	texture->storage(RGBA8, w, h, d, 1);
 	texture->image(0, texels, w*h*d*4);
-	priv->bound.emplace_back(name, texture.get());
-	priv->textures.push_back(std::move(texture));
+	priv->keep(priv->bound, name, std::move(texture));
 }
 
 void EngineDraw::add_depth_texture(const std::string& name, unsigned w, unsigned h, const float* depths)
@@ -142,8 +146,7 @@ void EngineDraw::add_depth_texture(const std::string& name, unsigned w, unsigned
 	auto texture = std::make_unique<Texture2D>();
 	texture->storage(DEPTH_COMPONENT32F, w, h, 1);
 	texture->image(0, depths, w*h*4);
-	priv->compared.emplace_back(name, texture.get());
-	priv->textures.push_back(std::move(texture));
+	priv->keep(priv->compared, name, std::move(texture));
 }
 
 void EngineDraw::add_image(const std::string& name, PixelFormat format, unsigned w, unsigned h, const void* texels)
@@ -152,8 +155,7 @@ void EngineDraw::add_image(const std::string& name, PixelFormat format, unsigned
 	texture->storage(format, w, h, 1);
 	// Both formats have four bytes a texel.
 	texture->image(0, texels, w*h*4);
-	priv->images.emplace_back(name, texture.get());
-	priv->textures.push_back(std::move(texture));
+	priv->keep(priv->images, name, std::move(texture));
 }
 
 void EngineDraw::add_storage_buffer(const std::string& block_name, const std::vector<unsigned char>& bytes)

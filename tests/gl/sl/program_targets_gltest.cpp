@@ -828,21 +828,22 @@ std::string get_refusal(const Target& target, const char* name, const std::vecto
 		}
 		from = at+1;
 		std::string message = r.message;
-		std::string::size_type version = message.find("%v");
-		if(version!=std::string::npos)
-			message.replace(version, 2, get_glsl_version_text(target));
-		std::string::size_type uniform_index = message.find("%u");
-		if(uniform_index!=std::string::npos)
-			message.replace(uniform_index, 2, (target.api==OPENGL_ES ? "GLSL 3.20" : "GLSL 4.00"));
-		std::string::size_type brought = message.find("%s");
-		if(brought!=std::string::npos)
-			message.replace(brought, 2, (target.api==OPENGL_ES ? "GLSL 3.10" : "GLSL 4.30"));
-		std::string::size_type images = message.find("%i");
-		if(images!=std::string::npos)
-			message.replace(images, 2, (target.api==OPENGL_ES ? "GLSL 3.10" : "GLSL 4.20"));
-		std::string::size_type next = message.find("%n");
-		if(next!=std::string::npos)
-			message.replace(next, 2, (target.api==OPENGL_ES ? "GLSL 3.00" : "GLSL 1.30"));
+		const bool es = (target.api==OPENGL_ES);
+		// The version the target's text is written at, and those a form needs: ES and GL.
+		const std::pair<const char*, std::string> versions[] =
+		{
+			{ "%v", get_glsl_version_text(target) },
+			{ "%u", (es ? "GLSL 3.20" : "GLSL 4.00") },
+			{ "%s", (es ? "GLSL 3.10" : "GLSL 4.30") },
+			{ "%i", (es ? "GLSL 3.10" : "GLSL 4.20") },
+			{ "%n", (es ? "GLSL 3.00" : "GLSL 1.30") }
+		};
+		for(const auto& v: versions)
+		{
+			std::string::size_type at_mark = message.find(v.first);
+			if(at_mark!=std::string::npos)
+				message.replace(at_mark, 2, v.second);
+		}
 		auto line = std::count(source.begin(), source.begin()+from, '\n')+1;
 		report += Qor::format("%sprogram.glsl:%d: %s", (report.empty() ? "" : "\n"), line, message);
 	}
